@@ -1,0 +1,61 @@
+#pragma once
+// The device agent: a small library that apps built for the stand-in
+// simulator link. It stands in for the platform inside the app: it reads the
+// device facts and launch arguments the stand-in simulator hands the app,
+// applies locale, appearance and text size, and serves the stand-in tools
+// (screenshots, the accessibility tree, touches, swipes, links) over a local
+// socket.
+
+#include <QLocale>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+
+class QApplication;
+class QWidget;
+
+namespace standin {
+
+class DeviceAgent : public QObject {
+    Q_OBJECT
+public:
+    // Call first thing in main(), before the QApplication exists: chooses the
+    // offscreen platform, the device's scale factor and reads the arguments.
+    static void prepare(int& argc, char** argv);
+
+    // Call once the QApplication exists. Applies locale, fonts, appearance and
+    // text size, and starts serving the stand-in tools.
+    static DeviceAgent& start(QApplication& app);
+    static DeviceAgent& instance();
+
+    // The app's one top-level window; the agent sizes it to the device's
+    // screen in points and renders it for screenshots.
+    void setWindow(QWidget* window);
+    QWidget* window() const;
+
+    QLocale locale() const;                // from -AppleLanguages / -AppleLocale
+    QStringList preferredLanguages() const;
+    // "-key value" launch arguments, as user defaults.
+    QVariant userDefault(const QString& key) const;
+
+    bool isDark() const;
+    QString contentSize() const;   // the simulator tool's content-size name, e.g. "large"
+    double textScale() const;      // font scale for the content size (1.0 at "large")
+    QSize pointSize() const;       // the screen in points
+    double scale() const;          // pixels per point
+    bool isPad() const;
+
+signals:
+    void appearanceChanged(bool dark);
+    void contentSizeChanged(const QString& contentSize);
+    void linkOpened(const QUrl& url);  // a link delivered to the running app
+
+private:
+    explicit DeviceAgent(QObject* parent = nullptr);
+    struct Impl;
+    Impl* d;
+};
+
+}  // namespace standin

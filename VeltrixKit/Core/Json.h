@@ -1,0 +1,189 @@
+#pragma once
+// The engine's JSON module: a reader that knows where each value sits in the
+// document (so errors can say "sets.store.frames[2]: ..."), and a writer with
+// the byte-exact options the system's files need.
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace veltrix::json {
+
+// One step of a coding path: a member name or an array position.
+struct CodingKey {
+    std::variant<std::string, int> key;
+
+    static CodingKey member(std::string name) { return {std::move(name)}; }
+    static CodingKey index(int position) { return {position}; }
+    bool isIndex() const { return std::holds_alternative<int>(key); }
+    bool operator==(const CodingKey&) const = default;
+};
+using CodingPath = std::vector<CodingKey>;
+
+class DecodingError : public std::exception {
+public:
+    enum class Kind { KeyNotFound, TypeMismatch, ValueNotFound, DataCorrupted };
+
+    DecodingError(Kind kind, CodingPath path, std::string description, std::string missingKey = {});
+
+    Kind kind() const { return kind_; }
+    const CodingPath& codingPath() const { return path_; }
+    // The reader's own description of the problem (not including the location).
+    const std::string& description() const { return description_; }
+    // For KeyNotFound: the key that was missing.
+    const std::string& missingKey() const { return missingKey_; }
+    const char* what() const noexcept override { return what_.c_str(); }
+
+private:
+    Kind kind_;
+    CodingPath path_;
+    std::string description_;
+    std::string missingKey_;
+    std::string what_;
+};
+
+// A read-only view of one parsed value together with its coding path.
+class Value {
+public:
+    // Parses a whole document. Malformed bytes, or nesting deeper than the
+    // reader allows, throw DataCorrupted with an empty path.
+    static Value parse(const QByteArray& bytes);
+
+    Value() = default;
+    Value(QJsonValue value, CodingPath path) : value_(std::move(value)), path_(std::move(path)) {}
+
+    const CodingPath& path() const { return path_; }
+    const QJsonValue& raw() const { return value_; }
+
+    bool isNull() const;  // null or undefined
+    bool isString() const { return value_.isString(); }
+    bool isNumber() const { return value_.isDouble(); }
+    bool isBool() const { return value_.isBool(); }
+    bool isArray() const { return value_.isArray(); }
+    bool isObject() const { return value_.isObject(); }
+
+    // Typed reads. A null value throws ValueNotFound, another type TypeMismatch,
+    // both at this value's path.
+    std::string string() const;
+    QString qstring() const;
+    double number() const;
+    std::int64_t integer() const;  // a whole number within range, else TypeMismatch
+    int intValue() const;          // likewise, within int's range
+    bool boolean() const;
+    std::vector<Value> array() const;
+    // Object members, ordered by key (the order of members in a file carries no meaning).
+    std::vector<std::pair<std::string, Value>> members() const;
+
+    // Object access; this value must be an object (else TypeMismatch).
+    bool contains(std::string_view key) const;            // present, even if null
+    Value required(std::string_view key) const;           // absent: KeyNotFound; reading a null result throws ValueNotFound
+    std::optional<Value> optional(std::string_view key) const;  // absent or null: nothing
+
+    // For record decoders that reject a value they understand the type of
+    // (an unknown enumeration raw value, say).
+    [[noreturn]] void fail(DecodingError::Kind kind, std::string description) const;
+
+private:
+    void expectObject() const;
+
+    QJsonValue value_;
+    CodingPath path_;
+};
+
+// Helpers for record decoders. Each record type T provides a free function
+// `void decode(const json::Value&, T&)` in its own file.
+template <class T>
+std::vector<T> decodeArray(const Value& v) {
+    std::vector<T> out;
+    for (const Value& item : v.array()) {
+        T t{};
+        decode(item, t);
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+template <class T>
+std::map<std::string, T> decodeMap(const Value& v) {
+    std::map<std::string, T> out;
+    for (auto& [key, item] : v.members()) {
+        T t{};
+        decode(item, t);
+        out.emplace(key, std::move(t));
+    }
+    return out;
+}
+
+class EncodingError : public std::exception {
+public:
+    explicit EncodingError(std::string message) : message_(std::move(message)) {}
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
+};
+
+// An ordered JSON value to write. Objects keep insertion order; the writer
+// sorts keys when asked to.
+class Node {
+public:
+    enum class Type { Null, Bool, Integer, Double, String, Array, Object };
+
+    Node() = default;
+    Node(std::nullptr_t) {}
+    Node(bool b) : type_(Type::Bool), bool_(b) {}
+    Node(int i) : type_(Type::Integer), int_(i) {}
+    Node(std::int64_t i) : type_(Type::Integer), int_(i) {}
+    Node(double d) : type_(Type::Double), double_(d) {}
+    Node(const char* s) : type_(Type::String), string_(s) {}
+    Node(std::string s) : type_(Type::String), string_(std::move(s)) {}
+    Node(const QString& s) : type_(Type::String), string_(s.toStdString()) {}
+
+    static Node array();
+    static Node object();
+
+    Type type() const { return type_; }
+    Node& push(Node item);                    // arrays
+    Node& set(std::string key, Node value);  // objects: replaces an existing key in place
+    bool contains(std::string_view key) const;
+    const std::vector<Node>& items() const { return items_; }
+    const std::vector<std::pair<std::string, Node>>& members() const { return members_; }
+    bool operator==(const Node&) const = default;
+
+private:
+    friend class Writer;
+    Type type_ = Type::Null;
+    bool bool_ = false;
+    std::int64_t int_ = 0;
+    double double_ = 0;
+    std::string string_;
+    std::vector<Node> items_;
+    std::vector<std::pair<std::string, Node>> members_;
+};
+
+struct WriteOptions {
+    bool pretty = true;            // two-space indentation, one member per line
+    bool sortKeys = true;          // by the UTF-8 bytes of the keys
+    bool escapeSlashes = false;    // write "/" as "\/"
+    bool trailingNewline = false;  // end with one line feed
+};
+
+// Writes a node. Non-finite numbers throw EncodingError. Numbers are written
+// locale-free, shortest round-trip; a double holding a whole number within
+// 2^53 is written without a fraction ("15", not "15.0").
+QByteArray write(const Node& node, const WriteOptions& options = {});
+
+// The number text the writer uses, for callers that show numbers as the files do.
+std::string formatNumber(double value);
+
+}  // namespace veltrix::json

@@ -1,0 +1,35 @@
+# Every library is the set of sources in its folder, so adding a file needs no
+# build edit. A folder without sources yet becomes an interface target.
+function(veltrix_library name)
+  cmake_parse_arguments(A "" "DIR" "DEPS" ${ARGN})
+  file(GLOB_RECURSE _cpp CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  file(GLOB_RECURSE _h CONFIGURE_DEPENDS ${A_DIR}/*.h)
+  if(_cpp)
+    add_library(${name} STATIC ${_cpp} ${_h})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${A_DEPS})
+  endif()
+endfunction()
+
+# One test binary per folder of tests/, sharing the main that creates the
+# Qt application object.
+function(veltrix_test name)
+  cmake_parse_arguments(A "" "DIR" "DEPS" ${ARGN})
+  file(GLOB_RECURSE _cpp CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  file(GLOB_RECURSE _h CONFIGURE_DEPENDS ${A_DIR}/*.h)
+  if(NOT _cpp)
+    return()
+  endif()
+  add_executable(${name} ${_cpp} ${_h})
+  target_link_libraries(${name} PRIVATE veltrix_testmain ${A_DEPS})
+  target_compile_definitions(${name} PRIVATE
+    VELTRIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    VELTRIX_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

@@ -1,0 +1,173 @@
+#pragma once
+// The engine's one error type. Each case reads as a complete sentence for the
+// user (description()); a few also carry a line naming the fix (terminalHint()).
+
+#include "VeltrixKit/Project/PixelSize.h"
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace veltrix {
+
+class VeltrixError : public std::exception {
+public:
+    struct CommandFailed {
+        std::string command;  // the program and its arguments as one line
+        std::int32_t exitCode = 0;
+        std::string stderr;  // possibly empty
+        bool operator==(const CommandFailed&) const = default;
+    };
+    struct InvalidProject {
+        std::vector<std::string> messages;
+        bool operator==(const InvalidProject&) const = default;
+    };
+    struct ProjectNotFound {
+        std::string path;
+        bool operator==(const ProjectNotFound&) const = default;
+    };
+    struct ProjectExists {
+        std::string path;
+        bool operator==(const ProjectExists&) const = default;
+    };
+    struct DeviceNotFound {
+        std::string device;  // the slot, described with what it asks for
+        bool operator==(const DeviceNotFound&) const = default;
+    };
+    struct AmbiguousDevice {
+        std::string device;
+        std::vector<std::string> matches;
+        bool operator==(const AmbiguousDevice&) const = default;
+    };
+    struct UnknownName {
+        std::string kind;  // "set", "frame", "locale", "device", "state", "profile"
+        std::string name;
+        bool operator==(const UnknownName&) const = default;
+    };
+    struct AppNotInstalled {
+        std::string bundleID;
+        std::string device;  // the simulator's identifier
+        bool operator==(const AppNotInstalled&) const = default;
+    };
+    struct LinkOpenedInBrowser {
+        std::string url;
+        bool operator==(const LinkOpenedInBrowser&) const = default;
+    };
+    struct ImageUnreadable {
+        std::string path;
+        bool operator==(const ImageUnreadable&) const = default;
+    };
+    struct SizeMismatch {
+        PixelSize expected;
+        PixelSize actual;
+        bool operator==(const SizeMismatch&) const = default;
+    };
+    struct StateNotFound {
+        std::string path;
+        bool operator==(const StateNotFound&) const = default;
+    };
+    struct ElementWaitTimedOut {
+        std::string query;  // the element query's description
+        double seconds = 0;
+        bool operator==(const ElementWaitTimedOut&) const = default;
+    };
+    struct PoseInvalid {
+        std::string name;
+        std::string reason;
+        bool operator==(const PoseInvalid&) const = default;
+    };
+    struct RenderFailed {
+        std::string message;
+        bool operator==(const RenderFailed&) const = default;
+    };
+    struct InvalidTemplate {
+        std::vector<std::string> messages;
+        bool operator==(const InvalidTemplate&) const = default;
+    };
+    struct FontNotFound {
+        std::string font;
+        bool operator==(const FontNotFound&) const = default;
+    };
+    struct CaptureMissing {
+        std::string capture;
+        bool operator==(const CaptureMissing&) const = default;
+    };
+    struct ExportFailed {
+        std::vector<std::string> messages;
+        bool operator==(const ExportFailed&) const = default;
+    };
+    struct FolderInTheWay {
+        std::string path;
+        bool operator==(const FolderInTheWay&) const = default;
+    };
+    struct SetBusy {
+        std::string set;
+        bool operator==(const SetBusy&) const = default;
+    };
+    struct DemoDataNotConfirmed {
+        bool operator==(const DemoDataNotConfirmed&) const = default;
+    };
+    struct AccessibilityReaderMissing {
+        bool operator==(const AccessibilityReaderMissing&) const = default;
+    };
+    struct NotRendered {
+        bool operator==(const NotRendered&) const = default;
+    };
+
+    using Case = std::variant<CommandFailed, InvalidProject, ProjectNotFound, ProjectExists, DeviceNotFound,
+                              AmbiguousDevice, UnknownName, AppNotInstalled, LinkOpenedInBrowser, ImageUnreadable,
+                              SizeMismatch, StateNotFound, ElementWaitTimedOut, PoseInvalid, RenderFailed,
+                              InvalidTemplate, FontNotFound, CaptureMissing, ExportFailed, FolderInTheWay, SetBusy,
+                              DemoDataNotConfirmed, AccessibilityReaderMissing, NotRendered>;
+
+    VeltrixError(Case c);  // NOLINT: implicit, so `throw VeltrixError(VeltrixError::NotRendered{})` reads plainly
+
+    // One named maker per case, in declaration order.
+    static VeltrixError commandFailed(std::string command, std::int32_t exitCode, std::string stderr);
+    static VeltrixError invalidProject(std::vector<std::string> messages);
+    static VeltrixError projectNotFound(std::string path);
+    static VeltrixError projectExists(std::string path);
+    static VeltrixError deviceNotFound(std::string device);
+    static VeltrixError ambiguousDevice(std::string device, std::vector<std::string> matches);
+    static VeltrixError unknownName(std::string kind, std::string name);
+    static VeltrixError appNotInstalled(std::string bundleID, std::string device);
+    static VeltrixError linkOpenedInBrowser(std::string url);
+    static VeltrixError imageUnreadable(std::string path);
+    static VeltrixError sizeMismatch(PixelSize expected, PixelSize actual);
+    static VeltrixError stateNotFound(std::string path);
+    static VeltrixError elementWaitTimedOut(std::string query, double seconds);
+    static VeltrixError poseInvalid(std::string name, std::string reason);
+    static VeltrixError renderFailed(std::string message);
+    static VeltrixError invalidTemplate(std::vector<std::string> messages);
+    static VeltrixError fontNotFound(std::string font);
+    static VeltrixError captureMissing(std::string capture);
+    static VeltrixError exportFailed(std::vector<std::string> messages);
+    static VeltrixError folderInTheWay(std::string path);
+    static VeltrixError setBusy(std::string set);
+    static VeltrixError demoDataNotConfirmed();
+    static VeltrixError accessibilityReaderMissing();
+    static VeltrixError notRendered();
+
+    const Case& value() const { return case_; }
+    template <class T>
+    bool is() const { return std::holds_alternative<T>(case_); }
+    template <class T>
+    const T* as() const { return std::get_if<T>(&case_); }
+
+    // The sentence every front end shows unchanged.
+    const std::string& description() const { return description_; }
+    // The command line's extra line naming the fix, for four cases only.
+    std::optional<std::string> terminalHint() const;
+    const char* what() const noexcept override { return description_.c_str(); }
+
+    bool operator==(const VeltrixError& other) const { return case_ == other.case_; }
+
+private:
+    Case case_;
+    std::string description_;
+};
+
+}  // namespace veltrix

@@ -1,0 +1,50 @@
+#pragma once
+// An opened project: the folder that holds project.json and the decoded
+// project. A plain value: no open file, no cache, no lock; every answer is
+// computed from `root` and `project` at the time of the call.
+
+#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Project/Project.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace veltrix {
+
+struct ProjectBundle {
+    static constexpr std::string_view fileName = "project.json";
+
+    std::filesystem::path root;  // the folder of project.json
+    Project project;
+
+    // Opens a project folder or its project.json (relative to the working
+    // folder, or starting with "~"), decodes and validates it. Throws
+    // VeltrixError (projectNotFound, invalidProject) or, for a file that
+    // exists but cannot be read, std::filesystem::filesystem_error.
+    static ProjectBundle load(const std::string& from);
+
+    // A path written in the project: "~" is the home folder, "/..." is kept
+    // as it is, anything else is relative to `root` and standardised (so it
+    // may lead outside the folder). Never touches the disk.
+    std::filesystem::path resolve(std::string_view path) const;
+
+    std::filesystem::path outputRoot() const;
+    // Throws VeltrixError::unknownName("state", name) for a state the project lacks.
+    std::filesystem::path stateURL(std::string_view name) const;
+    // The project's own app build, only when it lies inside the project folder
+    // (after following symbolic links) and holds an Info.plist.
+    std::optional<std::filesystem::path> appBuild() const;
+
+    // The located message of a decoding error: "app: missing \"bundleId\"",
+    // "sets.store.frames[2]: ...", "project.json: ..." for the whole file.
+    static std::string describe(const json::DecodingError& error);
+
+    bool operator==(const ProjectBundle&) const = default;
+};
+
+// $HOME, or the password database's entry when HOME is unset.
+std::filesystem::path homeFolder();
+
+}  // namespace veltrix

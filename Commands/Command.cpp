@@ -1,0 +1,19 @@
+#include "Commands/Command.h"
+
+namespace veltrix {
+
+void CommandIO::print(std::string_view text) { write(out_, text, true); }
+void CommandIO::log(std::string_view text) { write(err_, text, true); }
+void CommandIO::writeOut(std::string_view text) { write(out_, text, false); }
+void CommandIO::writeErr(std::string_view text) { write(err_, text, false); }
+
+void CommandIO::write(std::ostream& stream, std::string_view text, bool lineFeed) {
+    // One buffer and one flush per call, so a line reaches the descriptor whole.
+    std::string block(text);
+    if (lineFeed) block.push_back('\n');
+    std::lock_guard lock(mutex_);
+    stream.write(block.data(), static_cast<std::streamsize>(block.size()));
+    stream.flush();
+}
+
+}  // namespace veltrix

@@ -1,0 +1,123 @@
+#pragma once
+// One command of the `veltrix` tool. Each command lives in its own file pair
+// Commands/<Name>Command.{h,cpp}; the header declares its maker,
+//
+//     std::unique_ptr<veltrix::Command> veltrix::make<Name>Command();
+//
+// (makeCheckCommand, makeDevicesCommand, makeStateCommand, ...), and the
+// command table (CommandTable.cpp) picks it up from that header by name, in
+// the place the root command lists it. Until a command's header exists the
+// table keeps a stand-in that knows the command's options and help but says,
+// when called, that it is not built yet.
+
+#include <CLI/CLI.hpp>
+
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veltrix {
+
+// Where a command writes. Injectable, so tests run commands in-process and
+// read what they printed. Every call is one whole block under one lock, so
+// lines written from several threads never interleave within a line.
+class CommandIO {
+public:
+    CommandIO(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+    CommandIO(const CommandIO&) = delete;
+    CommandIO& operator=(const CommandIO&) = delete;
+
+    // Results: the text and one line feed on standard output.
+    void print(std::string_view text);
+    // Progress, warnings and hints: the text and one line feed on standard error.
+    void log(std::string_view text);
+    // Raw text on either stream, written as given (help, completion scripts).
+    void writeOut(std::string_view text);
+    void writeErr(std::string_view text);
+
+private:
+    void write(std::ostream& stream, std::string_view text, bool lineFeed);
+
+    std::ostream& out_;
+    std::ostream& err_;
+    std::mutex mutex_;
+};
+
+struct CommandInfo {
+    std::string name;        // as typed on the command line
+    std::string abstract;    // one line, shown in lists and at the top of help
+    std::string discussion;  // shown below the options; empty for none
+};
+
+class Command {
+public:
+    virtual ~Command() = default;
+
+    virtual CommandInfo info() const = 0;
+
+    // Declares the options and arguments on the command's own parser node,
+    // bound to members of this object. Called once, before parsing.
+    virtual void configure(CLI::App& app) { (void)app; }
+
+    // A group's subcommands, in the order help lists them. A group that is
+    // called without one prints its help and succeeds; its run is never called.
+    virtual std::vector<std::unique_ptr<Command>> subcommands() { return {}; }
+
+    // The command's own checks of its option values, after parsing and before
+    // run. Throw ValidationError to refuse the call as a usage error.
+    virtual void validate() {}
+
+    // Does the work. Return normally for success (status 0); throw CheckFailed
+    // after printing a failed check's report (status 1, nothing more printed);
+    // throw CLIError, VeltrixError or anything else for a failure (its
+    // sentence after "Error: ", status 1).
+    virtual void run(CommandIO& io) = 0;
+};
+
+// A group of subcommands with no action of its own.
+class CommandGroup : public Command {
+public:
+    void run(CommandIO&) final {}
+};
+
+// A failure that belongs to the command line rather than to the engine.
+class CLIError : public std::exception {
+public:
+    explicit CLIError(std::string description) : description_(std::move(description)) {}
+    const std::string& description() const { return description_; }
+    const char* what() const noexcept override { return description_.c_str(); }
+
+private:
+    std::string description_;
+};
+
+// A value the parser accepted but the command refuses ("--appearance must be
+// light or dark"): reported like any usage error, status 64.
+class ValidationError : public std::exception {
+public:
+    explicit ValidationError(std::string message) : message_(std::move(message)) {}
+    const std::string& message() const { return message_; }
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
+};
+
+// A check that failed after its full report was printed: status 1, no message.
+class CheckFailed : public std::exception {
+public:
+    const char* what() const noexcept override { return "check failed"; }
+};
+
+// The exit statuses of the tool.
+namespace exitStatus {
+inline constexpr int success = 0;
+inline constexpr int failure = 1;
+inline constexpr int usage = 64;
+}  // namespace exitStatus
+
+}  // namespace veltrix

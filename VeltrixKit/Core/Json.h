@@ -100,6 +100,14 @@ private:
     CodingPath path_;
 };
 
+// Plain values read and written like records, so the helpers below (and
+// decodeArray/decodeMap) work for fields of any type.
+inline void decode(const Value& v, std::string& out) { out = v.string(); }
+inline void decode(const Value& v, bool& out) { out = v.boolean(); }
+inline void decode(const Value& v, int& out) { out = v.intValue(); }
+inline void decode(const Value& v, std::int64_t& out) { out = v.integer(); }
+inline void decode(const Value& v, double& out) { out = v.number(); }
+
 // Helpers for record decoders. Each record type T provides a free function
 // `void decode(const json::Value&, T&)` in its own file.
 template <class T>
@@ -122,6 +130,17 @@ std::map<std::string, T> decodeMap(const Value& v) {
         out.emplace(key, std::move(t));
     }
     return out;
+}
+
+// Reads an optional field: absent or null gives nothing.
+template <class T>
+void decodeOptional(const Value& object, std::string_view key, std::optional<T>& field) {
+    field.reset();
+    if (std::optional<Value> v = object.optional(key)) {
+        T t{};
+        decode(*v, t);
+        field = std::move(t);
+    }
 }
 
 class EncodingError : public std::exception {
@@ -182,6 +201,18 @@ struct WriteOptions {
 // locale-free, shortest round-trip; a double holding a whole number within
 // 2^53 is written without a fraction ("15", not "15.0").
 QByteArray write(const Node& node, const WriteOptions& options = {});
+
+inline Node encode(const std::string& s) { return Node(s); }
+inline Node encode(bool b) { return Node(b); }
+inline Node encode(int i) { return Node(i); }
+inline Node encode(std::int64_t i) { return Node(i); }
+inline Node encode(double d) { return Node(d); }
+
+// Writes an optional field only when it is present.
+template <class T>
+void encodeOptional(Node& object, std::string key, const std::optional<T>& field) {
+    if (field) object.set(std::move(key), encode(*field));
+}
 
 // The number text the writer uses, for callers that show numbers as the files do.
 std::string formatNumber(double value);

@@ -1,0 +1,423 @@
+#include "VeltrixKit/Core/Json.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <regex>
+#include <stdexcept>
+
+namespace veltrix::json {
+
+namespace {
+
+std::string pathText(const CodingPath& path) {
+    std::string text;
+    for (const CodingKey& key : path) {
+        if (key.isIndex()) {
+            text += "[" + std::to_string(std::get<int>(key.key)) + "]";
+        } else {
+            text += "." + std::get<std::string>(key.key);
+        }
+    }
+    const auto firstKept = text.find_first_not_of('.');
+    return firstKept == std::string::npos ? std::string() : text.substr(firstKept);
+}
+
+// How the reader names what it found, for mismatch messages.
+std::string foundText(const QJsonValue& v) {
+    switch (v.type()) {
+        case QJsonValue::Bool: return "a boolean";
+        case QJsonValue::Double: return "a number";
+        case QJsonValue::String: return "a string";
+        case QJsonValue::Array: return "an array";
+        case QJsonValue::Object: return "an object";
+        case QJsonValue::Null:
+        case QJsonValue::Undefined: break;
+    }
+    return "null";
+}
+
+const std::string kNotJson = "The given data was not valid JSON.";
+
+bool isNumberChar(char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// Qt refuses a well-formed number it cannot hold (1e400) with the same code as
+// a malformed one; name the number when it is well-formed so the user can find it.
+std::string illegalNumberText(const QByteArray& bytes, int offset) {
+    int end = std::clamp(offset, 0, static_cast<int>(bytes.size()));
+    while (end < bytes.size() && isNumberChar(bytes[end])) ++end;
+    int begin = std::min(end, offset);
+    while (begin > 0 && isNumberChar(bytes[begin - 1])) --begin;
+    const std::string token = bytes.mid(begin, end - begin).toStdString();
+    static const std::regex number(R"(-?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?)");
+    if (token.empty() || token.size() > 64 || !std::regex_match(token, number)) return kNotJson;
+    return "The given data was not valid JSON: the number " + token + " is out of range.";
+}
+
+[[noreturn]] void throwCorrupted(const QJsonParseError& error, const QByteArray& bytes, int offsetShift) {
+    std::string description = kNotJson;
+    switch (error.error) {
+        case QJsonParseError::DeepNesting:
+            description = "The given data was not valid JSON: it is nested too deeply.";
+            break;
+        case QJsonParseError::IllegalUTF8String:
+            description = "The given data was not valid JSON: it is not UTF-8 text.";
+            break;
+        case QJsonParseError::IllegalNumber:
+            description = illegalNumberText(bytes, error.offset - offsetShift);
+            break;
+        default:
+            break;
+    }
+    throw DecodingError(DecodingError::Kind::DataCorrupted, {}, description);
+}
+
+}  // namespace
+
+DecodingError::DecodingError(Kind kind, CodingPath path, std::string description, std::string missingKey)
+    : kind_(kind), path_(std::move(path)), description_(std::move(description)), missingKey_(std::move(missingKey)) {
+    const std::string location = pathText(path_);
+    what_ = location.empty() ? description_ : location + ": " + description_;
+}
+
+// ---- Reading
+
+Value Value::parse(const QByteArray& bytes) {
+    QJsonParseError error{};
+    const qsizetype start = std::find_if(bytes.begin(), bytes.end(), [](char c) {
+                                return c != ' ' && c != '\t' && c != '\n' && c != '\r';
+                            }) - bytes.begin();
+    const bool container = start < bytes.size() && (bytes[start] == '[' || bytes[start] == '{');
+    if (container) {
+        const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+        if (error.error != QJsonParseError::NoError) throwCorrupted(error, bytes, 0);
+        return Value(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object()), {});
+    }
+    // QJsonDocument only takes arrays and objects at the top; a lone scalar is
+    // still a JSON text, so read it as the one element of an array.
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + bytes + "]", &error);
+    if (error.error != QJsonParseError::NoError) throwCorrupted(error, bytes, 1);
+    const QJsonArray wrapped = doc.array();
+    if (wrapped.size() != 1) throw DecodingError(DecodingError::Kind::DataCorrupted, {}, kNotJson);
+    return Value(wrapped.at(0), {});
+}
+
+bool Value::isNull() const { return value_.isNull() || value_.isUndefined(); }
+
+namespace {
+
+[[noreturn]] void mismatch(const Value& v, std::string_view expected) {
+    if (v.isNull()) {
+        v.fail(DecodingError::Kind::ValueNotFound,
+               "Expected " + std::string(expected) + " value but found null instead.");
+    }
+    v.fail(DecodingError::Kind::TypeMismatch,
+           "Expected to decode " + std::string(expected) + " but found " + foundText(v.raw()) + " instead.");
+}
+
+}  // namespace
+
+std::string Value::string() const { return qstring().toStdString(); }
+
+QString Value::qstring() const {
+    if (!value_.isString()) mismatch(*this, "String");
+    return value_.toString();
+}
+
+double Value::number() const {
+    if (!value_.isDouble()) mismatch(*this, "Double");
+    return value_.toDouble();
+}
+
+std::int64_t Value::integer() const {
+    if (!value_.isDouble()) mismatch(*this, "Int");
+    const double d = value_.toDouble();
+    // toInteger keeps the exact digits Qt read for whole numbers within 64 bits.
+    constexpr std::int64_t sentinel = INT64_MIN;
+    const std::int64_t i = value_.toInteger(sentinel);
+    const bool whole = std::isfinite(d) && std::trunc(d) == d;
+    if (!whole || (i == sentinel && d != -9223372036854775808.0)) {
+        fail(DecodingError::Kind::TypeMismatch, "Parsed JSON number <" + formatNumber(d) + "> does not fit in Int.");
+    }
+    return i;
+}
+
+int Value::intValue() const {
+    const std::int64_t i = integer();
+    if (i < INT32_MIN || i > INT32_MAX) {
+        fail(DecodingError::Kind::TypeMismatch, "Parsed JSON number <" + std::to_string(i) + "> does not fit in Int.");
+    }
+    return static_cast<int>(i);
+}
+
+bool Value::boolean() const {
+    if (!value_.isBool()) mismatch(*this, "Bool");
+    return value_.toBool();
+}
+
+std::vector<Value> Value::array() const {
+    if (!value_.isArray()) mismatch(*this, "Array");
+    const QJsonArray a = value_.toArray();
+    std::vector<Value> out;
+    out.reserve(static_cast<std::size_t>(a.size()));
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        CodingPath p = path_;
+        p.push_back(CodingKey::index(static_cast<int>(i)));
+        out.emplace_back(a.at(i), std::move(p));
+    }
+    return out;
+}
+
+std::vector<std::pair<std::string, Value>> Value::members() const {
+    expectObject();
+    const QJsonObject o = value_.toObject();
+    std::vector<std::pair<std::string, Value>> out;
+    out.reserve(static_cast<std::size_t>(o.size()));
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        std::string key = it.key().toStdString();
+        CodingPath p = path_;
+        p.push_back(CodingKey::member(key));
+        out.emplace_back(std::move(key), Value(it.value(), std::move(p)));
+    }
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return out;
+}
+
+void Value::expectObject() const {
+    if (!value_.isObject()) mismatch(*this, "Object");
+}
+
+bool Value::contains(std::string_view key) const {
+    expectObject();
+    return value_.toObject().contains(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
+}
+
+Value Value::required(std::string_view key) const {
+    expectObject();
+    const QJsonObject o = value_.toObject();
+    const QString k = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+    if (!o.contains(k)) {
+        throw DecodingError(DecodingError::Kind::KeyNotFound, path_,
+                            "No value associated with key \"" + std::string(key) + "\".", std::string(key));
+    }
+    CodingPath p = path_;
+    p.push_back(CodingKey::member(std::string(key)));
+    return Value(o.value(k), std::move(p));
+}
+
+std::optional<Value> Value::optional(std::string_view key) const {
+    expectObject();
+    const QJsonValue v = value_.toObject().value(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
+    if (v.isNull() || v.isUndefined()) return std::nullopt;
+    CodingPath p = path_;
+    p.push_back(CodingKey::member(std::string(key)));
+    return Value(v, std::move(p));
+}
+
+void Value::fail(DecodingError::Kind kind, std::string description) const {
+    throw DecodingError(kind, path_, std::move(description));
+}
+
+// ---- Building
+
+Node Node::array() {
+    Node n;
+    n.type_ = Type::Array;
+    return n;
+}
+
+Node Node::object() {
+    Node n;
+    n.type_ = Type::Object;
+    return n;
+}
+
+Node& Node::push(Node item) {
+    if (type_ == Type::Null) type_ = Type::Array;
+    if (type_ != Type::Array) throw std::logic_error("json::Node::push on a value that is not an array");
+    items_.push_back(std::move(item));
+    return *this;
+}
+
+Node& Node::set(std::string key, Node value) {
+    if (type_ == Type::Null) type_ = Type::Object;
+    if (type_ != Type::Object) throw std::logic_error("json::Node::set on a value that is not an object");
+    for (auto& member : members_) {
+        if (member.first == key) {
+            member.second = std::move(value);
+            return *this;
+        }
+    }
+    members_.emplace_back(std::move(key), std::move(value));
+    return *this;
+}
+
+bool Node::contains(std::string_view key) const {
+    return std::any_of(members_.begin(), members_.end(), [&](const auto& m) { return m.first == key; });
+}
+
+// ---- Writing
+
+std::string formatNumber(double value) {
+    if (!std::isfinite(value)) throw EncodingError("JSON cannot hold the number " + std::to_string(value) + ".");
+    constexpr double wholeLimit = 9007199254740992.0;  // 2^53: every whole double up to here is exact
+    if (std::trunc(value) == value && std::fabs(value) <= wholeLimit) {
+        if (value == 0) return std::signbit(value) ? "-0" : "0";
+        return std::to_string(static_cast<std::int64_t>(value));
+    }
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+class Writer {
+public:
+    explicit Writer(const WriteOptions& options) : options_(options) {}
+
+    void write(const Node& node, int depth) {
+        switch (node.type_) {
+            case Node::Type::Null: out_ += "null"; break;
+            case Node::Type::Bool: out_ += node.bool_ ? "true" : "false"; break;
+            case Node::Type::Integer: out_ += std::to_string(node.int_); break;
+            case Node::Type::Double: out_ += formatNumber(node.double_); break;
+            case Node::Type::String: writeString(node.string_); break;
+            case Node::Type::Array: writeArray(node, depth); break;
+            case Node::Type::Object: writeObject(node, depth); break;
+        }
+    }
+
+    std::string& text() { return out_; }
+
+private:
+    void newline(int depth) {
+        if (!options_.pretty) return;
+        out_ += '\n';
+        out_.append(static_cast<std::size_t>(depth) * 2, ' ');
+    }
+
+    void writeArray(const Node& node, int depth) {
+        if (node.items_.empty()) {
+            out_ += "[]";
+            return;
+        }
+        out_ += '[';
+        bool first = true;
+        for (const Node& item : node.items_) {
+            if (!first) out_ += ',';
+            first = false;
+            newline(depth + 1);
+            write(item, depth + 1);
+        }
+        newline(depth);
+        out_ += ']';
+    }
+
+    void writeObject(const Node& node, int depth) {
+        if (node.members_.empty()) {
+            out_ += "{}";
+            return;
+        }
+        std::vector<const std::pair<std::string, Node>*> order;
+        order.reserve(node.members_.size());
+        for (const auto& m : node.members_) order.push_back(&m);
+        if (options_.sortKeys) {
+            // std::string compares as unsigned bytes, which is UTF-8 byte order.
+            std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->first < b->first; });
+        }
+        out_ += '{';
+        bool first = true;
+        for (const auto* m : order) {
+            if (!first) out_ += ',';
+            first = false;
+            newline(depth + 1);
+            writeString(m->first);
+            out_ += options_.pretty ? ": " : ":";
+            write(m->second, depth + 1);
+        }
+        newline(depth);
+        out_ += '}';
+    }
+
+    void writeString(const std::string& s) {
+        if (!validUtf8(s)) throw EncodingError("A text to write is not valid UTF-8.");
+        static constexpr char hex[] = "0123456789abcdef";
+        out_ += '"';
+        for (const char ch : s) {
+            const auto c = static_cast<unsigned char>(ch);
+            switch (c) {
+                case '"': out_ += "\\\""; break;
+                case '\\': out_ += "\\\\"; break;
+                case '\n': out_ += "\\n"; break;
+                case '\r': out_ += "\\r"; break;
+                case '\t': out_ += "\\t"; break;
+                case '\b': out_ += "\\b"; break;
+                case '\f': out_ += "\\f"; break;
+                case '/':
+                    out_ += options_.escapeSlashes ? "\\/" : "/";
+                    break;
+                default:
+                    if (c < 0x20) {
+                        out_ += "\\u00";
+                        out_ += hex[c >> 4];
+                        out_ += hex[c & 0xF];
+                    } else {
+                        out_ += ch;
+                    }
+            }
+        }
+        out_ += '"';
+    }
+
+    static bool validUtf8(const std::string& s) {
+        const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+        const auto* end = p + s.size();
+        while (p < end) {
+            const unsigned char c = *p;
+            int extra;
+            std::uint32_t code;
+            if (c < 0x80) {
+                ++p;
+                continue;
+            } else if ((c & 0xE0) == 0xC0) {
+                extra = 1;
+                code = c & 0x1F;
+            } else if ((c & 0xF0) == 0xE0) {
+                extra = 2;
+                code = c & 0x0F;
+            } else if ((c & 0xF8) == 0xF0) {
+                extra = 3;
+                code = c & 0x07;
+            } else {
+                return false;
+            }
+            if (end - p <= extra) return false;
+            for (int i = 1; i <= extra; ++i) {
+                if ((p[i] & 0xC0) != 0x80) return false;
+                code = (code << 6) | (p[i] & 0x3F);
+            }
+            static constexpr std::uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
+            if (code < minimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+            p += extra + 1;
+        }
+        return true;
+    }
+
+    const WriteOptions& options_;
+    std::string out_;
+};
+
+QByteArray write(const Node& node, const WriteOptions& options) {
+    Writer writer(options);
+    writer.write(node, 0);
+    if (options.trailingNewline) writer.text() += '\n';
+    return QByteArray::fromStdString(writer.text());
+}
+
+}  // namespace veltrix::json

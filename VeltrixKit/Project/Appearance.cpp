@@ -1,0 +1,19 @@
+#include "VeltrixKit/Project/Appearance.h"
+
+#include "VeltrixKit/Project/RawValueTable.h"
+
+namespace veltrix {
+
+std::string_view rawValue(Appearance appearance) { return rawValueIn(appearanceRawValues, appearance); }
+
+std::optional<Appearance> appearanceFromRawValue(std::string_view raw) {
+    return caseIn(appearanceRawValues, raw);
+}
+
+void decode(const json::Value& value, Appearance& appearance) {
+    appearance = decodeRawValue(value, appearanceRawValues, "appearance");
+}
+
+json::Node encode(Appearance appearance) { return json::Node(std::string(rawValue(appearance))); }
+
+}  // namespace veltrix

@@ -1,0 +1,19 @@
+#include "VeltrixKit/Project/ContentSize.h"
+
+#include "VeltrixKit/Project/RawValueTable.h"
+
+namespace veltrix {
+
+std::string_view rawValue(ContentSize size) { return rawValueIn(contentSizeRawValues, size); }
+
+std::optional<ContentSize> contentSizeFromRawValue(std::string_view raw) {
+    return caseIn(contentSizeRawValues, raw);
+}
+
+void decode(const json::Value& value, ContentSize& size) {
+    size = decodeRawValue(value, contentSizeRawValues, "text size");
+}
+
+json::Node encode(ContentSize size) { return json::Node(std::string(rawValue(size))); }
+
+}  // namespace veltrix

@@ -1,0 +1,170 @@
+#include "VeltrixKit/Project/StatusBar.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+
+namespace veltrix {
+
+namespace {
+
+// Splits at `separator`, drops empty pieces and pieces that are not a decimal
+// integer (an optional sign, then digits only).
+std::vector<std::int64_t> numbersIn(std::string_view text, char separator) {
+    std::vector<std::int64_t> numbers;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(separator, start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view piece = text.substr(start, end - start);
+        start = end + 1;
+        if (!piece.empty() && piece.front() == '+') {
+            piece.remove_prefix(1);
+            if (!piece.empty() && piece.front() == '-') continue;
+        }
+        if (piece.empty()) continue;
+        std::int64_t n = 0;
+        const auto [ptr, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), n);
+        if (ec == std::errc() && ptr == piece.data() + piece.size()) numbers.push_back(n);
+    }
+    return numbers;
+}
+
+bool fitsInt(std::int64_t n) { return n >= INT32_MIN && n <= INT32_MAX; }
+
+std::string padded(int value, int width) {
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    if (static_cast<int>(digits.size()) < width) digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
+    return value < 0 ? "-" + digits : digits;
+}
+
+template <std::size_t N>
+bool isOneOf(const std::string& value, const std::array<std::string_view, N>& list) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+template <std::size_t N>
+std::string joined(const std::array<std::string_view, N>& list) {
+    std::string out;
+    for (std::string_view item : list) {
+        if (!out.empty()) out += ", ";
+        out += item;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> StatusBar::timeValue(std::string_view time, const std::optional<std::string>& date,
+                                                const QTimeZone& timeZone) {
+    if (!date) return std::nullopt;
+    const std::vector<std::int64_t> t = numbersIn(time, ':');
+    const std::vector<std::int64_t> d = numbersIn(*date, '-');
+    if (t.size() != 2 || d.size() != 3) return std::nullopt;
+    if (!std::all_of(t.begin(), t.end(), fitsInt) || !std::all_of(d.begin(), d.end(), fitsInt)) return std::nullopt;
+    // Out-of-range numbers (month 13, minute 75) give no moment rather than
+    // rolling over into a moment nobody wrote.
+    const QDate day(static_cast<int>(d[0]), static_cast<int>(d[1]), static_cast<int>(d[2]));
+    const QTime clock(static_cast<int>(t[0]), static_cast<int>(t[1]), 0);
+    if (!day.isValid() || !clock.isValid() || !timeZone.isValid()) return std::nullopt;
+    const QDateTime local(day, clock, timeZone);
+    if (!local.isValid()) return std::nullopt;
+    const QDateTime utc = local.toUTC();
+    const QDate ud = utc.date();
+    const QTime ut = utc.time();
+    // Built by hand so no locale can change the digits.
+    return padded(ud.year(), 4) + "-" + padded(ud.month(), 2) + "-" + padded(ud.day(), 2) + "T" +
+           padded(ut.hour(), 2) + ":" + padded(ut.minute(), 2) + ":" + padded(ut.second(), 2) + "." +
+           padded(ut.msec(), 3) + "Z";
+}
+
+std::vector<std::string> StatusBar::overrideArguments(const QTimeZone& timeZone) const {
+    std::vector<std::string> args;
+    auto add = [&](const char* flag, const auto& field) {
+        if (!field) return;
+        args.emplace_back(flag);
+        if constexpr (std::is_same_v<std::decay_t<decltype(*field)>, int>) {
+            args.push_back(std::to_string(*field));
+        } else {
+            args.push_back(*field);
+        }
+    };
+    if (time) {
+        args.emplace_back("--time");
+        args.push_back(timeValue(*time, date, timeZone).value_or(*time));
+    }
+    add("--dataNetwork", dataNetwork);
+    add("--wifiMode", wifiMode);
+    add("--wifiBars", wifiBars);
+    add("--cellularMode", cellularMode);
+    add("--cellularBars", cellularBars);
+    add("--operatorName", operatorName);
+    add("--batteryState", batteryState);
+    add("--batteryLevel", batteryLevel);
+    return args;
+}
+
+std::vector<std::string> StatusBar::problems(std::string_view location, const QTimeZone& timeZone) const {
+    const std::string l(location);
+    std::vector<std::string> out;
+    auto checkList = [&](const char* name, const std::optional<std::string>& field, const auto& list) {
+        if (field && !isOneOf(*field, list)) {
+            out.push_back(l + "." + name + ": \"" + *field + "\" is not one of " + joined(list));
+        }
+    };
+    auto checkRange = [&](const char* name, const std::optional<int>& field, int high) {
+        if (field && (*field < 0 || *field > high)) {
+            out.push_back(l + "." + name + ": " + std::to_string(*field) + " is outside 0..." + std::to_string(high));
+        }
+    };
+    checkList("dataNetwork", dataNetwork, dataNetworks);
+    checkList("wifiMode", wifiMode, wifiModes);
+    checkList("cellularMode", cellularMode, cellularModes);
+    checkList("batteryState", batteryState, batteryStates);
+    checkRange("wifiBars", wifiBars, 3);
+    checkRange("cellularBars", cellularBars, 4);
+    checkRange("batteryLevel", batteryLevel, 100);
+    if (date) {
+        if (!time) {
+            out.push_back(l + ".date: needs a time too");
+        } else if (!timeValue(*time, date, timeZone)) {
+            out.push_back(l + ": date \"" + *date + "\" must be YYYY-MM-DD and time H:MM to combine them");
+        }
+    }
+    if (overrideArguments(timeZone).empty()) out.push_back(l + ": sets nothing");
+    return out;
+}
+
+void decode(const json::Value& value, StatusBar& bar) {
+    json::decodeOptional(value, "time", bar.time);
+    json::decodeOptional(value, "date", bar.date);
+    json::decodeOptional(value, "dataNetwork", bar.dataNetwork);
+    json::decodeOptional(value, "wifiMode", bar.wifiMode);
+    json::decodeOptional(value, "wifiBars", bar.wifiBars);
+    json::decodeOptional(value, "cellularMode", bar.cellularMode);
+    json::decodeOptional(value, "cellularBars", bar.cellularBars);
+    json::decodeOptional(value, "operatorName", bar.operatorName);
+    json::decodeOptional(value, "batteryState", bar.batteryState);
+    json::decodeOptional(value, "batteryLevel", bar.batteryLevel);
+}
+
+json::Node encode(const StatusBar& bar) {
+    json::Node node = json::Node::object();
+    json::encodeOptional(node, "time", bar.time);
+    json::encodeOptional(node, "date", bar.date);
+    json::encodeOptional(node, "dataNetwork", bar.dataNetwork);
+    json::encodeOptional(node, "wifiMode", bar.wifiMode);
+    json::encodeOptional(node, "wifiBars", bar.wifiBars);
+    json::encodeOptional(node, "cellularMode", bar.cellularMode);
+    json::encodeOptional(node, "cellularBars", bar.cellularBars);
+    json::encodeOptional(node, "operatorName", bar.operatorName);
+    json::encodeOptional(node, "batteryState", bar.batteryState);
+    json::encodeOptional(node, "batteryLevel", bar.batteryLevel);
+    return node;
+}
+
+}  // namespace veltrix

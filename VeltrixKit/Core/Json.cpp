@@ -272,9 +272,34 @@ std::string formatNumber(double value) {
         if (value == 0) return std::signbit(value) ? "-0" : "0";
         return std::to_string(static_cast<std::int64_t>(value));
     }
+    // The shortest digits that read back as the same double, laid out the way
+    // JSON texts usually show numbers: plain decimals from 1e-6 up to 1e21,
+    // an exponent outside that ("1e-7", "1e+21").
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const std::string sci(buffer, result.ptr);
+    const std::size_t e = sci.find('e');
+    std::string digits;
+    for (std::size_t i = 0; i < e; ++i) {
+        if (sci[i] >= '0' && sci[i] <= '9') digits += sci[i];
+    }
+    const bool negative = sci[0] == '-';
+    const int exponent = std::stoi(sci.substr(e + 1));
+    const int k = static_cast<int>(digits.size());
+    const int n = exponent + 1;  // position of the decimal point after the first digit
+    std::string out = negative ? "-" : "";
+    if (k <= n && n <= 21) {
+        out += digits + std::string(static_cast<std::size_t>(n - k), '0');
+    } else if (0 < n && n <= 21) {
+        out += digits.substr(0, static_cast<std::size_t>(n)) + "." + digits.substr(static_cast<std::size_t>(n));
+    } else if (-6 < n && n <= 0) {
+        out += "0." + std::string(static_cast<std::size_t>(-n), '0') + digits;
+    } else {
+        out += digits.substr(0, 1);
+        if (k > 1) out += "." + digits.substr(1);
+        out += (n - 1 < 0 ? "e-" : "e+") + std::to_string(std::abs(n - 1));
+    }
+    return out;
 }
 
 class Writer {

@@ -1,0 +1,303 @@
+#include "VeltrixKit/Core/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+using namespace veltrix::json;
+using Kind = DecodingError::Kind;
+
+namespace {
+
+// Runs `read` and returns the decoding error it throws; fails the test when it doesn't throw.
+template <class F>
+DecodingError errorOf(F read) {
+    try {
+        read();
+    } catch (const DecodingError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no DecodingError thrown";
+    return DecodingError(Kind::DataCorrupted, {}, "");
+}
+
+std::string written(const Node& n, WriteOptions o = {}) { return write(n, o).toStdString(); }
+
+}  // namespace
+
+// ---- Reading
+
+TEST(JsonReader, ReadsTypedValuesWithTheirPaths) {
+    const Value doc = Value::parse(R"({"app": {"bundleId": "com.x", "build": null},
+                                       "sets": {"store": {"frames": [{"n": 1}, {"n": 2.5}, {"n": true}]}}})");
+    EXPECT_EQ(doc.required("app").required("bundleId").string(), "com.x");
+    EXPECT_TRUE(doc.required("app").contains("build"));
+    EXPECT_FALSE(doc.required("app").optional("build").has_value());
+    EXPECT_FALSE(doc.required("app").optional("absent").has_value());
+
+    const std::vector<Value> frames = doc.required("sets").required("store").required("frames").array();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].required("n").intValue(), 1);
+    EXPECT_EQ(frames[1].required("n").number(), 2.5);
+    EXPECT_TRUE(frames[2].required("n").boolean());
+    const CodingPath expected{CodingKey::member("sets"), CodingKey::member("store"), CodingKey::member("frames"),
+                              CodingKey::index(2), CodingKey::member("n")};
+    EXPECT_EQ(frames[2].required("n").path(), expected);
+}
+
+TEST(JsonReader, ErrorsCarryKindPathAndPlainDescription) {
+    const Value doc = Value::parse(R"({"app": {"bundleId": 5, "name": null}, "list": [1, "two"], "o": {}})");
+    struct Case {
+        const char* name;
+        std::function<void()> read;
+        Kind kind;
+        std::string what;
+    };
+    const std::vector<Case> cases = {
+        {"string from number", [&] { doc.required("app").required("bundleId").string(); }, Kind::TypeMismatch,
+         "app.bundleId: Expected to decode String but found a number instead."},
+        {"null string", [&] { doc.required("app").required("name").string(); }, Kind::ValueNotFound,
+         "app.name: Expected String value but found null instead."},
+        {"missing key", [&] { doc.required("app").required("build"); }, Kind::KeyNotFound,
+         "app: No value associated with key \"build\"."},
+        {"array element", [&] { doc.required("list").array()[1].intValue(); }, Kind::TypeMismatch,
+         "list[1]: Expected to decode Int but found a string instead."},
+        {"object wanted", [&] { doc.required("list").required("x"); }, Kind::TypeMismatch,
+         "list: Expected to decode Object but found an array instead."},
+        {"array wanted", [&] { doc.required("o").array(); }, Kind::TypeMismatch,
+         "o: Expected to decode Array but found an object instead."},
+        {"top-level missing key", [&] { doc.required("flows"); }, Kind::KeyNotFound,
+         "No value associated with key \"flows\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodingError e = errorOf(c.read);
+        EXPECT_EQ(e.kind(), c.kind);
+        EXPECT_EQ(e.what(), c.what);
+    }
+    const DecodingError missing = errorOf([&] { doc.required("app").required("build"); });
+    EXPECT_EQ(missing.missingKey(), "build");
+    EXPECT_EQ(missing.codingPath(), CodingPath{CodingKey::member("app")});
+    EXPECT_EQ(missing.description(), "No value associated with key \"build\".");
+}
+
+TEST(JsonReader, IntegersMustBeWholeAndInRange) {
+    const Value doc = Value::parse(R"([15, 15.0, 1.5, 9007199254740993, 3000000000, 9223372036854775808, -7])");
+    const std::vector<Value> v = doc.array();
+    EXPECT_EQ(v[0].intValue(), 15);
+    EXPECT_EQ(v[1].intValue(), 15);
+    EXPECT_EQ(errorOf([&] { v[2].intValue(); }).description(), "Parsed JSON number <1.5> does not fit in Int.");
+    EXPECT_EQ(v[3].integer(), 9007199254740993);  // exact, not rounded through a double
+    EXPECT_EQ(v[4].integer(), 3000000000);
+    EXPECT_EQ(errorOf([&] { v[4].intValue(); }).kind(), Kind::TypeMismatch);
+    EXPECT_EQ(errorOf([&] { v[5].integer(); }).kind(), Kind::TypeMismatch);
+    EXPECT_EQ(v[6].intValue(), -7);
+}
+
+TEST(JsonReader, MembersComeSortedByKey) {
+    const Value doc = Value::parse(R"({"b": 1, "a": 2, "\u00e9": 3, "Z": 4})");
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : doc.members()) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"Z", "a", "b", "\u00e9"}));
+    EXPECT_EQ(doc.members()[1].second.path(), CodingPath{CodingKey::member("a")});
+}
+
+TEST(JsonReader, ReadsTopLevelScalars) {
+    EXPECT_EQ(Value::parse("  \"x\" ").string(), "x");
+    EXPECT_EQ(Value::parse("42").intValue(), 42);
+    EXPECT_TRUE(Value::parse("null").isNull());
+}
+
+TEST(JsonReader, BadInputIsDataCorruptedWithAClearSentence) {
+    const std::string deep = std::string(10000, '[') + std::string(10000, ']');
+    const std::string deepObjects = [] {
+        std::string s;
+        for (int i = 0; i < 5000; ++i) s += "{\"a\":";
+        s += "1";
+        s += std::string(5000, '}');
+        return s;
+    }();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::string description;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", "The given data was not valid JSON."},
+        {"blank", "   \n", "The given data was not valid JSON."},
+        {"garbage", QByteArray("\x01\xff\xfe\x00\x7f", 5), "The given data was not valid JSON."},
+        {"truncated", "{\"a\": [1, 2", "The given data was not valid JSON."},
+        {"trailing garbage", "[1] x", "The given data was not valid JSON."},
+        {"two scalars", "1, 2", "The given data was not valid JSON."},
+        {"deep arrays", QByteArray::fromStdString(deep), "The given data was not valid JSON: it is nested too deeply."},
+        {"deep objects", QByteArray::fromStdString(deepObjects),
+         "The given data was not valid JSON: it is nested too deeply."},
+        {"huge number", "{\"n\": 1e400}", "The given data was not valid JSON: the number 1e400 is out of range."},
+        {"huge negative", "[-1E+400, 2]", "The given data was not valid JSON: the number -1E+400 is out of range."},
+        {"huge scalar", "1e400", "The given data was not valid JSON: the number 1e400 is out of range."},
+        {"bad UTF-8 in text", "[\"\xff\"]", "The given data was not valid JSON: it is not UTF-8 text."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodingError e = errorOf([&] { Value::parse(c.bytes); });
+        EXPECT_EQ(e.kind(), Kind::DataCorrupted);
+        EXPECT_TRUE(e.codingPath().empty());
+        EXPECT_EQ(e.description(), c.description);
+    }
+}
+
+TEST(JsonReader, NestingWithinTheLimitReads) {
+    const std::string deep = std::string(500, '[') + "7" + std::string(500, ']');
+    Value v = Value::parse(QByteArray::fromStdString(deep));
+    for (int i = 0; i < 500; ++i) v = v.array().at(0);
+    EXPECT_EQ(v.intValue(), 7);
+}
+
+TEST(JsonReader, FailRaisesAtTheValuesPath) {
+    const Value doc = Value::parse(R"({"size": "Large"})");
+    const DecodingError e = errorOf([&] { doc.required("size").fail(Kind::DataCorrupted, "not a size"); });
+    EXPECT_EQ(e.what(), std::string("size: not a size"));
+}
+
+TEST(JsonReader, OptionalAndArrayHelpers) {
+    const Value doc = Value::parse(R"({"a": "x", "b": null, "list": ["p", "q"], "map": {"k": 1}})");
+    std::optional<std::string> a, b, c;
+    decodeOptional(doc, "a", a);
+    decodeOptional(doc, "b", b);
+    decodeOptional(doc, "c", c);
+    EXPECT_EQ(a, "x");
+    EXPECT_FALSE(b.has_value());
+    EXPECT_FALSE(c.has_value());
+    EXPECT_EQ(decodeArray<std::string>(doc.required("list")), (std::vector<std::string>{"p", "q"}));
+    EXPECT_EQ((decodeMap<int>(doc.required("map"))), (std::map<std::string, int>{{"k", 1}}));
+}
+
+// ---- Writing
+
+TEST(JsonWriter, PrettyAndCompactLayouts) {
+    Node inner = Node::object();
+    inner.set("z", 1).set("a", Node::array());
+    Node root = Node::object();
+    root.set("b", Node::array().push(1).push("two"));
+    root.set("a", inner);
+    root.set("e", Node::object());
+    root.set("n", nullptr);
+
+    EXPECT_EQ(written(root), "{\n"
+                             "  \"a\": {\n"
+                             "    \"a\": [],\n"
+                             "    \"z\": 1\n"
+                             "  },\n"
+                             "  \"b\": [\n"
+                             "    1,\n"
+                             "    \"two\"\n"
+                             "  ],\n"
+                             "  \"e\": {},\n"
+                             "  \"n\": null\n"
+                             "}");
+    EXPECT_EQ(written(root, {.pretty = false}), R"({"a":{"a":[],"z":1},"b":[1,"two"],"e":{},"n":null})");
+    EXPECT_EQ(written(root, {.pretty = false, .sortKeys = false}), R"({"b":[1,"two"],"a":{"z":1,"a":[]},"e":{},"n":null})");
+    EXPECT_EQ(written(Node::array(), {.trailingNewline = true}), "[]\n");
+    EXPECT_EQ(written(true), "true");
+}
+
+TEST(JsonWriter, SetReplacesInPlaceAndKeysSortByUtf8Bytes) {
+    Node n = Node::object();
+    n.set("b", 1).set("\u00e9", 2).set("B", 3).set("b", 4);
+    EXPECT_TRUE(n.contains("B"));
+    EXPECT_EQ(n.members().size(), 3u);
+    EXPECT_EQ(written(n, {.pretty = false, .sortKeys = false}), "{\"b\":4,\"\u00e9\":2,\"B\":3}");
+    EXPECT_EQ(written(n, {.pretty = false}), "{\"B\":3,\"b\":4,\"\u00e9\":2}");
+}
+
+TEST(JsonWriter, EscapesStrings) {
+    struct Case {
+        std::string in;
+        bool escapeSlashes;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {"a/b", false, R"("a/b")"},
+        {"a/b", true, R"("a\/b")"},
+        {"q\"b\\", false, R"("q\"b\\")"},
+        {"l\nt\tr\r", false, R"("l\nt\tr\r")"},
+        {std::string("\x01\x1f\x7f", 3), false, "\"\\u0001\\u001f\x7f\""},
+        {std::string("nul\0x", 5), false, R"("nul\u0000x")"},
+        {"caf\u00e9 \u2014 \U0001F600", false, "\"caf\u00e9 \u2014 \U0001F600\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(written(Node(c.in), {.escapeSlashes = c.escapeSlashes}), c.out);
+    }
+}
+
+TEST(JsonWriter, StringsRoundTripThroughTheReader) {
+    const std::string text = std::string("a\0\x01\"\\/\n\u00e9\U0001F600", 14);
+    const Value back = Value::parse(write(Node::array().push(text), {.escapeSlashes = true}));
+    EXPECT_EQ(back.array().at(0).string(), text);
+}
+
+TEST(JsonWriter, RefusesInvalidUtf8) {
+    EXPECT_THROW(write(Node(std::string("\xff"))), EncodingError);
+    EXPECT_THROW(write(Node(std::string("\xc3"))), EncodingError);          // cut short
+    EXPECT_THROW(write(Node(std::string("\xed\xa0\x80"))), EncodingError);  // a lone surrogate
+}
+
+TEST(JsonWriter, NumbersAreShortestAndLocaleFree) {
+    struct Case {
+        Node node;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {Node(0.0002), "0.0002"},
+        {Node(1e-7), "1e-7"},
+        {Node(0.000001), "0.000001"},
+        {Node(-1.5e-10), "-1.5e-10"},
+        {Node(15.0), "15"},
+        {Node(-3.0), "-3"},
+        {Node(0.1), "0.1"},
+        {Node(2.5), "2.5"},
+        {Node(1e21), "1e+21"},
+        {Node(1e20), "100000000000000000000"},
+        {Node(1.5e300), "1.5e+300"},
+        {Node(123456.789), "123456.789"},
+        {Node(-0.0), "-0"},
+        {Node(0.0), "0"},
+        {Node(9007199254740992.0), "9007199254740992"},
+        {Node(std::int64_t{9007199254740993}), "9007199254740993"},
+        {Node(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808"},
+        {Node(1.0 / 3.0), "0.3333333333333333"},
+    };
+    std::setlocale(LC_ALL, "de_DE.UTF-8");  // a decimal comma must not leak in, if the locale exists
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        EXPECT_EQ(written(c.node), c.out);
+    }
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(formatNumber(0.0002), "0.0002");
+}
+
+TEST(JsonWriter, DoublesRoundTrip) {
+    for (double d : {0.1, 1e-300, 123456.789, 5e-324, 1.7976931348623157e308, 0.0002}) {
+        const Value back = Value::parse(write(Node::array().push(d)));
+        EXPECT_EQ(back.array().at(0).number(), d);
+    }
+}
+
+TEST(JsonWriter, RefusesNonFiniteNumbers) {
+    for (double d : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_THROW(write(Node::object().set("x", d)), EncodingError);
+        EXPECT_THROW(formatNumber(d), EncodingError);
+    }
+}
+
+TEST(JsonWriter, OptionalFieldsAreLeftOut) {
+    Node n = Node::object();
+    encodeOptional(n, "a", std::optional<std::string>("x"));
+    encodeOptional(n, "b", std::optional<int>());
+    encodeOptional(n, "c", std::optional<int>(0));
+    EXPECT_EQ(written(n, {.pretty = false}), R"({"a":"x","c":0})");
+}

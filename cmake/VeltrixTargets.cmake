@@ -1,9 +1,15 @@
 # Every library is the set of sources in its folder, so adding a file needs no
 # build edit. A folder without sources yet becomes an interface target.
 function(veltrix_library name)
-  cmake_parse_arguments(A "" "DIR" "DEPS" ${ARGN})
-  file(GLOB_RECURSE _cpp CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
-  file(GLOB_RECURSE _h CONFIGURE_DEPENDS ${A_DIR}/*.h)
+  cmake_parse_arguments(A "" "" "DIR;DEPS" ${ARGN})
+  set(_cpp)
+  set(_h)
+  foreach(_d IN LISTS A_DIR)
+    file(GLOB_RECURSE _c CONFIGURE_DEPENDS ${_d}/*.cpp)
+    file(GLOB_RECURSE _hh CONFIGURE_DEPENDS ${_d}/*.h)
+    list(APPEND _cpp ${_c})
+    list(APPEND _h ${_hh})
+  endforeach()
   if(_cpp)
     add_library(${name} STATIC ${_cpp} ${_h})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

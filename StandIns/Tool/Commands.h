@@ -1,0 +1,25 @@
+#pragma once
+// Entry points of the tools the program stands in for. Each takes the
+// arguments after the tool's own name and returns the exit status; failures
+// are thrown as ToolError.
+
+#include <QByteArray>
+#include <QStringList>
+
+namespace standin {
+
+int simctl(const QStringList& args);
+int xcrun(const QStringList& args);
+int xcodeSelect(const QStringList& args);
+int ditto(const QStringList& args);
+int codesign(const QStringList& args);
+int axe(const QStringList& args);
+
+// Whether the command draws, and so needs the GUI application object.
+bool drawsPictures(const QString& tool, const QStringList& args);
+
+void writeOut(const QByteArray& bytes);
+void writeErr(const QByteArray& bytes);
+inline void writeOut(const QString& text) { writeOut(text.toUtf8()); }
+
+}  // namespace standin

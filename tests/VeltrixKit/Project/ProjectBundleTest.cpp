@@ -1,0 +1,210 @@
+#include "ProjectTestSupport.h"
+
+#include "VeltrixKit/Project/ProjectBundle.h"
+#include "VeltrixKit/Project/VeltrixError.h"
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace veltrix;
+using veltrix::testing::fixturePath;
+using veltrix::testing::readBytes;
+using veltrix::testing::ScopedHome;
+using veltrix::testing::writeBytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProjectBundleTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    fs::path dir() const { return fs::path(dir_.path().toStdString()); }
+
+    // The messages of the invalidProject error that loading `bytes` gives.
+    std::vector<std::string> loadMessages(const QByteArray& bytes) {
+        writeBytes(dir() / "p/project.json", bytes);
+        try {
+            ProjectBundle::load((dir() / "p").string());
+        } catch (const VeltrixError& error) {
+            if (const auto* invalid = error.as<VeltrixError::InvalidProject>()) return invalid->messages;
+            ADD_FAILURE() << error.description();
+            return {};
+        }
+        ADD_FAILURE() << "loaded";
+        return {};
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+QByteArray minimalWith(const std::string& key, const std::string& value) {
+    std::map<std::string, std::string> members{
+        {"schemaVersion", "1"},
+        {"app", R"({"bundleId": "org.example.garden"})"},
+        {"devices", R"({"phone": {"simulator": "iPhone 16"}})"},
+        {"flows", R"({"home": [{"launch": {}}]})"},
+        {"sets", R"({"store": {"locales": ["en-US"], "devices": ["phone"], "frames": [{"name": "home", "flow": "home"}]}})"},
+    };
+    if (value.empty()) members.erase(key);
+    else members[key] = value;
+    std::string text = "{";
+    for (const auto& [k, v] : members) text += (text.size() > 1 ? ", \"" : "\"") + k + "\": " + v;
+    return QByteArray::fromStdString(text + "}");
+}
+
+}  // namespace
+
+TEST_F(ProjectBundleTest, LoadsTheFolderOrItsFileThroughTheHomeFolder) {
+    ScopedHome home(dir().string());
+    const QByteArray bytes = readBytes(fixturePath("canonical/minimal.json"));
+    writeBytes(dir() / "Shots/project.json", bytes);
+
+    for (const char* path : {"~/Shots", "~/Shots/project.json", "~/Shots/./x/../", "~"}) {
+        SCOPED_TRACE(path);
+        if (std::string(path) == "~") {
+            EXPECT_THROW(ProjectBundle::load(path), VeltrixError);  // the home folder holds no project
+            continue;
+        }
+        const ProjectBundle bundle = ProjectBundle::load(path);
+        EXPECT_EQ(bundle.root, dir() / "Shots");
+        EXPECT_EQ(bundle.project, Project::decoded(bytes));
+    }
+
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir());
+    const ProjectBundle relative = ProjectBundle::load("Shots");
+    fs::current_path(previous);
+    EXPECT_EQ(relative.root, dir() / "Shots");
+}
+
+TEST_F(ProjectBundleTest, FolderWithoutAProjectIsNotFound) {
+    fs::create_directories(dir() / "empty");
+    for (const fs::path& path : {dir() / "empty", dir() / "missing.json"}) {
+        try {
+            ProjectBundle::load(path.string());
+            ADD_FAILURE() << "loaded " << path;
+        } catch (const VeltrixError& error) {
+            const std::string expected = path == dir() / "empty" ? (path / "project.json").string() : path.string();
+            EXPECT_EQ(error, VeltrixError::projectNotFound(expected));
+        }
+    }
+}
+
+// Decoding errors become one message that names where the value sits.
+TEST_F(ProjectBundleTest, DecodingErrorsBecomeOneLocatedMessage) {
+    struct Case {
+        QByteArray bytes;
+        std::string message;  // exact, or the location part when `prefixOnly`
+        bool prefixOnly;
+    };
+    const std::string set = R"({"store": {"locales": ["en-US"], "devices": ["phone"], "frames": [)"
+                            R"({"name": "a", "flow": "home"}, {"name": "b", "flow": "home"}, )";
+    const Case cases[] = {
+        {minimalWith("flows", ""), "project.json: missing \"flows\"", false},
+        {minimalWith("app", "{}"), "app: missing \"bundleId\"", false},
+        {minimalWith("sets", set + R"({"name": "c"}]}})"), "sets.store.frames[2]: missing \"flow\"", false},
+        {minimalWith("flows", R"({"home": [{}]})"),
+         "flows.home[0]: A flow step needs exactly one of: launch, openURL, waitFor, tap, wait, scrollTo", false},
+        {"[]", "project.json: ", true},
+        {minimalWith("app", R"({"bundleId": 7})"), "app.bundleId: ", true},
+        {minimalWith("sets", set + R"({"name": 3, "flow": "home"}]}})"), "sets.store.frames[2].name: ", true},
+        {minimalWith("states", R"({"s": null})"), "states.s: ", true},
+        // Bad input: nothing here may crash or read as a project.
+        {"", "project.json: ", true},
+        {QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18), "project.json: ", true},
+        {QByteArray(200000, '['), "project.json: ", true},
+        {QByteArray(100000, '[') + QByteArray(100000, ']'), "project.json: ", true},
+        {minimalWith("schemaVersion", "1e400"), "project.json: ", true},
+        {minimalWith("schemaVersion", "123456789012345678901234567890"), "schemaVersion: ", true},
+        {minimalWith("profiles", R"({"p": {"statusBar": {"wifiBars": 4294967297}}})"),
+         "profiles.p.statusBar.wifiBars: ", true},
+        {minimalWith("output", "\"caf\xC3\""), "project.json: ", true},  // cut-off UTF-8
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const std::vector<std::string> messages = loadMessages(c.bytes);
+        ASSERT_EQ(messages.size(), 1u);
+        if (c.prefixOnly) {
+            EXPECT_TRUE(messages[0].starts_with(c.message)) << messages[0];
+            EXPECT_GT(messages[0].size(), c.message.size()) << "the reader's description is missing";
+        } else {
+            EXPECT_EQ(messages[0], c.message);
+        }
+    }
+}
+
+TEST_F(ProjectBundleTest, ValidationMessagesStopTheLoadInTheirOrder) {
+    QByteArray bytes = minimalWith("schemaVersion", "2");
+    bytes.replace("org.example.garden", "");
+    EXPECT_EQ(loadMessages(bytes),
+              (std::vector<std::string>{"schemaVersion 2 is not supported (expected 1)", "app.bundleId is empty"}));
+}
+
+// A special file under the project's name is refused without blocking.
+TEST_F(ProjectBundleTest, UnreadableProjectFileIsTheFileSystemsError) {
+    fs::create_directories(dir() / "fifo");
+    ASSERT_EQ(::mkfifo((dir() / "fifo/project.json").c_str(), 0600), 0);
+    EXPECT_THROW(ProjectBundle::load((dir() / "fifo").string()), fs::filesystem_error);
+    fs::create_directories(dir() / "nested/project.json/project.json");
+    EXPECT_THROW(ProjectBundle::load((dir() / "nested/project.json").string()), fs::filesystem_error);
+}
+
+TEST(ProjectBundlePaths, ResolvesAgainstTheRootOrTheHomeFolder) {
+    ScopedHome home("/home/tester");
+    ProjectBundle bundle{"/work/p", veltrix::testing::minimalProject()};
+    const std::pair<const char*, const char*> cases[] = {
+        {"captures", "/work/p/captures"}, {"/tmp/out", "/tmp/out"},   {"../shared", "/work/shared"},
+        {"~/out", "/home/tester/out"},    {"~", "/home/tester"},      {"./a/../b/", "/work/p/b"},
+        {"/tmp/../x", "/tmp/../x"},       {"~other/x", "/work/p/~other/x"},
+    };
+    for (const auto& [path, resolved] : cases) EXPECT_EQ(bundle.resolve(path), fs::path(resolved)) << path;
+
+    EXPECT_EQ(bundle.outputRoot(), fs::path("/work/p/captures"));
+    bundle.project.output = "/tmp/out";  // a bundle sees edits at once
+    EXPECT_EQ(bundle.outputRoot(), fs::path("/tmp/out"));
+
+    bundle.project.states["signed-in"] = StateReference{"states/signed-in"};
+    EXPECT_EQ(bundle.stateURL("signed-in"), fs::path("/work/p/states/signed-in"));
+    try {
+        bundle.stateURL("signed-out");
+        ADD_FAILURE() << "found";
+    } catch (const VeltrixError& error) {
+        EXPECT_EQ(error, VeltrixError::unknownName("state", "signed-out"));
+    }
+}
+
+TEST(ProjectBundlePaths, HomeFallsBackToThePasswordDatabase) {
+    std::optional<ScopedHome> home(std::in_place, "/somewhere");
+    EXPECT_EQ(homeFolder(), fs::path("/somewhere"));
+    ::unsetenv("HOME");
+    const passwd* entry = ::getpwuid(::getuid());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(homeFolder(), fs::path(entry->pw_dir));
+}
+
+TEST_F(ProjectBundleTest, AppBuildOnlyInsideTheFolderAndWithInfoPlist) {
+    const fs::path root = dir() / "p";
+    fs::create_directories(root / "Build/MyApp.app");
+    fs::create_directories(dir() / "outside/Out.app");
+    writeBytes(dir() / "outside/Out.app/Info.plist", "<plist/>");
+    fs::create_directory_symlink(dir() / "outside", root / "Linked");
+    writeBytes(root / "Info.plist", "<plist/>");
+
+    ProjectBundle bundle{root, veltrix::testing::minimalProject()};
+    EXPECT_EQ(bundle.appBuild(), std::nullopt);  // no build named
+    const auto buildAt = [&](const char* build) {
+        bundle.project.app.build = build;
+        return bundle.appBuild();
+    };
+    EXPECT_EQ(buildAt("Build/MyApp.app"), std::nullopt);  // not an app bundle yet
+    writeBytes(root / "Build/MyApp.app/Info.plist", "<plist/>");
+    EXPECT_EQ(buildAt("Build/MyApp.app"), root / "Build/MyApp.app");
+    EXPECT_EQ(buildAt("Linked/Out.app"), std::nullopt);  // the written path lies inside, the folder does not
+    EXPECT_EQ(buildAt("../outside/Out.app"), std::nullopt);
+    EXPECT_EQ(buildAt("."), std::nullopt);  // the project folder itself
+    EXPECT_EQ(buildAt("Build/Missing.app"), std::nullopt);
+}

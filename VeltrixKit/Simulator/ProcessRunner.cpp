@@ -1,0 +1,230 @@
+#include "VeltrixKit/Simulator/ProcessRunner.h"
+
+#include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Simulator/ToolPaths.h"
+
+#include <QString>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+extern char** environ;
+
+#ifndef P_PIDFD
+#define P_PIDFD 3
+#endif
+
+namespace veltrix {
+
+namespace {
+
+std::string utf8Text(const std::string& bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
+}
+
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { reset(); }
+    int get() const { return fd_; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+int pidfdOpen(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+int pidfdSignal(int pidfd, int signal) { return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0)); }
+
+std::vector<std::string> mergedEnvironment(const Environment& extra) {
+    std::vector<std::string> out;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        std::string_view text(*entry);
+        auto eq = text.find('=');
+        std::string name(text.substr(0, eq));
+        if (!extra.contains(name)) out.emplace_back(text);
+    }
+    for (const auto& [name, value] : extra) out.push_back(name + "=" + value);
+    return out;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+    std::vector<char*> out;
+    for (auto& text : texts) out.push_back(text.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+// Reads what is available; false at end-of-file.
+bool drain(int fd, std::string& into) {
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            into.append(buffer, static_cast<size_t>(n));
+            continue;
+        }
+        if (n == 0) return false;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN) return true;
+        return false;
+    }
+}
+
+}  // namespace
+
+std::string ProcessResult::stdoutText() const { return utf8Text(stdout); }
+std::string ProcessResult::stderrText() const { return utf8Text(stderr); }
+
+LaunchError::LaunchError(int error, const std::string& executable)
+    : std::system_error(error, std::generic_category(), "Couldn't start " + executable) {}
+
+std::string commandLine(const std::string& executable, const std::vector<std::string>& arguments) {
+    std::string line = executable;
+    for (const auto& argument : arguments) line += " " + argument;
+    return line;
+}
+
+std::string trimmed(std::string_view text) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return std::string(text);
+}
+
+ProcessResult ProcessRunner::checked(const std::string& executable, const std::vector<std::string>& arguments,
+                                     const Environment& environment, const Cancellation& cancellation) {
+    ProcessResult result = run(executable, arguments, environment, cancellation);
+    if (result.exitCode != 0)
+        throw VeltrixError::commandFailed(commandLine(executable, arguments), result.exitCode,
+                                          trimmed(result.stderrText()));
+    return result;
+}
+
+ProcessResult SystemProcessRunner::run(const std::string& executable, const std::vector<std::string>& arguments,
+                                       const Environment& environment, const Cancellation& cancellation) {
+    // An eventfd wakes the wait loop when cancellation is asked.
+    Fd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (wake.get() < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+    std::stop_callback onCancel(cancellation.token(), [fd = wake.get()] {
+        std::uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(fd, &one, sizeof one);
+    });
+    cancellation.check();
+
+    int outPipe[2], errPipe[2];
+    if (::pipe2(outPipe, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+    Fd outRead(outPipe[0]), outWrite(outPipe[1]);
+    if (::pipe2(errPipe, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+    Fd errRead(errPipe[0]), errWrite(errPipe[1]);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outWrite.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errWrite.get(), STDERR_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGTERM);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    std::string path = ToolPaths::resolve(executable);
+    std::vector<std::string> argvTexts{executable};
+    argvTexts.insert(argvTexts.end(), arguments.begin(), arguments.end());
+    auto argv = pointers(argvTexts);
+    std::vector<std::string> envTexts = mergedEnvironment(environment);
+    auto envp = pointers(envTexts);
+
+    pid_t pid = -1;
+    int spawnError = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawnError != 0) throw LaunchError(spawnError, executable);
+    outWrite.reset();
+    errWrite.reset();
+
+    // The child stays a zombie until it is reaped below, so its id cannot be reused before the pidfd holds it.
+    Fd pidfd(pidfdOpen(pid));
+    if (pidfd.get() < 0) {
+        int error = errno;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        throw std::system_error(error, std::generic_category(), "pidfd_open");
+    }
+    ::fcntl(outRead.get(), F_SETFL, O_NONBLOCK);
+    ::fcntl(errRead.get(), F_SETFL, O_NONBLOCK);
+
+    ProcessResult result;
+    bool outOpen = true, errOpen = true, exited = false, cancelled = false;
+    bool killPending = false;
+    std::chrono::steady_clock::time_point killAt{};
+
+    auto reap = [&] {
+        siginfo_t info{};
+        if (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd.get()), &info, WEXITED) != 0) return;
+        exited = true;
+        result.exitCode = info.si_status;
+    };
+
+    while (!(exited && !outOpen && !errOpen)) {
+        if (cancelled && exited) throw Cancelled();
+        pollfd fds[4];
+        int count = 0;
+        int outIndex = -1, errIndex = -1, pidIndex = -1, wakeIndex = -1;
+        if (outOpen) fds[outIndex = count++] = {outRead.get(), POLLIN, 0};
+        if (errOpen) fds[errIndex = count++] = {errRead.get(), POLLIN, 0};
+        if (!exited) fds[pidIndex = count++] = {pidfd.get(), POLLIN, 0};
+        if (!cancelled) fds[wakeIndex = count++] = {wake.get(), POLLIN, 0};
+        int timeout = -1;
+        if (killPending) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(killAt - std::chrono::steady_clock::now());
+            timeout = static_cast<int>(std::max<long long>(0, left.count()));
+        }
+        int ready = ::poll(fds, static_cast<nfds_t>(count), timeout);
+        if (ready < 0 && errno != EINTR) throw std::system_error(errno, std::generic_category(), "poll");
+        if (ready <= 0) {
+            if (killPending && std::chrono::steady_clock::now() >= killAt) {
+                pidfdSignal(pidfd.get(), SIGKILL);
+                killPending = false;
+            }
+            continue;
+        }
+        if (wakeIndex >= 0 && fds[wakeIndex].revents) {
+            cancelled = true;
+            if (exited) throw Cancelled();
+            pidfdSignal(pidfd.get(), SIGTERM);
+            killAt = std::chrono::steady_clock::now() + terminationGrace;
+            killPending = true;
+        }
+        if (outIndex >= 0 && fds[outIndex].revents) outOpen = drain(outRead.get(), result.stdout);
+        if (errIndex >= 0 && fds[errIndex].revents) errOpen = drain(errRead.get(), result.stderr);
+        if (pidIndex >= 0 && fds[pidIndex].revents) reap();
+    }
+    if (cancelled) throw Cancelled();
+    return result;
+}
+
+}  // namespace veltrix

@@ -1,0 +1,137 @@
+#include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Simulator/ProcessRunner.h"
+#include "tests/VeltrixKit/Simulator/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+using namespace veltrix;
+using namespace std::chrono_literals;
+
+namespace {
+
+ProcessResult sh(const std::string& script, const Environment& env = {}, const Cancellation& c = {}) {
+    SystemProcessRunner runner;
+    return runner.run("/bin/sh", {"-c", script}, env, c);
+}
+
+// Asks for cancellation once `marker` exists, as a second thread would.
+std::jthread cancelWhenExists(std::stop_source& source, std::filesystem::path marker) {
+    return std::jthread([&source, marker] {
+        while (!std::filesystem::exists(marker)) std::this_thread::sleep_for(5ms);
+        source.request_stop();
+    });
+}
+
+}  // namespace
+
+TEST(ProcessRunner, KeepsBothOutputsApartAndTheExitStatus) {
+    auto result = sh("printf out; printf err >&2; exit 7");
+    EXPECT_EQ(result.exitCode, 7);
+    EXPECT_EQ(result.stdout, "out");
+    EXPECT_EQ(result.stderr, "err");
+
+    auto quiet = sh("echo only-error >&2");
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.stdout, "");
+    EXPECT_EQ(quiet.stderrText(), "only-error\n");
+    SystemProcessRunner runner;
+    EXPECT_NO_THROW(runner.checked("/bin/sh", {"-c", "echo only-error >&2"}));
+}
+
+TEST(ProcessRunner, CheckedThrowsCommandFailedWithTrimmedError) {
+    SystemProcessRunner runner;
+    std::string script = "printf '  word\\n' >&2; exit 3";
+    try {
+        runner.checked("/bin/sh", {"-c", script});
+        FAIL() << "no error";
+    } catch (const VeltrixError& error) {
+        auto* failed = error.as<VeltrixError::CommandFailed>();
+        ASSERT_NE(failed, nullptr);
+        EXPECT_EQ(failed->command, "/bin/sh -c " + script);
+        EXPECT_EQ(failed->exitCode, 3);
+        EXPECT_EQ(failed->stderr, "word");
+    }
+}
+
+TEST(ProcessRunner, ReadsMegabytesOfOutputInOrder) {
+    auto result = sh("seq 1 400000");
+    std::string expected;
+    for (int i = 1; i <= 400000; ++i) expected += std::to_string(i) + "\n";
+    EXPECT_GT(expected.size(), 2'000'000u);
+    EXPECT_EQ(result.stdout, expected);
+}
+
+TEST(ProcessRunner, AddsGivenVariablesOverTheInheritedOnes) {
+    ::setenv("VELTRIX_RUNNER_A", "0", 1);
+    ::setenv("VELTRIX_RUNNER_B", "kept", 1);
+    auto inherited = sh("echo \"$VELTRIX_RUNNER_A $VELTRIX_RUNNER_B\"");
+    EXPECT_EQ(inherited.stdout, "0 kept\n");
+    auto given = sh("echo \"$VELTRIX_RUNNER_A $VELTRIX_RUNNER_B\"", {{"VELTRIX_RUNNER_A", "1"}});
+    EXPECT_EQ(given.stdout, "1 kept\n");
+    ::unsetenv("VELTRIX_RUNNER_A");
+    ::unsetenv("VELTRIX_RUNNER_B");
+}
+
+TEST(ProcessRunner, PassesArgumentsWithoutAShellAndStdinIsEmpty) {
+    SystemProcessRunner runner;
+    auto result = runner.run("/bin/sh", {"-c", "printf '%s|' \"$@\"; cat", "zero", "a b", "$HOME", "'q'"});
+    EXPECT_EQ(result.stdout, "a b|$HOME|'q'|");
+}
+
+TEST(ProcessRunner, MissingProgramThrowsTheLaunchError) {
+    SystemProcessRunner runner;
+    EXPECT_THROW(runner.run("/nonexistent/tool", {}), LaunchError);
+    EXPECT_THROW(runner.checked("/nonexistent/tool", {}), LaunchError);
+}
+
+TEST(ProcessRunner, ExitBySignalGivesTheSignalNumber) { EXPECT_EQ(sh("kill -9 $$").exitCode, 9); }
+
+TEST(ProcessRunner, InvalidUtf8BecomesReplacementCharacters) {
+    auto result = sh("printf 'a\\377b'");
+    EXPECT_EQ(result.stdout, std::string("a\xff" "b"));
+    EXPECT_EQ(result.stdoutText(), "a\xEF\xBF\xBD" "b");
+}
+
+TEST(ProcessRunner, CancelledBeforeStartRunsNothing) {
+    fixtures::TempFolder folder;
+    std::stop_source source;
+    source.request_stop();
+    EXPECT_THROW(sh("touch '" + (folder / "ran").string() + "'", {}, Cancellation(source.get_token())), Cancelled);
+    EXPECT_FALSE(std::filesystem::exists(folder / "ran"));
+}
+
+TEST(ProcessRunner, ProgramIgnoringTerminationIsKilledAfterTheGrace) {
+    fixtures::TempFolder folder;
+    auto marker = folder / "started";
+    std::stop_source source;
+    auto canceller = cancelWhenExists(source, marker);
+    SystemProcessRunner runner;
+    runner.terminationGrace = 300ms;
+    std::chrono::steady_clock::time_point cancelledAt;
+    std::stop_callback note(source.get_token(), [&] { cancelledAt = std::chrono::steady_clock::now(); });
+    EXPECT_THROW(runner.run("/bin/sh", {"-c", "trap '' TERM; touch '" + marker.string() + "'; exec sleep 30"}, {},
+                            Cancellation(source.get_token())),
+                 Cancelled);
+    auto waited = std::chrono::steady_clock::now() - cancelledAt;
+    EXPECT_GE(waited, 250ms);
+    EXPECT_LT(waited, 5s);
+}
+
+TEST(ProcessRunner, GrandchildHoldingThePipesDoesNotHoldACancelledCall) {
+    fixtures::TempFolder folder;
+    auto marker = folder / "started";
+    std::stop_source source;
+    auto canceller = cancelWhenExists(source, marker);
+    SystemProcessRunner runner;
+    auto begun = std::chrono::steady_clock::now();
+    // The background sleep keeps both pipes open after the shell has exited.
+    EXPECT_THROW(runner.run("/bin/sh", {"-c", "sleep 8 & touch '" + marker.string() + "'; exit 0"}, {},
+                            Cancellation(source.get_token())),
+                 Cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, 10s);
+}

@@ -197,9 +197,11 @@ struct WriteOptions {
     bool trailingNewline = false;  // end with one line feed
 };
 
-// Writes a node. Non-finite numbers throw EncodingError. Numbers are written
-// locale-free, shortest round-trip; a double holding a whole number within
-// 2^53 is written without a fraction ("15", not "15.0").
+// Writes a node. Non-finite numbers and texts that are not UTF-8 throw
+// EncodingError. Numbers are written locale-free, shortest round-trip; a double
+// holding a whole number within 2^53 is written without a fraction ("15", not
+// "15.0"); others are plain decimals from 1e-6 up to 1e21 ("0.0002") and take
+// an exponent outside that ("1e-7", "1e+21").
 QByteArray write(const Node& node, const WriteOptions& options = {});
 
 inline Node encode(const std::string& s) { return Node(s); }

@@ -11,10 +11,10 @@
 namespace veltrix {
 
 struct DeviceSlot {
-    std::optional<std::string> simulator;  // as the simulator tool lists it; case counts
-    std::optional<std::string> udid;       // when present, alone decides the simulator
-    std::optional<std::string> runtime;    // narrows `simulator`, e.g. "iOS 18.2"
-    std::optional<PixelSize> expectedSize;
+    std::optional<std::string> simulator = std::nullopt;  // as the simulator tool lists it; case counts
+    std::optional<std::string> udid = std::nullopt;       // when present, alone decides the simulator
+    std::optional<std::string> runtime = std::nullopt;    // narrows `simulator`, e.g. "iOS 18.2"
+    std::optional<PixelSize> expectedSize = std::nullopt;
 
     bool operator==(const DeviceSlot&) const = default;
 };

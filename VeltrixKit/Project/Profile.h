@@ -12,10 +12,10 @@
 namespace veltrix {
 
 struct Profile {
-    std::optional<StatusBar> statusBar;
-    std::optional<ContentSize> contentSize;
+    std::optional<StatusBar> statusBar = std::nullopt;
+    std::optional<ContentSize> contentSize = std::nullopt;
     // Kept as written: "status-bar", "9:41" or "2026-01-13T09:41"; read by the app clock.
-    std::optional<std::string> appClock;
+    std::optional<std::string> appClock = std::nullopt;
 
     bool operator==(const Profile&) const = default;
 };

@@ -15,16 +15,16 @@
 namespace veltrix {
 
 struct StatusBar {
-    std::optional<std::string> time;  // any text; "H:MM" when combined with date
-    std::optional<std::string> date;  // "YYYY-MM-DD"; only used together with time
-    std::optional<std::string> dataNetwork;
-    std::optional<std::string> wifiMode;
-    std::optional<int> wifiBars;  // 0...3
-    std::optional<std::string> cellularMode;
-    std::optional<int> cellularBars;  // 0...4
-    std::optional<std::string> operatorName;  // the empty text shows no name
-    std::optional<std::string> batteryState;
-    std::optional<int> batteryLevel;  // 0...100
+    std::optional<std::string> time = std::nullopt;  // any text; "H:MM" when combined with date
+    std::optional<std::string> date = std::nullopt;  // "YYYY-MM-DD"; only used together with time
+    std::optional<std::string> dataNetwork = std::nullopt;
+    std::optional<std::string> wifiMode = std::nullopt;
+    std::optional<int> wifiBars = std::nullopt;  // 0...3
+    std::optional<std::string> cellularMode = std::nullopt;
+    std::optional<int> cellularBars = std::nullopt;  // 0...4
+    std::optional<std::string> operatorName = std::nullopt;  // the empty text shows no name
+    std::optional<std::string> batteryState = std::nullopt;
+    std::optional<int> batteryLevel = std::nullopt;  // 0...100
 
     static constexpr std::array<std::string_view, 11> dataNetworks{
         "hide", "wifi", "3g", "4g", "lte", "lte-a", "lte+", "5g", "5g+", "5g-uwb", "5g-uc"};

@@ -6,23 +6,27 @@
 #include <array>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace veltrix {
 
 enum class PreflightCheck { placeholder, number, date, untranslated, statusBar };
 
-struct PreflightCheckInfo {
-    PreflightCheck check;
-    std::string_view rawValue;  // its JSON value
-    std::string_view title;     // the name users see
-};
+inline constexpr std::array<std::pair<PreflightCheck, std::string_view>, 5> preflightCheckRawValues{{
+    {PreflightCheck::placeholder, "placeholder"},
+    {PreflightCheck::number, "number"},
+    {PreflightCheck::date, "date"},
+    {PreflightCheck::untranslated, "untranslated"},
+    {PreflightCheck::statusBar, "statusBar"},
+}};
 
-inline constexpr std::array<PreflightCheckInfo, 5> preflightCheckTable{{
-    {PreflightCheck::placeholder, "placeholder", "Placeholder Text"},
-    {PreflightCheck::number, "number", "Numbers"},
-    {PreflightCheck::date, "date", "Dates and Times"},
-    {PreflightCheck::untranslated, "untranslated", "Translation"},
-    {PreflightCheck::statusBar, "statusBar", "Status Bar"},
+// The names users see.
+inline constexpr std::array<std::pair<PreflightCheck, std::string_view>, 5> preflightCheckTitles{{
+    {PreflightCheck::placeholder, "Placeholder Text"},
+    {PreflightCheck::number, "Numbers"},
+    {PreflightCheck::date, "Dates and Times"},
+    {PreflightCheck::untranslated, "Translation"},
+    {PreflightCheck::statusBar, "Status Bar"},
 }};
 
 inline constexpr std::array<PreflightCheck, 5> allPreflightChecks{

@@ -1,0 +1,19 @@
+#include "VeltrixKit/Project/ScrollDirection.h"
+
+#include "VeltrixKit/Project/RawValueTable.h"
+
+namespace veltrix {
+
+std::string_view rawValue(ScrollDirection direction) { return rawValueIn(scrollDirectionRawValues, direction); }
+
+std::optional<ScrollDirection> scrollDirectionFromRawValue(std::string_view raw) {
+    return caseIn(scrollDirectionRawValues, raw);
+}
+
+void decode(const json::Value& value, ScrollDirection& direction) {
+    direction = decodeRawValue(value, scrollDirectionRawValues, "scroll direction");
+}
+
+json::Node encode(ScrollDirection direction) { return json::Node(std::string(rawValue(direction))); }
+
+}  // namespace veltrix

@@ -1,0 +1,355 @@
+// The one table of the tool's commands. A command built in its own file is
+// found through its header (see Command.h); the others stay planned, so their
+// names still select the command line and show in help and completion.
+
+#include "Commands/CommandTable.h"
+
+#include "Commands/PlannedCommand.h"
+#include "Commands/ProductEvents.h"
+
+#if __has_include("Commands/RunCommand.h")
+#include "Commands/RunCommand.h"
+#define VELTRIX_HAS_Run 1
+#endif
+#if __has_include("Commands/StatusCommand.h")
+#include "Commands/StatusCommand.h"
+#define VELTRIX_HAS_Status 1
+#endif
+#if __has_include("Commands/PreflightCommand.h")
+#include "Commands/PreflightCommand.h"
+#define VELTRIX_HAS_Preflight 1
+#endif
+#if __has_include("Commands/CheckCommand.h")
+#include "Commands/CheckCommand.h"
+#define VELTRIX_HAS_Check 1
+#endif
+#if __has_include("Commands/RenderCommand.h")
+#include "Commands/RenderCommand.h"
+#define VELTRIX_HAS_Render 1
+#endif
+#if __has_include("Commands/ExportCommand.h")
+#include "Commands/ExportCommand.h"
+#define VELTRIX_HAS_Export 1
+#endif
+#if __has_include("Commands/ValidateCommand.h")
+#include "Commands/ValidateCommand.h"
+#define VELTRIX_HAS_Validate 1
+#endif
+#if __has_include("Commands/LinkCheckCommand.h")
+#include "Commands/LinkCheckCommand.h"
+#define VELTRIX_HAS_LinkCheck 1
+#endif
+#if __has_include("Commands/DevicesCommand.h")
+#include "Commands/DevicesCommand.h"
+#define VELTRIX_HAS_Devices 1
+#endif
+#if __has_include("Commands/StateCommand.h")
+#include "Commands/StateCommand.h"
+#define VELTRIX_HAS_State 1
+#endif
+#if __has_include("Commands/ProfileCommand.h")
+#include "Commands/ProfileCommand.h"
+#define VELTRIX_HAS_Profile 1
+#endif
+#if __has_include("Commands/PoseCommand.h")
+#include "Commands/PoseCommand.h"
+#define VELTRIX_HAS_Pose 1
+#endif
+#if __has_include("Commands/ReferenceCommand.h")
+#include "Commands/ReferenceCommand.h"
+#define VELTRIX_HAS_Reference 1
+#endif
+#if __has_include("Commands/UsageDataCommand.h")
+#include "Commands/UsageDataCommand.h"
+#define VELTRIX_HAS_UsageData 1
+#endif
+
+namespace veltrix {
+namespace {
+
+using Kind = OptionSpec::Kind;
+
+const OptionSpec frameFilter{"--frame", Kind::list, "Only this frame. Repeatable."};
+const OptionSpec localeFilter{"--locale", Kind::list, "Only this locale. Repeatable."};
+const OptionSpec deviceFilter{"--device", Kind::list, "Only this device slot. Repeatable."};
+const OptionSpec deviceChoice{"--device", Kind::value, "Device slot key, simulator name or udid.", true};
+
+OptionSpec setChoice(std::string help) { return {"-s,--set", Kind::value, std::move(help)}; }
+
+[[maybe_unused]] CommandSpec runSpec() {
+    return {{"run", "Capture a set: every frame × locale × device × appearance.", ""},
+            true,
+            {setChoice("The set to run. Optional when the project has only one."), frameFilter, localeFilter,
+             deviceFilter,
+             {"--appearance", Kind::list, "Only this appearance (light or dark). Repeatable."},
+             {"--retry-clock", Kind::flag,
+              "Set the app's clock again even though the app signed out under it before."}},
+            {}};
+}
+
+[[maybe_unused]] CommandSpec statusSpec() {
+    return {{"status", "Say how each capture in a set stands, and whether it's out of date.",
+             "Exits 1 if any capture isn't current and successful."},
+            true,
+            {setChoice("The set to look at. Optional when the project has only one.")},
+            {}};
+}
+
+[[maybe_unused]] CommandSpec preflightSpec() {
+    return {{"preflight",
+             "Check a set's captures for data that mustn't ship: placeholder and test text, numbers and dates that "
+             "can't be right, untranslated screens, status bars that differ.",
+             "Reads what the captures saved, never a simulator. Configure it under \"preflight\" in project.json. "
+             "Exits 1 if anything isn't ignored, so it works as a CI gate."},
+            true,
+            {setChoice("The set to check. Optional when the project has only one."),
+             {"--json", Kind::flag, "Print the report as JSON."},
+             {"--ignore-entries", Kind::flag,
+              "Print an ignore entry for each problem, ready for preflight.ignore in project.json."}},
+            {}};
+}
+
+[[maybe_unused]] CommandSpec checkSpec() {
+    return {{"check", "Check this Mac has what a project's runs need: Xcode, runtimes, simulators, the app, AXe.",
+             "Exits 1 if anything is missing."},
+            true,
+            {},
+            {}};
+}
+
+[[maybe_unused]] CommandSpec renderSpec() {
+    return {{"render", "Frame a set's captures with a template: background, caption and device mockup.", ""},
+            true,
+            {setChoice("The set to render. Optional when the project has only one."),
+             {"-t,--template", Kind::value, "A template name under templates/, or a path to a template file.", true},
+             frameFilter, localeFilter, deviceFilter},
+            {}};
+}
+
+[[maybe_unused]] CommandSpec exportSpec() {
+    return {{"export", "Write a set's images in fastlane's deliver layout or Copperleaf's linked-folder layout.",
+             "With --template, exports that template's framed images; without, the plain captures. --format "
+             "fastlane (default) writes <locale>/<device>-NN-<frame>.png; --format copperleaf writes "
+             "<locale>/<Copperleaf device>/<frame>-NN.png, the layout Copperleaf's linked folder matches by device. "
+             "Every image is checked against App Store Connect's sizes and rules first."},
+            true,
+            {setChoice("The set to export. Optional when the project has only one."),
+             {"-t,--template", Kind::value, "Export this template's framed images instead of the plain captures."},
+             {"--appearance", Kind::value, "Which appearance to export, when the set has more than one."},
+             {"--to", Kind::value, "Destination folder, e.g. fastlane/screenshots.", true},
+             {"--format", Kind::value, "fastlane or copperleaf.", false, "fastlane"},
+             {"--ignore-preflight", Kind::flag,
+              "Export even with preflight problems in the images. To let one through for good, ignore it in "
+              "project.json."}},
+            {}};
+}
+
+[[maybe_unused]] CommandSpec validateSpec() {
+    return {{"validate", "Check a project and list what each set would capture.", ""}, true, {}, {}};
+}
+
+[[maybe_unused]] CommandSpec linkCheckSpec() {
+    return {{"link-check", "Find a deep link that opens the screen a flow reaches by tapping.",
+             "Plays the flow once to see where it gets (it must end with a Wait For), then tries links guessed from "
+             "the project's other links, the app's URL schemes and link domains, and what the flow taps, each from "
+             "a fresh launch, stopping at the first that lands on the same screen. If none does, it looks for a link "
+             "to the screen before the last tap, which then stays. Links are passed as links.launchArgument says, "
+             "else opened with openURL. Exits 1 if no link opens the screen."},
+            true,
+            {{"--flow", Kind::value, "The flow to find a link for.", true},
+             {"--device", Kind::value,
+              "The device slot to try it on. Default: the first frame using the flow's first device."},
+             {"--json", Kind::flag, "Print the report as JSON."}},
+            {}};
+}
+
+[[maybe_unused]] CommandSpec devicesSpec() { return {{"devices", "List available simulators.", ""}, false, {}, {}}; }
+
+[[maybe_unused]] CommandSpec stateSpec() {
+    return {{"state", "Save or restore an app's on-device data (a capture state).", ""},
+            false,
+            {},
+            {{{"save", "Snapshot the app's containers into a named state.", ""},
+              true,
+              {{"name", Kind::positional, "State name, as listed under `states` in project.json.", true},
+               deviceChoice,
+               {"--confirm-demo-data", Kind::flag,
+                "Confirm the app holds only demo data. Needed when not running in a terminal."}},
+              {}},
+             {{"restore", "Restore a named state into the app's containers.", ""},
+              true,
+              {{"name", Kind::positional, "", true}, deviceChoice},
+              {}}}};
+}
+
+[[maybe_unused]] CommandSpec profileSpec() {
+    return {{"profile", "Apply device profiles by hand.", ""},
+            false,
+            {},
+            {{{"apply", "Boot a simulator if needed and apply a profile.", ""},
+              true,
+              {{"name", Kind::positional, "", true}, deviceChoice,
+               {"--appearance", Kind::value, "Also set the appearance (light or dark)."}},
+              {}}}};
+}
+
+[[maybe_unused]] CommandSpec poseSpec() {
+    return {{"pose",
+             "List the poses a project can use, import device mockups as poses, or copy a library pose into a "
+             "project.",
+             ""},
+            false,
+            {},
+            {{{"list",
+               "Every pose a project can name, and where it comes from: the project, your library, or built in.",
+               "A name is looked up in that order, so the project's own pose wins, then your library's, then the "
+               "built-in one."},
+              true,
+              {},
+              {}},
+             {{"import",
+               "Import device mockups as poses: into the project's poses/, or into your library with --library.",
+               "Takes the Figma plugin's .zip, a pose folder, a PNG device frame whose screen is see-through "
+               "(Apple's Product Bezels, fastlane's frameit frames, most frame packs), a frame repo's frame + mask + "
+               "template.json folder (device-frames-media), or a folder holding any number of them. A frame's "
+               "screen is found in the picture; one it isn't sure about is refused with the reasons until you look "
+               "at it (--preview) and pass --accept-doubts, or give its corners with --corners."},
+              false,
+              {{"-p,--project", Kind::value, "A project.json, or the folder holding one. Not needed with --library."},
+               {"--library", Kind::flag,
+                "Into your pose library (~/Library/Application Support/Lumeno/Poses), for every project."},
+               {"sources", Kind::positionals, "Files or folders to import."},
+               {"--name", Kind::value, "Its name (one pose only; default: from the file or folder)."},
+               {"--replace", Kind::flag, "Replace a pose of the same name; the old one goes to the Trash."},
+               {"--accept-doubts", Kind::flag, "Import frames whose screen Veltrix isn't sure it found."},
+               {"--corners", Kind::value,
+                "One frame's screen corners in its pixels, top-left, top-right, bottom-right, bottom-left: "
+                "\"x,y x,y x,y x,y\"."},
+               {"--preview", Kind::value,
+                "Write a picture of what was found (one pose) or a folder of them (several), and import nothing."}},
+              {}},
+             {{"add", "Copy poses from your library into the project's poses/, so it renders on any Mac and in CI.",
+               "The Mac app does this when a template that uses a library pose is saved."},
+              true,
+              {{"names", Kind::positionals, "Pose names in your library."}},
+              {}}}};
+}
+
+[[maybe_unused]] CommandSpec referenceSpec() {
+    const OptionSpec set{"--set", Kind::value, ""};
+    return {{"reference", "Save raw release captures and record explicit review decisions.", ""},
+            false,
+            {},
+            {{{"save", "Copy a complete successful capture set into an immutable reference.", ""},
+              true,
+              {set, {"--name", Kind::value, "A human release label, not a file path.", true}},
+              {}},
+             {{"list", "List a set's saved references, newest first.", ""}, true, {set}, {}},
+             {{"compare", "Compare current captures with a saved reference. Equality does not approve images.", ""},
+              true,
+              {{"--reference", Kind::value, "A saved reference UUID.", true},
+               {"--set", Kind::value, "Compare with this current capture set, for example after renaming it."},
+               {"--json", Kind::flag, "Include per-capture IDs and exact review tokens as JSON."}},
+              {}},
+             {{"review", "Record an explicit inspection, or clear it. Changed captures reject old tokens.", ""},
+              true,
+              {{"--reference", Kind::value, "", true},
+               {"--set", Kind::value,
+                "The same current set passed to compare, when different from the reference's source."},
+               {"--capture", Kind::value, "The exact id from reference compare --json.", true},
+               {"--token", Kind::value, "The exact token from the comparison you inspected.", true},
+               {"--needs-review", Kind::flag, "Clear a review decision instead of marking it reviewed."}},
+              {}}}};
+}
+
+[[maybe_unused]] CommandSpec usageDataSpec() {
+    return {{"usage-data", "Turn sharing of basic usage on or off: the same setting as the app's.",
+             std::string(UsageSharingCopy::detail)},
+            false,
+            {{"choice", Kind::positional, "on, off or status.", false, "status"}},
+            {}};
+}
+
+[[maybe_unused]] std::unique_ptr<Command> planned(CommandSpec spec) {
+    std::string path = spec.info.name;
+    return std::make_unique<PlannedCommand>(std::move(spec), std::move(path));
+}
+
+}  // namespace
+
+std::vector<std::unique_ptr<Command>> rootSubcommands() {
+    std::vector<std::unique_ptr<Command>> list;
+#ifdef VELTRIX_HAS_Run
+    list.push_back(makeRunCommand());
+#else
+    list.push_back(planned(runSpec()));
+#endif
+#ifdef VELTRIX_HAS_Status
+    list.push_back(makeStatusCommand());
+#else
+    list.push_back(planned(statusSpec()));
+#endif
+#ifdef VELTRIX_HAS_Preflight
+    list.push_back(makePreflightCommand());
+#else
+    list.push_back(planned(preflightSpec()));
+#endif
+#ifdef VELTRIX_HAS_Check
+    list.push_back(makeCheckCommand());
+#else
+    list.push_back(planned(checkSpec()));
+#endif
+#ifdef VELTRIX_HAS_Render
+    list.push_back(makeRenderCommand());
+#else
+    list.push_back(planned(renderSpec()));
+#endif
+#ifdef VELTRIX_HAS_Export
+    list.push_back(makeExportCommand());
+#else
+    list.push_back(planned(exportSpec()));
+#endif
+#ifdef VELTRIX_HAS_Validate
+    list.push_back(makeValidateCommand());
+#else
+    list.push_back(planned(validateSpec()));
+#endif
+#ifdef VELTRIX_HAS_LinkCheck
+    list.push_back(makeLinkCheckCommand());
+#else
+    list.push_back(planned(linkCheckSpec()));
+#endif
+#ifdef VELTRIX_HAS_Devices
+    list.push_back(makeDevicesCommand());
+#else
+    list.push_back(planned(devicesSpec()));
+#endif
+#ifdef VELTRIX_HAS_State
+    list.push_back(makeStateCommand());
+#else
+    list.push_back(planned(stateSpec()));
+#endif
+#ifdef VELTRIX_HAS_Profile
+    list.push_back(makeProfileCommand());
+#else
+    list.push_back(planned(profileSpec()));
+#endif
+#ifdef VELTRIX_HAS_Pose
+    list.push_back(makePoseCommand());
+#else
+    list.push_back(planned(poseSpec()));
+#endif
+#ifdef VELTRIX_HAS_Reference
+    list.push_back(makeReferenceCommand());
+#else
+    list.push_back(planned(referenceSpec()));
+#endif
+#ifdef VELTRIX_HAS_UsageData
+    list.push_back(makeUsageDataCommand());
+#else
+    list.push_back(planned(usageDataSpec()));
+#endif
+    return list;
+}
+
+}  // namespace veltrix

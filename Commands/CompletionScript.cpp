@@ -1,0 +1,229 @@
+#include "Commands/CompletionScript.h"
+
+#include <sstream>
+#include <vector>
+
+namespace veltrix {
+namespace {
+
+struct Word {
+    std::string text;  // "run", "-p", "--project"
+    std::string description;
+    bool takesValue = false;  // an option followed by its value
+    bool isCommand = false;
+};
+
+// One parser node: its path ("veltrix/state/save") and what may follow it.
+struct Node {
+    std::string path;
+    std::vector<Word> words;
+};
+
+void collect(const CLI::App& app, const std::string& path, std::vector<Node>& nodes) {
+    Node node{path, {}};
+    std::vector<const CLI::App*> children = app.get_subcommands([](const CLI::App*) { return true; });
+    for (const CLI::App* child : children) node.words.push_back({child->get_name(), child->get_description(), false, true});
+    for (const CLI::Option* option : app.get_options([](const CLI::Option* o) { return o->nonpositional(); })) {
+        bool takesValue = option->get_expected_max() > 0;
+        for (const std::string& name : option->get_snames())
+            node.words.push_back({"-" + name, option->get_description(), takesValue, false});
+        for (const std::string& name : option->get_lnames())
+            node.words.push_back({"--" + name, option->get_description(), takesValue, false});
+    }
+    nodes.push_back(std::move(node));
+    for (const CLI::App* child : children) collect(*child, path + "/" + child->get_name(), nodes);
+}
+
+std::vector<Node> walk(const CLI::App& root) {
+    std::vector<Node> nodes;
+    collect(root, root.get_name(), nodes);
+    return nodes;
+}
+
+// The case patterns shared by bash and zsh: "veltrix/run" for every command
+// below the root, and "veltrix/run --project" for every option with a value.
+std::string commandPatterns(const std::vector<Node>& nodes) {
+    std::string patterns;
+    for (const Node& node : nodes)
+        for (const Word& word : node.words)
+            if (word.isCommand) patterns += (patterns.empty() ? "" : "|") + ("\"" + node.path + "/" + word.text + "\"");
+    return patterns;
+}
+
+std::string valuePatterns(const std::vector<Node>& nodes) {
+    std::string patterns;
+    for (const Node& node : nodes)
+        for (const Word& word : node.words)
+            if (word.takesValue) patterns += (patterns.empty() ? "" : "|") + ("\"" + node.path + " " + word.text + "\"");
+    return patterns.empty() ? "\"\"" : patterns;
+}
+
+// Single-quoted for sh-like shells: ' becomes '\''.
+std::string shQuoted(std::string_view text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Single-quoted for fish, where \ and ' take a backslash.
+std::string fishQuoted(std::string_view text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\\' || c == '\'') out += '\\';
+        out += c;
+    }
+    return out + "'";
+}
+
+std::string bash(const CLI::App& root) {
+    std::vector<Node> nodes = walk(root);
+    const std::string name = root.get_name();
+    std::ostringstream s;
+    s << "# bash completion for " << name << "\n"
+      << "_" << name << "_takes_value() {\n"
+      << "    case \"$1 $2\" in\n"
+      << "        " << valuePatterns(nodes) << ") return 0 ;;\n"
+      << "    esac\n"
+      << "    return 1\n"
+      << "}\n\n"
+      << "_" << name << "() {\n"
+      << "    local cur=\"${COMP_WORDS[COMP_CWORD]}\" path=" << name << " word i\n"
+      << "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
+      << "        word=\"${COMP_WORDS[i]}\"\n"
+      << "        if _" << name << "_takes_value \"$path\" \"$word\"; then\n"
+      << "            ((i++))\n"
+      << "            continue\n"
+      << "        fi\n"
+      << "        case \"$path/$word\" in\n"
+      << "            " << commandPatterns(nodes) << ") path=\"$path/$word\" ;;\n"
+      << "        esac\n"
+      << "    done\n"
+      << "    if ((COMP_CWORD > 1)) && _" << name << "_takes_value \"$path\" \"${COMP_WORDS[COMP_CWORD-1]}\"; then\n"
+      << "        COMPREPLY=()\n"
+      << "        return\n"
+      << "    fi\n"
+      << "    local words=\"\"\n"
+      << "    case \"$path\" in\n";
+    for (const Node& node : nodes) {
+        std::string words;
+        for (const Word& word : node.words) words += (words.empty() ? "" : " ") + word.text;
+        s << "        \"" << node.path << "\") words=\"" << words << "\" ;;\n";
+    }
+    s << "    esac\n"
+      << "    COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n"
+      << "}\n\n"
+      << "complete -o default -F _" << name << " " << name << " lumeno\n";
+    return s.str();
+}
+
+std::string zsh(const CLI::App& root) {
+    std::vector<Node> nodes = walk(root);
+    const std::string name = root.get_name();
+    std::ostringstream s;
+    s << "#compdef " << name << " lumeno\n"
+      << "# zsh completion for " << name << "\n"
+      << "_" << name << "_takes_value() {\n"
+      << "    case \"$1 $2\" in\n"
+      << "        (" << valuePatterns(nodes) << ") return 0 ;;\n"
+      << "    esac\n"
+      << "    return 1\n"
+      << "}\n\n"
+      << "_" << name << "() {\n"
+      << "    local cmdpath=" << name << " word\n"
+      << "    local -i i\n"
+      << "    for ((i = 2; i < CURRENT; i++)); do\n"
+      << "        word=\"${words[i]}\"\n"
+      << "        if _" << name << "_takes_value \"$cmdpath\" \"$word\"; then\n"
+      << "            ((i++))\n"
+      << "            continue\n"
+      << "        fi\n"
+      << "        case \"$cmdpath/$word\" in\n"
+      << "            (" << commandPatterns(nodes) << ") cmdpath=\"$cmdpath/$word\" ;;\n"
+      << "        esac\n"
+      << "    done\n"
+      << "    if ((CURRENT > 2)) && _" << name << "_takes_value \"$cmdpath\" \"${words[CURRENT-1]}\"; then\n"
+      << "        _files\n"
+      << "        return\n"
+      << "    fi\n"
+      << "    local -a entries\n"
+      << "    case \"$cmdpath\" in\n";
+    for (const Node& node : nodes) {
+        s << "        (\"" << node.path << "\") entries=(";
+        for (const Word& word : node.words) s << " " << shQuoted(word.text + ":" + word.description);
+        s << " ) ;;\n";
+    }
+    s << "    esac\n"
+      << "    _describe -t commands '" << name << "' entries\n"
+      << "}\n\n"
+      << "if [[ $zsh_eval_context[-1] == loadautofunc ]]; then\n"
+      << "    _" << name << " \"$@\"\n"
+      << "else\n"
+      << "    compdef _" << name << " " << name << " lumeno\n"
+      << "fi\n";
+    return s.str();
+}
+
+std::string fish(const CLI::App& root) {
+    std::vector<Node> nodes = walk(root);
+    const std::string name = root.get_name();
+    std::ostringstream s;
+    s << "# fish completion for " << name << "\n"
+      << "function __" << name << "_takes_value\n"
+      << "    switch \"$argv[1] $argv[2]\"\n"
+      << "        case";
+    for (const Node& node : nodes)
+        for (const Word& word : node.words)
+            if (word.takesValue) s << " " << fishQuoted(node.path + " " + word.text);
+    s << "\n"
+      << "            return 0\n"
+      << "    end\n"
+      << "    return 1\n"
+      << "end\n\n"
+      << "function __" << name << "_path\n"
+      << "    set -l path " << name << "\n"
+      << "    set -l skip 0\n"
+      << "    for word in (commandline -opc)[2..-1]\n"
+      << "        if test $skip -eq 1\n"
+      << "            set skip 0\n"
+      << "        else if __" << name << "_takes_value $path $word\n"
+      << "            set skip 1\n"
+      << "        else if contains -- $path/$word";
+    for (const Node& node : nodes)
+        for (const Word& word : node.words)
+            if (word.isCommand) s << " " << node.path << "/" << word.text;
+    s << "\n"
+      << "            set path $path/$word\n"
+      << "        end\n"
+      << "    end\n"
+      << "    echo $path\n"
+      << "end\n\n"
+      << "complete -c " << name << " -f\n";
+    for (const Node& node : nodes) {
+        std::string condition = fishQuoted("test (__" + name + "_path) = " + node.path);
+        for (const Word& word : node.words) {
+            s << "complete -c " << name << " -n " << condition;
+            if (word.isCommand)
+                s << " -a " << word.text;
+            else if (word.text.rfind("--", 0) == 0)
+                s << " -l " << word.text.substr(2);
+            else
+                s << " -s " << word.text.substr(1);
+            if (word.takesValue) s << " -r -F";
+            if (!word.description.empty()) s << " -d " << fishQuoted(word.description);
+            s << "\n";
+        }
+    }
+    s << "complete -c lumeno -w " << name << "\n";
+    return s.str();
+}
+
+}  // namespace
+
+std::string completionScript(const CLI::App& root, std::string_view shell) {
+    if (shell == "bash") return bash(root);
+    if (shell == "zsh") return zsh(root);
+    if (shell == "fish") return fish(root);
+    return {};
+}
+
+}  // namespace veltrix

@@ -1,0 +1,183 @@
+#include "Commands/Veltrix.h"
+
+#include "Commands/CommandTable.h"
+#include "Commands/CompletionScript.h"
+#include "VeltrixKit/Project/VeltrixError.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace veltrix {
+namespace {
+
+constexpr std::string_view completionOption = "--generate-completion-script";
+
+// The node the parser ended in: the last subcommand chosen on the way down.
+const CLI::App* chosenNode(const CLI::App& root) {
+    const CLI::App* node = &root;
+    for (auto chosen = node->get_subcommands(); !chosen.empty(); chosen = node->get_subcommands())
+        node = chosen.front();
+    return node;
+}
+
+bool isGroup(const CLI::App& app) {
+    return !app.get_subcommands([](const CLI::App*) { return true; }).empty();
+}
+
+std::string helpText(const CLI::App& app) {
+    const CLI::App* parent = app.get_parent();
+    return app.help(parent ? commandPath(*parent) : std::string());
+}
+
+int usageError(CommandIO& io, const CLI::App& app, std::string_view message) {
+    std::string path = commandPath(app);
+    std::string text = "Error: " + std::string(message) + "\n";
+    text += CLI::Formatter().make_usage(&app, path);
+    text += "See '" + path + " --help' for more information.\n";
+    io.writeErr(text);
+    return exitStatus::usage;
+}
+
+int failure(CommandIO& io, std::string_view description) {
+    io.log("Error: " + std::string(description));
+    return exitStatus::failure;
+}
+
+int showHelpTopic(CommandTree& tree, CommandIO& io) {
+    const CLI::App* node = &tree.root();
+    for (const std::string& name : tree.helpTopic) {
+        auto children = node->get_subcommands([&](const CLI::App* child) { return child->get_name() == name; });
+        if (children.empty())
+            return usageError(io, *tree.helpCommand(), "No command named \"" + name + "\" under " + commandPath(*node) + ".");
+        node = children.front();
+    }
+    io.writeOut(helpText(*node));
+    return exitStatus::success;
+}
+
+int runCommand(Command& command, const CLI::App& node, CommandIO& io) {
+    try {
+        command.validate();
+        command.run(io);
+        return exitStatus::success;
+    } catch (const CheckFailed&) {
+        return exitStatus::failure;
+    } catch (const ValidationError& error) {
+        return usageError(io, node, error.message());
+    } catch (const CLI::ParseError& error) {
+        return usageError(io, node, error.what());
+    } catch (const VeltrixError& error) {
+        // The hint line comes first, then the error itself.
+        if (auto hint = error.terminalHint()) io.log(*hint);
+        return failure(io, error.description());
+    } catch (const CLIError& error) {
+        return failure(io, error.description());
+    } catch (const std::exception& error) {
+        return failure(io, error.what());
+    } catch (...) {
+        return failure(io, "The command failed for an unknown reason.");
+    }
+}
+
+}  // namespace
+
+std::string commandPath(const CLI::App& app) {
+    std::vector<std::string> names;
+    for (const CLI::App* node = &app; node; node = node->get_parent()) names.push_back(node->get_name());
+    std::string path;
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        if (!path.empty()) path += ' ';
+        path += *name;
+    }
+    return path;
+}
+
+CommandTree::CommandTree() : root_(std::make_unique<CLI::App>(std::string(Veltrix::abstract), std::string(Veltrix::commandName))) {
+    for (auto& command : rootSubcommands()) attach(*root_, std::move(command));
+
+    help_ = root_->add_subcommand("help", "Show the help of a command, such as: help state save.");
+    help_->add_option("command", helpTopic, "The command, and its subcommands.");
+
+    root_->add_option(std::string(completionOption), completionShell,
+                      "Print a completion script for bash, zsh or fish.")
+        ->check(CLI::IsMember({"bash", "zsh", "fish"}));
+}
+
+CommandTree::~CommandTree() = default;
+
+void CommandTree::attach(CLI::App& parent, std::unique_ptr<Command> command) {
+    CommandInfo info = command->info();
+    CLI::App* node = parent.add_subcommand(info.name, info.abstract);
+    if (!info.discussion.empty()) node->footer(info.discussion);
+    command->configure(*node);
+    for (auto& sub : command->subcommands()) attach(*node, std::move(sub));
+    nodes_.emplace_back(node, command.get());
+    commands_.push_back(std::move(command));
+}
+
+Command* CommandTree::commandFor(const CLI::App* app) const {
+    for (const auto& [node, command] : nodes_)
+        if (node == app) return command;
+    return nullptr;
+}
+
+std::unique_ptr<CommandTree> Veltrix::makeTree() { return std::make_unique<CommandTree>(); }
+
+const std::set<std::string>& Veltrix::commandNames() {
+    static const std::set<std::string> names = [] {
+        std::set<std::string> all{"help", "--help", "-h", "--version", std::string(completionOption)};
+        CommandTree tree;
+        for (const CLI::App* sub : tree.root().get_subcommands([](const CLI::App*) { return true; }))
+            all.insert(sub->get_name());
+        return all;
+    }();
+    return names;
+}
+
+bool Veltrix::isCommandLine(const std::vector<std::string>& arguments) {
+    if (!arguments.empty()) {
+        std::string_view path = arguments.front();
+        while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+        auto slash = path.rfind('/');
+        std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
+        if (file == "veltrix" || file == "lumeno") return true;
+    }
+    if (arguments.size() < 2) return false;
+    return commandNames().count(arguments[1]) > 0;
+}
+
+int Veltrix::main(const std::vector<std::string>& arguments, const CommandEnvironment& environment, CommandIO& io) {
+    CommandEnvironment::install(environment);
+
+    CommandTree tree;
+    CLI::App& root = tree.root();
+    // The topic of "help" is a path of command names, not arguments of those
+    // commands, so it never reaches their parsers.
+    if (!arguments.empty() && arguments.front() == "help") {
+        tree.helpTopic.assign(arguments.begin() + 1, arguments.end());
+        return showHelpTopic(tree, io);
+    }
+    try {
+        // The parser takes the arguments last first.
+        root.parse(std::vector<std::string>(arguments.rbegin(), arguments.rend()));
+    } catch (const CLI::CallForHelp&) {
+        io.writeOut(root.help());
+        return exitStatus::success;
+    } catch (const CLI::ParseError& error) {
+        return usageError(io, *chosenNode(root), error.what());
+    }
+
+    if (!tree.completionShell.empty()) {
+        io.writeOut(completionScript(root, tree.completionShell));
+        return exitStatus::success;
+    }
+    const CLI::App* node = chosenNode(root);
+    Command* command = tree.commandFor(node);
+    if (!command || isGroup(*node)) {
+        io.writeOut(helpText(*node));
+        return exitStatus::success;
+    }
+    return runCommand(*command, *node, io);
+}
+
+}  // namespace veltrix

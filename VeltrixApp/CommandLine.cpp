@@ -1,0 +1,34 @@
+#include "VeltrixApp/CommandLine.h"
+
+#include "Commands/CommandEnvironment.h"
+#include "Commands/Veltrix.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <iostream>
+#include <memory>
+#include <thread>
+
+namespace veltrix {
+
+int runCommandLine(int argc, char** argv, const std::vector<std::string>& arguments) {
+    QCoreApplication app(argc, argv);
+
+    // No bundle on this platform names a usage-event service, so nothing is
+    // sent; the defaults domain is the application's own.
+    CommandEnvironment environment{std::make_shared<NoProductEvents>(), std::string(applicationDefaultsDomain)};
+    const std::vector<std::string> commandArguments(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end());
+
+    int status = exitStatus::failure;
+    std::thread command([&] {
+        CommandIO io(std::cout, std::cerr);
+        status = Veltrix::main(commandArguments, environment, io);
+        QMetaObject::invokeMethod(&app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
+    app.exec();
+    command.join();
+    return status;
+}
+
+}  // namespace veltrix

@@ -47,6 +47,12 @@ public:
     double scale() const;          // pixels per point
     bool isPad() const;
 
+    // Elements of the platform that Qt has no role for. A marked widget is
+    // reported as that element in the accessibility tree: a heading, a
+    // navigation bar, a tab bar and its buttons, a toolbar, a sheet, a link.
+    enum class Element { Heading, NavBar, TabBar, TabButton, Toolbar, Sheet, Link };
+    static void mark(QWidget* widget, Element element);
+
 signals:
     void appearanceChanged(bool dark);
     void contentSizeChanged(const QString& contentSize);
@@ -54,6 +60,7 @@ signals:
 
 private:
     explicit DeviceAgent(QObject* parent = nullptr);
+    ~DeviceAgent() override;
     struct Impl;
     Impl* d;
 };

@@ -152,9 +152,10 @@ LocaleParts parseLocale(std::string_view identifier) {
 
 bool isLanguageCode(std::string_view code) {
     if (code.empty() || !allOf(code, isalpha)) return false;
-    const QLocale::Language language =
-        QLocale::codeToLanguage(QString::fromLatin1(code.data(), static_cast<qsizetype>(code.size())),
-                                QLocale::ISO639);
+    const QString text = QString::fromLatin1(code.data(), static_cast<qsizetype>(code.size()));
+    QLocale::Language language = QLocale::codeToLanguage(text, QLocale::ISO639);
+    // Macro codes the platform only knows through a locale of its own ("no").
+    if (language == QLocale::AnyLanguage) language = QLocale(text).language();
     return language != QLocale::AnyLanguage && language != QLocale::C;
 }
 

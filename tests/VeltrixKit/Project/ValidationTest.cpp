@@ -1,0 +1,159 @@
+#include "ProjectTestSupport.h"
+
+#include "VeltrixKit/Project/Project.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace veltrix;
+using veltrix::testing::fixturePath;
+using veltrix::testing::minimalProject;
+using veltrix::testing::readBytes;
+using Messages = std::vector<std::string>;
+
+// One project that breaks every rule but the one that needs no sets at all,
+// written out of order: the messages follow the rules and sorted names.
+TEST(Validation, EveryMessageInRuleOrder) {
+    const Project project = Project::decoded(readBytes(fixturePath("every-rule.json")));
+    const Messages expected{
+        "schemaVersion 2 is not supported (expected 1)",
+        "app.bundleId is empty",
+        "app.build: \"Build/../MyApp.app\" must be a .app inside the project folder, like \"Build/MyApp.app\"",
+        "devices.bad key: device names may only use letters, digits, - _ .",
+        "devices.bad key: needs a simulator name or a udid",
+        "devices.bad key.expectedSize: must be positive",
+        "profiles.clock.appClock: \"noon\" is not \"status-bar\", \"9:41\" or \"2026-01-13T09:41\"",
+        "profiles.marketing.statusBar.wifiBars: 5 is outside 0...3",
+        "profiles.marketing.appClock: \"status-bar\" needs a statusBar time like 9:41",
+        "flows.broken: must start with a launch step",
+        "flows.home[1].openURL: \"not a url\" is not an absolute URL",
+        "flows.home[2].waitFor: give at least one of identifier, label, labelContains, value, type",
+        "flows.home[3].waitFor.timeout: must be positive",
+        "flows.home[4].tap: give at least one of identifier, label, labelContains, value, type; no absent; a "
+        "positive timeout",
+        "flows.home[5].wait: must not be negative",
+        "flows.home[6].scrollTo: give at least one of identifier, label, labelContains, value, type; no absent",
+        "flows.home[7].scrollTo.swipes: must be 1 to 50",
+        "sets.store: another set has this name in other letter case",
+        "sets._drafts: names starting with _ or . are Veltrix's own",
+        "sets._drafts.locales: \"en-us\" is listed twice",
+        "sets._drafts.devices: \"Phone\" is listed twice",
+        "sets._drafts.appearances: \"dark\" is listed twice",
+        "sets._drafts.locales: \"xx\" is not a language tag like en-US",
+        "sets._drafts.locales: \"en US\" is not a language tag like en-US",
+        "sets._drafts.devices: no device named \"ghost\"",
+        "sets._drafts.devices: no device named \"Phone\"",
+        "sets._drafts.frames[0].name: \"a/b\" may only use letters, digits, - _ .",
+        "sets._drafts.frames[1].state: no state named \"nowhere\"",
+        "sets._drafts.frames[2].name: \"home\" is used twice",
+        "sets._drafts.frames[2].flow: no flow named \"missing\"",
+        "sets.bad set: set names may only use letters, digits, - _ .",
+        "sets.bad set.profile: no profile named \"nobody\"",
+        "sets.bad set.locales: empty",
+        "sets.bad set.devices: empty",
+        "sets.bad set.appearances: empty",
+        "sets.bad set.frames: empty",
+        "preflight.deny[0]: empty",
+        "links.launchArgument: \"-link now\" must be one launch argument, like -link",
+        "settle: timeout must be positive, stableFrames at least 1, threshold within 0...1",
+    };
+    const Messages actual = project.validate();
+    EXPECT_EQ(actual, expected);
+    // Validation reports; it never changes what it examines.
+    EXPECT_EQ(project, Project::decoded(readBytes(fixturePath("every-rule.json"))));
+}
+
+TEST(Validation, SingleRulesAndTheirEdges) {
+    struct Case {
+        const char* what;
+        std::function<void(Project&)> change;
+        Messages expected;
+    };
+    const auto set = [](Project& p) -> CaptureSet& { return p.sets.at("store"); };
+    const auto step = [](Project& p, FlowStep s) { p.flows.at("home").push_back(std::move(s)); };
+    const auto clockProfile = [](const char* clock, std::optional<std::string> time) {
+        return [=](Project& p) {
+            Profile profile;
+            profile.appClock = clock;
+            if (time) {
+                profile.statusBar = StatusBar{};
+                profile.statusBar->time = time;
+            }
+            p.profiles["clean"] = profile;
+        };
+    };
+    const std::string badBuild = "\" must be a .app inside the project folder, like \"Build/MyApp.app\"";
+    const std::string statusBarClock = "profiles.clean.appClock: \"status-bar\" needs a statusBar time like 9:41";
+    ElementQuery label;
+    label.label = "";  // present, though empty
+    ElementQuery goneLabel = label;
+    goneLabel.absent = true;
+    ElementQuery more;
+    more.identifier = "more";
+
+    const Case cases[] = {
+        {"minimal project", [](Project&) {}, {}},
+        {"no sets", [](Project& p) { p.sets.clear(); }, {"sets: define at least one set"}},
+        {"build inside", [](Project& p) { p.app.build = "Build/MyApp.app"; }, {}},
+        {"build ..x", [](Project& p) { p.app.build = "Build/..x.app"; }, {}},
+        {"build case", [](Project& p) { p.app.build = "Build/MyApp.APP"; }, {"app.build: \"Build/MyApp.APP" + badBuild}},
+        {"build absolute", [](Project& p) { p.app.build = "/Users/me/MyApp.app"; },
+         {"app.build: \"/Users/me/MyApp.app" + badBuild}},
+        {"build home", [](Project& p) { p.app.build = "~/MyApp.app"; }, {"app.build: \"~/MyApp.app" + badBuild}},
+        {"build empty", [](Project& p) { p.app.build = ""; }, {"app.build: \"" + badBuild}},
+        {"udid only", [](Project& p) { p.devices["phone"] = DeviceSlot{std::nullopt, "UDID", std::nullopt, std::nullopt}; }, {}},
+        {"device key", [](Project& p) { p.devices["ph\xC3\xB6ne"] = p.devices["phone"]; },
+         {"devices.ph\xC3\xB6ne: device names may only use letters, digits, - _ ."}},
+        {"clock on status bar", clockProfile("status-bar", "9:41"), {}},
+        {"clock on dated status bar", clockProfile("status-bar", "2026-01-13T09:41"), {}},
+        {"clock without status bar", clockProfile("status-bar", std::nullopt), {statusBarClock}},
+        {"clock on unreadable time", clockProfile("status-bar", "noon"), {statusBarClock}},
+        {"fixed clock", clockProfile("9:41", std::nullopt), {}},
+        {"empty flow", [](Project& p) { p.flows["home"].clear(); }, {"flows.home: must start with a launch step"}},
+        {"wait for empty label", [&](Project& p) { step(p, FlowStep::waitFor(label)); }, {}},
+        {"wait for absence", [&](Project& p) { step(p, FlowStep::waitFor(goneLabel)); }, {}},
+        {"one swipe", [&](Project& p) { step(p, FlowStep::scrollTo({more, ScrollDirection::up, 1})); }, {}},
+        {"fifty swipes", [&](Project& p) { step(p, FlowStep::scrollTo({more, ScrollDirection::down, 50})); }, {}},
+        {"no swipes", [&](Project& p) { step(p, FlowStep::scrollTo({more, ScrollDirection::down, 0})); },
+         {"flows.home[1].scrollTo.swipes: must be 1 to 50"}},
+        {"link url", [&](Project& p) { step(p, FlowStep::openURL("garden://plants/12")); }, {}},
+        {"locales", [&](Project& p) { set(p).locales = {"en-US", "en_GB", "de", "zh-Hans", "zh-Hant-TW", "no"}; }, {}},
+        {"made-up locales", [&](Project& p) { set(p).locales = {"und", "123", "-US", "e"}; },
+         {"sets.store.locales: \"und\" is not a language tag like en-US",
+          "sets.store.locales: \"123\" is not a language tag like en-US",
+          "sets.store.locales: \"-US\" is not a language tag like en-US",
+          "sets.store.locales: \"e\" is not a language tag like en-US"}},
+        {"repeated locales", [&](Project& p) { set(p).locales = {"en-US", "en-us", "en-US"}; },
+         {"sets.store.locales: \"en-us\" is listed twice", "sets.store.locales: \"en-US\" is listed twice"}},
+        {"empty locales", [&](Project& p) { set(p).locales.clear(); }, {"sets.store.locales: empty"}},
+        {"device twice missing",
+         [&](Project& p) { set(p).devices = {"phone", "tablet", "tablet"}; },
+         {"sets.store.devices: \"tablet\" is listed twice", "sets.store.devices: no device named \"tablet\"",
+          "sets.store.devices: no device named \"tablet\""}},
+        {"frames in other case",
+         [&](Project& p) { set(p).frames = {Frame{"Home", "home", {}, {}}, Frame{"home", "home", {}, {}}}; }, {}},
+        {"frame name", [&](Project& p) { set(p).frames[0].name = ".."; },
+         {"sets.store.frames[0].name: \"..\" may only use letters, digits, - _ ."}},
+        {"set name with a dot", [](Project& p) { p.sets["store.v2"] = p.sets["store"]; }, {}},
+        {"hidden set", [](Project& p) { p.sets[".hidden"] = p.sets["store"]; },
+         {"sets..hidden: names starting with _ or . are Veltrix's own"}},
+        {"link argument", [](Project& p) { p.links = LinkSettings{"-link"}; }, {}},
+        {"empty link argument", [](Project& p) { p.links = LinkSettings{""}; },
+         {"links.launchArgument: \"\" must be one launch argument, like -link"}},
+        {"link argument with a no-break space", [](Project& p) { p.links = LinkSettings{"-link\xC2\xA0x"}; },
+         {"links.launchArgument: \"-link\xC2\xA0x\" must be one launch argument, like -link"}},
+        {"no link argument", [](Project& p) { p.links = LinkSettings{}; }, {}},
+        {"settle edges", [](Project& p) { p.settle = SettleOptions{0.1, -1, 1, 1, -1}; }, {}},
+        {"settle frames", [](Project& p) { p.settle.stableFrames = 0; },
+         {"settle: timeout must be positive, stableFrames at least 1, threshold within 0...1"}},
+        {"settle threshold", [](Project& p) { p.settle.threshold = -0.1; },
+         {"settle: timeout must be positive, stableFrames at least 1, threshold within 0...1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Project project = minimalProject();
+        c.change(project);
+        EXPECT_EQ(project.validate(), c.expected);
+    }
+}

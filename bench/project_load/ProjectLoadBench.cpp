@@ -1,0 +1,108 @@
+// Times the project model on a large project: 20 sets x 10 frames x 40
+// locales x 4 devices x 2 appearances (64,000 cells). Expansion is timed at
+// half and full size to show that it grows linearly with the cells.
+
+#include "VeltrixKit/Project/CaptureMatrix.h"
+#include "VeltrixKit/Project/ProjectBundle.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+using namespace veltrix;
+
+namespace {
+
+constexpr int kSets = 20;
+constexpr int kFrames = 10;
+constexpr int kLocales = 40;
+constexpr int kDevices = 4;
+constexpr int kRepeats = 5;
+
+Project generate(int locales) {
+    Project p;
+    p.app.bundleID = "org.example.garden";
+    for (int d = 0; d < kDevices; ++d) p.devices["device-" + std::to_string(d)].simulator = "iPhone " + std::to_string(d);
+    for (int f = 0; f < kFrames; ++f) {
+        ElementQuery ready;
+        ready.identifier = "screen-" + std::to_string(f);
+        p.flows["flow-" + std::to_string(f)] = {FlowStep::launch(), FlowStep::waitFor(ready)};
+    }
+    for (int s = 0; s < kSets; ++s) {
+        CaptureSet set;
+        set.locales.assign(AppStoreLocales::all.begin(), AppStoreLocales::all.begin() + locales);
+        for (const auto& entry : p.devices) set.devices.push_back(entry.first);
+        set.appearances = {Appearance::light, Appearance::dark};
+        for (int f = 0; f < kFrames; ++f) {
+            const std::string n = std::to_string(f);
+            set.frames.push_back(Frame{"frame-" + n, "flow-" + n, std::nullopt, std::nullopt});
+        }
+        p.sets["set-" + std::to_string(s)] = std::move(set);
+    }
+    return p;
+}
+
+// Best of a few runs, in milliseconds: the least disturbed one.
+double best(const std::function<void()>& work) {
+    double fastest = 1e300;
+    for (int i = 0; i < kRepeats; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        fastest = std::min(fastest, took.count());
+    }
+    return fastest;
+}
+
+std::size_t expandAll(const Project& project) {
+    std::size_t cells = 0;
+    for (const auto& entry : project.sets) cells += project.cells(entry.first, {}).size();
+    return cells;
+}
+
+}  // namespace
+
+int main() {
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "project_load: could not make a temporary folder\n");
+        return 1;
+    }
+    const Project generated = generate(kLocales);
+    {
+        QFile file(dir.filePath("project.json"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(generated.encoded()) < 0) {
+            std::fprintf(stderr, "project_load: could not write the project\n");
+            return 1;
+        }
+    }
+
+    ProjectBundle bundle;
+    const double loadMs = best([&] { bundle = ProjectBundle::load(dir.path().toStdString()); });
+    std::size_t messages = 0;
+    const double validateMs = best([&] { messages = bundle.project.validate().size(); });
+    std::size_t cells = 0;
+    const double expandMs = best([&] { cells = expandAll(bundle.project); });
+    QByteArray bytes;
+    const double encodeMs = best([&] { bytes = bundle.project.encoded(); });
+
+    const Project half = generate(kLocales / 2);
+    std::size_t halfCells = 0;
+    const double halfMs = best([&] { halfCells = expandAll(half); });
+
+    std::printf("project: %d sets x %d frames x %d locales x %d devices x 2 appearances, %lld bytes\n", kSets,
+                kFrames, kLocales, kDevices, static_cast<long long>(bytes.size()));
+    std::printf("load (read, decode, validate): %8.2f ms\n", loadMs);
+    std::printf("validate:                      %8.2f ms (%zu messages)\n", validateMs, messages);
+    std::printf("expand matrix:                 %8.2f ms (%zu cells, %.0f cells/s)\n", expandMs, cells,
+                cells / (expandMs / 1000.0));
+    std::printf("encode:                        %8.2f ms\n", encodeMs);
+    std::printf("expand, half size:             %8.2f ms (%zu cells); full/half time ratio %.2f for 2.00x cells\n",
+                halfMs, halfCells, expandMs / halfMs);
+    return messages == 0 && cells == static_cast<std::size_t>(kSets) * kFrames * kLocales * kDevices * 2 ? 0 : 1;
+}

@@ -14,12 +14,12 @@
 namespace veltrix {
 
 struct AccessibilityElement {
-    std::optional<std::string> identifier;  // "AXUniqueId"
-    std::optional<std::string> label;       // "AXLabel"
-    std::optional<std::string> value;       // "AXValue", turned into text
-    std::optional<std::string> type;        // "type", such as "Button"
-    std::optional<QRectF> frame;            // "frame", in screen points, origin top left
-    std::optional<std::string> subrole;     // "subrole"; "AXSecureTextField" marks a password field
+    std::optional<std::string> identifier = std::nullopt;  // "AXUniqueId"
+    std::optional<std::string> label = std::nullopt;       // "AXLabel"
+    std::optional<std::string> value = std::nullopt;       // "AXValue", turned into text
+    std::optional<std::string> type = std::nullopt;        // "type", such as "Button"
+    std::optional<QRectF> frame = std::nullopt;            // "frame", in screen points, origin top left
+    std::optional<std::string> subrole = std::nullopt;     // "subrole"; "AXSecureTextField" marks a password field
 
     bool operator==(const AccessibilityElement&) const = default;
 };

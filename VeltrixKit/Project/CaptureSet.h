@@ -14,12 +14,12 @@
 namespace veltrix {
 
 struct CaptureSet {
-    std::optional<std::string> profile;
-    std::optional<PackageSettings> package;
-    std::vector<std::string> locales;
-    std::vector<std::string> devices;  // device slot keys
+    std::optional<std::string> profile = std::nullopt;
+    std::optional<PackageSettings> package = std::nullopt;
+    std::vector<std::string> locales{};
+    std::vector<std::string> devices{};  // device slot keys
     std::vector<Appearance> appearances{Appearance::light};
-    std::vector<Frame> frames;  // a frame's place, from 1, is its position in cell ids
+    std::vector<Frame> frames{};  // a frame's place, from 1, is its position in cell ids
 
     // The package settings in force for one of this set's frames: the frame's
     // fields where it gives them, else the set's.

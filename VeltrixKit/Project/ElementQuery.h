@@ -14,11 +14,11 @@ namespace veltrix {
 struct ElementQuery {
     static constexpr double defaultTimeout = 30;  // seconds
 
-    std::optional<std::string> identifier;
-    std::optional<std::string> label;
-    std::optional<std::string> labelContains;
-    std::optional<std::string> value;
-    std::optional<std::string> type;
+    std::optional<std::string> identifier = std::nullopt;
+    std::optional<std::string> label = std::nullopt;
+    std::optional<std::string> labelContains = std::nullopt;
+    std::optional<std::string> value = std::nullopt;
+    std::optional<std::string> type = std::nullopt;
     bool absent = false;  // asks that no element matches
     double timeout = defaultTimeout;
 

@@ -21,15 +21,15 @@ struct FlowStep {
     enum class Kind { launch, openURL, waitFor, tap, wait, scrollTo };
 
     struct OpenURL {
-        std::string url;  // as written
+        std::string url{};  // as written
         bool operator==(const OpenURL&) const = default;
     };
     struct WaitFor {
-        ElementQuery query;
+        ElementQuery query{};
         bool operator==(const WaitFor&) const = default;
     };
     struct Tap {
-        ElementQuery query;
+        ElementQuery query{};
         bool operator==(const Tap&) const = default;
     };
     struct Wait {
@@ -43,7 +43,7 @@ struct FlowStep {
     static constexpr std::string_view needsOneKeyMessage =
         "A flow step needs exactly one of: launch, openURL, waitFor, tap, wait, scrollTo";
 
-    Payload payload;
+    Payload payload{};
 
     static FlowStep launch(LaunchStep step = {}) { return {step}; }
     static FlowStep openURL(std::string url) { return {OpenURL{std::move(url)}}; }

@@ -11,11 +11,11 @@
 namespace veltrix {
 
 struct Frame {
-    std::string name;
-    std::string flow;
-    std::optional<std::string> state;
+    std::string name{};
+    std::string flow{};
+    std::optional<std::string> state = std::nullopt;
     // Overrides the set's settings field by field.
-    std::optional<PackageSettings> package;
+    std::optional<PackageSettings> package = std::nullopt;
 
     bool operator==(const Frame&) const = default;
 };

@@ -11,8 +11,8 @@
 namespace veltrix {
 
 struct LaunchStep {
-    std::vector<std::string> arguments;
-    std::map<std::string, std::string> environment;
+    std::vector<std::string> arguments{};
+    std::map<std::string, std::string> environment{};
 
     bool operator==(const LaunchStep&) const = default;
 };

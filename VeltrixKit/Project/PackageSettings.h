@@ -12,8 +12,8 @@
 namespace veltrix {
 
 struct PackageSettings {
-    std::optional<bool> captureMode;
-    std::optional<std::string> fixtures;
+    std::optional<bool> captureMode = std::nullopt;
+    std::optional<std::string> fixtures = std::nullopt;
 
     // LUMENO_CAPTURE always; LUMENO_CAPTURE_MODE and LUMENO_FIXTURES when asked for.
     std::map<std::string, std::string> environment() const;

@@ -18,11 +18,11 @@ namespace veltrix {
 // Chooses accessibility elements. Every field present must hold; an empty
 // text is a condition, not an absent one.
 struct PreflightElement {
-    std::optional<std::string> identifier;
-    std::optional<std::string> identifierPrefix;
-    std::optional<std::string> label;
-    std::optional<std::string> labelContains;
-    std::optional<std::string> type;
+    std::optional<std::string> identifier = std::nullopt;
+    std::optional<std::string> identifierPrefix = std::nullopt;
+    std::optional<std::string> label = std::nullopt;
+    std::optional<std::string> labelContains = std::nullopt;
+    std::optional<std::string> type = std::nullopt;
 
     bool isEmpty() const;
     // The element's value never takes part.
@@ -34,14 +34,14 @@ struct PreflightElement {
 
 // Silences the problems that have everything it names.
 struct PreflightIgnore {
-    std::optional<PreflightCheck> check;
-    std::optional<std::string> frame;
-    std::optional<std::string> locale;
-    std::optional<std::string> device;
-    std::optional<Appearance> appearance;
-    std::optional<std::string> text;  // whole and exact
-    std::optional<PreflightElement> element;
-    std::optional<std::string> note;  // kept and written back, never compared with a problem
+    std::optional<PreflightCheck> check = std::nullopt;
+    std::optional<std::string> frame = std::nullopt;
+    std::optional<std::string> locale = std::nullopt;
+    std::optional<std::string> device = std::nullopt;
+    std::optional<Appearance> appearance = std::nullopt;
+    std::optional<std::string> text = std::nullopt;  // whole and exact
+    std::optional<PreflightElement> element = std::nullopt;
+    std::optional<std::string> note = std::nullopt;  // kept and written back, never compared with a problem
 
     // Names nothing (the note does not count), so it silences nothing.
     bool isEmpty() const;
@@ -50,9 +50,9 @@ struct PreflightIgnore {
 };
 
 struct NumberRule {
-    PreflightElement element;
-    std::optional<double> min;  // inclusive
-    std::optional<double> max;  // inclusive
+    PreflightElement element{};
+    std::optional<double> min = std::nullopt;  // inclusive
+    std::optional<double> max = std::nullopt;  // inclusive
 
     bool operator==(const NumberRule&) const = default;
 };
@@ -92,11 +92,11 @@ struct DateRule {
         bool operator==(const Hours&) const = default;
     };
 
-    PreflightElement element;
+    PreflightElement element{};
     // Kept as written; parsed on validation and when the date check applies them.
-    std::optional<std::string> notBefore;
-    std::optional<std::string> notAfter;
-    std::optional<std::string> hours;
+    std::optional<std::string> notBefore = std::nullopt;
+    std::optional<std::string> notAfter = std::nullopt;
+    std::optional<std::string> hours = std::nullopt;
 
     static std::optional<Bound> parseBound(std::string_view text);
 
@@ -104,12 +104,12 @@ struct DateRule {
 };
 
 struct PreflightSettings {
-    std::vector<PreflightCheck> off;
-    std::vector<std::string> deny;
-    std::vector<std::string> allow;
-    std::vector<NumberRule> numbers;
-    std::vector<DateRule> dates;
-    std::vector<PreflightIgnore> ignore;
+    std::vector<PreflightCheck> off{};
+    std::vector<std::string> deny{};
+    std::vector<std::string> allow{};
+    std::vector<NumberRule> numbers{};
+    std::vector<DateRule> dates{};
+    std::vector<PreflightIgnore> ignore{};
 
     bool runs(PreflightCheck check) const;
     bool isEmpty() const;

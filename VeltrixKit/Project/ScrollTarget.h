@@ -13,7 +13,7 @@ namespace veltrix {
 struct ScrollTarget {
     static constexpr std::int64_t defaultSwipes = 10;
 
-    ElementQuery query;
+    ElementQuery query{};
     ScrollDirection direction = ScrollDirection::down;
     // Any whole number decodes; validation keeps it within 1 to 50.
     std::int64_t swipes = defaultSwipes;

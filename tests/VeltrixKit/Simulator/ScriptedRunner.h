@@ -38,6 +38,7 @@ public:
         Call call{executable, arguments, environment};
         calls.push_back(call);
         if (auto action = actions_.find(call.line()); action != actions_.end()) return action->second(call);
+        if (fallback) return fallback(call);
         auto found = answers_.find(call.line());
         if (found == answers_.end()) return ProcessResult{0, {}, {}};
         ProcessResult result = found->second.front();
@@ -52,6 +53,8 @@ public:
     }
 
     std::vector<Call> calls;
+    // Answers every line that has no script of its own.
+    std::function<ProcessResult(const Call&)> fallback;
 
 private:
     std::map<std::string, std::deque<ProcessResult>> answers_;

@@ -122,6 +122,7 @@ void GardenView::finishLoading() {
 void GardenView::showGrid() {
     if (content_) {
         layout()->removeWidget(content_);
+        content_->hide();
         content_->deleteLater();
     }
     const Colors& c = colors(env_.dark);
@@ -159,6 +160,7 @@ void GardenView::showGrid() {
     screen->finish();
     content_ = screen;
     layout()->addWidget(screen);
+    screen->show();
 }
 
 }  // namespace mossgate

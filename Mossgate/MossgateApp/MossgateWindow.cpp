@@ -53,7 +53,10 @@ void MossgateWindow::build() {
     if (layout()) {
         QLayoutItem* item;
         while ((item = layout()->takeAt(0))) {
-            if (item->widget()) item->widget()->deleteLater();
+            if (QWidget* w = item->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
             delete item;
         }
         delete layout();
@@ -91,6 +94,8 @@ void MossgateWindow::build() {
     }
     barLayout->addLayout(buttons);
     outer->addWidget(bar);
+    pages_->show();
+    bar->show();
     sync();
 }
 
@@ -124,8 +129,8 @@ void MossgateWindow::showTop(Tab tab) {
     while ((item = stack.layout->takeAt(0))) {
         if (QWidget* w = item->widget()) {
             bool isScreen = std::find(stack.screens.begin(), stack.screens.end(), w) != stack.screens.end();
-            if (isScreen) w->hide();
-            else w->deleteLater();
+            w->hide();
+            if (!isScreen) w->deleteLater();
         }
         delete item;
     }
@@ -164,6 +169,9 @@ void MossgateWindow::showTop(Tab tab) {
     }
     stack.layout->addWidget(bar);
     stack.layout->addWidget(top, 1);
+    // Shown now rather than at the next event loop turn, so the screen is
+    // there as soon as a link has been applied.
+    bar->show();
     top->show();
 }
 
@@ -193,6 +201,7 @@ void MossgateWindow::sync() {
         Stack& stack = stacks_[indexOf(tab)];
         if (path == shownPath && stack.screens.size() == path.size() + 1) return;
         while (stack.screens.size() > 1) {
+            stack.screens.back()->hide();
             stack.screens.back()->deleteLater();
             stack.screens.pop_back();
             stack.titles.pop_back();

@@ -1,5 +1,7 @@
 #include "Mossgate/MossgateApp/Router.h"
 
+#include "QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace mossgate;

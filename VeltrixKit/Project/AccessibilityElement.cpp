@@ -51,11 +51,11 @@ void decode(const json::Value& value, AccessibilityElement& element) {
 
 json::Node encode(const AccessibilityElement& element) {
     json::Node node = json::Node::object();
-    if (element.type) node.set("type", *element.type);
-    if (element.label) node.set("AXLabel", *element.label);
-    if (element.value) node.set("AXValue", *element.value);
-    if (element.identifier) node.set("AXUniqueId", *element.identifier);
-    if (element.subrole) node.set("subrole", *element.subrole);
+    setIfPresent(node, "type", element.type);
+    setIfPresent(node, "AXLabel", element.label);
+    setIfPresent(node, "AXValue", element.value);
+    setIfPresent(node, "AXUniqueId", element.identifier);
+    setIfPresent(node, "subrole", element.subrole);
     if (element.frame) {
         json::Node frame = json::Node::object();
         frame.set("x", element.frame->x());

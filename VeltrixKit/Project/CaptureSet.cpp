@@ -4,22 +4,6 @@
 
 namespace veltrix {
 
-namespace {
-
-std::vector<std::string> texts(const json::Value& list) {
-    std::vector<std::string> out;
-    for (const json::Value& item : list.array()) out.push_back(item.string());
-    return out;
-}
-
-json::Node textList(const std::vector<std::string>& items) {
-    json::Node list = json::Node::array();
-    for (const std::string& item : items) list.push(item);
-    return list;
-}
-
-}  // namespace
-
 PackageSettings CaptureSet::packageSettings(const Frame& frame) const {
     return package.value_or(PackageSettings{}).merged(frame.package);
 }
@@ -27,8 +11,8 @@ PackageSettings CaptureSet::packageSettings(const Frame& frame) const {
 void decode(const json::Value& value, CaptureSet& set) {
     set.profile = optionalString(value, "profile");
     set.package = optionalRecord<PackageSettings>(value, "package");
-    set.locales = texts(value.required("locales"));
-    set.devices = texts(value.required("devices"));
+    set.locales = strings(value.required("locales"));
+    set.devices = strings(value.required("devices"));
     if (auto appearances = value.optional("appearances")) {
         set.appearances = json::decodeArray<Appearance>(*appearances);
     } else {
@@ -39,10 +23,10 @@ void decode(const json::Value& value, CaptureSet& set) {
 
 json::Node encode(const CaptureSet& set) {
     json::Node node = json::Node::object();
-    if (set.profile) node.set("profile", *set.profile);
+    setIfPresent(node, "profile", set.profile);
     if (set.package) node.set("package", encode(*set.package));
-    node.set("locales", textList(set.locales));
-    node.set("devices", textList(set.devices));
+    node.set("locales", stringArray(set.locales));
+    node.set("devices", stringArray(set.devices));
     json::Node appearances = json::Node::array();
     for (Appearance appearance : set.appearances) appearances.push(encode(appearance));
     node.set("appearances", std::move(appearances));

@@ -75,11 +75,11 @@ void decodeQueryKeys(const json::Value& object, ElementQuery& query) {
 }
 
 void encodeQueryKeys(const ElementQuery& query, json::Node& object) {
-    if (query.identifier) object.set("identifier", *query.identifier);
-    if (query.label) object.set("label", *query.label);
-    if (query.labelContains) object.set("labelContains", *query.labelContains);
-    if (query.value) object.set("value", *query.value);
-    if (query.type) object.set("type", *query.type);
+    setIfPresent(object, "identifier", query.identifier);
+    setIfPresent(object, "label", query.label);
+    setIfPresent(object, "labelContains", query.labelContains);
+    setIfPresent(object, "value", query.value);
+    setIfPresent(object, "type", query.type);
     if (query.absent) object.set("absent", true);
     if (query.timeout != ElementQuery::defaultTimeout) object.set("timeout", query.timeout);
 }

@@ -15,7 +15,7 @@ json::Node encode(const Frame& frame) {
     json::Node node = json::Node::object();
     node.set("name", frame.name);
     node.set("flow", frame.flow);
-    if (frame.state) node.set("state", *frame.state);
+    setIfPresent(node, "state", frame.state);
     if (frame.package) node.set("package", encode(*frame.package));
     return node;
 }

@@ -27,7 +27,7 @@ void decode(const json::Value& value, PackageSettings& settings) {
 json::Node encode(const PackageSettings& settings) {
     json::Node node = json::Node::object();
     if (settings.captureMode) node.set("captureMode", *settings.captureMode);
-    if (settings.fixtures) node.set("fixtures", *settings.fixtures);
+    setIfPresent(node, "fixtures", settings.fixtures);
     return node;
 }
 

@@ -14,10 +14,6 @@ bool holds(const std::optional<std::string>& condition, const std::optional<std:
     return !condition || (field && *field == *condition);
 }
 
-void setIf(json::Node& node, const char* key, const std::optional<std::string>& field) {
-    if (field) node.set(key, *field);
-}
-
 template <class T>
 std::vector<T> optionalList(const json::Value& object, std::string_view key) {
     if (auto v = object.optional(key)) return json::decodeArray<T>(*v);
@@ -25,11 +21,8 @@ std::vector<T> optionalList(const json::Value& object, std::string_view key) {
 }
 
 std::vector<std::string> optionalTexts(const json::Value& object, std::string_view key) {
-    std::vector<std::string> out;
-    if (auto v = object.optional(key)) {
-        for (const json::Value& item : v->array()) out.push_back(item.string());
-    }
-    return out;
+    if (auto v = object.optional(key)) return strings(*v);
+    return {};
 }
 
 template <class T, class Encode>
@@ -182,11 +175,11 @@ void decode(const json::Value& value, PreflightElement& element) {
 
 json::Node encode(const PreflightElement& element) {
     json::Node node = json::Node::object();
-    setIf(node, "identifier", element.identifier);
-    setIf(node, "identifierPrefix", element.identifierPrefix);
-    setIf(node, "label", element.label);
-    setIf(node, "labelContains", element.labelContains);
-    setIf(node, "type", element.type);
+    setIfPresent(node, "identifier", element.identifier);
+    setIfPresent(node, "identifierPrefix", element.identifierPrefix);
+    setIfPresent(node, "label", element.label);
+    setIfPresent(node, "labelContains", element.labelContains);
+    setIfPresent(node, "type", element.type);
     return node;
 }
 
@@ -204,13 +197,13 @@ void decode(const json::Value& value, PreflightIgnore& entry) {
 json::Node encode(const PreflightIgnore& entry) {
     json::Node node = json::Node::object();
     if (entry.check) node.set("check", encode(*entry.check));
-    setIf(node, "frame", entry.frame);
-    setIf(node, "locale", entry.locale);
-    setIf(node, "device", entry.device);
+    setIfPresent(node, "frame", entry.frame);
+    setIfPresent(node, "locale", entry.locale);
+    setIfPresent(node, "device", entry.device);
     if (entry.appearance) node.set("appearance", encode(*entry.appearance));
-    setIf(node, "text", entry.text);
+    setIfPresent(node, "text", entry.text);
     if (entry.element) node.set("element", encode(*entry.element));
-    setIf(node, "note", entry.note);
+    setIfPresent(node, "note", entry.note);
     return node;
 }
 
@@ -238,9 +231,9 @@ void decode(const json::Value& value, DateRule& rule) {
 json::Node encode(const DateRule& rule) {
     json::Node node = json::Node::object();
     node.set("element", encode(rule.element));
-    setIf(node, "notBefore", rule.notBefore);
-    setIf(node, "notAfter", rule.notAfter);
-    setIf(node, "hours", rule.hours);
+    setIfPresent(node, "notBefore", rule.notBefore);
+    setIfPresent(node, "notAfter", rule.notAfter);
+    setIfPresent(node, "hours", rule.hours);
     return node;
 }
 

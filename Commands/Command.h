@@ -4,11 +4,12 @@
 //
 //     std::unique_ptr<veltrix::Command> veltrix::make<Name>Command();
 //
-// (makeCheckCommand, makeDevicesCommand, makeStateCommand, ...), and the
-// command table (CommandTable.cpp) picks it up from that header by name, in
-// the place the root command lists it. Until a command's header exists the
-// table keeps a stand-in that knows the command's options and help but says,
-// when called, that it is not built yet.
+// (makeCheckCommand, makeDevicesCommand, makeStateCommand, ...). The build
+// lists every such header for the command table (CommandTable.cpp), which
+// puts the command in the place the root command gives it; no table edit is
+// needed. Until a command's header exists the table keeps a stand-in that
+// knows the command's options and help but says, when called, that it is not
+// built yet.
 
 #include <CLI/CLI.hpp>
 

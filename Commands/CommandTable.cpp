@@ -1,68 +1,13 @@
 // The one table of the tool's commands. A command built in its own file is
-// found through its header (see Command.h); the others stay planned, so their
-// names still select the command line and show in help and completion.
+// listed by the build in VeltrixBuiltCommands.h (see Command.h); the others
+// stay planned, so their names still select the command line and show in help
+// and completion.
 
 #include "Commands/CommandTable.h"
 
 #include "Commands/PlannedCommand.h"
 #include "Commands/ProductEvents.h"
-
-#if __has_include("Commands/RunCommand.h")
-#include "Commands/RunCommand.h"
-#define VELTRIX_HAS_Run 1
-#endif
-#if __has_include("Commands/StatusCommand.h")
-#include "Commands/StatusCommand.h"
-#define VELTRIX_HAS_Status 1
-#endif
-#if __has_include("Commands/PreflightCommand.h")
-#include "Commands/PreflightCommand.h"
-#define VELTRIX_HAS_Preflight 1
-#endif
-#if __has_include("Commands/CheckCommand.h")
-#include "Commands/CheckCommand.h"
-#define VELTRIX_HAS_Check 1
-#endif
-#if __has_include("Commands/RenderCommand.h")
-#include "Commands/RenderCommand.h"
-#define VELTRIX_HAS_Render 1
-#endif
-#if __has_include("Commands/ExportCommand.h")
-#include "Commands/ExportCommand.h"
-#define VELTRIX_HAS_Export 1
-#endif
-#if __has_include("Commands/ValidateCommand.h")
-#include "Commands/ValidateCommand.h"
-#define VELTRIX_HAS_Validate 1
-#endif
-#if __has_include("Commands/LinkCheckCommand.h")
-#include "Commands/LinkCheckCommand.h"
-#define VELTRIX_HAS_LinkCheck 1
-#endif
-#if __has_include("Commands/DevicesCommand.h")
-#include "Commands/DevicesCommand.h"
-#define VELTRIX_HAS_Devices 1
-#endif
-#if __has_include("Commands/StateCommand.h")
-#include "Commands/StateCommand.h"
-#define VELTRIX_HAS_State 1
-#endif
-#if __has_include("Commands/ProfileCommand.h")
-#include "Commands/ProfileCommand.h"
-#define VELTRIX_HAS_Profile 1
-#endif
-#if __has_include("Commands/PoseCommand.h")
-#include "Commands/PoseCommand.h"
-#define VELTRIX_HAS_Pose 1
-#endif
-#if __has_include("Commands/ReferenceCommand.h")
-#include "Commands/ReferenceCommand.h"
-#define VELTRIX_HAS_Reference 1
-#endif
-#if __has_include("Commands/UsageDataCommand.h")
-#include "Commands/UsageDataCommand.h"
-#define VELTRIX_HAS_UsageData 1
-#endif
+#include "VeltrixBuiltCommands.h"
 
 namespace veltrix {
 namespace {

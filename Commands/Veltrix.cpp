@@ -92,8 +92,11 @@ std::string commandPath(const CLI::App& app) {
     return path;
 }
 
-CommandTree::CommandTree() : root_(std::make_unique<CLI::App>(std::string(Veltrix::abstract), std::string(Veltrix::commandName))) {
-    for (auto& command : rootSubcommands()) attach(*root_, std::move(command));
+CommandTree::CommandTree() : CommandTree(rootSubcommands()) {}
+
+CommandTree::CommandTree(std::vector<std::unique_ptr<Command>> subcommands)
+    : root_(std::make_unique<CLI::App>(std::string(Veltrix::abstract), std::string(Veltrix::commandName))) {
+    for (auto& command : subcommands) attach(*root_, std::move(command));
 
     help_ = root_->add_subcommand("help", "Show the help of a command, such as: help state save.");
     help_->add_option("command", helpTopic, "The command, and its subcommands.");
@@ -147,9 +150,14 @@ bool Veltrix::isCommandLine(const std::vector<std::string>& arguments) {
 }
 
 int Veltrix::main(const std::vector<std::string>& arguments, const CommandEnvironment& environment, CommandIO& io) {
+    CommandTree tree;
+    return main(arguments, environment, io, tree);
+}
+
+int Veltrix::main(const std::vector<std::string>& arguments, const CommandEnvironment& environment, CommandIO& io,
+                  CommandTree& tree) {
     CommandEnvironment::install(environment);
 
-    CommandTree tree;
     CLI::App& root = tree.root();
     // The topic of "help" is a path of command names, not arguments of those
     // commands, so it never reaches their parsers.

@@ -35,6 +35,9 @@ public:
     // status: 0 success and help, 1 a failed check or an error, 64 a usage error.
     static int main(const std::vector<std::string>& arguments, const CommandEnvironment& environment,
                     CommandIO& io);
+    // The same over a given tree (tests run their own commands through it).
+    static int main(const std::vector<std::string>& arguments, const CommandEnvironment& environment,
+                    CommandIO& io, CommandTree& tree);
 
     // The parsed-but-not-run tree, for the completion scripts and tests.
     static std::unique_ptr<CommandTree> makeTree();
@@ -43,7 +46,10 @@ public:
 // The parser nodes of the whole tree with the commands behind them.
 class CommandTree {
 public:
+    // The root over the tool's command table.
     CommandTree();
+    // The root over these subcommands instead.
+    explicit CommandTree(std::vector<std::unique_ptr<Command>> subcommands);
     ~CommandTree();
     CommandTree(const CommandTree&) = delete;
     CommandTree& operator=(const CommandTree&) = delete;

@@ -1,0 +1,305 @@
+#include "CommandHarness.h"
+
+#include "Commands/ProjectOption.h"
+#include "VeltrixKit/Project/Project.h"
+#include "VeltrixKit/Project/VeltrixError.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <thread>
+
+namespace veltrix {
+namespace {
+
+using testing::runVeltrix;
+
+// A command whose run is given by the test, with a value check like the
+// tool's own ("--appearance must be light or dark").
+class ScriptedCommand final : public Command {
+public:
+    explicit ScriptedCommand(std::function<void(CommandIO&)> action) : action_(std::move(action)) {}
+    CommandInfo info() const override { return {"scripted", "Runs what the test says.", ""}; }
+    void configure(CLI::App& app) override {
+        app.add_option("--appearance", appearance);
+        app.add_option("values", values);
+    }
+    void validate() override {
+        if (!appearance.empty() && appearance != "light" && appearance != "dark")
+            throw ValidationError("--appearance must be light or dark");
+    }
+    void run(CommandIO& io) override { action_(io); }
+
+    std::string appearance;
+    std::vector<std::string> values;
+
+private:
+    std::function<void(CommandIO&)> action_;
+};
+
+CommandTree scriptedTree(std::function<void(CommandIO&)> action) {
+    std::vector<std::unique_ptr<Command>> commands;
+    commands.push_back(std::make_unique<ScriptedCommand>(std::move(action)));
+    return CommandTree(std::move(commands));
+}
+
+TEST(ModeChoice, NameOrFirstArgumentSelectsTheCommandLine) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool commandLine;
+    };
+    const std::vector<Case> cases = {
+        {{"/usr/local/bin/veltrix"}, true},
+        {{"lumeno"}, true},
+        {{"/opt/tools/lumeno/"}, true},
+        {{"/Applications/Veltrix.app/Contents/MacOS/Veltrix"}, false},
+        {{}, false},
+        {{"/opt/bin/veltrix-beta"}, false},
+        {{"/opt/bin/Veltrix"}, false},
+        {{"/opt/app/Veltrix", "run"}, true},
+        {{"/opt/app/Veltrix", "status", "-p", "x"}, true},
+        {{"/opt/app/Veltrix", "-h"}, true},
+        {{"/opt/app/Veltrix", "--version"}, true},
+        {{"/opt/app/Veltrix", "--generate-completion-script"}, true},
+        {{"/opt/app/Veltrix", "usage-data"}, true},
+        {{"/opt/app/Veltrix", "RUN"}, false},
+        {{"/opt/app/Veltrix", "--HELP"}, false},
+        {{"/opt/app/Veltrix", "-NSDocumentRevisionsDebugMode"}, false},
+        {{"/opt/app/Veltrix", ""}, false},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.arguments) shown += "[" + a + "]";
+        EXPECT_EQ(Veltrix::isCommandLine(c.arguments), c.commandLine) << shown;
+    }
+}
+
+TEST(ModeChoice, CommandNamesAreTheSubcommandsAndTheHelpWords) {
+    const std::set<std::string> expected = {"run",        "status",  "preflight", "check", "render",
+                                            "export",     "validate", "link-check", "devices", "state",
+                                            "profile",    "pose",    "reference", "usage-data", "help",
+                                            "--help",     "-h",      "--version", "--generate-completion-script"};
+    EXPECT_EQ(Veltrix::commandNames(), expected);
+}
+
+TEST(RootCommand, ExitStatusesAndWhereOutputGoes) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string outContains;  // empty: nothing on standard output
+        std::string errStarts;    // empty: nothing on standard error
+    };
+    const std::vector<Case> cases = {
+        {{}, 0, "Usage: veltrix [OPTIONS] [SUBCOMMAND]", ""},
+        {{"-h"}, 0, "Capture clean, repeatable App Store screenshots from the iOS Simulator.", ""},
+        {{"--help"}, 0, "usage-data", ""},
+        {{"help"}, 0, "Usage: veltrix [OPTIONS] [SUBCOMMAND]", ""},
+        {{"help", "run"}, 0, "--retry-clock", ""},
+        {{"help", "state", "save"}, 0, "Usage: veltrix state save [OPTIONS] name", ""},
+        {{"run", "--help"}, 0, "Usage: veltrix run [OPTIONS]", ""},
+        {{"state"}, 0, "restore", ""},
+        {{"reference"}, 0, "review", ""},
+        {{"export", "--help"}, 0, "--format fastlane (default)", ""},
+        {{"--version"}, 64, "", "Error: "},
+        {{"nonsense"}, 64, "", "Error: "},
+        {{"run", "--no-such-option"}, 64, "", "Error: "},
+        {{"render"}, 64, "", "Error: --template is required"},
+        {{"state", "save", "demo"}, 64, "", "Error: --device is required"},
+        {{"help", "nonsense"}, 64, "", "Error: No command named \"nonsense\" under veltrix."},
+        {{"--generate-completion-script", "tcsh"}, 64, "", "Error: "},
+        {{"run"}, 1, "", "Error: The run command is not built yet.\n"},
+        {{"state", "restore", "demo", "--device", "x"}, 1, "", "Error: The state restore command is not built yet.\n"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.arguments) shown += " " + a;
+        auto result = runVeltrix(c.arguments);
+        EXPECT_EQ(result.status, c.status) << shown << "\n" << result.err;
+        if (c.outContains.empty())
+            EXPECT_EQ(result.out, "") << shown;
+        else
+            EXPECT_NE(result.out.find(c.outContains), std::string::npos) << shown << "\n" << result.out;
+        if (c.errStarts.empty())
+            EXPECT_EQ(result.err, "") << shown;
+        else
+            EXPECT_EQ(result.err.rfind(c.errStarts, 0), 0u) << shown << "\n" << result.err;
+    }
+}
+
+TEST(RootCommand, UsageErrorShowsTheCommandsUsageAndWhereHelpIs) {
+    auto result = runVeltrix({"render", "-p", "x"});
+    EXPECT_EQ(result.status, 64);
+    EXPECT_EQ(result.err,
+              "Error: --template is required\n"
+              "Usage: veltrix render [OPTIONS]\n"
+              "See 'veltrix render --help' for more information.\n");
+}
+
+TEST(RootCommand, OutcomesOfARunReachTheUserAsTheirKindSays) {
+    struct Case {
+        std::string name;
+        std::function<void(CommandIO&)> action;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"success", [](CommandIO& io) { io.print("done"); }, 0, "done\n", ""},
+        {"failed check after its report",
+         [](CommandIO& io) {
+             io.print("1 problem");
+             throw CheckFailed();
+         },
+         1, "1 problem\n", ""},
+        {"engine error with a hint",
+         [](CommandIO&) { throw VeltrixError::deviceNotFound("iphone"); }, 1, "",
+         "Run `veltrix devices` to list them.\nError: " + VeltrixError::deviceNotFound("iphone").description() + "\n"},
+        {"engine error without a hint",
+         [](CommandIO&) { throw VeltrixError::unknownName("set", "shop"); }, 1, "",
+         "Error: Unknown set \"shop\"\n"},
+        {"command-line error",
+         [](CommandIO&) { throw CLIError("The project has several sets; pick one with --set (a, b)."); }, 1, "",
+         "Error: The project has several sets; pick one with --set (a, b).\n"},
+        {"any other error", [](CommandIO&) { throw std::runtime_error("disk full"); }, 1, "", "Error: disk full\n"},
+        {"output before the error stays",
+         [](CommandIO& io) {
+             io.print("screens: 2 captures");
+             throw VeltrixError::unknownName("set", "x");
+         },
+         1, "screens: 2 captures\n", "Error: Unknown set \"x\"\n"},
+        {"validation error raised by the run",
+         [](CommandIO&) { throw ValidationError("--format must be fastlane or copperleaf"); }, 64, "",
+         "Error: --format must be fastlane or copperleaf\nUsage: veltrix scripted [OPTIONS] [values...]\n"
+         "See 'veltrix scripted --help' for more information.\n"},
+    };
+    for (const Case& c : cases) {
+        CommandTree tree = scriptedTree(c.action);
+        auto result = runVeltrix({"scripted"}, &tree);
+        EXPECT_EQ(result.status, c.status) << c.name;
+        EXPECT_EQ(result.out, c.out) << c.name;
+        EXPECT_EQ(result.err, c.err) << c.name;
+    }
+}
+
+TEST(RootCommand, CommandsOwnValueCheckIsAUsageErrorBeforeTheRun) {
+    bool ran = false;
+    CommandTree tree = scriptedTree([&](CommandIO&) { ran = true; });
+    auto result = runVeltrix({"scripted", "--appearance", "Dark"}, &tree);
+    EXPECT_EQ(result.status, 64);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(result.err.rfind("Error: --appearance must be light or dark\n", 0), 0u) << result.err;
+}
+
+TEST(RootCommand, ArgumentsReachTheCommandUnchanged) {
+    auto command = std::make_unique<ScriptedCommand>([](CommandIO&) {});
+    ScriptedCommand* scripted = command.get();
+    std::vector<std::unique_ptr<Command>> commands;
+    commands.push_back(std::move(command));
+    CommandTree tree(std::move(commands));
+    auto result = runVeltrix({"scripted", "", "two words", "-"}, &tree);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(scripted->values, (std::vector<std::string>{"", "two words", "-"}));
+}
+
+TEST(CommandEnvironment, MainInstallsTheEnvironmentCommandsRead) {
+    CommandEnvironment::uninstall();
+    EXPECT_EQ(CommandEnvironment::current().defaultsSuite, applicationDefaultsDomain);
+    EXPECT_NE(CommandEnvironment::current().events, nullptr);
+
+    std::string seen;
+    CommandTree tree = scriptedTree([&](CommandIO&) { seen = CommandEnvironment::current().defaultsSuite; });
+    CommandEnvironment environment{std::make_shared<NoProductEvents>(), "test.suite"};
+    runVeltrix({"scripted"}, &tree, environment);
+    EXPECT_EQ(seen, "test.suite");
+    CommandEnvironment::uninstall();
+}
+
+TEST(CommandIO, LinesFromManyThreadsStayWhole) {
+    std::ostringstream out;
+    std::ostringstream err;
+    CommandIO io(out, err);
+    const std::string line(200, 'x');
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) io.log(std::to_string(t) + line);
+        });
+    for (auto& thread : threads) thread.join();
+    std::istringstream lines(err.str());
+    int count = 0;
+    for (std::string got; std::getline(lines, got); ++count) {
+        ASSERT_EQ(got.size(), line.size() + 1) << got;
+        EXPECT_EQ(got.substr(1), line);
+    }
+    EXPECT_EQ(count, 8 * 200);
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST(SetName, GivenNameOnlySetOrAListOfTheSets) {
+    Project one;
+    one.sets["store"] = {};
+    EXPECT_EQ(setName(std::nullopt, one), "store");
+    EXPECT_EQ(setName(std::string("elsewhere"), one), "elsewhere");
+
+    Project two;
+    two.sets["b"] = {};
+    two.sets["a"] = {};
+    try {
+        setName(std::nullopt, two);
+        FAIL() << "expected a CLIError";
+    } catch (const CLIError& error) {
+        EXPECT_EQ(error.description(), "The project has several sets; pick one with --set (a, b).");
+    }
+}
+
+// The built program, reached under both of its names.
+TEST(Program, ExitStatusesAndModeChoiceThroughItsNames) {
+    const QString bin = QString(VELTRIX_BUILD_DIR) + "/bin/";
+    ASSERT_TRUE(QFile::exists(bin + "veltrix")) << "build the veltrix target first";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Any other name needs a command name in argument 1.
+    const QString other = dir.filePath("Veltrix");
+    ASSERT_TRUE(QFile::link(bin + "veltrix", other));
+
+    struct Case {
+        QString program;
+        QStringList arguments;
+        int status;
+        QString outContains;
+        QString errStarts;
+    };
+    const std::vector<Case> cases = {
+        {bin + "veltrix", {}, 0, "Usage: veltrix", ""},
+        {bin + "lumeno", {"--version"}, 64, "", "Error: "},
+        {bin + "lumeno", {"help", "validate"}, 0, "Usage: veltrix validate [OPTIONS]", ""},
+        {bin + "veltrix", {"run"}, 1, "", "Error: The run command is not built yet."},
+        {other, {"validate", "-p", dir.filePath("none")}, 1, "", "Error: No project.json at "},
+    };
+    for (const Case& c : cases) {
+        QProcess process;
+        process.start(c.program, c.arguments);
+        ASSERT_TRUE(process.waitForFinished(30000)) << c.program.toStdString();
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        const std::string shown = (c.program + " " + c.arguments.join(' ')).toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << shown;
+        EXPECT_EQ(process.exitCode(), c.status) << shown << "\n" << err.toStdString();
+        if (c.outContains.isEmpty())
+            EXPECT_TRUE(out.isEmpty()) << shown;
+        else
+            EXPECT_TRUE(out.contains(c.outContains)) << shown << "\n" << out.toStdString();
+        if (c.errStarts.isEmpty())
+            EXPECT_TRUE(err.isEmpty()) << shown;
+        else
+            EXPECT_TRUE(err.startsWith(c.errStarts)) << shown << "\n" << err.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace veltrix

@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
+#include <QScopeGuard>
 
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -63,6 +65,16 @@ void AgentServer::accept() {
 }
 
 void AgentServer::serve(QLocalSocket* socket) {
+    // An app's slot may spin a nested event loop (a modal dialog); the next
+    // request of this connection waits until the answer before it is out.
+    if (socket->property("busy").toBool())
+        return;
+    const QPointer<QLocalSocket> alive(socket);
+    socket->setProperty("busy", true);
+    const auto done = qScopeGuard([alive] {
+        if (alive)
+            alive->setProperty("busy", false);
+    });
     while (socket->canReadLine()) {
         const QByteArray line = socket->readLine(protocol::maxRequestLine + 1);
         AgentAnswer answer;
@@ -77,6 +89,8 @@ void AgentServer::serve(QLocalSocket* socket) {
             answer = AgentAnswer::fail(QStringLiteral("The request is not a JSON object."));
         else
             answer = handler_(doc.object());
+        if (!alive)
+            return;
         socket->write(header(answer));
         if (answer.ok)
             socket->write(answer.payload);

@@ -24,7 +24,6 @@
 #include <QTimer>
 #include <QWindow>
 #include <QXmlStreamReader>
-#include <QtTest/QTest>
 
 #include <cmath>
 #include <csignal>
@@ -32,6 +31,14 @@
 #include <cstdlib>
 #include <sys/resource.h>
 #include <unistd.h>
+
+// Hands a mouse event to the window system layer as a platform plugin would;
+// QtGui exports it for input synthesis.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
+QT_END_NAMESPACE
 
 namespace standin {
 
@@ -502,11 +509,15 @@ AgentAnswer DeviceAgent::Impl::touch(const QJsonObject& request) const {
     // Through the window, as the platform delivers input: the press lands on
     // the widget under the point (inside scroll areas too) and the release
     // goes to the widget that took the press.
-    const QPoint at = point.toPoint();
-    if (phase == QLatin1String("down"))
-        QTest::mousePress(handle, Qt::LeftButton, {}, at);
-    else
-        QTest::mouseRelease(handle, Qt::LeftButton, {}, at);
+    // Separate taps are never a double click: the clock jumps after a release.
+    static int clock = 0;
+    const bool down = phase == QLatin1String("down");
+    clock += down ? 1 : 2;
+    qt_handleMouseEvent(handle, point, handle->mapToGlobal(point), down ? Qt::LeftButton : Qt::NoButton,
+                        Qt::LeftButton, down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease,
+                        Qt::NoModifier, clock);
+    if (!down)
+        clock += 1000;
     return AgentAnswer::with({});
 }
 

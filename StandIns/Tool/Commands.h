@@ -15,8 +15,8 @@ int ditto(const QStringList& args);
 int codesign(const QStringList& args);
 int axe(const QStringList& args);
 
-// Whether the command draws, and so needs the GUI application object.
-bool drawsPictures(const QString& tool, const QStringList& args);
+// Replaces the core application object by a GUI one before anything draws.
+void needGui();
 
 void writeOut(const QByteArray& bytes);
 void writeErr(const QByteArray& bytes);

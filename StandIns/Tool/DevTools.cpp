@@ -133,18 +133,4 @@ int codesign(const QStringList& args) {
     return 0;
 }
 
-bool drawsPictures(const QString& tool, const QStringList& args) {
-    QStringList rest = args;
-    if (tool == QLatin1String("axe"))
-        return rest.value(0) == QLatin1String("stream-video");
-    if (tool == QLatin1String("xcrun")) {
-        while (rest.value(0).startsWith(u'-'))
-            rest = rest.mid(2);
-        rest = rest.mid(1);
-    } else if (tool != QLatin1String("simctl")) {
-        return false;
-    }
-    return rest.value(0) == QLatin1String("io");
-}
-
 }  // namespace standin

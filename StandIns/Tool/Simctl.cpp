@@ -92,6 +92,7 @@ int list(QStringList args) {
         what != QLatin1String("runtimes"))
         usage(QStringLiteral("Unknown list \"%1\".").arg(what));
 
+    ensureDeviceSet();  // the listings point into its files
     QJsonObject out;
     QString text;
     if (all || what == QLatin1String("devicetypes")) {
@@ -104,7 +105,6 @@ int list(QStringList args) {
         out.insert(QStringLiteral("devicetypes"), types);
     }
     if (all || what == QLatin1String("runtimes")) {
-        ensureDeviceSet();
         QJsonArray list;
         text += QStringLiteral("== Runtimes ==\n");
         for (const Runtime& r : runtimes()) {

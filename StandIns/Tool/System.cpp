@@ -3,6 +3,7 @@
 #include "StandIns/DeviceAgent/AgentClient.h"
 #include "StandIns/DeviceAgent/AgentProtocol.h"
 #include "StandIns/Tool/Apps.h"
+#include "StandIns/Tool/Commands.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -129,6 +130,7 @@ QString statusTime(const DeviceState& state) {
 }
 
 QImage blank(const Device& d) {
+    needGui();
     QImage image(d.type->pixels(), QImage::Format_RGB32);
     image.setDotsPerMeterX(2835);  // 72 dpi, so points stay points
     image.setDotsPerMeterY(2835);
@@ -282,6 +284,7 @@ QImage screenImage(const Device& device, DeviceState& state) {
         drawSystemScreen(p, device, state, behind == safariId ? safariId : springboardId);
     }
     if (front == springboardId && (!prompt.isEmpty() || !state.string("alert").isEmpty())) {
+        needGui();
         image = image.convertToFormat(QImage::Format_RGB32);
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);

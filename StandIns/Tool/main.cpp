@@ -7,23 +7,51 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMessageLogContext>
 
 #include <cstdio>
 #include <memory>
 
-int main(int argc, char** argv) {
+namespace {
+
+int appArgc = 1;
+char* appArgv[] = {nullptr, nullptr};
+std::unique_ptr<QCoreApplication> app;
+
+// Qt's own warnings (a missing runtime folder and the like) are no part of
+// what the tools print.
+void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+}  // namespace
+
+namespace standin {
+
+// Most commands pass pictures through untouched; only drawing needs the GUI
+// application, whose start-up costs more than the rest of such a call.
+void needGui() {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    app.reset();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    app = std::make_unique<QGuiApplication>(appArgc, appArgv);
+}
+
+}  // namespace standin
+
+namespace {
+
+int run(int argc, char** argv) {
     const QString tool = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
 
-    std::unique_ptr<QCoreApplication> app;
-    if (standin::drawsPictures(tool, args)) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
+    qInstallMessageHandler(quietQt);
+    appArgv[0] = argv[0];
+    app = std::make_unique<QCoreApplication>(appArgc, appArgv);
 
     try {
         if (tool == QLatin1String("xcrun"))
@@ -48,4 +76,13 @@ int main(int argc, char** argv) {
         standin::writeErr(QByteArray(e.what()) + '\n');
         return 1;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int status = run(argc, argv);
+    // The application object goes before the library's own statics do.
+    app.reset();
+    return status;
 }

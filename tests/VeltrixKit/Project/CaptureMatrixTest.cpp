@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace veltrix;
+using veltrix::testing::errorOf;
 
 namespace {
 
@@ -26,17 +27,6 @@ std::vector<std::string> ids(const std::vector<Cell>& cells) {
     std::vector<std::string> out;
     for (const Cell& cell : cells) out.push_back(cell.id());
     return out;
-}
-
-// The error a call throws, for comparing whole errors.
-template <class F>
-std::optional<VeltrixError> errorOf(F call) {
-    try {
-        call();
-    } catch (const VeltrixError& error) {
-        return error;
-    }
-    return std::nullopt;
 }
 
 }  // namespace

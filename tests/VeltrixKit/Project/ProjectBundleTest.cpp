@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 using namespace veltrix;
+using veltrix::testing::errorOf;
 using veltrix::testing::fixturePath;
 using veltrix::testing::readBytes;
 using veltrix::testing::ScopedHome;
@@ -63,35 +64,30 @@ TEST_F(ProjectBundleTest, LoadsTheFolderOrItsFileThroughTheHomeFolder) {
     const QByteArray bytes = readBytes(fixturePath("canonical/minimal.json"));
     writeBytes(dir() / "Shots/project.json", bytes);
 
-    for (const char* path : {"~/Shots", "~/Shots/project.json", "~/Shots/./x/../", "~"}) {
+    for (const char* path : {"~/Shots", "~/Shots/project.json", "~/Shots/./x/../"}) {
         SCOPED_TRACE(path);
-        if (std::string(path) == "~") {
-            EXPECT_THROW(ProjectBundle::load(path), VeltrixError);  // the home folder holds no project
-            continue;
-        }
         const ProjectBundle bundle = ProjectBundle::load(path);
         EXPECT_EQ(bundle.root, dir() / "Shots");
         EXPECT_EQ(bundle.project, Project::decoded(bytes));
     }
+    EXPECT_EQ(errorOf([] { ProjectBundle::load("~"); }),
+              VeltrixError::projectNotFound((dir() / "project.json").string()));
 
-    const fs::path previous = fs::current_path();
+    // A relative path is taken from the working folder.
+    struct RestoreWorkingFolder {
+        fs::path previous = fs::current_path();
+        ~RestoreWorkingFolder() { fs::current_path(previous); }
+    } restore;
     fs::current_path(dir());
-    const ProjectBundle relative = ProjectBundle::load("Shots");
-    fs::current_path(previous);
-    EXPECT_EQ(relative.root, dir() / "Shots");
+    EXPECT_EQ(ProjectBundle::load("Shots").root, dir() / "Shots");
 }
 
 TEST_F(ProjectBundleTest, FolderWithoutAProjectIsNotFound) {
     fs::create_directories(dir() / "empty");
-    for (const fs::path& path : {dir() / "empty", dir() / "missing.json"}) {
-        try {
-            ProjectBundle::load(path.string());
-            ADD_FAILURE() << "loaded " << path;
-        } catch (const VeltrixError& error) {
-            const std::string expected = path == dir() / "empty" ? (path / "project.json").string() : path.string();
-            EXPECT_EQ(error, VeltrixError::projectNotFound(expected));
-        }
-    }
+    EXPECT_EQ(errorOf([&] { ProjectBundle::load((dir() / "empty").string()); }),
+              VeltrixError::projectNotFound((dir() / "empty/project.json").string()));
+    EXPECT_EQ(errorOf([&] { ProjectBundle::load((dir() / "missing.json").string()); }),
+              VeltrixError::projectNotFound((dir() / "missing.json").string()));
 }
 
 // Decoding errors become one message that names where the value sits.
@@ -169,12 +165,7 @@ TEST(ProjectBundlePaths, ResolvesAgainstTheRootOrTheHomeFolder) {
 
     bundle.project.states["signed-in"] = StateReference{"states/signed-in"};
     EXPECT_EQ(bundle.stateURL("signed-in"), fs::path("/work/p/states/signed-in"));
-    try {
-        bundle.stateURL("signed-out");
-        ADD_FAILURE() << "found";
-    } catch (const VeltrixError& error) {
-        EXPECT_EQ(error, VeltrixError::unknownName("state", "signed-out"));
-    }
+    EXPECT_EQ(errorOf([&] { bundle.stateURL("signed-out"); }), VeltrixError::unknownName("state", "signed-out"));
 }
 
 TEST(ProjectBundlePaths, HomeFallsBackToThePasswordDatabase) {

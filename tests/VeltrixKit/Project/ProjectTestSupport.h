@@ -3,6 +3,7 @@
 // a scoped HOME.
 
 #include "VeltrixKit/Project/Project.h"
+#include "VeltrixKit/Project/VeltrixError.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -51,6 +52,17 @@ public:
 private:
     std::optional<std::string> old_;
 };
+
+// The error a call throws, for comparing whole errors.
+template <class F>
+std::optional<VeltrixError> errorOf(F call) {
+    try {
+        call();
+    } catch (const VeltrixError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
 
 // The smallest project that validates: one slot, one launch-only flow, one set.
 inline Project minimalProject() {

@@ -29,6 +29,10 @@ public:
     void on(const std::string& line, int exitCode, std::string out = {}, std::string err = {}) {
         on(line, ProcessResult{exitCode, std::move(out), std::move(err)});
     }
+    // Replaces every answer for the line.
+    void set(const std::string& line, int exitCode, std::string out = {}, std::string err = {}) {
+        answers_[line] = {ProcessResult{exitCode, std::move(out), std::move(err)}};
+    }
     // Called instead of the script for a line; may throw.
     void onCall(const std::string& line, std::function<ProcessResult(const Call&)> action) { actions_[line] = std::move(action); }
 
@@ -38,9 +42,8 @@ public:
         Call call{executable, arguments, environment};
         calls.push_back(call);
         if (auto action = actions_.find(call.line()); action != actions_.end()) return action->second(call);
-        if (fallback) return fallback(call);
         auto found = answers_.find(call.line());
-        if (found == answers_.end()) return ProcessResult{0, {}, {}};
+        if (found == answers_.end()) return fallback ? fallback(call) : ProcessResult{0, {}, {}};
         ProcessResult result = found->second.front();
         if (found->second.size() > 1) found->second.pop_front();
         return result;

@@ -1,0 +1,379 @@
+#include "VeltrixKit/Simulator/CaptureState.h"
+
+#include "VeltrixKit/Project/NameRules.h"
+#include "VeltrixKit/Project/VeltrixError.h"
+
+#include <QFile>
+#include <QUuid>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <system_error>
+
+namespace veltrix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string newUUID() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(); }
+
+std::string joined(const std::vector<std::string>& items, const std::string& separator) {
+    std::string out;
+    for (const auto& item : items) out += (out.empty() ? "" : separator) + item;
+    return out;
+}
+
+void removeQuietly(const fs::path& path) {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+}
+
+int renameOrError(const fs::path& from, const fs::path& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+[[noreturn]] void throwErrno(int error, const std::string& what) {
+    throw std::system_error(error ? error : EIO, std::generic_category(), what);
+}
+
+// Identifiers read from state.json or the simulator tool become folder names only when safe.
+void requireFolderName(const fs::path& stateFolder, const std::string& identifier) {
+    if (!isPathSafe(identifier))
+        throw VeltrixError::invalidProject(
+            {"Capture state " + stateFolder.string() + ": \"" + identifier + "\" can't be used as a folder name."});
+}
+
+QDateTime wholeSeconds(const QDateTime& time) {
+    return QDateTime::fromSecsSinceEpoch(time.toSecsSinceEpoch(), QTimeZone::utc());
+}
+
+}  // namespace
+
+void decode(const json::Value& value, CaptureStateMetadata& metadata) {
+    metadata.bundleId = value.required("bundleId").string();
+    auto created = value.required("createdAt");
+    QDateTime date = QDateTime::fromString(created.qstring(), Qt::ISODate);
+    if (!date.isValid()) created.fail(json::DecodingError::Kind::DataCorrupted, "Expected date string to be ISO8601-formatted.");
+    metadata.createdAt = date.toUTC();
+    metadata.simulator = value.required("simulator").string();
+    metadata.runtime = value.required("runtime").string();
+    metadata.appVersion.reset();
+    metadata.appBuild.reset();
+    if (auto v = value.optional("appVersion")) metadata.appVersion = v->string();
+    if (auto v = value.optional("appBuild")) metadata.appBuild = v->string();
+    metadata.groups.clear();
+    for (const auto& group : value.required("groups").array()) metadata.groups.push_back(group.string());
+}
+
+json::Node encode(const CaptureStateMetadata& metadata) {
+    json::Node node = json::Node::object();
+    node.set("bundleId", metadata.bundleId);
+    node.set("createdAt", metadata.createdAt.toUTC().toString(Qt::ISODate));
+    node.set("simulator", metadata.simulator);
+    node.set("runtime", metadata.runtime);
+    if (metadata.appVersion) node.set("appVersion", *metadata.appVersion);
+    if (metadata.appBuild) node.set("appBuild", *metadata.appBuild);
+    json::Node groups = json::Node::array();
+    for (const auto& group : metadata.groups) groups.push(group);
+    node.set("groups", groups);
+    return node;
+}
+
+QByteArray encodedStateFile(const CaptureStateMetadata& metadata) {
+    return json::write(encode(metadata), json::WriteOptions{.pretty = true, .sortKeys = true, .escapeSlashes = true,
+                                                            .trailingNewline = false});
+}
+
+StrandedContainers::StrandedContainers(std::vector<std::string> paths)
+    : paths_(std::move(paths)), what_("Data was kept in: " + joined(paths_, ", ")) {}
+
+FolderMoves FolderMoves::system() {
+    return FolderMoves{
+        [](const fs::path& a, const fs::path& b) {
+            return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0 ? 0 : errno;
+        },
+        renameOrError,
+    };
+}
+
+FolderHold& FolderHold::operator=(FolderHold&& other) noexcept {
+    if (this != &other) {
+        release();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+void FolderHold::release() {
+    if (fd_ < 0) return;
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+const std::string CaptureStateStore::realDataWarning =
+    "A capture state copies everything this app has stored on the simulator. If the app is signed in to a real "
+    "account, that includes real personal data (for a health app, patient data), and the snapshot may end up in a "
+    "repository. Only save states from demo accounts with made-up data.";
+
+CaptureStateStore::CaptureStateStore(Simctl simctl)
+    : simctl(std::move(simctl)), exchange([](const fs::path& a, const fs::path& b) { exchangeFolders(a, b); }) {}
+
+void CaptureStateStore::exchangeFolders(const fs::path& a, const fs::path& b, const FolderMoves& moves) {
+    int error = moves.exchange(a, b);
+    if (error == 0) return;
+    if (error != ENOTSUP && error != EINVAL && error != ENOSYS && error != EOPNOTSUPP)
+        throwErrno(error, "Couldn't exchange " + a.string() + " and " + b.string());
+
+    // No atomic exchange here: three moves through a hidden sibling.
+    fs::path temporary = a.parent_path() / (".lumeno-swap-" + newUUID());
+    if (int first = moves.move(b, temporary)) throwErrno(first, "Couldn't move " + b.string());
+    if (int second = moves.move(a, b)) {
+        if (moves.move(temporary, b) != 0) throw StrandedContainers({temporary.string()});
+        throwErrno(second, "Couldn't move " + a.string());
+    }
+    if (int third = moves.move(temporary, a)) {
+        moves.move(b, a);
+        // B's own contents are only under the hidden name now; say where rather than report them put back.
+        if (moves.move(temporary, b) != 0) throw StrandedContainers({temporary.string()});
+        throwErrno(third, "Couldn't move " + temporary.string());
+    }
+}
+
+FolderHold CaptureStateStore::hold(const fs::path& folder, int lock, const Cancellation& cancellation) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw VeltrixError::stateNotFound(folder.string());
+    FolderHold held(fd);
+    while (::flock(fd, lock | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK) break;  // any other failure counts as held
+        cancellation.sleep(std::chrono::milliseconds(50));
+    }
+    return held;
+}
+
+void CaptureStateStore::swap(const std::vector<std::pair<fs::path, fs::path>>& pairs) const {
+    struct Done {
+        const std::pair<fs::path, fs::path>* pair;
+        bool exchanged;
+    };
+    std::vector<Done> done;
+    std::exception_ptr failure;
+    std::vector<std::string> stranded;
+    for (const auto& pair : pairs) {
+        try {
+            std::error_code ignored;
+            if (fs::exists(fs::symlink_status(pair.second, ignored))) {
+                exchange(pair.first, pair.second);
+                done.push_back({&pair, true});
+            } else {
+                if (int error = renameOrError(pair.first, pair.second)) throwErrno(error, "Couldn't move " + pair.first.string());
+                done.push_back({&pair, false});
+            }
+        } catch (const StrandedContainers& error) {
+            stranded = error.paths();
+            failure = std::current_exception();
+            break;
+        } catch (...) {
+            failure = std::current_exception();
+            break;
+        }
+    }
+    if (!failure) {
+        for (const auto& d : done)
+            if (d.exchanged) removeQuietly(d.pair->first);
+        return;
+    }
+    std::vector<std::string> kept;
+    for (auto it = done.rbegin(); it != done.rend(); ++it) {
+        const auto& [staged, live] = *it->pair;
+        try {
+            if (it->exchanged) {
+                exchange(staged, live);
+            } else if (int error = renameOrError(live, staged)) {
+                throwErrno(error, "Couldn't move " + live.string());
+            }
+        } catch (...) {
+            fs::path aside = staged.parent_path() / (".lumeno-kept-" + newUUID());
+            kept.push_back(renameOrError(staged, aside) == 0 ? aside.string() : staged.string());
+        }
+    }
+    kept.insert(kept.end(), stranded.begin(), stranded.end());
+    if (!kept.empty()) throw StrandedContainers(kept);
+    std::rethrow_exception(failure);
+}
+
+void CaptureStateStore::copy(const std::string& from, const std::string& to, const Cancellation& cancellation) const {
+    simctl.runner().checked("/usr/bin/ditto", {from, to}, {}, cancellation);
+}
+
+CaptureStateMetadata CaptureStateStore::metadata(const fs::path& stateFolder) {
+    fs::path file = stateFolder / metadataFileName;
+    std::error_code error;
+    if (!fs::exists(file, error)) throw VeltrixError::stateNotFound(stateFolder.string());
+    QFile in(QString::fromStdString(file.string()));
+    if (!in.open(QIODevice::ReadOnly)) throwErrno(EIO, "Couldn't read " + file.string());
+    CaptureStateMetadata metadata;
+    decode(json::Value::parse(in.readAll()), metadata);
+    return metadata;
+}
+
+std::vector<std::string> CaptureStateStore::warnings(const CaptureStateMetadata& metadata, const SimulatorDevice& device,
+                                                     const QDateTime& now) {
+    std::vector<std::string> out;
+    if (metadata.runtime != device.runtime)
+        out.push_back("state was saved on " + metadata.runtime + ", restoring onto " + device.runtime +
+                      "; containers don't always carry across iOS versions");
+    qint64 days = metadata.createdAt.msecsTo(now) / 1000 / 86400;
+    if (days > staleAfterDays)
+        out.push_back("state is " + std::to_string(days) +
+                      " days old; relative dates in it (\"tomorrow\", \"in 2 hours\") may be stale");
+    return out;
+}
+
+CaptureStateMetadata CaptureStateStore::save(const std::string& bundleID, const SimulatorDevice& device,
+                                             const fs::path& stateFolder, bool confirmedDemoData,
+                                             const Cancellation& cancellation) const {
+    if (!confirmedDemoData) throw VeltrixError::demoDataNotConfirmed();
+    simctl.stop(device.udid, bundleID, cancellation);
+    std::string data = simctl.appContainer(device.udid, bundleID, "data", cancellation);
+    auto groups = simctl.groupContainers(device.udid, bundleID, cancellation);
+    InstalledApp installed = simctl.installedVersion(device.udid, bundleID, cancellation);
+    for (const auto& [group, path] : groups) requireFolderName(stateFolder, group);
+
+    fs::path parent = stateFolder.parent_path();
+    fs::path staging = parent / ("." + stateFolder.filename().string() + ".saving-" + newUUID());
+    fs::create_directories(parent);
+    fs::create_directory(staging);
+    try {
+        copy(data, (staging / "data").string(), cancellation);
+        if (!groups.empty()) fs::create_directory(staging / "groups");
+        CaptureStateMetadata metadata{bundleID, wholeSeconds(QDateTime::currentDateTimeUtc()), device.name, device.runtime,
+                                      installed.version, installed.build, {}};
+        for (const auto& [group, path] : groups) {
+            copy(path, (staging / "groups" / group).string(), cancellation);
+            metadata.groups.push_back(group);
+        }
+        QByteArray bytes = encodedStateFile(metadata);
+        {
+            std::ofstream out(staging / metadataFileName, std::ios::binary | std::ios::trunc);
+            out.write(bytes.constData(), bytes.size());
+            out.close();
+            if (!out) throwErrno(EIO, "Couldn't write " + (staging / metadataFileName).string());
+        }
+        FolderHold held = hold(parent, LOCK_EX, cancellation);
+        cancellation.check();
+        swap({{staging, stateFolder}});
+        return metadata;
+    } catch (const StrandedContainers& stranded) {
+        // The previous state is under the staging name then; keep it.
+        const auto& kept = stranded.paths();
+        if (std::find(kept.begin(), kept.end(), staging.string()) == kept.end()) removeQuietly(staging);
+        throw;
+    } catch (...) {
+        removeQuietly(staging);
+        throw;
+    }
+}
+
+std::vector<std::string> CaptureStateStore::restore(const std::string& bundleID, const SimulatorDevice& device,
+                                                    const fs::path& stateFolder, const QDateTime& now,
+                                                    const Cancellation& cancellation) const {
+    FolderHold stateHold = hold(stateFolder.parent_path(), LOCK_SH, cancellation);
+    CaptureStateMetadata state = metadata(stateFolder);
+    if (state.bundleId != bundleID)
+        throw VeltrixError::invalidProject(
+            {"state at " + stateFolder.string() + " is for " + state.bundleId + ", not " + bundleID});
+    requireFolderName(stateFolder, bundleID);
+    for (const auto& group : state.groups) requireFolderName(stateFolder, group);
+
+    std::vector<std::string> missing;
+    std::error_code error;
+    if (!fs::is_directory(stateFolder / "data", error)) missing.push_back("data");
+    for (const auto& group : state.groups)
+        if (!fs::is_directory(stateFolder / "groups" / group, error)) missing.push_back("app group " + group);
+    if (!missing.empty())
+        throw VeltrixError::invalidProject(
+            {"state at " + stateFolder.string() + " is incomplete: no " + joined(missing, ", ")});
+
+    std::vector<std::string> warned = warnings(state, device, now);
+    simctl.stop(device.udid, bundleID, cancellation);
+    std::string dataContainer = simctl.appContainer(device.udid, bundleID, "data", cancellation);
+    auto groupContainers = simctl.groupContainers(device.udid, bundleID, cancellation);
+
+    std::vector<std::pair<fs::path, std::string>> sources{{stateFolder / "data", dataContainer}};
+    for (const auto& group : state.groups) {
+        auto found = groupContainers.find(group);
+        if (found == groupContainers.end()) {
+            warned.push_back("app group " + group + " is in the state but not in the installed app; skipped");
+            continue;
+        }
+        sources.push_back({stateFolder / "groups" / group, found->second});
+    }
+
+    std::vector<fs::path> parents;
+    for (const auto& [source, live] : sources) {
+        fs::path parent = fs::path(live).parent_path();
+        if (!parent.empty() && std::find(parents.begin(), parents.end(), parent) == parents.end()) parents.push_back(parent);
+    }
+    std::vector<FolderHold> containerLocks;
+    for (const auto& parent : parents) {
+        int fd = ::open(parent.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        FolderHold lock(fd);
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            lock.release();
+            containerLocks.clear();
+            throw VeltrixError::invalidProject(
+                {"Another restore is running on " + device.name + "; try again when it's finished."});
+        }
+        containerLocks.push_back(std::move(lock));
+    }
+
+    std::string leftoverPrefix = ".lumeno-restore-" + bundleID + "-";
+    for (const auto& parent : parents) {
+        std::vector<std::string> names;
+        for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error))
+            names.push_back(it->path().filename().string());
+        std::sort(names.begin(), names.end());
+        for (const auto& name : names)
+            if (name.starts_with(leftoverPrefix))
+                warned.push_back("left by an interrupted restore, and kept in case it's the app's own data: " +
+                                 (parent / name).string());
+    }
+
+    std::vector<std::pair<fs::path, fs::path>> staged;
+    try {
+        for (const auto& [source, live] : sources) {
+            if (live.empty())
+                throw VeltrixError::invalidProject({bundleID + " has no container to restore into"});
+            fs::path copyPath = fs::path(live).parent_path() / (leftoverPrefix + newUUID());
+            staged.push_back({copyPath, fs::path(live)});
+            copy(source.string(), copyPath.string(), cancellation);
+        }
+        cancellation.check();
+        try {
+            swap(staged);
+        } catch (const StrandedContainers& stranded) {
+            for (const auto& path : stranded.paths())
+                std::erase_if(staged, [&](const auto& pair) { return pair.first == fs::path(path); });
+            throw VeltrixError::invalidProject(
+                {"Restoring failed, and the app's own data couldn't be put back. It's safe in: " +
+                 joined(stranded.paths(), ", ")});
+        }
+    } catch (...) {
+        for (const auto& pair : staged) removeQuietly(pair.first);
+        throw;
+    }
+    for (const auto& pair : staged) removeQuietly(pair.first);
+    return warned;
+}
+
+}  // namespace veltrix

@@ -1,0 +1,112 @@
+#pragma once
+// Capture states: a saved copy of an app's data container and app-group
+// containers, with its state.json, and the store that saves and restores
+// them. Live folders are only ever replaced by an exchange with a staged copy.
+
+#include "VeltrixKit/Core/Cancellation.h"
+#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Simulator/Simctl.h"
+
+#include <QByteArray>
+#include <QDateTime>
+
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace veltrix {
+
+struct CaptureStateMetadata {
+    std::string bundleId;
+    QDateTime createdAt;  // whole seconds, UTC in the file
+    std::string simulator;
+    std::string runtime;
+    std::optional<std::string> appVersion;
+    std::optional<std::string> appBuild;
+    std::vector<std::string> groups;  // ascending
+
+    bool operator==(const CaptureStateMetadata&) const = default;
+};
+
+void decode(const json::Value& value, CaptureStateMetadata& metadata);
+json::Node encode(const CaptureStateMetadata& metadata);
+// The bytes of state.json: pretty, sorted keys, slashes escaped, no final line feed.
+QByteArray encodedStateFile(const CaptureStateMetadata& metadata);
+
+// Folders whose contents could not be put back; the app's previous data is in them.
+class StrandedContainers : public std::exception {
+public:
+    explicit StrandedContainers(std::vector<std::string> paths);
+    const std::vector<std::string>& paths() const { return paths_; }
+    const char* what() const noexcept override { return what_.c_str(); }
+
+private:
+    std::vector<std::string> paths_;
+    std::string what_;
+};
+
+// The two renames an exchange is made of; replaceable so tests can fail one.
+struct FolderMoves {
+    // Atomic exchange of two names; returns 0 or an errno value.
+    std::function<int(const std::filesystem::path&, const std::filesystem::path&)> exchange;
+    // Plain rename; returns 0 or an errno value.
+    std::function<int(const std::filesystem::path&, const std::filesystem::path&)> move;
+
+    static FolderMoves system();
+};
+
+// An advisory flock on a folder, released when it goes out of scope.
+class FolderHold {
+public:
+    FolderHold() = default;
+    explicit FolderHold(int fd) : fd_(fd) {}
+    FolderHold(FolderHold&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FolderHold& operator=(FolderHold&& other) noexcept;
+    FolderHold(const FolderHold&) = delete;
+    ~FolderHold() { release(); }
+    void release();
+
+private:
+    int fd_ = -1;
+};
+
+class CaptureStateStore {
+public:
+    static constexpr const char* metadataFileName = "state.json";
+    static constexpr int staleAfterDays = 14;
+    static const std::string realDataWarning;
+
+    explicit CaptureStateStore(Simctl simctl);
+
+    Simctl simctl;
+    // Exchanges the contents of two folders; exchangeFolders unless replaced.
+    std::function<void(const std::filesystem::path&, const std::filesystem::path&)> exchange;
+
+    CaptureStateMetadata save(const std::string& bundleID, const SimulatorDevice& device,
+                              const std::filesystem::path& stateFolder, bool confirmedDemoData,
+                              const Cancellation& cancellation = {}) const;
+    // Returns the warnings to show, one per line.
+    std::vector<std::string> restore(const std::string& bundleID, const SimulatorDevice& device,
+                                     const std::filesystem::path& stateFolder, const QDateTime& now,
+                                     const Cancellation& cancellation = {}) const;
+
+    static CaptureStateMetadata metadata(const std::filesystem::path& stateFolder);
+    static std::vector<std::string> warnings(const CaptureStateMetadata& metadata, const SimulatorDevice& device,
+                                             const QDateTime& now);
+    static void exchangeFolders(const std::filesystem::path& a, const std::filesystem::path& b,
+                                const FolderMoves& moves = FolderMoves::system());
+
+    // Exclusive (LOCK_EX) for a save, shared (LOCK_SH) for a restore; waits in 50 ms steps.
+    static FolderHold hold(const std::filesystem::path& folder, int lock, const Cancellation& cancellation);
+    // Puts each staged folder in place of its live one, rolling back on failure.
+    void swap(const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& pairs) const;
+
+private:
+    void copy(const std::string& from, const std::string& to, const Cancellation& cancellation) const;
+};
+
+}  // namespace veltrix

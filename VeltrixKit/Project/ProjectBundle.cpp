@@ -115,7 +115,10 @@ ProjectBundle ProjectBundle::load(const std::string& from) {
 
     std::error_code ec;
     if (fs::is_directory(path, ec)) path /= fileName;
-    if (!fs::exists(path, ec)) throw VeltrixError::projectNotFound(path.string());
+    const fs::file_status status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found) throw VeltrixError::projectNotFound(path.string());
+    // A file we may not even look at is there, but unreadable: say so, not "missing".
+    if (status.type() == fs::file_type::none) throw fs::filesystem_error("Could not read the project file", path, ec);
 
     const QByteArray bytes = readWholeFile(path);
     Project project;

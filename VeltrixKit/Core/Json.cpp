@@ -89,7 +89,9 @@ DecodingError::DecodingError(Kind kind, CodingPath path, std::string description
 
 // ---- Reading
 
-Value Value::parse(const QByteArray& bytes) {
+Value Value::parse(const QByteArray& input) {
+    // Some editors start UTF-8 files with a byte-order mark; it carries no meaning.
+    const QByteArray bytes = input.startsWith("\xEF\xBB\xBF") ? input.mid(3) : input;
     QJsonParseError error{};
     const qsizetype start = std::find_if(bytes.begin(), bytes.end(), [](char c) {
                                 return c != ' ' && c != '\t' && c != '\n' && c != '\r';

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -164,7 +165,14 @@ public:
     Node(int i) : type_(Type::Integer), int_(i) {}
     Node(std::int64_t i) : type_(Type::Integer), int_(i) {}
     Node(double d) : type_(Type::Double), double_(d) {}
+    // Other integer types (qint64, std::size_t) would otherwise be ambiguous.
+    template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool> &&
+                                            !std::is_same_v<I, char> && !std::is_same_v<I, int> &&
+                                            !std::is_same_v<I, std::int64_t>,
+                                        int> = 0>
+    Node(I i) : type_(Type::Integer), int_(static_cast<std::int64_t>(i)) {}
     Node(const char* s) : type_(Type::String), string_(s) {}
+    Node(std::string_view s) : type_(Type::String), string_(s) {}
     Node(std::string s) : type_(Type::String), string_(std::move(s)) {}
     Node(const QString& s) : type_(Type::String), string_(s.toStdString()) {}
 

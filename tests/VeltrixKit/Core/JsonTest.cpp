@@ -110,6 +110,11 @@ TEST(JsonReader, ReadsTopLevelScalars) {
     EXPECT_TRUE(Value::parse("null").isNull());
 }
 
+TEST(JsonReader, SkipsAByteOrderMark) {
+    EXPECT_EQ(Value::parse("\xEF\xBB\xBF{\"a\": 1}").required("a").intValue(), 1);
+    EXPECT_EQ(Value::parse("\xEF\xBB\xBF\"x\"").string(), "x");
+}
+
 TEST(JsonReader, BadInputIsDataCorruptedWithAClearSentence) {
     const std::string deep = std::string(10000, '[') + std::string(10000, ']');
     const std::string deepObjects = [] {
@@ -201,6 +206,7 @@ TEST(JsonWriter, PrettyAndCompactLayouts) {
     EXPECT_EQ(written(root, {.pretty = false, .sortKeys = false}), R"({"b":[1,"two"],"a":{"z":1,"a":[]},"e":{},"n":null})");
     EXPECT_EQ(written(Node::array(), {.trailingNewline = true}), "[]\n");
     EXPECT_EQ(written(true), "true");
+    EXPECT_EQ(written(Node::array().push(qint64{-5}).push(std::size_t{7}).push(std::string_view("v"))), "[\n  -5,\n  7,\n  \"v\"\n]");
 }
 
 TEST(JsonWriter, SetReplacesInPlaceAndKeysSortByUtf8Bytes) {

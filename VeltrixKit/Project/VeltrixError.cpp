@@ -33,7 +33,7 @@ std::string joined(const std::vector<std::string>& items, const char* separator)
 std::string wholeSeconds(double seconds) {
     if (!std::isfinite(seconds)) return seconds > 0 ? "inf" : (seconds < 0 ? "-inf" : "nan");
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.0f", std::trunc(seconds));
+    std::snprintf(buffer, sizeof buffer, "%.0f", std::trunc(seconds) + 0.0);  // + 0.0 turns -0 into 0
     return buffer;
 }
 

@@ -37,6 +37,7 @@ TEST(VeltrixError, EverySentence) {
         {VeltrixError::elementWaitTimedOut("id \"go\"", 30), "No element matching id \"go\" after 30s"},
         {VeltrixError::elementWaitTimedOut("q", 0.5), "No element matching q after 0s"},
         {VeltrixError::elementWaitTimedOut("q", 2.9), "No element matching q after 2s"},
+        {VeltrixError::elementWaitTimedOut("q", -0.5), "No element matching q after 0s"},
         {VeltrixError::poseInvalid("hand", "no outline"), "Pose hand: no outline"},
         {VeltrixError::renderFailed("caption"), "Render failed: caption"},
         {VeltrixError::invalidTemplate({"x"}), "Invalid template:\n  - x"},

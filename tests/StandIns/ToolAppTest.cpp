@@ -107,6 +107,41 @@ TEST_F(ToolApp, ScreenshotsHaveTheDevicePixelsAndTheOverriddenTime) {
               second.copy(0, strip, first.width(), first.height() - strip));
 }
 
+TEST_F(ToolApp, SwipeScrollsWhatLiesUnderIt) {
+    launch();
+    const double before = rectOf(findNode(describe(udid), "AXLabel", "Row 1")).y();
+    ok("axe", {"swipe", "--start-x", "220.0", "--start-y", "700.0", "--end-x", "220.0", "--end-y", "450.0",
+               "--duration", "0.3", "--udid", udid});
+    const QJsonObject row = findNode(describe(udid), "AXLabel", "Row 1");
+    EXPECT_TRUE(row.isEmpty() || rectOf(row).y() < before);
+    EXPECT_FALSE(findNode(describe(udid), "AXLabel", "Row 12").isEmpty());
+}
+
+TEST_F(ToolApp, StreamVideoSendsScaledJpegPartsUntilEnded) {
+    launch();
+    QProcess stream;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home());
+    stream.setProcessEnvironment(env);
+    stream.start(toolPath("axe"), {"stream-video", "--udid", udid, "--format", "mjpeg", "--fps", "10", "--quality",
+                                   "70", "--scale", "0.5"});
+    QByteArray bytes;
+    QImage frame;
+    while (frame.isNull() && stream.waitForReadyRead(30000)) {
+        bytes += stream.readAllStandardOutput();
+        const qsizetype header = bytes.indexOf("Content-Length:");
+        const qsizetype body = bytes.indexOf("\r\n\r\n", header);
+        if (header < 0 || body < 0)
+            continue;
+        const qsizetype length = bytes.mid(header + 15, body - header - 15).trimmed().toLongLong();
+        if (bytes.size() >= body + 4 + length)
+            frame = QImage::fromData(bytes.mid(body + 4, length), "JPEG");
+    }
+    stream.terminate();
+    EXPECT_TRUE(stream.waitForFinished(10000));
+    EXPECT_EQ(frame.size(), QSize(660, 1434));
+}
+
 TEST_F(ToolApp, RelaunchReplacesTheRunningProcess) {
     const qint64 first = launch();
     const qint64 second = launch();

@@ -17,6 +17,8 @@ namespace {
 mossgate::Environment environmentOf(const standin::DeviceAgent& agent) {
     mossgate::Environment env;
     env.locale = agent.locale();
+    // The POSIX locale is no device region; a new device's is US English.
+    if (env.locale.language() == QLocale::C) env.locale = QLocale(QLocale::English, QLocale::UnitedStates);
     env.zone = QTimeZone::systemTimeZone();
     env.dark = agent.isDark();
     env.contentSize = agent.contentSize();

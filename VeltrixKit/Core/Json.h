@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -222,6 +223,29 @@ inline Node encode(double d) { return Node(d); }
 template <class T>
 void encodeOptional(Node& object, std::string key, const std::optional<T>& field) {
     if (field) object.set(std::move(key), encode(*field));
+}
+
+// One optional member of a record with its JSON key. A record whose fields are
+// all optional lists them once, in a tuple, for both directions:
+//   constexpr std::tuple members{json::OptionalMember{"udid", &DeviceSlot::udid}, ...};
+template <class R, class T>
+struct OptionalMember {
+    std::string_view key;
+    std::optional<T> R::*member;
+};
+
+template <class R, class... M>
+void decodeMembers(const Value& object, R& record, const std::tuple<M...>& members) {
+    std::apply([&](const auto&... m) { (decodeOptional(object, m.key, record.*(m.member)), ...); }, members);
+}
+
+// An object with the present members, in the tuple's order.
+template <class R, class... M>
+Node encodeMembers(const R& record, const std::tuple<M...>& members) {
+    Node node = Node::object();
+    std::apply([&](const auto&... m) { (encodeOptional(node, std::string(m.key), record.*(m.member)), ...); },
+               members);
+    return node;
 }
 
 // The number text the writer uses, for callers that show numbers as the files do.

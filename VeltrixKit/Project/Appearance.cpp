@@ -14,6 +14,6 @@ void decode(const json::Value& value, Appearance& appearance) {
     appearance = decodeRawValue(value, appearanceRawValues, "appearance");
 }
 
-json::Node encode(Appearance appearance) { return json::Node(std::string(rawValue(appearance))); }
+json::Node encode(Appearance appearance) { return encodeRawValue(appearanceRawValues, appearance); }
 
 }  // namespace veltrix

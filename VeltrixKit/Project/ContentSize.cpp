@@ -14,6 +14,6 @@ void decode(const json::Value& value, ContentSize& size) {
     size = decodeRawValue(value, contentSizeRawValues, "text size");
 }
 
-json::Node encode(ContentSize size) { return json::Node(std::string(rawValue(size))); }
+json::Node encode(ContentSize size) { return encodeRawValue(contentSizeRawValues, size); }
 
 }  // namespace veltrix

@@ -2,20 +2,19 @@
 
 namespace veltrix {
 
-void decode(const json::Value& value, DeviceSlot& slot) {
-    json::decodeOptional(value, "simulator", slot.simulator);
-    json::decodeOptional(value, "udid", slot.udid);
-    json::decodeOptional(value, "runtime", slot.runtime);
-    json::decodeOptional(value, "expectedSize", slot.expectedSize);
-}
+namespace {
 
-json::Node encode(const DeviceSlot& slot) {
-    json::Node node = json::Node::object();
-    json::encodeOptional(node, "simulator", slot.simulator);
-    json::encodeOptional(node, "udid", slot.udid);
-    json::encodeOptional(node, "runtime", slot.runtime);
-    json::encodeOptional(node, "expectedSize", slot.expectedSize);
-    return node;
-}
+constexpr std::tuple members{
+    json::OptionalMember{"simulator", &DeviceSlot::simulator},
+    json::OptionalMember{"udid", &DeviceSlot::udid},
+    json::OptionalMember{"runtime", &DeviceSlot::runtime},
+    json::OptionalMember{"expectedSize", &DeviceSlot::expectedSize},
+};
+
+}  // namespace
+
+void decode(const json::Value& value, DeviceSlot& slot) { json::decodeMembers(value, slot, members); }
+
+json::Node encode(const DeviceSlot& slot) { return json::encodeMembers(slot, members); }
 
 }  // namespace veltrix

@@ -2,18 +2,18 @@
 
 namespace veltrix {
 
-void decode(const json::Value& value, Profile& profile) {
-    json::decodeOptional(value, "statusBar", profile.statusBar);
-    json::decodeOptional(value, "contentSize", profile.contentSize);
-    json::decodeOptional(value, "appClock", profile.appClock);
-}
+namespace {
 
-json::Node encode(const Profile& profile) {
-    json::Node node = json::Node::object();
-    json::encodeOptional(node, "statusBar", profile.statusBar);
-    json::encodeOptional(node, "contentSize", profile.contentSize);
-    json::encodeOptional(node, "appClock", profile.appClock);
-    return node;
-}
+constexpr std::tuple members{
+    json::OptionalMember{"statusBar", &Profile::statusBar},
+    json::OptionalMember{"contentSize", &Profile::contentSize},
+    json::OptionalMember{"appClock", &Profile::appClock},
+};
+
+}  // namespace
+
+void decode(const json::Value& value, Profile& profile) { json::decodeMembers(value, profile, members); }
+
+json::Node encode(const Profile& profile) { return json::encodeMembers(profile, members); }
 
 }  // namespace veltrix

@@ -41,4 +41,9 @@ auto decodeRawValue(const json::Value& value, const Table& table, std::string_vi
                "\"" + raw + "\" is not a " + std::string(typeName) + "; use one of " + allowed + ".");
 }
 
+template <class Table, class E>
+json::Node encodeRawValue(const Table& table, E value) {
+    return json::Node(rawValueIn(table, value));
+}
+
 }  // namespace veltrix

@@ -140,32 +140,25 @@ std::vector<std::string> StatusBar::problems(std::string_view location, const QT
     return out;
 }
 
-void decode(const json::Value& value, StatusBar& bar) {
-    json::decodeOptional(value, "time", bar.time);
-    json::decodeOptional(value, "date", bar.date);
-    json::decodeOptional(value, "dataNetwork", bar.dataNetwork);
-    json::decodeOptional(value, "wifiMode", bar.wifiMode);
-    json::decodeOptional(value, "wifiBars", bar.wifiBars);
-    json::decodeOptional(value, "cellularMode", bar.cellularMode);
-    json::decodeOptional(value, "cellularBars", bar.cellularBars);
-    json::decodeOptional(value, "operatorName", bar.operatorName);
-    json::decodeOptional(value, "batteryState", bar.batteryState);
-    json::decodeOptional(value, "batteryLevel", bar.batteryLevel);
-}
+namespace {
 
-json::Node encode(const StatusBar& bar) {
-    json::Node node = json::Node::object();
-    json::encodeOptional(node, "time", bar.time);
-    json::encodeOptional(node, "date", bar.date);
-    json::encodeOptional(node, "dataNetwork", bar.dataNetwork);
-    json::encodeOptional(node, "wifiMode", bar.wifiMode);
-    json::encodeOptional(node, "wifiBars", bar.wifiBars);
-    json::encodeOptional(node, "cellularMode", bar.cellularMode);
-    json::encodeOptional(node, "cellularBars", bar.cellularBars);
-    json::encodeOptional(node, "operatorName", bar.operatorName);
-    json::encodeOptional(node, "batteryState", bar.batteryState);
-    json::encodeOptional(node, "batteryLevel", bar.batteryLevel);
-    return node;
-}
+constexpr std::tuple members{
+    json::OptionalMember{"time", &StatusBar::time},
+    json::OptionalMember{"date", &StatusBar::date},
+    json::OptionalMember{"dataNetwork", &StatusBar::dataNetwork},
+    json::OptionalMember{"wifiMode", &StatusBar::wifiMode},
+    json::OptionalMember{"wifiBars", &StatusBar::wifiBars},
+    json::OptionalMember{"cellularMode", &StatusBar::cellularMode},
+    json::OptionalMember{"cellularBars", &StatusBar::cellularBars},
+    json::OptionalMember{"operatorName", &StatusBar::operatorName},
+    json::OptionalMember{"batteryState", &StatusBar::batteryState},
+    json::OptionalMember{"batteryLevel", &StatusBar::batteryLevel},
+};
+
+}  // namespace
+
+void decode(const json::Value& value, StatusBar& bar) { json::decodeMembers(value, bar, members); }
+
+json::Node encode(const StatusBar& bar) { return json::encodeMembers(bar, members); }
 
 }  // namespace veltrix

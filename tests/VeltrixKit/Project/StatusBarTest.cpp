@@ -114,6 +114,8 @@ TEST(StatusBar, DecodesAnyValuesButOnlyWholeNumbers) {
     EXPECT_EQ(s, (StatusBar{.time = "9:41", .dataNetwork = "LTE", .wifiBars = 7, .operatorName = ""}));
     EXPECT_EQ(json::write(encode(s), {.pretty = false}).toStdString(),
               R"({"dataNetwork":"LTE","operatorName":"","time":"9:41","wifiBars":7})");
+    EXPECT_EQ(json::write(encode(s), {.pretty = false, .sortKeys = false}).toStdString(),
+              R"({"time":"9:41","dataNetwork":"LTE","wifiBars":7,"operatorName":""})");  // field order
     EXPECT_EQ(decoded("{}"), StatusBar{});
     for (const char* bad : {R"({"wifiBars": 2.5})", R"({"batteryLevel": "100"})", R"({"time": 941})",
                             R"({"cellularBars": 1e10})", R"([])"}) {

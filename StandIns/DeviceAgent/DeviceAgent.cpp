@@ -78,53 +78,44 @@ public:
     }
 };
 
+// The platform's system colours, light and dark, per palette role.
+struct RoleColours {
+    QPalette::ColorRole role;
+    QRgb light;
+    QRgb dark;
+};
+constexpr RoleColours paletteColours[] = {
+    {QPalette::Window, 0xFFFFFFFF, 0xFF000000},
+    {QPalette::WindowText, 0xFF000000, 0xFFFFFFFF},
+    {QPalette::Base, 0xFFFFFFFF, 0xFF1C1C1E},
+    {QPalette::AlternateBase, 0xFFF2F2F7, 0xFF2C2C2E},
+    {QPalette::Text, 0xFF000000, 0xFFFFFFFF},
+    {QPalette::Button, 0xFFF2F2F7, 0xFF1C1C1E},
+    {QPalette::ButtonText, 0xFF000000, 0xFFFFFFFF},
+    {QPalette::PlaceholderText, 0x4D3C3C43, 0x4DEBEBF5},
+    {QPalette::Light, 0xFFFFFFFF, 0xFF48484A},
+    {QPalette::Midlight, 0xFFE5E5EA, 0xFF3A3A3C},
+    {QPalette::Mid, 0xFFC7C7CC, 0xFF2C2C2E},
+    {QPalette::Dark, 0xFF8E8E93, 0xFF141416},
+    {QPalette::Shadow, 0x3C000000, 0xFF000000},
+    {QPalette::ToolTipBase, 0xFFFFFFFF, 0xFF2C2C2E},
+    {QPalette::ToolTipText, 0xFF000000, 0xFFFFFFFF},
+    {QPalette::Highlight, 0xFF007AFF, 0xFF0A84FF},
+    {QPalette::HighlightedText, 0xFFFFFFFF, 0xFFFFFFFF},
+    {QPalette::Link, 0xFF007AFF, 0xFF0A84FF},
+    {QPalette::LinkVisited, 0xFF007AFF, 0xFF0A84FF},
+    {QPalette::BrightText, 0xFFFF3B30, 0xFFFF453A},
+};
+
 QPalette paletteFor(bool dark) {
     QPalette p;
-    auto set = [&p](QPalette::ColorRole role, QColor color) {
-        p.setColor(QPalette::All, role, color);
-        QColor off = color;
-        off.setAlphaF(color.alphaF() * 0.45f);
-        p.setColor(QPalette::Disabled, role, off);
-    };
-    const QColor tint = dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
-    if (dark) {
-        set(QPalette::Window, QColor(0, 0, 0));
-        set(QPalette::WindowText, QColor(255, 255, 255));
-        set(QPalette::Base, QColor(28, 28, 30));
-        set(QPalette::AlternateBase, QColor(44, 44, 46));
-        set(QPalette::Text, QColor(255, 255, 255));
-        set(QPalette::Button, QColor(28, 28, 30));
-        set(QPalette::ButtonText, QColor(255, 255, 255));
-        set(QPalette::PlaceholderText, QColor(235, 235, 245, 77));
-        set(QPalette::Light, QColor(72, 72, 74));
-        set(QPalette::Midlight, QColor(58, 58, 60));
-        set(QPalette::Mid, QColor(44, 44, 46));
-        set(QPalette::Dark, QColor(20, 20, 22));
-        set(QPalette::Shadow, QColor(0, 0, 0));
-        set(QPalette::ToolTipBase, QColor(44, 44, 46));
-        set(QPalette::ToolTipText, QColor(255, 255, 255));
-    } else {
-        set(QPalette::Window, QColor(255, 255, 255));
-        set(QPalette::WindowText, QColor(0, 0, 0));
-        set(QPalette::Base, QColor(255, 255, 255));
-        set(QPalette::AlternateBase, QColor(242, 242, 247));
-        set(QPalette::Text, QColor(0, 0, 0));
-        set(QPalette::Button, QColor(242, 242, 247));
-        set(QPalette::ButtonText, QColor(0, 0, 0));
-        set(QPalette::PlaceholderText, QColor(60, 60, 67, 77));
-        set(QPalette::Light, QColor(255, 255, 255));
-        set(QPalette::Midlight, QColor(229, 229, 234));
-        set(QPalette::Mid, QColor(199, 199, 204));
-        set(QPalette::Dark, QColor(142, 142, 147));
-        set(QPalette::Shadow, QColor(0, 0, 0, 60));
-        set(QPalette::ToolTipBase, QColor(255, 255, 255));
-        set(QPalette::ToolTipText, QColor(0, 0, 0));
+    for (const RoleColours& c : paletteColours) {
+        const QColor colour = QColor::fromRgba(dark ? c.dark : c.light);
+        p.setColor(QPalette::All, c.role, colour);
+        QColor off = colour;
+        off.setAlphaF(colour.alphaF() * 0.45f);
+        p.setColor(QPalette::Disabled, c.role, off);
     }
-    set(QPalette::Highlight, tint);
-    set(QPalette::HighlightedText, QColor(255, 255, 255));
-    set(QPalette::Link, tint);
-    set(QPalette::LinkVisited, tint);
-    set(QPalette::BrightText, QColor(255, 59, 48));
     return p;
 }
 

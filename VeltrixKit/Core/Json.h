@@ -57,8 +57,9 @@ private:
 // A read-only view of one parsed value together with its coding path.
 class Value {
 public:
-    // Parses a whole document. Malformed bytes, or nesting deeper than the
-    // reader allows, throw DataCorrupted with an empty path.
+    // Parses a whole document (a lone scalar too; a leading byte-order mark is
+    // skipped). Malformed bytes, or nesting deeper than the reader allows (1024
+    // levels), throw DataCorrupted with an empty path.
     static Value parse(const QByteArray& bytes);
 
     Value() = default;
@@ -83,7 +84,8 @@ public:
     int intValue() const;          // likewise, within int's range
     bool boolean() const;
     std::vector<Value> array() const;
-    // Object members, ordered by key (the order of members in a file carries no meaning).
+    // Object members, ordered by the UTF-8 bytes of their keys (the order of
+    // members in a file carries no meaning).
     std::vector<std::pair<std::string, Value>> members() const;
 
     // Object access; this value must be an object (else TypeMismatch).

@@ -137,16 +137,7 @@ Screen makeTodayView(const Environment& env, const Planted& planted) {
     rows->setSpacing(0);
     for (const CareTask& task : today) {
         rows->addWidget(makeTaskRow(task, env));
-        if (task.id() != today.back().id()) {
-            auto* divider = new QWidget;
-            divider->setFixedHeight(1);
-            auto* line = new QHBoxLayout(divider);
-            line->setContentsMargins(68, 0, 0, 0);
-            auto* fill = new Surface(c.separator, 0);
-            fill->setFixedHeight(1);
-            line->addWidget(fill);
-            rows->addWidget(divider);
-        }
+        if (task.id() != today.back().id()) rows->addWidget(makeDivider(68, c.separator));
     }
     column->addWidget(list);
     column->addWidget(makeText(localized("Coming up", env.locale), textFont(TextStyle::title3, env, QFont::Bold), c.label));

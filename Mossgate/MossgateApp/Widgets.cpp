@@ -296,15 +296,19 @@ QVBoxLayout* ListScreen::addSection(QWidget* header, bool plain) {
     return rows;
 }
 
-void ListScreen::addDivider(QVBoxLayout* section, double indent) {
+QWidget* makeDivider(double indent, const QColor& color) {
     auto* line = new QWidget;
     line->setFixedHeight(1);
     auto* lineLayout = new QHBoxLayout(line);
     lineLayout->setContentsMargins(int(indent), 0, 0, 0);
-    auto* fill = new Surface(colors(env_.dark).separator, 0);
+    auto* fill = new Surface(color, 0);
     fill->setFixedHeight(1);
     lineLayout->addWidget(fill);
-    section->addWidget(line);
+    return line;
+}
+
+void ListScreen::addDivider(QVBoxLayout* section, double indent) {
+    section->addWidget(makeDivider(indent, colors(env_.dark).separator));
 }
 
 void ListScreen::finish() { column_->addStretch(1); }

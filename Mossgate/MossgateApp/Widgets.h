@@ -55,6 +55,9 @@ private:
     bool topOnly_ = false;
 };
 
+// A one-point divider line, indented from the leading edge.
+QWidget* makeDivider(double indent, const QColor& color);
+
 // A symbol alone, as an image of the screen.
 class Picture : public QWidget {
     Q_OBJECT

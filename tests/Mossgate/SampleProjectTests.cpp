@@ -1,5 +1,6 @@
 #include "Mossgate/MossgateApp/MossgateWindow.h"
 #include "QtPrinters.h"
+#include "WidgetLookup.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/Project.h"
 
@@ -16,12 +17,6 @@ QByteArray sampleBytes() {
     QFile file(QStringLiteral(VELTRIX_SOURCE_DIR "/SampleProject/project.json"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return file.readAll();
-}
-
-QWidget* visible(QWidget* root, const QString& identifier) {
-    for (QWidget* w : root->findChildren<QWidget*>(identifier))
-        if (w->isVisible()) return w;
-    return nullptr;
 }
 
 }  // namespace
@@ -70,9 +65,9 @@ TEST(SampleProject, FlowsReachTheirScreensInTheApp) {
             ASSERT_NE(query, nullptr);
             ASSERT_TRUE(query->identifier.has_value());
             const QString id = QString::fromStdString(*query->identifier);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return visible(&window, id) != nullptr; }, 5000)) << id.toStdString();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWidget(&window, id) != nullptr; }, 5000)) << id.toStdString();
             if (step.kind() == FlowStep::Kind::tap) {
-                QWidget* target = visible(&window, id);
+                QWidget* target = visibleWidget(&window, id);
                 QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
             }
         }

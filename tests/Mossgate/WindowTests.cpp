@@ -1,6 +1,7 @@
 #include "Mossgate/MossgateApp/MossgateWindow.h"
 #include "Mossgate/MossgateApp/Screens.h"
 #include "QtPrinters.h"
+#include "WidgetLookup.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -28,13 +29,6 @@ std::unique_ptr<MossgateWindow> showWindow(const Environment& env = phone(), con
     return window;
 }
 
-// The visible widget with this identifier, or null.
-QWidget* visible(QWidget* root, const QString& identifier) {
-    for (QWidget* w : root->findChildren<QWidget*>(identifier))
-        if (w->isVisible()) return w;
-    return nullptr;
-}
-
 QStringList texts(QWidget* root) {
     QStringList out;
     for (QLabel* label : root->findChildren<QLabel*>())
@@ -51,7 +45,7 @@ QByteArray png(QWidget* widget) {
 }
 
 void waitForGrid(MossgateWindow& window) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return visible(&window, "garden-grid") != nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return visibleWidget(&window, "garden-grid") != nullptr; }, 5000));
 }
 
 }  // namespace
@@ -72,7 +66,7 @@ TEST(Window, EachLinkReachesItsScreen) {
         SCOPED_TRACE(c.link);
         window->openLink(c.link);
         if (QString(c.identifier) == "garden-grid") waitForGrid(*window);
-        EXPECT_NE(visible(window.get(), c.identifier), nullptr);
+        EXPECT_NE(visibleWidget(window.get(), c.identifier), nullptr);
     }
 }
 
@@ -81,30 +75,30 @@ TEST(Window, LaunchWithoutLinkStartsOnToday) {
     window->openLink(QString());
     window->openLink("not a link");
     EXPECT_EQ(window->navigation().tab, Tab::today);
-    EXPECT_NE(visible(window.get(), "today"), nullptr);
+    EXPECT_NE(visibleWidget(window.get(), "today"), nullptr);
     EXPECT_EQ(window->currentTitle(), "Tuesday, January 13");
 }
 
 TEST(Window, GardenLoadsOnceThenCardPushesAndBackReturns) {
     auto window = showWindow();
     window->openLink("mossgate://garden");
-    EXPECT_EQ(visible(window.get(), "garden-grid"), nullptr);
+    EXPECT_EQ(visibleWidget(window.get(), "garden-grid"), nullptr);
     EXPECT_TRUE(texts(window.get()).contains(QString::fromUtf8("Loading your garden…")));
     waitForGrid(*window);
 
-    QWidget* card = visible(window.get(), "plant-card-luna");
+    QWidget* card = visibleWidget(window.get(), "plant-card-luna");
     ASSERT_NE(card, nullptr);
     QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
     ASSERT_EQ(window->navigation().gardenPath.size(), 1u);
     EXPECT_EQ(window->navigation().gardenPath[0].id, "luna");
-    EXPECT_NE(visible(window.get(), "plant-luna"), nullptr);
+    EXPECT_NE(visibleWidget(window.get(), "plant-luna"), nullptr);
 
-    QWidget* back = visible(window.get(), "BackButton");
+    QWidget* back = visibleWidget(window.get(), "BackButton");
     ASSERT_NE(back, nullptr);
     QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
     EXPECT_TRUE(window->navigation().gardenPath.empty());
-    EXPECT_NE(visible(window.get(), "garden-grid"), nullptr);
-    EXPECT_EQ(visible(window.get(), "BackButton"), nullptr);
+    EXPECT_NE(visibleWidget(window.get(), "garden-grid"), nullptr);
+    EXPECT_EQ(visibleWidget(window.get(), "BackButton"), nullptr);
 }
 
 TEST(Window, LeavingGardenDuringTheLoadShowsTheGridOnReturn) {
@@ -112,23 +106,23 @@ TEST(Window, LeavingGardenDuringTheLoadShowsTheGridOnReturn) {
     window->openLink("mossgate://garden");
     window->openLink("mossgate://shop");
     window->openLink("mossgate://garden");
-    EXPECT_NE(visible(window.get(), "garden-grid"), nullptr);
+    EXPECT_NE(visibleWidget(window.get(), "garden-grid"), nullptr);
 }
 
 TEST(Window, JournalRowPushesTheEntry) {
     auto window = showWindow();
     window->openLink("mossgate://journal");
-    QWidget* row = visible(window.get(), "journal-fig-repot");
+    QWidget* row = visibleWidget(window.get(), "journal-fig-repot");
     ASSERT_NE(row, nullptr);
     QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
-    QWidget* entry = visible(window.get(), "journal-entry");
+    QWidget* entry = visibleWidget(window.get(), "journal-entry");
     ASSERT_NE(entry, nullptr);
-    auto* title = qobject_cast<QLabel*>(visible(entry, "journal-entry-title"));
+    auto* title = qobject_cast<QLabel*>(visibleWidget(entry, "journal-entry-title"));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), "Repotted Fig");
     EXPECT_TRUE(texts(entry).contains("Sunday, December 28"));
     window->openLink("mossgate://journal");
-    EXPECT_EQ(visible(window.get(), "journal-entry"), nullptr);
+    EXPECT_EQ(visibleWidget(window.get(), "journal-entry"), nullptr);
 }
 
 TEST(Window, ScreensShowTheirData) {
@@ -143,16 +137,16 @@ TEST(Window, ScreensShowTheirData) {
     const char* prices[][2] = {{"price-mix", "$12.50"}, {"price-feed", "$8.90"}, {"price-mister", "$16.00"},
                                {"price-pot", "$14.50"}, {"price-moss", "$11.00"}};
     for (auto& [id, price] : prices) {
-        auto* label = qobject_cast<QLabel*>(visible(window.get(), id));
+        auto* label = qobject_cast<QLabel*>(visibleWidget(window.get(), id));
         ASSERT_NE(label, nullptr) << id;
         EXPECT_EQ(label->text(), price);
     }
 
     window->openLink("mossgate://schedule");
-    for (int day : {0, 1, 2, 3, 4, 6}) EXPECT_NE(visible(window.get(), QString("schedule-day-%1").arg(day)), nullptr);
-    EXPECT_EQ(visible(window.get(), "schedule-day-5"), nullptr);
-    EXPECT_EQ(visible(window.get(), "schedule-day--3"), nullptr);
-    auto* header = qobject_cast<QLabel*>(visible(window.get(), "schedule-day-6"));
+    for (int day : {0, 1, 2, 3, 4, 6}) EXPECT_NE(visibleWidget(window.get(), QString("schedule-day-%1").arg(day)), nullptr);
+    EXPECT_EQ(visibleWidget(window.get(), "schedule-day-5"), nullptr);
+    EXPECT_EQ(visibleWidget(window.get(), "schedule-day--3"), nullptr);
+    auto* header = qobject_cast<QLabel*>(visibleWidget(window.get(), "schedule-day-6"));
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->text(), "Monday, January 19");
 }
@@ -164,7 +158,7 @@ TEST(Window, GermanTranslatesTheFixedTexts) {
     EXPECT_EQ(window->currentTitle(), "Dienstag, 13. Januar");
     EXPECT_TRUE(texts(window->currentScreen()).contains("Heute zu tun"));
     window->openLink("mossgate://shop");
-    auto* price = qobject_cast<QLabel*>(visible(window.get(), "price-mix"));
+    auto* price = qobject_cast<QLabel*>(visibleWidget(window.get(), "price-mix"));
     ASSERT_NE(price, nullptr);
     EXPECT_EQ(price->text(), QString::fromUtf8("12,50\u00a0€"));
 }
@@ -180,10 +174,10 @@ TEST(Window, EachPlantedDefectShowsOnItsScreen) {
 
         window->openLink("mossgate://garden");
         waitForGrid(*window);
-        QWidget* fig = visible(window.get(), "plant-card-fig");
+        QWidget* fig = visibleWidget(window.get(), "plant-card-fig");
         ASSERT_NE(fig, nullptr);
         EXPECT_EQ(fig->accessibleName().startsWith("Test Plant 2, Ficus lyrata"), on);
-        EXPECT_EQ(visible(window.get(), "plant-card-luna")->accessibleName().startsWith("John Doe"), on);
+        EXPECT_EQ(visibleWidget(window.get(), "plant-card-luna")->accessibleName().startsWith("John Doe"), on);
 
         window->openLink("mossgate://plant/monty");
         const QStringList plant = texts(window->currentScreen());
@@ -194,20 +188,20 @@ TEST(Window, EachPlantedDefectShowsOnItsScreen) {
         EXPECT_EQ(plant.contains("Notizen"), !on);
 
         window->openLink("mossgate://schedule");
-        EXPECT_EQ(visible(window.get(), "schedule-day--3") != nullptr, on);
+        EXPECT_EQ(visibleWidget(window.get(), "schedule-day--3") != nullptr, on);
         EXPECT_EQ(texts(window->currentScreen()).contains("Repot Fig at 25:30"), on);
         EXPECT_EQ(texts(window->currentScreen()).contains("1. Januar 1970"), on);
 
         window->openLink("mossgate://journal");
-        QWidget* row = visible(window.get(), "journal-monty-leaf");
+        QWidget* row = visibleWidget(window.get(), "journal-monty-leaf");
         QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
-        auto* title = qobject_cast<QLabel*>(visible(window.get(), "journal-entry-title"));
+        auto* title = qobject_cast<QLabel*>(visibleWidget(window.get(), "journal-entry-title"));
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(title->text() == "{{entry.title}}", on);
         EXPECT_EQ(texts(window->currentScreen()).contains("The %@ leaf since autumn finally opened this morning."), on);
 
         window->openLink("mossgate://shop");
-        auto* moss = qobject_cast<QLabel*>(visible(window.get(), "price-moss"));
+        auto* moss = qobject_cast<QLabel*>(visibleWidget(window.get(), "price-moss"));
         ASSERT_NE(moss, nullptr);
         EXPECT_EQ(moss->text() == QString::fromUtf8("9.999,00\u00a0€"), on);
         EXPECT_EQ(texts(window->currentScreen()).contains("(null)"), on);
@@ -233,6 +227,6 @@ TEST(Window, SettingsChangesKeepTheNavigation) {
     env.contentSize = "accessibility-extra-large";
     env.textScale = textScaleFor(env.contentSize);
     window->setEnvironment(env);
-    EXPECT_NE(visible(window.get(), "plant-fig"), nullptr);
-    EXPECT_NE(visible(window.get(), "BackButton"), nullptr);
+    EXPECT_NE(visibleWidget(window.get(), "plant-fig"), nullptr);
+    EXPECT_NE(visibleWidget(window.get(), "BackButton"), nullptr);
 }

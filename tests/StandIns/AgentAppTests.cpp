@@ -296,15 +296,19 @@ TEST_F(AgentApp, LaunchArgumentsSetLocaleAndUserDefaults) {
     EXPECT_EQ(labelOf(agent, QStringLiteral("greetingLabel")), QStringLiteral("Hallo"));
 }
 
-TEST_F(AgentApp, RefreshAppliesTheDarkAppearance) {
+TEST_F(AgentApp, RefreshAppliesAppearanceAndTextSize) {
     const AgentRecord agent = launch();
     const QRgb light = screenshot(agent).pixel(10, 2860);
-    writeState({{QStringLiteral("appearance"), QStringLiteral("dark")}});
+    const double textHeight = frameOf(element(agent, QStringLiteral("statusLabel"))).height();
+    writeState({{QStringLiteral("appearance"), QStringLiteral("dark")},
+                {QStringLiteral("contentSize"), QStringLiteral("accessibility-large")}});
     ASSERT_TRUE(client.refresh(agent).ok);
     EXPECT_EQ(labelOf(agent, QStringLiteral("appearanceLabel")), QStringLiteral("dark"));
     const QRgb dark = screenshot(agent).pixel(10, 2860);
     EXPECT_GT(qGray(light), 200);
     EXPECT_LT(qGray(dark), 60);
+    // 33 points of body text instead of 17.
+    EXPECT_GT(frameOf(element(agent, QStringLiteral("statusLabel"))).height(), textHeight * 1.6);
 }
 
 TEST_F(AgentApp, OpenUrlReachesTheApp) {

@@ -1,39 +1,18 @@
 #include "VeltrixKit/Project/StatusBar.h"
 
+#include "VeltrixKit/Project/TextPieces.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <type_traits>
 
 namespace veltrix {
 
 namespace {
-
-// Splits at `separator`, drops empty pieces and pieces that are not a decimal
-// integer (an optional sign, then digits only).
-std::vector<std::int64_t> numbersIn(std::string_view text, char separator) {
-    std::vector<std::int64_t> numbers;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(separator, start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view piece = text.substr(start, end - start);
-        start = end + 1;
-        if (!piece.empty() && piece.front() == '+') {
-            piece.remove_prefix(1);
-            if (!piece.empty() && piece.front() == '-') continue;
-        }
-        if (piece.empty()) continue;
-        std::int64_t n = 0;
-        const auto [ptr, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), n);
-        if (ec == std::errc() && ptr == piece.data() + piece.size()) numbers.push_back(n);
-    }
-    return numbers;
-}
 
 bool fitsInt(std::int64_t n) { return n >= INT32_MIN && n <= INT32_MAX; }
 
@@ -63,8 +42,8 @@ std::string joined(const std::array<std::string_view, N>& list) {
 std::optional<std::string> StatusBar::timeValue(std::string_view time, const std::optional<std::string>& date,
                                                 const QTimeZone& timeZone) {
     if (!date) return std::nullopt;
-    const std::vector<std::int64_t> t = numbersIn(time, ':');
-    const std::vector<std::int64_t> d = numbersIn(*date, '-');
+    const std::vector<std::int64_t> t = text::wholeNumbersOf(time, ':');
+    const std::vector<std::int64_t> d = text::wholeNumbersOf(*date, '-');
     if (t.size() != 2 || d.size() != 3) return std::nullopt;
     if (!std::all_of(t.begin(), t.end(), fitsInt) || !std::all_of(d.begin(), d.end(), fitsInt)) return std::nullopt;
     // Out-of-range numbers (month 13, minute 75) give no moment rather than

@@ -1,0 +1,167 @@
+#include "Commands/DefaultsStore.h"
+
+#include "VeltrixKit/Core/Json.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <system_error>
+
+namespace veltrix {
+namespace {
+
+bool usableDomain(std::string_view domain) {
+    if (domain.empty() || domain.size() > 200 || domain.front() == '.') return false;
+    for (unsigned char c : domain)
+        if (c == '/' || c < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+enum class Read { missing, object, unusable };
+
+// The file's object; a missing file is an empty object.
+Read readObject(const std::filesystem::path& file, QJsonObject& object) {
+    QFile in(QString::fromStdString(file.string()));
+    if (!in.exists()) return Read::missing;
+    if (!in.open(QIODevice::ReadOnly)) return Read::unusable;
+    QJsonParseError error{};
+    QJsonDocument document = QJsonDocument::fromJson(in.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return Read::unusable;
+    object = document.object();
+    return Read::object;
+}
+
+json::Node toNode(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::Bool: return json::Node(value.toBool());
+    case QJsonValue::Double: return json::Node(value.toDouble());
+    case QJsonValue::String: return json::Node(value.toString());
+    case QJsonValue::Array: {
+        json::Node array = json::Node::array();
+        for (const QJsonValue& item : value.toArray()) array.push(toNode(item));
+        return array;
+    }
+    case QJsonValue::Object: {
+        json::Node object = json::Node::object();
+        const QJsonObject members = value.toObject();
+        for (auto it = members.begin(); it != members.end(); ++it) object.set(it.key().toStdString(), toNode(*it));
+        return object;
+    }
+    default: return json::Node(nullptr);
+    }
+}
+
+QJsonValue toJson(const DefaultsValue& value) {
+    if (auto b = std::get_if<bool>(&value)) return *b;
+    if (auto d = std::get_if<double>(&value)) return *d;
+    return QString::fromStdString(std::get<std::string>(value));
+}
+
+// An exclusive lock on the domain's lock file, held for one read-change-write.
+class DomainLock {
+public:
+    explicit DomainLock(const std::filesystem::path& path) {
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~DomainLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    }
+    DomainLock(const DomainLock&) = delete;
+    DomainLock& operator=(const DomainLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace
+
+DefaultsStore::DefaultsStore(std::string domain) : DefaultsStore(std::move(domain), userFolder()) {}
+
+DefaultsStore::DefaultsStore(std::string domain, std::filesystem::path folder) : domain_(std::move(domain)) {
+    if (usableDomain(domain_)) file_ = folder / (domain_ + ".json");
+}
+
+bool DefaultsStore::isOpen() const { return !file_.empty(); }
+
+std::filesystem::path DefaultsStore::userFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString();
+}
+
+std::optional<DefaultsValue> DefaultsStore::value(std::string_view key) const {
+    if (!isOpen()) return std::nullopt;
+    QJsonObject object;
+    if (readObject(file_, object) != Read::object) return std::nullopt;
+    const QJsonValue found = object.value(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
+    switch (found.type()) {
+    case QJsonValue::Bool: return found.toBool();
+    case QJsonValue::Double: return found.toDouble();
+    case QJsonValue::String: return found.toString().toStdString();
+    default: return std::nullopt;
+    }
+}
+
+std::optional<bool> DefaultsStore::boolean(std::string_view key) const {
+    auto found = value(key);
+    if (auto b = found ? std::get_if<bool>(&*found) : nullptr) return *b;
+    return std::nullopt;
+}
+
+std::optional<double> DefaultsStore::number(std::string_view key) const {
+    auto found = value(key);
+    if (auto d = found ? std::get_if<double>(&*found) : nullptr) return *d;
+    return std::nullopt;
+}
+
+std::optional<std::string> DefaultsStore::string(std::string_view key) const {
+    auto found = value(key);
+    if (auto s = found ? std::get_if<std::string>(&*found) : nullptr) return *s;
+    return std::nullopt;
+}
+
+bool DefaultsStore::set(const std::string& key, const DefaultsValue& value) { return update(key, value); }
+
+bool DefaultsStore::remove(const std::string& key) { return update(key, std::nullopt); }
+
+bool DefaultsStore::update(const std::string& key, const std::optional<DefaultsValue>& value) {
+    if (!isOpen()) return false;
+    std::error_code ignored;
+    std::filesystem::create_directories(file_.parent_path(), ignored);
+    DomainLock lock(file_.parent_path() / (domain_ + ".lock"));
+    if (!lock.held()) return false;
+
+    QJsonObject object;
+    if (readObject(file_, object) == Read::unusable) return false;
+    const QString name = QString::fromStdString(key);
+    if (value)
+        object.insert(name, toJson(*value));
+    else if (!object.contains(name))
+        return true;
+    else
+        object.remove(name);
+
+    QByteArray bytes;
+    try {
+        bytes = json::write(toNode(object), {.pretty = true, .sortKeys = true, .trailingNewline = true});
+    } catch (const json::EncodingError&) {
+        return false;  // a number JSON cannot hold
+    }
+    QSaveFile out(QString::fromStdString(file_.string()));
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    out.write(bytes);
+    return out.commit();
+}
+
+}  // namespace veltrix

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -68,20 +69,11 @@ private:
 
 Device bootedDevice(const Options& o) { return findDevice(o.text("--udid")); }
 
-template <class Fn>
-int onScreen(const Options& o, Fn fn) {
+QString notBooted(const Device& d) { return QStringLiteral("Error: Simulator %1 is not booted.").arg(d.udid); }
+
+int onScreen(const Options& o, const std::function<void(const Device&, DeviceState&)>& fn) {
     const Device d = bootedDevice(o);
-    DeviceLock lock(d);
-    DeviceState state(d);
-    if (!state.booted())
-        fail(QStringLiteral("Error: Simulator %1 is not booted.").arg(d.udid), 1);
-    try {
-        fn(d, state);
-    } catch (...) {
-        state.save();
-        throw;
-    }
-    state.save();
+    withBootedDevice(d, notBooted(d), 1, fn);
     return 0;
 }
 
@@ -132,14 +124,7 @@ int streamVideo(const QStringList& args) {
     clock.start();
     for (qint64 next = 0;; next += interval) {
         QImage frame;
-        {
-            DeviceLock lock(d);
-            DeviceState state(d);
-            if (!state.booted())
-                fail(QStringLiteral("Error: Simulator %1 is not booted.").arg(d.udid), 1);
-            frame = screenImage(d, state);
-            state.save();
-        }
+        withBootedDevice(d, notBooted(d), 1, [&](const Device&, DeviceState& s) { frame = screenImage(d, s); });
         if (scale != 1)
             frame = frame.scaled(frame.size() * scale, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         QByteArray jpeg;

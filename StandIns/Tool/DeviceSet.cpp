@@ -224,9 +224,19 @@ void DeviceState::save() {
         fail(QStringLiteral("Could not write the device state %1.").arg(path_));
 }
 
-void requireBooted(const DeviceState& state, const QString& what) {
+void withBootedDevice(const Device& device, const QString& notBooted, int status,
+                      const std::function<void(const Device&, DeviceState&)>& fn) {
+    DeviceLock lock(device);
+    DeviceState state(device);
     if (!state.booted())
-        fail(QStringLiteral("Unable to %1 in current state: Shutdown").arg(what), 149);
+        fail(notBooted, status);
+    try {
+        fn(device, state);
+    } catch (...) {
+        state.save();
+        throw;
+    }
+    state.save();
 }
 
 }  // namespace standin

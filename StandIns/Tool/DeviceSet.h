@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -91,7 +92,10 @@ public:
     explicit DeviceLock(const Device& device);
 };
 
-// Fails the way the real tool does when a command needs a booted device.
-void requireBooted(const DeviceState& state, const QString& what);
+// Runs fn under the device lock when the device is booted (else fails with
+// the given sentence and status), and saves the state fn changed, also when
+// fn fails part-way.
+void withBootedDevice(const Device& device, const QString& notBooted, int status,
+                      const std::function<void(const Device&, DeviceState&)>& fn);
 
 }  // namespace standin

@@ -226,17 +226,7 @@ int shutdown(const QStringList& args) {
 
 // Runs fn on a booted device under its lock and saves what it changed.
 int onBooted(const QString& udid, const QString& what, const std::function<void(const Device&, DeviceState&)>& fn) {
-    const Device d = findDevice(udid);
-    DeviceLock lock(d);
-    DeviceState state(d);
-    requireBooted(state, what);
-    try {
-        fn(d, state);
-    } catch (...) {
-        state.save();
-        throw;
-    }
-    state.save();
+    withBootedDevice(findDevice(udid), QStringLiteral("Unable to %1 in current state: Shutdown").arg(what), 149, fn);
     return 0;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -54,18 +55,14 @@ int run(int argc, char** argv) {
     app = std::make_unique<QCoreApplication>(appArgc, appArgv);
 
     try {
-        if (tool == QLatin1String("xcrun"))
-            return standin::xcrun(args);
-        if (tool == QLatin1String("simctl"))
-            return standin::simctl(args);
-        if (tool == QLatin1String("xcode-select"))
-            return standin::xcodeSelect(args);
-        if (tool == QLatin1String("ditto"))
-            return standin::ditto(args);
-        if (tool == QLatin1String("codesign"))
-            return standin::codesign(args);
-        if (tool == QLatin1String("axe"))
-            return standin::axe(args);
+        using Entry = int (*)(const QStringList&);
+        static const std::pair<const char*, Entry> tools[] = {
+            {"xcrun", standin::xcrun},       {"simctl", standin::simctl},     {"xcode-select", standin::xcodeSelect},
+            {"ditto", standin::ditto},       {"codesign", standin::codesign}, {"axe", standin::axe},
+        };
+        for (const auto& [name, entry] : tools)
+            if (tool == QLatin1String(name))
+                return entry(args);
         standin::writeErr(QStringLiteral("%1: started under a name that is none of xcrun, xcode-select, ditto, "
                                          "codesign or axe.\n").arg(tool).toUtf8());
         return 64;

@@ -1,5 +1,6 @@
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Simulator/Simctl.h"
+#include "tests/VeltrixKit/Simulator/PlistFiles.h"
 #include "tests/VeltrixKit/Simulator/ScriptedRunner.h"
 #include "tests/VeltrixKit/Simulator/TempFolder.h"
 
@@ -346,4 +347,56 @@ TEST(Simctl, CancellationReachesTheRunner) {
     std::stop_source source;
     source.request_stop();
     EXPECT_THROW(f.simctl.availableDevices(Cancellation(source.get_token())), Cancelled);
+}
+
+TEST(Simctl, RuntimesKeepAvailableOnesInListingOrder) {
+    Fixture f;
+    f.runner->on("/usr/bin/xcrun simctl list runtimes -j", 0, R"({"runtimes": [
+        {"identifier": "r.watch", "name": "watchOS 11.0", "version": "11.0", "isAvailable": true, "runtimeRoot": "/w"},
+        {"identifier": "r.old", "name": "iOS 16.0", "version": "16.0", "isAvailable": false},
+        {"identifier": "r.ios", "name": "iOS 18.2", "version": "18.2", "isAvailable": true,
+         "supportedDeviceTypes": [{"identifier": "t.a", "x": 1}, {"identifier": "t.b"}]}]})");
+    EXPECT_EQ(f.simctl.availableRuntimes(),
+              (std::vector<SimulatorRuntime>{{"r.watch", "watchOS 11.0", "11.0", {}, "/w"},
+                                             {"r.ios", "iOS 18.2", "18.2", {"t.a", "t.b"}, std::nullopt}}));
+    Fixture broken;
+    broken.runner->on("/usr/bin/xcrun simctl list runtimes -j", 0, R"({"runtimes": [{"identifier": "r", "name": "n", "version": "1"}]})");
+    EXPECT_THROW(broken.simctl.availableRuntimes(), json::DecodingError);
+}
+
+TEST(Simctl, DeviceTypesAreIPhonesAndIPadsNewestFirstWithTheirScreens) {
+    fixtures::TempFolder bundles;
+    auto capabilities = [&](const std::string& name, const std::string& displays) {
+        fixtures::writePlist(bundles / name / "Contents/Resources/capabilities.plist",
+                             "<key>capabilities</key><dict><key>displays</key><array>" + displays + "</array></dict>");
+        return (bundles / name).string();
+    };
+    std::string two = capabilities("two", "<dict><key>width</key><integer>1179</integer><key>height</key><integer>2556</integer></dict>"
+                                          "<dict><key>width</key><integer>1</integer><key>height</key><integer>2</integer></dict>");
+    std::string text = capabilities("text", "<dict><key>width</key><string>1179</string><key>height</key><integer>2556</integer></dict>");
+    std::string empty = capabilities("empty", "");
+    Fixture f;
+    f.runner->on("/usr/bin/xcrun simctl list devicetypes -j", 0, R"({"devicetypes": [
+        {"identifier": "one", "name": "One", "productFamily": "iPhone", "minRuntimeVersion": 1, "bundlePath": ")" + two + R"("},
+        {"identifier": "none", "name": "None", "productFamily": "iPad", "bundlePath": ")" + text + R"("},
+        {"identifier": "five", "name": "Five", "productFamily": "iPhone", "minRuntimeVersion": 5, "bundlePath": ")" + empty + R"("},
+        {"identifier": "watch", "name": "Watch", "productFamily": "Apple Watch", "minRuntimeVersion": 9},
+        {"identifier": "lower", "name": "Lower", "productFamily": "ipad"},
+        {"identifier": "nofamily", "name": "No family"},
+        {"identifier": "one-b", "name": "One B", "productFamily": "iPad", "minRuntimeVersion": 1}]})");
+    EXPECT_EQ(f.simctl.availableDeviceTypes(),
+              (std::vector<SimulatorDeviceType>{{"five", "Five", "iPhone", std::nullopt},
+                                                {"one", "One", "iPhone", PixelSize{1179, 2556}},
+                                                {"one-b", "One B", "iPad", std::nullopt},
+                                                {"none", "None", "iPad", std::nullopt}}));
+    EXPECT_EQ(Simctl::screenSize((bundles / "missing").string()), std::nullopt);
+}
+
+TEST(Simctl, RuntimeOrderComparesDigitRunsAsNumbers) {
+    std::vector<SimulatorRuntime> runtimes;
+    for (const char* version : {"17.5", "18.0", "17.10", "9.3"}) runtimes.push_back({version, version, version, {}, {}});
+    sortByRuntimeOrder(runtimes);
+    std::vector<std::string> order;
+    for (const auto& r : runtimes) order.push_back(r.version);
+    EXPECT_EQ(order, (std::vector<std::string>{"18.0", "17.10", "17.5", "9.3"}));
 }

@@ -280,9 +280,15 @@ TEST(Program, ExitStatusesAndModeChoiceThroughItsNames) {
         {bin + "lumeno", {"help", "validate"}, 0, "Usage: veltrix validate [OPTIONS]", ""},
         {bin + "veltrix", {"run"}, 1, "", "Error: The run command is not built yet."},
         {other, {"validate", "-p", dir.filePath("none")}, 1, "", "Error: No project.json at "},
+        // These start the application, which here has no display to open.
+        {other, {}, 1, "", "Veltrix needs a display to open its windows."},
+        {other, {"RUN"}, 1, "", "Veltrix needs a display to open its windows."},
     };
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) environment.remove(name);
     for (const Case& c : cases) {
         QProcess process;
+        process.setProcessEnvironment(environment);
         process.start(c.program, c.arguments);
         ASSERT_TRUE(process.waitForFinished(30000)) << c.program.toStdString();
         const QString out = QString::fromUtf8(process.readAllStandardOutput());

@@ -5,6 +5,7 @@
 #include "ToolTestSupport.h"
 
 #include <QImage>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 
 namespace standin::test {
@@ -160,6 +161,21 @@ TEST_F(ToolApp, ClaimedSchemeOpensInTheAppOnceThePromptIsAnswered) {
     tap(udid, rectOf(open).center());
     EXPECT_EQ(describe(udid).at(0)["type"].toString(), "Application");
     EXPECT_EQ(labelOf("linkLabel"), "testapp://plant/7");
+}
+
+TEST_F(ToolApp, WebLinkOfAClaimedDomainStartsTheAppWithIt) {
+    QTemporaryDir build;
+    const QString copy = build.path() + "/TestApp.app";
+    ok("ditto", {bundle(), copy});
+    writeFile(copy + "/standin.entitlements", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>com.apple.developer.associated-domains</key>
+<array><string>applinks:testapp.example</string></array></dict></plist>)");
+    ok("xcrun", {"simctl", "install", udid, copy});
+    ok("xcrun", {"simctl", "openurl", udid, "https://testapp.example/plant/7"});
+    const QJsonArray tree = describe(udid);
+    EXPECT_EQ(tree.at(0)["AXLabel"].toString(), "TestApp");
+    EXPECT_EQ(findNode(tree, "AXUniqueId", "linkLabel")["AXLabel"].toString(), "https://testapp.example/plant/7");
+    EXPECT_FALSE(processes().contains("mobilesafari"));
 }
 
 TEST_F(ToolApp, AppearanceChangesReachTheRunningApp) {

@@ -85,27 +85,32 @@ public:
     void run(CommandIO&) final {}
 };
 
-// A failure that belongs to the command line rather than to the engine.
-class CLIError : public std::exception {
+// An error that is one sentence for the user.
+class SentenceError : public std::exception {
 public:
-    explicit CLIError(std::string description) : description_(std::move(description)) {}
-    const std::string& description() const { return description_; }
-    const char* what() const noexcept override { return description_.c_str(); }
+    explicit SentenceError(std::string sentence) : sentence_(std::move(sentence)) {}
+    const char* what() const noexcept override { return sentence_.c_str(); }
+
+protected:
+    const std::string& sentence() const { return sentence_; }
 
 private:
-    std::string description_;
+    std::string sentence_;
+};
+
+// A failure that belongs to the command line rather than to the engine.
+class CLIError : public SentenceError {
+public:
+    using SentenceError::SentenceError;
+    const std::string& description() const { return sentence(); }
 };
 
 // A value the parser accepted but the command refuses ("--appearance must be
 // light or dark"): reported like any usage error, status 64.
-class ValidationError : public std::exception {
+class ValidationError : public SentenceError {
 public:
-    explicit ValidationError(std::string message) : message_(std::move(message)) {}
-    const std::string& message() const { return message_; }
-    const char* what() const noexcept override { return message_.c_str(); }
-
-private:
-    std::string message_;
+    using SentenceError::SentenceError;
+    const std::string& message() const { return sentence(); }
 };
 
 // A check that failed after its full report was printed: status 1, no message.

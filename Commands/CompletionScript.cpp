@@ -75,42 +75,53 @@ std::string fishQuoted(std::string_view text) {
     return out + "'";
 }
 
-std::string bash(const CLI::App& root) {
-    std::vector<Node> nodes = walk(root);
-    const std::string name = root.get_name();
-    std::ostringstream s;
-    s << "# bash completion for " << name << "\n"
-      << "_" << name << "_takes_value() {\n"
+// The part bash and zsh share: a function telling which options take a value,
+// and the start of the completion function, which walks the words typed so
+// far to the command they name (skipping option values) and leaves
+// "$cmdpath" set. `words` is the shell's array of typed words, `first` the
+// index of the word after the tool's name, `current` the index being typed.
+void shWalk(std::ostringstream& s, const std::string& name, const std::vector<Node>& nodes, const char* words,
+            int first, const char* current) {
+    s << "_" << name << "_takes_value() {\n"
       << "    case \"$1 $2\" in\n"
-      << "        " << valuePatterns(nodes) << ") return 0 ;;\n"
+      << "        (" << valuePatterns(nodes) << ") return 0 ;;\n"
       << "    esac\n"
       << "    return 1\n"
       << "}\n\n"
       << "_" << name << "() {\n"
-      << "    local cur=\"${COMP_WORDS[COMP_CWORD]}\" path=" << name << " word i\n"
-      << "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
-      << "        word=\"${COMP_WORDS[i]}\"\n"
-      << "        if _" << name << "_takes_value \"$path\" \"$word\"; then\n"
+      << "    local cmdpath=" << name << " word i\n"
+      << "    for ((i = " << first << "; i < " << current << "; i++)); do\n"
+      << "        word=\"${" << words << "[i]}\"\n"
+      << "        if _" << name << "_takes_value \"$cmdpath\" \"$word\"; then\n"
       << "            ((i++))\n"
       << "            continue\n"
       << "        fi\n"
-      << "        case \"$path/$word\" in\n"
-      << "            " << commandPatterns(nodes) << ") path=\"$path/$word\" ;;\n"
+      << "        case \"$cmdpath/$word\" in\n"
+      << "            (" << commandPatterns(nodes) << ") cmdpath=\"$cmdpath/$word\" ;;\n"
       << "        esac\n"
       << "    done\n"
-      << "    if ((COMP_CWORD > 1)) && _" << name << "_takes_value \"$path\" \"${COMP_WORDS[COMP_CWORD-1]}\"; then\n"
-      << "        COMPREPLY=()\n"
+      << "    if ((" << current << " > " << first << ")) && _" << name << "_takes_value \"$cmdpath\" \"${" << words
+      << "[" << current << "-1]}\"; then\n";
+}
+
+std::string bash(const CLI::App& root) {
+    std::vector<Node> nodes = walk(root);
+    const std::string name = root.get_name();
+    std::ostringstream s;
+    s << "# bash completion for " << name << "\n";
+    shWalk(s, name, nodes, "COMP_WORDS", 1, "COMP_CWORD");
+    s << "        COMPREPLY=()\n"
       << "        return\n"
       << "    fi\n"
-      << "    local words=\"\"\n"
-      << "    case \"$path\" in\n";
+      << "    local offered=\"\"\n"
+      << "    case \"$cmdpath\" in\n";
     for (const Node& node : nodes) {
-        std::string words;
-        for (const Word& word : node.words) words += (words.empty() ? "" : " ") + word.text;
-        s << "        \"" << node.path << "\") words=\"" << words << "\" ;;\n";
+        std::string offered;
+        for (const Word& word : node.words) offered += (offered.empty() ? "" : " ") + word.text;
+        s << "        (\"" << node.path << "\") offered=\"" << offered << "\" ;;\n";
     }
     s << "    esac\n"
-      << "    COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n"
+      << "    COMPREPLY=($(compgen -W \"$offered\" -- \"${COMP_WORDS[COMP_CWORD]}\"))\n"
       << "}\n\n"
       << "complete -o default -F _" << name << " " << name << " lumeno\n";
     return s.str();
@@ -121,28 +132,9 @@ std::string zsh(const CLI::App& root) {
     const std::string name = root.get_name();
     std::ostringstream s;
     s << "#compdef " << name << " lumeno\n"
-      << "# zsh completion for " << name << "\n"
-      << "_" << name << "_takes_value() {\n"
-      << "    case \"$1 $2\" in\n"
-      << "        (" << valuePatterns(nodes) << ") return 0 ;;\n"
-      << "    esac\n"
-      << "    return 1\n"
-      << "}\n\n"
-      << "_" << name << "() {\n"
-      << "    local cmdpath=" << name << " word\n"
-      << "    local -i i\n"
-      << "    for ((i = 2; i < CURRENT; i++)); do\n"
-      << "        word=\"${words[i]}\"\n"
-      << "        if _" << name << "_takes_value \"$cmdpath\" \"$word\"; then\n"
-      << "            ((i++))\n"
-      << "            continue\n"
-      << "        fi\n"
-      << "        case \"$cmdpath/$word\" in\n"
-      << "            (" << commandPatterns(nodes) << ") cmdpath=\"$cmdpath/$word\" ;;\n"
-      << "        esac\n"
-      << "    done\n"
-      << "    if ((CURRENT > 2)) && _" << name << "_takes_value \"$cmdpath\" \"${words[CURRENT-1]}\"; then\n"
-      << "        _files\n"
+      << "# zsh completion for " << name << "\n";
+    shWalk(s, name, nodes, "words", 2, "CURRENT");
+    s << "        _files\n"
       << "        return\n"
       << "    fi\n"
       << "    local -a entries\n"

@@ -23,7 +23,7 @@ public:
         layout->setContentsMargins(0, 40, 0, 0);
         layout->setSpacing(8);
         layout->addStretch(1);
-        QLabel* text = makeText(label, textFont(TextStyle::subheadline, env), colors(env.dark).secondaryLabel, false);
+        QLabel* text = makeText(label, textFont(TextStyle::subheadline, env), colors(env.dark).secondaryLabel);
         text->setAlignment(Qt::AlignHCenter);
         layout->addWidget(text);
         layout->addStretch(1);

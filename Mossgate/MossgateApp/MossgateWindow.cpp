@@ -39,13 +39,14 @@ MossgateWindow::MossgateWindow(const Environment& env, const Planted& planted, Q
     installAccessibility();
     registerFonts();
     setObjectName(QStringLiteral("Mossgate"));
-    resize(env_.points);
+    // The device's screen: content that does not fit scrolls or is cut off.
+    setFixedSize(env_.points);
     build();
 }
 
 void MossgateWindow::setEnvironment(const Environment& env) {
     env_ = env;
-    resize(env_.points);
+    setFixedSize(env_.points);
     build();
 }
 
@@ -147,8 +148,6 @@ void MossgateWindow::showTop(Tab tab) {
     if (stack.screens.size() == 1) {
         barLayout->addSpacing(6);
         auto* title = new Heading(stack.titles.back(), textFont(TextStyle::largeTitle, env_), c.label);
-        title->setWordWrap(false);
-        title->setMinimumWidth(1);
         barLayout->addWidget(title);
         barLayout->addSpacing(8);
     } else {

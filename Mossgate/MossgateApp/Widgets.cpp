@@ -249,7 +249,7 @@ QWidget* centredColumn(QScrollArea* area, const Environment& env, const QColor& 
     row->addWidget(inner, 100);
     row->addStretch(1);
     area->setWidget(content);
-    area->setWidgetResizable(true);
+    area->setWidgetResizable(false);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -264,17 +264,41 @@ QWidget* centredColumn(QScrollArea* area, const Environment& env, const QColor& 
 
 }  // namespace
 
+void VerticalScroller::fitContent() {
+    QWidget* content = widget();
+    if (!content || !content->layout()) return;
+    const int width = viewport()->width();
+    QLayout* layout = content->layout();
+    layout->activate();
+    const int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                   : layout->totalSizeHint().height();
+    content->resize(width, std::max(needed, viewport()->height()));
+}
+
+void VerticalScroller::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    fitContent();
+}
+
+void VerticalScroller::showEvent(QShowEvent* event) {
+    QScrollArea::showEvent(event);
+    fitContent();
+}
+
 ScrollScreen::ScrollScreen(const QString& identifier, const Environment& env, double spacing, QWidget* parent)
-    : QScrollArea(parent) {
+    : VerticalScroller(parent) {
     setObjectName(identifier);
     centredColumn(this, env, colors(env.dark).background, &column_);
     column_->setSpacing(int(spacing));
 }
 
-void ScrollScreen::finish() { column_->addStretch(1); }
+void ScrollScreen::finish() {
+    column_->addStretch(1);
+    fitContent();
+}
 
 ListScreen::ListScreen(const QString& identifier, const Environment& env, QWidget* parent)
-    : QScrollArea(parent), env_(env) {
+    : VerticalScroller(parent), env_(env) {
     setObjectName(identifier);
     centredColumn(this, env, colors(env.dark).grouped, &column_);
     column_->setSpacing(0);
@@ -311,6 +335,9 @@ void ListScreen::addDivider(QVBoxLayout* section, double indent) {
     section->addWidget(makeDivider(indent, colors(env_.dark).separator));
 }
 
-void ListScreen::finish() { column_->addStretch(1); }
+void ListScreen::finish() {
+    column_->addStretch(1);
+    fitContent();
+}
 
 }  // namespace mossgate

@@ -129,9 +129,22 @@ private:
     Environment env_;
 };
 
+// A vertical scroll view whose content is as wide as the view and as tall as
+// its texts need at that width.
+class VerticalScroller : public QScrollArea {
+    Q_OBJECT
+public:
+    using QScrollArea::QScrollArea;
+    void fitContent();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+};
+
 // A vertical scroll view holding one column, at most 720 points wide and
 // centred, with the default margins.
-class ScrollScreen : public QScrollArea {
+class ScrollScreen : public VerticalScroller {
     Q_OBJECT
 public:
     ScrollScreen(const QString& identifier, const Environment& env, double spacing, QWidget* parent = nullptr);
@@ -144,7 +157,7 @@ private:
 
 // A list in the platform's grouped style: sections with an optional header,
 // rows on rounded surfaces separated by dividers.
-class ListScreen : public QScrollArea {
+class ListScreen : public VerticalScroller {
     Q_OBJECT
 public:
     ListScreen(const QString& identifier, const Environment& env, QWidget* parent = nullptr);

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -229,4 +230,21 @@ TEST(Window, SettingsChangesKeepTheNavigation) {
     window->setEnvironment(env);
     EXPECT_NE(visibleWidget(window.get(), "plant-fig"), nullptr);
     EXPECT_NE(visibleWidget(window.get(), "BackButton"), nullptr);
+}
+
+// At the largest text size the screen grows and scrolls; nothing is squeezed
+// below the height its texts need.
+TEST(Window, LargestTextSizeScrollsInsteadOfSqueezing) {
+    Environment env = phone();
+    env.contentSize = "accessibility-extra-extra-extra-large";
+    env.textScale = textScaleFor(env.contentSize);
+    auto window = showWindow(env);
+    for (const char* id : {"monty-water-0", "clementine-feed-0"}) {
+        QWidget* row = visibleWidget(window.get(), id);
+        ASSERT_NE(row, nullptr) << id;
+        EXPECT_GE(row->height(), row->minimumSizeHint().height()) << id;
+    }
+    auto* scroller = qobject_cast<QScrollArea*>(window->currentScreen());
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_GT(scroller->widget()->height(), window->height());
 }

@@ -3,12 +3,9 @@
 #include "StandIns/Tool/Commands.h"
 #include "StandIns/Tool/DeviceSet.h"
 #include "StandIns/Tool/System.h"
+#include "StandIns/Tool/SystemScreen.h"
 
-#include <QBuffer>
-#include <QElapsedTimer>
-#include <QImage>
 #include <QProcessEnvironment>
-#include <QThread>
 
 #include <charconv>
 #include <cmath>
@@ -69,11 +66,9 @@ private:
 
 Device bootedDevice(const Options& o) { return findDevice(o.text("--udid")); }
 
-QString notBooted(const Device& d) { return QStringLiteral("Error: Simulator %1 is not booted.").arg(d.udid); }
-
 int onScreen(const Options& o, const std::function<void(const Device&, DeviceState&)>& fn) {
     const Device d = bootedDevice(o);
-    withBootedDevice(d, notBooted(d), 1, fn);
+    withBootedDevice(d, screen::axeNotBooted(d), 1, fn);
     return 0;
 }
 
@@ -105,9 +100,7 @@ int swipe(const QStringList& args) {
     return onScreen(o, [&](const Device& d, DeviceState& s) { swipeScreen(d, s, sx, sy, ex, ey, duration); });
 }
 
-// Motion JPEG on standard output until the reader goes away or the process
-// is ended.
-int streamVideo(const QStringList& args) {
+int streamVideoCommand(const QStringList& args) {
     const Options o(args, {},
                     {QStringLiteral("--udid"), QStringLiteral("--format"), QStringLiteral("--fps"),
                      QStringLiteral("--quality"), QStringLiteral("--scale")});
@@ -118,31 +111,7 @@ int streamVideo(const QStringList& args) {
     if (fps <= 0 || fps > 60 || quality < 0 || quality > 100 || scale <= 0 || scale > 1)
         fail(QStringLiteral("Error: --fps must lie in (0, 60], --quality in [0, 100] and --scale in (0, 1]."),
              usageStatus);
-    const Device d = bootedDevice(o);
-    const qint64 interval = static_cast<qint64>(1000 / fps);
-    QElapsedTimer clock;
-    clock.start();
-    for (qint64 next = 0;; next += interval) {
-        QImage frame;
-        withBootedDevice(d, notBooted(d), 1, [&](const Device&, DeviceState& s) { frame = screenImage(d, s); });
-        if (scale != 1)
-            frame = frame.scaled(frame.size() * scale, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        frame.save(&buffer, "JPEG", static_cast<int>(quality));
-        const QByteArray header = QByteArrayLiteral("--mjpegstream\r\nContent-Type: image/jpeg\r\nContent-Length: ") +
-                                  QByteArray::number(jpeg.size()) + "\r\n\r\n";
-        if (std::fwrite(header.constData(), 1, header.size(), stdout) != static_cast<size_t>(header.size()) ||
-            std::fwrite(jpeg.constData(), 1, jpeg.size(), stdout) != static_cast<size_t>(jpeg.size()) ||
-            std::fwrite("\r\n", 1, 2, stdout) != 2 || std::fflush(stdout) != 0)
-            return 0;  // the reader has gone
-        const qint64 wait = next + interval - clock.elapsed();
-        if (wait > 0)
-            QThread::msleep(static_cast<unsigned long>(wait));
-        else
-            next = clock.elapsed() - interval;  // fell behind: do not race to catch up
-    }
+    return streamVideo(bootedDevice(o), fps, quality, scale);
 }
 
 const char* usageText =
@@ -164,7 +133,7 @@ int axe(const QStringList& all) {
     if (command == QLatin1String("swipe"))
         return swipe(args);
     if (command == QLatin1String("stream-video"))
-        return streamVideo(args);
+        return streamVideoCommand(args);
     if (command == QLatin1String("--help") || command == QLatin1String("help")) {
         writeOut(QByteArray(usageText));
         return 0;

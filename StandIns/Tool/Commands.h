@@ -15,8 +15,9 @@ int ditto(const QStringList& args);
 int codesign(const QStringList& args);
 int axe(const QStringList& args);
 
-// Replaces the core application object by a GUI one before anything draws.
-void needGui();
+// Runs the whole command again in the drawing build of the program, which
+// holds the GUI library this one starts faster without.
+[[noreturn]] void handOverToDrawing();
 
 void writeOut(const QByteArray& bytes);
 void writeErr(const QByteArray& bytes);

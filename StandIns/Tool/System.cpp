@@ -3,30 +3,23 @@
 #include "StandIns/DeviceAgent/AgentClient.h"
 #include "StandIns/DeviceAgent/AgentProtocol.h"
 #include "StandIns/Tool/Apps.h"
-#include "StandIns/Tool/Commands.h"
+#include "StandIns/Tool/SystemScreen.h"
 
-#include <QBuffer>
 #include <QDateTime>
-#include <QFont>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QPainter>
-#include <QPainterPath>
 #include <QUrl>
 
 namespace standin {
 
-namespace {
+namespace screen {
 
+namespace {
 constexpr int agentTimeoutMs = 10000;
+}  // namespace
 
 const QString springboardId = QString::fromLatin1(protocol::springboard);
 const QString safariId = QString::fromLatin1(safariBundleId);
-
-// The "Open in" prompt, in points, centred on the screen.
-struct PromptLayout {
-    QRectF sheet, title, cancel, open;
-};
 
 PromptLayout promptLayout(const Device& d) {
     const QSizeF screen = d.type->points;
@@ -39,7 +32,7 @@ QJsonObject frame(const QRectF& r) {
     return {{"x", r.x()}, {"y", r.y()}, {"width", r.width()}, {"height", r.height()}};
 }
 
-QJsonObject node(const char* type, const QString& label, const QRectF& r, const QJsonArray& children = {}) {
+QJsonObject node(const char* type, const QString& label, const QRectF& r, const QJsonArray& children) {
     QJsonObject n{{"type", type}, {"AXLabel", label}, {"frame", frame(r)}, {"children", children}};
     return n;
 }
@@ -129,95 +122,11 @@ QString statusTime(const DeviceState& state) {
     return instant.isValid() ? instant.toLocalTime().toString(QStringLiteral("H:mm")) : raw;
 }
 
-QImage blank(const Device& d) {
-    needGui();
-    QImage image(d.type->pixels(), QImage::Format_RGB32);
-    image.setDotsPerMeterX(2835);  // 72 dpi, so points stay points
-    image.setDotsPerMeterY(2835);
-    return image;
-}
+}  // namespace screen
 
-void drawStatusTime(QPainter& p, const Device& d, const DeviceState& state, const QColor& colour) {
-    QFont font(QStringLiteral("Inter"));
-    font.setPixelSize(17);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(colour);
-    p.drawText(QRectF(0, 14, d.type->points.width() * 0.3, 24), Qt::AlignCenter, statusTime(state));
-}
+namespace {
 
-void drawSystemScreen(QPainter& p, const Device& device, DeviceState& state, const QString& front) {
-    const QRectF screen = screenRect(device);
-    QFont font(QStringLiteral("Inter"));
-    if (front == safariId) {
-        p.fillRect(screen, Qt::white);
-        p.fillRect(QRectF(0, screen.height() - 110, screen.width(), 110), QColor(0xf2, 0xf2, 0xf7));
-        p.setBrush(QColor(0xe3, 0xe3, 0xe8));
-        p.setPen(Qt::NoPen);
-        p.drawRoundedRect(QRectF(16, screen.height() - 90, screen.width() - 32, 40), 12, 12);
-        font.setPixelSize(15);
-        p.setFont(font);
-        p.setPen(Qt::black);
-        const QString url = state.json().value(QLatin1String("safari")).toObject().value(QLatin1String("url")).toString();
-        p.drawText(QRectF(28, screen.height() - 90, screen.width() - 56, 40), Qt::AlignCenter,
-                   QUrl(url).host().isEmpty() ? url : QUrl(url).host());
-        drawStatusTime(p, device, state, Qt::black);
-        return;
-    }
-    QLinearGradient wallpaper(0, 0, 0, screen.height());
-    wallpaper.setColorAt(0, QColor(0x3a, 0x5b, 0x8c));
-    wallpaper.setColorAt(1, QColor(0x1b, 0x2a, 0x44));
-    p.fillRect(screen, wallpaper);
-    for (const QJsonValue& icon : homeIcons(device)) {
-        const QJsonObject f = icon.toObject().value(QLatin1String("frame")).toObject();
-        const QRectF r(f.value(QLatin1String("x")).toDouble(), f.value(QLatin1String("y")).toDouble(),
-                       f.value(QLatin1String("width")).toDouble(), f.value(QLatin1String("height")).toDouble());
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xf5, 0xf5, 0xf5));
-        p.drawRoundedRect(r, r.width() * 0.22, r.width() * 0.22);
-        font.setPixelSize(11);
-        p.setFont(font);
-        p.setPen(Qt::white);
-        p.drawText(QRectF(r.x() - 10, r.bottom() + 4, r.width() + 20, 16), Qt::AlignCenter,
-                   icon.toObject().value(QLatin1String("AXLabel")).toString());
-    }
-    drawStatusTime(p, device, state, Qt::white);
-}
-
-void drawDialog(QPainter& p, const Device& device, const QString& title, const QStringList& buttons) {
-    const PromptLayout l = promptLayout(device);
-    p.fillRect(screenRect(device), QColor(0, 0, 0, 90));
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xf0, 0xf0, 0xf2));
-    p.drawRoundedRect(l.sheet, 14, 14);
-    p.setPen(QColor(0xc6, 0xc6, 0xc8));
-    p.drawLine(QPointF(l.sheet.left(), l.cancel.top()), QPointF(l.sheet.right(), l.cancel.top()));
-    QFont font(QStringLiteral("Inter"));
-    font.setPixelSize(17);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(Qt::black);
-    p.drawText(l.title.adjusted(12, 0, -12, 0), Qt::AlignCenter | Qt::TextWordWrap, title);
-    font.setBold(false);
-    p.setFont(font);
-    p.setPen(QColor(0x00, 0x7a, 0xff));
-    if (buttons.size() == 2) {
-        p.drawText(l.cancel, Qt::AlignCenter, buttons[0]);
-        p.drawText(l.open, Qt::AlignCenter, buttons[1]);
-        p.setPen(QColor(0xc6, 0xc6, 0xc8));
-        p.drawLine(l.cancel.topRight(), l.cancel.bottomRight());
-    } else if (!buttons.isEmpty()) {
-        p.drawText(l.cancel.united(l.open), Qt::AlignCenter, buttons[0]);
-    }
-}
-
-QByteArray encodePng(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+using namespace screen;
 
 void deliverLink(const Device& device, DeviceState& state, const AppInfo& app, const QString& url,
                  const QProcessEnvironment& env) {
@@ -237,6 +146,8 @@ void showInSafari(DeviceState& state, const QString& url) {
 }
 
 }  // namespace
+
+using namespace screen;
 
 bool safariOpen(const DeviceState& state) {
     return state.json().value(QLatin1String("safari")).isObject();
@@ -268,43 +179,12 @@ QByteArray describeScreen(const Device& device, DeviceState& state) {
     return askAgent(device, requireAgent(device, state, front), {{"op", "describe"}});
 }
 
-QImage screenImage(const Device& device, DeviceState& state) {
-    const QString front = frontmost(device, state);
-    const QJsonObject prompt = promptState(state);
-    QImage image;
-    QString behind = front;
-    if (front == springboardId && !prompt.isEmpty())
-        behind = prompt.value(QLatin1String("behind")).toString();
-    if (behind != springboardId && behind != safariId && runningPid(state, behind))
-        image = QImage::fromData(askAgent(device, requireAgent(device, state, behind), {{"op", "screenshot"}}), "PNG");
-    if (image.isNull()) {
-        image = blank(device);
-        QPainter p(&image);
-        p.scale(device.type->scale, device.type->scale);
-        drawSystemScreen(p, device, state, behind == safariId ? safariId : springboardId);
-    }
-    if (front == springboardId && (!prompt.isEmpty() || !state.string("alert").isEmpty())) {
-        needGui();
-        image = image.convertToFormat(QImage::Format_RGB32);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(device.type->scale, device.type->scale);
-        if (!prompt.isEmpty())
-            drawDialog(p, device, promptTitle(device, prompt), {QStringLiteral("Cancel"), QStringLiteral("Open")});
-        else
-            drawDialog(p, device, state.string("alert"), {QStringLiteral("OK")});
-    }
-    image.setDotsPerMeterX(2835);
-    image.setDotsPerMeterY(2835);
-    return image;
-}
-
 QByteArray screenshotPng(const Device& device, DeviceState& state) {
     const QString front = frontmost(device, state);
     // The app's own picture is passed on as it came, without a re-encode.
-    if (front != springboardId && front != safariId)
-        return askAgent(device, requireAgent(device, state, front), {{"op", "screenshot"}});
-    return encodePng(screenImage(device, state));
+    if (front != screen::springboardId && front != screen::safariId)
+        return screen::askAgent(device, screen::requireAgent(device, state, front), {{"op", "screenshot"}});
+    return drawnScreenshot(device, state);
 }
 
 void touchScreen(const Device& device, DeviceState& state, double x, double y, bool down, bool up,

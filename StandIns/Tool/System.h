@@ -6,7 +6,6 @@
 #include "StandIns/Tool/DeviceSet.h"
 
 #include <QByteArray>
-#include <QImage>
 #include <QProcessEnvironment>
 
 namespace standin {
@@ -24,7 +23,6 @@ QString frontmost(const Device& device, DeviceState& state);
 
 QByteArray describeScreen(const Device& device, DeviceState& state);
 QByteArray screenshotPng(const Device& device, DeviceState& state);
-QImage screenImage(const Device& device, DeviceState& state);
 
 void touchScreen(const Device& device, DeviceState& state, double x, double y, bool down, bool up,
                  const QProcessEnvironment& env);

@@ -5,19 +5,27 @@
 #include "StandIns/Tool/DeviceSet.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#ifdef STANDIN_DRAWS
 #include <QGuiApplication>
+#endif
 #include <QMessageLogContext>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <utility>
+
+#include <unistd.h>
 
 namespace {
 
 int appArgc = 1;
 char* appArgv[] = {nullptr, nullptr};
 std::unique_ptr<QCoreApplication> app;
+char** fullArgv = nullptr;
 
 // Qt's own warnings (a missing runtime folder and the like) are no part of
 // what the tools print.
@@ -27,20 +35,6 @@ void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message) 
 }
 
 }  // namespace
-
-namespace standin {
-
-// Most commands pass pictures through untouched; only drawing needs the GUI
-// application, whose start-up costs more than the rest of such a call.
-void needGui() {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return;
-    app.reset();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    app = std::make_unique<QGuiApplication>(appArgc, appArgv);
-}
-
-}  // namespace standin
 
 namespace {
 
@@ -52,7 +46,13 @@ int run(int argc, char** argv) {
 
     qInstallMessageHandler(quietQt);
     appArgv[0] = argv[0];
+    fullArgv = argv;
+#ifdef STANDIN_DRAWS
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    app = std::make_unique<QGuiApplication>(appArgc, appArgv);
+#else
     app = std::make_unique<QCoreApplication>(appArgc, appArgv);
+#endif
 
     try {
         using Entry = int (*)(const QStringList&);
@@ -76,6 +76,25 @@ int run(int argc, char** argv) {
 }
 
 }  // namespace
+
+namespace standin {
+
+void handOverToDrawing() {
+#ifdef STANDIN_DRAWS
+    fail(QStringLiteral("The drawing build was asked to hand over to itself."));
+#else
+    // The same name in argv[0], so the twin runs the same tool.
+    const QByteArray twin = QFile::encodeName(
+        QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath() +
+        QStringLiteral("/standin-tool-draw"));
+    std::fflush(stdout);
+    ::execv(twin.constData(), fullArgv);
+    fail(QStringLiteral("Could not start %1 to draw the screen: %2")
+             .arg(QFile::decodeName(twin), QString::fromLocal8Bit(std::strerror(errno))));
+#endif
+}
+
+}  // namespace standin
 
 int main(int argc, char** argv) {
     const int status = run(argc, argv);

@@ -42,21 +42,16 @@ std::vector<Node> walk(const CLI::App& root) {
 
 // The case patterns shared by bash and zsh: "veltrix/run" for every command
 // below the root, and "veltrix/run --project" for every option with a value.
-std::string commandPatterns(const std::vector<Node>& nodes) {
-    std::string patterns;
+std::string patterns(const std::vector<Node>& nodes, bool Word::*selected, char separator) {
+    std::string list;
     for (const Node& node : nodes)
         for (const Word& word : node.words)
-            if (word.isCommand) patterns += (patterns.empty() ? "" : "|") + ("\"" + node.path + "/" + word.text + "\"");
-    return patterns;
+            if (word.*selected) list += (list.empty() ? "" : "|") + ("\"" + node.path + separator + word.text + "\"");
+    return list.empty() ? "\"\"" : list;
 }
 
-std::string valuePatterns(const std::vector<Node>& nodes) {
-    std::string patterns;
-    for (const Node& node : nodes)
-        for (const Word& word : node.words)
-            if (word.takesValue) patterns += (patterns.empty() ? "" : "|") + ("\"" + node.path + " " + word.text + "\"");
-    return patterns.empty() ? "\"\"" : patterns;
-}
+std::string commandPatterns(const std::vector<Node>& nodes) { return patterns(nodes, &Word::isCommand, '/'); }
+std::string valuePatterns(const std::vector<Node>& nodes) { return patterns(nodes, &Word::takesValue, ' '); }
 
 // Single-quoted for sh-like shells: ' becomes '\''.
 std::string shQuoted(std::string_view text) {

@@ -1,5 +1,6 @@
 #include "CommandHarness.h"
 
+#include "Commands/PlannedCommand.h"
 #include "Commands/ProjectOption.h"
 #include "VeltrixKit/Project/Project.h"
 #include "VeltrixKit/Project/VeltrixError.h"
@@ -112,8 +113,6 @@ TEST(RootCommand, ExitStatusesAndWhereOutputGoes) {
         {{"state", "save", "demo"}, 64, "", "Error: --device is required"},
         {{"help", "nonsense"}, 64, "", "Error: No command named \"nonsense\" under veltrix."},
         {{"--generate-completion-script", "tcsh"}, 64, "", "Error: "},
-        {{"run"}, 1, "", "Error: The run command is not built yet.\n"},
-        {{"state", "restore", "demo", "--device", "x"}, 1, "", "Error: The state restore command is not built yet.\n"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -128,6 +127,39 @@ TEST(RootCommand, ExitStatusesAndWhereOutputGoes) {
             EXPECT_EQ(result.err, "") << shown;
         else
             EXPECT_EQ(result.err.rfind(c.errStarts, 0), 0u) << shown << "\n" << result.err;
+    }
+}
+
+TEST(PlannedCommand, ParsesLikeTheRealOneButSaysItIsNotBuilt) {
+    using Kind = OptionSpec::Kind;
+    CommandSpec group{{"state", "Save or restore.", ""},
+                      false,
+                      {},
+                      {{{"restore", "Restore a named state.", ""},
+                        true,
+                        {{"name", Kind::positional, "", true},
+                         {"--device", Kind::value, "Device slot key, simulator name or udid.", true}},
+                        {}}}};
+    auto makeTree = [&] {
+        std::vector<std::unique_ptr<Command>> commands;
+        commands.push_back(std::make_unique<PlannedCommand>(group, "state"));
+        return std::make_unique<CommandTree>(std::move(commands));
+    };
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string errStarts;
+    };
+    const std::vector<Case> cases = {
+        {{"state", "restore", "demo", "--device", "x"}, 1, "Error: The state restore command is not built yet.\n"},
+        {{"state", "restore", "demo"}, 64, "Error: --device is required\n"},
+        {{"state"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        auto tree = makeTree();
+        auto result = runVeltrix(c.arguments, tree.get());
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(result.err.substr(0, c.errStarts.size()), c.errStarts);
     }
 }
 
@@ -278,7 +310,7 @@ TEST(Program, ExitStatusesAndModeChoiceThroughItsNames) {
         {bin + "veltrix", {}, 0, "Usage: veltrix", ""},
         {bin + "lumeno", {"--version"}, 64, "", "Error: "},
         {bin + "lumeno", {"help", "validate"}, 0, "Usage: veltrix validate [OPTIONS]", ""},
-        {bin + "veltrix", {"run"}, 1, "", "Error: The run command is not built yet."},
+        {bin + "veltrix", {"validate", "-p", dir.filePath("none")}, 1, "", "Error: No project.json at "},
         {other, {"validate", "-p", dir.filePath("none")}, 1, "", "Error: No project.json at "},
         // These start the application, which here has no display to open.
         {other, {}, 1, "", "Veltrix needs a display to open its windows."},

@@ -81,7 +81,7 @@ Screen makePlantView(const Plant& plant, const Environment& deviceEnv, const Pla
     lines->addWidget(makeText(localized(plant.note, env.locale), textFont(TextStyle::body, env), c.secondaryLabel));
     if (planted.isOn("numbers")) {
         // 0.1 + 0.2 in its shortest round-trip form, as an unformatted double shows.
-        const QString sum = QString::number(0.1 + 0.2, 'g', 17);
+        const QString sum = QString::number(0.1 + 0.2, 'g', QLocale::FloatingPointShortest);
         lines->addWidget(makeText("Drinks " + sum + " l a week.", textFont(TextStyle::body, env), c.secondaryLabel));
     }
     column->addWidget(notes);

@@ -111,9 +111,12 @@ TEST_F(Tool, DeviceTypesGiveTheirScreenInPixelsThroughTheirBundle) {
 
 TEST_F(Tool, BootAndShutdownReportTheStateTheyFind) {
     const QString udid = createDevice();
-    EXPECT_EQ(QUuid::fromString(udid).isNull(), false) << udid.toStdString();
-    EXPECT_TRUE(listing(*this, "devices").value("devices").toObject().value("com.apple.CoreSimulator.SimRuntime.iOS-18-2")
-                    .toArray().contains(QJsonValue()) == false);
+    EXPECT_FALSE(QUuid::fromString(udid).isNull()) << udid.toStdString();
+    const QJsonObject listed = findNode(
+        listing(*this, "devices").value("devices").toObject().value("com.apple.CoreSimulator.SimRuntime.iOS-18-2").toArray(),
+        "udid", udid);
+    EXPECT_EQ(listed["name"].toString(), "Test iPhone 16 Pro Max");
+    EXPECT_EQ(listed["state"].toString(), "Shutdown");
 
     ok("xcrun", {"simctl", "boot", udid});
     const ToolRun again = simctl({"boot", udid});

@@ -79,6 +79,8 @@ QLabel* makeText(const QString& text, const QFont& font, const QColor& color, bo
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
+    // Inside a card button a label would take the button's text role.
+    label->setForegroundRole(QPalette::WindowText);
     return label;
 }
 

@@ -150,8 +150,14 @@ bool Veltrix::isCommandLine(const std::vector<std::string>& arguments) {
 }
 
 int Veltrix::main(const std::vector<std::string>& arguments, const CommandEnvironment& environment, CommandIO& io) {
-    CommandTree tree;
-    return main(arguments, environment, io, tree);
+    std::unique_ptr<CommandTree> tree;
+    try {
+        tree = std::make_unique<CommandTree>();
+    } catch (const std::exception& error) {
+        // A command that declares its options wrongly is a fault of the build, not of the call.
+        return failure(io, error.what());
+    }
+    return main(arguments, environment, io, *tree);
 }
 
 int Veltrix::main(const std::vector<std::string>& arguments, const CommandEnvironment& environment, CommandIO& io,

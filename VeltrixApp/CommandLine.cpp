@@ -23,7 +23,12 @@ int runCommandLine(int argc, char** argv, const std::vector<std::string>& argume
     int status = exitStatus::failure;
     std::thread command([&] {
         CommandIO io(std::cout, std::cerr);
-        status = Veltrix::main(commandArguments, environment, io);
+        try {
+            status = Veltrix::main(commandArguments, environment, io);
+        } catch (...) {
+            // Whatever escapes still ends the process through the event loop.
+            io.log("Error: The command failed for an unknown reason.");
+        }
         QMetaObject::invokeMethod(&app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     });
     app.exec();

@@ -119,10 +119,7 @@ void FolderHold::release() {
     fd_ = -1;
 }
 
-const std::string CaptureStateStore::realDataWarning =
-    "A capture state copies everything this app has stored on the simulator. If the app is signed in to a real "
-    "account, that includes real personal data (for a health app, patient data), and the snapshot may end up in a "
-    "repository. Only save states from demo accounts with made-up data.";
+
 
 CaptureStateStore::CaptureStateStore(Simctl simctl)
     : simctl(std::move(simctl)), exchange([](const fs::path& a, const fs::path& b) { exchangeFolders(a, b); }) {}

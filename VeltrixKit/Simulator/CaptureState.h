@@ -78,7 +78,10 @@ class CaptureStateStore {
 public:
     static constexpr const char* metadataFileName = "state.json";
     static constexpr int staleAfterDays = 14;
-    static const std::string realDataWarning;
+    static constexpr const char* realDataWarning =
+        "A capture state copies everything this app has stored on the simulator. If the app is signed in to a real "
+        "account, that includes real personal data (for a health app, patient data), and the snapshot may end up in a "
+        "repository. Only save states from demo accounts with made-up data.";
 
     explicit CaptureStateStore(Simctl simctl);
 

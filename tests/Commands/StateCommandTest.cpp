@@ -1,0 +1,127 @@
+#include "CommandHarness.h"
+#include "Commands/StateCommand.h"
+#include "tests/Commands/DevicesCommandFixture.h"
+#include "VeltrixKit/Project/VeltrixError.h"
+
+#include "VeltrixKit/Simulator/CaptureState.h"
+
+#include <gtest/gtest.h>
+
+namespace veltrix {
+namespace {
+
+using fixtures::Call;
+using fixtures::ScriptedCommands;
+using testing::runVeltrix;
+
+const std::string warning = "\u26A0\uFE0F " + std::string(CaptureStateStore::realDataWarning) + "\n";
+const std::string phone = "11111111-2222-3333-4444-555555555555";
+
+// The app's containers on the scripted simulator; ditto copies for real.
+struct StateMac : ScriptedCommands {
+    std::filesystem::path data = folder / "sim/data";
+    explicit StateMac(bool withGroup = false) {
+        std::filesystem::create_directories(data);
+        std::string groups;
+        if (withGroup) {
+            std::filesystem::create_directories(folder / "sim/ga");
+            groups = "group.a\t" + (folder / "sim/ga").string() + "\n";
+        }
+        std::ofstream(data / "garden.db") << "live";
+        std::string prefix = "/usr/bin/xcrun simctl get_app_container " + phone + " com.example.garden ";
+        runner->on(prefix + "data", 0, data.string() + "\n");
+        runner->on(prefix + "groups", 0, groups);
+        runner->on(prefix + "app", 0, (folder / "sim/Garden.app").string());
+        runner->fallback = [](const Call& call) {
+            if (call.executable == "/usr/bin/ditto") {
+                std::filesystem::create_directories(std::filesystem::path(call.arguments[1]).parent_path());
+                std::filesystem::copy(call.arguments[0], call.arguments[1], std::filesystem::copy_options::recursive);
+            }
+            return ProcessResult{0, {}, {}};
+        };
+    }
+};
+
+// A tree whose state command reads the given answers.
+std::unique_ptr<CommandTree> treeAnswering(bool terminal, std::optional<std::string> answer) {
+    auto state = std::make_unique<StateCommand>();
+    state->input = {[terminal] { return terminal; }, [answer] { return answer; }};
+    std::vector<std::unique_ptr<Command>> commands;
+    commands.push_back(std::move(state));
+    return std::make_unique<CommandTree>(std::move(commands));
+}
+
+TEST(StateCommand, SaveWithTheFlagNeverPrompts) {
+    StateMac mac(true);
+    auto tree = treeAnswering(true, std::nullopt);
+    auto result = runVeltrix({"state", "save", "demo", "--device", "phone", "--confirm-demo-data", "-p", mac.project()}, tree.get());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, warning + "Saved demo to " + (mac.folder / "states/demo").string() +
+                              " (iOS 18.2, app ?, 1 app group).\n"
+                              "The Keychain is not part of a state: sign-in sessions stay on the simulator.\n");
+    EXPECT_TRUE(std::filesystem::exists(mac.folder / "states/demo/groups/group.a"));
+}
+
+TEST(StateCommand, ConfirmationOnATerminalAndWithoutOne) {
+    struct Case {
+        bool terminal;
+        std::optional<std::string> answer;
+        int status;
+        std::string errorLine;
+    };
+    const std::string refused = "Error: Refusing to save a capture state without confirmation that the app holds only demo data.\n";
+    const std::string prompt = "Type \"demo\" to confirm com.example.garden on iPhone 16 holds only demo data:\n";
+    std::vector<Case> cases{
+        {false, "demo", 1, "Error: Not a terminal: pass --confirm-demo-data once you're sure the app holds only demo data.\n"},
+        {true, " \tdemo \t", 0, ""},
+        {true, "Demo", 1, refused},
+        {true, "demo!", 1, refused},
+        {true, "", 1, refused},
+        {true, std::nullopt, 1, refused},
+    };
+    for (const auto& c : cases) {
+        StateMac mac;
+        auto tree = treeAnswering(c.terminal, c.answer);
+        auto result = runVeltrix({"state", "save", "demo", "--device", "iPhone 16", "-p", mac.project()}, tree.get());
+        EXPECT_EQ(result.status, c.status) << c.answer.value_or("(end)");
+        if (!c.terminal) {
+            EXPECT_EQ(result.err, warning + c.errorLine);
+            EXPECT_TRUE(mac.runner->lines().size() == 1u);  // only the device listing
+        } else if (c.status == 0) {
+            EXPECT_TRUE(result.err.starts_with(warning + prompt + "Saved demo to ")) << result.err;
+            EXPECT_TRUE(result.err.find("0 app groups") != std::string::npos);
+        } else {
+            EXPECT_EQ(result.err, warning + prompt + c.errorLine);
+        }
+    }
+}
+
+TEST(StateCommand, RestorePrintsWarningsThenTheResult) {
+    StateMac mac;
+    auto tree = treeAnswering(true, std::nullopt);
+    ASSERT_EQ(runVeltrix({"state", "save", "demo", "--device", "phone", "--confirm-demo-data", "-p", mac.project()}, tree.get()).status, 0);
+    std::filesystem::create_directories(mac.data.parent_path() / ".lumeno-restore-com.example.garden-OLD");
+    std::ofstream(mac.data / "garden.db") << "changed";
+    auto result = runVeltrix({"state", "restore", "demo", "--device", "phone", "-p", mac.project()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "\u26A0\uFE0F left by an interrupted restore, and kept in case it's the app's own data: " +
+                              (mac.data.parent_path() / ".lumeno-restore-com.example.garden-OLD").string() +
+                              "\nRestored demo onto iPhone 16.\n");
+    std::ifstream in(mac.data / "garden.db");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "live");
+}
+
+TEST(StateCommand, UnknownStateAndDeviceOrder) {
+    StateMac mac;
+    auto save = runVeltrix({"state", "save", "nope", "--device", "iPhone 99", "--confirm-demo-data", "-p", mac.project()});
+    EXPECT_EQ(save.err, "Error: " + VeltrixError::unknownName("state", "nope").description() + "\n");
+    auto restore = runVeltrix({"state", "restore", "nope", "--device", "iPhone 99", "-p", mac.project()});
+    EXPECT_TRUE(restore.err.starts_with("Run `veltrix devices` to list them.\n")) << restore.err;
+    auto group = runVeltrix({"state"});
+    EXPECT_EQ(group.status, 0);
+    EXPECT_NE(group.out.find("save"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace veltrix

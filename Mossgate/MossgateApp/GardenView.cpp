@@ -126,7 +126,8 @@ void GardenView::showGrid() {
         content_->deleteLater();
     }
     const Colors& c = colors(env_.dark);
-    auto* screen = new ScrollScreen("garden-grid", env_, 24);
+    // The grid takes the whole width; only reading columns stop at 720 points.
+    auto* screen = new ScrollScreen("garden-grid", env_, 24, QWIDGETSIZE_MAX);
     const bool accessible = env_.accessibilitySize();
     const int roomColumns = env_.regularWidth() && !accessible ? 2 : 1;
     const int cardColumns = accessible ? 1 : 2;

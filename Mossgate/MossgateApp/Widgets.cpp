@@ -232,8 +232,9 @@ void BackButton::paintEvent(QPaintEvent*) {
 
 namespace {
 
-// The centred column: at most 720 points wide, margins on every side.
-QWidget* centredColumn(QScrollArea* area, const Environment& env, const QColor& background, QVBoxLayout** column) {
+// The centred column, margins on every side.
+QWidget* centredColumn(QScrollArea* area, const Environment& env, const QColor& background, int maxWidth,
+                       QVBoxLayout** column) {
     auto* content = new QWidget;
     content->setAutoFillBackground(true);
     QPalette p = content->palette();
@@ -244,7 +245,7 @@ QWidget* centredColumn(QScrollArea* area, const Environment& env, const QColor& 
     row->setContentsMargins(m, m, m, m);
     row->addStretch(1);
     auto* inner = new QWidget;
-    inner->setMaximumWidth(720);
+    inner->setMaximumWidth(maxWidth);
     inner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     *column = new QVBoxLayout(inner);
     (*column)->setContentsMargins(0, 0, 0, 0);
@@ -287,10 +288,11 @@ void VerticalScroller::showEvent(QShowEvent* event) {
     fitContent();
 }
 
-ScrollScreen::ScrollScreen(const QString& identifier, const Environment& env, double spacing, QWidget* parent)
+ScrollScreen::ScrollScreen(const QString& identifier, const Environment& env, double spacing, int maxWidth,
+                           QWidget* parent)
     : VerticalScroller(parent) {
     setObjectName(identifier);
-    centredColumn(this, env, colors(env.dark).background, &column_);
+    centredColumn(this, env, colors(env.dark).background, maxWidth, &column_);
     column_->setSpacing(int(spacing));
 }
 
@@ -302,7 +304,7 @@ void ScrollScreen::finish() {
 ListScreen::ListScreen(const QString& identifier, const Environment& env, QWidget* parent)
     : VerticalScroller(parent), env_(env) {
     setObjectName(identifier);
-    centredColumn(this, env, colors(env.dark).grouped, &column_);
+    centredColumn(this, env, colors(env.dark).grouped, 720, &column_);
     column_->setSpacing(0);
 }
 

@@ -142,12 +142,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 };
 
-// A vertical scroll view holding one column, at most 720 points wide and
-// centred, with the default margins.
+// A vertical scroll view holding one column, at most `maxWidth` points wide
+// and centred, with the default margins.
 class ScrollScreen : public VerticalScroller {
     Q_OBJECT
 public:
-    ScrollScreen(const QString& identifier, const Environment& env, double spacing, QWidget* parent = nullptr);
+    ScrollScreen(const QString& identifier, const Environment& env, double spacing, int maxWidth = 720,
+                 QWidget* parent = nullptr);
     QVBoxLayout* column() const { return column_; }
     void finish();  // pushes the content to the top
 

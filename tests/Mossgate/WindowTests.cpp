@@ -248,3 +248,36 @@ TEST(Window, LargestTextSizeScrollsInsteadOfSqueezing) {
     ASSERT_NE(scroller, nullptr);
     EXPECT_GT(scroller->widget()->height(), window->height());
 }
+
+// Rooms stand side by side only on the iPad's regular width, and not at the
+// accessibility text sizes; the plant screen's column stops at 720 points.
+TEST(Window, IPadLayout) {
+    struct Case {
+        bool pad;
+        const char* contentSize;
+        bool roomsSideBySide;
+    };
+    const Case cases[] = {{true, "large", true}, {false, "large", false}, {true, "accessibility-medium", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pad ? "iPad " : "iPhone ") + c.contentSize);
+        Environment env = phone();
+        env.pad = c.pad;
+        if (c.pad) env.points = QSize(1032, 1376);
+        env.contentSize = c.contentSize;
+        env.textScale = textScaleFor(env.contentSize);
+        auto window = showWindow(env);
+        window->openLink("mossgate://garden");
+        waitForGrid(*window);
+        QWidget* monty = visibleWidget(window.get(), "plant-card-monty");
+        QWidget* luna = visibleWidget(window.get(), "plant-card-luna");
+        ASSERT_TRUE(monty && luna);
+        const QPoint a = monty->mapTo(window.get(), QPoint(0, 0)), b = luna->mapTo(window.get(), QPoint(0, 0));
+        EXPECT_EQ(a.y() == b.y(), c.roomsSideBySide);
+
+        window->openLink("mossgate://plant/monty");
+        int widest = 0;
+        for (QLabel* label : window->currentScreen()->findChildren<QLabel*>())
+            if (label->isVisible()) widest = std::max(widest, label->width());
+        EXPECT_LE(widest, 720);
+    }
+}

@@ -477,7 +477,9 @@ AgentAnswer DeviceAgent::Impl::screenshot() const {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
+    // Light compression: settle detection takes screenshots back to back, and
+    // the default level costs half again as much time for the same size.
+    if (!image.save(&buffer, "PNG", 80))
         return AgentAnswer::fail(QStringLiteral("The screenshot could not be encoded as PNG."));
     return AgentAnswer::with(png);
 }

@@ -3,8 +3,6 @@
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Simulator/ToolPaths.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <vector>
@@ -15,21 +13,12 @@ namespace veltrix::AXeLocator {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool executable(const fs::path& path) {
-    std::error_code error;
-    return fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
-}
-
-}  // namespace
-
 std::optional<std::string> locate(const Environment& environment) {
     if (auto given = environment.find("LUMENO_AXE"); given != environment.end())
-        return executable(given->second) ? std::optional(given->second) : std::nullopt;
+        return ToolPaths::isExecutable(given->second) ? std::optional(given->second) : std::nullopt;
     for (const char* place : {"/opt/homebrew/bin/axe", "/usr/local/bin/axe"}) {
         std::string path = ToolPaths::resolve(place);
-        if (executable(path)) return path;
+        if (ToolPaths::isExecutable(path)) return path;
     }
     fs::path npx = homeFolder() / ".npm/_npx";
     std::vector<std::string> names;
@@ -39,7 +28,7 @@ std::optional<std::string> locate(const Environment& environment) {
     std::sort(names.begin(), names.end());
     for (const auto& name : names) {
         fs::path candidate = npx / name / "node_modules/xcodebuildmcp/bundled/axe";
-        if (executable(candidate)) return candidate.string();
+        if (ToolPaths::isExecutable(candidate)) return candidate.string();
     }
     return std::nullopt;
 }

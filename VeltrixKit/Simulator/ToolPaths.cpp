@@ -16,11 +16,6 @@ constexpr std::array<std::string_view, 6> mappedPaths{
     "/usr/bin/codesign", "/opt/homebrew/bin/axe", "/usr/local/bin/axe",
 };
 
-bool executable(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
-}
-
 }  // namespace
 
 std::optional<std::filesystem::path> standInFolder() {
@@ -41,9 +36,14 @@ std::string resolve(const std::string& path) {
     auto folder = standInFolder();
     if (!folder) return path;
     auto standIn = *folder / std::filesystem::path(path).filename();
-    return executable(standIn) ? standIn.string() : path;
+    return isExecutable(standIn) ? standIn.string() : path;
 }
 
-bool isExecutableFile(const std::string& path) { return executable(resolve(path)); }
+bool isExecutableFile(const std::string& path) { return isExecutable(resolve(path)); }
+
+bool isExecutable(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+}
 
 }  // namespace veltrix::ToolPaths

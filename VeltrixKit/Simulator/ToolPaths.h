@@ -18,5 +18,7 @@ std::string resolve(const std::string& path);
 
 // Whether `path` names an executable regular file, after the mapping.
 bool isExecutableFile(const std::string& path);
+// The same test on the path as given, without the mapping.
+bool isExecutable(const std::filesystem::path& path);
 
 }  // namespace veltrix::ToolPaths

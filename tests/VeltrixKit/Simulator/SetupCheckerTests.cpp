@@ -214,7 +214,12 @@ TEST(AXeLocator, LumenoAxeAloneWhenSetThenTheNpxCache) {
     }
     auto found = AXeLocator::locate({});
     ::setenv("HOME", savedHome.c_str(), 1);
-    if (savedTools) ::setenv("LUMENO_TOOLS", keptTools.c_str(), 1); else ::unsetenv("LUMENO_TOOLS");
-    if (!std::filesystem::exists("/opt/homebrew/bin/axe") && !std::filesystem::exists("/usr/local/bin/axe"))
+    if (savedTools) {
+        ::setenv("LUMENO_TOOLS", keptTools.c_str(), 1);
+    } else {
+        ::unsetenv("LUMENO_TOOLS");
+    }
+    if (!std::filesystem::exists("/opt/homebrew/bin/axe") && !std::filesystem::exists("/usr/local/bin/axe")) {
         EXPECT_EQ(found, (home / ".npm/_npx/a1/node_modules/xcodebuildmcp/bundled/axe").string());
+    }
 }

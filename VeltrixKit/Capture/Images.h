@@ -1,0 +1,29 @@
+#pragma once
+// Image files of the engine: reading, thumbnails for comparison, opaque PNGs
+// that replace their destination in one rename, header sizes and digests.
+
+#include "VeltrixKit/Capture/PixelBuffer.h"
+#include "VeltrixKit/Project/PixelSize.h"
+
+#include <QImage>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace veltrix::Images {
+
+// The first image of the file; VeltrixError::imageUnreadable otherwise.
+QImage load(const std::filesystem::path& path);
+PixelSize size(const QImage& image);
+// Width and height divided (rounded down, at least 1); a divisor below 1 counts as 1.
+PixelBuffer thumbnail(const QImage& image, int divisor);
+// Composes over black, writes beside the destination and renames; returns the
+// file's SHA-256. Failing, the destination is as it was and nothing is left behind.
+std::string writeOpaquePNG(const QImage& image, const std::filesystem::path& destination);
+// From the header, without decoding the pixels.
+std::optional<PixelSize> pixelSize(const std::filesystem::path& path);
+// Streams the file; none when it cannot be opened.
+std::optional<std::string> sha256(const std::filesystem::path& path);
+
+}  // namespace veltrix::Images

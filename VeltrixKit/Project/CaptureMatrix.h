@@ -21,11 +21,11 @@ namespace veltrix {
 // compares the whole frame, so a changed flow makes a cell unequal under the
 // same id.
 struct Cell {
-    std::string setName;
+    std::string setName{};
     int position = 1;  // 1-based place of the frame in the set's whole frame list
-    Frame frame;
-    std::string locale;
-    std::string deviceKey;
+    Frame frame{};
+    std::string locale{};
+    std::string deviceKey{};
     Appearance appearance = Appearance::light;
 
     // set/locale/device/appearance/frame
@@ -38,20 +38,20 @@ struct Cell {
 
 // An empty field keeps everything along its axis.
 struct MatrixFilter {
-    std::set<std::string> frames;
-    std::set<std::string> locales;
-    std::set<std::string> devices;
-    std::set<Appearance> appearances;
-    std::set<std::string> cellIDs;
+    std::set<std::string> frames{};
+    std::set<std::string> locales{};
+    std::set<std::string> devices{};
+    std::set<Appearance> appearances{};
+    std::set<std::string> cellIDs{};
 
     bool operator==(const MatrixFilter&) const = default;
 };
 
 // The parts of a language tag or locale identifier ("-" or "_" between them).
 struct LocaleParts {
-    std::optional<std::string> language;  // lower case
-    std::optional<std::string> script;    // title case, e.g. "Hant"
-    std::optional<std::string> region;    // upper case, or three digits
+    std::optional<std::string> language = std::nullopt;  // lower case
+    std::optional<std::string> script = std::nullopt;    // title case, e.g. "Hant"
+    std::optional<std::string> region = std::nullopt;    // upper case, or three digits
 
     bool operator==(const LocaleParts&) const = default;
 };

@@ -26,8 +26,8 @@ struct MatrixFilter;
 
 // The app under capture (key "app"; its identifier is stored as "bundleId").
 struct AppTarget {
-    std::string bundleID;
-    std::optional<std::string> build;  // a built .app inside the project folder
+    std::string bundleID{};
+    std::optional<std::string> build = std::nullopt;  // a built .app inside the project folder
 
     // The last non-empty piece of the identifier split at ".", or the whole
     // identifier when there is none.
@@ -54,13 +54,13 @@ struct SettleOptions {
 
 // A saved capture state; always an object with "path", never a bare string.
 struct StateReference {
-    std::string path;
+    std::string path{};
     bool operator==(const StateReference&) const = default;
 };
 
 struct LinkSettings {
     // Launch argument after which the app takes a deep link, such as "-link".
-    std::optional<std::string> launchArgument;
+    std::optional<std::string> launchArgument = std::nullopt;
 
     bool isEmpty() const { return !launchArgument.has_value(); }
     bool operator==(const LinkSettings&) const = default;
@@ -71,16 +71,16 @@ struct Project {
     static constexpr std::string_view defaultOutput = "captures";
 
     std::int64_t schemaVersion = currentSchemaVersion;
-    AppTarget app;
-    std::map<std::string, DeviceSlot> devices;
-    std::map<std::string, Profile> profiles;
-    std::map<std::string, StateReference> states;
-    std::map<std::string, std::vector<FlowStep>> flows;
-    std::map<std::string, CaptureSet> sets;
-    SettleOptions settle;
+    AppTarget app{};
+    std::map<std::string, DeviceSlot> devices{};
+    std::map<std::string, Profile> profiles{};
+    std::map<std::string, StateReference> states{};
+    std::map<std::string, std::vector<FlowStep>> flows{};
+    std::map<std::string, CaptureSet> sets{};
+    SettleOptions settle{};
     std::string output{defaultOutput};
-    std::optional<PreflightSettings> preflight;
-    std::optional<LinkSettings> links;
+    std::optional<PreflightSettings> preflight = std::nullopt;
+    std::optional<LinkSettings> links = std::nullopt;
 
     // Decodes the bytes of project.json; throws json::DecodingError.
     static Project decoded(const QByteArray& bytes);

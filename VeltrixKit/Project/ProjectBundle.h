@@ -16,8 +16,8 @@ namespace veltrix {
 struct ProjectBundle {
     static constexpr std::string_view fileName = "project.json";
 
-    std::filesystem::path root;  // the folder of project.json
-    Project project;
+    std::filesystem::path root{};  // the folder of project.json
+    Project project{};
 
     // Opens a project folder or its project.json (relative to the working
     // folder, or starting with "~"), decodes and validates it. Throws

@@ -1,0 +1,40 @@
+#pragma once
+// The per-set, cross-process lock that keeps capture runs (shared) and
+// release-reference saves and comparisons (exclusive) apart.
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace veltrix {
+
+// An error with one finished sentence, raised by the lock and the release work.
+class ReleaseReviewError : public std::runtime_error {
+public:
+    explicit ReleaseReviewError(const std::string& message) : std::runtime_error(message) {}
+    std::string message() const { return what(); }
+};
+
+namespace CaptureSnapshotAccess {
+
+inline constexpr std::string_view symlinkedFolderMessage = "The capture lock folder is a symbolic link.";
+inline constexpr std::string_view notRegularMessage = "Capture/review lock is not a regular file.";
+inline constexpr std::string_view busyMessage =
+    "Captures or release references are being updated. Wait for that work to finish, then try again.";
+
+// output root / ".lumeno" / "snapshot-<sha256 of the set name>.lock"; creates
+// the folder, refuses a symbolically linked one. Does not open the file.
+// Throws ReleaseReviewError or std::filesystem::filesystem_error.
+std::filesystem::path lockURL(std::string_view set, const std::filesystem::path& outputRoot);
+
+// Opens the lock file (mode 0600, never through a symbolic link) and applies
+// the flock operation; answers the descriptor that holds the lock. Throws
+// ReleaseReviewError or std::system_error; no descriptor stays open then.
+int acquire(const std::filesystem::path& lockFile, int operation);
+
+// LOCK_UN (repeated while interrupted), then close.
+void release(int descriptor);
+
+}  // namespace CaptureSnapshotAccess
+}  // namespace veltrix

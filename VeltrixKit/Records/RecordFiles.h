@@ -1,0 +1,46 @@
+#pragma once
+// File plumbing shared by the record files: the writer options, whole-file
+// reads, atomic replacement and confinement of stored paths.
+
+#include "VeltrixKit/Core/Json.h"
+
+#include <QByteArray>
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace veltrix {
+
+// A record file that could not be read, written or moved; the text names the path.
+class RecordFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Pretty, keys sorted at every level, slashes as they are, no final newline.
+inline constexpr json::WriteOptions recordWriteOptions{true, true, false, false};
+
+// The whole file; throws RecordFileError when it cannot be read.
+QByteArray readWholeFile(const std::filesystem::path& file);
+// Creates the parent folders, then writes a temporary file and renames it
+// over `file`, so a reader sees the old bytes or the new, never a part.
+// Throws RecordFileError; the previous file stays intact on failure.
+void writeAtomically(const std::filesystem::path& file, const QByteArray& bytes);
+
+// `relative` joined to `outputRoot` when it stays inside it: not absolute,
+// no ".." step, and no symbolic link on the way out of the folder. Nothing
+// otherwise, so a hostile stored path is never read, moved or deleted.
+std::optional<std::filesystem::path> confinedPath(const std::filesystem::path& outputRoot, std::string_view relative);
+
+// Opens (creating with `mode`) a lock file without following a symbolic
+// link, close-on-exec; -1 with errno set on failure.
+int openLockFile(const std::filesystem::path& file, int mode);
+// flock, repeated while interrupted; 0 or -1 with errno set.
+int flockRetrying(int descriptor, int operation);
+// Unlocks (retrying on interruption) and closes; ignores errors.
+void unlockAndClose(int descriptor);
+
+}  // namespace veltrix

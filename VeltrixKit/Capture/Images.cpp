@@ -1,0 +1,125 @@
+#include "VeltrixKit/Capture/Images.h"
+
+#include "VeltrixKit/Project/VeltrixError.h"
+
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QUuid>
+
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+
+namespace veltrix::Images {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int dotsPerMeterAt72 = 2835;  // 72 dpi, so point sizes read back exactly
+
+QImageReader reader(const fs::path& path) {
+    // Device screenshots and framed pictures pass Qt's default 128 MB limit.
+    QImageReader::setAllocationLimit(2048);
+    return QImageReader(QString::fromStdString(path.string()));
+}
+
+}  // namespace
+
+QImage load(const fs::path& path) {
+    QImageReader r = reader(path);
+    QImage image = r.read();
+    if (image.isNull()) throw VeltrixError::imageUnreadable(path.string());
+    return image;
+}
+
+PixelSize size(const QImage& image) { return {image.width(), image.height()}; }
+
+PixelBuffer thumbnail(const QImage& image, int divisor) {
+    divisor = std::max(divisor, 1);
+    PixelBuffer out;
+    out.width = std::max(image.width() / divisor, 1);
+    out.height = std::max(image.height() / divisor, 1);
+    out.bytes.assign(static_cast<std::size_t>(4) * out.width * out.height, 0);
+    QImage surface(out.bytes.data(), out.width, out.height, 4 * out.width, QImage::Format_RGBA8888_Premultiplied);
+    if (surface.isNull() || image.isNull()) return out;
+    QPainter painter(&surface);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(0, 0, out.width, out.height), image);
+    painter.end();
+    return out;
+}
+
+std::string writeOpaquePNG(const QImage& image, const fs::path& destination) {
+    const std::string where = destination.string();
+    QImage surface(image.size(), QImage::Format_RGB32);
+    if (surface.isNull()) throw VeltrixError::imageUnreadable(where);
+    surface.fill(Qt::black);
+    {
+        QPainter painter(&surface);
+        painter.drawImage(0, 0, image);
+    }
+    surface.setDotsPerMeterX(dotsPerMeterAt72);
+    surface.setDotsPerMeterY(dotsPerMeterAt72);
+
+    const fs::path temporary =
+        destination.parent_path() /
+        ("." + destination.filename().string() + "." +
+         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString());
+    // Whatever happens from here, no temporary file stays behind.
+    struct Remove {
+        fs::path path;
+        ~Remove() {
+            std::error_code ignored;
+            fs::remove(path, ignored);
+        }
+    } cleanup{temporary};
+
+    QImageWriter writer(QString::fromStdString(temporary.string()), "png");
+    if (!writer.write(surface)) throw VeltrixError::imageUnreadable(where);
+    writer.device()->close();
+    const std::optional<std::string> digest = sha256(temporary);
+    if (!digest) throw VeltrixError::imageUnreadable(where);
+    if (std::rename(temporary.c_str(), destination.c_str()) != 0) {
+        const int error = errno != 0 ? errno : EIO;
+        throw std::system_error(error, std::generic_category(), "rename " + where);
+    }
+    return *digest;
+}
+
+std::optional<PixelSize> pixelSize(const fs::path& path) {
+    QImageReader r = reader(path);
+    if (!r.canRead()) return std::nullopt;
+    const QSize s = r.size();
+    if (!s.isValid()) return std::nullopt;
+    return PixelSize{s.width(), s.height()};
+}
+
+std::optional<std::string> sha256(const fs::path& path) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) return std::nullopt;
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
+    std::vector<unsigned char> chunk(1 << 20);
+    for (;;) {
+        const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), file.get());
+        if (n == 0) break;  // the end, or a failed read: the input ends here
+        EVP_DigestUpdate(context.get(), chunk.data(), n);
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) return std::nullopt;
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 0xF];
+    }
+    return out;
+}
+
+}  // namespace veltrix::Images

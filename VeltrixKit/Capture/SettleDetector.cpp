@@ -1,0 +1,67 @@
+#include "VeltrixKit/Capture/SettleDetector.h"
+
+#include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Capture/SettleTracker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+namespace veltrix {
+
+double SettleDetector::wallClock() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+void SettleDetector::cancellableSleep(std::chrono::duration<double> duration, const Cancellation& cancellation) {
+    cancellation.sleep(std::chrono::duration_cast<std::chrono::nanoseconds>(duration));
+}
+
+SettleOutcome SettleDetector::waitForSettle(const std::filesystem::path& folder, const Cancellation& cancellation) const {
+    const double start = now();
+    SettleTracker tracker(options);
+    const std::size_t keptRegions = static_cast<std::size_t>(std::max(options.stableFrames, 1));
+    std::deque<std::optional<UnitRect>> recent;
+    std::optional<PixelBuffer> previous;
+    std::filesystem::path previousFile;
+    int number = 0;
+    for (;;) {
+        const std::filesystem::path file = folder / ("settle-" + std::to_string(number++) + ".png");
+        takeScreenshot(file, cancellation);
+        PixelBuffer thumb = Images::thumbnail(Images::load(file), thumbnailDivisor);
+
+        std::optional<double> fraction;
+        if (previous) {
+            PixelComparison comparison = thumb.compared(*previous, tolerance);
+            fraction = comparison.fraction;
+            recent.push_back(comparison.region);
+            if (recent.size() > keptRegions) recent.pop_front();
+        }
+        const double elapsed = now() - start;
+        if (!previousFile.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(previousFile, ignored);
+        }
+        previousFile = file;
+
+        const SettleTracker::Decision decision = tracker.add(fraction, elapsed);
+        if (onFrame)
+            onFrame(SettleProgress{std::min(tracker.consecutiveStable, options.stableFrames), options.stableFrames, thumb});
+        if (decision != SettleTracker::Decision::keepWaiting) {
+            SettleResult result{decision == SettleTracker::Decision::settled, std::round(elapsed * 100) / 100, number,
+                                std::nullopt};
+            if (!result.settled) {
+                for (const auto& region : recent) {
+                    if (!region) continue;
+                    result.changedRegion = result.changedRegion ? result.changedRegion->united(*region) : *region;
+                }
+            }
+            return {result, file};
+        }
+        pause(std::chrono::duration<double>(options.pollInterval), cancellation);
+        previous = std::move(thumb);
+    }
+}
+
+}  // namespace veltrix

@@ -15,7 +15,7 @@
 namespace veltrix {
 
 struct ClockPlan {
-    AppClock::Setting setting{};
+    AppClock::Setting setting{AppClock::Setting::Time{0, 0}};
     std::optional<StatusBar> statusBar = std::nullopt;  // only its time, only for the status-bar setting
     std::filesystem::path library{};
 

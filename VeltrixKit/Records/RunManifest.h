@@ -35,6 +35,8 @@ private:
     bool locked_ = false;
 };
 
+struct OpenedManifest;
+
 struct RunManifest {
     static constexpr std::string_view fileName = "manifest.json";
     static constexpr std::int64_t currentSchemaVersion = 1;
@@ -55,12 +57,8 @@ struct RunManifest {
 
     // What a run gets when it opens its manifest: an unreadable file is moved
     // aside as "manifest.unreadable-<uuid>.json" and a new manifest started.
-    struct Opened {
-        RunManifest manifest;
-        std::optional<std::filesystem::path> keptAside;
-    };
     // Throws RecordFileError when the unreadable file cannot be moved aside.
-    static Opened openForRun(const std::filesystem::path& file, std::string_view set);
+    static OpenedManifest openForRun(const std::filesystem::path& file, std::string_view set);
 
     // Replaces records by id in place, appends new ones, then sets updatedAt.
     void merge(const std::vector<CellRecord>& records, const QDateTime& at);
@@ -80,6 +78,11 @@ struct RunManifest {
     }
 
     bool operator==(const RunManifest&) const = default;
+};
+
+struct OpenedManifest {
+    RunManifest manifest;
+    std::optional<std::filesystem::path> keptAside;  // where an unreadable file went
 };
 
 void decode(const json::Value& value, RunManifest& manifest);

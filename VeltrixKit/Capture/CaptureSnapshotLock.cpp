@@ -1,0 +1,44 @@
+#include "VeltrixKit/Capture/CaptureSnapshotLock.h"
+
+#include "VeltrixKit/Core/Digest.h"
+#include "VeltrixKit/Records/RecordFiles.h"
+
+#include <cerrno>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace veltrix::CaptureSnapshotAccess {
+
+namespace fs = std::filesystem;
+
+fs::path lockURL(std::string_view set, const fs::path& outputRoot) {
+    const fs::path folder = outputRoot / ".lumeno";
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(folder, ec))) throw ReleaseReviewError(std::string(symlinkedFolderMessage));
+    fs::create_directories(folder);
+    return folder / ("snapshot-" + sha256Hex(set.data(), set.size()) + ".lock");
+}
+
+int acquire(const fs::path& lockFile, int operation) {
+    const int descriptor = openLockFile(lockFile, 0600);
+    if (descriptor < 0) {
+        const int code = errno != 0 ? errno : EIO;
+        throw std::system_error(code, std::generic_category(), "Could not open " + lockFile.string());
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        throw ReleaseReviewError(std::string(notRegularMessage));
+    }
+    if (flockRetrying(descriptor, operation) == 0) return descriptor;
+    const int code = errno != 0 ? errno : EIO;
+    ::close(descriptor);
+    if (code == EWOULDBLOCK) throw ReleaseReviewError(std::string(busyMessage));
+    throw std::system_error(code, std::generic_category(), "Could not lock " + lockFile.string());
+}
+
+void release(int descriptor) { unlockAndClose(descriptor); }
+
+}  // namespace veltrix::CaptureSnapshotAccess

@@ -1,0 +1,84 @@
+#include "VeltrixKit/Capture/RunLease.h"
+
+#include "VeltrixKit/Capture/CaptureSnapshotLock.h"
+#include "VeltrixKit/Records/RecordFiles.h"
+
+#include <QString>
+
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdint>
+#include <string>
+#include <sys/file.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace veltrix {
+
+namespace fs = std::filesystem;
+
+fs::path RunLease::leaseFile(std::string_view set, const fs::path& outputRoot) {
+    return outputRoot / ".lumeno" / ("run-" + std::string(set) + ".lease");
+}
+
+RunLease RunLease::take(std::string_view set, const fs::path& outputRoot) {
+    const fs::path lock = CaptureSnapshotAccess::lockURL(set, outputRoot);
+    const int descriptor = CaptureSnapshotAccess::acquire(lock, LOCK_SH);
+    const fs::path file = leaseFile(set, outputRoot);
+    try {
+        writeAtomically(file, QByteArray::number(static_cast<qint64>(::getpid())));
+    } catch (...) {
+        CaptureSnapshotAccess::release(descriptor);
+        throw;
+    }
+    return RunLease(file, descriptor);
+}
+
+bool RunLease::isHeld(std::string_view set, const fs::path& outputRoot) {
+    QByteArray bytes;
+    try {
+        bytes = readWholeFile(leaseFile(set, outputRoot));
+    } catch (const RecordFileError&) {
+        return false;
+    }
+    const QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() != bytes) return false;  // not UTF-8
+    std::string trimmed = text.trimmed().toStdString();
+    if (trimmed.empty()) return false;
+    if (trimmed.front() == '+') trimmed.erase(0, 1);
+    std::int32_t pid = 0;
+    const char* end = trimmed.data() + trimmed.size();
+    const auto [stop, ec] = std::from_chars(trimmed.data(), end, pid);
+    if (ec != std::errc() || stop != end || trimmed.empty() || trimmed.front() == '+') return false;
+    // Zero and negative numbers name process groups to kill(); no run has them.
+    if (pid <= 0) return false;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0) return true;
+    return errno == EPERM;
+}
+
+RunLease::RunLease(RunLease&& other) noexcept : url_(std::move(other.url_)), descriptor_(other.descriptor_) {
+    other.descriptor_ = -1;
+}
+
+RunLease& RunLease::operator=(RunLease&& other) noexcept {
+    if (this != &other) {
+        release();
+        url_ = std::move(other.url_);
+        descriptor_ = other.descriptor_;
+        other.descriptor_ = -1;
+    }
+    return *this;
+}
+
+RunLease::~RunLease() { release(); }
+
+void RunLease::release() {
+    if (descriptor_ < 0) return;
+    std::error_code ignored;
+    fs::remove(url_, ignored);
+    CaptureSnapshotAccess::release(descriptor_);
+    descriptor_ = -1;
+}
+
+}  // namespace veltrix

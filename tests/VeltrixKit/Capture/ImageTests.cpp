@@ -1,0 +1,128 @@
+#include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Capture/SignedOutEvidence.h"
+#include "VeltrixKit/Project/VeltrixError.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace veltrix;
+namespace fs = std::filesystem;
+
+namespace {
+
+PixelBuffer solid(int w, int h, std::uint8_t g = 100) {
+    PixelBuffer b{w, h, {}};
+    for (int i = 0; i < w * h; ++i) b.bytes.insert(b.bytes.end(), {10, g, 30, 255});
+    return b;
+}
+
+std::vector<std::string> entries(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+    return out;
+}
+
+}  // namespace
+
+TEST(Image, ComparisonCountsPixelsBeyondTheTolerance) {
+    const PixelBuffer base = solid(4, 4);
+    EXPECT_EQ(base.compared(base, 8), (PixelComparison{0.0, std::nullopt}));
+
+    PixelBuffer changed = base;
+    changed.bytes[(2 * 4 + 1) * 4 + 1] += 9;  // column 1, row 2, green
+    EXPECT_EQ(changed.compared(base, 8), (PixelComparison{0.0625, UnitRect{0.25, 0.5, 0.25, 0.25}}));
+    PixelBuffer within = base;
+    within.bytes[1] += 8;
+    EXPECT_EQ(within.changedFraction(base, 8), 0.0);
+    PixelBuffer alpha = base;
+    alpha.bytes[3] = 0;
+    EXPECT_EQ(alpha.changedFraction(base, 8), 1.0 / 16);
+
+    EXPECT_EQ(solid(3, 4).compared(base, 8), (PixelComparison{1.0, UnitRect::whole()}));
+    EXPECT_EQ((PixelBuffer{4, 4, {}}).compared(base, 8), (PixelComparison{1.0, UnitRect::whole()}));
+}
+
+TEST(Image, ThumbnailSizes) {
+    struct Case {
+        int w, h, divisor, tw, th;
+    };
+    for (const Case& c : {Case{3, 3, 4, 1, 1}, Case{1179, 2556, 4, 294, 639}, Case{8, 8, 0, 8, 8}}) {
+        QImage image(c.w, c.h, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        const PixelBuffer t = Images::thumbnail(image, c.divisor);
+        EXPECT_EQ(t.width, c.tw);
+        EXPECT_EQ(t.height, c.th);
+        ASSERT_EQ(t.bytes.size(), std::size_t(4 * c.tw * c.th));
+        EXPECT_EQ(std::vector<std::uint8_t>(t.bytes.begin(), t.bytes.begin() + 4), (std::vector<std::uint8_t>{255, 0, 0, 255}));
+    }
+}
+
+TEST(Image, OpaquePNGReplacesTheDestinationAndComposesOverBlack) {
+    QTemporaryDir dir;
+    const fs::path destination = fs::path(dir.path().toStdString()) / "shot.png";
+    std::ofstream(destination) << "old";
+    QImage image(2, 1, QImage::Format_ARGB32);
+    image.setPixelColor(0, 0, QColor(0, 0, 0, 0));
+    image.setPixelColor(1, 0, QColor(255, 255, 255, 255));
+
+    const std::string digest = Images::writeOpaquePNG(image, destination);
+    EXPECT_EQ(Images::sha256(destination), digest);
+    EXPECT_EQ(entries(destination.parent_path()), std::vector<std::string>{"shot.png"});
+    const QImage back = Images::load(destination);
+    EXPECT_FALSE(back.hasAlphaChannel());
+    EXPECT_EQ(back.pixelColor(0, 0), QColor(0, 0, 0));
+    EXPECT_EQ(back.pixelColor(1, 0), QColor(255, 255, 255));
+    EXPECT_EQ(Images::pixelSize(destination), (PixelSize{2, 1}));
+}
+
+TEST(Image, FailuresLeaveNothingBehind) {
+    QTemporaryDir dir;
+    const fs::path root(dir.path().toStdString());
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    try {
+        Images::writeOpaquePNG(image, root / "missing" / "shot.png");
+        FAIL() << "expected imageUnreadable";
+    } catch (const VeltrixError& error) {
+        EXPECT_EQ(error, VeltrixError::imageUnreadable((root / "missing" / "shot.png").string()));
+    }
+    EXPECT_TRUE(entries(root).empty());
+
+    std::ofstream(root / "text.png") << "not an image";
+    EXPECT_FALSE(Images::pixelSize(root / "text.png"));
+    EXPECT_THROW(Images::load(root / "text.png"), VeltrixError);
+    EXPECT_FALSE(Images::sha256(root / "none"));
+    std::ofstream(root / "empty").flush();
+    EXPECT_EQ(Images::sha256(root / "empty"), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+TEST(Image, UnionOfUnitRectsAndElementFrames) {
+    const UnitRect a{0.1, 0.2, 0.3, 0.1}, b{0.5, 0.1, 0.2, 0.2};
+    const UnitRect u = a.united(b);
+    EXPECT_DOUBLE_EQ(u.x, 0.1);
+    EXPECT_DOUBLE_EQ(u.y, 0.1);
+    EXPECT_DOUBLE_EQ(u.width, 0.6);
+    EXPECT_DOUBLE_EQ(u.height, 0.2);
+    const UnitRect self = a.united(a);
+    EXPECT_DOUBLE_EQ(self.width, a.width);
+    EXPECT_DOUBLE_EQ(self.height, a.height);
+    EXPECT_EQ(self.x, a.x);
+    EXPECT_EQ(a.united(UnitRect::whole()), UnitRect::whole());
+
+    EXPECT_EQ(ElementFrame::of(QRectF(50, 10, -20, 5)), (ElementFrame{30, 10, 20, 5}));
+    EXPECT_FALSE(ElementFrame::of(std::nullopt));
+}
+
+TEST(Image, SignedOutEvidenceStoredForm) {
+    SignedOutEvidence evidence{"s/en/phone/light/home", "iPhone", SignedOutEvidence::SecureField{"TextField", "Password", std::nullopt, ElementFrame{1, 2, 3, 4}, std::nullopt}, false, std::nullopt};
+    const QByteArray text = json::write(encode(evidence), {false, true, false, false});
+    EXPECT_EQ(text, R"({"clockTurnedOff":false,"foundBy":"s/en/phone/light/home","secureField":{"frame":{"height":4,"width":3,"x":1,"y":2},"label":"Password","type":"TextField"},"simulator":"iPhone"})");
+    SignedOutEvidence back;
+    decode(json::Value::parse(text), back);
+    EXPECT_EQ(back, evidence);
+    EXPECT_THROW(decode(json::Value::parse(R"({"foundBy":"a","simulator":"b"})"), back), json::DecodingError);
+    EXPECT_THROW(decode(json::Value::parse(R"({"foundBy":"a","simulator":"b","clockTurnedOff":true,"secureField":{"frame":{"x":1}}})"), back), json::DecodingError);
+}

@@ -1,0 +1,81 @@
+#pragma once
+// Runs one capture set on its simulators. This part holds the runner's
+// settings and turns a device slot into a ready simulator for its cells.
+
+#include "VeltrixKit/Capture/AccessibilityDriver.h"
+#include "VeltrixKit/Simulator/Simctl.h"
+#if __has_include("VeltrixKit/Capture/RunEvent.h")
+#include "VeltrixKit/Capture/RunEvent.h"
+#else
+#include <variant>
+namespace veltrix {
+// Until the typed run events land: the one event device preparation sends.
+struct RunEvent {
+    struct DeviceStarted {
+        std::string key;
+        SimulatorDevice simulator;
+        bool operator==(const DeviceStarted&) const = default;
+    };
+    std::variant<DeviceStarted> value;
+    static RunEvent deviceStarted(std::string key, SimulatorDevice simulator) {
+        return {DeviceStarted{std::move(key), std::move(simulator)}};
+    }
+    bool operator==(const RunEvent&) const = default;
+};
+}  // namespace veltrix
+#endif
+#include "VeltrixKit/Core/Cancellation.h"
+#include "VeltrixKit/Project/DeviceSlot.h"
+#include "VeltrixKit/Project/Profile.h"
+#include "VeltrixKit/Project/ProjectBundle.h"
+#include "VeltrixKit/Simulator/Simctl.h"
+#include "VeltrixKit/Simulator/SimulatorApps.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace veltrix {
+
+struct CaptureRunner {
+    using Log = std::function<void(const std::string&)>;
+    using OnEvent = std::function<void(const RunEvent&)>;
+
+    static constexpr const char* activityReason = "Veltrix is capturing screenshots";
+
+    // What every cell capture of one prepared device slot receives.
+    struct DeviceContext {
+        std::string key;
+        DeviceSlot slot;
+        SimulatorDevice device;
+        InstalledApp version;
+        bool operator==(const DeviceContext&) const = default;
+    };
+
+    // Without a driver the runner reads the screen with AXe over the simulator's runner.
+    CaptureRunner(ProjectBundle bundle, Simctl simctl, std::shared_ptr<AccessibilityDriver> accessibility, Log log);
+
+    ProjectBundle bundle;
+    Simctl simctl;
+    std::shared_ptr<AccessibilityDriver> accessibility;
+    Log log;
+    OnEvent onEvent = [](const RunEvent&) {};
+    bool retryClock = false;
+    std::optional<std::filesystem::path> clockLibraryCache = std::nullopt;
+    bool keepsMacAwake = true;
+    bool shutsDownWhatItBoots = false;
+    double linkClaimTimeout = 60;  // seconds
+
+    // Resolves, boots, applies the profile and reads the installed app. A udid
+    // joins `bootedHere` only when this call booted a shut-down simulator.
+    DeviceContext prepare(const std::string& deviceKey, const DeviceSlot& slot, const std::optional<Profile>& profile,
+                          const std::optional<std::string>& profileName, std::vector<std::string>& bootedHere,
+                          const Cancellation& cancellation = {}) const;
+    // Tries every shutdown even when the run was cancelled; never throws.
+    void shutDown(const std::vector<std::string>& udids) const;
+};
+
+}  // namespace veltrix

@@ -25,6 +25,8 @@ struct RunEvent {
 }  // namespace veltrix
 #endif
 #include "VeltrixKit/Core/Cancellation.h"
+#include "VeltrixKit/Project/CaptureMatrix.h"
+#include "VeltrixKit/Project/PackageSettings.h"
 #include "VeltrixKit/Project/DeviceSlot.h"
 #include "VeltrixKit/Project/Profile.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
@@ -74,6 +76,23 @@ struct CaptureRunner {
     DeviceContext prepare(const std::string& deviceKey, const DeviceSlot& slot, const std::optional<Profile>& profile,
                           const std::optional<std::string>& profileName, std::vector<std::string>& bootedHere,
                           const Cancellation& cancellation = {}) const;
+    // What a failure keeps of the failing screen's tree.
+    struct FailureTree {
+        std::optional<std::string> path;  // relative to the output root
+        std::optional<QByteArray> raw;
+        std::optional<std::vector<AccessibilityElement>> elements;
+        std::optional<AccessibilityElement> secureField;
+        std::optional<int> secureFieldIndex;
+    };
+
+    // "_trees/" + the capture's path with ".png" turned into ".accessibility.json";
+    // without data, a tree left from an earlier capture is removed. Never throws.
+    std::optional<std::string> saveTree(const std::optional<QByteArray>& tree, const Cell& cell) const;
+    // Evidence under "_failures/"; what cannot be saved is left out, silently.
+    std::optional<std::string> saveFailureScreenshot(const Cell& cell, const std::string& udid,
+                                                     const Cancellation& cancellation = {}) const;
+    FailureTree saveFailureTree(const Cell& cell, const std::string& udid, const std::optional<QByteArray>& known,
+                                const Cancellation& cancellation = {}) const;
     // Tries every shutdown even when the run was cancelled; never throws.
     void shutDown(const std::vector<std::string>& udids) const;
 };

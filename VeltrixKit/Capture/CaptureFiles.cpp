@@ -1,0 +1,104 @@
+#include "VeltrixKit/Capture/AccessibilitySnapshot.h"
+#include "VeltrixKit/Capture/AXeDriver.h"
+#include "VeltrixKit/Capture/CaptureRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace veltrix {
+
+namespace {
+
+// The tree beside a capture path: every ".png", the frame name's too, becomes ".accessibility.json".
+std::string treeName(std::string path) {
+    const std::string from = ".png";
+    const std::string to = ".accessibility.json";
+    for (std::size_t at = path.find(from); at != std::string::npos; at = path.find(from, at + to.size()))
+        path.replace(at, from.size(), to);
+    return path;
+}
+
+QString filePath(const std::filesystem::path& root, const std::string& relative) {
+    return QString::fromStdString((root / relative).string());
+}
+
+bool makeFolderFor(const QString& file) { return QDir().mkpath(QFileInfo(file).absolutePath()); }
+
+}  // namespace
+
+std::optional<std::string> CaptureRunner::saveTree(const std::optional<QByteArray>& tree, const Cell& cell) const {
+    const std::string relative = "_trees/" + treeName(cell.relativePath());
+    const QString file = filePath(bundle.outputRoot(), relative);
+    if (!tree) {
+        QFile::remove(file);
+        return std::nullopt;
+    }
+    QString problem;
+    if (!makeFolderFor(file)) {
+        problem = "The folder for " + file + " couldn't be created.";
+    } else {
+        QSaveFile out(file);
+        if (out.open(QIODevice::WriteOnly) && out.write(*tree) == tree->size() && out.commit())
+            return relative;
+        problem = out.errorString();
+    }
+    QFile::remove(file);
+    log("    ⚠︎ couldn't save the screen's accessibility tree, so preflight can't check its text: " +
+        problem.toStdString());
+    return std::nullopt;
+}
+
+std::optional<std::string> CaptureRunner::saveFailureScreenshot(const Cell& cell, const std::string& udid,
+                                                                const Cancellation& cancellation) const {
+    const std::string relative = "_failures/" + cell.relativePath();
+    const QString file = filePath(bundle.outputRoot(), relative);
+    if (!makeFolderFor(file)) return std::nullopt;
+    try {
+        simctl.screenshot(udid, file.toStdString(), cancellation);
+    } catch (const Cancelled&) {
+        throw;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return relative;
+}
+
+CaptureRunner::FailureTree CaptureRunner::saveFailureTree(const Cell& cell, const std::string& udid,
+                                                          const std::optional<QByteArray>& known,
+                                                          const Cancellation& cancellation) const {
+    FailureTree answer;
+    if (known) {
+        answer.raw = *known;
+    } else {
+        try {
+            answer.raw = accessibility->snapshot(udid, cancellation).raw;
+        } catch (const Cancelled&) {
+            throw;
+        } catch (const std::exception&) {
+            return answer;
+        }
+    }
+    try {
+        answer.elements = AXeDriver::parse(*answer.raw);
+        for (std::size_t i = 0; i < answer.elements->size(); ++i) {
+            if ((*answer.elements)[i].subrole == "AXSecureTextField") {
+                answer.secureField = (*answer.elements)[i];
+                answer.secureFieldIndex = int(i);
+                break;
+            }
+        }
+    } catch (const std::exception&) {
+        // An unreadable tree is still evidence; it just names no elements.
+    }
+    const std::string relative = "_failures/" + treeName(cell.relativePath());
+    const QString file = filePath(bundle.outputRoot(), relative);
+    QFile out(file);
+    if (makeFolderFor(file) && out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+        out.write(*answer.raw) == answer.raw->size())
+        answer.path = relative;
+    return answer;
+}
+
+}  // namespace veltrix

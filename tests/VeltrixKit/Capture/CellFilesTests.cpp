@@ -1,0 +1,103 @@
+#include "VeltrixKit/Capture/CaptureRunner.h"
+
+#include "tests/VeltrixKit/Capture/FlowScripted.h"
+#include "tests/VeltrixKit/Simulator/ScriptedRunner.h"
+#include "tests/VeltrixKit/Simulator/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <fstream>
+
+namespace veltrix {
+namespace {
+
+using fixtures::node;
+using fixtures::screen;
+
+QByteArray contents(const std::filesystem::path& file) {
+    QFile in(QString::fromStdString(file.string()));
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("<missing>");
+}
+
+struct CellFilesTest : ::testing::Test {
+    fixtures::TempFolder temp;
+    std::shared_ptr<fixtures::ScriptedRunner> runner = std::make_shared<fixtures::ScriptedRunner>();
+    std::shared_ptr<fixtures::ScriptedDriver> driver = std::make_shared<fixtures::ScriptedDriver>();
+    std::vector<std::string> lines;
+    Cell cell;
+
+    CellFilesTest() {
+        cell.setName = "store";
+        cell.position = 2;
+        cell.frame.name = "a.png.shot";
+        cell.locale = "en-US";
+        cell.deviceKey = "phone";
+    }
+
+    CaptureRunner runner_() {
+        ProjectBundle bundle;
+        bundle.root = temp.path();
+        bundle.project.output = (temp / "out").string();
+        bundle.project.app.bundleID = "com.example.moss";
+        return CaptureRunner(bundle, Simctl(runner), driver, [this](const std::string& l) { lines.push_back(l); });
+    }
+    std::filesystem::path out() const { return temp / "out"; }
+};
+
+TEST_F(CellFilesTest, TreeIsSavedBesideTheCaptureAndRemovedWhenTheScreenGaveNone) {
+    const std::string expected = "_trees/store/en-US/phone/light/02-a.accessibility.json.shot.accessibility.json";
+    ASSERT_EQ(cell.relativePath(), "store/en-US/phone/light/02-a.png.shot.png");
+    auto path = runner_().saveTree(QByteArray("[1]"), cell);
+    ASSERT_EQ(path, expected);
+    EXPECT_EQ(contents(out() / expected), "[1]");
+
+    EXPECT_EQ(runner_().saveTree(std::nullopt, cell), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(out() / expected));
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(CellFilesTest, TreeThatCannotBeWrittenWarnsOnceAndLeavesNothing) {
+    std::filesystem::create_directories(out());
+    std::ofstream(out() / "_trees") << "in the way";
+    EXPECT_EQ(runner_().saveTree(QByteArray("[1]"), cell), std::nullopt);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("    ⚠︎ couldn't save the screen's accessibility tree, so preflight can't check its text: ", 0),
+              0u);
+}
+
+TEST_F(CellFilesTest, FailureTreeFindsTheFirstPasswordFieldInWalkOrder) {
+    auto password = node("TextField", "Password", {0, 0, 10, 10});
+    password["subrole"] = "AXSecureTextField";
+    auto shown = screen({node("StaticText", "Sign in"), password});
+    auto tree = runner_().saveFailureTree(cell, "U1", shown.raw);
+    ASSERT_TRUE(tree.path);
+    EXPECT_EQ(contents(out() / *tree.path), shown.raw);
+    EXPECT_EQ(tree.secureFieldIndex, 2);
+    ASSERT_TRUE(tree.secureField);
+    EXPECT_EQ(tree.secureField->label, "Password");
+    EXPECT_EQ(driver->snapshots, 0);
+}
+
+TEST_F(CellFilesTest, FailureTreeOfBadJsonIsKeptAndAMissingReaderWritesNothing) {
+    auto bad = runner_().saveFailureTree(cell, "U1", QByteArray("not json"));
+    ASSERT_TRUE(bad.path);
+    EXPECT_EQ(contents(out() / *bad.path), "not json");
+    EXPECT_FALSE(bad.elements);
+    EXPECT_FALSE(bad.secureFieldIndex);
+
+    std::filesystem::remove_all(out());
+    driver->fail(VeltrixError::accessibilityReaderMissing());
+    auto missing = runner_().saveFailureTree(cell, "U1", std::nullopt);
+    EXPECT_FALSE(missing.path);
+    EXPECT_FALSE(missing.raw);
+    EXPECT_FALSE(std::filesystem::exists(out()));
+    // The screenshot is still taken.
+    EXPECT_EQ(runner_().saveFailureScreenshot(cell, "U1"), "_failures/" + cell.relativePath());
+    EXPECT_EQ(runner->lines().back(), "/usr/bin/xcrun simctl io U1 screenshot --type=png " +
+                                          (out() / "_failures" / cell.relativePath()).string());
+}
+
+}  // namespace
+}  // namespace veltrix

@@ -93,6 +93,15 @@ struct CaptureRunner {
                                                      const Cancellation& cancellation = {}) const;
     FailureTree saveFailureTree(const Cell& cell, const std::string& udid, const std::optional<QByteArray>& known,
                                 const Cancellation& cancellation = {}) const;
+    // The password field that shows the app signed out: on the failing screen,
+    // not asked for by the flow, and not in front of the app by another app.
+    std::optional<AccessibilityElement> signOutField(const FailureTree& tree, const std::vector<FlowStep>& steps,
+                                                     const std::string& udid, const Cancellation& cancellation = {}) const;
+    // The error of a record skipped because the app signed out.
+    static std::string signOutSentence(const std::string& errorText, bool clockWasOn, bool seenSignedIn);
+    // Shortest round-trip form, always with a fractional part: 2 is "2.0".
+    static std::string secondsText(double seconds);
+
     // Tries every shutdown even when the run was cancelled; never throws.
     void shutDown(const std::vector<std::string>& udids) const;
 };

@@ -25,6 +25,7 @@ struct RunEvent {
 }  // namespace veltrix
 #endif
 #include "VeltrixKit/Core/Cancellation.h"
+#include "VeltrixKit/Records/CellRecord.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/PackageSettings.h"
 #include "VeltrixKit/Project/DeviceSlot.h"
@@ -101,6 +102,17 @@ struct CaptureRunner {
     static std::string signOutSentence(const std::string& errorText, bool clockWasOn, bool seenSignedIn);
     // Shortest round-trip form, always with a fractional part: 2 is "2.0".
     static std::string secondsText(double seconds);
+
+    // The fields that name a cell's capture, shared by every record of it.
+    CellRecord identifyingRecord(const Cell& cell, const DeviceContext& context,
+                                 const std::optional<std::string>& profileName) const;
+    // Stores the settled frame as the cell's PNG after its size check. A PNG
+    // that is being replaced first gets an "interrupted" record through
+    // `recordUnfinished`, so a crash never leaves an old record beside a new
+    // picture. Returns the written size.
+    PixelSize storeCapture(const Cell& cell, const DeviceContext& context, const std::optional<std::string>& profileName,
+                           const std::filesystem::path& lastFrame,
+                           const std::function<void(const CellRecord&)>& recordUnfinished) const;
 
     // Tries every shutdown even when the run was cancelled; never throws.
     void shutDown(const std::vector<std::string>& udids) const;

@@ -1,0 +1,110 @@
+#include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixKit/Capture/Images.h"
+
+#include "tests/VeltrixKit/Capture/FlowScripted.h"
+#include "tests/VeltrixKit/Simulator/ScriptedRunner.h"
+#include "tests/VeltrixKit/Simulator/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <fstream>
+
+namespace veltrix {
+namespace {
+
+struct CellCaptureTest : ::testing::Test {
+    fixtures::TempFolder temp;
+    std::vector<CellRecord> writtenAhead;
+    Cell cell;
+    CaptureRunner::DeviceContext context;
+
+    CellCaptureTest() {
+        cell.setName = "store";
+        cell.position = 1;
+        cell.frame.name = "home";
+        cell.frame.state = "garden";
+        cell.locale = "en-US";
+        cell.deviceKey = "phone";
+        context.key = "phone";
+        context.slot.expectedSize = PixelSize{30, 60};
+        context.device = SimulatorDevice{"U1", "iPhone 16", "Booted", "iOS 18.2", std::nullopt};
+        context.version.version = "1.2";
+    }
+
+    CaptureRunner runner() {
+        ProjectBundle bundle;
+        bundle.root = temp.path();
+        bundle.project.output = (temp / "out").string();
+        bundle.project.app.bundleID = "com.example.moss";
+        return CaptureRunner(bundle, Simctl(std::make_shared<fixtures::ScriptedRunner>()),
+                             std::make_shared<fixtures::ScriptedDriver>(), [](const std::string&) {});
+    }
+    std::filesystem::path frame(int width, int height, Qt::GlobalColor colour) {
+        auto path = temp / ("frame-" + std::to_string(width) + "-" + std::to_string(int(colour)) + ".png");
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(colour);
+        image.save(QString::fromStdString(path.string()));
+        return path;
+    }
+    std::filesystem::path png() const { return temp / "out" / cell.relativePath(); }
+    std::function<void(const CellRecord&)> collect() {
+        return [this](const CellRecord& r) { writtenAhead.push_back(r); };
+    }
+};
+
+TEST_F(CellCaptureTest, FirstCaptureWritesNoRecordAheadAndAReplacementWritesExactlyOne) {
+    EXPECT_EQ(runner().storeCapture(cell, context, "Clean", frame(30, 60, Qt::red), collect()), (PixelSize{30, 60}));
+    EXPECT_TRUE(writtenAhead.empty());
+    EXPECT_EQ(QImage(QString::fromStdString(png().string())).pixelColor(0, 0), QColor(Qt::red));
+
+    runner().storeCapture(cell, context, "Clean", frame(30, 60, Qt::blue), collect());
+    ASSERT_EQ(writtenAhead.size(), 1u);
+    const auto& ahead = writtenAhead[0];
+    EXPECT_EQ(ahead.id, cell.id());
+    EXPECT_EQ(ahead.status, CellRecord::Status::failed);
+    EXPECT_EQ(ahead.error, "The capture that was replacing this was interrupted.");
+    EXPECT_EQ(ahead.failure, FailureReason{FailureReason::Other{}});
+    EXPECT_TRUE(ahead.outputs.empty());
+    EXPECT_EQ(ahead.profile, "Clean");
+    EXPECT_EQ(ahead.state, "garden");
+    EXPECT_EQ(ahead.simulator, (CellRecord::Simulator{"iPhone 16", "U1", "iOS 18.2"}));
+    EXPECT_EQ(ahead.app, (CellRecord::App{"com.example.moss", "1.2", std::nullopt, std::nullopt}));
+    EXPECT_FALSE(ahead.settle);
+    EXPECT_FALSE(ahead.inputs);
+    EXPECT_EQ(QImage(QString::fromStdString(png().string())).pixelColor(0, 0), QColor(Qt::blue));
+}
+
+TEST_F(CellCaptureTest, FailedWriteAheadLeavesTheOldPictureAlone) {
+    runner().storeCapture(cell, context, std::nullopt, frame(30, 60, Qt::red), collect());
+    auto refuse = [](const CellRecord&) { throw std::runtime_error("disk full"); };
+    EXPECT_THROW(runner().storeCapture(cell, context, std::nullopt, frame(30, 60, Qt::blue), refuse),
+                 std::runtime_error);
+    EXPECT_EQ(QImage(QString::fromStdString(png().string())).pixelColor(0, 0), QColor(Qt::red));
+}
+
+TEST_F(CellCaptureTest, WrongSizeOrUnreadableFrameWritesNothing) {
+    try {
+        runner().storeCapture(cell, context, std::nullopt, frame(40, 60, Qt::red), collect());
+        FAIL() << "no error";
+    } catch (const VeltrixError& error) {
+        EXPECT_EQ(error, VeltrixError::sizeMismatch({30, 60}, {40, 60}));
+    }
+    std::ofstream(temp / "broken.png") << "not a picture";
+    try {
+        runner().storeCapture(cell, context, std::nullopt, temp / "broken.png", collect());
+        FAIL() << "no error";
+    } catch (const VeltrixError& error) {
+        EXPECT_TRUE(error.is<VeltrixError::ImageUnreadable>());
+    }
+    EXPECT_FALSE(std::filesystem::exists(png()));
+    EXPECT_TRUE(writtenAhead.empty());
+
+    context.slot.expectedSize.reset();  // without an expected size any size goes
+    EXPECT_EQ(runner().storeCapture(cell, context, std::nullopt, frame(40, 60, Qt::red), collect()),
+              (PixelSize{40, 60}));
+}
+
+}  // namespace
+}  // namespace veltrix

@@ -1,0 +1,85 @@
+// Two screenshots of the largest iPhone as settle detection handles them:
+// decode the PNG, reduce it to a quarter-size thumbnail, compare the thumbnails.
+
+#include "Bench.h"
+
+#include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Capture/SettleDetector.h"
+
+#include <QElapsedTimer>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace bench {
+
+double medianMs(int runs, const std::function<void()>& op) {
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        op();
+        ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+namespace {
+
+// A screen with gradients, rows and text, so the PNG compresses like a real one.
+QImage screen(int spinnerAngle) {
+    QImage image(1320, 2868, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    QLinearGradient background(0, 0, 0, 2868);
+    background.setColorAt(0, QColor(240, 244, 236));
+    background.setColorAt(1, QColor(200, 220, 205));
+    p.fillRect(image.rect(), background);
+    p.setFont(QFont("Inter", 42));
+    for (int row = 0; row < 20; ++row) {
+        const QRect card(60, 300 + row * 120, 1200, 100);
+        p.fillRect(card, QColor(255, 255, 255, 220));
+        p.setPen(QColor(40, 60, 50));
+        p.drawText(card.adjusted(30, 0, 0, 0), Qt::AlignVCenter, QString("Planting row %1 — fern, moss, sedge").arg(row));
+    }
+    p.translate(660, 180);
+    p.rotate(spinnerAngle);
+    p.fillRect(-40, -6, 80, 12, QColor(30, 120, 80));
+    return image;
+}
+
+}  // namespace
+
+void settleComparison() {
+    QTemporaryDir dir;
+    const std::filesystem::path first = dir.path().toStdString() + "/settle-0.png";
+    const std::filesystem::path second = dir.path().toStdString() + "/settle-1.png";
+    screen(0).save(QString::fromStdString(first.string()), "PNG");
+    screen(30).save(QString::fromStdString(second.string()), "PNG");
+
+    constexpr int runs = 15;
+    QImage a, b;
+    const double decode = medianMs(runs, [&] {
+        a = veltrix::Images::load(first);
+        b = veltrix::Images::load(second);
+    });
+    veltrix::PixelBuffer ta, tb;
+    const double reduce = medianMs(runs, [&] {
+        ta = veltrix::Images::thumbnail(a, veltrix::SettleDetector::thumbnailDivisor);
+        tb = veltrix::Images::thumbnail(b, veltrix::SettleDetector::thumbnailDivisor);
+    });
+    veltrix::PixelComparison comparison;
+    const double compare = medianMs(runs, [&] { comparison = tb.compared(ta, veltrix::SettleDetector::tolerance); });
+
+    std::printf("settle comparison of two 1320 x 2868 screenshots (median of %d, ms)\n", runs);
+    std::printf("  decode both   %8.2f\n", decode);
+    std::printf("  reduce both   %8.2f  (to %d x %d)\n", reduce, ta.width, ta.height);
+    std::printf("  compare       %8.2f  (changed fraction %.5f)\n", compare, comparison.fraction);
+    std::printf("  total         %8.2f\n", decode + reduce + compare);
+}
+
+}  // namespace bench

@@ -4,6 +4,7 @@
 #include "StandIns/DeviceAgent/AgentServer.h"
 #include "StandIns/DeviceAgent/ElementTree.h"
 #include "StandIns/DeviceAgent/LaunchSettings.h"
+#include "StandIns/DeviceAgent/PngWriter.h"
 #include "StandIns/DeviceAgent/StatusBar.h"
 
 #include <QAbstractItemView>
@@ -459,7 +460,8 @@ AgentAnswer DeviceAgent::Impl::screenshot() const {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QSize pixels(static_cast<int>(std::lround(points.width() * scale)),
                        static_cast<int>(std::lround(points.height() * scale)));
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    // Opaque from the start, so no conversion is needed before encoding.
+    QImage image(pixels, QImage::Format_RGB32);
     image.setDevicePixelRatio(scale);
     image.fill(window->palette().color(QPalette::Window));
     window->render(&image);
@@ -468,18 +470,8 @@ AgentAnswer DeviceAgent::Impl::screenshot() const {
         const auto overrides = readState().value(QStringLiteral("statusBar")).toObject();
         paintStatusBar(painter, QSizeF(points), statusBarContent(overrides, QDateTime::currentDateTime()), dark);
     }
-    image = image.convertToFormat(QImage::Format_RGB32);
-    image.setDevicePixelRatio(1);
-    // 72 dpi: one point is one pixel at scale 1, as the engine measures.
-    image.setDotsPerMeterX(2835);
-    image.setDotsPerMeterY(2835);
-    image.setColorSpace(QColorSpace::SRgb);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    // Light compression: settle detection takes screenshots back to back, and
-    // the default level costs half again as much time for the same size.
-    if (!image.save(&buffer, "PNG", 80))
+    const QByteArray png = encodeScreenshotPng(image);
+    if (png.isEmpty())
         return AgentAnswer::fail(QStringLiteral("The screenshot could not be encoded as PNG."));
     return AgentAnswer::with(png);
 }

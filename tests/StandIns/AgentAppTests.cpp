@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QColorSpace>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -258,6 +259,8 @@ TEST_F(AgentApp, ScreenshotIsAnExactStablePng) {
     EXPECT_TRUE(first.startsWith("\x89PNG\r\n\x1a\n"));
     EXPECT_EQ(image.size(), QSize(1320, 2868));
     EXPECT_NEAR(image.dotsPerMeterX() * 0.0254, 72, 0.05);
+    EXPECT_EQ(image.colorSpace(), QColorSpace(QColorSpace::SRgb));
+    EXPECT_FALSE(image.hasAlphaChannel());
     EXPECT_EQ(first, second);
 }
 

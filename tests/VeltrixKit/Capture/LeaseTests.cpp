@@ -1,0 +1,164 @@
+#include "RecordFixtures.h"
+
+#include "VeltrixKit/Capture/CaptureSnapshotLock.h"
+#include "VeltrixKit/Capture/RunLease.h"
+
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <chrono>
+#include <future>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <unistd.h>
+
+using namespace veltrix;
+using namespace recordfixtures;
+namespace fs = std::filesystem;
+
+TEST(LeaseRun, HoldsThePidWhileTakenAndNothingAfter) {
+    QTemporaryDir dir;
+    const fs::path root = path(dir.path());
+    {
+        RunLease lease = RunLease::take("store", root);
+        EXPECT_EQ(lease.url(), root / ".lumeno" / "run-store.lease");
+        EXPECT_EQ(readFile(lease.url()), QByteArray::number(static_cast<qint64>(::getpid())));
+        EXPECT_TRUE(RunLease::isHeld("store", root));
+        EXPECT_FALSE(RunLease::isHeld("other", root));
+
+        // A second run of the set shares the lock; a release reference is refused.
+        RunLease second = RunLease::take("store", root);
+        const fs::path lock = CaptureSnapshotAccess::lockURL("store", root);
+        try {
+            CaptureSnapshotAccess::acquire(lock, LOCK_EX | LOCK_NB);
+            FAIL() << "an exclusive lock was granted during a run";
+        } catch (const ReleaseReviewError& e) {
+            EXPECT_EQ(e.message(), CaptureSnapshotAccess::busyMessage);
+        }
+        second.release();
+        lease.release();
+        EXPECT_FALSE(fs::exists(lease.url()));
+        EXPECT_FALSE(RunLease::isHeld("store", root));
+        const int free = CaptureSnapshotAccess::acquire(lock, LOCK_EX | LOCK_NB);
+        CaptureSnapshotAccess::release(free);
+        EXPECT_TRUE(fs::exists(lock));
+    }
+}
+
+TEST(LeaseRun, IsHeldReadsOnlyALiveProcessNumber) {
+    QTemporaryDir dir;
+    const fs::path root = path(dir.path());
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const QByteArray self = QByteArray::number(static_cast<qint64>(::getpid()));
+    const std::pair<QByteArray, bool> cases[] = {
+        {" " + self + "\n", true},
+        {"+" + self, true},
+        {"1", true},  // init: alive, and another user's unless run as root
+        {QByteArray::number(static_cast<qint64>(child)), false},
+        {"", false},
+        {"abc", false},
+        {self + "x", false},
+        {"99999999999", false},
+        {"0", false},
+        {"-1", false},
+        {"\xff\xfe", false},
+    };
+    for (const auto& [text, held] : cases) {
+        writeFile(RunLease::leaseFile("s", root), text);
+        EXPECT_EQ(RunLease::isHeld("s", root), held) << text.toStdString();
+    }
+}
+
+TEST(LeaseRun, WaitsForAReleaseReferenceThatHoldsTheLock) {
+    QTemporaryDir dir;
+    const fs::path root = path(dir.path());
+    const int exclusive = CaptureSnapshotAccess::acquire(CaptureSnapshotAccess::lockURL("s", root), LOCK_EX | LOCK_NB);
+    auto run = std::async(std::launch::async, [&] { return RunLease::take("s", root); });
+    EXPECT_EQ(run.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    EXPECT_FALSE(RunLease::isHeld("s", root));
+    CaptureSnapshotAccess::release(exclusive);
+    RunLease lease = run.get();
+    EXPECT_TRUE(RunLease::isHeld("s", root));
+}
+
+TEST(LeaseSnapshotLock, NamesByDigestDirectlyInTheHiddenFolder) {
+    QTemporaryDir dir;
+    const fs::path root = path(dir.path()) / "missing" / "out";
+    const fs::path a = CaptureSnapshotAccess::lockURL("store", root);
+    const fs::path b = CaptureSnapshotAccess::lockURL("store/extra", root);
+    EXPECT_TRUE(fs::is_directory(root / ".lumeno"));
+    EXPECT_EQ(a.parent_path(), root / ".lumeno");
+    EXPECT_EQ(b.parent_path(), root / ".lumeno");
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.filename().string().size(), std::string("snapshot-.lock").size() + 64);
+    EXPECT_FALSE(fs::exists(a));
+}
+
+TEST(LeaseSnapshotLock, RefusesLinksAndFilesThatAreNotRegular) {
+    QTemporaryDir dir;
+    const fs::path base = path(dir.path());
+    fs::create_directories(base / "real");
+    fs::create_directories(base / "linked");
+    fs::create_directory_symlink(base / "real", base / "linked" / ".lumeno");
+    try {
+        CaptureSnapshotAccess::lockURL("s", base / "linked");
+        FAIL() << "a linked hidden folder was accepted";
+    } catch (const ReleaseReviewError& e) {
+        EXPECT_EQ(e.message(), CaptureSnapshotAccess::symlinkedFolderMessage);
+    }
+    EXPECT_THROW(RunLease::take("s", base / "linked"), ReleaseReviewError);
+    EXPECT_FALSE(fs::exists(base / "real" / "run-s.lease"));
+
+    const fs::path root = base / "out";
+    const fs::path lock = CaptureSnapshotAccess::lockURL("s", root);
+    writeFile(base / "target", "keep");
+    fs::create_symlink(base / "target", lock);
+    try {
+        CaptureSnapshotAccess::acquire(lock, LOCK_SH);
+        FAIL() << "a linked lock file was opened";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().value(), ELOOP);
+    }
+    EXPECT_TRUE(fs::is_symlink(lock));
+    EXPECT_EQ(readFile(base / "target"), "keep");
+    EXPECT_THROW(RunLease::take("s", root), std::system_error);
+    EXPECT_FALSE(fs::exists(RunLease::leaseFile("s", root)));
+
+    const fs::path pipe = CaptureSnapshotAccess::lockURL("p", root);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    try {
+        CaptureSnapshotAccess::acquire(pipe, LOCK_EX | LOCK_NB);
+        FAIL() << "a pipe was taken as a lock file";
+    } catch (const ReleaseReviewError& e) {
+        EXPECT_EQ(e.message(), CaptureSnapshotAccess::notRegularMessage);
+    }
+}
+
+TEST(LeaseSnapshotLock, AKilledHolderLeavesTheLockFree) {
+    QTemporaryDir dir;
+    const fs::path lock = CaptureSnapshotAccess::lockURL("s", path(dir.path()));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        CaptureSnapshotAccess::acquire(lock, LOCK_SH);
+        char c = 1;
+        (void)::write(ready[1], &c, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_THROW(CaptureSnapshotAccess::acquire(lock, LOCK_EX | LOCK_NB), ReleaseReviewError);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    const int descriptor = CaptureSnapshotAccess::acquire(lock, LOCK_EX | LOCK_NB);
+    CaptureSnapshotAccess::release(descriptor);
+    ::close(ready[0]);
+    ::close(ready[1]);
+}

@@ -1,0 +1,193 @@
+#include "RecordFixtures.h"
+
+#include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixKit/Records/RunManifest.h"
+
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace veltrix;
+using namespace recordfixtures;
+namespace fs = std::filesystem;
+
+namespace {
+std::vector<std::string> ids(const RunManifest& manifest) {
+    std::vector<std::string> out;
+    for (const CellRecord& r : manifest.cells) out.push_back(r.id + ":" + std::string(rawValue(r.status)));
+    return out;
+}
+}  // namespace
+
+TEST(ManifestLoad, MissingFileIsAnEmptyManifestAndNothingIsWritten) {
+    QTemporaryDir dir;
+    const fs::path file = RunManifest::url(path(dir.path()), "store");
+    EXPECT_EQ(file, path(dir.path()) / "store" / "manifest.json");
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    const RunManifest manifest = RunManifest::load(file, "store");
+    EXPECT_EQ(manifest.schemaVersion, 1);
+    EXPECT_EQ(manifest.set, "store");
+    EXPECT_TRUE(manifest.cells.empty());
+    EXPECT_GE(manifest.updatedAt, before);
+    EXPECT_FALSE(fs::exists(file.parent_path()));
+}
+
+TEST(ManifestMerge, ReplacesInPlaceAppendsNewAndKeepsTheLaterDuplicate) {
+    const QDateTime at = *ManifestDates::parse("2026-02-01T00:00:00Z");
+    RunManifest manifest = RunManifest::make("s", {}, {record("a"), record("b"), record("c")});
+    manifest.merge({}, at);
+    EXPECT_EQ(manifest.updatedAt, at);
+    EXPECT_EQ(manifest.cells.size(), 3u);
+
+    manifest.merge({record("b", CellRecord::Status::failed), record("d"), record("e"),
+                    record("d", CellRecord::Status::skipped)},
+                   at);
+    EXPECT_EQ(ids(manifest), (std::vector<std::string>{"a:captured", "b:failed", "c:captured", "d:skipped",
+                                                       "e:captured"}));
+}
+
+TEST(ManifestWrite, ExactFormRoundTripsAndCreatesTheFolder) {
+    QTemporaryDir dir;
+    const fs::path file = RunManifest::url(path(dir.path()), "store");
+    CellRecord r = record("store/en-US/iphone/light/home");
+    r.outputs = {{"screenshot", "store/en-US/iphone/light/01-home.png", 1320, 2868, std::nullopt}};
+    const RunManifest manifest = RunManifest::make("store", *ManifestDates::parse("2026-01-13T09:41:00.500Z"), {r});
+    manifest.write(file);
+
+    const QByteArray bytes = readFile(file);
+    EXPECT_TRUE(bytes.startsWith("{\n  \"cells\""));
+    EXPECT_TRUE(bytes.endsWith("}"));
+    EXPECT_TRUE(bytes.contains("\"store/en-US/iphone/light/01-home.png\""));
+    EXPECT_FALSE(bytes.contains("null"));
+    EXPECT_LT(bytes.indexOf("\"schemaVersion\""), bytes.indexOf("\"set\""));
+    EXPECT_LT(bytes.indexOf("\"set\""), bytes.indexOf("\"updatedAt\": \"2026-01-13T09:41:00.500Z\""));
+    EXPECT_EQ(RunManifest::load(file, "store"), manifest);
+
+    // The stored name wins over the folder it is read from.
+    fs::copy_file(file, path(dir.path()) / "other.json");
+    EXPECT_EQ(RunManifest::load(path(dir.path()) / "other.json", "other").set, "store");
+}
+
+TEST(ManifestLoad, ABadRecordOrDateFailsTheWholeLoad) {
+    QTemporaryDir dir;
+    const fs::path file = path(dir.path()) / "manifest.json";
+    const QByteArray good = RunManifest::encoded(RunManifest::make("s", ManifestDates::now(), {record("a")}));
+    const std::pair<QByteArray, QByteArray> damages[] = {
+        {"\"captured\"", "\"ok\""},
+        {"\"capturedAt\": \"2026-01-13T09:41:00.123Z\"", "\"capturedAt\": \"2026-01-13\""},
+        {"\"schemaVersion\"", "\"version\""},
+    };
+    for (const auto& [from, to] : damages) {
+        writeFile(file, QByteArray(good).replace(from, to));
+        EXPECT_THROW(RunManifest::load(file, "s"), json::DecodingError) << to.toStdString();
+    }
+}
+
+TEST(ManifestLoad, AnUnreadableManifestIsMovedAsideForARun) {
+    QTemporaryDir dir;
+    const fs::path file = RunManifest::url(path(dir.path()), "s");
+    writeFile(file, "{ half a file");
+    const OpenedManifest opened = RunManifest::openForRun(file, "s");
+    ASSERT_TRUE(opened.keptAside);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(opened.keptAside->parent_path(), file.parent_path());
+    EXPECT_TRUE(opened.keptAside->filename().string().starts_with("manifest.unreadable-"));
+    EXPECT_EQ(readFile(*opened.keptAside), "{ half a file");
+    EXPECT_TRUE(opened.manifest.cells.empty());
+
+    RunManifest::make("s", ManifestDates::now(), {record("a")}).write(file);
+    const OpenedManifest readable = RunManifest::openForRun(file, "s");
+    EXPECT_FALSE(readable.keptAside);
+    EXPECT_EQ(readable.manifest.cells.size(), 1u);
+}
+
+TEST(ManifestLock, BodyRunsOnceUnderAnExclusiveLockAndPassesItsResult) {
+    QTemporaryDir dir;
+    const fs::path root = path(dir.path());
+    const fs::path lockFile = ManifestLock::lockFile(root, "s");
+    int calls = 0;
+    const int value = RunManifest::exclusively(root, "s", [&] {
+        ++calls;
+        // Another descriptor, as another process would have, cannot get in.
+        const int other = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(errno, EWOULDBLOCK);
+        // A different set is not held up.
+        const int elsewhere = ::open(ManifestLock::lockFile(root, "t").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        EXPECT_EQ(::flock(elsewhere, LOCK_EX | LOCK_NB), 0);
+        ::close(elsewhere);
+        ::close(other);
+        return 7;
+    });
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(fs::is_regular_file(lockFile));
+    EXPECT_EQ(fs::file_size(lockFile), 0u);
+
+    EXPECT_THROW(RunManifest::exclusively(root, "s", []() -> int { throw std::runtime_error("body"); }),
+                 std::runtime_error);
+    const int after = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_EQ(::flock(after, LOCK_EX | LOCK_NB), 0);  // released although the body threw
+    ::close(after);
+}
+
+TEST(ManifestLock, SymlinkedLockFileIsNotFollowedAndTheBodyStillRuns) {
+    QTemporaryDir dir;
+    const fs::path root = path(dir.path()) / "out";
+    fs::create_directories(root / ".lumeno");
+    const fs::path target = path(dir.path()) / "elsewhere";
+    fs::create_symlink(target, ManifestLock::lockFile(root, "s"));
+    int calls = 0;
+    RunManifest::exclusively(root, "s", [&] { ++calls; });
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(fs::exists(target));
+    ManifestLock lock(root, "s");
+    EXPECT_FALSE(lock.isLocked());
+
+    // A root that cannot hold ".lumeno" runs the body too.
+    writeFile(path(dir.path()) / "file", "x");
+    EXPECT_EQ(RunManifest::exclusively(path(dir.path()) / "file", "s", [] { return 3; }), 3);
+}
+
+TEST(ManifestWrite, ReadersNeverSeeAHalfWrittenFile) {
+    QTemporaryDir dir;
+    const fs::path file = RunManifest::url(path(dir.path()), "s");
+    RunManifest manifest = RunManifest::make("s", ManifestDates::now());
+    manifest.write(file);
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        for (int i = 0; i < 60; ++i) {
+            manifest.merge({record("cell-" + std::to_string(i))}, ManifestDates::now());
+            manifest.write(file);
+        }
+        done = true;
+    });
+    int reads = 0;
+    while (!done || reads == 0) {
+        RunManifest seen;
+        ASSERT_NO_THROW(seen = RunManifest::load(file, "s"));
+        for (std::size_t i = 0; i < seen.cells.size(); ++i) ASSERT_EQ(seen.cells[i].id, "cell-" + std::to_string(i));
+        ++reads;
+    }
+    writer.join();
+    EXPECT_EQ(RunManifest::load(file, "s").cells.size(), 60u);
+}
+
+TEST(ManifestWrite, AFailedWriteKeepsThePreviousFile) {
+    QTemporaryDir dir;
+    const fs::path file = RunManifest::url(path(dir.path()), "s");
+    RunManifest::make("s", ManifestDates::now(), {record("a")}).write(file);
+    const QByteArray before = readFile(file);
+    fs::permissions(file.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+    if (::access(file.parent_path().c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights that ignore modes";
+    EXPECT_THROW(RunManifest::make("s", ManifestDates::now()).write(file), RecordFileError);
+    fs::permissions(file.parent_path(), fs::perms::owner_all);
+    EXPECT_EQ(readFile(file), before);
+}

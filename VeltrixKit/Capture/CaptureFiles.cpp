@@ -28,6 +28,18 @@ bool makeFolderFor(const QString& file) { return QDir().mkpath(QFileInfo(file).a
 
 }  // namespace
 
+FlowPlayer CaptureRunner::player(const Cell& cell, const std::string& udid) const {
+    FlowPlayer player(simctl, accessibility, bundle.project.app.bundleID);
+    player.linkClaimTimeout = linkClaimTimeout;
+    player.log = log;
+    player.udid = udid;
+    player.note = [log = log, onEvent = onEvent, cell](const std::string& text) {
+        log("    " + text);
+        onEvent(RunEvent::progress(cell, text));
+    };
+    return player;
+}
+
 std::optional<std::string> CaptureRunner::saveTree(const std::optional<QByteArray>& tree, const Cell& cell) const {
     const std::string relative = "_trees/" + treeName(cell.relativePath());
     const QString file = filePath(bundle.outputRoot(), relative);

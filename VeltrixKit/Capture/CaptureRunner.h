@@ -3,27 +3,9 @@
 // settings and turns a device slot into a ready simulator for its cells.
 
 #include "VeltrixKit/Capture/AccessibilityDriver.h"
+#include "VeltrixKit/Capture/FlowPlayer.h"
 #include "VeltrixKit/Simulator/Simctl.h"
-#if __has_include("VeltrixKit/Capture/RunEvent.h")
 #include "VeltrixKit/Capture/RunEvent.h"
-#else
-#include <variant>
-namespace veltrix {
-// Until the typed run events land: the one event device preparation sends.
-struct RunEvent {
-    struct DeviceStarted {
-        std::string key;
-        SimulatorDevice simulator;
-        bool operator==(const DeviceStarted&) const = default;
-    };
-    std::variant<DeviceStarted> value;
-    static RunEvent deviceStarted(std::string key, SimulatorDevice simulator) {
-        return {DeviceStarted{std::move(key), std::move(simulator)}};
-    }
-    bool operator==(const RunEvent&) const = default;
-};
-}  // namespace veltrix
-#endif
 #include "VeltrixKit/Core/Cancellation.h"
 #include "VeltrixKit/Records/CellRecord.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
@@ -102,6 +84,9 @@ struct CaptureRunner {
     static std::string signOutSentence(const std::string& errorText, bool clockWasOn, bool seenSignedIn);
     // Shortest round-trip form, always with a fractional part: 2 is "2.0".
     static std::string secondsText(double seconds);
+
+    // A flow player for one cell: its notes go to the log and out as progress events.
+    FlowPlayer player(const Cell& cell, const std::string& udid) const;
 
     // The fields that name a cell's capture, shared by every record of it.
     CellRecord identifyingRecord(const Cell& cell, const DeviceContext& context,

@@ -99,5 +99,23 @@ TEST_F(CellFilesTest, FailureTreeOfBadJsonIsKeptAndAMissingReaderWritesNothing) 
                                           (out() / "_failures" / cell.relativePath()).string());
 }
 
+TEST_F(CellFilesTest, CellPlayerLogsItsNotesIndentedAndSendsThemAsProgress) {
+    std::vector<RunEvent> events;
+    auto capture = runner_();
+    capture.linkClaimTimeout = 7;
+    capture.onEvent = [&](const RunEvent& event) { events.push_back(event); };
+    driver->answer(screen({node("Button", "Save", {0, 0, 10, 10})}));
+    ElementQuery query;
+    query.label = "Save";
+    auto player = capture.player(cell, "U9");
+    EXPECT_EQ(player.udid, "U9");
+    EXPECT_EQ(player.linkClaimTimeout, 7);
+    player.waitFor(query, false);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("    found label \"Save\" after ", 0), 0u);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], RunEvent::progress(cell, lines[0].substr(4)));
+}
+
 }  // namespace
 }  // namespace veltrix

@@ -7,6 +7,9 @@
 #include "VeltrixKit/Records/FreshnessChecker.h"
 #include "VeltrixKit/Records/PackageReport.h"
 #include "VeltrixKit/Simulator/CaptureState.h"
+#include "VeltrixKit/Simulator/Simctl.h"
+#include "VeltrixKit/Capture/ClockNote.h"
+#include "VeltrixKit/Project/ProjectBundle.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -226,4 +229,47 @@ TEST(RecordFacts, StateFactsFollowTheBytesOfStateJson) {
     metadata.createdAt = metadata.createdAt.addSecs(1);
     writeFile(folder / "state.json", encodedStateFile(metadata));
     EXPECT_NE(EnvironmentFacts::StateFacts::at(folder)->fingerprint, first->fingerprint);
+}
+
+namespace {
+// Answers every program with the same failure, as a machine without the developer tools.
+class NoToolsRunner : public ProcessRunner {
+public:
+    int calls = 0;
+    ProcessResult run(const std::string&, const std::vector<std::string>&, const Environment&,
+                      const Cancellation&) override {
+        ++calls;
+        return ProcessResult{1, "", "not installed"};
+    }
+};
+}  // namespace
+
+TEST(RecordFacts, ReadWithoutDeveloperToolsStillFillsStatesAndTheClock) {
+    QTemporaryDir dir;
+    ProjectBundle bundle;
+    bundle.root = path(dir.path());
+    bundle.project.app.bundleID = "com.example.app";
+    bundle.project.states = {{"signed-in", {"states/signed-in"}}, {"broken", {"states/broken"}}};
+    bundle.project.devices = {{"iphone", DeviceSlot{}}};
+    const CaptureStateMetadata metadata{"com.example.app", *ManifestDates::parse("2026-01-13T09:41:00Z"), "iPhone",
+                                        "iOS 18", std::nullopt, std::nullopt, {}};
+    writeFile(bundle.root / "states/signed-in/state.json", encodedStateFile(metadata));
+    writeFile(bundle.root / "states/broken/state.json", "{");
+
+    auto runner = std::make_shared<NoToolsRunner>();
+    const Simctl simctl(runner);
+    const SimulatorApps apps{bundle.root / "devices"};
+    const EnvironmentFacts facts = EnvironmentFacts::read(bundle, simctl, apps);
+    EXPECT_TRUE(facts.installed.empty());
+    EXPECT_EQ(facts.states.size(), 1u);
+    EXPECT_EQ(facts.states.at("signed-in").createdAt, metadata.createdAt);
+    EXPECT_EQ(facts.clockIsOff, false);
+    EXPECT_GE(runner->calls, 1);
+
+    const auto note = ClockNote::url(bundle.outputRoot());
+    ClockNote{"com.other.app", ManifestDates::now(), "iPhone"}.write(note);
+    EXPECT_EQ(EnvironmentFacts::read(bundle, simctl, apps).clockIsOff, false);
+    ClockNote{"com.example.app", ManifestDates::now(), "iPhone"}.write(note);
+    EXPECT_EQ(EnvironmentFacts::read(bundle, simctl, apps).clockIsOff, true);
+    EXPECT_EQ(EnvironmentFacts::read(bundle, simctl, apps), EnvironmentFacts::read(bundle, simctl, apps));
 }

@@ -1,6 +1,7 @@
 #include "VeltrixKit/Capture/AccessibilitySnapshot.h"
 #include "VeltrixKit/Capture/AXeDriver.h"
 #include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixKit/Simulator/AppClock.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,6 +112,25 @@ CaptureRunner::FailureTree CaptureRunner::saveFailureTree(const Cell& cell, cons
         out.write(*answer.raw) == answer.raw->size())
         answer.path = relative;
     return answer;
+}
+
+Environment CaptureRunner::launchEnvironment(const LaunchStep& step, const std::optional<ClockPlan>& clock,
+                                             const PackageSettings& package, const Cancellation& cancellation) const {
+    // The plan names its own library path; the rebuild only puts the file back there.
+    if (clock && !std::filesystem::exists(clock->library))
+        AppClock::library(simctl.runner(), clockLibraryCache, cancellation);
+    Environment environment(step.environment.begin(), step.environment.end());
+    for (const auto& [name, value] : package.environment()) environment.emplace(name, value);
+    return clock ? clock->environment(std::move(environment)) : environment;
+}
+
+void CaptureRunner::perform(const FlowStep& step, const Cell& cell, const std::string& udid,
+                            const std::optional<ClockPlan>& clock, const PackageSettings& package,
+                            const Cancellation& cancellation) const {
+    player(cell, udid).perform(
+        step, cell.locale,
+        [&](const LaunchStep& launch) { return launchEnvironment(launch, clock, package, cancellation); },
+        cancellation);
 }
 
 }  // namespace veltrix

@@ -3,6 +3,7 @@
 // settings and turns a device slot into a ready simulator for its cells.
 
 #include "VeltrixKit/Capture/AccessibilityDriver.h"
+#include "VeltrixKit/Capture/ClockPlan.h"
 #include "VeltrixKit/Capture/FlowPlayer.h"
 #include "VeltrixKit/Simulator/Simctl.h"
 #include "VeltrixKit/Capture/RunEvent.h"
@@ -87,6 +88,14 @@ struct CaptureRunner {
 
     // A flow player for one cell: its notes go to the log and out as progress events.
     FlowPlayer player(const Cell& cell, const std::string& udid) const;
+
+    // The environment of a launch step: the step's own variables win over the
+    // package's; the clock plan adds its own, rebuilding a deleted library first.
+    Environment launchEnvironment(const LaunchStep& step, const std::optional<ClockPlan>& clock,
+                                  const PackageSettings& package, const Cancellation& cancellation = {}) const;
+    // Plays one step of a cell's flow in the cell's locale.
+    void perform(const FlowStep& step, const Cell& cell, const std::string& udid, const std::optional<ClockPlan>& clock,
+                 const PackageSettings& package, const Cancellation& cancellation = {}) const;
 
     // The fields that name a cell's capture, shared by every record of it.
     CellRecord identifyingRecord(const Cell& cell, const DeviceContext& context,

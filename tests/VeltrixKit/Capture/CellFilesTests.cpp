@@ -117,5 +117,38 @@ TEST_F(CellFilesTest, CellPlayerLogsItsNotesIndentedAndSendsThemAsProgress) {
     EXPECT_EQ(events[0], RunEvent::progress(cell, lines[0].substr(4)));
 }
 
+TEST_F(CellFilesTest, LaunchStepVariablesWinOverThePackageAndTheClockAddsItsOwn) {
+    PackageSettings package;
+    package.fixtures = "garden";
+    LaunchStep step;
+    step.environment = {{"LUMENO_FIXTURES", "mine"}, {"OTHER", "1"}};
+    auto plain = runner_().launchEnvironment(step, std::nullopt, package);
+    EXPECT_EQ(plain.at("LUMENO_FIXTURES"), "mine");
+    EXPECT_EQ(plain.at("OTHER"), "1");
+    for (const auto& [name, value] : package.environment())
+        if (name != "LUMENO_FIXTURES") {
+            EXPECT_EQ(plain.at(name), value);
+        }
+
+    ClockPlan clock;
+    clock.library = temp / "libclock.dylib";
+    std::ofstream(clock.library) << "built";
+    auto clocked = runner_().launchEnvironment(step, clock, package);
+    EXPECT_EQ(clocked, clock.environment(plain));
+    EXPECT_NE(clocked, plain);
+    EXPECT_TRUE(runner->calls.empty());  // the library is there, so nothing is built
+}
+
+TEST_F(CellFilesTest, LaunchOfACellPassesItsLocaleAndPrefixedEnvironment) {
+    cell.locale = "fr-FR";
+    LaunchStep step;
+    step.environment = {{"A", "1"}};
+    runner_().perform(FlowStep::launch(step), cell, "U1", std::nullopt, PackageSettings{});
+    ASSERT_EQ(runner->calls.size(), 1u);
+    EXPECT_EQ(runner->calls[0].arguments[6], "(fr-FR)");
+    EXPECT_EQ(runner->calls[0].environment.at("SIMCTL_CHILD_A"), "1");
+    EXPECT_EQ(runner->calls[0].environment.count("SIMCTL_CHILD_LUMENO_CAPTURE"), 1u);
+}
+
 }  // namespace
 }  // namespace veltrix

@@ -1,5 +1,7 @@
 #include "VeltrixKit/Capture/ElementFrame.h"
 
+#include "VeltrixKit/Capture/RectMembers.h"
+
 #include <cmath>
 
 namespace veltrix {
@@ -10,20 +12,8 @@ std::optional<ElementFrame> ElementFrame::of(const std::optional<QRectF>& rect) 
     return ElementFrame{r.x(), r.y(), std::abs(r.width()), std::abs(r.height())};
 }
 
-void decode(const json::Value& value, ElementFrame& frame) {
-    frame.x = value.required("x").number();
-    frame.y = value.required("y").number();
-    frame.width = value.required("width").number();
-    frame.height = value.required("height").number();
-}
+void decode(const json::Value& value, ElementFrame& frame) { decodeRectMembers(value, frame); }
 
-json::Node encode(const ElementFrame& frame) {
-    json::Node node = json::Node::object();
-    node.set("x", frame.x);
-    node.set("y", frame.y);
-    node.set("width", frame.width);
-    node.set("height", frame.height);
-    return node;
-}
+json::Node encode(const ElementFrame& frame) { return encodeRectMembers(frame); }
 
 }  // namespace veltrix

@@ -1,5 +1,7 @@
 #include "VeltrixKit/Capture/UnitRect.h"
 
+#include "VeltrixKit/Capture/RectMembers.h"
+
 #include <algorithm>
 
 namespace veltrix {
@@ -11,20 +13,8 @@ UnitRect UnitRect::united(const UnitRect& other) const {
             std::max(y + height, other.y + other.height) - top};
 }
 
-void decode(const json::Value& value, UnitRect& rect) {
-    rect.x = value.required("x").number();
-    rect.y = value.required("y").number();
-    rect.width = value.required("width").number();
-    rect.height = value.required("height").number();
-}
+void decode(const json::Value& value, UnitRect& rect) { decodeRectMembers(value, rect); }
 
-json::Node encode(const UnitRect& rect) {
-    json::Node node = json::Node::object();
-    node.set("x", rect.x);
-    node.set("y", rect.y);
-    node.set("width", rect.width);
-    node.set("height", rect.height);
-    return node;
-}
+json::Node encode(const UnitRect& rect) { return encodeRectMembers(rect); }
 
 }  // namespace veltrix

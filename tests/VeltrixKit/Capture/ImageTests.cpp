@@ -4,6 +4,8 @@
 
 #include <QTemporaryDir>
 
+#include "ImageFolderEntries.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,12 +19,6 @@ PixelBuffer solid(int w, int h, std::uint8_t g = 100) {
     PixelBuffer b{w, h, {}};
     for (int i = 0; i < w * h; ++i) b.bytes.insert(b.bytes.end(), {10, g, 30, 255});
     return b;
-}
-
-std::vector<std::string> entries(const fs::path& folder) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
-    return out;
 }
 
 }  // namespace
@@ -70,7 +66,7 @@ TEST(Image, OpaquePNGReplacesTheDestinationAndComposesOverBlack) {
 
     const std::string digest = Images::writeOpaquePNG(image, destination);
     EXPECT_EQ(Images::sha256(destination), digest);
-    EXPECT_EQ(entries(destination.parent_path()), std::vector<std::string>{"shot.png"});
+    EXPECT_EQ(veltrix::testing::folderEntries(destination.parent_path()), std::vector<std::string>{"shot.png"});
     const QImage back = Images::load(destination);
     EXPECT_FALSE(back.hasAlphaChannel());
     EXPECT_EQ(back.pixelColor(0, 0), QColor(0, 0, 0));
@@ -89,7 +85,7 @@ TEST(Image, FailuresLeaveNothingBehind) {
     } catch (const VeltrixError& error) {
         EXPECT_EQ(error, VeltrixError::imageUnreadable((root / "missing" / "shot.png").string()));
     }
-    EXPECT_TRUE(entries(root).empty());
+    EXPECT_TRUE(veltrix::testing::folderEntries(root).empty());
 
     std::ofstream(root / "text.png") << "not an image";
     EXPECT_FALSE(Images::pixelSize(root / "text.png"));

@@ -89,23 +89,22 @@ TEST(ScreenCheck, SparseScreenIsReadTwiceAndGivesNoTree) {
     EXPECT_EQ(failing.lines.size(), 1u);
 }
 
-TEST(ScreenCheck, AnotherAppInFront) {
-    Fixture f({otherApp});
+// The sentence of the AnotherAppInFront that the check throws, and how many reads it took.
+std::pair<std::string, int> inFront(const std::string& screen) {
+    Fixture f({screen});
     try {
         f.check();
-        FAIL() << "expected AnotherAppInFront";
     } catch (const AnotherAppInFront& error) {
-        EXPECT_EQ(error.description(), "Mail was in front, so nothing was saved. Check the flow's steps.");
+        return {error.description(), f.driver.reads};
     }
-    EXPECT_EQ(f.driver.reads, 1);  // returned at once
+    return {"nothing thrown", f.driver.reads};
+}
 
-    Fixture system({alert});
-    try {
-        system.check();
-        FAIL() << "expected AnotherAppInFront";
-    } catch (const AnotherAppInFront& error) {
-        EXPECT_EQ(error.description(), "Another app or a system alert was in front, so nothing was saved.");
-    }
+TEST(ScreenCheck, AnotherAppInFront) {
+    // A sparse screen of another app is returned after the first read.
+    EXPECT_EQ(inFront(otherApp),
+              std::pair(std::string("Mail was in front, so nothing was saved. Check the flow's steps."), 1));
+    EXPECT_EQ(inFront(alert).first, "Another app or a system alert was in front, so nothing was saved.");
 
     // Without a pid from launchctl ("-" or not listed) there is nothing to compare.
     for (const std::string& processes : {std::string("-\t0\tUIKitApplication:com.example.app[1]\n"), std::string()}) {

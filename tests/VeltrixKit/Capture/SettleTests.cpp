@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "ImageFolderEntries.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -46,12 +48,6 @@ struct Script {
     }
 };
 
-std::vector<std::string> files(const fs::path& folder) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
-    return out;
-}
-
 }  // namespace
 
 TEST(Settle, TrackerDecisions) {
@@ -84,7 +80,7 @@ TEST(Settle, StillScreenSettlesAtTheFourthScreenshot) {
     const SettleOutcome outcome = script.detector(SettleOptions{}).waitForSettle(folder);
     EXPECT_EQ(outcome.result, (SettleResult{true, 1.0, 4, std::nullopt}));
     EXPECT_EQ(outcome.frame, folder / "settle-3.png");
-    EXPECT_EQ(files(folder), std::vector<std::string>{"settle-3.png"});
+    EXPECT_EQ(veltrix::testing::folderEntries(folder), std::vector<std::string>{"settle-3.png"});
     EXPECT_EQ(script.pauses, (std::vector<double>{0.2, 0.2, 0.2}));
     ASSERT_EQ(script.progress.size(), 4u);
     EXPECT_EQ(script.progress[3].stable, 3);

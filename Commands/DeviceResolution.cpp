@@ -1,5 +1,6 @@
 #include "Commands/DeviceResolution.h"
 
+#include "VeltrixKit/Core/Overloaded.h"
 #include "VeltrixKit/Simulator/SetupChecker.h"
 
 #include <QUuid>
@@ -7,13 +8,6 @@
 namespace veltrix {
 
 namespace {
-
-template <class... F>
-struct Visitor : F... {
-    using F::operator()...;
-};
-template <class... F>
-Visitor(F...) -> Visitor<F...>;
 
 std::string shellQuoted(const std::string& text) {
     std::string out = "'";
@@ -36,7 +30,7 @@ SimulatorDevice resolveDevice(const std::string& name, const ProjectBundle* bund
 }
 
 std::optional<std::string> terminalHint(const SetupFix& fix) {
-    return std::visit(Visitor{
+    return std::visit(Overloaded{
                           [](const SetupFix::CopyCommand& f) { return "Run: " + f.command; },
                           [](const SetupFix::CreateSimulator& f) {
                               return "Run: xcrun simctl create " + shellQuoted(f.name) + " " + f.deviceType.identifier +

@@ -1,17 +1,12 @@
 #include "VeltrixKit/Project/FlowStep.h"
 
+#include "VeltrixKit/Core/Overloaded.h"
+
 #include <cmath>
 
 namespace veltrix {
 
 namespace {
-
-template <class... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
-template <class... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
 
 // Seconds to one decimal place, without the fraction when it is zero.
 std::string secondsText(double seconds, const QLocale& locale) {

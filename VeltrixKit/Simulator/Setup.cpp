@@ -1,5 +1,7 @@
 #include "VeltrixKit/Simulator/Setup.h"
 
+#include "VeltrixKit/Core/Overloaded.h"
+
 #include <QLocale>
 #include <QStringList>
 
@@ -9,13 +11,6 @@
 namespace veltrix {
 
 namespace {
-
-template <class... F>
-struct Visitor : F... {
-    using F::operator()...;
-};
-template <class... F>
-Visitor(F...) -> Visitor<F...>;
 
 std::string listed(const std::vector<std::string>& items) {
     QStringList list;
@@ -38,7 +33,7 @@ bool readsScreen(const std::vector<FlowStep>& steps) {
 }
 
 std::string SetupCheck::id() const {
-    return std::visit(Visitor{
+    return std::visit(Overloaded{
                           [](const Xcode&) -> std::string { return "xcode"; },
                           [](const Runtime& k) -> std::string { return "runtime-" + k.runtime; },
                           [](const AccessibilityReader&) -> std::string { return "reader"; },
@@ -52,7 +47,7 @@ std::string SetupCheck::id() const {
 
 std::string SetupCheck::title() const {
     bool passed = result == Result::passed;
-    return std::visit(Visitor{
+    return std::visit(Overloaded{
                           [&](const Xcode& k) -> std::string {
                               return passed ? k.version.value_or("Xcode") : "No Xcode selected";
                           },
@@ -80,7 +75,7 @@ std::string SetupCheck::title() const {
 
 std::string SetupCheck::detail() const {
     bool passed = result == Result::passed;
-    return std::visit(Visitor{
+    return std::visit(Overloaded{
                           [&](const Xcode& k) -> std::string { return passed ? k.path.value_or("") : "xcode-select -p"; },
                           [&](const Runtime&) -> std::string { return (passed ? "Used by " : "Needed by ") + listed(devices); },
                           [](const AccessibilityReader& k) -> std::string {

@@ -17,18 +17,6 @@
 
 namespace bench {
 
-double medianMs(int runs, const std::function<void()>& op) {
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        op();
-        ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
 namespace {
 
 // A screen with gradients, rows and text, so the PNG compresses like a real one.

@@ -2,6 +2,8 @@
 // each a separate run of the stand-in tool as the engine makes it, against
 // the test app on a device set of its own.
 
+#include "../Median.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImageReader>
@@ -30,18 +32,6 @@ QByteArray runTool(const char* tool, const QStringList& args) {
     return p.readAllStandardOutput();
 }
 
-double medianMs(int runs, const std::function<void()>& op) {
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        op();
-        ms.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return (ms[ms.size() / 2 - 1] + ms[ms.size() / 2]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,9 +47,9 @@ int main(int argc, char** argv) {
     runTool("xcrun", {"simctl", "status_bar", udid, "override", "--time", "9:41"});
 
     const QString png = home.path() + QStringLiteral("/shot.png");
-    const double shot = medianMs(20, [&] { runTool("xcrun", {"simctl", "io", udid, "screenshot", "--type=png", png}); });
+    const double shot = bench::medianMs(20, [&] { runTool("xcrun", {"simctl", "io", udid, "screenshot", "--type=png", png}); });
     const QSize size = QImageReader(png).size();
-    const double read = medianMs(20, [&] { runTool("axe", {"describe-ui", "--udid", udid}); });
+    const double read = bench::medianMs(20, [&] { runTool("axe", {"describe-ui", "--udid", udid}); });
     runTool("xcrun", {"simctl", "shutdown", udid});
 
     const bool sized = size == QSize(1320, 2868);

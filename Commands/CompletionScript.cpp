@@ -1,5 +1,7 @@
 #include "Commands/CompletionScript.h"
 
+#include "Commands/ShellText.h"
+
 #include <sstream>
 #include <vector>
 
@@ -53,15 +55,8 @@ std::string patterns(const std::vector<Node>& nodes, bool Word::*selected, char 
 std::string commandPatterns(const std::vector<Node>& nodes) { return patterns(nodes, &Word::isCommand, '/'); }
 std::string valuePatterns(const std::vector<Node>& nodes) { return patterns(nodes, &Word::takesValue, ' '); }
 
-// Single-quoted for sh-like shells: ' becomes '\''.
-std::string shQuoted(std::string_view text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 // Single-quoted for fish, where \ and ' take a backslash.
-std::string fishQuoted(std::string_view text) {
+std::string fishellQuoted(std::string_view text) {
     std::string out = "'";
     for (char c : text) {
         if (c == '\\' || c == '\'') out += '\\';
@@ -136,7 +131,7 @@ std::string zsh(const CLI::App& root) {
       << "    case \"$cmdpath\" in\n";
     for (const Node& node : nodes) {
         s << "        (\"" << node.path << "\") entries=(";
-        for (const Word& word : node.words) s << " " << shQuoted(word.text + ":" + word.description);
+        for (const Word& word : node.words) s << " " << shellQuoted(word.text + ":" + word.description);
         s << " ) ;;\n";
     }
     s << "    esac\n"
@@ -160,7 +155,7 @@ std::string fish(const CLI::App& root) {
       << "        case";
     for (const Node& node : nodes)
         for (const Word& word : node.words)
-            if (word.takesValue) s << " " << fishQuoted(node.path + " " + word.text);
+            if (word.takesValue) s << " " << fishellQuoted(node.path + " " + word.text);
     s << "\n"
       << "            return 0\n"
       << "    end\n"
@@ -186,7 +181,7 @@ std::string fish(const CLI::App& root) {
       << "end\n\n"
       << "complete -c " << name << " -f\n";
     for (const Node& node : nodes) {
-        std::string condition = fishQuoted("test (__" + name + "_path) = " + node.path);
+        std::string condition = fishellQuoted("test (__" + name + "_path) = " + node.path);
         for (const Word& word : node.words) {
             s << "complete -c " << name << " -n " << condition;
             if (word.isCommand)
@@ -196,7 +191,7 @@ std::string fish(const CLI::App& root) {
             else
                 s << " -s " << word.text.substr(1);
             if (word.takesValue) s << " -r -F";
-            if (!word.description.empty()) s << " -d " << fishQuoted(word.description);
+            if (!word.description.empty()) s << " -d " << fishellQuoted(word.description);
             s << "\n";
         }
     }

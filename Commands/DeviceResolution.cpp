@@ -1,21 +1,12 @@
 #include "Commands/DeviceResolution.h"
 
+#include "Commands/ShellText.h"
 #include "VeltrixKit/Core/Overloaded.h"
 #include "VeltrixKit/Simulator/SetupChecker.h"
 
 #include <QUuid>
 
 namespace veltrix {
-
-namespace {
-
-std::string shellQuoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-}  // namespace
 
 SimulatorDevice resolveDevice(const std::string& name, const ProjectBundle* bundle, const Simctl& simctl) {
     if (bundle)

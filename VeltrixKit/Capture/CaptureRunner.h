@@ -7,6 +7,8 @@
 #include "VeltrixKit/Capture/FlowPlayer.h"
 #include "VeltrixKit/Simulator/Simctl.h"
 #include "VeltrixKit/Capture/RunEvent.h"
+#include "VeltrixKit/Capture/RunSummary.h"
+#include "VeltrixKit/Records/CaptureInputs.h"
 #include "VeltrixKit/Core/Cancellation.h"
 #include "VeltrixKit/Records/CellRecord.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
@@ -18,6 +20,7 @@
 #include "VeltrixKit/Simulator/SimulatorApps.h"
 
 #include <filesystem>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -107,6 +110,32 @@ struct CaptureRunner {
     PixelSize storeCapture(const Cell& cell, const DeviceContext& context, const std::optional<std::string>& profileName,
                            const std::filesystem::path& lastFrame,
                            const std::function<void(const CellRecord&)>& recordUnfinished) const;
+
+    // The answer of one cell capture.
+    struct CellOutcome {
+        CellRecord record;
+        bool signedOut = false;  // the failure was taken for the app having signed out
+        bool signedIn = false;   // on success, what the settled-screen check saw
+        bool operator==(const CellOutcome&) const = default;
+    };
+
+    // Captures one cell on its prepared device. Every failure becomes the
+    // record; only cancellation escapes, as Cancelled.
+    CellOutcome capture(const Cell& cell, const DeviceContext& context, const std::optional<std::string>& profileName,
+                        const std::optional<ClockPlan>& clock, bool seenSignedIn,
+                        const std::filesystem::path& workDirectory,
+                        const std::function<void(const CellRecord&)>& recordUnfinished,
+                        const Cancellation& cancellation = {}) const;
+    // The failure branch of `capture`: evidence, the failed (or skipped) record.
+    CellOutcome failCapture(std::exception_ptr error, int failingStep, const Cell& cell, const DeviceContext& context,
+                            const std::optional<std::string>& profileName, const std::optional<ClockPlan>& clock,
+                            bool seenSignedIn, const Cancellation& cancellation = {}) const;
+    // What a record says the capture was made of (state facts only, no installed apps).
+    CaptureInputs inputs(const Cell& cell) const;
+
+    // Captures every cell of `set` that `filter` keeps, saving each record
+    // into the set's manifest as soon as it is made. Throws Cancelled when cancelled.
+    RunSummary run(const std::string& set, const MatrixFilter& filter, const Cancellation& cancellation = {}) const;
 
     // Tries every shutdown even when the run was cancelled; never throws.
     void shutDown(const std::vector<std::string>& udids) const;

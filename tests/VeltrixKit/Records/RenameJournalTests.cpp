@@ -1,0 +1,138 @@
+#include "RenameFixtures.h"
+
+#include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixKit/Records/RenameJournal.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace veltrix;
+using namespace renamefixtures;
+
+TEST(RenameJournal, RollBackOfWritesRestoresBytesOrRemovesTheFile) {
+    OutputFolder out;
+    const fs::path existing = out.root / "a.json";
+    const fs::path fresh = out.root / "new" / "deep" / "b.json";
+    put(existing, "old bytes");
+    RenameJournal journal;
+    journal.wrote("first", existing);
+    journal.wrote("second", existing);
+    journal.wrote("made", fresh);
+    EXPECT_EQ(contents(existing), "second");
+    EXPECT_EQ(contents(fresh), "made");
+    journal.rollBack();
+    EXPECT_EQ(contents(existing), "old bytes");
+    EXPECT_FALSE(fs::exists(fresh));
+    EXPECT_TRUE(fs::is_directory(fresh.parent_path()));  // created folders stay
+}
+
+TEST(RenameJournal, RefusesToOverwriteAFileItCannotRead) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    OutputFolder out;
+    const fs::path locked = out.root / "locked.json";
+    put(locked, "keep me");
+    fs::permissions(locked, fs::perms::none);
+    RenameJournal journal;
+    EXPECT_THROW(journal.wrote("new", locked), RecordFileError);
+    fs::permissions(locked, fs::perms::owner_read);
+    EXPECT_EQ(contents(locked), "keep me");
+}
+
+TEST(RenameJournal, SetAsideThenMoveIntoItsName) {
+    for (const bool commit : {false, true}) {
+        OutputFolder out;
+        const fs::path name = out.root / "01-home.png";
+        const fs::path source = out.root / "01-old.png";
+        put(name, "in the way");
+        put(source, "moving in");
+        RenameJournal journal;
+        journal.setAside(name);
+        EXPECT_FALSE(fs::exists(name));
+        journal.files().move(source, name);
+        journal.moved(source, name);
+        if (commit) {
+            journal.commit();
+            journal.rollBack();  // empty by now
+            EXPECT_EQ(files(out.root), (std::map<std::string, QByteArray>{{"01-home.png", "moving in"}}));
+        } else {
+            journal.rollBack();
+            EXPECT_EQ(files(out.root), (std::map<std::string, QByteArray>{{"01-home.png", "in the way"},
+                                                                          {"01-old.png", "moving in"}}));
+        }
+        EXPECT_TRUE(leftovers(out.root).empty());
+    }
+}
+
+TEST(RenameJournal, AFailingUndoDoesNotStopOlderOnes) {
+    OutputFolder out;
+    put(out.root / "a", "a");
+    put(out.root / "b", "b");
+    RenameJournal journal;
+    journal.files().move(out.root / "a", out.root / "a2");
+    journal.moved(out.root / "a", out.root / "a2");
+    journal.files().move(out.root / "b", out.root / "b2");
+    journal.moved(out.root / "b", out.root / "b2");
+    bool ran = false;
+    journal.record([&] {
+        ran = true;
+        throw std::runtime_error("undo failed");
+    });
+    fs::remove(out.root / "b2");  // the user removed it meanwhile
+    journal.rollBack();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(files(out.root), (std::map<std::string, QByteArray>{{"a", "a"}}));
+    RenameJournal empty;
+    empty.rollBack();
+    empty.commit();
+}
+
+TEST(RenameJournal, MoveNeverReplacesAnotherItem) {
+    OutputFolder out;
+    put(out.root / "Home" / "x.png", "Home's");
+    put(out.root / "home" / "y.png", "home's");
+    fs::create_directories(out.root / "empty");
+    RenameFileSystem files;
+    EXPECT_THROW(files.move(out.root / "Home", out.root / "home"), RecordFileError);
+    EXPECT_THROW(files.move(out.root / "Home", out.root / "empty"), RecordFileError);
+    EXPECT_EQ(contents(out.root / "home" / "y.png"), "home's");
+    EXPECT_EQ(contents(out.root / "Home" / "x.png"), "Home's");
+}
+
+TEST(RenameJournal, MoveBetweenTwoSpellingsOfOneItemPassesThroughAHiddenName) {
+    // A hard link stands in for the second spelling a case-insensitive disk gives one file.
+    OutputFolder out;
+    put(out.root / "Home.png", "one file");
+    fs::create_hard_link(out.root / "Home.png", out.root / "home.png");
+    ASSERT_TRUE(sameFile(out.root / "Home.png", out.root / "home.png"));
+
+    struct Recording : RenameFileSystem {
+        std::vector<std::string> targets;
+        void rename(const fs::path& from, const fs::path& to) override {
+            targets.push_back(to.filename().string());
+            if (to.filename() == "home.png") fs::remove(to);  // the second spelling frees up on the real disk
+            RenameFileSystem::rename(from, to);
+        }
+    } files;
+    files.move(out.root / "Home.png", out.root / "home.png");
+    ASSERT_EQ(files.targets.size(), 2u);
+    EXPECT_TRUE(files.targets[0].starts_with(".lumeno-rename-"));
+    EXPECT_EQ(files.targets[1], "home.png");
+    EXPECT_EQ(contents(out.root / "home.png"), "one file");
+}
+
+TEST(RenameJournal, FailedSecondStepOfACaseOnlyMovePutsTheItemBack) {
+    OutputFolder out;
+    put(out.root / "Home.png", "one file");
+    fs::create_hard_link(out.root / "Home.png", out.root / "home.png");
+    struct FailSecond : RenameFileSystem {
+        int calls = 0;
+        void rename(const fs::path& from, const fs::path& to) override {
+            if (++calls == 2) throw RecordFileError("injected");
+            RenameFileSystem::rename(from, to);
+        }
+    } files;
+    EXPECT_THROW(files.move(out.root / "Home.png", out.root / "home.png"), RecordFileError);
+    EXPECT_EQ(contents(out.root / "Home.png"), "one file");
+    EXPECT_TRUE(leftovers(out.root).empty());
+}

@@ -110,8 +110,7 @@ TEST(RenameCaptures, SetWithOnlyAFramedFolderWritesNoRunManifest) {
 // name must never merge into, or replace, the other's captures.
 TEST(RenameCaptures, SetRenameOntoAnotherSetsFolderIsRefusedBeforeAnythingMoves) {
     OutputFolder out;
-    writeRun(out.root, "Home", {cell(out.root, "Home", "home", 1, Appearance::light)});
-    writeRun(out.root, "home", {cell(out.root, "home", "feed", 1, Appearance::light)});
+    writeHomeAndhome(out.root);
     const auto before = files(out.root);
     RenameJournal journal;
     EXPECT_EQ(errorText([&] { renames::renameSet("Home", "home", out.root, journal); }),

@@ -131,6 +131,12 @@ inline veltrix::RenderManifest readFramed(const fs::path& folder) {
     return veltrix::RenderManifest::decoded(contents(folder / "manifest.json"));
 }
 
+// Two sets whose names differ only in letter case, as Linux allows.
+inline void writeHomeAndhome(const fs::path& root) {
+    writeRun(root, "Home", {cell(root, "Home", "home", 1, veltrix::Appearance::light)});
+    writeRun(root, "home", {cell(root, "home", "feed", 1, veltrix::Appearance::light)});
+}
+
 // Marks the set as being captured by this (live) process.
 inline void markBusy(const fs::path& root, const std::string& set) {
     put(root / ".lumeno" / ("run-" + set + ".lease"), QByteArray::number(::getpid()));

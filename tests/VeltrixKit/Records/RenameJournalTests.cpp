@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 using namespace veltrix;
 using namespace renamefixtures;
@@ -27,16 +26,16 @@ TEST(RenameJournal, RollBackOfWritesRestoresBytesOrRemovesTheFile) {
     EXPECT_TRUE(fs::is_directory(fresh.parent_path()));  // created folders stay
 }
 
-TEST(RenameJournal, RefusesToOverwriteAFileItCannotRead) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+TEST(RenameJournal, RefusesToReplaceWhatItCannotRead) {
+    // A folder where the file should be cannot be read back, so its undo
+    // could not restore it; nothing is written or noted.
     OutputFolder out;
-    const fs::path locked = out.root / "locked.json";
-    put(locked, "keep me");
-    fs::permissions(locked, fs::perms::none);
+    const fs::path file = out.root / "manifest.json";
+    put(file / "inside", "keep me");
     RenameJournal journal;
-    EXPECT_THROW(journal.wrote("new", locked), RecordFileError);
-    fs::permissions(locked, fs::perms::owner_read);
-    EXPECT_EQ(contents(locked), "keep me");
+    EXPECT_THROW(journal.wrote("new", file), RecordFileError);
+    journal.rollBack();
+    EXPECT_EQ(files(out.root), (std::map<std::string, QByteArray>{{"manifest.json/inside", "keep me"}}));
 }
 
 TEST(RenameJournal, SetAsideThenMoveIntoItsName) {

@@ -128,13 +128,17 @@ TEST(PendingRenames, ChainAndCaseOnlyRenamesEndUnderTheCurrentNames) {
 
 TEST(PendingRenames, CaseOnlyRenameOntoAnotherExistingSetLeavesBothIntact) {
     OutputFolder out;
-    writeRun(out.root, "Home", {cell(out.root, "Home", "home", 1, Appearance::light)});
-    writeRun(out.root, "home", {cell(out.root, "home", "feed", 1, Appearance::light)});
+    writeHomeAndhome(out.root);
     const auto before = files(out.root);
     PendingRenames pending;
     pending.sets = {{"home", "Home"}};  // while the other set keeps "home"
     RenameJournal journal;
-    EXPECT_THROW(pending.apply(out.root, {}, journal), VeltrixError);
+    try {
+        pending.apply(out.root, {}, journal);
+        FAIL() << "the rename replaced another set";
+    } catch (const VeltrixError& error) {
+        EXPECT_EQ(error.description(), "captures/home already exists, so the captures couldn't be moved there.");
+    }
     journal.rollBack();
     EXPECT_EQ(files(out.root), before);
     EXPECT_EQ(leftovers(out.root), std::vector<std::string>{});

@@ -38,7 +38,7 @@ struct TextMatch {
 class TextPattern {
 public:
     // Matcher steps before a search gives up; see ICU's RegexMatcher::setTimeLimit.
-    static constexpr std::int32_t timeLimit = 2000;
+    static constexpr std::int32_t timeLimit = 1000;
 
     // Nothing when the pattern does not compile.
     static std::optional<TextPattern> compile(std::string_view pattern, bool ignoreCase = false);

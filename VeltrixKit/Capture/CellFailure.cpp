@@ -1,10 +1,91 @@
 #include "VeltrixKit/Capture/AccessibilitySnapshot.h"
+#include "VeltrixKit/Capture/AccessibilityText.h"
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Capture/SettledScreenCheck.h"
 
 #include <charconv>
 
 namespace veltrix {
+
+namespace {
+
+std::string errorText(const std::exception_ptr& error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return "The capture failed for a reason it could not name.";
+}
+
+// The tree the failing wait or check read last, so the evidence shows what it saw.
+std::optional<QByteArray> knownTree(const std::exception_ptr& error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const ElementWaitTimeout& wait) {
+        return wait.tree;
+    } catch (const SignInScreen& signIn) {
+        return signIn.tree();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+bool isCancellation(const std::exception_ptr& error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const Cancelled&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+}  // namespace
+
+CaptureRunner::CellOutcome CaptureRunner::failCapture(std::exception_ptr error, int failingStep, const Cell& cell,
+                                                      const DeviceContext& context,
+                                                      const std::optional<std::string>& profileName,
+                                                      const std::optional<ClockPlan>& clock, bool seenSignedIn,
+                                                      const Cancellation& cancellation) const {
+    if (isCancellation(error)) throw Cancelled();
+    const std::string& udid = context.device.udid;
+    const std::optional<std::string> screenshot = saveFailureScreenshot(cell, udid, cancellation);
+    const FailureTree tree = saveFailureTree(cell, udid, knownTree(error), cancellation);
+
+    const std::string text = errorText(error);
+    CellRecord record = identifyingRecord(cell, context, profileName);
+    record.status = CellRecord::Status::failed;
+    record.error = text;
+    record.failureScreenshot = screenshot;
+    record.failureAccessibilityTree = tree.path;
+    FailureReason reason = FailureReason::of(error);
+    if (auto* wait = std::get_if<FailureReason::ElementWait>(&reason.value)) {
+        wait->failure.step = failingStep;
+        wait->failure.flow = cell.frame.flow;
+        for (const ClosestMatch& match : wait->failure.closest)
+            log("    closest: " + AccessibilityText::line(match.type, match.label, match.value, match.identifier) +
+                ": " + match.explanation());
+    }
+    record.failure = reason;
+
+    const auto flow = bundle.project.flows.find(cell.frame.flow);
+    const std::vector<FlowStep> steps = flow == bundle.project.flows.end() ? std::vector<FlowStep>{} : flow->second;
+    const std::optional<AccessibilityElement> field = signOutField(tree, steps, udid, cancellation);
+    // A run stopped while the evidence was saved abandons the cell instead of failing it.
+    cancellation.check();
+
+    if (field) {
+        record.status = CellRecord::Status::skipped;
+        SignedOutEvidence::SecureField secure{field->type, field->label, field->identifier,
+                                              ElementFrame::of(field->frame), tree.secureFieldIndex};
+        record.signedOut = SignedOutEvidence{cell.id(), context.device.name, secure, false, clock.has_value()};
+        record.error = signOutSentence(text, clock.has_value(), seenSignedIn);
+    }
+    log("    \u2717 " + *record.error);
+    return {record, field.has_value(), false};
+}
 
 std::optional<AccessibilityElement> CaptureRunner::signOutField(const FailureTree& tree,
                                                                 const std::vector<FlowStep>& steps,

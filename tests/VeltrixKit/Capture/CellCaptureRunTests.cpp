@@ -1,0 +1,419 @@
+// One cell captured end to end against a scripted simulator tool and a
+// scripted accessibility reader: the order of the start, the settled screen,
+// the record, and every way the failure path turns an error into a record.
+
+#include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixKit/Project/VeltrixError.h"
+
+#include "tests/VeltrixKit/Capture/FlowScripted.h"
+#include "tests/VeltrixKit/Capture/RecordFixtures.h"
+#include "tests/VeltrixKit/Simulator/ScriptedRunner.h"
+#include "tests/VeltrixKit/Simulator/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <stop_token>
+
+namespace veltrix {
+namespace {
+
+using fixtures::node;
+using recordfixtures::readFile;
+using recordfixtures::writeFile;
+
+const std::string xcrun = "/usr/bin/xcrun simctl ";
+const std::string launchctl = xcrun + "spawn U1 launchctl list";
+const std::string ourProcess = "77\t0\tUIKitApplication:com.example.moss[1][rb-legacy]\n";
+const std::string warning = "    \u26A0\uFE0E ";
+const std::string missingPackage =
+    "    \u26A0\uFE0E this build doesn't include the Veltrix package, so its settings were ignored";
+
+// A describe-ui document: the app (with its process id when given) over its elements.
+AccessibilitySnapshot appScreen(std::optional<int> pid, std::vector<QJsonObject> children) {
+    auto app = node("Application", "Mossgate", {0, 0, 400, 800});
+    if (pid) app["pid"] = *pid;
+    QJsonArray kids;
+    for (const auto& child : children) kids.append(child);
+    app["children"] = kids;
+    return AccessibilitySnapshot::parse(QJsonDocument(QJsonArray{app}).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject passwordField() {
+    auto field = node("TextField", "Password", {20, 300, 360, 44}, "password");
+    field["subrole"] = "AXSecureTextField";
+    return field;
+}
+
+struct CaptureScript {
+    fixtures::TempFolder temp;
+    std::shared_ptr<fixtures::ScriptedRunner> tool = std::make_shared<fixtures::ScriptedRunner>();
+    std::shared_ptr<fixtures::ScriptedDriver> driver = std::make_shared<fixtures::ScriptedDriver>();
+    ProjectBundle bundle;
+    Cell cell;
+    CaptureRunner::DeviceContext context;
+    std::vector<std::string> lines;
+    std::vector<RunEvent> events;
+    std::vector<CellRecord> ahead;
+    std::stop_source stop;
+
+    // What the simulator shows: its size, and whether each screenshot differs from the last.
+    int shotWidth = 30;
+    QColor colour = Qt::darkGreen;
+    bool flicker = false;
+    int launchExit = 0;
+    bool settleShotFails = false;
+    int shots = 0;
+    std::function<void(const fixtures::Call&)> onLaunch = [](const fixtures::Call&) {};
+    std::function<void(const std::filesystem::path&)> onFailureShot = [](const std::filesystem::path&) {};
+
+    CaptureScript() {
+        bundle.root = temp.path();
+        bundle.project.output = "out";
+        bundle.project.app.bundleID = "com.example.moss";
+        bundle.project.settle = SettleOptions{0.05, 0, 1, 0.0002, 0.001};
+        bundle.project.flows["main"] = {FlowStep::launch()};
+        Frame frame{"home", "main", std::nullopt, std::nullopt};
+        CaptureSet set;
+        set.locales = {"en-US"};
+        set.devices = {"phone"};
+        set.frames = {frame};
+        bundle.project.sets["store"] = set;
+
+        cell.setName = "store";
+        cell.position = 1;
+        cell.frame = frame;
+        cell.locale = "en-US";
+        cell.deviceKey = "phone";
+        context.key = "phone";
+        context.slot.expectedSize = PixelSize{30, 60};
+        context.device = SimulatorDevice{"U1", "iPhone 16", "Booted", "iOS 18.2", std::nullopt};
+        context.version.version = "1.2";
+
+        std::filesystem::create_directories(work());
+        tool->set(launchctl, 0, ourProcess);
+        tool->set(xcrun + "get_app_container U1 com.example.moss data", 0, data().string() + "\n");
+        tool->fallback = [this](const fixtures::Call& call) -> ProcessResult {
+            const auto& a = call.arguments;
+            if (a.size() > 2 && a[1] == "launch") {
+                onLaunch(call);
+                return {launchExit, {}, launchExit ? "launch refused" : ""};
+            }
+            if (a.size() > 3 && a[3] == "screenshot") {
+                const std::filesystem::path file = a.back();
+                const bool failure = file.string().find("_failures") != std::string::npos;
+                if (!failure && settleShotFails) return {1, {}, "no display"};
+                QImage image(shotWidth, 60, QImage::Format_RGB32);
+                image.fill(flicker && shots++ % 2 ? QColor(Qt::white) : colour);
+                image.save(QString::fromStdString(file.string()));
+                if (failure) onFailureShot(file);
+            }
+            return {0, {}, {}};
+        };
+        driver->answer(appScreen(77, {node("StaticText", "Garden"), node("Button", "Save", {10, 10, 80, 40})}));
+    }
+
+    std::filesystem::path work() const { return temp / "work"; }
+    std::filesystem::path data() const { return temp / "data"; }
+    std::filesystem::path out() const { return temp / "out"; }
+    std::filesystem::path png() const { return out() / cell.relativePath(); }
+    std::filesystem::path reportFile() const { return data() / std::string(PackageReport::relativePath); }
+
+    CaptureRunner runner() {
+        CaptureRunner r(bundle, Simctl(tool), driver, [this](const std::string& line) { lines.push_back(line); });
+        r.onEvent = [this](const RunEvent& event) { events.push_back(event); };
+        return r;
+    }
+    CaptureRunner::CellOutcome capture(const std::optional<ClockPlan>& clock = std::nullopt,
+                                       bool seenSignedIn = false) {
+        return runner().capture(
+            cell, context, bundle.project.sets["store"].profile, clock, seenSignedIn, work(),
+            [this](const CellRecord& record) { ahead.push_back(record); }, Cancellation(stop.get_token()));
+    }
+    std::size_t lineIndex(const std::string& prefix) const {
+        auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+        return std::size_t(at - lines.begin());
+    }
+    bool logged(const std::string& line) const { return std::count(lines.begin(), lines.end(), line) == 1; }
+    ClockPlan clockPlan() {
+        writeFile(temp / "clock.dylib", "library");
+        return ClockPlan{AppClock::Setting::Time{9, 41}, std::nullopt, temp / "clock.dylib"};
+    }
+};
+
+struct CellCaptureRun : ::testing::Test, CaptureScript {};
+
+TEST_F(CellCaptureRun, SettledCellIsSavedWithItsTreeAndRecord) {
+    bundle.project.profiles["Clean"].statusBar = StatusBar{.time = "9:41"};
+    bundle.project.sets["store"].profile = "Clean";
+    const auto outcome = capture();
+    const CellRecord& r = outcome.record;
+
+    EXPECT_EQ(r.status, CellRecord::Status::captured) << r.error.value_or("");
+    EXPECT_TRUE(outcome.signedIn);
+    EXPECT_FALSE(outcome.signedOut);
+    EXPECT_EQ(r.id, "store/en-US/phone/light/home");
+    EXPECT_EQ(r.profile, "Clean");
+    EXPECT_EQ(r.app, (CellRecord::App{"com.example.moss", "1.2", std::nullopt, std::nullopt}));
+    ASSERT_EQ(r.outputs.size(), 1u);
+    EXPECT_EQ(r.outputs[0], (CellRecord::Output{"screenshot", "store/en-US/phone/light/01-home.png", 30, 60, std::nullopt}));
+    ASSERT_TRUE(r.settle);
+    EXPECT_TRUE(r.settle->settled);
+    EXPECT_EQ(r.accessibilityTree, "_trees/store/en-US/phone/light/01-home.accessibility.json");
+    EXPECT_EQ(readFile(out() / *r.accessibilityTree), driver->reads.back()().raw);
+    EXPECT_EQ(r.statusBar, StatusBar{.time = "9:41"});
+    ASSERT_TRUE(r.inputs);
+    EXPECT_EQ(r.inputs->clock, false);
+    EXPECT_EQ(r.inputs->steps, bundle.project.flows["main"]);
+    EXPECT_FALSE(r.error || r.failure || r.failureScreenshot || r.package);
+    EXPECT_EQ(QImage(QString::fromStdString(png().string())).size(), QSize(30, 60));
+    EXPECT_TRUE(std::filesystem::is_empty(work())) << "the last settle frame is removed";
+    EXPECT_TRUE(ahead.empty()) << "a first capture writes nothing ahead";
+
+    // The start, in order, then the settled-screen questions.
+    const auto calls = tool->lines();
+    auto at = [&](const std::string& prefix) {
+        return std::find_if(calls.begin(), calls.end(), [&](const auto& l) { return l.rfind(prefix, 0) == 0; }) -
+               calls.begin();
+    };
+    EXPECT_LT(at(xcrun + "terminate U1 com.example.moss"), at(xcrun + "ui U1 appearance light"));
+    EXPECT_LT(at(xcrun + "ui U1 appearance light"), at(xcrun + "get_app_container U1 com.example.moss data"));
+    EXPECT_LT(at(xcrun + "get_app_container"), at(xcrun + "launch --terminate-running-process U1 com.example.moss"));
+    EXPECT_LT(at(xcrun + "launch"), at(xcrun + "io U1 screenshot"));
+    EXPECT_LT(at(xcrun + "io U1 screenshot"), at(launchctl));
+
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.front(), "  \u2022 en-US light home");
+    EXPECT_EQ(lines.back(), "    \u2713 store/en-US/phone/light/01-home.png (settled in " +
+                                CaptureRunner::secondsText(r.settle->seconds) + "s)");
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[0], RunEvent::flowStep(cell, 0, 1, FlowStep::launch().summary()));
+    EXPECT_TRUE(events[1].as<RunEvent::Settling>());
+}
+
+TEST_F(CellCaptureRun, UnsettledScreenKeepsTheLastFrameAndNamesTheTimeOut) {
+    flicker = true;
+    bundle.project.settle.stableFrames = 2;
+    const auto r = capture().record;
+    EXPECT_EQ(r.status, CellRecord::Status::unsettled);
+    EXPECT_TRUE(std::filesystem::exists(png()));
+    EXPECT_EQ(lines.back(), warning + "store/en-US/phone/light/01-home.png: still changing after 0.05s; saved the last frame");
+}
+
+TEST_F(CellCaptureRun, RecordsStatusBarAndClockInputsAsTheRunGivesThem) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> setProfile;
+        bool profileHasBar;
+        bool clock;
+        std::optional<StatusBar> statusBar;
+    };
+    for (const auto& c : {Case{"no profile", std::nullopt, false, false, std::nullopt},
+                          Case{"profile without a status bar", "Plain", false, true, StatusBar{}},
+                          Case{"profile with a status bar", "Clean", true, false, StatusBar{.batteryLevel = 100}},
+                          Case{"a profile the project lacks", "Gone", false, true, std::nullopt}}) {
+        bundle.project.profiles = {{"Plain", Profile{}}, {"Clean", Profile{.statusBar = StatusBar{.batteryLevel = 100}}}};
+        bundle.project.sets["store"].profile = c.setProfile;
+        tool->calls.clear();
+        const auto r = capture(c.clock ? std::optional(clockPlan()) : std::nullopt).record;
+        EXPECT_EQ(r.status, CellRecord::Status::captured) << c.what << ": " << r.error.value_or("");
+        EXPECT_EQ(r.statusBar, c.statusBar) << c.what;
+        ASSERT_TRUE(r.inputs) << c.what;
+        EXPECT_EQ(r.inputs->clock, c.clock) << c.what;
+        const auto launch = std::find_if(tool->calls.begin(), tool->calls.end(),
+                                         [](const auto& call) { return call.arguments[1] == "launch"; });
+        ASSERT_NE(launch, tool->calls.end());
+        EXPECT_EQ(launch->environment.count("SIMCTL_CHILD_LUMENO_CLOCK_START"), c.clock ? 1u : 0u) << c.what;
+    }
+}
+
+TEST_F(CellCaptureRun, PackageReportIsClearedBeforeTheFlowAndReadAfterIt) {
+    PackageReport fresh{"2.1", {"fixtures"}, true, "garden"};
+    struct Case {
+        const char* what;
+        bool containerKnown;
+        bool appWritesReport;
+        bool usesFeatures;
+        bool warns;
+    };
+    for (const auto& c : {Case{"the package reports", true, true, true, false},
+                          Case{"an app without the package", true, false, true, true},
+                          Case{"no data container", false, false, true, true},
+                          Case{"settings that ask for nothing", true, false, false, false}}) {
+        lines.clear();
+        if (c.containerKnown)
+            tool->set(xcrun + "get_app_container U1 com.example.moss data", 0, data().string() + "\n");
+        else
+            tool->set(xcrun + "get_app_container U1 com.example.moss data", 1, {}, "not installed");
+        bundle.project.sets["store"].package = PackageSettings{.captureMode = c.usesFeatures ? std::optional(true) : std::nullopt};
+        writeFile(reportFile(), json::write(encode(PackageReport{"0.9", {}, false, std::nullopt})));
+        bool clearedFirst = false;
+        onLaunch = [&](const fixtures::Call&) {
+            clearedFirst = !std::filesystem::exists(reportFile());
+            if (c.appWritesReport) writeFile(reportFile(), json::write(encode(fresh)));
+        };
+        const auto r = capture().record;
+        EXPECT_EQ(r.status, CellRecord::Status::captured) << c.what;
+        EXPECT_EQ(clearedFirst, c.containerKnown) << c.what;
+        EXPECT_EQ(r.package, c.appWritesReport ? std::optional(fresh) : std::nullopt) << c.what;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), missingPackage), c.warns ? 1 : 0) << c.what;
+    }
+}
+
+TEST_F(CellCaptureRun, RecaptureWritesAheadOnceBeforeReplacingThePicture) {
+    capture();
+    ASSERT_TRUE(ahead.empty());
+    const QByteArray first = readFile(png());
+    colour = Qt::blue;
+    auto unchangedWhenWrittenAhead = std::make_shared<bool>(false);
+    const auto r = runner().capture(
+        cell, context, std::nullopt, std::nullopt, false, work(),
+        [&](const CellRecord& record) {
+            ahead.push_back(record);
+            *unchangedWhenWrittenAhead = readFile(png()) == first;
+        });
+    EXPECT_NE(r.record.status, CellRecord::Status::failed);
+    ASSERT_EQ(ahead.size(), 1u);
+    EXPECT_TRUE(*unchangedWhenWrittenAhead);
+    EXPECT_EQ(ahead[0].error, "The capture that was replacing this was interrupted.");
+    EXPECT_NE(readFile(png()), first);
+}
+
+TEST_F(CellCaptureRun, RefusedWriteAheadLeavesTheOldPictureAndFails) {
+    capture();
+    const QByteArray first = readFile(png());
+    const auto r = runner().capture(cell, context, std::nullopt, std::nullopt, false, work(),
+                                    [](const CellRecord&) { throw std::runtime_error("The manifest is locked."); });
+    EXPECT_EQ(r.record.status, CellRecord::Status::failed);
+    EXPECT_EQ(r.record.error, "The manifest is locked.");
+    EXPECT_EQ(readFile(png()), first);
+}
+
+TEST_F(CellCaptureRun, EveryFailurePointBecomesAFailedRecordWithEvidence) {
+    struct Case {
+        const char* what;
+        std::function<void(CaptureScript&)> arrange;
+        std::string error;
+        FailureReason reason;
+        bool flowPlayed;
+    };
+    const std::vector<Case> cases{
+        {"terminate", [](auto& t) { t.tool->set(xcrun + "terminate U1 com.example.moss", 1, {}, "boom"); },
+         "`xcrun simctl terminate U1 com.example.moss` exited 1: boom", {}, false},
+        {"appearance", [](auto& t) { t.tool->set(xcrun + "ui U1 appearance light", 2, {}, "no ui"); },
+         "`/usr/bin/xcrun simctl ui U1 appearance light` exited 2: no ui", {}, false},
+        {"a state the project lacks", [](auto& t) { t.cell.frame.state = "garden"; },
+         VeltrixError::unknownName("state", "garden").description(), {}, false},
+        {"a flow the project lacks", [](auto& t) { t.cell.frame.flow = "gone"; },
+         "The frame's flow \"gone\" isn't in the project.", {}, false},
+        {"launch", [](auto& t) { t.launchExit = 1; }, "", {}, true},
+        {"settle screenshot", [](auto& t) { t.settleShotFails = true; }, "", {}, true},
+        {"app quit", [](auto& t) { t.tool->set(launchctl, 0, ""); },
+         "The app is not running after the flow; it may have crashed.", {FailureReason::AppQuit{}}, true},
+        {"another app in front", [](auto& t) {
+             t.driver->reads.clear();
+             t.driver->answer(appScreen(12, {node("StaticText", "Sign in to iCloud"), passwordField()}));
+         }, "", {FailureReason::AnotherAppInFront{"Mossgate"}}, true},
+        {"size", [](auto& t) { t.shotWidth = 31; }, VeltrixError::sizeMismatch({30, 60}, {31, 60}).description(),
+         {FailureReason::SizeMismatch{{30, 60}, {31, 60}}}, true},
+    };
+    for (const auto& c : cases) {
+        CaptureScript t;
+        c.arrange(t);
+        const auto outcome = t.capture();
+        const CellRecord& r = outcome.record;
+        EXPECT_EQ(r.status, CellRecord::Status::failed) << c.what;
+        EXPECT_FALSE(outcome.signedOut || outcome.signedIn) << c.what;
+        ASSERT_TRUE(r.error) << c.what;
+        if (!c.error.empty()) {
+            EXPECT_EQ(*r.error, c.error) << c.what;
+        }
+        EXPECT_EQ(r.failure, c.reason) << c.what;
+        EXPECT_TRUE(r.outputs.empty() && !r.settle && !r.inputs && !r.statusBar) << c.what;
+        EXPECT_EQ(r.failureScreenshot, "_failures/store/en-US/phone/light/01-home.png") << c.what;
+        EXPECT_EQ(r.failureAccessibilityTree, "_failures/store/en-US/phone/light/01-home.accessibility.json")
+            << c.what;
+        EXPECT_FALSE(std::filesystem::exists(t.png())) << c.what;
+        EXPECT_EQ(t.lines.back(), "    \u2717 " + *r.error) << c.what;
+        EXPECT_EQ(!t.events.empty(), c.flowPlayed) << c.what;
+    }
+}
+
+TEST_F(CellCaptureRun, ElementWaitFailureNamesItsStepAndLogsClosestMatchesFirst) {
+    ElementQuery missing;
+    missing.type = "Button";
+    missing.label = "Sav";
+    missing.timeout = 0;
+    bundle.project.flows["main"] = {FlowStep::launch(), FlowStep::wait(0), FlowStep::waitFor(missing)};
+    const auto r = capture().record;
+
+    EXPECT_EQ(r.status, CellRecord::Status::failed);
+    ASSERT_TRUE(r.failure && r.failure->as<FailureReason::ElementWait>());
+    const ElementWaitFailure& wait = r.failure->as<FailureReason::ElementWait>()->failure;
+    EXPECT_EQ(wait.step, 2);
+    EXPECT_EQ(wait.flow, "main");
+    ASSERT_FALSE(wait.closest.empty());
+    EXPECT_EQ(readFile(out() / *r.failureAccessibilityTree), driver->reads.back()().raw)
+        << "the tree the wait read last is the evidence";
+
+    const std::size_t cross = lineIndex("    \u2717 ");
+    ASSERT_LT(cross, lines.size());
+    EXPECT_EQ(lines[cross], "    \u2717 " + *r.error);
+    const std::size_t first = lineIndex("    closest: ");
+    EXPECT_EQ(first, cross - wait.closest.size()) << "one line per match, right before the last";
+    ASSERT_LT(first, lines.size());
+    EXPECT_EQ(lines[first], "    closest: Button \"Save\": " + wait.closest.front().explanation());
+    EXPECT_EQ(events.size(), 3u) << "one event per step played";
+}
+
+TEST_F(CellCaptureRun, UnaskedSignInScreenSkipsTheCellWithEvidence) {
+    driver->reads.clear();
+    driver->answer(appScreen(77, {node("StaticText", "Welcome back"), passwordField()}));
+    const std::string base = "The app is showing a sign-in screen, so it has probably signed out.";
+    const std::string clockLine =
+        " This happened with the app clock set: apps that end sessions when their clock moves do this.";
+    const std::string own = " (The screen that settled has a password field.)";
+    struct Case {
+        bool clock;
+        bool seenSignedIn;
+        std::string error;
+    };
+    for (const auto& c : {Case{true, true, base + clockLine + own}, Case{true, false, base + own},
+                          Case{false, true, base + own}}) {
+        const auto outcome = capture(c.clock ? std::optional(clockPlan()) : std::nullopt, c.seenSignedIn);
+        const CellRecord& r = outcome.record;
+        EXPECT_TRUE(outcome.signedOut);
+        EXPECT_EQ(r.status, CellRecord::Status::skipped);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.failure, FailureReason{});
+        ASSERT_TRUE(r.signedOut);
+        EXPECT_EQ(r.signedOut->foundBy, cell.id());
+        EXPECT_EQ(r.signedOut->simulator, "iPhone 16");
+        EXPECT_FALSE(r.signedOut->clockTurnedOff);
+        EXPECT_EQ(r.signedOut->clockWasOn, c.clock);
+        EXPECT_EQ(r.signedOut->secureField,
+                  (SignedOutEvidence::SecureField{"TextField", "Password", "password", ElementFrame{20, 300, 360, 44}, 2}));
+        EXPECT_EQ(lines.back(), "    \u2717 " + c.error);
+    }
+}
+
+TEST_F(CellCaptureRun, CancellationAbandonsTheCellWithoutARecord) {
+    // Stopped while the evidence of a failure is saved: the screenshot stays.
+    tool->set(xcrun + "terminate U1 com.example.moss", 1, {}, "boom");
+    onFailureShot = [this](const std::filesystem::path&) { stop.request_stop(); };
+    EXPECT_THROW(capture(), Cancelled);
+    EXPECT_TRUE(std::filesystem::exists(out() / "_failures" / cell.relativePath()));
+    EXPECT_NE(lines.back().rfind("    \u2717 ", 0), 0u);
+
+    // Stopped during the flow: no evidence is taken at all.
+    CaptureScript t;
+    t.onLaunch = [&t](const fixtures::Call&) { t.stop.request_stop(); };
+    t.bundle.project.flows["main"] = {FlowStep::launch(), FlowStep::wait(0)};
+    EXPECT_THROW(t.capture(), Cancelled);
+    EXPECT_FALSE(std::filesystem::exists(t.out() / "_failures"));
+}
+
+}  // namespace
+}  // namespace veltrix

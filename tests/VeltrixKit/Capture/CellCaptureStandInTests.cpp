@@ -1,0 +1,98 @@
+// One cell captured on the stand-in simulator with the test app: the real
+// tool calls, reader, settle wait and files, end to end.
+
+#include "VeltrixKit/Capture/AXeDriver.h"
+#include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixKit/Capture/Images.h"
+
+#include "tests/VeltrixKit/Capture/RecordFixtures.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace veltrix;
+
+namespace {
+
+const std::string tools = VELTRIX_BUILD_DIR "/standins/bin";
+const std::string app = VELTRIX_BUILD_DIR "/tests/apps/TestApp.app";
+
+class CellCaptureStandIn : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(tools + "/axe") || !std::filesystem::exists(app))
+            GTEST_SKIP() << "needs the stand-in tools and the test app of this build";
+        savedHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("LUMENO_TOOLS", QByteArray::fromStdString(tools));
+        udid = simctl.create("Capture test", "iPhone 16 Pro Max", "com.apple.CoreSimulator.SimRuntime.iOS-18-2");
+        simctl.boot(udid);
+        simctl.install(udid, app);
+    }
+    void TearDown() override {
+        if (!udid.empty()) simctl.shutdown(udid);
+        if (!savedHome.isNull()) qputenv("HOME", savedHome);
+        qunsetenv("LUMENO_TOOLS");
+    }
+
+    QTemporaryDir home;
+    QByteArray savedHome;
+    std::shared_ptr<SystemProcessRunner> runner = std::make_shared<SystemProcessRunner>();
+    Simctl simctl{runner};
+    std::string udid;
+};
+
+}  // namespace
+
+TEST_F(CellCaptureStandIn, CapturesTheTestAppAtTheSlotsSize) {
+    const std::filesystem::path root = home.path().toStdString();
+    ElementQuery button;
+    button.identifier = "tapButton";
+    button.timeout = 20;
+
+    ProjectBundle bundle;
+    bundle.root = root / "project";
+    bundle.project.output = "captures";
+    bundle.project.app.bundleID = "dev.veltrix.testapp";
+    bundle.project.flows["start"] = {FlowStep::launch(), FlowStep::waitFor(button)};
+    Frame frame{"start", "start", std::nullopt, std::nullopt};
+    bundle.project.sets["store"].frames = {frame};
+
+    Cell cell;
+    cell.setName = "store";
+    cell.position = 1;
+    cell.frame = frame;
+    cell.locale = "en-US";
+    cell.deviceKey = "max";
+
+    CaptureRunner::DeviceContext context;
+    context.key = "max";
+    context.slot.expectedSize = PixelSize{1320, 2868};
+    context.device = simctl.resolve(DeviceSlot{.udid = udid}, "max");
+    context.version = simctl.installedVersion(udid, bundle.project.app.bundleID);
+
+    std::vector<std::string> lines;
+    CaptureRunner capture(bundle, simctl, std::make_shared<AXeDriver>(tools + "/axe", runner),
+                          [&](const std::string& line) { lines.push_back(line); });
+    const std::filesystem::path work = root / "work";
+    std::filesystem::create_directories(work);
+    const auto outcome = capture.capture(cell, context, std::nullopt, std::nullopt, false, work,
+                                         [](const CellRecord&) {});
+
+    std::string log;
+    for (const auto& line : lines) log += line + "\n";
+    const CellRecord& record = outcome.record;
+    ASSERT_EQ(record.status, CellRecord::Status::captured) << log;
+    const std::filesystem::path out = bundle.outputRoot();
+    EXPECT_EQ(Images::pixelSize(out / cell.relativePath()), (PixelSize{1320, 2868}));
+    ASSERT_TRUE(record.accessibilityTree) << log;
+    const auto tree = AccessibilitySnapshot::parse(recordfixtures::readFile(out / *record.accessibilityTree));
+    EXPECT_TRUE(std::any_of(tree.elements.begin(), tree.elements.end(),
+                            [](const auto& e) { return e.identifier == "tapButton"; }));
+    EXPECT_EQ(record.app.bundleId, "dev.veltrix.testapp");
+    EXPECT_EQ(record.simulator->udid, udid);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Month and weekday names of a locale (with the English ones), and a
+// recogniser of dates written with a month name, built from those names.
+
+#include "VeltrixKit/Preflight/TextPattern.h"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace veltrix {
+
+// Every name lowercased, trimmed of "." at both ends and longer than 2 characters.
+struct CalendarNames {
+    std::vector<std::string> days{};  // month and weekday names: those that make a text mention a day
+    std::vector<std::string> february{};
+    std::vector<std::string> thirtyDayMonths{};  // April, June, September, November
+    std::vector<std::string> months{};  // all twelve, month after month
+    // The same month names by month (index 0 is the first month); the recogniser reads months from them.
+    std::array<std::vector<std::string>, 12> byMonth{};
+    std::vector<std::string> weekdays{};
+
+    bool operator==(const CalendarNames&) const = default;
+};
+
+// Computed once per locale identifier and process.
+const CalendarNames& calendarNamesOf(const icu::Locale& locale);
+
+// The names as one pattern alternation, longest first (equal lengths keep
+// their order), each matching literally.
+std::string alternationOf(const std::vector<std::string>& names);
+
+// A date written with a month name: day and month first, month first, or year
+// first, optionally after a weekday, optionally as a range of days ("5–7 May"),
+// whose first day it gives. The numbers are as written (the day may be one the
+// month lacks); the month counts from 1.
+struct WrittenDate {
+    TextRange range{};
+    std::optional<std::int64_t> year = std::nullopt;
+    int month = 1;
+    int day = 1;
+
+    bool operator==(const WrittenDate&) const = default;
+};
+
+std::vector<WrittenDate> writtenDates(const icu::UnicodeString& text, const icu::Locale& locale);
+
+}  // namespace veltrix

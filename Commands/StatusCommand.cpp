@@ -1,0 +1,167 @@
+#include "Commands/StatusCommand.h"
+
+#include "Commands/DeviceResolution.h"
+#include "VeltrixKit/Capture/AccessibilityText.h"
+#include "VeltrixKit/Project/CaptureMatrix.h"
+#include "VeltrixKit/Project/ProjectBundle.h"
+#include "VeltrixKit/Records/EnvironmentFacts.h"
+#include "VeltrixKit/Records/FreshnessChecker.h"
+#include "VeltrixKit/Records/OutOfDateReason.h"
+#include "VeltrixKit/Records/RunManifest.h"
+#include "VeltrixKit/Simulator/Simctl.h"
+#include "VeltrixKit/Simulator/SimulatorApps.h"
+
+#include <QDateTime>
+
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace veltrix {
+
+namespace {
+
+constexpr std::size_t labelWidth = 13;  // "never settled"
+
+// The preflight problems of each capture, as the detail lines status prints.
+using ProblemLines = std::map<std::string, std::vector<std::string>>;
+
+ProblemLines preflightProblemLines(const ProjectBundle& bundle, const std::string& set,
+                                   const std::vector<CellRecord>& records) {
+    (void)bundle;
+    (void)set;
+    (void)records;
+    // The preflight checks are not in this build yet: no capture is held back
+    // as needing review.
+    return {};
+}
+
+std::string labelled(std::string label, const std::string& id) {
+    if (label.size() < labelWidth) label.append(labelWidth - label.size(), ' ');
+    return label + " " + id;
+}
+
+std::string labelOf(const CellRecord& record, bool hasProblems, bool hasReasons) {
+    switch (record.status) {
+        case CellRecord::Status::failed: return "failed";
+        case CellRecord::Status::skipped: return "signed out";
+        case CellRecord::Status::unsettled: return "never settled";
+        case CellRecord::Status::captured: break;
+    }
+    if (hasProblems) return "needs review";
+    if (hasReasons) return "out of date";
+    return "captured";
+}
+
+void printDetails(CommandIO& io, const CellRecord& record, const std::vector<std::string>& problems,
+                  const std::vector<OutOfDateReason>& reasons) {
+    const std::string indent = "    ";
+    if (record.error) io.print(indent + *record.error);
+    if (record.failure) {
+        if (auto wait = std::get_if<FailureReason::ElementWait>(&record.failure->value)) {
+            for (const ClosestMatch& match : wait->failure.closest) {
+                io.print(indent + "closest: " +
+                         AccessibilityText::line(match.type, match.label, match.value, match.identifier) + ": " +
+                         match.explanation());
+            }
+        }
+    }
+    if (record.settle && record.settle->changedRegion) {
+        const UnitRect& region = *record.settle->changedRegion;
+        io.print(indent + "kept changing at x " + StatusCommand::percent(region.x) + ", y " +
+                 StatusCommand::percent(region.y) + ", " + StatusCommand::percent(region.width) + " × " +
+                 StatusCommand::percent(region.height) + " of the screen");
+    }
+    if (record.signedOut && record.signedOut->secureField) {
+        const auto& field = *record.signedOut->secureField;
+        io.print(indent + "sign-in field: " + AccessibilityText::line(field.type, field.label, std::nullopt, field.identifier) +
+                 " (secure)");
+    }
+    if (auto hint = record.terminalHint()) io.print(indent + *hint);
+    for (const std::string& problem : problems) io.print(indent + problem);
+    for (const OutOfDateReason& reason : reasons) io.print(indent + reason.explanation());
+}
+
+}  // namespace
+
+CommandInfo StatusCommand::info() const {
+    return {"status", "Say how each capture in a set stands, and whether it's out of date.",
+            "Exits 1 if any capture isn't current and successful."};
+}
+
+void StatusCommand::configure(CLI::App& app) {
+    projectOption.addTo(app);
+    app.add_option("-s,--set", set, "The set to look at. Optional when the project has only one.");
+}
+
+std::string StatusCommand::percent(double fraction) {
+    // round() takes halves away from zero; adding 0.0 turns -0 into 0.
+    const double rounded = std::round(fraction * 100) + 0.0;
+    char digits[400];
+    auto [end, error] = std::to_chars(digits, digits + sizeof digits, rounded, std::chars_format::fixed, 0);
+    if (error != std::errc{}) return "?%";
+    return std::string(digits, end) + "%";
+}
+
+void StatusCommand::run(CommandIO& io) {
+    ProjectBundle bundle = ProjectBundle::load(projectOption.project);
+    const std::string name = setName(set, bundle.project);
+    // The matrix refuses a set the project lacks, so the manifest path below is
+    // only ever built from a set name the project defines.
+    const std::vector<Cell> cells = bundle.project.cells(name, MatrixFilter{});
+    const std::filesystem::path outputRoot = bundle.outputRoot();
+    const RunManifest manifest = RunManifest::load(RunManifest::url(outputRoot, name), name);
+
+    const EnvironmentFacts facts = EnvironmentFacts::read(bundle, Simctl(commandRunner()), SimulatorApps::forUser());
+    FreshnessChecker checker(bundle.project, facts, QDateTime::currentDateTimeUtc());
+    const ProblemLines problems = preflightProblemLines(bundle, name, manifest.cells);
+
+    std::map<std::string, const CellRecord*> records;
+    for (const CellRecord& record : manifest.cells) records.emplace(record.id, &record);  // the first of an id counts
+
+    std::size_t current = 0;
+    std::set<std::string> devices;
+    for (const Cell& cell : cells) {
+        devices.insert(cell.deviceKey);
+        const std::string id = cell.id();
+        auto found = records.find(id);
+        if (found == records.end()) {
+            io.print(labelled("not captured", id));
+            continue;
+        }
+        const CellRecord& record = *found->second;
+        if (!record.outputsExist(outputRoot)) {
+            io.print(labelled("file missing", record.id));
+            continue;
+        }
+        const std::vector<OutOfDateReason> reasons = outOfDateReasons(checker, record, name);
+        static const std::vector<std::string> none;
+        auto problemLines = problems.find(record.id);
+        const std::vector<std::string>& recordProblems = problemLines == problems.end() ? none : problemLines->second;
+        const std::string label = labelOf(record, !recordProblems.empty(), !reasons.empty());
+        if (label == "captured") ++current;
+        io.print(labelled(label, record.id));
+        printDetails(io, record, recordProblems, reasons);
+    }
+    io.print(std::to_string(current) + " of " + std::to_string(cells.size()) + " current and captured.");
+
+    // Byte order of UTF-8 is code-point order, which std::set keeps.
+    std::string unread;
+    for (const std::string& device : devices) {
+        auto installed = facts.installed.find(device);
+        if (installed == facts.installed.end() || (!installed->second.version && !installed->second.build)) {
+            unread += (unread.empty() ? "" : ", ") + device;
+        }
+    }
+    if (!unread.empty()) {
+        io.print("Couldn't read the installed app for " + unread +
+                 ", so its version wasn't compared. `veltrix check` says why.");
+    }
+    if (!unread.empty() || current != cells.size()) throw CheckFailed();
+}
+
+std::unique_ptr<Command> makeStatusCommand() { return std::make_unique<StatusCommand>(); }
+
+}  // namespace veltrix

@@ -1,0 +1,171 @@
+#include "CommandHarness.h"
+#include "Commands/StatusCommand.h"
+#include "tests/Commands/StatusCommandFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace veltrix {
+namespace {
+
+using statusfixtures::StatusMac;
+using testing::runVeltrix;
+
+const std::string phoneHome = "store/en-US/phone/light/home";
+const std::string phoneList = "store/en-US/phone/light/list";
+const std::string ipadHome = "store/en-US/ipad/light/home";
+const std::string ipadList = "store/en-US/ipad/light/list";
+
+std::vector<CellRecord> allCaptured(const StatusMac& mac) {
+    std::vector<CellRecord> records;
+    for (const Cell& cell : mac.cells()) records.push_back(mac.captured(cell));
+    return records;
+}
+
+CellRecord& recordOf(std::vector<CellRecord>& records, const std::string& id) {
+    return *std::find_if(records.begin(), records.end(), [&](const CellRecord& r) { return r.id == id; });
+}
+
+TEST(StatusCommand, PercentRoundsHalvesAwayFromZero) {
+    const std::vector<std::pair<double, std::string>> cases{
+        {0.5, "50%"}, {0.125, "13%"}, {0.25, "25%"}, {1.0, "100%"}, {0, "0%"}, {-0.125, "-13%"}, {-0.001, "0%"},
+        {0.994, "99%"}, {0.995, "100%"}, {12.0, "1200%"},
+    };
+    for (const auto& [fraction, text] : cases) EXPECT_EQ(StatusCommand::percent(fraction), text) << fraction;
+}
+
+TEST(StatusCommand, SetNeverRunIsNotCaptured) {
+    StatusMac mac;
+    auto result = runVeltrix({"status", "-p", mac.project()});
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.out, "not captured  " + phoneHome + "\nnot captured  " + phoneList + "\nnot captured  " + ipadHome +
+                              "\nnot captured  " + ipadList + "\n0 of 4 current and captured.\n");
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(StatusCommand, EveryCellCurrentPasses) {
+    StatusMac mac;
+    std::vector<CellRecord> records = allCaptured(mac);
+    CellRecord gone = mac.captured(mac.cells().front());
+    gone.id = "store/en-US/phone/light/removed-frame";  // a cell the set no longer has
+    records.push_back(gone);
+    mac.writeManifest(records);
+    auto result = runVeltrix({"status", "-p", mac.project(), "--set", "store"});
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, "captured      " + phoneHome + "\ncaptured      " + phoneList + "\ncaptured      " + ipadHome +
+                              "\ncaptured      " + ipadList + "\n4 of 4 current and captured.\n");
+}
+
+TEST(StatusCommand, EachOutcomeWithItsDetails) {
+    StatusMac mac;
+    mac.install(statusfixtures::ipadUDID, "1.3", "9");
+    std::vector<CellRecord> records = allCaptured(mac);
+
+    CellRecord& failed = recordOf(records, phoneHome);
+    failed.status = CellRecord::Status::failed;
+    failed.outputs.clear();
+    failed.error = "Timed out waiting for the list.";
+    ClosestMatch match;
+    match.type = "Button";
+    match.label = "Lists";
+    match.identifier = "lists";
+    match.differences = {{ClosestMatch::Difference::Field::identifier, "list", "lists"}};
+    ElementWaitFailure wait;
+    wait.closest = {match};
+    failed.failure = FailureReason{FailureReason::ElementWait{wait}};
+
+    CellRecord& unsettled = recordOf(records, phoneList);
+    unsettled.status = CellRecord::Status::unsettled;
+    unsettled.settle = SettleResult{false, 15, 40, UnitRect{0.5, 0.125, 0.25, 1.0}};
+
+    CellRecord& skipped = recordOf(records, ipadHome);
+    skipped.status = CellRecord::Status::skipped;
+    skipped.outputs.clear();
+    skipped.error = "The app showed a sign-in screen.";
+    skipped.signedOut = SignedOutEvidence{ipadHome, "iPad Air",
+                                          SignedOutEvidence::SecureField{"SecureTextField", "Password", "password"}};
+    mac.writeManifest(records);
+
+    auto result = runVeltrix({"status", "-p", mac.project()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out,
+              "failed        " + phoneHome +
+                  "\n"
+                  "    Timed out waiting for the list.\n"
+                  "    closest: Button \"Lists\" #lists: " + match.explanation() +
+                  "\n"
+                  "never settled " + phoneList +
+                  "\n"
+                  "    kept changing at x 50%, y 13%, 25% × 100% of the screen\n"
+                  "signed out    " + ipadHome +
+                  "\n"
+                  "    The app showed a sign-in screen.\n"
+                  "    sign-in field: SecureTextField \"Password\" #password (secure)\n"
+                  "    If this is the screen you meant to capture, add a waitFor step for it to the flow.\n"
+                  "out of date   " + ipadList +
+                  "\n"
+                  "    Captured with garden 1.2; the simulator now has 1.3\n"
+                  "0 of 4 current and captured.\n");
+}
+
+TEST(StatusCommand, DeletedCaptureFileAndEditedProject) {
+    StatusMac mac;
+    mac.writeManifest(allCaptured(mac));
+    std::filesystem::remove(mac.outputRoot() / "store/en-US/phone/light/01-home.png");
+    // The list flow gains a step and the demo state is saved again.
+    std::string edited = statusfixtures::projectText;
+    edited.replace(edited.find(R"({"waitFor": {"identifier": "list"}})"), 0, R"({"wait": 1}, )");
+    mac.writeProject(edited);
+    mac.saveState(0);
+
+    auto result = runVeltrix({"status", "-p", mac.project()});
+    EXPECT_EQ(result.status, 1);
+    const std::string reasons = "    Its flow, list, was edited after this capture\n"
+                                "    Its capture state, demo, was saved again after this capture\n";
+    EXPECT_EQ(result.out, "file missing  " + phoneHome + "\nout of date   " + phoneList + "\n" + reasons +
+                              "captured      " + ipadHome + "\nout of date   " + ipadList + "\n" + reasons +
+                              "1 of 4 current and captured.\n");
+}
+
+TEST(StatusCommand, DevicesWhoseInstalledAppWasNotRead) {
+    struct Case {
+        const char* name;
+        bool developerTools;
+        bool phoneInstalled;
+        std::string devices;
+    };
+    const std::vector<Case> cases{
+        {"one slot without the app", true, false, "phone"},
+        {"no developer tools", false, true, "ipad, phone"},
+    };
+    for (const Case& c : cases) {
+        StatusMac mac;
+        if (!c.developerTools) mac.runner->set("/usr/bin/xcode-select -p", 2, "", "xcode-select: error");
+        if (!c.phoneInstalled) mac.uninstall(statusfixtures::phoneUDID);
+        mac.writeManifest(allCaptured(mac));
+        auto result = runVeltrix({"status", "-p", mac.project()});
+        EXPECT_EQ(result.status, 1) << c.name;
+        EXPECT_TRUE(result.out.ends_with("4 of 4 current and captured.\nCouldn't read the installed app for " +
+                                         c.devices + ", so its version wasn't compared. `veltrix check` says why.\n"))
+            << c.name << "\n" << result.out;
+    }
+}
+
+TEST(StatusCommand, ErrorsBeforeAnyCellLine) {
+    StatusMac mac;
+    auto unknown = runVeltrix({"status", "-p", mac.project(), "--set", "../../elsewhere"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_TRUE(unknown.err.starts_with("Error: ")) << unknown.err;
+    // Nothing was asked of the simulators for a set the project lacks.
+    EXPECT_TRUE(mac.runner->calls.empty());
+
+    std::filesystem::create_directories(mac.outputRoot() / "store");
+    std::ofstream(mac.outputRoot() / "store/manifest.json") << "{\"cells\": 3}";
+    auto unreadable = runVeltrix({"status", "-p", mac.project()});
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_EQ(unreadable.out, "");
+    EXPECT_TRUE(unreadable.err.starts_with("Error: ")) << unreadable.err;
+}
+
+}  // namespace
+}  // namespace veltrix

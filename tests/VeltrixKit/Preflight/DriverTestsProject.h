@@ -1,0 +1,89 @@
+#pragma once
+// A project in a temporary folder with one set, and the saved captures that
+// preflight reads: records, trees and the set's run manifest.
+
+#include "VeltrixKit/Preflight/Preflight.h"
+#include "VeltrixKit/Records/RunManifest.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace veltrix::testing {
+
+class PreflightProject {
+public:
+    // One set "s" with the given locales and frames, device "phone", light.
+    explicit PreflightProject(const std::vector<std::string>& locales = {"en-US"},
+                              const std::vector<std::string>& frames = {"home", "list"},
+                              const std::string& preflight = "{}") {
+        std::string frameList;
+        for (const std::string& frame : frames)
+            frameList += (frameList.empty() ? "" : ",") + std::string(R"({"flow":"home","name":")") + frame + "\"}";
+        std::string localeList;
+        for (const std::string& locale : locales) localeList += (localeList.empty() ? "\"" : ",\"") + locale + "\"";
+        const std::string text = R"({"schemaVersion":1,"app":{"bundleId":"com.example.garden"},
+            "devices":{"phone":{"simulator":"iPhone 16 Pro Max"}},"flows":{"home":[{"launch":{}}]},
+            "sets":{"s":{"devices":["phone"],"locales":[)" + localeList + R"(],"frames":[)" + frameList + R"(]}},
+            "preflight":)" + preflight + "}";
+        bundle.root = dir.path().toStdString();
+        bundle.project = Project::decoded(QByteArray::fromStdString(text));
+    }
+
+    std::filesystem::path output() const { return bundle.outputRoot(); }
+
+    static std::string id(const std::string& locale, const std::string& frame, Appearance appearance = Appearance::light) {
+        return "s/" + locale + "/phone/" + std::string(rawValue(appearance)) + "/" + frame;
+    }
+
+    // A captured record with a screenshot output; `tree` (when not empty) is
+    // written as its saved accessibility tree.
+    CellRecord record(const std::string& locale, const std::string& frame, const std::string& tree = "",
+                      Appearance appearance = Appearance::light) {
+        CellRecord r;
+        r.id = id(locale, frame, appearance);
+        r.frame = frame;
+        r.locale = locale;
+        r.device = "phone";
+        r.appearance = appearance;
+        r.status = CellRecord::Status::captured;
+        const std::string image = "s/" + locale + "/phone/" + std::string(rawValue(appearance)) + "/" + frame + ".png";
+        r.outputs = {{.kind = "screenshot", .path = image, .width = 10, .height = 20}};
+        r.capturedAt = QDateTime(QDate(2026, 1, 13), QTime(9, 41), Qt::UTC);
+        if (!tree.empty()) {
+            r.accessibilityTree = CellRecord::treePath(image);
+            write(*r.accessibilityTree, tree);
+        }
+        return r;
+    }
+
+    void write(const std::string& relative, const std::string& bytes) const {
+        const std::filesystem::path file = output() / relative;
+        std::filesystem::create_directories(file.parent_path());
+        QFile out(QString::fromStdString(file.string()));
+        out.open(QIODevice::WriteOnly);
+        out.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+
+    void writeManifest(const std::vector<CellRecord>& records) const {
+        RunManifest::make("s", QDateTime(QDate(2026, 1, 13), QTime(10, 0), Qt::UTC), records)
+            .write(RunManifest::url(output(), "s"));
+    }
+
+    // A tree of one window holding the given static texts (label each).
+    static std::string tree(const std::vector<std::string>& labels) {
+        std::string children;
+        for (const std::string& label : labels)
+            children += (children.empty() ? "" : ",") + std::string(R"({"type":"StaticText","AXLabel":")") + label +
+                        R"(","children":[]})";
+        return R"([{"type":"Window","children":[)" + children + "]}]";
+    }
+
+    QTemporaryDir dir;
+    ProjectBundle bundle;
+};
+
+}  // namespace veltrix::testing

@@ -21,6 +21,7 @@ namespace veltrix {
 namespace {
 
 using fixtures::node;
+using fixtures::screen;
 using recordfixtures::readFile;
 using recordfixtures::writeFile;
 
@@ -30,16 +31,6 @@ const std::string ourProcess = "77\t0\tUIKitApplication:com.example.moss[1][rb-l
 const std::string warning = "    \u26A0\uFE0E ";
 const std::string missingPackage =
     "    \u26A0\uFE0E this build doesn't include the Veltrix package, so its settings were ignored";
-
-// A describe-ui document: the app (with its process id when given) over its elements.
-AccessibilitySnapshot appScreen(std::optional<int> pid, std::vector<QJsonObject> children) {
-    auto app = node("Application", "Mossgate", {0, 0, 400, 800});
-    if (pid) app["pid"] = *pid;
-    QJsonArray kids;
-    for (const auto& child : children) kids.append(child);
-    app["children"] = kids;
-    return AccessibilitySnapshot::parse(QJsonDocument(QJsonArray{app}).toJson(QJsonDocument::Compact));
-}
 
 QJsonObject passwordField() {
     auto field = node("TextField", "Password", {20, 300, 360, 44}, "password");
@@ -112,7 +103,7 @@ struct CaptureScript {
             }
             return {0, {}, {}};
         };
-        driver->answer(appScreen(77, {node("StaticText", "Garden"), node("Button", "Save", {10, 10, 80, 40})}));
+        driver->answer(screen({node("StaticText", "Garden"), node("Button", "Save", {10, 10, 80, 40})}, 77));
     }
 
     std::filesystem::path work() const { return temp / "work"; }
@@ -314,7 +305,7 @@ TEST_F(CellCaptureRun, EveryFailurePointBecomesAFailedRecordWithEvidence) {
          "The app is not running after the flow; it may have crashed.", {FailureReason::AppQuit{}}, true},
         {"another app in front", [](auto& t) {
              t.driver->reads.clear();
-             t.driver->answer(appScreen(12, {node("StaticText", "Sign in to iCloud"), passwordField()}));
+             t.driver->answer(screen({node("StaticText", "Sign in to iCloud"), passwordField()}, 12));
          }, "", {FailureReason::AnotherAppInFront{"Mossgate"}}, true},
         {"size", [](auto& t) { t.shotWidth = 31; }, VeltrixError::sizeMismatch({30, 60}, {31, 60}).description(),
          {FailureReason::SizeMismatch{{30, 60}, {31, 60}}}, true},
@@ -368,9 +359,42 @@ TEST_F(CellCaptureRun, ElementWaitFailureNamesItsStepAndLogsClosestMatchesFirst)
     EXPECT_EQ(events.size(), 3u) << "one event per step played";
 }
 
+TEST_F(CellCaptureRun, WaitThatNeverReadATreeLeavesAnEmptyFailureTree) {
+    driver->reads.clear();  // every read is an unreadable, empty screen
+    ElementQuery save;
+    save.label = "Save";
+    save.timeout = 0;
+    bundle.project.flows["main"] = {FlowStep::waitFor(save)};
+    const auto outcome = capture();
+    EXPECT_EQ(outcome.record.status, CellRecord::Status::failed);
+    EXPECT_FALSE(outcome.signedOut);
+    ASSERT_TRUE(outcome.record.failureAccessibilityTree);
+    EXPECT_TRUE(readFile(out() / *outcome.record.failureAccessibilityTree).isEmpty());
+    EXPECT_EQ(driver->snapshots, 1) << "the empty tree is the evidence; the screen is not read again";
+}
+
+TEST_F(CellCaptureRun, FlowWithoutStepsSettlesAtOnce) {
+    bundle.project.flows["main"] = {};
+    const auto r = capture().record;
+    EXPECT_EQ(r.status, CellRecord::Status::captured);
+    EXPECT_TRUE(std::none_of(events.begin(), events.end(),
+                             [](const RunEvent& e) { return e.as<RunEvent::FlowStepStarted>(); }));
+}
+
+TEST_F(CellCaptureRun, SetAndFramePackageSettingsBothReachTheLaunch) {
+    bundle.project.sets["store"].package = PackageSettings{.captureMode = true};
+    cell.frame.package = PackageSettings{.fixtures = "garden"};
+    capture();
+    const auto launch = std::find_if(tool->calls.begin(), tool->calls.end(),
+                                     [](const auto& call) { return call.arguments[1] == "launch"; });
+    ASSERT_NE(launch, tool->calls.end());
+    EXPECT_EQ(launch->environment.at("SIMCTL_CHILD_LUMENO_FIXTURES"), "garden");
+    EXPECT_EQ(launch->environment.count("SIMCTL_CHILD_LUMENO_CAPTURE_MODE"), 1u);
+}
+
 TEST_F(CellCaptureRun, UnaskedSignInScreenSkipsTheCellWithEvidence) {
     driver->reads.clear();
-    driver->answer(appScreen(77, {node("StaticText", "Welcome back"), passwordField()}));
+    driver->answer(screen({node("StaticText", "Welcome back"), passwordField()}, 77));
     const std::string base = "The app is showing a sign-in screen, so it has probably signed out.";
     const std::string clockLine =
         " This happened with the app clock set: apps that end sessions when their clock moves do this.";

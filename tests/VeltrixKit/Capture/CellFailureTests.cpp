@@ -16,10 +16,7 @@ const std::string launchctl = "/usr/bin/xcrun simctl spawn U1 launchctl list";
 CaptureRunner::FailureTree failureTree(std::optional<int> frontPid, bool password = true) {
     auto field = node("TextField", "Password", {0, 0, 10, 10});
     if (password) field["subrole"] = "AXSecureTextField";
-    auto app = node("Application", "Mossgate", {0, 0, 400, 800});
-    if (frontPid) app["pid"] = *frontPid;
-    app["children"] = QJsonArray{node("StaticText", "Welcome back"), field};
-    auto snapshot = AccessibilitySnapshot::parse(QJsonDocument(QJsonArray{app}).toJson(QJsonDocument::Compact));
+    auto snapshot = fixtures::screen({node("StaticText", "Welcome back"), field}, frontPid);
     CaptureRunner::FailureTree tree;
     tree.raw = snapshot.raw;
     tree.elements = snapshot.elements;

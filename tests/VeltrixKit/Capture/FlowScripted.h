@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,11 +44,13 @@ inline QJsonObject node(const std::string& type, const std::string& label, QRect
     return object;
 }
 
-// An app screen 400 × 800 points with the given elements under it.
-inline AccessibilitySnapshot screen(const std::vector<QJsonObject>& children) {
+// An app screen 400 × 800 points with the given elements under it; with a
+// process id, the reader names the app as the one in front.
+inline AccessibilitySnapshot screen(const std::vector<QJsonObject>& children, std::optional<int> pid = std::nullopt) {
     QJsonArray kids;
     for (const auto& child : children) kids.append(child);
     auto app = node("Application", "Mossgate", {0, 0, 400, 800});
+    if (pid) app["pid"] = *pid;
     app["children"] = kids;
     return AccessibilitySnapshot::parse(QJsonDocument(QJsonArray{app}).toJson(QJsonDocument::Compact));
 }

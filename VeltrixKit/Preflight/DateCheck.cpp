@@ -3,7 +3,6 @@
 #include "VeltrixKit/Preflight/NumberCheck.h"
 
 #include <unicode/calendar.h>
-#include <unicode/dtptngen.h>
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 #include <unicode/uchar.h>
@@ -151,27 +150,15 @@ bool DateCheck::mentionsDay(const icu::UnicodeString& text, const CalendarNames&
                        [&](const std::string& name) { return lowered.indexOf(utf16(name)) >= 0; });
 }
 
-DayOrder DateCheck::dayOrder(const icu::Locale& locale) {
-    icu::UnicodeString format(u"d/M/y");
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_SUCCESS(status) && generator) {
-        const icu::UnicodeString best = generator->getBestPattern(u"yMd", status);
-        if (U_SUCCESS(status) && !best.isEmpty()) format = best;
-    }
-    const std::int32_t month = format.indexOf(u'M');
-    const std::int32_t day = format.indexOf(u'd');
-    return month >= 0 && day >= 0 && month < day ? DayOrder::monthFirst : DayOrder::dayFirst;
-}
-
 std::optional<DayStamp> DateCheck::gregorian(std::int64_t year, std::int64_t month, std::int64_t day,
                                              const icu::Locale& locale) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icu::TimeZone::getGMT()->clone(), locale, status));
-    if (U_FAILURE(status) || !calendar || std::string_view(calendar->getType()) == "gregorian") {
+    if (dateLocaleOf(locale).gregorian) {
         if (!DayStamp::isValid(year, month, day)) return std::nullopt;
         return DayStamp{year, month, day};
     }
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icu::TimeZone::getGMT()->clone(), locale, status));
+    if (U_FAILURE(status) || !calendar) return std::nullopt;
     constexpr std::int64_t limit = 1'000'000;
     if (std::llabs(year) > limit || month < 1 || month > 13 || day < 1 || day > 31) return std::nullopt;
     calendar->clear();
@@ -191,15 +178,9 @@ std::optional<DayStamp> DateCheck::gregorian(std::int64_t year, std::int64_t mon
 }
 
 std::vector<TextRange> DateCheck::impossibleDays(const icu::UnicodeString& text, const CalendarNames& names) {
-    const std::string F = alternationOf(names.february);
-    const std::string T = alternationOf(names.thirtyDayMonths);
-    const std::string M = alternationOf(names.months);
-    const std::string source =
-        R"((?<![\p{L}\d])(30|31)\.?\s+(de\s+)?()" + F + R"()\.?(?!\p{L})|(?<!\p{L})()" + F +
-        R"()\.?\s+(30|31)(?!\d)|(?<![\p{L}\d])31\.?\s+(de\s+)?()" + T + R"()\.?(?!\p{L})|(?<!\p{L})()" + T +
-        R"()\.?\s+31(?!\d))" + R"(|(?<![\p{L}\d])(3[2-9]|[4-9]\d)\.?\s+(de\s+)?()" + M +
-        R"()\.?(?!\p{L})|(?<!\p{L})()" + M + R"()\.?\s+(3[2-9]|[4-9]\d)(?!\d))";
-    const std::optional<TextPattern> pattern = TextPattern::compile(source, true);
+    std::optional<TextPattern> made;
+    const TextPattern* pattern = cachedImpossibleDayPattern(names);
+    if (!pattern && (made = impossibleDayPattern(names))) pattern = &*made;
     std::vector<TextRange> out;
     if (!pattern) return out;
     for (const TextMatch& match : pattern->matches(text)) out.push_back(match.range);
@@ -214,7 +195,8 @@ DateCheck::Reading DateCheck::read(const TextChecker& checker, const icu::Unicod
         for (const TextMatch& match : pattern.matches(text))
             out.days.push_back({match.range, day(reference, offset), false});
 
-    const DayOrder order = dayOrder(checker.locale);
+    const DateLocale& local = dateLocaleOf(checker.locale);
+    const DayOrder order = local.dayOrder;
     std::vector<TextRange> numeric;
     for (const TextMatch& match : numericDate().matches(text)) {
         if (versionContext().hasMatch(text.tempSubString(0, match.range.start))) continue;
@@ -249,9 +231,9 @@ DateCheck::Reading DateCheck::read(const TextChecker& checker, const icu::Unicod
             out.impossible.push_back(match.range);
     }
 
-    const CalendarNames& names = calendarNames(checker.locale);
+    const CalendarNames& names = local.names;
     const std::int64_t referenceOrdinal = reference.ordinal().value_or(0);
-    for (const WrittenDate& written : writtenDates(text, checker.locale)) {
+    for (const WrittenDate& written : writtenDates(text, local)) {
         if (std::any_of(numeric.begin(), numeric.end(), [&](const TextRange& r) { return overlaps(r, written.range); }))
             continue;
         const icu::UnicodeString s = text.tempSubStringBetween(written.range.start, written.range.end);

@@ -19,8 +19,6 @@
 
 namespace veltrix {
 
-enum class DayOrder { dayFirst, monthFirst };
-
 struct DateCheck {
     struct Day {
         TextRange range{};
@@ -45,10 +43,10 @@ struct DateCheck {
                                           const std::optional<std::string>& identifier);
 
     static Reading read(const TextChecker& checker, const icu::UnicodeString& text);
-    static const CalendarNames& calendarNames(const icu::Locale& locale) { return calendarNamesOf(locale); }
+    static const CalendarNames& calendarNames(const icu::Locale& locale) { return dateLocaleOf(locale).names; }
     // Days 30 and 31 next to February, 31 next to a month of thirty days, 32 to 99 next to any month.
     static std::vector<TextRange> impossibleDays(const icu::UnicodeString& text, const CalendarNames& names);
-    static DayOrder dayOrder(const icu::Locale& locale);
+    static DayOrder dayOrder(const icu::Locale& locale) { return dayOrderOf(locale); }
     // A day numbered in the locale's calendar, as a Gregorian day; nothing when the calendar has no such day.
     static std::optional<DayStamp> gregorian(std::int64_t year, std::int64_t month, std::int64_t day,
                                              const icu::Locale& locale);

@@ -1,7 +1,12 @@
 #include "VeltrixKit/Preflight/DateRecognizer.h"
 
+#include "VeltrixKit/Preflight/NumberCheck.h"
+
 #include <unicode/brkiter.h>
+#include <unicode/calendar.h>
 #include <unicode/dtfmtsym.h>
+#include <unicode/dtptngen.h>
+#include <unicode/timezone.h>
 
 #include <algorithm>
 #include <map>
@@ -90,11 +95,6 @@ CalendarNames computeNames(const icu::Locale& locale) {
     return out;
 }
 
-struct LocaleEntry {
-    CalendarNames names;
-    std::optional<TextPattern> recogniser;
-};
-
 std::optional<TextPattern> recogniserFor(const CalendarNames& names) {
     const std::string M = "(" + alternationOf(names.months) + ")";
     const std::string W = "(" + alternationOf(names.weekdays) + ")";
@@ -111,21 +111,68 @@ std::optional<TextPattern> recogniserFor(const CalendarNames& names) {
     return TextPattern::compile(dayFirst + "|" + monthFirst + "|" + yearFirst, true);
 }
 
-const LocaleEntry& entryOf(const icu::Locale& locale) {
-    static std::mutex lock;
-    static std::map<std::string, std::unique_ptr<const LocaleEntry>> cache;
+bool hasGregorianCalendar(const icu::Locale& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icu::TimeZone::getGMT()->clone(), locale, status));
+    return U_FAILURE(status) || !calendar || std::string_view(calendar->getType()) == "gregorian";
+}
+
+std::mutex cacheLock;
+std::map<std::string, std::unique_ptr<const DateLocale>> cache;
+
+}  // namespace
+
+const DateLocale& dateLocaleOf(const icu::Locale& locale) {
     const std::string key = locale.getName();
     {
-        const std::lock_guard guard(lock);
+        const std::lock_guard guard(cacheLock);
         if (const auto found = cache.find(key); found != cache.end()) return *found->second;
     }
-    auto entry = std::make_unique<LocaleEntry>();
+    // Computed without the lock; two threads that missed together make equal
+    // entries and the first stored stays, so references handed out stay valid.
+    auto entry = std::make_unique<DateLocale>();
     entry->names = computeNames(locale);
-    entry->recogniser = recogniserFor(entry->names);
-    const std::lock_guard guard(lock);
-    // Two threads that missed together computed equal entries; the first stays, so references handed out stay valid.
+    entry->writtenDates = recogniserFor(entry->names);
+    entry->impossibleDays = impossibleDayPattern(entry->names);
+    entry->dayOrder = dayOrderOf(locale);
+    entry->gregorian = hasGregorianCalendar(locale);
+    const std::lock_guard guard(cacheLock);
     return *cache.try_emplace(key, std::move(entry)).first->second;
 }
+
+const TextPattern* cachedImpossibleDayPattern(const CalendarNames& names) {
+    const std::lock_guard guard(cacheLock);
+    for (const auto& [key, entry] : cache)
+        if (&entry->names == &names) return entry->impossibleDays ? &*entry->impossibleDays : nullptr;
+    return nullptr;
+}
+
+std::optional<TextPattern> impossibleDayPattern(const CalendarNames& names) {
+    const std::string F = alternationOf(names.february);
+    const std::string T = alternationOf(names.thirtyDayMonths);
+    const std::string M = alternationOf(names.months);
+    const std::string source =
+        R"((?<![\p{L}\d])(30|31)\.?\s+(de\s+)?()" + F + R"()\.?(?!\p{L})|(?<!\p{L})()" + F +
+        R"()\.?\s+(30|31)(?!\d)|(?<![\p{L}\d])31\.?\s+(de\s+)?()" + T + R"()\.?(?!\p{L})|(?<!\p{L})()" + T +
+        R"()\.?\s+31(?!\d))" + R"(|(?<![\p{L}\d])(3[2-9]|[4-9]\d)\.?\s+(de\s+)?()" + M +
+        R"()\.?(?!\p{L})|(?<!\p{L})()" + M + R"()\.?\s+(3[2-9]|[4-9]\d)(?!\d))";
+    return TextPattern::compile(source, true);
+}
+
+DayOrder dayOrderOf(const icu::Locale& locale) {
+    icu::UnicodeString format(u"d/M/y");
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_SUCCESS(status) && generator) {
+        const icu::UnicodeString best = generator->getBestPattern(u"yMd", status);
+        if (U_SUCCESS(status) && !best.isEmpty()) format = best;
+    }
+    const std::int32_t month = format.indexOf(u'M');
+    const std::int32_t day = format.indexOf(u'd');
+    return month >= 0 && day >= 0 && month < day ? DayOrder::monthFirst : DayOrder::dayFirst;
+}
+
+namespace {
 
 std::optional<int> monthOf(const CalendarNames& names, const icu::UnicodeString& written) {
     const std::string name = utf8(normalisedName(written));
@@ -134,18 +181,6 @@ std::optional<int> monthOf(const CalendarNames& names, const icu::UnicodeString&
         if (std::find(list.begin(), list.end(), name) != list.end()) return static_cast<int>(m + 1);
     }
     return std::nullopt;
-}
-
-std::optional<std::int64_t> number(const TextMatch& match, int group, const icu::UnicodeString& text) {
-    const std::optional<TextRange> range = match.group(group);
-    if (!range) return std::nullopt;
-    std::int64_t value = 0;
-    for (std::int32_t at = range->start; at < range->end; ++at) {
-        const UChar c = text.charAt(at);
-        if (c < u'0' || c > u'9') return std::nullopt;
-        value = value * 10 + (c - u'0');
-    }
-    return range->start < range->end ? std::optional(value) : std::nullopt;
 }
 
 }  // namespace
@@ -169,24 +204,21 @@ std::string alternationOf(const std::vector<std::string>& names) {
     return out;
 }
 
-const CalendarNames& calendarNamesOf(const icu::Locale& locale) { return entryOf(locale).names; }
-
-std::vector<WrittenDate> writtenDates(const icu::UnicodeString& text, const icu::Locale& locale) {
-    const LocaleEntry& entry = entryOf(locale);
+std::vector<WrittenDate> writtenDates(const icu::UnicodeString& text, const DateLocale& entry) {
     std::vector<WrittenDate> out;
-    if (!entry.recogniser) return out;
+    if (!entry.writtenDates) return out;
     struct Form {
         int month, day, year;
     };
     static constexpr Form forms[] = {{4, 2, 5}, {7, 8, 10}, {12, 13, 11}};
-    for (const TextMatch& match : entry.recogniser->matches(text)) {
+    for (const TextMatch& match : entry.writtenDates->matches(text)) {
         for (const Form& form : forms) {
             const std::optional<TextRange> monthRange = match.group(form.month);
             if (!monthRange) continue;
             const std::optional<int> month =
                 monthOf(entry.names, text.tempSubStringBetween(monthRange->start, monthRange->end));
-            const std::optional<std::int64_t> day = number(match, form.day, text);
-            if (month && day) out.push_back({match.range, number(match, form.year, text), *month, static_cast<int>(*day)});
+            const std::optional<std::int64_t> day = NumberCheck::integer(match, form.day, text);
+            if (month && day) out.push_back({match.range, NumberCheck::integer(match, form.year, text), *month, static_cast<int>(*day)});
             break;
         }
     }

@@ -28,12 +28,29 @@ struct CalendarNames {
     bool operator==(const CalendarNames&) const = default;
 };
 
-// Computed once per locale identifier and process.
-const CalendarNames& calendarNamesOf(const icu::Locale& locale);
+enum class DayOrder { dayFirst, monthFirst };
+
+// What the date check needs of one locale, computed once per locale
+// identifier and process and never dropped.
+struct DateLocale {
+    CalendarNames names{};
+    std::optional<TextPattern> writtenDates{};  // the recogniser below; nothing if it did not compile
+    std::optional<TextPattern> impossibleDays{};
+    DayOrder dayOrder = DayOrder::dayFirst;
+    bool gregorian = true;  // the locale's calendar is the Gregorian one
+};
+const DateLocale& dateLocaleOf(const icu::Locale& locale);
 
 // The names as one pattern alternation, longest first (equal lengths keep
 // their order), each matching literally.
 std::string alternationOf(const std::vector<std::string>& names);
+// Days 30 and 31 next to February, 31 next to a month of thirty days, 32 to
+// 99 next to any month; nothing if it does not compile.
+std::optional<TextPattern> impossibleDayPattern(const CalendarNames& names);
+// The cached pattern when the names are a cached locale's, else nothing.
+const TextPattern* cachedImpossibleDayPattern(const CalendarNames& names);
+// The order of the locale's best numeric pattern for year, month and day.
+DayOrder dayOrderOf(const icu::Locale& locale);
 
 // A date written with a month name: day and month first, month first, or year
 // first, optionally after a weekday, optionally as a range of days ("5–7 May"),
@@ -48,6 +65,6 @@ struct WrittenDate {
     bool operator==(const WrittenDate&) const = default;
 };
 
-std::vector<WrittenDate> writtenDates(const icu::UnicodeString& text, const icu::Locale& locale);
+std::vector<WrittenDate> writtenDates(const icu::UnicodeString& text, const DateLocale& locale);
 
 }  // namespace veltrix

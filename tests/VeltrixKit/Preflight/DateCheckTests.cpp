@@ -223,6 +223,8 @@ TEST(DateCheck, MossgatePlantedDefects) {
          {{"December 31, 1969", neverSet("the Unix epoch")}}},
         {"epoch west of UTC, German", "de-DE", {}, "31. Dezember 1969",
          {{"31. Dezember 1969", neverSet("the Unix epoch")}}},
+        {"epoch in the Buddhist calendar", "th-TH", {}, "1 มกราคม 2513", {{"1 มกราคม 2513", neverSet("the Unix epoch")}}},
+        {"epoch in Arabic digits", "ar-EG", {}, "١ يناير ١٩٧٠", {{"1 يناير 1970", neverSet("the Unix epoch")}}},
         {"schedule header, English", "en-US", {}, "Tuesday, January 13", {}},
         {"schedule header, German", "de-DE", {}, "Dienstag, 13. Januar", {}},
     });

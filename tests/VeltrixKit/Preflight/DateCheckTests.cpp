@@ -121,6 +121,8 @@ TEST(DateCheck, AppliesTheProjectsDateRules) {
          {{"January 9", "Before 2024-01-10, the project's earliest for this element."}}},
         {"written bound, as written", "en-US", {rule(std::nullopt, "2024-1-20")}, "1/21/2024",
          {{"1/21/2024", "After 2024-1-20, the project's latest for this element."}}},
+        {"a range two steps find keeps the earlier step's sentence", "en-US", {rule("2000-01-01", std::nullopt)},
+         "1970-01-01", {{"1970-01-01", neverSet("the Unix epoch")}}},
         {"bound that does not read", "en-US", {rule("someday", std::nullopt)}, "1/21/2020", {}},
         {"a bound too far to place", "en-US", {rule(std::nullopt, "99999999999-01-01")}, "1/21/2020", {}},
         {"before opening hours", "en-US", {rule(std::nullopt, std::nullopt, "09:00-17:00")}, "8:59 AM",
@@ -155,8 +157,9 @@ TEST(DateCheck, RulesNeedTheElementTheyName) {
 TEST(DateCheck, AllowEntriesSilenceEveryStepForTheirRange) {
     run({{"allowed impossible day", "en-US", {}, "31 April", {}},
          {"allowed epoch", "en-US", {}, "Since 1970-01-01", {}},
-         {"allow entry inside a longer finding", "en-US", {}, "30 February", {{"30 February", noDay}}}},
-        {"31 April", "1970-01-01", "February"});
+         {"allow entry inside a longer finding", "en-US", {}, "30 February", {{"30 February", noDay}}},
+         {"allowed rule finding", "en-US", {rule(std::nullopt, "today")}, "Due tomorrow", {}}},
+        {"31 April", "1970-01-01", "February", "tomorrow"});
 }
 
 struct Read {
@@ -183,6 +186,7 @@ TEST(DateCheck, ReadsDaysFromText) {
         {"Spanish written date", "es-ES", referenceDay, "13 de enero de 2026", {{{0, 19}, {2026, 1, 13}, true}}, {}},
         {"range of days gives its first", "en-GB", referenceDay, "12\u201314 March", {{{0, 11}, {2024, 3, 12}, false}},
          {}},
+        {"month-first range", "en-US", referenceDay, "March 12–14, 2024", {{{0, 17}, {2024, 3, 12}, true}}, {}},
         {"the detector's rolled-over day", "en-US", referenceDay, "February 30", {}, {{0, 11}}},
         {"a written date overlapping a numeric one is left to it", "de-DE", referenceDay, "1.1.2026 Januar 5",
          {{{0, 8}, {2026, 1, 1}, true}}, {}},

@@ -121,7 +121,8 @@ CaptureRunner::CellOutcome CaptureRunner::capture(const Cell& cell, const Device
         detector.onFrame = [&](const SettleProgress& progress) { onEvent(RunEvent::settling(cell, progress)); };
         const SettleOutcome settled = detector.waitForSettle(workDirectory, cancellation);
 
-        if (!simctl.isRunning(udid, bundleID, cancellation)) throw AppQuit();
+        // An app that ended stays listed with "-" for its process; only a process number means it runs.
+        if (!simctl.runningPID(udid, bundleID, cancellation)) throw AppQuit();
         const SettledScreenCheck check{.simctl = simctl, .driver = *accessibility, .log = log};
         const SettledScreen screen = check.check(udid, bundleID, steps, cancellation);
 

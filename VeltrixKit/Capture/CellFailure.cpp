@@ -9,37 +9,31 @@ namespace veltrix {
 
 namespace {
 
-std::string errorText(const std::exception_ptr& error) {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-    }
-    return "The capture failed for a reason it could not name.";
-}
+// What the failure path needs to know of the error, read in one pass.
+struct ErrorFacts {
+    bool cancelled = false;
+    std::string text = "The capture failed for a reason it could not name.";
+    // The tree the failing wait or check read last, so the evidence shows what it saw.
+    std::optional<QByteArray> tree = std::nullopt;
+};
 
-// The tree the failing wait or check read last, so the evidence shows what it saw.
-std::optional<QByteArray> knownTree(const std::exception_ptr& error) {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const ElementWaitTimeout& wait) {
-        return wait.tree;
-    } catch (const SignInScreen& signIn) {
-        return signIn.tree();
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
-bool isCancellation(const std::exception_ptr& error) {
+ErrorFacts factsOf(const std::exception_ptr& error) {
+    ErrorFacts facts;
     try {
         if (error) std::rethrow_exception(error);
     } catch (const Cancelled&) {
-        return true;
+        facts.cancelled = true;
+    } catch (const ElementWaitTimeout& wait) {
+        facts.text = wait.what();
+        facts.tree = wait.tree;
+    } catch (const SignInScreen& signIn) {
+        facts.text = signIn.what();
+        facts.tree = signIn.tree();
+    } catch (const std::exception& other) {
+        facts.text = other.what();
     } catch (...) {
     }
-    return false;
+    return facts;
 }
 
 }  // namespace
@@ -49,12 +43,13 @@ CaptureRunner::CellOutcome CaptureRunner::failCapture(std::exception_ptr error, 
                                                       const std::optional<std::string>& profileName,
                                                       const std::optional<ClockPlan>& clock, bool seenSignedIn,
                                                       const Cancellation& cancellation) const {
-    if (isCancellation(error)) throw Cancelled();
+    const ErrorFacts facts = factsOf(error);
+    if (facts.cancelled) throw Cancelled();
     const std::string& udid = context.device.udid;
     const std::optional<std::string> screenshot = saveFailureScreenshot(cell, udid, cancellation);
-    const FailureTree tree = saveFailureTree(cell, udid, knownTree(error), cancellation);
+    const FailureTree tree = saveFailureTree(cell, udid, facts.tree, cancellation);
 
-    const std::string text = errorText(error);
+    const std::string& text = facts.text;
     CellRecord record = identifyingRecord(cell, context, profileName);
     record.status = CellRecord::Status::failed;
     record.error = text;

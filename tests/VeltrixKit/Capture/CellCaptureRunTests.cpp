@@ -303,6 +303,8 @@ TEST_F(CellCaptureRun, EveryFailurePointBecomesAFailedRecordWithEvidence) {
         {"settle screenshot", [](auto& t) { t.settleShotFails = true; }, "", {}, true},
         {"app quit", [](auto& t) { t.tool->set(launchctl, 0, ""); },
          "The app is not running after the flow; it may have crashed.", {FailureReason::AppQuit{}}, true},
+        {"app ended but still listed", [](auto& t) { t.tool->set(launchctl, 0, "-\t0\tUIKitApplication:com.example.moss[0][rb-legacy]\n"); },
+         "The app is not running after the flow; it may have crashed.", {FailureReason::AppQuit{}}, true},
         {"another app in front", [](auto& t) {
              t.driver->reads.clear();
              t.driver->answer(screen({node("StaticText", "Sign in to iCloud"), passwordField()}, 12));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
@@ -125,4 +126,32 @@ TEST(TranslationCheck, Chrome) {
         for (const auto& texts : c.screens) screens.push_back(screen(texts));
         EXPECT_EQ(TranslationCheck::chrome(screens), c.expected) << c.name;
     }
+}
+
+// The sample app's plant screen for Monty: in English, in German, and in
+// German with the planted "untranslated" defect, which shows the English
+// screen unchanged.
+TEST(TranslationCheck, TheSampleAppsUntranslatedPlantScreen) {
+    const std::string note = "Unfurling a new leaf: the fourth since autumn. Keep it away from the radiator.";
+    const std::vector<std::string> english = {"Monty", "Monstera deliciosa", "Living room", "Water", "Every 7 days",
+                                              "Light", "Bright, indirect", "Humidity", "60 %", "Next", "Today",
+                                              "Notes", note};
+    const std::vector<std::string> german = {
+        "Monty", "Monstera deliciosa", "Wohnzimmer", "Wasser", "Alle 7 Tage", "Licht", "Hell, indirekt",
+        "Luftfeuchte", "60 %", "Nächstes", "Heute", "Notizen",
+        "Ein neues Blatt entrollt sich: das vierte seit dem Herbst. Nicht an die Heizung stellen."};
+
+    EXPECT_FALSE(TranslationCheck::leak(screen(english), "en-US", screen(german), "de-DE", {}));
+
+    const auto leak = TranslationCheck::leak(screen(english), "en-US", screen(english), "de-DE", {});
+    ASSERT_TRUE(leak);
+    EXPECT_GE(leak->texts.size(), 3u);
+    EXPECT_EQ(leak->translated, 0);
+    EXPECT_GE(leak->leaked, static_cast<int>(leak->texts.size()));
+    EXPECT_TRUE(std::is_sorted(leak->texts.begin(), leak->texts.end()));
+    for (const std::string& text : leak->texts) {
+        EXPECT_TRUE(ScreenText::isPhrase(text)) << text;
+        EXPECT_NE(std::find(english.begin(), english.end(), text), english.end()) << text;
+    }
+    EXPECT_NE(std::find(leak->texts.begin(), leak->texts.end(), note), leak->texts.end());
 }

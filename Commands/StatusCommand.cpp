@@ -2,6 +2,7 @@
 
 #include "Commands/DeviceResolution.h"
 #include "VeltrixKit/Capture/AccessibilityText.h"
+#include "VeltrixKit/Preflight/Preflight.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Records/EnvironmentFacts.h"
@@ -25,17 +26,9 @@ namespace {
 
 constexpr std::size_t labelWidth = 13;  // "never settled"
 
-// The preflight problems of each capture, as the detail lines status prints.
-using ProblemLines = std::map<std::string, std::vector<std::string>>;
-
-ProblemLines preflightProblemLines(const ProjectBundle& bundle, const std::string& set,
-                                   const std::vector<CellRecord>& records) {
-    (void)bundle;
-    (void)set;
-    (void)records;
-    // The preflight checks are not in this build yet: no capture is held back
-    // as needing review.
-    return {};
+// A problem's detail text: its sentence, then the element that shows it.
+std::string problemLine(const PreflightProblem& problem) {
+    return problem.element ? problem.sentence + " (" + problem.element->line() + ")" : problem.sentence;
 }
 
 std::string labelled(std::string label, const std::string& id) {
@@ -55,7 +48,7 @@ std::string labelOf(const CellRecord& record, bool hasProblems, bool hasReasons)
     return "captured";
 }
 
-void printDetails(CommandIO& io, const CellRecord& record, const std::vector<std::string>& problems,
+void printDetails(CommandIO& io, const CellRecord& record, const std::vector<PreflightProblem>& problems,
                   const std::vector<OutOfDateReason>& reasons) {
     const std::string indent = "    ";
     if (record.error) io.print(indent + *record.error);
@@ -80,7 +73,7 @@ void printDetails(CommandIO& io, const CellRecord& record, const std::vector<std
                  " (secure)");
     }
     if (auto hint = record.terminalHint()) io.print(indent + *hint);
-    for (const std::string& problem : problems) io.print(indent + problem);
+    for (const PreflightProblem& problem : problems) io.print(indent + problemLine(problem));
     for (const OutOfDateReason& reason : reasons) io.print(indent + reason.explanation());
 }
 
@@ -116,7 +109,7 @@ void StatusCommand::run(CommandIO& io) {
 
     const EnvironmentFacts facts = EnvironmentFacts::read(bundle, Simctl(commandRunner()), SimulatorApps::forUser());
     FreshnessChecker checker(bundle.project, facts, QDateTime::currentDateTimeUtc());
-    const ProblemLines problems = preflightProblemLines(bundle, name, manifest.cells);
+    const PreflightReport preflight = Preflight{bundle}.check(name, manifest.cells);
 
     std::map<std::string, const CellRecord*> records;
     for (const CellRecord& record : manifest.cells) records.emplace(record.id, &record);  // the first of an id counts
@@ -137,9 +130,7 @@ void StatusCommand::run(CommandIO& io) {
             continue;
         }
         const std::vector<OutOfDateReason> reasons = outOfDateReasons(checker, record, name);
-        static const std::vector<std::string> none;
-        auto problemLines = problems.find(record.id);
-        const std::vector<std::string>& recordProblems = problemLines == problems.end() ? none : problemLines->second;
+        const std::vector<PreflightProblem> recordProblems = preflight.problemsFor(record.id);
         const std::string label = labelOf(record, !recordProblems.empty(), !reasons.empty());
         if (label == "captured") ++current;
         io.print(labelled(label, record.id));

@@ -126,6 +126,29 @@ TEST(StatusCommand, DeletedCaptureFileAndEditedProject) {
                               "1 of 4 current and captured.\n");
 }
 
+TEST(StatusCommand, PreflightProblemsComeBeforeReasons) {
+    StatusMac mac;
+    std::vector<CellRecord> records = allCaptured(mac);
+    CellRecord& placeholder = recordOf(records, phoneHome);
+    placeholder.accessibilityTree = CellRecord::treePath(placeholder.outputs.front().path);
+    const std::filesystem::path tree = mac.outputRoot() / *placeholder.accessibilityTree;
+    std::filesystem::create_directories(tree.parent_path());
+    std::ofstream(tree)
+        << R"([{"type":"Window","children":[{"type":"StaticText","AXLabel":"Lorem ipsum","AXUniqueId":"title","children":[]}]}])";
+    mac.writeManifest(records);
+    std::string edited = statusfixtures::projectText;
+    edited.replace(edited.find(R"("home": [{"launch": {}}])"), std::string(R"("home": [{"launch": {}}])").size(),
+                   R"("home": [{"launch": {}}, {"wait": 1}])");
+    mac.writeProject(edited);
+
+    auto result = runVeltrix({"status", "-p", mac.project()});
+    EXPECT_EQ(result.status, 1);
+    const std::string flowReason = "    Its flow, home, was edited after this capture\n";
+    EXPECT_EQ(result.out, "needs review  " + phoneHome + "\n    “Lorem”: Looks like placeholder text. (StaticText \"Lorem ipsum\" #title)\n" +
+                              flowReason + "captured      " + phoneList + "\nout of date   " + ipadHome + "\n" + flowReason +
+                              "captured      " + ipadList + "\n2 of 4 current and captured.\n");
+}
+
 TEST(StatusCommand, DevicesWhoseInstalledAppWasNotRead) {
     struct Case {
         const char* name;

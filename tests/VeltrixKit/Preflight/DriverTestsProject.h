@@ -16,7 +16,7 @@ namespace veltrix::testing {
 
 class PreflightProject {
 public:
-    // One set "s" with the given locales and frames, device "phone", light.
+    // One set "s" with the given locales and frames, device "phone", light and dark.
     explicit PreflightProject(const std::vector<std::string>& locales = {"en-US"},
                               const std::vector<std::string>& frames = {"home", "list"},
                               const std::string& preflight = "{}") {
@@ -27,10 +27,11 @@ public:
         for (const std::string& locale : locales) localeList += (localeList.empty() ? "\"" : ",\"") + locale + "\"";
         const std::string text = R"({"schemaVersion":1,"app":{"bundleId":"com.example.garden"},
             "devices":{"phone":{"simulator":"iPhone 16 Pro Max"}},"flows":{"home":[{"launch":{}}]},
-            "sets":{"s":{"devices":["phone"],"locales":[)" + localeList + R"(],"frames":[)" + frameList + R"(]}},
+            "sets":{"s":{"devices":["phone"],"appearances":["light","dark"],"locales":[)" + localeList + R"(],"frames":[)" + frameList + R"(]}},
             "preflight":)" + preflight + "}";
         bundle.root = dir.path().toStdString();
         bundle.project = Project::decoded(QByteArray::fromStdString(text));
+        writeFile(bundle.root / "project.json", text);
     }
 
     std::filesystem::path output() const { return bundle.outputRoot(); }
@@ -60,8 +61,9 @@ public:
         return r;
     }
 
-    void write(const std::string& relative, const std::string& bytes) const {
-        const std::filesystem::path file = output() / relative;
+    void write(const std::string& relative, const std::string& bytes) const { writeFile(output() / relative, bytes); }
+
+    static void writeFile(const std::filesystem::path& file, const std::string& bytes) {
         std::filesystem::create_directories(file.parent_path());
         QFile out(QString::fromStdString(file.string()));
         out.open(QIODevice::WriteOnly);

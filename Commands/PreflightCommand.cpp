@@ -1,0 +1,103 @@
+#include "Commands/PreflightCommand.h"
+
+#include "Commands/ProblemText.h"
+#include "VeltrixKit/Preflight/Preflight.h"
+#include "VeltrixKit/Project/ProjectBundle.h"
+
+#include <algorithm>
+
+namespace veltrix {
+
+namespace {
+
+constexpr json::WriteOptions reportOptions{.pretty = true, .sortKeys = true, .escapeSlashes = false,
+                                           .trailingNewline = false};
+
+json::Node problemList(const std::vector<PreflightProblem>& problems) {
+    json::Node list = json::Node::array();
+    for (const PreflightProblem& problem : problems) list.push(encode(problem));
+    return list;
+}
+
+std::string counted(std::size_t count, std::string_view one, std::string_view more) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : more);
+}
+
+}  // namespace
+
+CommandInfo PreflightCommand::info() const {
+    return {"preflight",
+            "Check a set's captures for data that mustn't ship: placeholder and test text, numbers and dates that "
+            "can't be right, untranslated screens, status bars that differ.",
+            "Reads what the captures saved, never a simulator. Configure it under \"preflight\" in project.json. "
+            "Exits 1 if anything isn't ignored, so it works as a CI gate."};
+}
+
+void PreflightCommand::configure(CLI::App& app) {
+    projectOption.addTo(app);
+    app.add_option("-s,--set", set, "The set to check. Optional when the project has only one.");
+    app.add_flag("--json", json, "Print the report as JSON.");
+    app.add_flag("--ignore-entries", ignoreEntriesOnly,
+                 "Print an ignore entry for each problem, ready for preflight.ignore in project.json.");
+}
+
+std::string PreflightCommand::jsonReport(const std::string& setName, const PreflightReport& report) {
+    json::Node output = json::Node::object();
+    output.set("set", setName);
+    output.set("checked", report.checked);
+    output.set("problems", problemList(report.problems));
+    output.set("ignored", problemList(report.ignored));
+    json::Node unchecked = json::Node::array();
+    for (const std::string& id : report.unchecked) unchecked.push(id);
+    output.set("unchecked", std::move(unchecked));
+    return json::write(output, reportOptions).toStdString();
+}
+
+std::string PreflightCommand::ignoreEntries(const PreflightReport& report) {
+    std::vector<PreflightIgnore> kept;
+    for (const PreflightProblem& problem : report.problems) {
+        PreflightIgnore entry = problem.ignoreEntry();
+        if (std::find(kept.begin(), kept.end(), entry) == kept.end()) kept.push_back(std::move(entry));
+    }
+    json::Node list = json::Node::array();
+    for (const PreflightIgnore& entry : kept) list.push(encode(entry));
+    return json::write(list, reportOptions).toStdString();
+}
+
+std::string PreflightCommand::summary(const PreflightReport& report) {
+    std::string out;
+    const std::string checked = std::to_string(report.checked);
+    if (report.passed())
+        out += "No problems in " + checked + " captures.";
+    else
+        out += counted(report.problems.size(), "problem", "problems") + " in " +
+               std::to_string(report.capturesWithProblems().size()) + " of " + checked + " captures.";
+    if (!report.ignored.empty()) out += " " + std::to_string(report.ignored.size()) + " ignored.";
+    if (!report.unchecked.empty()) {
+        const bool one = report.unchecked.size() == 1;
+        out += "\n" + counted(report.unchecked.size(), "capture has", "captures have") +
+               " no saved accessibility tree, so only " + (one ? "its" : "their") +
+               " status bar was checked. Capture again to check the rest.";
+    }
+    return out;
+}
+
+void PreflightCommand::run(CommandIO& io) {
+    const ProjectBundle bundle = ProjectBundle::load(projectOption.project);
+    const std::string chosen = setName(set, bundle.project);
+    const PreflightReport report = Preflight{bundle}.check(chosen);
+    if (json) {
+        io.print(jsonReport(chosen, report));
+    } else if (ignoreEntriesOnly) {
+        io.print(ignoreEntries(report));
+    } else {
+        // One write per problem, then the summary.
+        for (const PreflightProblem& problem : report.problems) io.print(terminalDescription(problem));
+        io.print(summary(report));
+    }
+    if (!report.passed()) throw CheckFailed();
+}
+
+std::unique_ptr<Command> makePreflightCommand() { return std::make_unique<PreflightCommand>(); }
+
+}  // namespace veltrix

@@ -1,0 +1,159 @@
+// `veltrix preflight`, the terminal text of problems and the closing preflight of a run.
+
+#include "CommandHarness.h"
+#include "Commands/ClosingPreflight.h"
+#include "Commands/PreflightCommand.h"
+#include "Commands/ProblemText.h"
+#include "tests/VeltrixKit/Preflight/DriverTestsProject.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace veltrix {
+namespace {
+
+using testing::PreflightProject;
+using testing::runVeltrix;
+
+PreflightProblem problem(std::string capture, std::optional<PreflightProblem::Element> element = std::nullopt) {
+    return {.check = PreflightCheck::placeholder, .capture = std::move(capture), .frame = "home", .locale = "en-US",
+            .device = "phone", .appearance = Appearance::light, .text = "Lorem", .element = std::move(element),
+            .sentence = "\u201cLorem\u201d: Looks like placeholder text."};
+}
+
+// Two frames in light and dark; "Lorem" on both home captures, a clean list.
+struct Captured {
+    Captured() : project({"en-US"}, {"home", "list"}, R"({"off":["statusBar"]})") {
+        for (Appearance a : {Appearance::light, Appearance::dark}) {
+            records.push_back(project.record("en-US", "home", PreflightProject::tree({"Lorem"}), a));
+            records.push_back(project.record("en-US", "list", PreflightProject::tree({"Plants"}), a));
+        }
+        project.writeManifest(records);
+    }
+    std::string path() const { return project.dir.path().toStdString(); }
+
+    PreflightProject project;
+    std::vector<CellRecord> records;
+};
+
+}  // namespace
+
+TEST(ProblemText, TerminalDescription) {
+    EXPECT_EQ(terminalDescription(problem("s/en-US/phone/light/home")),
+              "\u26a0\ufe0e s/en-US/phone/light/home  Placeholder Text\n    \u201cLorem\u201d: Looks like placeholder text.");
+    EXPECT_EQ(terminalDescription(problem("c", PreflightProblem::Element{.type = "Button", .label = "Lorem",
+                                                                           .identifier = "save", .treeIndex = 3})),
+              "\u26a0\ufe0e c  Placeholder Text\n    Button \"Lorem\" #save\n    \u201cLorem\u201d: Looks like placeholder text.");
+    EXPECT_EQ(terminalDescription(problem("c", PreflightProblem::Element{.label = "Lorem"})),
+              "\u26a0\ufe0e c  Placeholder Text\n    Element \"Lorem\"\n    \u201cLorem\u201d: Looks like placeholder text.");
+    PreflightProblem bar = problem("c");
+    bar.check = PreflightCheck::statusBar;
+    EXPECT_TRUE(terminalDescription(bar).starts_with("\u26a0\ufe0e c  Status Bar\n"));
+}
+
+TEST(PreflightCommand, SummaryLines) {
+    const PreflightProblem a = problem("a");
+    const PreflightProblem b = problem("b");
+    struct Case {
+        PreflightReport report;
+        std::string summary;
+    };
+    const Case cases[] = {
+        {{.checked = 12}, "No problems in 12 captures."},
+        {{.checked = 0}, "No problems in 0 captures."},
+        {{.checked = 1}, "No problems in 1 captures."},
+        {{.problems = {a}, .checked = 5}, "1 problem in 1 of 5 captures."},
+        {{.problems = {a, b, a}, .checked = 5}, "3 problems in 2 of 5 captures."},
+        {{.ignored = {a, b}, .checked = 5}, "No problems in 5 captures. 2 ignored."},
+        {{.problems = {a}, .ignored = {a, b}, .checked = 5}, "1 problem in 1 of 5 captures. 2 ignored."},
+        {{.unchecked = {"a"}, .checked = 5},
+         "No problems in 5 captures.\n1 capture has no saved accessibility tree, so only its status bar was checked. "
+         "Capture again to check the rest."},
+        {{.unchecked = {"a", "b"}, .checked = 5},
+         "No problems in 5 captures.\n2 captures have no saved accessibility tree, so only their status bar was "
+         "checked. Capture again to check the rest."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PreflightCommand::summary(c.report), c.summary);
+}
+
+TEST(PreflightCommand, TextReportAndExitStatus) {
+    Captured captured;
+    const auto result = runVeltrix({"preflight", "-p", captured.path()});
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.err, "");
+    const std::string line = "\n    StaticText \"Lorem\"\n    \u201cLorem\u201d: Looks like placeholder text.\n";
+    EXPECT_EQ(result.out, "\u26a0\ufe0e s/en-US/phone/light/home  Placeholder Text" + line +
+                              "\u26a0\ufe0e s/en-US/phone/dark/home  Placeholder Text" + line +
+                              "2 problems in 2 of 4 captures.\n");
+
+    PreflightProject empty;
+    const auto nothing = runVeltrix({"preflight", "-p", empty.dir.path().toStdString(), "--set", "s"});
+    EXPECT_EQ(nothing.status, 0) << nothing.err;
+    EXPECT_EQ(nothing.out, "No problems in 0 captures.\n");
+
+    const auto unknown = runVeltrix({"preflight", "-p", empty.dir.path().toStdString(), "--set", "nope"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_TRUE(unknown.err.starts_with("Error: ")) << unknown.err;
+}
+
+TEST(PreflightCommand, JsonReport) {
+    Captured captured;
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{"--json"}, {"--json", "--ignore-entries"}}) {
+        std::vector<std::string> arguments{"preflight", "-p", captured.path()};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        const auto result = runVeltrix(arguments);
+        EXPECT_EQ(result.status, 1) << result.err;
+        const json::Value report = json::Value::parse(QByteArray::fromStdString(result.out));
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : report.members()) keys.push_back(key);
+        EXPECT_EQ(keys, (std::vector<std::string>{"checked", "ignored", "problems", "set", "unchecked"}));
+        EXPECT_EQ(report.required("set").string(), "s");
+        EXPECT_EQ(report.required("checked").intValue(), 4);
+        const auto problems = report.required("problems").array();
+        ASSERT_EQ(problems.size(), 2u);
+        PreflightProblem first;
+        decode(problems[0], first);
+        EXPECT_EQ(first.capture, "s/en-US/phone/light/home");
+        EXPECT_EQ(first.element->treeIndex, 1);
+        EXPECT_NE(result.out.find("\"capture\": \"s/en-US/phone/light/home\""), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find("\\/"), std::string::npos);
+    }
+}
+
+TEST(PreflightCommand, IgnoreEntriesOncePerEqualEntry) {
+    Captured captured;
+    const auto result = runVeltrix({"preflight", "-p", captured.path(), "--ignore-entries"});
+    EXPECT_EQ(result.status, 1);
+    const auto entries = json::Value::parse(QByteArray::fromStdString(result.out)).array();
+    ASSERT_EQ(entries.size(), 1u) << result.out;  // light and dark give one entry
+    PreflightIgnore entry;
+    decode(entries[0], entry);
+    EXPECT_EQ(entry, (PreflightIgnore{.check = PreflightCheck::placeholder, .frame = "home", .text = "Lorem",
+                                      .element = PreflightElement{.type = "StaticText"}}));
+
+    PreflightProject empty;
+    const auto none = runVeltrix({"preflight", "-p", empty.dir.path().toStdString(), "--ignore-entries"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(json::Value::parse(QByteArray::fromStdString(none.out)).array().size(), 0u);
+}
+
+TEST(ClosingPreflight, LogsOnlyTheRunsCaptures) {
+    Captured captured;
+    std::ostringstream out, err;
+    CommandIO io(out, err);
+    printClosingPreflight(captured.project.bundle, "s", {captured.records[1], captured.records[2]}, io);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "\n\u26a0\ufe0e s/en-US/phone/dark/home  Placeholder Text\n    StaticText \"Lorem\"\n    "
+                         "\u201cLorem\u201d: Looks like placeholder text.\nPreflight: 1 problem in this run's captures. "
+                         "`veltrix preflight` checks the whole set.\n");
+
+    std::ostringstream quietOut, quietErr;
+    CommandIO quiet(quietOut, quietErr);
+    printClosingPreflight(captured.project.bundle, "s", {captured.records[1]}, quiet);
+    printClosingPreflight(captured.project.bundle, "nope", captured.records, quiet);
+    EXPECT_EQ(quietErr.str(), "");
+}
+
+}  // namespace veltrix

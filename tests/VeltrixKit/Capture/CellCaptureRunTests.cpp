@@ -4,6 +4,7 @@
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Simulator/CaptureState.h"
 
 #include "tests/VeltrixKit/Capture/FlowScripted.h"
 #include "tests/VeltrixKit/Capture/RecordFixtures.h"
@@ -84,10 +85,15 @@ struct CaptureScript {
         context.version.version = "1.2";
 
         std::filesystem::create_directories(work());
+        std::filesystem::create_directories(data());
         tool->set(launchctl, 0, ourProcess);
         tool->set(xcrun + "get_app_container U1 com.example.moss data", 0, data().string() + "\n");
         tool->fallback = [this](const fixtures::Call& call) -> ProcessResult {
             const auto& a = call.arguments;
+            if (call.executable == "/usr/bin/ditto") {
+                std::filesystem::copy(a[0], a[1], std::filesystem::copy_options::recursive);
+                return {0, {}, {}};
+            }
             if (a.size() > 2 && a[1] == "launch") {
                 onLaunch(call);
                 return {launchExit, {}, launchExit ? "launch refused" : ""};
@@ -182,6 +188,28 @@ TEST_F(CellCaptureRun, SettledCellIsSavedWithItsTreeAndRecord) {
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[0], RunEvent::flowStep(cell, 0, 1, FlowStep::launch().summary()));
     EXPECT_TRUE(events[1].as<RunEvent::Settling>());
+}
+
+TEST_F(CellCaptureRun, RestoredStateLogsItsWarningsAndCountsAmongTheInputs) {
+    CaptureStateMetadata state{"com.example.moss", QDateTime::currentDateTimeUtc().addDays(-30), "iPhone 16",
+                               "iOS 17.5", std::nullopt, std::nullopt, {}};
+    writeFile(temp / "states/garden" / CaptureStateStore::metadataFileName, encodedStateFile(state));
+    writeFile(temp / "states/garden/data/Documents/plants.db", "ivy");
+    bundle.project.states["garden"] = StateReference{"states/garden"};
+    cell.frame.state = "garden";
+    tool->set(launchctl, 0, "");  // stopped for the restore, running after the launch
+    tool->on(launchctl, 0, ourProcess);
+
+    const auto r = capture().record;
+    EXPECT_EQ(r.status, CellRecord::Status::captured) << r.error.value_or("");
+    EXPECT_EQ(readFile(data() / "Documents/plants.db"), "ivy");
+    EXPECT_EQ(r.state, "garden");
+    ASSERT_TRUE(r.inputs);
+    EXPECT_TRUE(r.inputs->state);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[1], warning + "state was saved on iOS 17.5, restoring onto iOS 18.2; containers don't always "
+                                  "carry across iOS versions");
+    EXPECT_EQ(lines[2].rfind(warning + "state is 30 days old", 0), 0u) << lines[2];
 }
 
 TEST_F(CellCaptureRun, UnsettledScreenKeepsTheLastFrameAndNamesTheTimeOut) {

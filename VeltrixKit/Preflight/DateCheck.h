@@ -34,9 +34,7 @@ struct DateCheck {
         bool operator==(const Reading&) const = default;
     };
 
-    // The driver passes one screen-text item (its text with every script's digits made ASCII, its element's
-    // type, label and identifier) with the capture's checker, which carries the project's preflight settings,
-    // locale, reference day and allow list.
+    // Driver passes: the capture's checker (settings, locale, reference day) and one item (ASCII-digit text, element).
     static std::vector<TextFinding> dates(const TextChecker& checker, std::string_view text,
                                           const std::optional<std::string>& type,
                                           const std::optional<std::string>& label,

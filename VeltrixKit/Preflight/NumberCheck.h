@@ -17,8 +17,7 @@
 namespace veltrix {
 
 struct NumberCheck {
-    // The driver passes one screen-text item (its text as shown, its element's type, label and identifier)
-    // with the capture's checker, which carries the project's preflight settings, locale and allow list.
+    // Driver passes: the capture's checker (settings, locale, allow list) and one item (text as shown, element).
     static std::vector<TextFinding> numbers(const TextChecker& checker, std::string_view text,
                                             const std::optional<std::string>& type,
                                             const std::optional<std::string>& label,

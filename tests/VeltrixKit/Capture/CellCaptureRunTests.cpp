@@ -65,7 +65,7 @@ struct CaptureScript {
         bundle.root = temp.path();
         bundle.project.output = "out";
         bundle.project.app.bundleID = "com.example.moss";
-        bundle.project.settle = SettleOptions{0.05, 0, 1, 0.0002, 0.001};
+        bundle.project.settle = SettleOptions{5, 0, 1, 0.0002, 0.001};  // a still screen settles on its second frame
         bundle.project.flows["main"] = {FlowStep::launch()};
         Frame frame{"home", "main", std::nullopt, std::nullopt};
         CaptureSet set;
@@ -214,7 +214,7 @@ TEST_F(CellCaptureRun, RestoredStateLogsItsWarningsAndCountsAmongTheInputs) {
 
 TEST_F(CellCaptureRun, UnsettledScreenKeepsTheLastFrameAndNamesTheTimeOut) {
     flicker = true;
-    bundle.project.settle.stableFrames = 2;
+    bundle.project.settle.timeout = 0.05;
     const auto r = capture().record;
     EXPECT_EQ(r.status, CellRecord::Status::unsettled);
     EXPECT_TRUE(std::filesystem::exists(png()));

@@ -1,0 +1,95 @@
+#include "Commands/RunCommand.h"
+
+#include "Commands/ClosingPreflight.h"
+#include "Commands/DeviceResolution.h"
+#include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixKit/Capture/ClockNote.h"
+#include "VeltrixKit/Capture/RunSummary.h"
+#include "VeltrixKit/Simulator/SetupChecker.h"
+
+#include <algorithm>
+
+namespace veltrix {
+
+CommandInfo RunCommand::info() const {
+    return {"run", "Capture a set: every frame × locale × device × appearance.", ""};
+}
+
+void RunCommand::configure(CLI::App& app) {
+    projectOption.addTo(app);
+    app.add_option("-s,--set", set, "The set to run. Optional when the project has only one.");
+    // One value per occurrence, so a value never swallows the next argument.
+    app.add_option("--frame", frames, "Only this frame. Repeatable.")->allow_extra_args(false);
+    app.add_option("--locale", locales, "Only this locale. Repeatable.")->allow_extra_args(false);
+    app.add_option("--device", devices, "Only this device slot. Repeatable.")->allow_extra_args(false);
+    app.add_option("--appearance", appearances, "Only this appearance (light or dark). Repeatable.")
+        ->allow_extra_args(false);
+    app.add_flag("--retry-clock", retryClock,
+                 "Set the app's clock again even though the app signed out under it before.");
+}
+
+std::string RunCommand::capturingLine(std::size_t count, const std::string& set, const std::string& outputRoot) {
+    return "Capturing " + std::to_string(count) + (count == 1 ? " screen" : " screens") + " of set " + set +
+           " into " + outputRoot;
+}
+
+void RunCommand::preflight(const ProjectBundle& bundle, const std::vector<Cell>& cells, CommandIO& io) {
+    SetupChecker checker(Simctl(commandRunner()), SimulatorApps::forUser());
+    const SetupReport report = checker.check(bundle.project).scoped(cells, bundle.project);
+    for (const SetupCheck& problem : report.problems()) io.log("\u2717 " + terminalDescription(problem));
+    if (report.isReady()) return;
+    std::vector<std::string> keys;
+    for (const Cell& cell : cells)
+        if (std::find(keys.begin(), keys.end(), cell.deviceKey) == keys.end()) keys.push_back(cell.deviceKey);
+    if (report.runnableDevices(keys).empty()) throw CLIError("Nothing can run until that's fixed.");
+}
+
+void RunCommand::run(CommandIO& io) {
+    const ProjectBundle bundle = ProjectBundle::load(projectOption.project);
+    const std::string setName = veltrix::setName(set, bundle.project);
+
+    MatrixFilter filter;
+    for (const std::string& text : appearances) {
+        const auto appearance = appearanceFromRawValue(text);
+        if (!appearance) throw ValidationError("--appearance must be light or dark");
+        filter.appearances.insert(*appearance);
+    }
+    filter.frames.insert(frames.begin(), frames.end());
+    filter.locales.insert(locales.begin(), locales.end());
+    filter.devices.insert(devices.begin(), devices.end());
+
+    const std::vector<Cell> cells = bundle.project.cells(setName, filter);
+    const std::filesystem::path outputRoot = bundle.outputRoot();
+    io.log(capturingLine(cells.size(), setName, outputRoot.string()));
+    preflight(bundle, cells, io);
+
+    CaptureRunner runner(bundle, Simctl(commandRunner()), nullptr, [&io](const std::string& line) { io.log(line); });
+    runner.retryClock = retryClock;
+    const RunSummary summary = runner.run(setName, filter);
+
+    io.log("");
+    std::string line = std::to_string(summary.captured()) + " captured, " + std::to_string(summary.unsettled()) +
+                       " unsettled, " + std::to_string(summary.failed()) + " failed";
+    if (summary.signedOut() > 0) line += ", " + std::to_string(summary.signedOut()) + " signed out";
+    io.log(line + ". Manifest: " + summary.manifest.string());
+    for (const std::string& hint : summary.terminalHints()) io.log(hint);
+
+    // The preflight of this run's own captures; it never changes the status.
+    printClosingPreflight(bundle, setName, summary.records, io);
+
+    if (!retryClock && ClockNote::load(ClockNote::url(outputRoot))) {
+        const auto& sets = bundle.project.sets;
+        const auto& profiles = bundle.project.profiles;
+        const auto& profileName = sets.at(setName).profile;
+        const auto profile = profileName ? profiles.find(*profileName) : profiles.end();
+        if (profile != profiles.end() && profile->second.appClock)
+            io.log("App clock off. Relax the app's clock guard (" + std::string(ClockNote::recipe) +
+                   "), then run with --retry-clock.");
+    }
+
+    if (!summary.succeeded()) throw CheckFailed();
+}
+
+std::unique_ptr<Command> makeRunCommand() { return std::make_unique<RunCommand>(); }
+
+}  // namespace veltrix

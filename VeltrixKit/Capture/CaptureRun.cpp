@@ -1,0 +1,260 @@
+// One capture run of a set: lease, keep-awake, clock plan, manifest, then
+// device by device and cell by cell, saving every record as soon as it exists.
+
+#include "VeltrixKit/Capture/CaptureFailure.h"
+#include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixKit/Capture/ClockNote.h"
+#include "VeltrixKit/Capture/KeepAwake.h"
+#include "VeltrixKit/Capture/RunLease.h"
+#include "VeltrixKit/Records/ManifestDates.h"
+#include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixKit/Records/RunManifest.h"
+#include "VeltrixKit/Simulator/AppClock.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QUuid>
+
+#include <algorithm>
+#include <set>
+#include <system_error>
+
+namespace veltrix {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* warningSign = "\u26A0\uFE0E";
+
+std::string freshUUID() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(); }
+
+// The note's moment as the user reads dates: the month abbreviated, the time short.
+std::string localMoment(const QDateTime& moment) {
+    const QLocale locale = QLocale::system();
+    QString dateFormat = locale.dateFormat(QLocale::LongFormat);
+    // The long form without its weekday and with the month's short name.
+    for (const QString& weekday : {QStringLiteral("dddd, "), QStringLiteral("dddd "), QStringLiteral(", dddd"),
+                                   QStringLiteral("dddd")})
+        dateFormat.remove(weekday);
+    dateFormat.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    const QDateTime local = moment.toLocalTime();
+    return (locale.toString(local.date(), dateFormat.trimmed()) + QStringLiteral(", ") +
+            locale.toString(local.time(), QLocale::ShortFormat))
+        .toStdString();
+}
+
+std::string textOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown error.";
+    }
+}
+
+// Removed whenever the run ends, whichever way; errors are ignored.
+class WorkDirectory {
+public:
+    explicit WorkDirectory(fs::path path) : path_(std::move(path)) { fs::create_directories(path_); }
+    ~WorkDirectory() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    WorkDirectory(const WorkDirectory&) = delete;
+    WorkDirectory& operator=(const WorkDirectory&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+}  // namespace
+
+RunSummary CaptureRunner::run(const std::string& set, const MatrixFilter& filter,
+                              const Cancellation& cancellation) const {
+    const Project& project = bundle.project;
+    const std::string& bundleID = project.app.bundleID;
+
+    // Nothing is touched before the cells are known.
+    const std::vector<Cell> cells = project.cells(set, filter);
+    const std::optional<std::string> profileName = project.sets.at(set).profile;
+    const fs::path outputRoot = bundle.outputRoot();
+
+    // Declared in this order so they go in the reverse one: work directory,
+    // activity, lease.
+    RunLease lease = RunLease::take(set, outputRoot);
+    KeepAwake activity = keepsMacAwake ? KeepAwake::begin(activityReason) : KeepAwake{};
+
+    std::optional<Profile> profile;
+    if (profileName) {
+        if (auto found = project.profiles.find(*profileName); found != project.profiles.end()) profile = found->second;
+    }
+
+    // The app clock, unless an earlier run found the app signing out under it.
+    std::optional<ClockPlan> clock;
+    const fs::path noteFile = ClockNote::url(outputRoot);
+    if (retryClock) {
+        std::error_code ignored;
+        fs::remove(noteFile, ignored);
+    }
+    if (profile && profile->appClock) {
+        if (auto setting = AppClock::Setting::parse(*profile->appClock)) {
+            const std::optional<ClockNote> note = ClockNote::load(noteFile);
+            if (note && note->bundleId == bundleID) {
+                log(std::string(warningSign) + " App clock off: " + bundleID + " signed out when its clock was set (" +
+                    localMoment(note->signedOutAt) + ").");
+            } else {
+                const fs::path library = AppClock::library(simctl.runner(), clockLibraryCache, cancellation);
+                clock = ClockPlan{*setting, profile->statusBar, library};
+            }
+        }
+    }
+
+    WorkDirectory work(fs::path(QDir::tempPath().toStdString()) / ("veltrix-" + freshUUID()));
+
+    const fs::path manifestFile = RunManifest::url(outputRoot, set);
+    OpenedManifest opened =
+        RunManifest::exclusively(outputRoot, set, [&] { return RunManifest::openForRun(manifestFile, set); });
+    RunManifest manifest = std::move(opened.manifest);
+    if (opened.keptAside) {
+        log(std::string(warningSign) + " Couldn't read " + std::string(RunManifest::fileName) +
+            ", so this run starts a new one. The old one is kept as " + opened.keptAside->filename().string() + ".");
+    }
+
+    // Every save reloads the file under the lock, so records other processes
+    // wrote meanwhile stay; a damaged file gives way to the run's own copy.
+    auto save = [&](const std::vector<CellRecord>& records) {
+        RunManifest::exclusively(outputRoot, set, [&] {
+            try {
+                manifest = RunManifest::load(manifestFile, set);
+            } catch (const RecordFileError&) {
+            } catch (const json::DecodingError&) {
+            }
+            manifest.merge(records, ManifestDates::now());
+            manifest.write(manifestFile);
+        });
+    };
+    const std::function<void(const CellRecord&)> recordUnfinished = [&](const CellRecord& record) { save({record}); };
+
+    std::vector<std::string> deviceKeys;
+    for (const Cell& cell : cells)
+        if (std::find(deviceKeys.begin(), deviceKeys.end(), cell.deviceKey) == deviceKeys.end())
+            deviceKeys.push_back(cell.deviceKey);
+
+    std::vector<CellRecord> records;
+    std::set<std::string> seenSignedIn;
+    std::vector<std::string> bootedHere;
+    std::optional<Cell> currentCell;
+
+    auto finish = [&](const std::vector<CellRecord>& finished) {
+        for (const CellRecord& record : finished) onEvent(RunEvent::cellFinished(record));
+    };
+
+    try {
+        for (const std::string& key : deviceKeys) {
+            std::vector<Cell> deviceCells;
+            std::copy_if(cells.begin(), cells.end(), std::back_inserter(deviceCells),
+                         [&](const Cell& cell) { return cell.deviceKey == key; });
+
+            std::optional<DeviceContext> context;
+            std::exception_ptr failure;
+            try {
+                const auto slot = project.devices.find(key);
+                // Validation refuses such a project; a run of one records the device as failed.
+                if (slot == project.devices.end())
+                    throw CaptureFailure("project.json has no device named " + key + ".");
+                context = prepare(key, slot->second, profile, profileName, bootedHere, cancellation);
+            } catch (const Cancelled&) {
+                throw Cancelled();
+            } catch (...) {
+                if (cancellation.isCancelled()) throw Cancelled();
+                failure = std::current_exception();
+            }
+
+            if (!context) {
+                const std::string text = textOf(failure);
+                const FailureReason reason = FailureReason::of(failure);
+                log("\u2717 " + key + ": " + text);
+                onEvent(RunEvent::deviceFailed(key, text, reason));
+                std::vector<CellRecord> failed;
+                for (const Cell& cell : deviceCells) {
+                    CellRecord record;
+                    record.id = cell.id();
+                    record.frame = cell.frame.name;
+                    record.position = cell.position;
+                    record.locale = cell.locale;
+                    record.device = key;
+                    record.appearance = cell.appearance;
+                    record.profile = profileName;
+                    record.state = cell.frame.state;
+                    record.app = CellRecord::App{bundleID};
+                    record.status = CellRecord::Status::failed;
+                    record.error = text;
+                    record.failure = reason;
+                    record.capturedAt = ManifestDates::now();
+                    failed.push_back(std::move(record));
+                }
+                records.insert(records.end(), failed.begin(), failed.end());
+                save(failed);
+                finish(failed);
+                continue;
+            }
+
+            const std::string& udid = context->device.udid;
+            for (std::size_t index = 0; index < deviceCells.size(); ++index) {
+                const Cell& cell = deviceCells[index];
+                cancellation.check();
+                currentCell = cell;
+                onEvent(RunEvent::cellStarted(cell));
+
+                CellOutcome outcome = capture(cell, *context, profileName, clock, seenSignedIn.contains(udid),
+                                              work.path(), recordUnfinished, cancellation);
+                const bool clockBlamed = outcome.signedOut && clock && seenSignedIn.contains(udid);
+                if (outcome.signedIn) seenSignedIn.insert(udid);
+                CellRecord& record = outcome.record;
+                if (record.signedOut) record.signedOut->clockTurnedOff = clockBlamed;
+
+                records.push_back(record);
+                save({record});
+                currentCell.reset();
+                onEvent(RunEvent::cellFinished(record));
+                if (!outcome.signedOut) continue;
+
+                if (clockBlamed) {
+                    ClockNote{bundleID, ManifestDates::now(), context->device.name}.write(noteFile);
+                    clock.reset();
+                    log(std::string(warningSign) + " App clock turned off for " + bundleID +
+                        ": it signed out with its clock set.");
+                }
+                const std::string message = "Skipped: the app signed out on " + context->device.name +
+                                            ". Sign in again there, then re-run the failures.";
+                std::vector<CellRecord> skipped;
+                for (std::size_t later = index + 1; later < deviceCells.size(); ++later) {
+                    CellRecord skip = identifyingRecord(deviceCells[later], *context, profileName);
+                    skip.status = CellRecord::Status::skipped;
+                    skip.error = message;
+                    skip.failure = FailureReason::of(CaptureFailure(message));
+                    skip.signedOut = SignedOutEvidence{record.id, context->device.name, std::nullopt, clockBlamed,
+                                                       record.signedOut ? record.signedOut->clockWasOn : std::nullopt};
+                    skip.capturedAt = ManifestDates::now();
+                    skipped.push_back(std::move(skip));
+                }
+                if (!skipped.empty()) log("    \u23ED " + message);
+                records.insert(records.end(), skipped.begin(), skipped.end());
+                save(skipped);
+                finish(skipped);
+                break;
+            }
+        }
+    } catch (...) {
+        if (currentCell) onEvent(RunEvent::cellAbandoned(*currentCell));
+        shutDown(bootedHere);
+        throw;
+    }
+
+    shutDown(bootedHere);
+    return RunSummary{std::move(records), manifestFile};
+}
+
+}  // namespace veltrix

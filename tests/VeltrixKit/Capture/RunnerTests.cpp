@@ -1,0 +1,292 @@
+// The capture run in-process against the stand-in simulator and Mossgate:
+// what a run touches before and without capturing, failed devices,
+// cancellation, and the failure paths of single cells end to end.
+
+#include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixKit/Capture/RunLease.h"
+#include "VeltrixKit/Project/VeltrixError.h"
+#include "tests/VeltrixKit/Capture/RunnerTestsSupport.h"
+
+#include <QFile>
+#include <QImageReader>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <stop_token>
+
+using namespace veltrix;
+using runtests::SampleCopy;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Recorder {
+    std::vector<std::string> lines;
+    std::vector<RunEvent> events;
+
+    std::string all() const {
+        std::string text;
+        for (const auto& line : lines) text += line + "\n";
+        return text;
+    }
+    bool logged(std::string_view fragment) const {
+        for (const auto& line : lines)
+            if (line.find(fragment) != std::string::npos) return true;
+        return false;
+    }
+    template <class Case>
+    int count() const {
+        return static_cast<int>(std::count_if(events.begin(), events.end(), [](const RunEvent& e) { return e.as<Case>(); }));
+    }
+};
+
+CaptureRunner makeRunner(const SampleCopy& sample, Recorder& recorder) {
+    CaptureRunner runner(sample.bundle(), Simctl(sample.runner), nullptr,
+                         [&recorder](const std::string& line) { recorder.lines.push_back(line); });
+    runner.onEvent = [&recorder](const RunEvent& event) { recorder.events.push_back(event); };
+    return runner;
+}
+
+MatrixFilter oneCell(const std::string& frame = "today") {
+    MatrixFilter filter;
+    filter.frames = {frame};
+    filter.appearances = {Appearance::light};
+    return filter;
+}
+
+class Runner : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(runtests::standInsBuilt()) << "build the stand-ins and Mossgate first"; }
+};
+
+}  // namespace
+
+TEST_F(Runner, UnknownSetThrowsBeforeTouchingTheOutputFolder) {
+    SampleCopy sample(runtests::iphoneOnly);
+    Recorder recorder;
+    const CaptureRunner runner = makeRunner(sample, recorder);
+    try {
+        runner.run("nope", {});
+        FAIL() << "expected an unknown set";
+    } catch (const VeltrixError& error) {
+        EXPECT_TRUE(error.is<VeltrixError::UnknownName>()) << error.description();
+    }
+    EXPECT_FALSE(fs::exists(sample.bundle().outputRoot()));
+    EXPECT_TRUE(recorder.events.empty());
+}
+
+TEST_F(Runner, FilterKeepingNoCellStillMovesAnUnreadableManifestAside) {
+    SampleCopy sample(runtests::iphoneOnly);
+    fs::create_directories(sample.manifestFile().parent_path());
+    std::ofstream(sample.manifestFile()) << "{ not json";
+    Recorder recorder;
+    MatrixFilter filter;
+    filter.cellIDs = {"no/such/cell"};
+
+    const RunSummary summary = makeRunner(sample, recorder).run("app-store", filter);
+
+    EXPECT_TRUE(summary.records.empty());
+    EXPECT_EQ(summary.manifest, sample.manifestFile());
+    EXPECT_TRUE(recorder.events.empty());
+    // The new manifest is not written when no cell ran; the old bytes are kept aside.
+    EXPECT_FALSE(fs::exists(sample.manifestFile()));
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(sample.manifestFile().parent_path()))
+        aside.push_back(entry.path().filename());
+    ASSERT_EQ(aside.size(), 1u);
+    const std::string name = aside.front().string();
+    EXPECT_TRUE(name.starts_with("manifest.unreadable-") && name.ends_with(".json")) << name;
+    ASSERT_EQ(recorder.lines.size(), 1u);
+    EXPECT_EQ(recorder.lines.front(), "\u26A0\uFE0E Couldn't read manifest.json, so this run starts a new one. "
+                                      "The old one is kept as " + name + ".");
+    EXPECT_FALSE(fs::exists(RunLease::leaseFile("app-store", sample.bundle().outputRoot())));
+}
+
+TEST_F(Runner, DeviceThatCannotBePreparedFailsItsCellsAndTheNextDeviceRuns) {
+    SampleCopy sample([](QJsonObject& project) {
+        runtests::setSlot(project, "iphone-6.9", {{"simulator", "No Such Phone"}});
+    });
+    Recorder recorder;
+    MatrixFilter filter;
+    filter.frames = {"today"};
+    const fs::path outputRoot = sample.bundle().outputRoot();
+    bool leaseHeldDuringCells = true;
+    CaptureRunner runner = makeRunner(sample, recorder);
+    runner.onEvent = [&](const RunEvent& event) {
+        if (event.as<RunEvent::CellStarted>()) leaseHeldDuringCells &= RunLease::isHeld("app-store", outputRoot);
+        recorder.events.push_back(event);
+    };
+
+    const RunSummary summary = runner.run("app-store", filter);
+
+    ASSERT_EQ(summary.records.size(), 4u);
+    for (int i : {0, 1}) {
+        const CellRecord& failed = summary.records[i];
+        EXPECT_EQ(failed.device, "iphone-6.9");
+        EXPECT_EQ(failed.status, CellRecord::Status::failed);
+        EXPECT_FALSE(failed.simulator);
+        EXPECT_EQ(failed.app, CellRecord::App{"com.veltrix.mossgate"});
+        EXPECT_EQ(failed.profile, std::optional<std::string>("clean"));
+        ASSERT_TRUE(failed.failure);
+        EXPECT_TRUE(failed.failure->is<FailureReason::SimulatorNotFound>());
+    }
+    for (int i : {2, 3}) EXPECT_EQ(summary.records[i].status, CellRecord::Status::captured) << *summary.records[i].error;
+    EXPECT_EQ(summary.captured(), 2);
+
+    ASSERT_FALSE(recorder.events.empty());
+    const auto* deviceFailed = recorder.events.front().as<RunEvent::DeviceFailed>();
+    ASSERT_TRUE(deviceFailed);
+    EXPECT_EQ(deviceFailed->key, "iphone-6.9");
+    EXPECT_EQ(deviceFailed->error, *summary.records[0].error);
+    EXPECT_TRUE(recorder.events[1].as<RunEvent::CellFinished>() && recorder.events[2].as<RunEvent::CellFinished>());
+    EXPECT_TRUE(recorder.events[3].as<RunEvent::DeviceStarted>());
+    EXPECT_EQ(recorder.count<RunEvent::CellFinished>(), 4);
+    EXPECT_EQ(recorder.count<RunEvent::CellStarted>(), 2);
+    EXPECT_TRUE(recorder.logged("\u2717 iphone-6.9: " + *summary.records[0].error));
+
+    EXPECT_TRUE(leaseHeldDuringCells);
+    EXPECT_FALSE(RunLease::isHeld("app-store", outputRoot));
+    EXPECT_FALSE(fs::exists(RunLease::leaseFile("app-store", outputRoot)));
+    const RunManifest manifest = sample.manifest();
+    EXPECT_EQ(manifest.cells, summary.records);
+}
+
+TEST_F(Runner, CancellingDuringTheSecondCellAbandonsItAndKeepsTheFirstRecord) {
+    SampleCopy sample(runtests::iphoneOnly);
+    Recorder recorder;
+    std::stop_source stop;
+    CaptureRunner runner = makeRunner(sample, recorder);
+    runner.onEvent = [&](const RunEvent& event) {
+        recorder.events.push_back(event);
+        if (recorder.count<RunEvent::CellStarted>() == 2) stop.request_stop();
+    };
+    MatrixFilter filter;
+    filter.devices = {"iphone-6.9"};
+    filter.appearances = {Appearance::light};
+
+    EXPECT_THROW(runner.run("app-store", filter, Cancellation(stop.get_token())), Cancelled);
+
+    EXPECT_EQ(recorder.count<RunEvent::CellFinished>(), 1);
+    ASSERT_EQ(recorder.count<RunEvent::CellAbandoned>(), 1);
+    EXPECT_TRUE(recorder.events.back().as<RunEvent::CellAbandoned>());
+    const RunManifest manifest = sample.manifest();
+    ASSERT_EQ(manifest.cells.size(), 1u);
+    EXPECT_EQ(manifest.cells.front().id, "app-store/en-US/iphone-6.9/light/today");
+    EXPECT_FALSE(fs::exists(RunLease::leaseFile("app-store", sample.bundle().outputRoot())));
+}
+
+namespace {
+
+struct FailurePath {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> environment;  // stand-in switches
+    SampleCopy::Edit edit;
+    CellRecord::Status status;
+    std::function<bool(const FailureReason&)> reason;  // for failed records
+    const char* logFragment;
+};
+
+void flowOfToday(QJsonObject& project, QJsonArray steps) { runtests::setFlow(project, "today", steps); }
+
+const QJsonObject launchToday{{"launch", QJsonObject{{"arguments", QJsonArray{"-link", "mossgate://today"}}}}};
+const QJsonObject waitForToday{{"waitFor", QJsonObject{{"identifier", "today"}}}};
+
+std::vector<FailurePath> failurePaths() {
+    return {
+        {"ElementNeverAppears", {},
+         [](QJsonObject& p) {
+             flowOfToday(p, {launchToday,
+                             QJsonObject{{"waitFor", QJsonObject{{"identifier", "todey"}, {"timeout", 1}}}}});
+         },
+         CellRecord::Status::failed,
+         [](const FailureReason& r) {
+             const auto* wait = r.as<FailureReason::ElementWait>();
+             return wait && wait->failure.step == 1 && !wait->failure.closest.empty();
+         },
+         "    closest: "},
+        {"AlertInFront", {{"LUMENO_STANDIN_ALERT", "Allow notifications?"}},
+         [](QJsonObject& p) { flowOfToday(p, {launchToday, QJsonObject{{"wait", 0.5}}}); },
+         CellRecord::Status::failed,
+         [](const FailureReason& r) { return r.is<FailureReason::AnotherAppInFront>(); }, "    \u2717 "},
+        {"AppQuitsAfterItsFlow", {{"LUMENO_STANDIN_QUIT_AFTER", "0.5"}},
+         [](QJsonObject& p) { flowOfToday(p, {launchToday, waitForToday, QJsonObject{{"wait", 1}}}); },
+         CellRecord::Status::failed, [](const FailureReason& r) { return r.is<FailureReason::AppQuit>(); },
+         "    \u2717 "},
+        {"EndlessAnimation", {{"LUMENO_STANDIN_ANIMATE", "1"}},
+         [](QJsonObject& p) {
+             QJsonObject settle = p["settle"].toObject();
+             settle["timeout"] = 0.6;
+             p["settle"] = settle;
+         },
+         CellRecord::Status::unsettled, {}, "    \u26A0\uFE0E "},
+        {"LinkTakenByTheBrowser", {{"LUMENO_STANDIN_BROWSER_STEALS", "1"}},
+         [](QJsonObject& p) {
+             flowOfToday(p, {QJsonObject{{"launch", QJsonObject{}}}, QJsonObject{{"openURL", "mossgate://today"}},
+                             waitForToday});
+         },
+         CellRecord::Status::failed,
+         [](const FailureReason& r) {
+             const auto* link = r.as<FailureReason::LinkOpenedInBrowser>();
+             return link && link->url == "mossgate://today";
+         },
+         "kept opening in Safari"},
+        {"WrongSizeSimulator", {},
+         [](QJsonObject& p) {
+             runtests::setSlot(p, "iphone-6.9",
+                               {{"simulator", "iPhone 16 Pro Max"}, {"expectedSize", QJsonArray{1290, 2796}}});
+         },
+         CellRecord::Status::failed,
+         [](const FailureReason& r) {
+             const auto* size = r.as<FailureReason::SizeMismatch>();
+             return size && size->expected == PixelSize{1290, 2796} && size->actual == PixelSize{1320, 2868};
+         },
+         "    \u2717 "},
+    };
+}
+
+class RunnerFailurePath : public ::testing::TestWithParam<FailurePath> {
+protected:
+    void SetUp() override { ASSERT_TRUE(runtests::standInsBuilt()) << "build the stand-ins and Mossgate first"; }
+    void TearDown() override {
+        for (const auto& [name, value] : GetParam().environment) qunsetenv(name);
+    }
+};
+
+}  // namespace
+
+TEST_P(RunnerFailurePath, RecordsTheCellWithItsReasonAndEvidence) {
+    const FailurePath& path = GetParam();
+    SampleCopy sample([&path](QJsonObject& project) {
+        runtests::iphoneOnly(project);
+        if (path.edit) path.edit(project);
+    });
+    for (const auto& [name, value] : path.environment) qputenv(name, value);
+    Recorder recorder;
+    CaptureRunner runner = makeRunner(sample, recorder);
+    runner.linkClaimTimeout = 3;
+
+    const RunSummary summary = runner.run("app-store", oneCell());
+
+    ASSERT_EQ(summary.records.size(), 1u);
+    const CellRecord& record = summary.records.front();
+    EXPECT_EQ(record.status, path.status) << record.error.value_or("");
+    EXPECT_TRUE(recorder.logged(path.logFragment)) << path.logFragment << " in\n" << recorder.all();
+    EXPECT_EQ(sample.manifest().cells, summary.records);
+    const fs::path outputRoot = sample.bundle().outputRoot();
+    if (path.status == CellRecord::Status::failed) {
+        ASSERT_TRUE(record.failure);
+        EXPECT_TRUE(path.reason(*record.failure)) << record.error.value_or("");
+        EXPECT_TRUE(record.outputs.empty());
+        ASSERT_TRUE(record.failureScreenshot);
+        EXPECT_TRUE(record.failureScreenshot->starts_with("_failures/"));
+        EXPECT_TRUE(fs::exists(outputRoot / *record.failureScreenshot));
+    } else {
+        ASSERT_TRUE(record.screenshot());
+        EXPECT_TRUE(fs::exists(outputRoot / record.screenshot()->path));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StandIn, RunnerFailurePath, ::testing::ValuesIn(failurePaths()),
+                         [](const auto& info) { return std::string(info.param.name); });

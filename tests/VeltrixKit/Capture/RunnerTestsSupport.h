@@ -1,0 +1,125 @@
+#pragma once
+// A copy of the sample project on a fresh stand-in device set of its own:
+// HOME points at a temporary folder, Mossgate is installed on the simulators
+// the slots name, and settling is short so runs finish quickly.
+
+#include "VeltrixKit/Project/ProjectBundle.h"
+#include "VeltrixKit/Records/RunManifest.h"
+#include "VeltrixKit/Simulator/Simctl.h"
+#include "tests/VeltrixKit/Simulator/TempFolder.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+namespace veltrix::runtests {
+
+inline const std::string standInTools = VELTRIX_BUILD_DIR "/standins/bin";
+inline const std::string mossgateApp = VELTRIX_BUILD_DIR "/Mossgate.app";
+
+inline bool standInsBuilt() {
+    return std::filesystem::exists(standInTools + "/xcrun") && std::filesystem::exists(mossgateApp + "/Info.plist");
+}
+
+class SampleCopy {
+public:
+    using Edit = std::function<void(QJsonObject&)>;
+
+    // `edit` changes the copied project.json before anything is installed.
+    explicit SampleCopy(const Edit& edit = {}) {
+        savedHome_ = qgetenv("HOME");
+        qputenv("HOME", home_.path().string().c_str());
+        qputenv("LUMENO_TOOLS", standInTools.c_str());
+
+        QFile source(QString::fromStdString(std::string(VELTRIX_SOURCE_DIR) + "/SampleProject/project.json"));
+        source.open(QIODevice::ReadOnly);
+        QJsonObject project = QJsonDocument::fromJson(source.readAll()).object();
+        // Short settling: the stand-in's screens are still once drawn.
+        project["settle"] = QJsonObject{{"minimumWait", 0.05}, {"pollInterval", 0.05}, {"stableFrames", 1},
+                                        {"timeout", 3}};
+        if (edit) edit(project);
+        std::filesystem::create_directories(folder());
+        QFile target(QString::fromStdString((folder() / "project.json").string()));
+        target.open(QIODevice::WriteOnly);
+        target.write(QJsonDocument(project).toJson());
+        target.close();
+        std::filesystem::create_directory_symlink(mossgateApp, folder() / "Mossgate.app");
+
+        // Only the simulators the sets use get the app.
+        std::set<std::string> names;
+        const QJsonObject slotTable = project["devices"].toObject();
+        for (const auto& set : project["sets"].toObject())
+            for (const auto& key : set.toObject()["devices"].toArray())
+                names.insert(slotTable[key.toString()].toObject()["simulator"].toString().toStdString());
+        for (const SimulatorDevice& device : simctl.availableDevices()) {
+            if (!names.contains(device.name)) continue;
+            simctl.boot(device.udid);
+            simctl.install(device.udid, mossgateApp);
+            udids_.push_back(device.udid);
+        }
+    }
+    ~SampleCopy() {
+        // Shutting down ends the apps the runs left running.
+        for (const auto& udid : udids_) {
+            try {
+                simctl.shutdown(udid);
+            } catch (...) {
+            }
+        }
+        qputenv("HOME", savedHome_);
+        qunsetenv("LUMENO_TOOLS");
+    }
+    SampleCopy(const SampleCopy&) = delete;
+    SampleCopy& operator=(const SampleCopy&) = delete;
+
+    std::filesystem::path home() const { return home_.path(); }
+    std::filesystem::path folder() const { return work_.path() / "Sample"; }
+    ProjectBundle bundle() const { return ProjectBundle::load(folder().string()); }
+    std::filesystem::path manifestFile(const std::string& set = "app-store") const {
+        return RunManifest::url(bundle().outputRoot(), set);
+    }
+    RunManifest manifest(const std::string& set = "app-store") const {
+        return RunManifest::load(manifestFile(set), set);
+    }
+
+    std::shared_ptr<SystemProcessRunner> runner = std::make_shared<SystemProcessRunner>();
+    Simctl simctl{runner};
+
+private:
+    fixtures::TempFolder home_;
+    fixtures::TempFolder work_;
+    QByteArray savedHome_;
+    std::vector<std::string> udids_;
+};
+
+// Helpers for editing the copied project.json.
+inline void setFlow(QJsonObject& project, const QString& name, const QJsonArray& steps) {
+    QJsonObject flows = project["flows"].toObject();
+    flows[name] = steps;
+    project["flows"] = flows;
+}
+
+// The sample's set on its iPhone alone.
+inline void iphoneOnly(QJsonObject& project) {
+    QJsonObject sets = project["sets"].toObject();
+    QJsonObject set = sets["app-store"].toObject();
+    set["devices"] = QJsonArray{"iphone-6.9"};
+    sets["app-store"] = set;
+    project["sets"] = sets;
+}
+
+inline void setSlot(QJsonObject& project, const QString& key, const QJsonObject& slot) {
+    QJsonObject devices = project["devices"].toObject();
+    devices[key] = slot;
+    project["devices"] = devices;
+}
+
+}  // namespace veltrix::runtests

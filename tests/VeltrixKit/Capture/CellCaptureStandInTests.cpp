@@ -59,6 +59,8 @@ TEST_F(CellCaptureStandIn, CapturesTheTestAppAtTheSlotsSize) {
     bundle.project.output = "captures";
     bundle.project.app.bundleID = "dev.veltrix.testapp";
     bundle.project.flows["start"] = {FlowStep::launch(), FlowStep::waitFor(button)};
+    // The stand-in's screens are still once drawn; a busy machine still gets time.
+    bundle.project.settle = SettleOptions{10, 0.05, 2, SettleOptions::defaultThreshold, 0.05};
     Frame frame{"start", "start", std::nullopt, std::nullopt};
     bundle.project.sets["store"].frames = {frame};
 

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace veltrix;
@@ -185,4 +186,25 @@ TEST(LanguageGuess, PassesOnlyAtOrAboveTheThreshold) {
     EXPECT_TRUE(guess.passes("Pinch the tops to keep it bushy.", "en", p));
     EXPECT_FALSE(guess.passes("Pinch the tops to keep it bushy.", "en", std::nextafter(p, 2.0)));
     EXPECT_FALSE(guess.passes("Pinch the tops to keep it bushy.", "fr", 0.0));  // not one of the two
+}
+
+// Guesses share the languages' fingerprints, read once per process; each makes
+// its own fingerprint of the text, so guesses on several threads agree with
+// guesses made one after the other.
+TEST(LanguageGuess, GuessesOnSeveralThreadsAgreeWithSequentialOnes) {
+    const std::vector<Labelled> rows = labelled();
+    std::vector<double> sequential;
+    for (const Labelled& row : rows) sequential.push_back(probability(row));
+    std::vector<std::vector<double>> parallel(8, std::vector<double>(rows.size()));
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < parallel.size(); ++t)
+        threads.emplace_back([&, t] {
+            // Each thread starts at another row, so different texts meet.
+            for (std::size_t n = 0; n < rows.size(); ++n) {
+                const std::size_t i = (n + t * 7) % rows.size();
+                parallel[t][i] = probability(rows[i]);
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (const auto& results : parallel) EXPECT_EQ(results, sequential);
 }

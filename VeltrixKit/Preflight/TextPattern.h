@@ -37,7 +37,8 @@ struct TextMatch {
 // one pattern serves several threads.
 class TextPattern {
 public:
-    // Matcher steps before a search gives up; see ICU's RegexMatcher::setTimeLimit.
+    // In ICU's time-limit units (RegexMatcher::setTimeLimit): a search that
+    // needs more gives up, well under a second, where normal texts take microseconds.
     static constexpr std::int32_t timeLimit = 1000;
 
     // Nothing when the pattern does not compile.

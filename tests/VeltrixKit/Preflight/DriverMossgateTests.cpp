@@ -60,7 +60,9 @@ TEST(DefectsCaptured, EveryPlantedDefectIsFoundOnce) {
     EXPECT_TRUE(found["de-DE"].contains({"shop", PreflightCheck::number, "9.999,00"}));
     for (const PreflightProblem& p : report.problems) {
         EXPECT_NE(p.check, PreflightCheck::statusBar) << p.capture << " " << p.sentence;
-        if (p.locale == "en-US") EXPECT_NE(p.check, PreflightCheck::untranslated) << p.sentence;
+        if (p.locale == "en-US") {
+            EXPECT_NE(p.check, PreflightCheck::untranslated) << p.sentence;
+        }
     }
     EXPECT_EQ(found["en-US"].size(), english.size());
     EXPECT_EQ(found["de-DE"].size(), english.size() + 1);

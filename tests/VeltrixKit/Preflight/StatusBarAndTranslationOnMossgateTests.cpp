@@ -3,85 +3,56 @@
 // German (the planted "untranslated" defect), and screenshots taken under
 // different status-bar overrides stand out from the rest.
 
-#include "VeltrixKit/Capture/AXeDriver.h"
+#include "DriverDefectsCapture.h"
+
 #include "VeltrixKit/Capture/AccessibilityTree.h"
+#include "VeltrixKit/Preflight/ScreenText.h"
 #include "VeltrixKit/Preflight/StatusBarCheck.h"
 #include "VeltrixKit/Preflight/TranslationCheck.h"
-#include "VeltrixKit/Simulator/Simctl.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <set>
 
 namespace veltrix {
 namespace {
 
-const std::string tools = VELTRIX_BUILD_DIR "/standins/bin";
-const std::string bundle = VELTRIX_BUILD_DIR "/Mossgate-defects.app";
-const std::string appId = "com.veltrix.mossgate";
+using testing::DefectsCapture;
 
 class MossgateDefectScreens : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(tools + "/axe") || !std::filesystem::exists(bundle))
-            GTEST_SKIP() << "needs the stand-in tools and Mossgate's defects build";
-        savedHome = qgetenv("HOME");
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("LUMENO_TOOLS", QByteArray::fromStdString(tools));
-        udid = simctl.create("Preflight screens", "iPhone 16 Pro Max", "com.apple.CoreSimulator.SimRuntime.iOS-18-2");
-        simctl.boot(udid);
-        simctl.install(udid, bundle);
-    }
-    void TearDown() override {
-        if (!udid.empty()) simctl.shutdown(udid);
-        if (!savedHome.isNull()) qputenv("HOME", savedHome);
-        qunsetenv("LUMENO_TOOLS");
+        if (!DefectsCapture::available()) GTEST_SKIP() << "needs the stand-in tools and Mossgate's defects build";
+        ProjectBundle bundle = ProjectBundle::load(DefectsCapture::project);
+        bundle.project.output = folder.path().toStdString();  // captures go to a temporary folder
+        device = std::make_unique<DefectsCapture>(bundle);
     }
 
-    // The screen a link opens in a locale, once it shows `marker`.
-    ScreenText show(const std::string& locale, const std::string& link, const std::string& marker) {
-        std::string appleLocale = locale;
-        appleLocale[2] = '_';
-        simctl.stop(udid, appId);
-        simctl.launch(udid, appId,
-                      {"-AppleLanguages", "(" + locale.substr(0, 2) + ")", "-AppleLocale", appleLocale, "-link", link},
-                      {});
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        ScreenText screen;
-        const auto shows = [&] {
-            for (const auto& item : screen.items)
-                if (item.text.find(marker) != std::string::npos) return true;
-            return false;
-        };
-        while (std::chrono::steady_clock::now() < until) {
-            const AccessibilitySnapshot snapshot = driver.snapshot(udid);
-            if (snapshot.isReadable()) screen = ScreenText(AccessibilityTree::parse(snapshot.raw));
-            if (shows()) break;
-            Cancellation().sleep(std::chrono::milliseconds(100));
-        }
-        EXPECT_TRUE(shows()) << link << " in " << locale << " never showed " << marker;
-        return screen;
+    // The saved screen a link opens in a locale, once its identifier shows.
+    ScreenText show(const std::string& locale, const std::string& frame, const std::string& link,
+                    const std::string& marker) {
+        const CellRecord record = device->capture(locale, frame, link, marker);
+        QFile tree(QString::fromStdString((device->bundle.outputRoot() / *record.accessibilityTree).string()));
+        EXPECT_TRUE(tree.open(QIODevice::ReadOnly));
+        return ScreenText(AccessibilityTree::parse(tree.readAll()));
     }
 
-    QTemporaryDir home;
-    QByteArray savedHome;
-    std::shared_ptr<SystemProcessRunner> runner = std::make_shared<SystemProcessRunner>();
-    Simctl simctl{runner};
-    AXeDriver driver{tools + "/axe", runner};
-    std::string udid;
+    QTemporaryDir folder;
+    std::unique_ptr<DefectsCapture> device;
 };
 
 TEST_F(MossgateDefectScreens, ThePlantScreenLeaksItsEnglishIntoGermanWhileTheGardenIsTranslated) {
-    const ScreenText plantEnglish = show("en-US", "mossgate://plant/monty", "Unfurling");
-    const ScreenText gardenEnglish = show("en-US", "mossgate://garden", "Monstera");
-    const ScreenText plantGerman = show("de-DE", "mossgate://plant/monty", "Unfurling");
-    const ScreenText gardenGerman = show("de-DE", "mossgate://garden", "Monstera");
-    const ScreenText scheduleGerman = show("de-DE", "mossgate://schedule", "Repot");
+    const ScreenText plantEnglish = show("en-US", "plant", "mossgate://plant/monty", "plant-monty");
+    const ScreenText gardenEnglish = show("en-US", "garden", "mossgate://garden", "garden-grid");
+    const ScreenText plantGerman = show("de-DE", "plant", "mossgate://plant/monty", "plant-monty");
+    const ScreenText gardenGerman = show("de-DE", "garden", "mossgate://garden", "garden-grid");
+    const ScreenText scheduleGerman = show("de-DE", "schedule", "mossgate://schedule", "schedule");
     // The German tab bar stands on every German screen: chrome, not evidence of a translation.
     const std::set<std::string> chrome = TranslationCheck::chrome({plantGerman, gardenGerman, scheduleGerman});
     EXPECT_TRUE(chrome.contains("Garten"));
@@ -101,7 +72,7 @@ TEST_F(MossgateDefectScreens, ThePlantScreenLeaksItsEnglishIntoGermanWhileTheGar
 }
 
 TEST_F(MossgateDefectScreens, AScreenshotUnderAnotherOverrideIsTheStatusBarOutlier) {
-    show("en-US", "mossgate://garden", "Monstera");
+    show("en-US", "garden", "mossgate://garden", "garden-grid");
     const struct {
         std::string id;
         StatusBar statusBar;
@@ -112,9 +83,9 @@ TEST_F(MossgateDefectScreens, AScreenshotUnderAnotherOverrideIsTheStatusBarOutli
     };
     StatusBarCheck::Masks masks;
     for (const auto& capture : captures) {
-        simctl.overrideStatusBar(udid, capture.statusBar);
-        const std::string path = home.filePath(QString::fromStdString(capture.id + ".png")).toStdString();
-        simctl.screenshot(udid, path);
+        device->simctl.overrideStatusBar(device->udid, capture.statusBar);
+        const std::string path = folder.filePath(QString::fromStdString(capture.id + ".png")).toStdString();
+        device->simctl.screenshot(device->udid, path);
         const auto mask = StatusBarCheck::mask(std::filesystem::path(path));
         ASSERT_TRUE(mask) << capture.id;
         EXPECT_EQ(mask->first.width, 660);

@@ -65,12 +65,15 @@ void setTime(const std::string& path, time_t seconds, long nanoseconds) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
+void writeFile(const std::string& path, const QByteArray& bytes) {
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
 // Same length, not an image.
 void overwriteWithJunk(const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    const qint64 size = file.size();
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QByteArray(size, 'x'));
+    writeFile(path, QByteArray(QFile(QString::fromStdString(path)).size(), 'x'));
 }
 
 }  // namespace
@@ -219,11 +222,7 @@ TEST(StatusBarCheck, OutliersAreCachedByKey) {
 TEST(StatusBarCheck, IdentityIsTimeSinceTwoThousandOneAndSize) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("shot.png").toStdString();
-    {
-        QFile file(QString::fromStdString(path));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("12345");
-    }
+    writeFile(path, "12345");
     setTime(path, referenceDate + 10, 500000000);
     EXPECT_EQ(StatusBarCheck::identity(path), "10.5/5");
     setTime(path, referenceDate + 100, 0);
@@ -245,11 +244,7 @@ TEST(StatusBarCheck, MaskOfAFile) {
 
     EXPECT_FALSE(StatusBarCheck::mask(std::filesystem::path(dir.filePath("missing.png").toStdString())));
     const std::string text = dir.filePath("notes.png").toStdString();
-    {
-        QFile file(QString::fromStdString(text));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("not an image");
-    }
+    writeFile(text, "not an image");
     EXPECT_FALSE(StatusBarCheck::mask(std::filesystem::path(text)));
     const std::string tiny = dir.filePath("tiny.png").toStdString();
     ASSERT_TRUE(uniform(50, 80).save(QString::fromStdString(tiny), "PNG"));

@@ -7,5 +7,7 @@ namespace bench {
 
 // Prints the settle comparison's stages.
 void settleComparison();
+// Runs the sample's set on the stand-in simulator and prints each cell's time, split three ways.
+void sampleRun();
 
 }  // namespace bench

@@ -8,5 +8,6 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     bench::settleComparison();
+    bench::sampleRun();
     return 0;
 }

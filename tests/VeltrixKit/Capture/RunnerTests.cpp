@@ -3,6 +3,7 @@
 // cancellation, and the failure paths of single cells end to end.
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixKit/Capture/ClockNote.h"
 #include "VeltrixKit/Capture/RunLease.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "tests/VeltrixKit/Capture/RunnerTestsSupport.h"
@@ -175,6 +176,56 @@ TEST_F(Runner, CancellingDuringTheSecondCellAbandonsItAndKeepsTheFirstRecord) {
     ASSERT_EQ(manifest.cells.size(), 1u);
     EXPECT_EQ(manifest.cells.front().id, "app-store/en-US/iphone-6.9/light/today");
     EXPECT_FALSE(fs::exists(RunLease::leaseFile("app-store", sample.bundle().outputRoot())));
+}
+
+// The test app always shows a password field; a flow that never waits for
+// that screen finds the app signed out on its first cell, and the device's
+// later cells are skipped.
+TEST_F(Runner, SignOutSkipsTheDevicesLaterCells) {
+    ASSERT_TRUE(fs::exists(runtests::testApp)) << "build the test app first";
+    SampleCopy sample(
+        [](QJsonObject& project) {
+            runtests::iphoneOnly(project);
+            project["app"] = QJsonObject{{"bundleId", "dev.veltrix.testapp"}, {"build", "Mossgate.app"}};
+            const QJsonArray steps{QJsonObject{{"launch", QJsonObject{}}},
+                                   QJsonObject{{"wait", 0.5}}};
+            for (const char* flow : {"today", "garden", "plant"}) runtests::setFlow(project, flow, steps);
+        },
+        runtests::testApp);
+    Recorder recorder;
+    MatrixFilter filter;
+    filter.frames = {"today", "garden", "plant"};
+    filter.appearances = {Appearance::light};
+
+    const RunSummary summary = makeRunner(sample, recorder).run("app-store", filter);
+
+    ASSERT_EQ(summary.records.size(), 3u);
+    const CellRecord& finder = summary.records[0];
+    EXPECT_EQ(finder.status, CellRecord::Status::skipped) << finder.error.value_or("");
+    ASSERT_TRUE(finder.signedOut);
+    EXPECT_EQ(finder.signedOut->foundBy, finder.id);
+    EXPECT_FALSE(finder.signedOut->clockTurnedOff);
+    const std::string message =
+        "Skipped: the app signed out on iPhone 16 Pro Max. Sign in again there, then re-run the failures.";
+    for (int i : {1, 2}) {
+        const CellRecord& skipped = summary.records[i];
+        EXPECT_EQ(skipped.status, CellRecord::Status::skipped);
+        EXPECT_EQ(skipped.error, message);
+        ASSERT_TRUE(skipped.signedOut);
+        EXPECT_EQ(skipped.signedOut->foundBy, finder.id);
+        EXPECT_EQ(skipped.signedOut->simulator, "iPhone 16 Pro Max");
+        EXPECT_FALSE(skipped.signedOut->secureField);
+        EXPECT_EQ(skipped.signedOut->clockWasOn, finder.signedOut->clockWasOn);
+        ASSERT_TRUE(skipped.simulator);
+        EXPECT_EQ(skipped.app.bundleId, "dev.veltrix.testapp");
+    }
+    EXPECT_EQ(summary.signedOut(), 3);
+    EXPECT_EQ(recorder.count<RunEvent::CellStarted>(), 1);
+    EXPECT_EQ(recorder.count<RunEvent::CellFinished>(), 3);
+    EXPECT_EQ(std::count(recorder.lines.begin(), recorder.lines.end(), "    \u23ED " + message), 1);
+    EXPECT_EQ(sample.manifest().cells, summary.records);
+    // Not blamed on the clock: no earlier cell saw the app signed in.
+    EXPECT_FALSE(fs::exists(ClockNote::url(sample.bundle().outputRoot())));
 }
 
 namespace {

@@ -24,6 +24,7 @@ namespace veltrix::runtests {
 
 inline const std::string standInTools = VELTRIX_BUILD_DIR "/standins/bin";
 inline const std::string mossgateApp = VELTRIX_BUILD_DIR "/Mossgate.app";
+inline const std::string testApp = VELTRIX_BUILD_DIR "/tests/apps/TestApp.app";
 
 inline bool standInsBuilt() {
     return std::filesystem::exists(standInTools + "/xcrun") && std::filesystem::exists(mossgateApp + "/Info.plist");
@@ -33,8 +34,8 @@ class SampleCopy {
 public:
     using Edit = std::function<void(QJsonObject&)>;
 
-    // `edit` changes the copied project.json before anything is installed.
-    explicit SampleCopy(const Edit& edit = {}) {
+    // `edit` changes the copied project.json before `app` is installed.
+    explicit SampleCopy(const Edit& edit = {}, const std::string& app = mossgateApp) {
         savedHome_ = qgetenv("HOME");
         qputenv("HOME", home_.path().string().c_str());
         qputenv("LUMENO_TOOLS", standInTools.c_str());
@@ -51,7 +52,7 @@ public:
         target.open(QIODevice::WriteOnly);
         target.write(QJsonDocument(project).toJson());
         target.close();
-        std::filesystem::create_directory_symlink(mossgateApp, folder() / "Mossgate.app");
+        std::filesystem::create_directory_symlink(app, folder() / "Mossgate.app");
 
         // Only the simulators the sets use get the app.
         std::set<std::string> names;
@@ -62,7 +63,7 @@ public:
         for (const SimulatorDevice& device : simctl.availableDevices()) {
             if (!names.contains(device.name)) continue;
             simctl.boot(device.udid);
-            simctl.install(device.udid, mossgateApp);
+            simctl.install(device.udid, app);
             udids_.push_back(device.udid);
         }
     }

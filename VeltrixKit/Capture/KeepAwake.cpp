@@ -1,6 +1,5 @@
 #include "VeltrixKit/Capture/KeepAwake.h"
 
-#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QString>
 #include <QVariant>
@@ -12,8 +11,7 @@ namespace {
 constexpr int callTimeoutMs = 2000;
 
 // A plain method call: no introspection round trip, and a short time-out.
-QDBusMessage callScreenSaver(const QString& method, const QList<QVariant>& arguments) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+QDBusMessage callScreenSaver(const QDBusConnection& bus, const QString& method, const QList<QVariant>& arguments) {
     if (!bus.isConnected()) return {};
     QDBusMessage message = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
@@ -24,24 +22,34 @@ QDBusMessage callScreenSaver(const QString& method, const QList<QVariant>& argum
 
 }  // namespace
 
-KeepAwake KeepAwake::begin(const std::string& reason) {
+KeepAwake KeepAwake::begin(const std::string& reason) { return begin(reason, QDBusConnection::sessionBus()); }
+
+KeepAwake KeepAwake::begin(const std::string& reason, const QDBusConnection& bus) {
     KeepAwake awake;
     const QDBusMessage reply =
-        callScreenSaver(QStringLiteral("Inhibit"), {QStringLiteral("Veltrix"), QString::fromStdString(reason)});
+        callScreenSaver(bus, QStringLiteral("Inhibit"), {QStringLiteral("Veltrix"), QString::fromStdString(reason)});
     if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1) {
         bool ok = false;
         const uint cookie = reply.arguments().front().toUInt(&ok);
-        if (ok) awake.cookie_ = cookie;
+        if (ok) {
+            awake.bus_ = bus;
+            awake.cookie_ = cookie;
+        }
     }
     return awake;
 }
 
-KeepAwake::KeepAwake(KeepAwake&& other) noexcept : cookie_(other.cookie_) { other.cookie_.reset(); }
+KeepAwake::KeepAwake(KeepAwake&& other) noexcept : bus_(std::move(other.bus_)), cookie_(other.cookie_) {
+    other.bus_.reset();
+    other.cookie_.reset();
+}
 
 KeepAwake& KeepAwake::operator=(KeepAwake&& other) noexcept {
     if (this != &other) {
         end();
+        bus_ = std::move(other.bus_);
         cookie_ = other.cookie_;
+        other.bus_.reset();
         other.cookie_.reset();
     }
     return *this;
@@ -50,11 +58,13 @@ KeepAwake& KeepAwake::operator=(KeepAwake&& other) noexcept {
 KeepAwake::~KeepAwake() { end(); }
 
 void KeepAwake::end() {
-    if (!cookie_) return;
+    if (!cookie_ || !bus_) return;
     const uint cookie = *cookie_;
+    const QDBusConnection bus = *bus_;
     cookie_.reset();
+    bus_.reset();
     // Best effort: the bus also drops the inhibition when this process ends.
-    callScreenSaver(QStringLiteral("UnInhibit"), {cookie});
+    callScreenSaver(bus, QStringLiteral("UnInhibit"), {cookie});
 }
 
 }  // namespace veltrix

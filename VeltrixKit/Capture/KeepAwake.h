@@ -3,6 +3,8 @@
 // desktop's screen-saver inhibition on the session bus. Without a bus, or
 // without a service answering there, nothing is held and nothing fails.
 
+#include <QDBusConnection>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,8 +13,10 @@ namespace veltrix {
 
 class KeepAwake {
 public:
-    // Asks for the inhibition with `reason`; never throws.
+    // Asks for the inhibition with `reason` on the session bus; never throws.
     static KeepAwake begin(const std::string& reason);
+    // The same on another bus connection.
+    static KeepAwake begin(const std::string& reason, const QDBusConnection& bus);
 
     KeepAwake() = default;
     KeepAwake(KeepAwake&& other) noexcept;
@@ -24,8 +28,10 @@ public:
     // Gives the inhibition back; a second call does nothing. Never throws.
     void end();
     bool isHeld() const { return cookie_.has_value(); }
+    std::optional<std::uint32_t> cookie() const { return cookie_; }
 
 private:
+    std::optional<QDBusConnection> bus_;
     std::optional<std::uint32_t> cookie_;
 };
 

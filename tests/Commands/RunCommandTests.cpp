@@ -3,6 +3,7 @@
 // second run completes.
 
 #include "Commands/RunCommand.h"
+#include "VeltrixKit/Capture/ClockNote.h"
 #include "tests/Commands/CommandHarness.h"
 #include "tests/VeltrixKit/Capture/RunnerTestsSupport.h"
 
@@ -100,6 +101,60 @@ TEST_F(RunCommandStandIn, CapturesTheWholeSample) {
               std::string::npos)
         << result.stderr;
     expectAllCaptured(sample, 24);
+}
+
+// A note that the app signed out under its clock.
+void clockedWithNote(SampleCopy& sample) {
+    const ClockNote note{"com.veltrix.mossgate", QDateTime::currentDateTimeUtc(), "iPhone 16 Pro Max"};
+    note.write(ClockNote::url(sample.bundle().outputRoot()));
+}
+
+// The sample on its iPhone with the app clock set.
+void clockedProject(QJsonObject& project) {
+    runtests::iphoneOnly(project);
+    QJsonObject profiles = project["profiles"].toObject();
+    QJsonObject clean = profiles["clean"].toObject();
+    clean["appClock"] = "9:41";
+    profiles["clean"] = clean;
+    project["profiles"] = profiles;
+}
+
+// An earlier sign-out under the clock keeps it off: the run says so at its
+// start, captures on the real clock, and closes with the remedy.
+TEST_F(RunCommandStandIn, ClockNoteForTheAppKeepsTheClockOff) {
+    SampleCopy sample(clockedProject);
+    clockedWithNote(sample);
+
+    const auto result = testing::runVeltrix(
+        {"run", "-p", sample.folder().string(), "--frame", "today", "--appearance", "light"});
+
+    EXPECT_EQ(result.status, exitStatus::success) << result.err;
+    EXPECT_NE(result.err.find("\n\u26A0\uFE0E App clock off: com.veltrix.mossgate signed out when its clock was set ("),
+              std::string::npos)
+        << result.err;
+    EXPECT_TRUE(result.err.ends_with("\nApp clock off. Relax the app's clock guard (" + std::string(ClockNote::recipe) +
+                                     "), then run with --retry-clock.\n"))
+        << result.err;
+    const RunManifest manifest = sample.manifest();
+    ASSERT_EQ(manifest.cells.size(), 1u);
+    ASSERT_TRUE(manifest.cells.front().inputs);
+    EXPECT_EQ(manifest.cells.front().inputs->clock, std::optional<bool>(false));
+}
+
+TEST_F(RunCommandStandIn, RetryClockDeletesTheNoteAndSetsTheClock) {
+    SampleCopy sample(clockedProject);
+    clockedWithNote(sample);
+
+    const auto result = testing::runVeltrix({"run", "-p", sample.folder().string(), "--frame", "today",
+                                             "--appearance", "light", "--retry-clock"});
+
+    EXPECT_EQ(result.status, exitStatus::success) << result.err;
+    EXPECT_EQ(result.err.find("App clock off"), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(ClockNote::url(sample.bundle().outputRoot())));
+    const RunManifest manifest = sample.manifest();
+    ASSERT_EQ(manifest.cells.size(), 1u);
+    ASSERT_TRUE(manifest.cells.front().inputs);
+    EXPECT_EQ(manifest.cells.front().inputs->clock, std::optional<bool>(true));
 }
 
 TEST_F(RunCommandStandIn, RunKilledMidCellIsCompletedByTheNextRun) {

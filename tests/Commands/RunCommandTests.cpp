@@ -7,7 +7,10 @@
 #include "tests/Commands/CommandHarness.h"
 #include "tests/VeltrixKit/Capture/RunnerTestsSupport.h"
 
+#include <QFile>
 #include <QImageReader>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -101,6 +104,42 @@ TEST_F(RunCommandStandIn, CapturesTheWholeSample) {
               std::string::npos)
         << result.stderr;
     expectAllCaptured(sample, 24);
+    EXPECT_EQ(result.stderr.find("Preflight: "), std::string::npos) << result.stderr;
+
+    // The sample ships nothing preflight objects to, and every capture stays current.
+    const auto preflight = veltrix({"preflight", "-p", sample.folder().string()});
+    EXPECT_EQ(preflight.exitCode, 0) << preflight.stdout << preflight.stderr;
+    EXPECT_NE((preflight.stdout + preflight.stderr).find("No problems in 24 captures."), std::string::npos)
+        << preflight.stdout << preflight.stderr;
+    const auto status = veltrix({"status", "-p", sample.folder().string()});
+    EXPECT_EQ(status.exitCode, 0) << status.stdout << status.stderr;
+}
+
+// The defects build's project, with the app copied in under the sample's name.
+void defectsProject(QJsonObject& project) {
+    QFile file(QString::fromStdString(std::string(VELTRIX_SOURCE_DIR) + "/tests/projects/defects/project.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    project = QJsonDocument::fromJson(file.readAll()).object();
+    QJsonObject app = project["app"].toObject();
+    app["build"] = "Mossgate.app";
+    project["app"] = app;
+}
+
+// The closing preflight names the problems of this run's captures and leaves
+// the run's status alone: every cell was captured, so it is 0.
+TEST_F(RunCommandStandIn, ClosingPreflightListsTheRunsProblemsWithoutFailingIt) {
+    SampleCopy sample(defectsProject, std::string(VELTRIX_BUILD_DIR) + "/Mossgate-defects.app");
+    const auto result =
+        veltrix({"run", "-p", sample.folder().string(), "--frame", "plant", "--frame", "today", "--locale", "en-US"});
+
+    EXPECT_EQ(result.exitCode, 0) << result.stderr;
+    EXPECT_NE(result.stderr.find("\n2 captured, 0 unsettled, 0 failed."), std::string::npos) << result.stderr;
+    EXPECT_NE(result.stderr.find("A number that failed to compute."), std::string::npos) << result.stderr;
+    EXPECT_NE(result.stderr.find("Looks like placeholder text."), std::string::npos) << result.stderr;
+    EXPECT_NE(result.stderr.find(" in this run's captures. `veltrix preflight` checks the whole set.\n"),
+              std::string::npos)
+        << result.stderr;
+    EXPECT_EQ(result.stderr.find("garden"), std::string::npos) << "only this run's captures are checked";
 }
 
 // A note that the app signed out under its clock.

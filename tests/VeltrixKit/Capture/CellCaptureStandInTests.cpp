@@ -6,8 +6,7 @@
 #include "VeltrixKit/Capture/Images.h"
 
 #include "tests/VeltrixKit/Capture/RecordFixtures.h"
-
-#include <QTemporaryDir>
+#include "tests/support/StandInHome.h"
 
 #include <gtest/gtest.h>
 
@@ -18,32 +17,14 @@ using namespace veltrix;
 
 namespace {
 
-const std::string tools = VELTRIX_BUILD_DIR "/standins/bin";
 const std::string app = VELTRIX_BUILD_DIR "/tests/apps/TestApp.app";
 
-class CellCaptureStandIn : public ::testing::Test {
+class CellCaptureStandIn : public ::testing::Test, protected veltrix::testing::StandInHome {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(tools + "/axe") || !std::filesystem::exists(app))
-            GTEST_SKIP() << "needs the stand-in tools and the test app of this build";
-        savedHome = qgetenv("HOME");
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("LUMENO_TOOLS", QByteArray::fromStdString(tools));
-        udid = simctl.create("Capture test", "iPhone 16 Pro Max", "com.apple.CoreSimulator.SimRuntime.iOS-18-2");
-        simctl.boot(udid);
-        simctl.install(udid, app);
+        if (!available(app)) GTEST_SKIP() << "needs the stand-in tools and the test app of this build";
+        boot("Capture test", app);
     }
-    void TearDown() override {
-        if (!udid.empty()) simctl.shutdown(udid);
-        if (!savedHome.isNull()) qputenv("HOME", savedHome);
-        qunsetenv("LUMENO_TOOLS");
-    }
-
-    QTemporaryDir home;
-    QByteArray savedHome;
-    std::shared_ptr<SystemProcessRunner> runner = std::make_shared<SystemProcessRunner>();
-    Simctl simctl{runner};
-    std::string udid;
 };
 
 }  // namespace
@@ -78,7 +59,7 @@ TEST_F(CellCaptureStandIn, CapturesTheTestAppAtTheSlotsSize) {
     context.version = simctl.installedVersion(udid, bundle.project.app.bundleID);
 
     std::vector<std::string> lines;
-    CaptureRunner capture(bundle, simctl, std::make_shared<AXeDriver>(tools + "/axe", runner),
+    CaptureRunner capture(bundle, simctl, std::make_shared<AXeDriver>(veltrix::testing::standInTools + "/axe", runner),
                           [&](const std::string& line) { lines.push_back(line); });
     const std::filesystem::path work = root / "work";
     std::filesystem::create_directories(work);

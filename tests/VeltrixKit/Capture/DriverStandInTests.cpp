@@ -4,19 +4,17 @@
 #include "VeltrixKit/Capture/AXeDriver.h"
 #include "VeltrixKit/Simulator/Simctl.h"
 
-#include <QTemporaryDir>
+#include "tests/support/StandInHome.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 
 using namespace veltrix;
 
 namespace {
 
-const std::string tools = VELTRIX_BUILD_DIR "/standins/bin";
 const std::string bundle = VELTRIX_BUILD_DIR "/tests/apps/TestApp.app";
 const std::string appId = "dev.veltrix.testapp";
 
@@ -26,23 +24,12 @@ std::optional<AccessibilityElement> find(const AccessibilitySnapshot& s, const s
     return std::nullopt;
 }
 
-class DriverStandIn : public ::testing::Test {
+class DriverStandIn : public ::testing::Test, protected veltrix::testing::StandInHome {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(tools + "/axe") || !std::filesystem::exists(bundle))
-            GTEST_SKIP() << "needs the stand-in tools and the test app of this build";
-        savedHome = qgetenv("HOME");
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("LUMENO_TOOLS", QByteArray::fromStdString(tools));
-        udid = simctl.create("Driver test", "iPhone 16 Pro Max", "com.apple.CoreSimulator.SimRuntime.iOS-18-2");
-        simctl.boot(udid);
-        simctl.install(udid, bundle);
+        if (!available(bundle)) GTEST_SKIP() << "needs the stand-in tools and the test app of this build";
+        boot("Driver test", bundle);
         simctl.launch(udid, appId, {}, {});
-    }
-    void TearDown() override {
-        if (!udid.empty()) simctl.shutdown(udid);
-        if (!savedHome.isNull()) qputenv("HOME", savedHome);
-        qunsetenv("LUMENO_TOOLS");
     }
 
     // Reads until `done` holds; the app redraws on its own time.
@@ -55,13 +42,6 @@ protected:
         }
         return s;
     }
-
-    QTemporaryDir home;
-    QByteArray savedHome;
-    std::shared_ptr<SystemProcessRunner> runner = std::make_shared<SystemProcessRunner>();
-    Simctl simctl{runner};
-    AXeDriver driver{tools + "/axe", runner};
-    std::string udid;
 };
 
 }  // namespace

@@ -7,9 +7,10 @@
 #include "VeltrixKit/Records/CellRecord.h"
 #include "VeltrixKit/Simulator/Simctl.h"
 
+#include "tests/support/StandInHome.h"
+
 #include <QDateTime>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -21,30 +22,19 @@
 
 namespace veltrix::testing {
 
-class DefectsCapture {
+class DefectsCapture : public StandInHome {
 public:
-    static inline const std::string tools = VELTRIX_BUILD_DIR "/standins/bin";
     static inline const std::string app = VELTRIX_BUILD_DIR "/Mossgate-defects.app";
     static inline const std::string appId = "com.veltrix.mossgate";
     static inline const std::string project = VELTRIX_SOURCE_DIR "/tests/projects/defects";
 
-    static bool available() { return std::filesystem::exists(tools + "/axe") && std::filesystem::exists(app); }
+    static bool available() { return StandInHome::available(app); }
 
     // Boots a stand-in device under a temporary home; the captures go to the
     // bundle's output folder.
     explicit DefectsCapture(ProjectBundle bundleIn) : bundle(std::move(bundleIn)) {
-        savedHome = qgetenv("HOME");
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("LUMENO_TOOLS", QByteArray::fromStdString(tools));
-        udid = simctl.create("Preflight defects", "iPhone 16 Pro Max", "com.apple.CoreSimulator.SimRuntime.iOS-18-2");
-        simctl.boot(udid);
-        simctl.install(udid, app);
+        boot("Preflight defects", app);
         simctl.overrideStatusBar(udid, bundle.project.profiles.at("clean").statusBar.value());
-    }
-    ~DefectsCapture() {
-        if (!udid.empty()) simctl.shutdown(udid);
-        if (!savedHome.isNull()) qputenv("HOME", savedHome);
-        qunsetenv("LUMENO_TOOLS");
     }
 
     // Today, garden, plant, schedule and shop in English and German.
@@ -106,12 +96,6 @@ public:
     }
 
     ProjectBundle bundle;
-    QTemporaryDir home;
-    QByteArray savedHome;
-    std::shared_ptr<SystemProcessRunner> runner = std::make_shared<SystemProcessRunner>();
-    Simctl simctl{runner};
-    AXeDriver driver{tools + "/axe", runner};
-    std::string udid;
 };
 
 }  // namespace veltrix::testing

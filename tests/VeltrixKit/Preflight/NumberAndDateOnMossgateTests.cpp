@@ -8,40 +8,28 @@
 #include "VeltrixKit/Preflight/ScreenText.h"
 #include "VeltrixKit/Simulator/Simctl.h"
 
+#include "tests/support/StandInHome.h"
+
 #include <QDateTime>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <set>
 
 namespace veltrix {
 namespace {
 
-const std::string tools = VELTRIX_BUILD_DIR "/standins/bin";
 const std::string bundle = VELTRIX_BUILD_DIR "/Mossgate-defects.app";
 const std::string appId = "com.veltrix.mossgate";
 
 using Found = std::set<std::pair<std::string, std::string>>;  // fragment, sentence
 
-class MossgateDefects : public ::testing::Test {
+class MossgateDefects : public ::testing::Test, protected testing::StandInHome {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(tools + "/axe") || !std::filesystem::exists(bundle))
-            GTEST_SKIP() << "needs the stand-in tools and Mossgate's defects build";
-        savedHome = qgetenv("HOME");
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("LUMENO_TOOLS", QByteArray::fromStdString(tools));
-        udid = simctl.create("Preflight numbers", "iPhone 16 Pro Max", "com.apple.CoreSimulator.SimRuntime.iOS-18-2");
-        simctl.boot(udid);
-        simctl.install(udid, bundle);
-    }
-    void TearDown() override {
-        if (!udid.empty()) simctl.shutdown(udid);
-        if (!savedHome.isNull()) qputenv("HOME", savedHome);
-        qunsetenv("LUMENO_TOOLS");
+        if (!available(bundle)) GTEST_SKIP() << "needs the stand-in tools and Mossgate's defects build";
+        boot("Preflight numbers", bundle);
     }
 
     // The number and date findings of the screen a link opens, once the screen shows `marker`.
@@ -77,13 +65,6 @@ protected:
         }
         return out;
     }
-
-    QTemporaryDir home;
-    QByteArray savedHome;
-    std::shared_ptr<SystemProcessRunner> runner = std::make_shared<SystemProcessRunner>();
-    Simctl simctl{runner};
-    AXeDriver driver{tools + "/axe", runner};
-    std::string udid;
 };
 
 TEST_F(MossgateDefects, PlantedNumbersAndDatesAreFoundInEnglishAndGerman) {

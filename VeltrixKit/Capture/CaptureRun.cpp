@@ -6,7 +6,7 @@
 #include "VeltrixKit/Capture/ClockNote.h"
 #include "VeltrixKit/Capture/KeepAwake.h"
 #include "VeltrixKit/Capture/RunLease.h"
-#include "VeltrixKit/Records/ManifestDates.h"
+#include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixKit/Simulator/AppClock.h"

@@ -1,6 +1,6 @@
 #include "VeltrixKit/Capture/ClockNote.h"
 
-#include "VeltrixKit/Records/ManifestDates.h"
+#include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 
 namespace veltrix {

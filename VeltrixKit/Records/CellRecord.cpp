@@ -1,8 +1,8 @@
 #include "VeltrixKit/Records/CellRecord.h"
 
+#include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Project/OptionalFields.h"
 #include "VeltrixKit/Project/RawValueTable.h"
-#include "VeltrixKit/Records/ManifestDates.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 
 #include <system_error>

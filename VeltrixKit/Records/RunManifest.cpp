@@ -1,6 +1,6 @@
 #include "VeltrixKit/Records/RunManifest.h"
 
-#include "VeltrixKit/Records/ManifestDates.h"
+#include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 
 #include <QUuid>

@@ -1,38 +1,14 @@
 #include "VeltrixKit/Render/RenderManifest.h"
 
+#include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Project/OptionalFields.h"
 #include "VeltrixKit/Project/RawValueTable.h"
-
-#include <QDate>
-#include <QTime>
-#include <QTimeZone>
 
 #include <algorithm>
 
 namespace veltrix {
 
 namespace {
-
-// The records' date form (UTC, milliseconds, whole seconds also read). The
-// records library that owns it builds above this one, so rendering keeps its
-// own copy of the two parses.
-std::string formatDate(const QDateTime& date) {
-    return date.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'")).toStdString();
-}
-
-QDateTime decodeDate(const json::Value& value) {
-    const QString text = value.qstring();
-    const bool whole = text.size() == 20;
-    if ((whole || text.size() == 24) && text.endsWith(u'Z') && text[10] == u'T' && text[4] == u'-' &&
-        text[7] == u'-') {
-        const QDate day = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
-        const QTime time = QTime::fromString(text.mid(11, text.size() - 12),
-                                             whole ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm:ss.zzz"));
-        if (day.isValid() && time.isValid()) return QDateTime(day, time, QTimeZone::utc());
-    }
-    value.fail(json::DecodingError::Kind::DataCorrupted,
-               "\"" + text.toStdString() + "\" is not a date of the form 2026-01-13T09:41:00.000Z.");
-}
 
 std::string twoDigits(int position) { return (position <= 9 ? "0" : "") + std::to_string(position); }
 
@@ -117,7 +93,7 @@ void decode(const json::Value& value, RenderManifest::Record& record) {
     json::decodeOptional(value, "height", record.height);
     record.sources = json::decodeArray<std::string>(value.required("sources"));
     record.error = optionalString(value, "error");
-    record.renderedAt = decodeDate(value.required("renderedAt"));
+    record.renderedAt = ManifestDates::decodeDate(value.required("renderedAt"));
     record.fingerprint = optionalString(value, "template");
 }
 
@@ -131,7 +107,7 @@ json::Node encode(const RenderManifest::Record& record) {
     node.set("id", record.id);
     node.set("locale", record.locale);
     json::encodeOptional(node, "output", record.output);
-    node.set("renderedAt", formatDate(record.renderedAt));
+    node.set("renderedAt", ManifestDates::encodeDate(record.renderedAt));
     json::Node sources = json::Node::array();
     for (const std::string& source : record.sources) sources.push(source);
     node.set("sources", std::move(sources));
@@ -145,7 +121,7 @@ void decode(const json::Value& value, RenderManifest& manifest) {
     manifest.schemaVersion = value.required("schemaVersion").integer();
     manifest.set = value.required("set").string();
     manifest.templatePath = value.required("template").string();
-    manifest.updatedAt = decodeDate(value.required("updatedAt"));
+    manifest.updatedAt = ManifestDates::decodeDate(value.required("updatedAt"));
     manifest.frames = json::decodeArray<RenderManifest::Record>(value.required("frames"));
 }
 
@@ -157,7 +133,7 @@ json::Node encode(const RenderManifest& manifest) {
     node.set("schemaVersion", manifest.schemaVersion);
     node.set("set", manifest.set);
     node.set("template", manifest.templatePath);
-    node.set("updatedAt", formatDate(manifest.updatedAt));
+    node.set("updatedAt", ManifestDates::encodeDate(manifest.updatedAt));
     return node;
 }
 

@@ -5,10 +5,10 @@
 // the share of each part; reading should outweigh the engine's own work.
 
 #include "VeltrixKit/Capture/AccessibilityTree.h"
+#include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Records/EnvironmentFacts.h"
 #include "VeltrixKit/Records/FreshnessChecker.h"
-#include "VeltrixKit/Records/ManifestDates.h"
 #include "VeltrixKit/Records/OutOfDateReason.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunManifest.h"

@@ -3,11 +3,11 @@
 // simulators hold the app, for the status command.
 
 #include "Commands/DeviceResolution.h"
+#include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Records/EnvironmentFacts.h"
 #include "VeltrixKit/Records/FreshnessChecker.h"
-#include "VeltrixKit/Records/ManifestDates.h"
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixKit/Simulator/CaptureState.h"
 #include "tests/VeltrixKit/Simulator/PlistFiles.h"

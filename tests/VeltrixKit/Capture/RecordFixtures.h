@@ -2,8 +2,8 @@
 // Small records and helpers shared by the record, manifest and summary tests.
 
 #include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Records/CellRecord.h"
-#include "VeltrixKit/Records/ManifestDates.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,5 +1,5 @@
+#include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Records/FlowChange.h"
-#include "VeltrixKit/Records/ManifestDates.h"
 #include "VeltrixKit/Records/OutOfDateReason.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "VeltrixKit/Records/ManifestDates.h"
+#include "VeltrixKit/Core/ManifestDates.h"
 
 #include <QDate>
 #include <QRegularExpression>

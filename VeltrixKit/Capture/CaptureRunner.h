@@ -103,6 +103,11 @@ struct CaptureRunner {
     // The fields that name a cell's capture, shared by every record of it.
     CellRecord identifyingRecord(const Cell& cell, const DeviceContext& context,
                                  const std::optional<std::string>& profileName) const;
+    // The same from the facts alone: the project's bundle identifier, the
+    // simulator (if known) and the installed app; captured now.
+    static CellRecord identifyingRecord(const std::string& bundleID, const Cell& cell,
+                                        const std::optional<SimulatorDevice>& simulator, const InstalledApp& app,
+                                        const std::optional<std::string>& profileName);
     // Stores the settled frame as the cell's PNG after its size check. A PNG
     // that is being replaced first gets an "interrupted" record through
     // `recordUnfinished`, so a crash never leaves an old record beside a new

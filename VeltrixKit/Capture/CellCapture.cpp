@@ -27,8 +27,9 @@ std::optional<std::string> dataContainer(const Simctl& simctl, const std::string
 
 }  // namespace
 
-CellRecord CaptureRunner::identifyingRecord(const Cell& cell, const DeviceContext& context,
-                                            const std::optional<std::string>& profileName) const {
+CellRecord CaptureRunner::identifyingRecord(const std::string& bundleID, const Cell& cell,
+                                            const std::optional<SimulatorDevice>& simulator, const InstalledApp& app,
+                                            const std::optional<std::string>& profileName) {
     CellRecord record;
     record.id = cell.id();
     record.frame = cell.frame.name;
@@ -38,11 +39,15 @@ CellRecord CaptureRunner::identifyingRecord(const Cell& cell, const DeviceContex
     record.appearance = cell.appearance;
     record.profile = profileName;
     record.state = cell.frame.state;
-    record.simulator = CellRecord::Simulator{context.device.name, context.device.udid, context.device.runtime};
-    record.app = CellRecord::App{bundle.project.app.bundleID, context.version.version, context.version.build,
-                                 context.version.name};
+    if (simulator) record.simulator = CellRecord::Simulator{simulator->name, simulator->udid, simulator->runtime};
+    record.app = CellRecord::App{bundleID, app.version, app.build, app.name};
     record.capturedAt = QDateTime::currentDateTimeUtc();
     return record;
+}
+
+CellRecord CaptureRunner::identifyingRecord(const Cell& cell, const DeviceContext& context,
+                                            const std::optional<std::string>& profileName) const {
+    return identifyingRecord(bundle.project.app.bundleID, cell, context.device, context.version, profileName);
 }
 
 PixelSize CaptureRunner::storeCapture(const Cell& cell, const DeviceContext& context,

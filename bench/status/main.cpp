@@ -5,6 +5,7 @@
 // the share of each part; reading should outweigh the engine's own work.
 
 #include "VeltrixKit/Capture/AccessibilityTree.h"
+#include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Records/EnvironmentFacts.h"
@@ -84,16 +85,8 @@ void writeOutput(const std::filesystem::path& root, const Project& project) {
     std::vector<CellRecord> records;
     int n = 0;
     for (const Cell& cell : project.cells(kSet, MatrixFilter{})) {
-        CellRecord record;
-        record.id = cell.id();
-        record.frame = cell.frame.name;
-        record.position = cell.position;
-        record.locale = cell.locale;
-        record.device = cell.deviceKey;
-        record.appearance = cell.appearance;
-        record.profile = "clean";
-        record.state = cell.frame.state;
-        record.app = {project.app.bundleID, "1.0", "1", "Garden"};
+        CellRecord record =
+            CaptureRunner::identifyingRecord(project.app.bundleID, cell, std::nullopt, {"1.0", "1", "Garden"}, "clean");
         record.status = CellRecord::Status::captured;
         record.outputs = {{"screenshot", cell.relativePath(), 1320, 2868, std::nullopt}};
         record.accessibilityTree = CellRecord::treePath(cell.relativePath());

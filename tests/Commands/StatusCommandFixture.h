@@ -3,6 +3,7 @@
 // simulators hold the app, for the status command.
 
 #include "Commands/DeviceResolution.h"
+#include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
@@ -45,16 +46,9 @@ inline CellRecord capturedRecord(const ProjectBundle& bundle, const Cell& cell) 
         if (auto read = EnvironmentFacts::StateFacts::at(bundle.stateURL(name))) facts.states[name] = *read;
     }
     FreshnessChecker checker(bundle.project, facts, QDateTime::currentDateTimeUtc());
-    CellRecord record;
-    record.id = cell.id();
-    record.frame = cell.frame.name;
-    record.position = cell.position;
-    record.locale = cell.locale;
-    record.device = cell.deviceKey;
-    record.appearance = cell.appearance;
-    record.profile = bundle.project.sets.at(cell.setName).profile;
-    record.state = cell.frame.state;
-    record.app = {bundle.project.app.bundleID, "1.2", "7", std::nullopt};
+    CellRecord record = CaptureRunner::identifyingRecord(bundle.project.app.bundleID, cell, std::nullopt,
+                                                         {"1.2", "7", std::nullopt},
+                                                         bundle.project.sets.at(cell.setName).profile);
     record.status = CellRecord::Status::captured;
     record.outputs = {{"screenshot", cell.relativePath(), 1320, 2868, std::nullopt}};
     record.inputs = checker.inputs(cell.setName, cell.frame);

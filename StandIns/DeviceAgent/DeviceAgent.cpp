@@ -4,8 +4,8 @@
 #include "StandIns/DeviceAgent/AgentServer.h"
 #include "StandIns/DeviceAgent/ElementTree.h"
 #include "StandIns/DeviceAgent/LaunchSettings.h"
-#include "StandIns/DeviceAgent/PngWriter.h"
 #include "StandIns/DeviceAgent/StatusBar.h"
+#include "VeltrixKit/Png/PngWriter.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -470,7 +470,9 @@ AgentAnswer DeviceAgent::Impl::screenshot() const {
         const auto overrides = readState().value(QStringLiteral("statusBar")).toObject();
         paintStatusBar(painter, QSizeF(points), statusBarContent(overrides, QDateTime::currentDateTime()), dark);
     }
-    const QByteArray png = encodeScreenshotPng(image);
+    // Screens are taken back to back while the engine waits for them to settle,
+    // so the fast writer; the file carries 72 dpi and the sRGB mark.
+    const QByteArray png = veltrix::PngWriter::encode(image, {.sRGB = true});
     if (png.isEmpty())
         return AgentAnswer::fail(QStringLiteral("The screenshot could not be encoded as PNG."));
     return AgentAnswer::with(png);

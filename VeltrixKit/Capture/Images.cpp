@@ -1,5 +1,6 @@
 #include "VeltrixKit/Capture/Images.h"
 
+#include "VeltrixKit/Png/PngWriter.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 
 #include <QImageReader>
@@ -7,9 +8,6 @@
 #include <QUuid>
 
 #include <openssl/evp.h>
-#include <png.h>
-
-#include <csetjmp>
 
 #include <cerrno>
 #include <cstdio>
@@ -21,8 +19,6 @@ namespace veltrix::Images {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int dotsPerMeterAt72 = 2835;  // 72 dpi, so point sizes read back exactly
 
 QImageReader reader(const fs::path& path) {
     // Device screenshots and framed pictures pass Qt's default 128 MB limit.
@@ -58,40 +54,10 @@ PixelBuffer thumbnail(const QImage& image, int divisor) {
 
 namespace {
 
-// Qt's PNG writer tries every filter on every row; screens are flat areas
-// repeated line over line, so the "up" filter with zlib's fastest level
-// gives a file of similar size at a fraction of the time. Kept free of C++
-// objects with destructors: libpng reports errors by longjmp.
-bool writeRGBRows(png_structp png, png_infop info, const QImage& rgb, std::FILE* file) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(rgb.width()), static_cast<png_uint_32>(rgb.height()), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_pHYs(png, info, dotsPerMeterAt72, dotsPerMeterAt72, PNG_RESOLUTION_METER);
-    png_set_filter(png, 0, PNG_FILTER_UP);
-    png_set_compression_level(png, 1);
-    png_write_info(png, info);
-    // Rows are 32-bit 0xffRRGGBB words: drop the filler byte, order as RGB.
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    png_set_bgr(png);
-    png_set_filler(png, 0, PNG_FILLER_AFTER);
-#else
-    png_set_filler(png, 0, PNG_FILLER_BEFORE);
-#endif
-    for (int y = 0; y < rgb.height(); ++y) png_write_row(png, const_cast<png_bytep>(rgb.constScanLine(y)));
-    png_write_end(png, info);
-    return true;
-}
-
 bool writeRGBPNG(const QImage& rgb, const fs::path& file) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(file.c_str(), "wb"), &std::fclose);
     if (!out) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    const bool written = info && writeRGBRows(png, info, rgb, out.get());
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    return written && std::fflush(out.get()) == 0 && std::fclose(out.release()) == 0;
+    return PngWriter::write(rgb, out.get()) && std::fflush(out.get()) == 0 && std::fclose(out.release()) == 0;
 }
 
 }  // namespace
@@ -111,8 +77,8 @@ std::string writeOpaquePNG(const QImage& image, const fs::path& destination) {
         surface = image.convertToFormat(QImage::Format_RGB32);
         if (surface.isNull()) throw VeltrixError::imageUnreadable(where);
     }
-    surface.setDotsPerMeterX(dotsPerMeterAt72);
-    surface.setDotsPerMeterY(dotsPerMeterAt72);
+    surface.setDotsPerMeterX(PngWriter::dotsPerMeterAt72);
+    surface.setDotsPerMeterY(PngWriter::dotsPerMeterAt72);
 
     const fs::path temporary =
         destination.parent_path() /

@@ -1,0 +1,26 @@
+#pragma once
+// A fast PNG writer for screens, shared by the engine's saved captures and
+// the device agent's screenshots. Qt's own writer tries every filter on every
+// row and takes several times as long for a similar size.
+
+#include <QByteArray>
+
+#include <cstdio>
+
+class QImage;
+
+namespace veltrix::PngWriter {
+
+inline constexpr int dotsPerMeterAt72 = 2835;  // 72 dpi, so point sizes read back exactly
+
+struct Options {
+    bool sRGB = false;  // mark the colours as sRGB
+};
+
+// Writes the image, without alpha, as 8-bit RGB at 72 dpi. False when the
+// image is null or the file cannot take it.
+bool write(const QImage& image, std::FILE* file, const Options& options = {});
+// The same as bytes; empty on failure.
+QByteArray encode(const QImage& image, const Options& options = {});
+
+}  // namespace veltrix::PngWriter

@@ -11,8 +11,9 @@ $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends "${PACKAGES[@]}"
 
 WERROR=OFF
-if [ "${CI:-}" = "true" ]; then WERROR=ON; fi
-cmake -S . -B build -G Ninja -DVELTRIX_WERROR="$WERROR"
+DEBUG_INFO=ON
+if [ "${CI:-}" = "true" ]; then WERROR=ON; DEBUG_INFO=OFF; fi
+cmake -S . -B build -G Ninja -DVELTRIX_WERROR="$WERROR" -DVELTRIX_DEBUG_INFO="$DEBUG_INFO"
 cmake --build build
 
 # Post-build steps of the sample (installing Mossgate on the stand-in

@@ -74,15 +74,8 @@ struct CaptureScript {
         set.frames = {frame};
         bundle.project.sets["store"] = set;
 
-        cell.setName = "store";
-        cell.position = 1;
+        fixtures::phoneCell(cell, context);
         cell.frame = frame;
-        cell.locale = "en-US";
-        cell.deviceKey = "phone";
-        context.key = "phone";
-        context.slot.expectedSize = PixelSize{30, 60};
-        context.device = SimulatorDevice{"U1", "iPhone 16", "Booted", "iOS 18.2", std::nullopt};
-        context.version.version = "1.2";
 
         std::filesystem::create_directories(work());
         std::filesystem::create_directories(data());

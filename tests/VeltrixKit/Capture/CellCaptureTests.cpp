@@ -21,16 +21,9 @@ struct CellCaptureTest : ::testing::Test {
     CaptureRunner::DeviceContext context;
 
     CellCaptureTest() {
-        cell.setName = "store";
-        cell.position = 1;
+        fixtures::phoneCell(cell, context);
         cell.frame.name = "home";
         cell.frame.state = "garden";
-        cell.locale = "en-US";
-        cell.deviceKey = "phone";
-        context.key = "phone";
-        context.slot.expectedSize = PixelSize{30, 60};
-        context.device = SimulatorDevice{"U1", "iPhone 16", "Booted", "iOS 18.2", std::nullopt};
-        context.version.version = "1.2";
     }
 
     CaptureRunner runner() {

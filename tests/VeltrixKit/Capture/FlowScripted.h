@@ -3,6 +3,7 @@
 // tests run long waits at once and assert every read, tap and swipe.
 
 #include "VeltrixKit/Capture/AccessibilityDriver.h"
+#include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Capture/FlowPlayer.h"
 
 #include <QJsonArray>
@@ -87,5 +88,17 @@ public:
         swipes.emplace_back(from, to);
     }
 };
+
+// The first cell of set "store" in en-US on a booted 30 × 60 phone with app 1.2.
+inline void phoneCell(Cell& cell, CaptureRunner::DeviceContext& context) {
+    cell.setName = "store";
+    cell.position = 1;
+    cell.locale = "en-US";
+    cell.deviceKey = "phone";
+    context.key = "phone";
+    context.slot.expectedSize = PixelSize{30, 60};
+    context.device = SimulatorDevice{"U1", "iPhone 16", "Booted", "iOS 18.2", std::nullopt};
+    context.version.version = "1.2";
+}
 
 }  // namespace veltrix::fixtures

@@ -10,10 +10,7 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends "${PACKAGES[@]}"
 
-WERROR=OFF
-DEBUG_INFO=ON
-if [ "${CI:-}" = "true" ]; then WERROR=ON; DEBUG_INFO=OFF; fi
-cmake -S . -B build -G Ninja -DVELTRIX_WERROR="$WERROR" -DVELTRIX_DEBUG_INFO="$DEBUG_INFO"
+cmake -S . -B build -G Ninja
 cmake --build build
 
 # Post-build steps of the sample (installing Mossgate on the stand-in

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <unicode/locid.h>
+
 #include <libexttextcat/constants.h>
 #include <libexttextcat/fingerprint.h>
 
@@ -27,16 +29,38 @@ namespace {
 
 using Fingerprint = LanguageGuess::Fingerprint;
 
-// Only a plain language subtag may become part of a file name.
-bool isLanguageCode(std::string_view code) {
+bool isLanguageSubtag(std::string_view code) {
     return code.size() >= 2 && code.size() <= 8 &&
            std::all_of(code.begin(), code.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+bool isScriptSubtag(std::string_view code) {
+    return code.size() == 4 && code[0] >= 'A' && code[0] <= 'Z' &&
+           std::all_of(code.begin() + 1, code.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+bool isRegionSubtag(std::string_view code) {
+    return code.size() == 2 && std::all_of(code.begin(), code.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// Only a language subtag, alone or with a script or region, may become part of a file name.
+bool isFingerprintName(std::string_view name) {
+    const std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos) return isLanguageSubtag(name);
+    const std::string_view rest = name.substr(dash + 1);
+    return isLanguageSubtag(name.substr(0, dash)) && (isScriptSubtag(rest) || isRegionSubtag(rest));
+}
+
+bool hasFingerprintFile(const std::string& name) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(
+        std::filesystem::path(LanguageGuess::fingerprintFolder) / (name + ".lm"), error);
 }
 
 // Language fingerprints are read once per process and only read after that,
 // so every guess may share them; a code without a file is remembered as such.
 std::shared_ptr<const Fingerprint> languageFingerprint(std::string_view code) {
-    if (!isLanguageCode(code)) return nullptr;
+    if (!isFingerprintName(code)) return nullptr;
     static std::mutex mutex;
     static std::map<std::string, std::shared_ptr<const Fingerprint>, std::less<>> loaded;
     std::lock_guard lock(mutex);
@@ -45,8 +69,7 @@ std::shared_ptr<const Fingerprint> languageFingerprint(std::string_view code) {
     std::shared_ptr<const Fingerprint> result;
     const std::filesystem::path file =
         std::filesystem::path(LanguageGuess::fingerprintFolder) / (std::string(code) + ".lm");
-    std::error_code error;
-    if (std::filesystem::is_regular_file(file, error)) {
+    if (hasFingerprintFile(std::string(code))) {
         const std::string name(code);
         auto fingerprint = std::make_shared<Fingerprint>(fp_Init(name.c_str()));
         if (fingerprint->handle && fp_Read(fingerprint->handle, file.c_str(), MAXNGRAMS) == 1)
@@ -57,6 +80,32 @@ std::shared_ptr<const Fingerprint> languageFingerprint(std::string_view code) {
 }
 
 }  // namespace
+
+std::optional<std::string> LanguageGuess::fingerprintFor(std::string_view localeIdentifier) {
+    const icu::Locale written(std::string(localeIdentifier).c_str());
+    if (written.isBogus()) return std::nullopt;
+    std::string language = written.getLanguage();
+    // Norwegian without more is Bokmål, as most Norwegian text is.
+    if (language == "no") language = "nb";
+    if (!isLanguageSubtag(language)) return std::nullopt;
+    std::string region = written.getCountry();
+    std::string script = written.getScript();
+    // A locale that names no script is written in its language's usual one
+    // for the region (zh-TW in Hant, sr in Cyrl, sr-ME in Latn).
+    const auto likelyScript = [](const std::string& tag) {
+        icu::Locale locale(tag.c_str());
+        UErrorCode status = U_ZERO_ERROR;
+        locale.addLikelySubtags(status);
+        return U_SUCCESS(status) ? std::string(locale.getScript()) : std::string();
+    };
+    if (script.empty()) script = likelyScript(region.empty() ? language : language + "_" + region);
+    if (isScriptSubtag(script) && hasFingerprintFile(language + "-" + script)) return language + "-" + script;
+    if (isRegionSubtag(region) && hasFingerprintFile(language + "-" + region)) return language + "-" + region;
+    // The plain fingerprint is of the language's usual script only.
+    if (!script.empty() && script != likelyScript(language)) return std::nullopt;
+    if (hasFingerprintFile(language)) return language;
+    return std::nullopt;
+}
 
 LanguageGuess::LanguageGuess(std::string_view first, std::string_view second)
     : firstCode_(first),

@@ -19,10 +19,16 @@ public:
     // Where Debian's libexttextcat-data puts the fingerprints, one "<code>.lm" per language.
     static constexpr std::string_view fingerprintFolder = "/usr/share/libexttextcat";
 
-    // The two languages by language code ("en", "de"); a code without a
-    // fingerprint file (or not a plain language code) leaves the guess
-    // without that language.
+    // The two languages by fingerprint name ("en", "zh-Hant"); a name without
+    // a fingerprint file (or not a language subtag with at most a script or
+    // region) leaves the guess without that language.
     LanguageGuess(std::string_view first, std::string_view second);
+
+    // The fingerprint that fits a locale identifier, by language, script and
+    // region: zh-TW and zh-Hant are "zh-Hant", zh-CN and zh are "zh-Hans", sr
+    // is "sr-Cyrl" unless written in Latin, no is "nb". None when Debian ships
+    // no fingerprint for the locale's language in its script.
+    static std::optional<std::string> fingerprintFor(std::string_view localeIdentifier);
 
     // The probability of each language that has a fingerprint, keyed by code.
     // With d₁ and d₂ the out-of-place distances of the text's fingerprint to
@@ -32,6 +38,9 @@ public:
     // fingerprints are lower-case statistics. Empty when either language has no
     // fingerprint or the text gives no n-grams: there is nothing to weigh.
     std::map<std::string, double> probabilities(std::string_view text) const;
+
+    // Whether both languages have a fingerprint, so there is something to weigh.
+    bool knowsBoth() const { return first_ && second_; }
 
     // True when the wanted language has at least `threshold`; a missing entry fails.
     bool passes(std::string_view text, std::string_view wanted, double threshold) const;

@@ -64,21 +64,32 @@ std::optional<TranslationCheck::Leak> TranslationCheck::leak(const ScreenText& b
     for (const std::string& text : target.wordy())
         if (!chrome.contains(text)) own.insert(text);
 
+    // The languages as the recognizer knows them: by script and region, so
+    // zh-Hant and sr-Latn screens are weighed against their own fingerprints.
+    const auto baseName = LanguageGuess::fingerprintFor(baseLocale);
+    if (!baseName) return std::nullopt;
+    const std::string targetName = LanguageGuess::fingerprintFor(targetLocale).value_or(std::string());
     // One recognizer per order of the languages; each guess makes its own
     // fingerprint of the text and only reads the languages'.
-    const LanguageGuess baseFirst(*baseCode, *targetCode);
-    const LanguageGuess targetFirst(*targetCode, *baseCode);
+    const LanguageGuess baseFirst(*baseName, targetName);
+    const LanguageGuess targetFirst(targetName, *baseName);
+    // A target language the recognizer does not know leaves the base language
+    // as the only one to choose: a shared text is taken for it, while no own
+    // text can count as translated.
+    const auto isBase = [&](const std::string& text, double threshold) {
+        return baseFirst.knowsBoth() ? baseFirst.passes(text, *baseName, threshold) : true;
+    };
 
     Leak leak;
     int shortWords = 0;
     for (const std::string& text : own) {
         if (!baseTexts.contains(text)) {
             // Own texts the base lacks: the target's evidence of a translation.
-            if (characters(text).letters > 2 && targetFirst.passes(text, *targetCode, translatedThreshold))
+            if (characters(text).letters > 2 && targetFirst.passes(text, targetName, translatedThreshold))
                 ++leak.translated;
         } else if (ScreenText::isPhrase(text)) {
-            if (baseFirst.passes(text, *baseCode, phraseThreshold)) leak.texts.push_back(text);
-        } else if (characters(text).all > 2 && baseFirst.passes(text, *baseCode, shortWordThreshold)) {
+            if (isBase(text, phraseThreshold)) leak.texts.push_back(text);
+        } else if (characters(text).all > 2 && isBase(text, shortWordThreshold)) {
             ++shortWords;
         }
     }

@@ -3,9 +3,13 @@
 
 #include "VeltrixKit/Preflight/TranslationCheck.h"
 
+#include "VeltrixKit/Preflight/LanguageGuess.h"
+#include "VeltrixKit/Project/CaptureMatrix.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -154,4 +158,59 @@ TEST(TranslationCheck, TheSampleAppsUntranslatedPlantScreen) {
         EXPECT_NE(std::find(english.begin(), english.end(), text), english.end()) << text;
     }
     EXPECT_NE(std::find(leak->texts.begin(), leak->texts.end(), note), leak->texts.end());
+}
+
+TEST(TranslationCheck, FingerprintByLanguageScriptAndRegion) {
+    // Every App Store locale; or-IN and te-IN have no fingerprint in Debian's set.
+    const std::map<std::string, std::optional<std::string>> appStore{
+        {"ar-SA", "ar"},    {"bn-BD", "bn"}, {"ca", "ca"},    {"zh-Hans", "zh-Hans"}, {"zh-Hant", "zh-Hant"},
+        {"hr", "hr"},       {"cs", "cs"},    {"da", "da"},    {"nl-NL", "nl"},        {"en-AU", "en"},
+        {"en-CA", "en"},    {"en-GB", "en"}, {"en-US", "en"}, {"fi", "fi"},           {"fr-FR", "fr"},
+        {"fr-CA", "fr"},    {"de-DE", "de"}, {"el", "el"},    {"gu-IN", "gu"},        {"he", "he"},
+        {"hi", "hi"},       {"hu", "hu"},    {"id", "id"},    {"it", "it"},           {"ja", "ja"},
+        {"kn-IN", "kn"},    {"ko", "ko"},    {"ms", "ms"},    {"ml-IN", "ml"},        {"mr-IN", "mr"},
+        {"no", "nb"},       {"or-IN", {}},   {"pl", "pl"},    {"pt-BR", "pt"},        {"pt-PT", "pt"},
+        {"pa-IN", "pa"},    {"ro", "ro"},    {"ru", "ru"},    {"sk", "sk"},           {"sl-SI", "sl"},
+        {"es-MX", "es"},    {"es-ES", "es"}, {"sv", "sv"},    {"ta-IN", "ta"},        {"te-IN", {}},
+        {"th", "th"},       {"tr", "tr"},    {"uk", "uk"},    {"ur-PK", "ur"},        {"vi", "vi"},
+    };
+    ASSERT_EQ(appStore.size(), AppStoreLocales::all.size());
+    for (std::string_view locale : AppStoreLocales::all) {
+        const auto expected = appStore.find(std::string(locale));
+        ASSERT_NE(expected, appStore.end()) << locale;
+        EXPECT_EQ(LanguageGuess::fingerprintFor(locale), expected->second) << locale;
+    }
+    const std::map<std::string, std::optional<std::string>> others{
+        {"zh", "zh-Hans"},        {"zh-CN", "zh-Hans"},  {"zh-SG", "zh-Hans"},  {"zh_CN", "zh-Hans"},
+        {"zh-Hans-HK", "zh-Hans"}, {"zh-TW", "zh-Hant"}, {"zh-HK", "zh-Hant"},  {"zh-Hant-TW", "zh-Hant"},
+        {"sr", "sr-Cyrl"},        {"sr-RS", "sr-Cyrl"},  {"sr-Cyrl", "sr-Cyrl"}, {"sr-Latn", "sr-Latn"},
+        {"sr-Latn-RS", "sr-Latn"}, {"nb-NO", "nb"},      {"nn-NO", "nn"},       {"az-Cyrl", "az-Cyrl"},
+        {"uz-Arab", {}},          {"xx", {}},            {"", {}},              {"../en", {}},
+    };
+    for (const auto& [locale, expected] : others) EXPECT_EQ(LanguageGuess::fingerprintFor(locale), expected) << locale;
+}
+
+TEST(TranslationCheck, LocalesOfOtherScriptsAreWeighedByTheirOwnFingerprint) {
+    // Traditional Chinese translations, which only zh-Hant's fingerprint knows from English.
+    const std::string c1 = "每週轉四分之一圈，讓它長得筆直。";
+    const std::string c2 = "只有當珍珠開始起皺時才澆水。";
+    const struct {
+        const char* name;
+        std::string locale;
+        std::vector<std::string> target;
+        std::optional<Leak> expected;
+    } cases[] = {
+        {"Chinese screen with English phrases", "zh-Hant", {e1, e2, e3}, Leak{{e1, e2, e3}, 3, 0}},
+        {"Chinese screen with its translations", "zh-TW", {e1, e2, e3, c1, c2}, std::nullopt},
+        {"Serbian in Latin", "sr-Latn", {e1, e2, e3}, Leak{{e1, e2, e3}, 3, 0}},
+        {"Norwegian", "no", {e1, e2, e3}, Leak{{e1, e2, e3}, 3, 0}},
+        // Telugu has no fingerprint: shared texts still count as the base language.
+        {"a target without a fingerprint", "te-IN", {e1, e2, e3}, Leak{{e1, e2, e3}, 3, 0}},
+        {"two phrases are still too few", "te-IN", {e1, e2}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TranslationCheck::leak(screen({e1, e2, e3}), "en-US", screen(c.target), c.locale, {}), c.expected)
+            << c.name;
+    // A base without a fingerprint has nothing to weigh.
+    EXPECT_EQ(TranslationCheck::leak(screen({e1, e2, e3}), "te-IN", screen({e1, e2, e3}), "en-US", {}), std::nullopt);
 }

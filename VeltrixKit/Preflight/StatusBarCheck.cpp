@@ -1,11 +1,14 @@
 #include "VeltrixKit/Preflight/StatusBarCheck.h"
 
 #include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Png/PngReader.h"
 
 #include <QColorSpace>
 #include <QPainter>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -15,6 +18,7 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 
 namespace veltrix {
@@ -107,7 +111,35 @@ std::optional<StatusBarCheck::Mask> StatusBarCheck::mask(const QImage& image) {
     if (image.isNull()) return std::nullopt;
     const int h = stripHeight(image.width(), image.height());
     if (h <= 4) return std::nullopt;
-    QImage strip = image.copy(0, 0, image.width(), h);
+    return stripMask(image.copy(0, 0, image.width(), h));
+}
+
+std::optional<QImage> StatusBarCheck::strip(const std::filesystem::path& file) {
+    if (!decodeWholeScreenshots) {
+        // Not following a link and not waiting on a pipe; anything but a plain
+        // file is left to the whole decode, which has its own rules for them.
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        struct stat info {};
+        if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+            std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(::fdopen(fd, "rb"), &std::fclose);
+            if (!stream) ::close(fd);
+            const auto top = PngReader::top(stream.get(), [](int width, int height) {
+                const int h = stripHeight(width, height);
+                return h <= 4 ? 0 : h;
+            });
+            if (top) return top->rows.isNull() ? std::nullopt : std::optional<QImage>(top->rows);
+        } else if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    const QImage image = Images::load(file);
+    const int h = stripHeight(image.width(), image.height());
+    if (h <= 4) return std::nullopt;
+    return image.copy(0, 0, image.width(), h);
+}
+
+std::optional<StatusBarCheck::Mask> StatusBarCheck::stripMask(const QImage& stripIn) {
+    QImage strip = stripIn;
     if (strip.isNull()) return std::nullopt;
     // Pixel values are compared in sRGB, whatever profile the file carries.
     if (strip.colorSpace().isValid() && strip.colorSpace() != QColorSpace(QColorSpace::SRgb)) {
@@ -116,8 +148,8 @@ std::optional<StatusBarCheck::Mask> StatusBarCheck::mask(const QImage& image) {
         strip.convertToColorSpace(QColorSpace::SRgb);
     }
 
-    const int w = image.width() < 2 ? 1 : image.width() / 2;
-    const int hh = h / 2;
+    const int w = strip.width() < 2 ? 1 : strip.width() / 2;
+    const int hh = strip.height() / 2;
     // Opaque 8-bit RGB: the fourth byte carries nothing, so transparency ends up over black.
     QImage bitmap(w, hh, QImage::Format_RGB32);
     if (bitmap.isNull()) return std::nullopt;
@@ -186,7 +218,7 @@ std::optional<std::pair<StatusBarCheck::Mask, std::string>> StatusBarCheck::mask
 
     std::optional<Mask> made;
     try {
-        made = mask(Images::load(file));
+        if (const std::optional<QImage> top = strip(file)) made = stripMask(*top);
     } catch (const std::exception&) {
         return std::nullopt;  // unreadable or undecodable: the capture takes no part
     }

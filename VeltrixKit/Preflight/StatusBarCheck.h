@@ -7,6 +7,8 @@
 
 #include <QImage>
 
+#include <atomic>
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -49,6 +51,16 @@ struct StatusBarCheck {
 
     static int stripHeight(int width, int height);
     static std::optional<Mask> mask(const QImage& image);
+    // The mask of a strip already cut from the top of a screenshot.
+    static std::optional<Mask> stripMask(const QImage& strip);
+    // The top rows of a screenshot file as the strip needs them: decoding
+    // stops after the strip for a PNG; other files are decoded whole. None
+    // for a picture too small for a strip; throws VeltrixError::imageUnreadable.
+    static std::optional<QImage> strip(const std::filesystem::path& file);
+
+    // Decodes whole screenshots, as before strips were read on their own;
+    // the preflight benchmark sets it to compare both ways.
+    static inline std::atomic<bool> decodeWholeScreenshots{false};
 
     // The driver passes the resolved path of a capture's screenshot; the
     // result is its mask with the file's identity, through the mask cache.

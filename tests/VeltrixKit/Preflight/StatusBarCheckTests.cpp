@@ -3,6 +3,10 @@
 
 #include "VeltrixKit/Preflight/StatusBarCheck.h"
 
+#include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Png/PngReader.h"
+
+#include <QColorSpace>
 #include <QFile>
 #include <QFont>
 #include <QPainter>
@@ -11,8 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <png.h>
 #include <sys/stat.h>
 
+#include <csetjmp>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -74,6 +82,85 @@ void writeFile(const std::string& path, const QByteArray& bytes) {
 // Same length, not an image.
 void overwriteWithJunk(const std::string& path) {
     writeFile(path, QByteArray(QFile(QString::fromStdString(path)).size(), 'x'));
+}
+
+// A PNG of one kind, as other encoders write them.
+struct PngKind {
+    const char* name;
+    int colorType;
+    int bitDepth;
+    bool partial = true;  // read strip by strip, not left to a whole decode
+    bool interlaced = false;
+    bool transparentColour = false;  // a tRNS chunk
+    bool sRGB = false;
+    double gamma = 0;
+    bool chromaticities = false;
+    bool icc = false;
+};
+
+// Random samples (palette indices within the palette), so that any mix-up of
+// channels, byte order or rows changes the pixels.
+bool writePng(const std::string& path, const PngKind& kind, int width, int height) {
+    const int channels = kind.colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                         : kind.colorType == PNG_COLOR_TYPE_RGB     ? 3
+                         : kind.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                    : 1;
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) * channels * kind.bitDepth + 7) / 8;
+    const int paletteSize = kind.bitDepth == 8 ? 200 : 1 << kind.bitDepth;
+    std::mt19937 random(static_cast<unsigned>(kind.colorType * 100 + kind.bitDepth));
+    std::vector<std::vector<png_byte>> rows(static_cast<std::size_t>(height), std::vector<png_byte>(rowBytes));
+    for (auto& row : rows)
+        for (auto& byte : row)
+            byte = static_cast<png_byte>(kind.colorType == PNG_COLOR_TYPE_PALETTE && kind.bitDepth == 8
+                                             ? random() % static_cast<unsigned>(paletteSize)
+                                             : random() % 256);
+    std::vector<png_bytep> pointers;
+    for (auto& row : rows) pointers.push_back(row.data());
+    std::vector<png_color> palette(static_cast<std::size_t>(paletteSize));
+    std::vector<png_byte> alpha(static_cast<std::size_t>(paletteSize / 2));
+    for (auto& c : palette) c = {static_cast<png_byte>(random()), static_cast<png_byte>(random()), static_cast<png_byte>(random())};
+    for (auto& a : alpha) a = static_cast<png_byte>(random());
+    png_color_16 colour{};
+    colour.gray = static_cast<png_uint_16>(rows[0][0]);
+    colour.red = rows[0][0], colour.green = rows[0][1 % rowBytes], colour.blue = rows[0][2 % rowBytes];
+    const QByteArray icc = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), kind.bitDepth,
+                 kind.colorType, kind.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (kind.colorType == PNG_COLOR_TYPE_PALETTE) {
+        png_set_PLTE(png, info, palette.data(), paletteSize);
+        if (kind.transparentColour) png_set_tRNS(png, info, alpha.data(), static_cast<int>(alpha.size()), nullptr);
+    } else if (kind.transparentColour) {
+        png_set_tRNS(png, info, nullptr, 0, &colour);
+    }
+    if (kind.sRGB) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    if (kind.gamma > 0) png_set_gAMA(png, info, kind.gamma);
+    if (kind.chromaticities)
+        png_set_cHRM(png, info, 0.3127, 0.3290, 0.64, 0.33, 0.21, 0.71, 0.15, 0.06);  // wide-gamut primaries
+    if (kind.icc)
+        png_set_iCCP(png, info, "Display P3", PNG_COMPRESSION_TYPE_BASE,
+                     reinterpret_cast<png_const_bytep>(icc.constData()), static_cast<png_uint_32>(icc.size()));
+    png_write_info(png, info);
+    png_write_image(png, pointers.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+std::optional<PngReader::Top> topOf(const std::string& path, int rows) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    return PngReader::top(file.get(), [rows](int, int) { return rows; });
 }
 
 }  // namespace
@@ -319,4 +406,87 @@ TEST(StatusBarCheck, Difference) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(StatusBarCheck::difference(c.capture, c.reference), c.expected) << c.name;
+}
+
+// Only the strip is decoded from a PNG, with the pixels a whole decode gives:
+// format, colour table, colour space and values; the kinds left to a whole
+// decode give the same too.
+TEST(StatusBarCheck, AStripDecodedAloneIsTheTopOfTheWholePicture) {
+    const PngKind kinds[] = {
+        {"RGB", PNG_COLOR_TYPE_RGB, 8},
+        {"RGBA", PNG_COLOR_TYPE_RGB_ALPHA, 8},
+        {"RGB with a transparent colour", PNG_COLOR_TYPE_RGB, 8, true, false, true},
+        {"grey and alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8},
+        {"grey", PNG_COLOR_TYPE_GRAY, 8},
+        {"16-bit grey", PNG_COLOR_TYPE_GRAY, 16},
+        {"16-bit RGB", PNG_COLOR_TYPE_RGB, 16},
+        {"16-bit RGBA", PNG_COLOR_TYPE_RGB_ALPHA, 16},
+        {"16-bit grey and alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 16},
+        {"palette with alpha", PNG_COLOR_TYPE_PALETTE, 8, true, false, true},
+        {"4-bit palette", PNG_COLOR_TYPE_PALETTE, 4},
+        {"2-bit palette", PNG_COLOR_TYPE_PALETTE, 2},
+        {"sRGB mark", PNG_COLOR_TYPE_RGB, 8, true, false, false, true},
+        {"gamma alone", PNG_COLOR_TYPE_RGB, 8, true, false, false, false, 0.55},
+        {"gamma and primaries", PNG_COLOR_TYPE_RGB, 8, true, false, false, false, 0.45455, true},
+        {"ICC profile", PNG_COLOR_TYPE_RGB, 8, true, false, false, false, 0, false, true},
+        {"ICC profile over sRGB and gamma", PNG_COLOR_TYPE_RGB_ALPHA, 16, true, false, false, true, 0.45455, false, true},
+        {"interlaced", PNG_COLOR_TYPE_RGB, 8, false, true},
+        {"1-bit palette", PNG_COLOR_TYPE_PALETTE, 1, false},
+        {"4-bit grey", PNG_COLOR_TYPE_GRAY, 4, false},
+        {"grey with a transparent colour", PNG_COLOR_TYPE_GRAY, 8, false, false, true},
+    };
+    QTemporaryDir dir;
+    constexpr int width = 200, height = 420;
+    const int rows = StatusBarCheck::stripHeight(width, height);
+    for (const PngKind& kind : kinds) {
+        const std::string path = dir.filePath("shot.png").toStdString();
+        ASSERT_TRUE(writePng(path, kind, width, height)) << kind.name;
+        const QImage whole = Images::load(path);
+        const QImage expected = whole.copy(0, 0, width, rows);
+        const std::optional<QImage> strip = StatusBarCheck::strip(path);
+        ASSERT_TRUE(strip) << kind.name;
+        EXPECT_EQ(strip->format(), expected.format()) << kind.name;
+        EXPECT_EQ(strip->colorTable(), expected.colorTable()) << kind.name;
+        EXPECT_EQ(strip->colorSpace(), expected.colorSpace()) << kind.name;
+        EXPECT_TRUE(*strip == expected) << kind.name;
+        EXPECT_EQ(StatusBarCheck::stripMask(*strip), StatusBarCheck::mask(whole)) << kind.name;
+
+        const auto top = topOf(path, rows);
+        EXPECT_EQ(top.has_value(), kind.partial) << kind.name;
+        if (top) {
+            EXPECT_EQ(top->rows.height(), rows) << kind.name;
+        }
+    }
+}
+
+TEST(StatusBarCheck, AStripReaderTakesOnlyPngsAndTheRowsAskedFor) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("shot.png").toStdString();
+    ASSERT_TRUE(screenshot("9:41").save(QString::fromStdString(path), "PNG"));
+    const auto top = topOf(path, 3);
+    ASSERT_TRUE(top);
+    EXPECT_EQ(std::pair(top->width, top->height), std::pair(1290, 2796));
+    EXPECT_EQ(top->rows.size(), QSize(1290, 3));
+    const auto none = topOf(path, 0);
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->rows.isNull());
+    EXPECT_FALSE(topOf(path, 2797));
+
+    const std::string jpeg = dir.filePath("shot.jpg").toStdString();
+    ASSERT_TRUE(screenshot("9:41").save(QString::fromStdString(jpeg), "JPEG"));
+    EXPECT_FALSE(topOf(jpeg, 3));
+    // Other formats are decoded whole, as before.
+    const std::optional<QImage> strip = StatusBarCheck::strip(jpeg);
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(strip->height(), StatusBarCheck::stripHeight(1290, 2796));
+    // A PNG cut short inside the strip is left to the whole decode, which fails.
+    const QByteArray bytes = [&] {
+        QFile file(QString::fromStdString(path));
+        file.open(QIODevice::ReadOnly);
+        return file.read(200);
+    }();
+    const std::string cut = dir.filePath("cut.png").toStdString();
+    writeFile(cut, bytes);
+    EXPECT_FALSE(topOf(cut, 100));
+    EXPECT_ANY_THROW(StatusBarCheck::strip(cut));
 }

@@ -1,0 +1,234 @@
+#include "VeltrixKit/Png/PngReader.h"
+
+#include <QByteArray>
+#include <QColorSpace>
+#include <QPointF>
+#include <QtGlobal>
+
+#include <csetjmp>
+#include <png.h>
+
+namespace veltrix::PngReader {
+
+namespace {
+
+// What the header says, copied out of libpng's structures; pointers stay
+// valid until the read struct is destroyed.
+struct Header {
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bitDepth = 0;
+    int colorType = 0;
+    int interlace = 0;
+    bool transparentColour = false;  // a tRNS chunk
+    png_colorp palette = nullptr;
+    int paletteSize = 0;
+    png_bytep paletteAlpha = nullptr;
+    int paletteAlphaSize = 0;
+    png_bytep icc = nullptr;
+    png_uint_32 iccSize = 0;
+    int sRGBIntent = -1;
+    double gamma = 0;
+    bool chromaticities = false;
+    double white[2]{}, red[2]{}, green[2]{}, blue[2]{};
+};
+
+// The pixel layouts Qt's reader gives for the PNGs read here.
+enum class Layout { rgb32, argb32, rgbx64, rgba64, grayscale8, grayscale16, indexed8 };
+
+[[noreturn]] void fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void ignoreWarning(png_structp, png_const_charp) {}
+
+// Kept free of C++ objects with destructors: libpng reports errors by longjmp.
+bool readHeader(png_structp png, png_infop info, std::FILE* file, Header* h) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_init_io(png, file);
+    // Some encoders' streams need the largest window to inflate.
+    png_set_option(png, PNG_MAXIMUM_INFLATE_WINDOW, PNG_OPTION_ON);
+    png_read_info(png, info);
+    png_get_IHDR(png, info, &h->width, &h->height, &h->bitDepth, &h->colorType, &h->interlace, nullptr, nullptr);
+    h->transparentColour = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    if (h->colorType == PNG_COLOR_TYPE_PALETTE) {
+        png_get_PLTE(png, info, &h->palette, &h->paletteSize);
+        png_color_16p unused = nullptr;
+        if (h->transparentColour) png_get_tRNS(png, info, &h->paletteAlpha, &h->paletteAlphaSize, &unused);
+    }
+    if (png_get_valid(png, info, PNG_INFO_iCCP)) {
+        png_charp name = nullptr;
+        int compression = 0;
+        png_get_iCCP(png, info, &name, &compression, &h->icc, &h->iccSize);
+    }
+    if (png_get_valid(png, info, PNG_INFO_sRGB)) png_get_sRGB(png, info, &h->sRGBIntent);
+    if (png_get_valid(png, info, PNG_INFO_gAMA)) png_get_gAMA(png, info, &h->gamma);
+    if (png_get_valid(png, info, PNG_INFO_cHRM)) {
+        h->chromaticities = true;
+        png_get_cHRM(png, info, &h->white[0], &h->white[1], &h->red[0], &h->red[1], &h->green[0], &h->green[1],
+                     &h->blue[0], &h->blue[1]);
+    }
+    return true;
+}
+
+std::optional<Layout> layoutOf(const Header& h) {
+    if (h.interlace != PNG_INTERLACE_NONE) return std::nullopt;
+    const bool colour = (h.colorType & PNG_COLOR_MASK_COLOR) != 0;
+    const bool alpha = (h.colorType & PNG_COLOR_MASK_ALPHA) != 0;
+    if (h.colorType == PNG_COLOR_TYPE_PALETTE) {
+        if (h.bitDepth == 1 || !h.palette || h.paletteSize < 1 || h.paletteSize > 256) return std::nullopt;
+        return Layout::indexed8;
+    }
+    if (h.colorType == PNG_COLOR_TYPE_GRAY) {
+        if (h.transparentColour) return std::nullopt;
+        if (h.bitDepth == 8) return Layout::grayscale8;
+        if (h.bitDepth == 16) return Layout::grayscale16;
+        return std::nullopt;
+    }
+    if (h.bitDepth == 16) {
+        if (h.transparentColour) return std::nullopt;
+        return alpha ? Layout::rgba64 : Layout::rgbx64;
+    }
+    if (h.bitDepth != 8 || (!colour && !alpha)) return std::nullopt;
+    return alpha || h.transparentColour ? Layout::argb32 : Layout::rgb32;
+}
+
+QImage::Format formatOf(Layout layout) {
+    switch (layout) {
+    case Layout::rgb32: return QImage::Format_RGB32;
+    case Layout::argb32: return QImage::Format_ARGB32;
+    case Layout::rgbx64: return QImage::Format_RGBX64;
+    case Layout::rgba64: return QImage::Format_RGBA64;
+    case Layout::grayscale8: return QImage::Format_Grayscale8;
+    case Layout::grayscale16: return QImage::Format_Grayscale16;
+    case Layout::indexed8: return QImage::Format_Indexed8;
+    }
+    return QImage::Format_Invalid;
+}
+
+// The colour space Qt's reader gives the file: an ICC profile first, then the
+// sRGB mark, then a gamma with its chromaticities (sRGB's when they don't hold).
+QColorSpace colourSpaceOf(const Header& h) {
+    if (h.icc && h.iccSize > 0) {
+        const QColorSpace icc = QColorSpace::fromIccProfile(
+            QByteArray(reinterpret_cast<const char*>(h.icc), static_cast<qsizetype>(h.iccSize)));
+        if (icc.isValid()) return icc;
+    }
+    if (h.sRGBIntent >= 0 && h.sRGBIntent <= 3) return QColorSpace(QColorSpace::SRgb);
+    if (h.gamma > 0) {
+        // The file gives the encoding exponent; a colour space takes the decoding one.
+        const float gamma = 1.0f / static_cast<float>(h.gamma);
+        if (h.chromaticities) {
+            const QColorSpace given(QPointF(h.white[0], h.white[1]), QPointF(h.red[0], h.red[1]),
+                                    QPointF(h.green[0], h.green[1]), QPointF(h.blue[0], h.blue[1]),
+                                    QColorSpace::TransferFunction::Gamma, gamma);
+            if (given.isValid()) return given;
+        }
+        return QColorSpace(QColorSpace::Primaries::SRgb, QColorSpace::TransferFunction::Gamma, gamma);
+    }
+    return QColorSpace();
+}
+
+// Free of C++ objects with destructors, as readHeader.
+bool readRows(png_structp png, png_infop info, Layout layout, bool grey, int bitDepth, uchar* data,
+              qsizetype bytesPerLine, int rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    switch (layout) {
+    case Layout::rgb32:
+    case Layout::argb32:
+        png_set_expand(png);
+        if (grey) png_set_gray_to_rgb(png);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        if (layout == Layout::rgb32) png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+        png_set_bgr(png);
+#else
+        if (layout == Layout::rgb32) png_set_filler(png, 0xff, PNG_FILLER_BEFORE);
+        png_set_swap_alpha(png);
+#endif
+        break;
+    case Layout::rgbx64:
+    case Layout::rgba64:
+        if (layout == Layout::rgbx64) png_set_filler(png, 0xffff, PNG_FILLER_AFTER);
+        if (grey) png_set_gray_to_rgb(png);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        png_set_swap(png);
+#endif
+        break;
+    case Layout::grayscale16:
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        png_set_swap(png);
+#endif
+        break;
+    case Layout::grayscale8:
+        break;
+    case Layout::indexed8:
+        if (bitDepth < 8) png_set_packing(png);
+        break;
+    }
+    png_read_update_info(png, info);
+    // The transformed row must fit the image's line, or the file is not what its header said.
+    if (png_get_rowbytes(png, info) > static_cast<std::size_t>(bytesPerLine)) return false;
+    for (int y = 0; y < rows; ++y) png_read_row(png, data + y * bytesPerLine, nullptr);
+    return true;
+}
+
+struct ReadStruct {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ReadStruct() {
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, fail, ignoreWarning);
+        if (png) info = png_create_info_struct(png);
+    }
+    ~ReadStruct() {
+        if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    }
+    ReadStruct(const ReadStruct&) = delete;
+    ReadStruct& operator=(const ReadStruct&) = delete;
+};
+
+}  // namespace
+
+std::optional<Top> top(std::FILE* file, const std::function<int(int width, int height)>& rowsFor) {
+    if (!file) return std::nullopt;
+    png_byte signature[8];
+    if (std::fread(signature, 1, sizeof signature, file) != sizeof signature ||
+        png_sig_cmp(signature, 0, sizeof signature) != 0)
+        return std::nullopt;
+    ReadStruct read;
+    if (!read.info) return std::nullopt;
+    png_set_sig_bytes(read.png, sizeof signature);
+    Header header;
+    if (!readHeader(read.png, read.info, file, &header)) return std::nullopt;
+    const std::optional<Layout> layout = layoutOf(header);
+    if (!layout || header.width > 1u << 20 || header.height > 1u << 20) return std::nullopt;
+
+    Top out;
+    out.width = static_cast<int>(header.width);
+    out.height = static_cast<int>(header.height);
+    const int rows = rowsFor(out.width, out.height);
+    if (rows <= 0) return out;
+    if (rows > out.height) return std::nullopt;
+    QImage image(out.width, rows, formatOf(*layout));
+    if (image.isNull()) return std::nullopt;
+    if (*layout == Layout::indexed8) {
+        QList<QRgb> table;
+        for (int i = 0; i < header.paletteSize; ++i) {
+            const png_color& c = header.palette[i];
+            table.push_back(qRgba(c.red, c.green, c.blue, i < header.paletteAlphaSize ? header.paletteAlpha[i] : 0xff));
+        }
+        image.setColorTable(table);
+    }
+    const bool grey = (header.colorType & PNG_COLOR_MASK_COLOR) == 0;
+    if (!readRows(read.png, read.info, *layout, grey, header.bitDepth, image.bits(), image.bytesPerLine(), rows))
+        return std::nullopt;
+    if (*layout == Layout::indexed8) {
+        // An index past the palette reads as its first colour.
+        for (int y = 0; y < rows; ++y) {
+            uchar* line = image.scanLine(y);
+            for (int x = 0; x < out.width; ++x)
+                if (line[x] >= header.paletteSize) line[x] = 0;
+        }
+    }
+    if (const QColorSpace space = colourSpaceOf(header); space.isValid()) image.setColorSpace(space);
+    out.rows = std::move(image);
+    return out;
+}
+
+}  // namespace veltrix::PngReader

@@ -1,0 +1,29 @@
+#pragma once
+// Reads the top rows of a PNG without decoding the rest: a check that looks
+// at a strip of a screenshot stops inflating after the strip. The rows come
+// out as Qt's own reader gives them (pixel format, colour table, colour
+// space), so whatever is computed from them matches a whole decode.
+
+#include <QImage>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+namespace veltrix::PngReader {
+
+struct Top {
+    int width = 0;  // of the whole picture
+    int height = 0;
+    QImage rows{};  // the rows asked for; null when none were
+};
+
+// `rowsFor` gets the picture's width and height and answers how many rows to
+// decode from the top (at most the height). Nothing when the file is not a
+// PNG, is one this reader leaves to a whole decode (interlaced, grey with a
+// transparent colour or under 8 bits, 16-bit colour with a transparent
+// colour, 1-bit palette), or fails part-way: the caller then decodes the
+// whole file as before. Reads from the file's current position.
+std::optional<Top> top(std::FILE* file, const std::function<int(int width, int height)>& rowsFor);
+
+}  // namespace veltrix::PngReader

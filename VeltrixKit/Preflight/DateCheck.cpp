@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 
 namespace veltrix {
@@ -52,6 +53,27 @@ const TextPattern& versionContext() {
 const TextPattern& clockTime() {
     static const TextPattern p = TextPattern::fixed(R"(\d{1,2}[:.]\d{2})");
     return p;
+}
+
+// Whether a version word ends the text before `at` (versionContext over that
+// prefix), judged on the few characters the word can take: the spaces and
+// full stop before `at`, the longest word and one character more for its \b.
+bool followsVersionWord(const icu::UnicodeString& text, std::int32_t at) {
+    constexpr std::int32_t longestWord = 7;  // "version", "android", "release"
+    constexpr std::int32_t slack = 8;        // case folding and the character before the word
+    const auto isBlank = [](UChar32 c) {
+        return u_isUWhiteSpace(c) || u_isspace(c) || u_charType(c) == U_SPACE_SEPARATOR ||
+               u_charType(c) == U_LINE_SEPARATOR || u_charType(c) == U_PARAGRAPH_SEPARATOR;
+    };
+    std::int32_t word = at;
+    while (word > 0 && isBlank(text.charAt(word - 1))) --word;
+    if (word > 0 && text.charAt(word - 1) == u'.') --word;
+    std::int32_t from = std::max(0, word - longestWord - slack);
+    // \b looks past combining marks to the letter before them, and a pair of surrogates stays whole.
+    while (from > 0 && (U16_IS_TRAIL(text.charAt(from)) ||
+                        u_hasBinaryProperty(text.char32At(from), UCHAR_GRAPHEME_EXTEND)))
+        --from;
+    return versionContext().hasMatch(text.tempSubStringBetween(from, at));
 }
 
 // Words that name a day relative to the reference day, by language.
@@ -178,10 +200,11 @@ std::optional<DayStamp> DateCheck::gregorian(std::int64_t year, std::int64_t mon
 }
 
 std::vector<TextRange> DateCheck::impossibleDays(const icu::UnicodeString& text, const CalendarNames& names) {
+    std::vector<TextRange> out;
+    if (!holdsMonthName(text, names)) return out;
     std::optional<TextPattern> made;
     const TextPattern* pattern = cachedImpossibleDayPattern(names);
     if (!pattern && (made = impossibleDayPattern(names))) pattern = &*made;
-    std::vector<TextRange> out;
     if (!pattern) return out;
     for (const TextMatch& match : pattern->matches(text)) out.push_back(match.range);
     return out;
@@ -199,7 +222,7 @@ DateCheck::Reading DateCheck::read(const TextChecker& checker, const icu::Unicod
     const DayOrder order = local.dayOrder;
     std::vector<TextRange> numeric;
     for (const TextMatch& match : numericDate().matches(text)) {
-        if (versionContext().hasMatch(text.tempSubString(0, match.range.start))) continue;
+        if (followsVersionWord(text, match.range.start)) continue;
         // Groups of the three forms: year first, then two numbers with "/" or "-", then two with ".".
         std::array<int, 3> groups{};
         bool yearFirst = false;
@@ -285,11 +308,12 @@ std::vector<TextFinding> DateCheck::dates(const TextChecker& checker, std::strin
                                           const std::optional<std::string>& identifier) {
     const icu::UnicodeString text = utf16(textIn);
     std::vector<TextFinding> out;
-    std::vector<TextRange> reported;
+    std::set<std::pair<std::int32_t, std::int32_t>> reported;
+    TextChecker::AllowedRanges allowed(checker, text);
     auto report = [&](const TextRange& range, std::string sentence) {
-        if (std::find(reported.begin(), reported.end(), range) != reported.end()) return;
-        if (checker.isAllowed(range, text)) return;
-        reported.push_back(range);
+        if (reported.contains({range.start, range.end})) return;
+        if (allowed.covers(range)) return;
+        reported.emplace(range.start, range.end);
         out.push_back({PreflightCheck::date, utf8(text, range), std::move(sentence)});
     };
     const std::string noDay = "A day that doesn't exist.";

@@ -204,9 +204,18 @@ std::string alternationOf(const std::vector<std::string>& names) {
     return out;
 }
 
+bool holdsMonthName(const icu::UnicodeString& text, const CalendarNames& names) {
+    icu::UnicodeString folded = text;
+    folded.foldCase();
+    for (const auto* list : {&names.months, &names.february, &names.thirtyDayMonths})
+        for (const std::string& name : *list)
+            if (folded.indexOf(utf16(name).foldCase()) >= 0) return true;
+    return false;
+}
+
 std::vector<WrittenDate> writtenDates(const icu::UnicodeString& text, const DateLocale& entry) {
     std::vector<WrittenDate> out;
-    if (!entry.writtenDates) return out;
+    if (!entry.writtenDates || !holdsMonthName(text, entry.names)) return out;
     struct Form {
         int month, day, year;
     };

@@ -49,6 +49,10 @@ std::string alternationOf(const std::vector<std::string>& names);
 std::optional<TextPattern> impossibleDayPattern(const CalendarNames& names);
 // The cached pattern when the names are a cached locale's, else nothing.
 const TextPattern* cachedImpossibleDayPattern(const CalendarNames& names);
+// Whether the text may hold one of the month names as the month patterns
+// read them (ignoring case by full case folding). Both patterns match only
+// where a month name stands, so a text without one need not be searched.
+bool holdsMonthName(const icu::UnicodeString& text, const CalendarNames& names);
 // The order of the locale's best numeric pattern for year, month and day.
 DayOrder dayOrderOf(const icu::Locale& locale);
 

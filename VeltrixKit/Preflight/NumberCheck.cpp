@@ -65,10 +65,10 @@ icu::Locale userLocale() {
     return icu::Locale("en_US_POSIX");
 }
 
-void appendMatches(std::vector<TextFinding>& out, const TextChecker& checker, const TextPattern& pattern,
+void appendMatches(std::vector<TextFinding>& out, TextChecker::AllowedRanges& allowed, const TextPattern& pattern,
                    const icu::UnicodeString& text, const std::string& sentence) {
     for (const TextMatch& match : pattern.matches(text)) {
-        if (checker.isAllowed(match.range, text)) continue;
+        if (allowed.covers(match.range)) continue;
         out.push_back({PreflightCheck::number, utf8(text, match.range), sentence});
     }
 }
@@ -98,8 +98,9 @@ std::vector<TextFinding> NumberCheck::numbers(const TextChecker& checker, std::s
                                               const std::optional<std::string>& identifier) {
     const icu::UnicodeString text = utf16(textIn);
     std::vector<TextFinding> out;
-    appendMatches(out, checker, notANumber().pattern, text, notANumber().sentence);
-    appendMatches(out, checker, floatArtefact(), text, "A number shown without formatting.");
+    TextChecker::AllowedRanges allowed(checker, text);
+    appendMatches(out, allowed, notANumber().pattern, text, notANumber().sentence);
+    appendMatches(out, allowed, floatArtefact(), text, "A number shown without formatting.");
 
     std::optional<icu::UnicodeString> decimal;
     for (const NumberRule& rule : checker.settings.numbers) {

@@ -87,6 +87,7 @@ std::string hex(std::uint64_t value) {
 struct CaptureText {
     std::optional<ScreenText> screen;
     std::vector<PreflightProblem> problems;
+    bool timedOut = false;  // a text search gave up part-way, so the capture was not fully checked
 };
 
 }  // namespace
@@ -114,7 +115,8 @@ PreflightReport Preflight::check(std::string_view set, const std::vector<CellRec
     const std::vector<Cell> cells = bundle.project.cells(set, MatrixFilter{});
 
     std::map<std::string, const CellRecord*> byId;
-    for (const CellRecord& record : records) byId[record.id] = &record;  // the later one counts
+    // A duplicated id counts once, as its first record, as status and merging read it.
+    for (const CellRecord& record : records) byId.emplace(record.id, &record);
 
     std::vector<CellRecord> checked;
     for (const Cell& cell : cells) {
@@ -136,7 +138,9 @@ PreflightReport Preflight::check(std::string_view set, const std::vector<CellRec
         if (!path) return;
         try {
             ScreenText screen(AccessibilityTree::parse(readWholeFile(*path)));
+            const TextPattern::TimeOutWatch watch;
             texts[i].problems = textProblems(record, screen, settings);
+            texts[i].timedOut = watch.timedOut();
             texts[i].screen = std::move(screen);
         } catch (const Cancelled&) {
             throw;
@@ -153,6 +157,8 @@ PreflightReport Preflight::check(std::string_view set, const std::vector<CellRec
             unchecked.push_back(checked[i].id);
             continue;
         }
+        // What was found stands, but a search that gave up leaves the capture unchecked too.
+        if (texts[i].timedOut) unchecked.push_back(checked[i].id);
         screens.emplace(checked[i].id, std::move(*texts[i].screen));
         for (PreflightProblem& problem : texts[i].problems) findings.push_back(std::move(problem));
     }

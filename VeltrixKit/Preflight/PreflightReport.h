@@ -13,7 +13,8 @@ namespace veltrix {
 struct PreflightReport {
     std::vector<PreflightProblem> problems{};  // not silenced, in the driver's order
     std::vector<PreflightProblem> ignored{};   // silenced by an ignore entry
-    std::vector<std::string> unchecked{};      // captures whose saved tree could not be read
+    std::vector<std::string> unchecked{};      // captures whose saved tree could not be read, or whose
+                                               // texts a search gave up on part-way
     int checked = 0;                           // captures taken up, unchecked ones included
 
     // Ignored problems and unchecked captures do not count.

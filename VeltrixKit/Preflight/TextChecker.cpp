@@ -140,11 +140,25 @@ bool TextChecker::isSystemSymbol(std::string_view name) {
     return std::find(systemSymbols.begin(), systemSymbols.end(), name) != systemSymbols.end();
 }
 
+bool TextChecker::AllowedRanges::covers(const TextRange& range) {
+    if (!ranges_) {
+        ranges_.emplace();
+        for (const TextPattern& pattern : checker_.allowed)
+            for (const TextMatch& match : pattern.matches(text_)) ranges_->push_back(match.range);
+        std::sort(ranges_->begin(), ranges_->end(),
+                  [](const TextRange& a, const TextRange& b) { return a.start < b.start; });
+        for (const TextRange& r : *ranges_)
+            furthestEnd_.push_back(furthestEnd_.empty() ? r.end : std::max(furthestEnd_.back(), r.end));
+    }
+    // Of the matches starting at or before the range, the one reaching furthest decides.
+    const auto after = std::upper_bound(ranges_->begin(), ranges_->end(), range.start,
+                                        [](std::int32_t start, const TextRange& r) { return start < r.start; });
+    if (after == ranges_->begin()) return false;
+    return furthestEnd_[static_cast<std::size_t>(after - ranges_->begin() - 1)] >= range.end;
+}
+
 bool TextChecker::isAllowed(const TextRange& range, const icu::UnicodeString& text) const {
-    for (const TextPattern& pattern : allowed)
-        for (const TextMatch& match : pattern.matches(text))
-            if (match.range.covers(range)) return true;
-    return false;
+    return AllowedRanges(*this, text).covers(range);
 }
 
 bool TextChecker::isLocalizationKey(std::string_view text) {
@@ -171,9 +185,10 @@ std::vector<TextFinding> TextChecker::placeholders(std::string_view text, const 
                                                    const std::optional<std::string>& identifier) const {
     std::vector<TextFinding> out;
     const icu::UnicodeString u = utf16(text);
+    AllowedRanges allowedHere(*this, u);
     const auto report = [&](const TextPattern& pattern, const std::string& sentence) {
         for (const TextMatch& match : pattern.matches(u))
-            if (!isAllowed(match.range, u))
+            if (!allowedHere.covers(match.range))
                 out.push_back({PreflightCheck::placeholder, utf8(u, match.range), sentence});
     };
     // German writes "null" for zero.
@@ -183,7 +198,7 @@ std::vector<TextFinding> TextChecker::placeholders(std::string_view text, const 
     if (isLocalizationKey(text)) {
         const bool symbol = (type == "Button" || type == "Image") && label == text && identifier == text &&
                             isSystemSymbol(text);
-        if (!symbol && !isAllowed({0, u.length()}, u))
+        if (!symbol && !allowedHere.covers({0, u.length()}))
             out.push_back({PreflightCheck::placeholder, std::string(text), std::string(keySentence)});
     }
     for (const DeniedWord& denied : this->denied)

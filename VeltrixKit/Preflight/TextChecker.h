@@ -63,6 +63,21 @@ struct TextChecker {
                                           const std::optional<std::string>& label,
                                           const std::optional<std::string>& identifier) const;
 
+    // The allow-list matches of one text, searched for at its first finding
+    // and kept for the rest, so a text with many findings is searched once.
+    class AllowedRanges {
+    public:
+        AllowedRanges(const TextChecker& checker, const icu::UnicodeString& text) : checker_(checker), text_(text) {}
+        // True when one allow-list match covers the range.
+        bool covers(const TextRange& range);
+
+    private:
+        const TextChecker& checker_;
+        const icu::UnicodeString& text_;
+        std::optional<std::vector<TextRange>> ranges_;  // by start
+        std::vector<std::int32_t> furthestEnd_;         // the furthest end among ranges_[0…i]
+    };
+
     // True when one allow-list match covers the range of the text.
     bool isAllowed(const TextRange& range, const icu::UnicodeString& text) const;
     static bool isLocalizationKey(std::string_view text);

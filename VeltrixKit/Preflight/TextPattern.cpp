@@ -13,7 +13,13 @@ bool splitsCodePoint(const icu::UnicodeString& text, std::int32_t at) {
     return at > 0 && at < text.length() && U16_IS_LEAD(text.charAt(at - 1)) && U16_IS_TRAIL(text.charAt(at));
 }
 
+thread_local TextPattern::TimeOutWatch* innermostWatch = nullptr;
+
 }  // namespace
+
+TextPattern::TimeOutWatch::TimeOutWatch() : outer_(innermostWatch) { innermostWatch = this; }
+
+TextPattern::TimeOutWatch::~TimeOutWatch() { innermostWatch = outer_; }
 
 std::optional<TextRange> TextMatch::group(int number) const {
     if (number == 0) return range;
@@ -43,9 +49,9 @@ std::vector<TextMatch> TextPattern::matches(const icu::UnicodeString& text) cons
     if (!pattern_) return out;
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(pattern_->matcher(text, status));
-    if (U_FAILURE(status) || !matcher) return out;
-    matcher->setTimeLimit(timeLimit, status);
-    const std::int32_t groupCount = matcher->groupCount();
+    if (U_SUCCESS(status) && !matcher) status = U_MEMORY_ALLOCATION_ERROR;
+    if (U_SUCCESS(status)) matcher->setTimeLimit(timeLimit, status);
+    const std::int32_t groupCount = U_SUCCESS(status) ? matcher->groupCount() : 0;
     while (U_SUCCESS(status) && matcher->find(status)) {
         TextMatch match;
         match.range = {matcher->start(status), matcher->end(status)};
@@ -61,8 +67,9 @@ std::vector<TextMatch> TextPattern::matches(const icu::UnicodeString& text) cons
         if (splitsCodePoint(text, match.range.start) || splitsCodePoint(text, match.range.end)) continue;
         out.push_back(std::move(match));
     }
-    // Hitting the time limit (or any other failure) counts as no match for this text.
-    if (U_FAILURE(status)) return {};
+    // The matches before a time-out stand; the rest of the text went unsearched.
+    if (U_FAILURE(status))
+        for (TimeOutWatch* watch = innermostWatch; watch; watch = watch->outer_) watch->timedOut_ = true;
     return out;
 }
 

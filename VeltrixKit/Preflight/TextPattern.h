@@ -47,10 +47,29 @@ public:
     static TextPattern fixed(std::string_view pattern, bool ignoreCase = false);
 
     // Every match over the whole text in text order. A search that hits the
-    // time limit gives no matches at all; a match that would split a code point
-    // is passed over.
+    // time limit keeps the matches found before it and tells the thread's
+    // TimeOutWatch; a match that would split a code point is passed over.
     std::vector<TextMatch> matches(const icu::UnicodeString& text) const;
     bool hasMatch(const icu::UnicodeString& text) const { return !matches(text).empty(); }
+
+    // While it lives, notes whether a search on the thread that made it gave
+    // up early (the time limit, or any other failure of the regex engine), so
+    // a text that was only partly searched is never taken for a clean one.
+    // Watches nest; a give-up is seen by every watch of the thread.
+    class TimeOutWatch {
+    public:
+        TimeOutWatch();
+        ~TimeOutWatch();
+        TimeOutWatch(const TimeOutWatch&) = delete;
+        TimeOutWatch& operator=(const TimeOutWatch&) = delete;
+
+        bool timedOut() const { return timedOut_; }
+
+    private:
+        friend class TextPattern;
+        TimeOutWatch* outer_;
+        bool timedOut_ = false;
+    };
 
 private:
     std::shared_ptr<const icu::RegexPattern> pattern_;

@@ -8,7 +8,9 @@
 
 #include "VeltrixKit/Capture/AccessibilityTree.h"
 #include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Preflight/DateCheck.h"
 #include "VeltrixKit/Preflight/Preflight.h"
+#include "VeltrixKit/Preflight/TextChecker.h"
 #include "VeltrixKit/Preflight/StatusBarCheck.h"
 #include "VeltrixKit/Preflight/TranslationCheck.h"
 
@@ -71,17 +73,26 @@ int main(int argc, char** argv) {
                 std::thread::hardware_concurrency(), static_cast<double>(made.elapsed()) / 1000);
 
     const veltrix::Preflight preflight{saved.bundle};
-    std::vector<Timed> cold;
-    for (int round = 1; round <= 3; ++round) {
-        saved.touchScreenshots(round);
-        cold.push_back(timedCheck(preflight));
-    }
+    // Cold runs both ways: screenshots decoded whole, then only their strips.
+    const auto coldRuns = [&](bool whole, int firstRound) {
+        veltrix::StatusBarCheck::decodeWholeScreenshots = whole;
+        std::vector<Timed> cold;
+        for (int round = firstRound; round < firstRound + 3; ++round) {
+            saved.touchScreenshots(round);
+            cold.push_back(timedCheck(preflight));
+        }
+        return medianOf(cold);
+    };
+    const Timed wholeCold = coldRuns(true, 1);
+    const Timed c = coldRuns(false, 4);
     std::vector<Timed> warm;
     for (int round = 0; round < 5; ++round) warm.push_back(timedCheck(preflight));
-    const Timed c = medianOf(cold);
     std::printf("whole driver (median of 3 and of 5)\n");
-    print("screenshots new to the caches", c);
+    print("new screenshots, decoded whole", wholeCold);
+    print("new screenshots, strips only", c);
     print("caches warm", medianOf(warm));
+    std::printf("  strips only: %.1fx as fast as whole decodes, %s findings\n", wholeCold.wallMs / c.wallMs,
+                wholeCold.report == c.report ? "same" : "DIFFERENT");
     std::map<std::string, int> found;
     for (const auto& problem : c.report.problems) ++found[std::string(veltrix::rawValue(problem.check))];
     std::printf("  found:");
@@ -122,6 +133,8 @@ int main(int argc, char** argv) {
     const auto shot = output / saved.records.front().outputs[0].path;
     QImage image;
     const double decodeMs = bench::medianMs(5, [&] { image = veltrix::Images::load(shot); });
+    std::optional<QImage> strip;
+    const double stripMs = bench::medianMs(9, [&] { strip = veltrix::StatusBarCheck::strip(shot); });
     std::optional<veltrix::StatusBarCheck::Mask> mask;
     const double maskMs = bench::medianMs(9, [&] { mask = veltrix::StatusBarCheck::mask(image); });
     veltrix::StatusBarCheck::Masks masks;
@@ -129,7 +142,26 @@ int main(int argc, char** argv) {
     const double compareMs = bench::medianMs(9, [&] { veltrix::StatusBarCheck::outliers(masks, std::nullopt); });
     std::printf("status-bar check alone, one thread (median)\n");
     std::printf("  decode one screenshot             %8.2f ms\n", decodeMs);
+    std::printf("  decode only its strip             %8.2f ms  (%d rows)\n", stripMs, strip ? strip->height() : 0);
     std::printf("  mask its strip                    %8.2f ms  (%d x %d)\n", maskMs, mask->width, mask->height);
     std::printf("  outliers of 50 masks              %8.2f ms\n", compareMs);
+
+    // Long texts with many findings: each should take well under 100 ms.
+    std::string lorem;
+    for (int i = 0; i < 4000; ++i) lorem += "lorem ipsum dolor sit amet, ";
+    const veltrix::TextChecker allowing({.allow = {"dolor sit amet", "garden", "fern", "basil", "monty"}}, "en-US",
+                                        veltrix::PreflightReference{});
+    std::size_t placeholders = 0;
+    const double loremMs = bench::medianMs(3, [&] {
+        placeholders = allowing.placeholders(lorem, "StaticText", std::nullopt, std::nullopt).size();
+    });
+    std::string dates;
+    for (int i = 0; i < 50000; ++i) dates += "1/2/24 ";
+    const veltrix::TextChecker dating({}, "en-US", veltrix::PreflightReference{});
+    std::size_t days = 0;
+    const double datesMs = bench::medianMs(3, [&] { days = veltrix::DateCheck::read(dating, veltrix::utf16(dates)).days.size(); });
+    std::printf("text checks on long texts (median of 3)\n");
+    std::printf("  %zu-character label, 5 allow entries %8.2f ms  (%zu findings)\n", lorem.size(), loremMs, placeholders);
+    std::printf("  \"1/2/24 \" 50,000 times            %8.2f ms  (%zu dates)\n", datesMs, days);
     return 0;
 }

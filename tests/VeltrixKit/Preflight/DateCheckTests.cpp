@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -199,6 +200,58 @@ TEST(DateCheck, ReadsDaysFromText) {
         EXPECT_EQ(reading.days, c.days) << c.name;
         EXPECT_EQ(reading.impossible, c.impossible) << c.name;
     }
+}
+
+// A version word right before a numeric date makes it a version number; only
+// the few characters before the date are looked at, with the same outcome as
+// a search of the whole text before it.
+TEST(DateCheck, VersionWordsRightBeforeANumericDate) {
+    const std::string filler(40, 'x');
+    const std::string marks = "\u0301\u0301\u0301\u0301\u0301\u0301\u0301\u0301";  // eight combining accents
+    const struct {
+        const char* name;
+        std::string text;
+        bool isDate;
+    } cases[] = {
+        {"version word", filler + " Version 2/30/24", false},
+        {"abbreviation with a full stop and spaces", filler + " ver.  \t 2/30/24", false},
+        {"line break after the word", filler + " iOS\n2/30/24", false},
+        {"many spaces", filler + " build" + std::string(60, ' ') + "2/30/24", false},
+        {"word inside a longer word", filler + " preversion 2/30/24", true},
+        {"word further back", " version " + filler + " 2/30/24", true},
+        {"two full stops", filler + " v.. 2/30/24", true},
+        {"accented letter before the word", filler + " e" + marks + "version 2/30/24", true},
+        {"letter beyond the basic plane before the word", filler + " \U0001D400" + marks.substr(0, 14) + "version 2/30/24",
+         true},
+        {"symbol before the word", filler + " \u2022" + marks.substr(0, 14) + "version 2/30/24", false},
+    };
+    for (const auto& c : cases) {
+        const DateCheck::Reading reading = DateCheck::read(checkerFor("en-US"), utf16(c.text));
+        EXPECT_EQ(reading.impossible.size(), c.isDate ? 1u : 0u) << c.name;
+    }
+}
+
+// Searching the whole text before every date made the check grow with the
+// square of the text: ten times the dates took a hundred times as long.
+TEST(DateCheck, ManyNumericDatesTakeTimeInProportion) {
+    PreflightSettings settings;
+    settings.dates = {rule("2024-02-01", std::nullopt)};  // every one of them is too early
+    const TextChecker checker = checkerFor("en-US", settings);
+    const auto timed = [&](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += "1/2/24 ";
+        const auto started = std::chrono::steady_clock::now();
+        const Findings found = findings(checker, text);
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(found.size(), static_cast<std::size_t>(count));
+        EXPECT_EQ(found.back(), (std::pair<std::string, std::string>{
+                                    "1/2/24", "Before 2024-02-01, the project's earliest for this element."}));
+        return std::chrono::duration<double>(took).count();
+    };
+    timed(100);  // the locale's names and patterns, made once
+    const double few = timed(5000);
+    const double many = timed(50000);
+    EXPECT_LT(many, 30 * few) << few << " s for 5,000 dates, " << many << " s for 50,000";
 }
 
 TEST(DateCheck, LocaleDayOrderAndCalendars) {

@@ -190,3 +190,29 @@ TEST(PreflightDriver, LargeSetsGiveTheSameReportInOrder) {
     stop.request_stop();
     EXPECT_THROW(Preflight{project.bundle}.check("s", records, Cancellation(stop.get_token())), Cancelled);
 }
+
+TEST(PreflightDriver, ASearchThatTimesOutKeepsItsFindingsAndLeavesTheCaptureUnchecked) {
+    PreflightProject project({"en-US"}, {"home", "list"}, R"({"off":["statusBar"]})");
+    // The unformatted-number rule gives up on the zeros after finding the first number.
+    const std::string label = "0.30000000000000004 and 1," + std::string(5000, '0') + "x";
+    const CellRecord slow = project.record("en-US", "home", PreflightProject::tree({label}));
+    const CellRecord quick = project.record("en-US", "list", PreflightProject::tree({"Garden"}));
+    const PreflightReport report = Preflight{project.bundle}.check("s", {slow, quick});
+    ASSERT_EQ(report.problems.size(), 1u) << ::testing::PrintToString(sentences(report.problems));
+    EXPECT_EQ(report.problems[0].sentence, "\u201c0.30000000000000004\u201d: A number shown without formatting.");
+    EXPECT_EQ(report.unchecked, (std::vector<std::string>{slow.id}));
+    EXPECT_EQ(report.checked, 2);
+}
+
+TEST(PreflightDriver, ADuplicatedIdCountsAsItsFirstRecord) {
+    PreflightProject project({"en-US"}, {"home"}, R"({"off":["statusBar"]})");
+    const CellRecord first = project.record("en-US", "home", PreflightProject::tree({"Lorem"}));
+    CellRecord later = first;
+    later.accessibilityTree = "_trees/later.accessibility.json";
+    project.write(*later.accessibilityTree, PreflightProject::tree({"Garden"}));
+    project.writeManifest({first, later});
+    const PreflightReport report = Preflight{project.bundle}.check("s");
+    EXPECT_EQ(report.checked, 1);
+    ASSERT_EQ(report.problems.size(), 1u);
+    EXPECT_EQ(report.problems[0].text, "Lorem");
+}

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace veltrix;
 
 namespace {
@@ -141,10 +144,67 @@ TEST(TextChecker, WordPatternsDoNotTouchLettersOrNumbers) {
     EXPECT_FALSE(TextChecker::wordPattern(" \t "));
 }
 
-TEST(TextPattern, TimeLimitCountsAsNoMatch) {
+TEST(TextPattern, TimeLimitKeepsEarlierMatchesAndIsNoted) {
     const TextPattern slow = TextPattern::fixed("(a+)+b");
-    EXPECT_TRUE(slow.matches(utf16(std::string(40, 'a') + "c")).empty());
-    EXPECT_EQ(slow.matches(utf16("aab")).size(), 1u);
+    const struct {
+        std::string text;
+        std::size_t matches;
+        bool timedOut;
+    } cases[] = {
+        {std::string(40, 'a') + "c", 0, true},
+        {"aab " + std::string(40, 'a') + "c", 1, true},  // the match before the give-up stands
+        {"aab", 1, false},
+    };
+    for (const auto& c : cases) {
+        const TextPattern::TimeOutWatch watch;
+        EXPECT_EQ(slow.matches(utf16(c.text)).size(), c.matches) << c.text;
+        EXPECT_EQ(watch.timedOut(), c.timedOut) << c.text;
+    }
+    // A give-up reaches every watch of its own thread, never another thread's.
+    const TextPattern::TimeOutWatch outer;
+    {
+        const TextPattern::TimeOutWatch inner;
+        slow.matches(utf16(std::string(40, 'a') + "c"));
+        EXPECT_TRUE(inner.timedOut());
+    }
+    EXPECT_TRUE(outer.timedOut());
+    const TextPattern::TimeOutWatch here;
+    std::thread([&] { slow.matches(utf16(std::string(40, 'a') + "c")); }).join();
+    EXPECT_FALSE(here.timedOut());
+}
+
+// Long texts with many findings: the allow list is searched once per text.
+TEST(TextChecker, ManyFindingsInALongTextAreQuick) {
+    std::string text;
+    for (int i = 0; i < 4000; ++i) text += "lorem ipsum dolor sit amet, ";
+    const PreflightSettings settings{.allow = {"dolor sit amet", "garden", "fern", "basil", "monty"}};
+    const auto started = std::chrono::steady_clock::now();
+    const Findings found = placeholders(text, "en-US", settings);
+    const auto took = std::chrono::steady_clock::now() - started;
+    // Every "lorem" and "ipsum" is found; every "dolor sit amet" is allowed.
+    ASSERT_EQ(found.size(), 8000u);
+    EXPECT_EQ(found.front().first, "lorem");
+    EXPECT_EQ(found[1].first, "ipsum");
+    // A search of the allow list per finding took seconds.
+    EXPECT_LT(took, std::chrono::seconds(1));
+}
+
+TEST(TextChecker, AllowedRangesCoverAsIsAllowedDoes) {
+    // Matches of several entries, overlapping and nested: [0,11) [3,5) [9,20) [15,17).
+    const TextChecker checker({.allow = {"ab cd ef gh", "cd", "gh ij kl mn", "kl"}}, "en-US", {});
+    const icu::UnicodeString text = utf16("ab cd ef gh ij kl mn");
+    TextChecker::AllowedRanges allowed(checker, text);
+    const struct {
+        TextRange range;
+        bool covered;
+    } cases[] = {
+        {{0, 11}, true},  {{3, 5}, true},  {{4, 10}, true},  {{9, 11}, true},   {{9, 12}, true},
+        {{8, 20}, false}, {{12, 20}, true}, {{15, 17}, true}, {{0, 20}, false}, {{19, 21}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(allowed.covers(c.range), c.covered) << c.range.start << "," << c.range.end;
+        EXPECT_EQ(checker.isAllowed(c.range, text), c.covered) << c.range.start << "," << c.range.end;
+    }
 }
 
 TEST(PreflightReference, OverrideDayElseCaptureTime) {

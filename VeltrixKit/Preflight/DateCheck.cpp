@@ -68,6 +68,8 @@ bool followsVersionWord(const icu::UnicodeString& text, std::int32_t at) {
     std::int32_t word = at;
     while (word > 0 && isBlank(text.charAt(word - 1))) --word;
     if (word > 0 && text.charAt(word - 1) == u'.') --word;
+    // Every version word ends in a letter: most dates follow none and need no search.
+    if (word == 0 || !u_isalpha(text.char32At(word - 1))) return false;
     std::int32_t from = std::max(0, word - longestWord - slack);
     // \b looks past combining marks to the letter before them, and a pair of surrogates stays whole.
     while (from > 0 && (U16_IS_TRAIL(text.charAt(from)) ||

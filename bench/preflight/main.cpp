@@ -157,11 +157,16 @@ int main(int argc, char** argv) {
     });
     std::string dates;
     for (int i = 0; i < 50000; ++i) dates += "1/2/24 ";
-    const veltrix::TextChecker dating({}, "en-US", veltrix::PreflightReference{});
+    // Every date before the rule's earliest day, so each is a finding.
+    veltrix::PreflightSettings early;
+    early.dates = {veltrix::DateRule{veltrix::PreflightElement{.type = "StaticText"}, "2024-02-01", std::nullopt, std::nullopt}};
+    const veltrix::TextChecker dating(early, "en-US", veltrix::PreflightReference{});
     std::size_t days = 0;
-    const double datesMs = bench::medianMs(3, [&] { days = veltrix::DateCheck::read(dating, veltrix::utf16(dates)).days.size(); });
+    const double datesMs = bench::medianMs(3, [&] {
+        days = veltrix::DateCheck::dates(dating, dates, "StaticText", std::nullopt, std::nullopt).size();
+    });
     std::printf("text checks on long texts (median of 3)\n");
     std::printf("  %zu-character label, 5 allow entries %8.2f ms  (%zu findings)\n", lorem.size(), loremMs, placeholders);
-    std::printf("  \"1/2/24 \" 50,000 times            %8.2f ms  (%zu dates)\n", datesMs, days);
+    std::printf("  \"1/2/24 \" 50,000 times            %8.2f ms  (%zu findings)\n", datesMs, days);
     return 0;
 }

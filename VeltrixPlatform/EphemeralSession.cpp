@@ -60,13 +60,14 @@ void EphemeralSession::post(const QUrl& url, const QByteArray& body) noexcept {
                 QNetworkRequest request(url);
                 request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
                 request.setSslConfiguration(ssl);
-                request.setTransferTimeout(static_cast<int>(deadline.count()));
                 request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
                 request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
                 request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
                 QNetworkReply* reply = network->post(request, body);
                 auto* timer = new QTimer(reply);
                 timer->setSingleShot(true);
+                // A coarse timer may fire a little early; the deadline is the promise.
+                timer->setTimerType(Qt::PreciseTimer);
                 QObject::connect(timer, &QTimer::timeout, reply, &QNetworkReply::abort);
                 QObject::connect(reply, &QNetworkReply::finished, reply, [reply, ended] {
                     reply->deleteLater();

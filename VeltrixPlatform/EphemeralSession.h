@@ -21,7 +21,7 @@ namespace veltrix {
 class EphemeralSession {
 public:
     struct Configuration {
-        // Transfer time-outs restart while data flows; this bounds the whole request.
+        // The whole request's, from its start: a transfer time-out restarts while data flows.
         std::chrono::milliseconds deadline{5000};
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     };

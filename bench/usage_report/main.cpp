@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     std::printf("  report, warm     %8.2f ms\n", warmMs);
     if (curlMs >= 0) {
         std::printf("  curl, same body  %8.2f ms   (%zu of %d received)\n", curlMs, curled, kRuns);
-        std::printf("  cold / curl      %8.2f\n  warm / curl      %8.2f\n", coldMs / curlMs, warmMs / curlMs);
+        std::printf("  cold / curl      %8.3f\n  warm / curl      %8.3f\n", coldMs / curlMs, warmMs / curlMs);
     } else {
         std::printf("  curl             not installed\n");
     }

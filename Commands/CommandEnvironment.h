@@ -2,7 +2,8 @@
 // The services a command may need from the process that started it. The
 // process holds one installed environment; commands read it through current().
 
-#include "Commands/ProductEvents.h"
+#include "VeltrixPlatform/AppBundle.h"
+#include "VeltrixPlatform/ProductEvents.h"
 
 #include <memory>
 #include <string>
@@ -12,7 +13,7 @@ namespace veltrix {
 
 // The user-defaults domain the application itself uses; the command line
 // shares it, so both read one usage-sharing consent.
-inline constexpr std::string_view applicationDefaultsDomain = "app.veltrix.Veltrix";
+inline constexpr std::string_view applicationDefaultsDomain = releaseBundleIdentifier;
 
 struct CommandEnvironment {
     std::shared_ptr<ProductEventReporting> events;

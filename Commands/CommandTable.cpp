@@ -6,7 +6,7 @@
 #include "Commands/CommandTable.h"
 
 #include "Commands/PlannedCommand.h"
-#include "Commands/ProductEvents.h"
+#include "VeltrixPlatform/ProductEvents.h"
 #include "VeltrixBuiltCommands.h"
 
 namespace veltrix {

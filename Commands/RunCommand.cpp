@@ -1,6 +1,7 @@
 #include "Commands/RunCommand.h"
 
 #include "Commands/ClosingPreflight.h"
+#include "Commands/CommandGate.h"
 #include "Commands/DeviceResolution.h"
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Capture/ClockNote.h"
@@ -66,6 +67,9 @@ void RunCommand::run(CommandIO& io) {
     CaptureRunner runner(bundle, Simctl(commandRunner()), nullptr, [&io](const std::string& line) { io.log(line); });
     runner.retryClock = retryClock;
     const RunSummary summary = runner.run(setName, filter);
+
+    if (summary.captured() + summary.unsettled() > 0)
+        CommandGate::report(ProductEvent::ownAppCaptureCompleted, bundle, CommandEnvironment::current());
 
     io.log("");
     std::string line = std::to_string(summary.captured()) + " captured, " + std::to_string(summary.unsettled()) +

@@ -2,6 +2,7 @@
 
 #include "Commands/CommandEnvironment.h"
 #include "Commands/Veltrix.h"
+#include "VeltrixPlatform/UsageSetup.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -15,9 +16,9 @@ namespace veltrix {
 int runCommandLine(int argc, char** argv, const std::vector<std::string>& arguments) {
     QCoreApplication app(argc, argv);
 
-    // No bundle on this platform names a usage-event service, so nothing is
-    // sent; the defaults domain is the application's own.
-    CommandEnvironment environment{std::make_shared<NoProductEvents>(), std::string(applicationDefaultsDomain)};
+    // The build's usage reporter and the application's own defaults domain.
+    const UsageSetup& usage = UsageSetup::shared();
+    CommandEnvironment environment{usage.events, usage.defaultsSuite};
     const std::vector<std::string> commandArguments(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end());
 
     int status = exitStatus::failure;

@@ -1,4 +1,4 @@
-#include "Commands/DefaultsStore.h"
+#include "VeltrixKit/Core/DefaultsStore.h"
 
 #include <QDir>
 #include <QFile>

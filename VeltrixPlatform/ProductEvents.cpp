@@ -1,4 +1,4 @@
-#include "Commands/ProductEvents.h"
+#include "VeltrixPlatform/ProductEvents.h"
 
 #include <array>
 #include <utility>

@@ -1,0 +1,64 @@
+#pragma once
+// A loopback HTTPS server of the tests' own: a certificate for 127.0.0.1 and
+// localhost made when it starts, and every request it was sent kept for the
+// test. It answers each request with an empty 204, or, silent, never answers.
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace veltrix::testing {
+
+class HttpsTestServer {
+public:
+    enum class Mode { answer, silent };
+
+    struct Request {
+        std::string method;
+        std::string path;
+        std::map<std::string, std::string> headers;  // names in lower case
+        std::string body;
+    };
+
+    explicit HttpsTestServer(Mode mode = Mode::answer);
+    ~HttpsTestServer();
+    HttpsTestServer(const HttpsTestServer&) = delete;
+    HttpsTestServer& operator=(const HttpsTestServer&) = delete;
+
+    int port() const { return port_; }
+    std::string baseURL() const { return "https://127.0.0.1:" + std::to_string(port_); }
+    // The self-signed certificate, PEM.
+    const std::string& certificatePem() const { return certificatePem_; }
+
+    std::vector<Request> requests() const;
+    int connections() const;
+    // Whether `count` requests came in time.
+    bool waitForRequests(std::size_t count, std::chrono::milliseconds within) const;
+
+private:
+    void acceptLoop();
+    void serve(int fd);
+
+    Mode mode_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::string certificatePem_;
+    struct Tls;
+    std::unique_ptr<Tls> tls_;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::vector<Request> requests_;
+    std::vector<int> open_;
+    int connections_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+    std::thread acceptor_;
+};
+
+}  // namespace veltrix::testing

@@ -452,6 +452,18 @@ TEST_F(CellCaptureRun, UnaskedSignInScreenSkipsTheCellWithEvidence) {
     }
 }
 
+TEST_F(CellCaptureRun, SignOutWithoutASavedFailureTreeNamesNoTreeIndex) {
+    driver->reads.clear();
+    driver->answer(screen({node("StaticText", "Welcome back"), passwordField()}, 77));
+    writeFile(out() / "_failures", "in the way");  // no evidence folder can be made
+    const auto outcome = capture();
+    EXPECT_TRUE(outcome.signedOut);
+    EXPECT_FALSE(outcome.record.failureAccessibilityTree);
+    ASSERT_TRUE(outcome.record.signedOut && outcome.record.signedOut->secureField);
+    EXPECT_EQ(outcome.record.signedOut->secureField->label, "Password");
+    EXPECT_EQ(outcome.record.signedOut->secureField->treeIndex, std::nullopt);
+}
+
 TEST_F(CellCaptureRun, CancellationAbandonsTheCellWithoutARecord) {
     // Stopped while the evidence of a failure is saved: the screenshot stays.
     tool->set(xcrun + "terminate U1 com.example.moss", 1, {}, "boom");

@@ -4,6 +4,7 @@
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Simulator/DeviceSetup.h"
+#include "VeltrixKit/Simulator/SimulatorLock.h"
 
 namespace veltrix {
 
@@ -30,6 +31,7 @@ void ProfileApplyCommand::run(CommandIO& io) {
     if (profile == bundle.project.profiles.end()) throw VeltrixError::unknownName("profile", name);
     Simctl simctl(commandRunner());
     SimulatorDevice simulator = resolveDevice(device, &bundle, simctl);
+    const SimulatorLock held = SimulatorLock::take(simulator);
     simctl.boot(simulator.udid);
     DeviceSetup{simctl}.apply(profile->second, simulator.udid);
     // Checked only here, after the profile is on the simulator, as the command has always done.

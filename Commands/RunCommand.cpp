@@ -8,9 +8,46 @@
 #include "VeltrixKit/Capture/RunSummary.h"
 #include "VeltrixKit/Simulator/SetupChecker.h"
 
+#include "Commands/SignalCancellation.h"
+#include "VeltrixKit/Capture/CaptureSnapshotLock.h"
+#include "VeltrixKit/Capture/RunLease.h"
+#include "VeltrixKit/Project/VeltrixError.h"
+
+#include <sys/file.h>
+
 #include <algorithm>
 
 namespace veltrix {
+
+namespace {
+
+// The set for this command's run. Two command-line runs of one set started
+// together would both find it free, so the look and the start happen under an
+// exclusive lock of the set's own, held until the run ends.
+class SetClaim {
+public:
+    SetClaim(const std::string& set, const std::filesystem::path& outputRoot) {
+        const auto folder = CaptureSnapshotAccess::lockURL(set, outputRoot).parent_path();
+        try {
+            descriptor_ = CaptureSnapshotAccess::acquire(folder / ("run-" + set + ".lock"), LOCK_EX | LOCK_NB);
+        } catch (const ReleaseReviewError& error) {
+            if (error.message() == CaptureSnapshotAccess::busyMessage) throw VeltrixError::setBusy(set);
+            throw;
+        }
+        if (RunLease::isHeld(set, outputRoot)) {
+            CaptureSnapshotAccess::release(descriptor_);
+            throw VeltrixError::setBusy(set);
+        }
+    }
+    ~SetClaim() { CaptureSnapshotAccess::release(descriptor_); }
+    SetClaim(const SetClaim&) = delete;
+    SetClaim& operator=(const SetClaim&) = delete;
+
+private:
+    int descriptor_ = -1;
+};
+
+}  // namespace
 
 CommandInfo RunCommand::info() const {
     return {"run", "Capture a set: every frame × locale × device × appearance.", ""};
@@ -61,21 +98,30 @@ void RunCommand::run(CommandIO& io) {
 
     const std::vector<Cell> cells = bundle.project.cells(setName, filter);
     const std::filesystem::path outputRoot = bundle.outputRoot();
+    const SetClaim claim(setName, outputRoot);
     io.log(capturingLine(cells.size(), setName, outputRoot.string()));
     preflight(bundle, cells, io);
 
     CaptureRunner runner(bundle, Simctl(commandRunner()), nullptr, [&io](const std::string& line) { io.log(line); });
     runner.retryClock = retryClock;
-    const RunSummary summary = runner.run(setName, filter);
+    const RunSummary summary = [&] {
+        // Ctrl-C and SIGTERM cancel the run, so it still shuts down, removes its work folder and frees the set.
+        const SignalCancellation interrupts;
+        return runner.run(setName, filter, interrupts.cancellation());
+    }();
 
     if (summary.captured() + summary.unsettled() > 0)
         CommandGate::report(ProductEvent::ownAppCaptureCompleted, bundle, CommandEnvironment::current());
 
     io.log("");
-    std::string line = std::to_string(summary.captured()) + " captured, " + std::to_string(summary.unsettled()) +
-                       " unsettled, " + std::to_string(summary.failed()) + " failed";
-    if (summary.signedOut() > 0) line += ", " + std::to_string(summary.signedOut()) + " signed out";
-    io.log(line + ". Manifest: " + summary.manifest.string());
+    if (cells.empty()) {
+        io.log("No captures match these filters.");
+    } else {
+        std::string line = std::to_string(summary.captured()) + " captured, " + std::to_string(summary.unsettled()) +
+                           " unsettled, " + std::to_string(summary.failed()) + " failed";
+        if (summary.signedOut() > 0) line += ", " + std::to_string(summary.signedOut()) + " signed out";
+        io.log(line + ". Manifest: " + summary.manifest.string());
+    }
     for (const std::string& hint : summary.terminalHints()) io.log(hint);
 
     // The preflight of this run's own captures; it never changes the status.

@@ -3,6 +3,7 @@
 #include "Commands/DeviceResolution.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Simulator/CaptureState.h"
+#include "VeltrixKit/Simulator/SimulatorLock.h"
 
 #include <unistd.h>
 
@@ -74,6 +75,7 @@ void StateSaveCommand::run(CommandIO& io) {
         confirmed = answer && trimmedBlanks(*answer) == "demo";
     }
     CaptureStateStore store(simctl);
+    const SimulatorLock held = SimulatorLock::take(simulator);
     auto metadata = store.save(bundle.project.app.bundleID, simulator, folder, confirmed);
     auto groups = metadata.groups.size();
     io.log("Saved " + name + " to " + folder.string() + " (" + metadata.runtime + ", app " +
@@ -96,6 +98,7 @@ void StateRestoreCommand::run(CommandIO& io) {
     SimulatorDevice simulator = resolveDevice(device, &bundle, simctl);
     auto folder = bundle.stateURL(name);
     CaptureStateStore store(simctl);
+    const SimulatorLock held = SimulatorLock::take(simulator);
     for (const auto& warning : store.restore(bundle.project.app.bundleID, simulator, folder, QDateTime::currentDateTimeUtc()))
         io.log(warningSign + warning);
     io.log("Restored " + name + " onto " + simulator.name + ".");

@@ -146,6 +146,10 @@ RunSummary CaptureRunner::run(const std::string& set, const MatrixFilter& filter
     std::set<std::string> seenSignedIn;
     std::vector<std::string> bootedHere;
     std::optional<Cell> currentCell;
+    // A simulator this run will shut down stays held until then, so no other
+    // run starts on it only to have it shut down underneath.
+    std::vector<SimulatorLock> heldForShutDown;
+    std::optional<SimulatorLock> claim;  // the simulator of the device at work
 
     auto finish = [&](const std::vector<CellRecord>& finished) {
         for (const CellRecord& record : finished) onEvent(RunEvent::cellFinished(record));
@@ -158,13 +162,14 @@ RunSummary CaptureRunner::run(const std::string& set, const MatrixFilter& filter
                          [&](const Cell& cell) { return cell.deviceKey == key; });
 
             std::optional<DeviceContext> context;
+            claim.reset();
             std::exception_ptr failure;
             try {
                 const auto slot = project.devices.find(key);
                 // Validation refuses such a project; a run of one records the device as failed.
                 if (slot == project.devices.end())
                     throw CaptureFailure("project.json has no device named " + key + ".");
-                context = prepare(key, slot->second, profile, profileName, bootedHere, cancellation);
+                context = prepare(key, slot->second, profile, profileName, bootedHere, cancellation, &claim);
             } catch (const Cancelled&) {
                 throw Cancelled();
             } catch (...) {
@@ -179,16 +184,7 @@ RunSummary CaptureRunner::run(const std::string& set, const MatrixFilter& filter
                 onEvent(RunEvent::deviceFailed(key, text, reason));
                 std::vector<CellRecord> failed;
                 for (const Cell& cell : deviceCells) {
-                    CellRecord record;
-                    record.id = cell.id();
-                    record.frame = cell.frame.name;
-                    record.position = cell.position;
-                    record.locale = cell.locale;
-                    record.device = key;
-                    record.appearance = cell.appearance;
-                    record.profile = profileName;
-                    record.state = cell.frame.state;
-                    record.app = CellRecord::App{bundleID};
+                    CellRecord record = identifyingRecord(bundleID, cell, std::nullopt, InstalledApp{}, profileName);
                     record.status = CellRecord::Status::failed;
                     record.error = text;
                     record.failure = reason;
@@ -246,6 +242,9 @@ RunSummary CaptureRunner::run(const std::string& set, const MatrixFilter& filter
                 finish(skipped);
                 break;
             }
+            if (claim && shutsDownWhatItBoots &&
+                std::find(bootedHere.begin(), bootedHere.end(), udid) != bootedHere.end())
+                heldForShutDown.push_back(std::move(*claim));
         }
     } catch (...) {
         if (currentCell) onEvent(RunEvent::cellAbandoned(*currentCell));

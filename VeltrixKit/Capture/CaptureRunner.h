@@ -18,6 +18,7 @@
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Simulator/Simctl.h"
 #include "VeltrixKit/Simulator/SimulatorApps.h"
+#include "VeltrixKit/Simulator/SimulatorLock.h"
 
 #include <filesystem>
 #include <exception>
@@ -60,9 +61,11 @@ struct CaptureRunner {
 
     // Resolves, boots, applies the profile and reads the installed app. A udid
     // joins `bootedHere` only when this call booted a shut-down simulator.
+    // With `claim`, the simulator's lock is taken into it before anything on
+    // the simulator changes; a simulator another process holds throws SimulatorBusy.
     DeviceContext prepare(const std::string& deviceKey, const DeviceSlot& slot, const std::optional<Profile>& profile,
                           const std::optional<std::string>& profileName, std::vector<std::string>& bootedHere,
-                          const Cancellation& cancellation = {}) const;
+                          const Cancellation& cancellation = {}, std::optional<SimulatorLock>* claim = nullptr) const;
     // What a failure keeps of the failing screen's tree.
     struct FailureTree {
         std::optional<std::string> path;  // relative to the output root

@@ -73,8 +73,10 @@ CaptureRunner::CellOutcome CaptureRunner::failCapture(std::exception_ptr error, 
 
     if (field) {
         record.status = CellRecord::Status::skipped;
+        // The index points into the saved failure tree; without that file it points nowhere.
         SignedOutEvidence::SecureField secure{field->type, field->label, field->identifier,
-                                              ElementFrame::of(field->frame), tree.secureFieldIndex};
+                                              ElementFrame::of(field->frame),
+                                              tree.path ? tree.secureFieldIndex : std::nullopt};
         record.signedOut = SignedOutEvidence{cell.id(), context.device.name, secure, false, clock.has_value()};
         record.error = signOutSentence(text, clock.has_value(), seenSignedIn);
     }

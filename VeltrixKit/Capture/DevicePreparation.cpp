@@ -17,8 +17,10 @@ CaptureRunner::DeviceContext CaptureRunner::prepare(const std::string& deviceKey
                                                     const std::optional<Profile>& profile,
                                                     const std::optional<std::string>& profileName,
                                                     std::vector<std::string>& bootedHere,
-                                                    const Cancellation& cancellation) const {
+                                                    const Cancellation& cancellation,
+                                                    std::optional<SimulatorLock>* claim) const {
     SimulatorDevice device = simctl.resolve(slot, deviceKey, cancellation);
+    if (claim) *claim = SimulatorLock::take(device);
     log("▸ " + deviceKey + ": " + device.name + ", " + device.runtime + " (" + device.udid + ")");
     onEvent(RunEvent::deviceStarted(deviceKey, device));
     if (device.state != "Booted") log("  booting…");

@@ -53,8 +53,16 @@ bool RunLease::isHeld(std::string_view set, const fs::path& outputRoot) {
     if (ec != std::errc() || stop != end || trimmed.empty() || trimmed.front() == '+') return false;
     // Zero and negative numbers name process groups to kill(); no run has them.
     if (pid <= 0) return false;
-    if (::kill(static_cast<pid_t>(pid), 0) == 0) return true;
-    return errno == EPERM;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+    // The number may belong to a process that took it over after the run died:
+    // a run holds the snapshot lock shared, so a free lock means no run.
+    try {
+        const int probe = CaptureSnapshotAccess::acquire(CaptureSnapshotAccess::lockURL(set, outputRoot), LOCK_EX | LOCK_NB);
+        CaptureSnapshotAccess::release(probe);
+        return false;
+    } catch (const std::exception&) {
+        return true;
+    }
 }
 
 RunLease::RunLease(RunLease&& other) noexcept : url_(std::move(other.url_)), descriptor_(other.descriptor_) {
@@ -75,8 +83,15 @@ RunLease::~RunLease() { release(); }
 
 void RunLease::release() {
     if (descriptor_ < 0) return;
-    std::error_code ignored;
-    fs::remove(url_, ignored);
+    // Another run of the set may have written its own number over ours since;
+    // its lease is not ours to end.
+    try {
+        if (readWholeFile(url_) == QByteArray::number(static_cast<qint64>(::getpid()))) {
+            std::error_code ignored;
+            fs::remove(url_, ignored);
+        }
+    } catch (const RecordFileError&) {
+    }
     CaptureSnapshotAccess::release(descriptor_);
     descriptor_ = -1;
 }

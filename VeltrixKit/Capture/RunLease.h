@@ -13,7 +13,8 @@ public:
     // Throws the lock's errors, or RecordFileError when the lease file
     // cannot be written (the lock is dropped first).
     static RunLease take(std::string_view set, const std::filesystem::path& outputRoot);
-    // Whether the lease file names a live process; never fails.
+    // Whether the lease file names a live process and the snapshot lock is
+    // held (so that process is a run, not one that reused its number); never fails.
     static bool isHeld(std::string_view set, const std::filesystem::path& outputRoot);
     // output root / ".lumeno" / "run-<set>.lease"
     static std::filesystem::path leaseFile(std::string_view set, const std::filesystem::path& outputRoot);
@@ -25,8 +26,8 @@ public:
     // Releases a lease that was not released, so no exit path keeps the lock.
     ~RunLease();
 
-    // Deletes the lease file, then drops the lock; never fails, and a second
-    // call does nothing.
+    // Deletes the lease file while it still names this process, then drops
+    // the lock; never fails, and a second call does nothing.
     void release();
 
     const std::filesystem::path& url() const { return url_; }

@@ -25,6 +25,26 @@ bool isAppBuildInside(const std::string& build) {
     }
 }
 
+// A state's folder is replaced whole on every save, so it must be a folder of
+// its own inside the project: not the project folder, nothing above or outside it.
+bool isStatePathInside(const std::string& path) {
+    if (path.empty() || path.front() == '/' || path.front() == '~') return false;
+    int depth = 0;
+    std::string_view rest = path;
+    while (!rest.empty()) {
+        const auto slash = rest.find('/');
+        const std::string_view step = rest.substr(0, slash);
+        if (step == "..") {
+            if (--depth < 0) return false;
+        } else if (!step.empty() && step != ".") {
+            ++depth;
+        }
+        if (slash == std::string_view::npos) break;
+        rest.remove_prefix(slash + 1);
+    }
+    return depth > 0;
+}
+
 bool hasWhiteSpace(const std::string& text) {
     const QString q = QString::fromStdString(text);
     return std::any_of(q.begin(), q.end(), [](QChar c) { return c.isSpace(); });
@@ -63,6 +83,15 @@ void checkProfiles(const Project& project, std::vector<std::string>& out) {
             const bool readableTime = profile.statusBar && profile.statusBar->time &&
                                       AppClock::Setting::parse(*profile.statusBar->time).has_value();
             if (!readableTime) out.push_back(at + ".appClock: \"status-bar\" needs a statusBar time like 9:41");
+        }
+    }
+}
+
+void checkStates(const Project& project, std::vector<std::string>& out) {
+    for (const auto& [name, state] : project.states) {
+        if (!isStatePathInside(state.path)) {
+            out.push_back("states." + name + ".path: " + quoted(state.path) +
+                          " must be a folder inside the project folder, like \"states/signed-in\"");
         }
     }
 }
@@ -179,6 +208,7 @@ std::vector<std::string> Project::validate() const {
     checkDevices(*this, out);
     checkProfiles(*this, out);
     checkFlows(*this, out);
+    checkStates(*this, out);
     checkSets(*this, out);
     if (preflight) {
         for (std::string& message : preflight->problems("preflight")) out.push_back(std::move(message));

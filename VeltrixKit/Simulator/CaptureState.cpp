@@ -51,6 +51,17 @@ void requireFolderName(const fs::path& stateFolder, const std::string& identifie
             {"Capture state " + stateFolder.string() + ": \"" + identifier + "\" can't be used as a folder name."});
 }
 
+// A save replaces the folder whole: only a state, an empty folder or nothing may be there.
+void requireReplaceable(const fs::path& stateFolder) {
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(stateFolder, error))) return;
+    if (fs::is_directory(fs::status(stateFolder, error))) {
+        if (fs::exists(fs::symlink_status(stateFolder / CaptureStateStore::metadataFileName, error))) return;
+        if (fs::is_empty(stateFolder, error) && !error) return;
+    }
+    throw NotACaptureState(stateFolder);
+}
+
 QDateTime wholeSeconds(const QDateTime& time) {
     return QDateTime::fromSecsSinceEpoch(time.toSecsSinceEpoch(), QTimeZone::utc());
 }
@@ -239,6 +250,7 @@ CaptureStateMetadata CaptureStateStore::save(const std::string& bundleID, const 
                                              const fs::path& stateFolder, bool confirmedDemoData,
                                              const Cancellation& cancellation) const {
     if (!confirmedDemoData) throw VeltrixError::demoDataNotConfirmed();
+    requireReplaceable(stateFolder);
     simctl.stop(device.udid, bundleID, cancellation);
     std::string data = simctl.appContainer(device.udid, bundleID, "data", cancellation);
     auto groups = simctl.groupContainers(device.udid, bundleID, cancellation);
@@ -267,6 +279,7 @@ CaptureStateMetadata CaptureStateStore::save(const std::string& bundleID, const 
         }
         FolderHold held = hold(parent, LOCK_EX, cancellation);
         cancellation.check();
+        requireReplaceable(stateFolder);  // it may have changed while the copies were made
         swap({{staging, stateFolder}});
         return metadata;
     } catch (const StrandedContainers& stranded) {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,13 @@ public:
 private:
     std::vector<std::string> paths_;
     std::string what_;
+};
+
+// A save would have replaced something that is not a capture state.
+class NotACaptureState : public std::runtime_error {
+public:
+    explicit NotACaptureState(const std::filesystem::path& folder)
+        : std::runtime_error(folder.string() + " isn't a capture state, so it was not replaced.") {}
 };
 
 // The two renames an exchange is made of; replaceable so tests can fail one.

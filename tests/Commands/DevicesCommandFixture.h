@@ -5,6 +5,9 @@
 #include "tests/VeltrixKit/Simulator/ScriptedRunner.h"
 #include "tests/VeltrixKit/Simulator/TempFolder.h"
 
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -27,6 +30,10 @@ struct ScriptedCommands {
     TempFolder folder;
 
     ScriptedCommands() {
+        // Simulator locks of these made-up udids stay in this test's own folder.
+        previousRuntime = qgetenv("XDG_RUNTIME_DIR");
+        std::filesystem::create_directories(folder / "run");
+        qputenv("XDG_RUNTIME_DIR", (folder / "run").string().c_str());
         commandRunner() = runner;
         runner->on(listDevicesLine, 0, twoDevices);
         std::ofstream(folder / "project.json") << R"({
@@ -39,7 +46,12 @@ struct ScriptedCommands {
   "sets": {"app-store": {"devices": ["phone"], "frames": [{"flow": "home", "name": "home"}], "locales": ["en-US"]}}
 })";
     }
-    ~ScriptedCommands() { commandRunner() = previous; }
+    ~ScriptedCommands() {
+        commandRunner() = previous;
+        if (previousRuntime.isNull()) qunsetenv("XDG_RUNTIME_DIR");
+        else qputenv("XDG_RUNTIME_DIR", previousRuntime);
+    }
+    QByteArray previousRuntime;
     std::string project() const { return folder.path().string(); }
 };
 

@@ -4,6 +4,8 @@
 
 #include "Commands/RunCommand.h"
 #include "VeltrixKit/Capture/ClockNote.h"
+#include "VeltrixKit/Capture/RunLease.h"
+#include "VeltrixKit/Project/VeltrixError.h"
 #include "tests/Commands/CommandHarness.h"
 #include "tests/VeltrixKit/Capture/RunnerTestsSupport.h"
 
@@ -11,11 +13,16 @@
 #include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonArray>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <functional>
+#include <map>
 #include <set>
 
 namespace veltrix {
@@ -229,6 +236,190 @@ TEST_F(RunCommandStandIn, RunKilledMidCellIsCompletedByTheNextRun) {
     const auto second = veltrix(arguments);
     EXPECT_EQ(second.exitCode, 0) << second.stderr;
     expectAllCaptured(sample, 12);
+}
+
+TEST_F(RunCommandStandIn, FiltersThatSelectNothingSucceedWithoutNamingAManifest) {
+    SampleCopy sample([](QJsonObject& project) {
+        runtests::iphoneOnly(project);
+        QJsonObject sets = project["sets"].toObject();
+        QJsonObject set = sets["app-store"].toObject();
+        set["appearances"] = QJsonArray{"light"};
+        sets["app-store"] = set;
+        project["sets"] = sets;
+    });
+    const auto result = testing::runVeltrix({"run", "-p", sample.folder().string(), "--appearance", "dark"});
+    EXPECT_EQ(result.status, exitStatus::success) << result.err;
+    EXPECT_TRUE(result.err.starts_with("Capturing 0 screens of set app-store into ")) << result.err;
+    EXPECT_NE(result.err.find("\n\nNo captures match these filters.\n"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("Manifest:"), std::string::npos) << result.err;
+}
+
+QStringList qtArguments(const std::vector<std::string>& arguments) {
+    QStringList list;
+    for (const auto& a : arguments) list << QString::fromStdString(a);
+    return list;
+}
+
+// Starts the program and waits until the run has saved `cells` records.
+void startAndAwaitRecords(QProcess& process, const std::vector<std::string>& arguments, const SampleCopy& sample,
+                          std::size_t cells) {
+    process.start(QString::fromStdString(program), qtArguments(arguments));
+    ASSERT_TRUE(process.waitForStarted());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < until && process.state() == QProcess::Running) {
+        try {
+            if (sample.manifest().cells.size() >= cells) return;
+        } catch (const std::exception&) {
+        }
+        process.waitForFinished(20);
+    }
+    FAIL() << "no record appeared: " << process.readAllStandardError().toStdString();
+}
+
+// Ctrl-C is the run's cancellation: the run ends as cancelled, with its work
+// folder gone and the set free; what it captured stays in the manifest.
+TEST_F(RunCommandStandIn, InterruptCancelsTheRunAndCleansUp) {
+    SampleCopy sample(runtests::iphoneOnly);
+    fixtures::TempFolder temporary;
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", QString::fromStdString(temporary.path().string()));
+    run.setProcessEnvironment(environment);
+    startAndAwaitRecords(run, {"run", "-p", sample.folder().string()}, sample, 1);
+    ASSERT_EQ(run.state(), QProcess::Running);
+    ASSERT_TRUE(fs::exists(RunLease::leaseFile("app-store", sample.bundle().outputRoot())));
+
+    ::kill(static_cast<pid_t>(run.processId()), SIGINT);
+    ASSERT_TRUE(run.waitForFinished(60000));
+
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), exitStatus::failure);
+    const std::string err = run.readAllStandardError().toStdString();
+    EXPECT_TRUE(err.ends_with("Error: The operation was cancelled.\n")) << err;
+    EXPECT_FALSE(fs::exists(RunLease::leaseFile("app-store", sample.bundle().outputRoot())));
+    EXPECT_FALSE(RunLease::isHeld("app-store", sample.bundle().outputRoot()));
+    for (const auto& entry : fs::directory_iterator(temporary.path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("veltrix-")) << entry.path();
+    const RunManifest manifest = sample.manifest();
+    EXPECT_GE(manifest.cells.size(), 1u);
+    EXPECT_LT(manifest.cells.size(), 12u);
+}
+
+// A second signal while the first is being handled ends the process at once.
+TEST_F(RunCommandStandIn, SecondSignalEndsTheRunAtOnce) {
+    SampleCopy sample(runtests::iphoneOnly);
+    QProcess run;
+    startAndAwaitRecords(run, {"run", "-p", sample.folder().string()}, sample, 1);
+    ::kill(static_cast<pid_t>(run.processId()), SIGTERM);
+    ::kill(static_cast<pid_t>(run.processId()), SIGINT);
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitStatus(), QProcess::CrashExit);
+    // The lease it left names a process that is gone, so the set is free.
+    EXPECT_FALSE(RunLease::isHeld("app-store", sample.bundle().outputRoot()));
+}
+
+// The identifiers of a saved tree.
+std::set<std::string> identifiersIn(const fs::path& tree) {
+    QFile file(QString::fromStdString(tree.string()));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    std::set<std::string> found;
+    std::function<void(const QJsonValue&)> walk = [&](const QJsonValue& value) {
+        if (value.isArray()) {
+            for (const auto& item : value.toArray()) walk(item);
+        } else if (value.isObject()) {
+            const QJsonObject object = value.toObject();
+            if (object["AXUniqueId"].isString()) found.insert(object["AXUniqueId"].toString().toStdString());
+            walk(object["children"]);
+        }
+    };
+    walk(QJsonDocument::fromJson(file.readAll()).array());
+    return found;
+}
+
+// Every captured record's tree shows its own frame's screen, not the other's.
+void expectOwnScreens(const SampleCopy& sample, const std::string& set) {
+    const std::map<std::string, std::string> screens{{"today", "today"}, {"garden", "garden-grid"}};
+    for (const CellRecord& record : sample.manifest(set).cells) {
+        if (record.status != CellRecord::Status::captured) continue;
+        ASSERT_TRUE(record.accessibilityTree) << record.id;
+        const auto found = identifiersIn(sample.bundle().outputRoot() / *record.accessibilityTree);
+        for (const auto& [frame, identifier] : screens)
+            EXPECT_EQ(found.contains(identifier), frame == record.frame) << record.id << " and " << identifier;
+    }
+}
+
+// The sample on its iPhone with the frames today and garden alone, so status looks at only those.
+void todayAndGarden(QJsonObject& project) {
+    runtests::iphoneOnly(project);
+    QJsonObject sets = project["sets"].toObject();
+    QJsonObject set = sets["app-store"].toObject();
+    set["frames"] = QJsonArray{QJsonObject{{"flow", "today"}, {"name", "today"}},
+                               QJsonObject{{"flow", "garden"}, {"name", "garden"}}};
+    sets["app-store"] = set;
+    project["sets"] = sets;
+}
+
+// Two runs of one set started together: one captures, the other is refused
+// before it touches anything (or runs after it), and status tells the truth.
+TEST_F(RunCommandStandIn, TwoRunsOfOneSetStartedTogetherNeverInterleave) {
+    SampleCopy sample(todayAndGarden);
+    const std::vector<std::string> arguments{"run", "-p", sample.folder().string()};
+    QProcess first;
+    QProcess second;
+    first.start(QString::fromStdString(program), qtArguments(arguments));
+    second.start(QString::fromStdString(program), qtArguments(arguments));
+    ASSERT_TRUE(first.waitForFinished(180000) && second.waitForFinished(180000));
+
+    const std::string busy = "Error: " + VeltrixError::setBusy("app-store").description() + "\n";
+    int captured = 0;
+    for (QProcess* run : {&first, &second}) {
+        const std::string err = run->readAllStandardError().toStdString();
+        if (run->exitCode() == 0) {
+            ++captured;
+        } else {
+            EXPECT_EQ(err, busy);
+        }
+    }
+    EXPECT_GE(captured, 1);
+    const RunManifest manifest = sample.manifest();
+    ASSERT_EQ(manifest.cells.size(), 4u);
+    for (const CellRecord& record : manifest.cells) EXPECT_EQ(record.status, CellRecord::Status::captured) << record.id;
+    expectOwnScreens(sample, "app-store");
+    const auto status = veltrix({"status", "-p", sample.folder().string()});
+    EXPECT_EQ(status.exitCode, 0) << status.stdout << status.stderr;
+}
+
+// Two sets on one simulator, run together: never both on it at once. A run
+// that meets it in use fails that device, and status says so.
+TEST_F(RunCommandStandIn, RunsOfTwoSetsOnOneSimulatorTakeTurnsOrFailTheDevice) {
+    SampleCopy sample([](QJsonObject& project) {
+        todayAndGarden(project);
+        QJsonObject sets = project["sets"].toObject();
+        sets["second"] = sets["app-store"];
+        project["sets"] = sets;
+    });
+    QProcess runs[2];
+    const std::string sets[2] = {"app-store", "second"};
+    for (int i : {0, 1}) {
+        const std::vector<std::string> arguments{"run", "-p", sample.folder().string(), "--set", sets[i]};
+        runs[i].start(QString::fromStdString(program), qtArguments(arguments));
+    }
+    for (QProcess& run : runs) ASSERT_TRUE(run.waitForFinished(180000));
+
+    const std::string inUse = "\u2717 iphone-6.9: iPhone 16 Pro Max is in use by another Veltrix command (process ";
+    for (int i : {0, 1}) {
+        SCOPED_TRACE(sets[i]);
+        const std::string err = runs[i].readAllStandardError().toStdString();
+        const RunManifest manifest = sample.manifest(sets[i]);
+        ASSERT_EQ(manifest.cells.size(), 4u);
+        const bool failed = runs[i].exitCode() != 0;
+        EXPECT_EQ(err.find(inUse) != std::string::npos, failed) << err;
+        for (const CellRecord& record : manifest.cells)
+            EXPECT_EQ(record.status, failed ? CellRecord::Status::failed : CellRecord::Status::captured) << record.id;
+        expectOwnScreens(sample, sets[i]);
+        const auto status = veltrix({"status", "-p", sample.folder().string(), "--set", sets[i]});
+        EXPECT_EQ(status.exitCode, failed ? 1 : 0) << status.stdout << status.stderr;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include "VeltrixKit/Project/VeltrixError.h"
 
 #include "VeltrixKit/Simulator/CaptureState.h"
+#include "VeltrixKit/Simulator/SimulatorLock.h"
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +113,71 @@ TEST(StateCommand, RestorePrintsWarningsThenTheResult) {
     std::ifstream in(mac.data / "garden.db");
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text, "live");
+}
+
+// The project with its one state at another path.
+void statePath(const StateMac& mac, const std::string& path) {
+    std::ifstream in(mac.folder / "project.json");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string from = R"("path": "states/demo")";
+    text.replace(text.find(from), from.size(), "\"path\": \"" + path + "\"");
+    std::ofstream(mac.folder / "project.json") << text;
+}
+
+// A state path that would make a save replace the project folder, a folder
+// above or beside it, or one in the home folder is refused before anything is touched.
+TEST(StateCommand, SaveRefusesAPathOutsideTheProjectsOwnFolders) {
+    for (const std::string path : {".", "..", "states/../../victim", "/tmp/victim", "~", "~/victim"}) {
+        SCOPED_TRACE(path);
+        StateMac mac;
+        statePath(mac, path);
+        auto result = runVeltrix({"state", "save", "demo", "--device", "phone", "--confirm-demo-data", "-p", mac.project()});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find("states.demo.path: \"" + path +
+                                  "\" must be a folder inside the project folder, like \"states/signed-in\""),
+                  std::string::npos)
+            << result.err;
+        EXPECT_TRUE(mac.runner->calls.empty());
+        EXPECT_TRUE(std::filesystem::exists(mac.folder / "project.json"));
+    }
+}
+
+TEST(StateCommand, SaveOverAFolderThatIsNoStateLeavesIt) {
+    StateMac mac;
+    statePath(mac, "notes");
+    std::filesystem::create_directories(mac.folder / "notes");
+    std::ofstream(mac.folder / "notes/todo.txt") << "keep";
+    auto result = runVeltrix({"state", "save", "demo", "--device", "phone", "--confirm-demo-data", "-p", mac.project()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.ends_with("Error: " + (mac.folder / "notes").string() +
+                                     " isn't a capture state, so it was not replaced.\n"))
+        << result.err;
+    std::ifstream in(mac.folder / "notes/todo.txt");
+    std::string kept((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(kept, "keep");
+    EXPECT_FALSE(std::filesystem::exists(mac.folder / "notes/state.json"));
+}
+
+// While another process works on the simulator, the commands that change it refuse before touching it.
+TEST(StateCommand, SimulatorCommandsRefuseASimulatorInUse) {
+    const std::vector<std::vector<std::string>> commands{
+        {"state", "save", "demo", "--device", "phone", "--confirm-demo-data"},
+        {"state", "restore", "demo", "--device", "phone"},
+        {"profile", "apply", "clean", "--device", "phone"},
+    };
+    for (auto arguments : commands) {
+        SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+        StateMac mac;
+        const SimulatorLock other = SimulatorLock::take(SimulatorDevice{phone, "iPhone 16", "Booted", "iOS 18.2", std::nullopt});
+        arguments.insert(arguments.end(), {"-p", mac.project()});
+        auto result = runVeltrix(arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(result.err.ends_with("Error: iPhone 16 is in use by another Veltrix command (process " +
+                                         std::to_string(::getpid()) + "); try again when it's finished.\n"))
+            << result.err;
+        EXPECT_EQ(mac.runner->lines(), std::vector<std::string>{fixtures::listDevicesLine});
+        EXPECT_FALSE(std::filesystem::exists(mac.folder / "states"));
+    }
 }
 
 TEST(StateCommand, UnknownStateAndDeviceOrder) {

@@ -3,7 +3,9 @@
 // the record, and every way the failure path turns an error into a record.
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixKit/Capture/ClockNote.h"
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixKit/Simulator/CaptureState.h"
 
 #include "tests/VeltrixKit/Capture/FlowScripted.h"
@@ -15,8 +17,12 @@
 
 #include <QImage>
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <stop_token>
+
+#include <unistd.h>
 
 namespace veltrix {
 namespace {
@@ -446,6 +452,18 @@ TEST_F(CellCaptureRun, UnaskedSignInScreenSkipsTheCellWithEvidence) {
     }
 }
 
+TEST_F(CellCaptureRun, SignOutWithoutASavedFailureTreeNamesNoTreeIndex) {
+    driver->reads.clear();
+    driver->answer(screen({node("StaticText", "Welcome back"), passwordField()}, 77));
+    writeFile(out() / "_failures", "in the way");  // no evidence folder can be made
+    const auto outcome = capture();
+    EXPECT_TRUE(outcome.signedOut);
+    EXPECT_FALSE(outcome.record.failureAccessibilityTree);
+    ASSERT_TRUE(outcome.record.signedOut && outcome.record.signedOut->secureField);
+    EXPECT_EQ(outcome.record.signedOut->secureField->label, "Password");
+    EXPECT_EQ(outcome.record.signedOut->secureField->treeIndex, std::nullopt);
+}
+
 TEST_F(CellCaptureRun, CancellationAbandonsTheCellWithoutARecord) {
     // Stopped while the evidence of a failure is saved: the screenshot stays.
     tool->set(xcrun + "terminate U1 com.example.moss", 1, {}, "boom");
@@ -460,6 +478,157 @@ TEST_F(CellCaptureRun, CancellationAbandonsTheCellWithoutARecord) {
     t.bundle.project.flows["main"] = {FlowStep::launch(), FlowStep::wait(0)};
     EXPECT_THROW(t.capture(), Cancelled);
     EXPECT_FALSE(std::filesystem::exists(t.out() / "_failures"));
+}
+
+// A whole run of set "store" on two scripted simulators, the phone (U1) and
+// the tablet (U2), under a profile that sets the app clock.
+struct RunScript : CaptureScript {
+    QByteArray previousRuntime = qgetenv("XDG_RUNTIME_DIR");
+    std::vector<fixtures::Call> launches;
+    // The screen after each launch, in launch order; the last repeats.
+    std::vector<AccessibilitySnapshot> screens;
+
+    RunScript() {
+        // The simulator locks of the made-up udids stay in this test's folder.
+        std::filesystem::create_directories(temp / "run");
+        qputenv("XDG_RUNTIME_DIR", (temp / "run").string().c_str());
+
+        bundle.project.devices["phone"] = DeviceSlot{"iPhone 16", std::nullopt, std::nullopt, PixelSize{30, 60}};
+        bundle.project.devices["tablet"] = DeviceSlot{"iPad", std::nullopt, std::nullopt, PixelSize{30, 60}};
+        bundle.project.profiles["clocked"] = Profile{.appClock = "9:41"};
+        CaptureSet& set = bundle.project.sets["store"];
+        set.devices = {"phone", "tablet"};
+        set.frames = {Frame{"home", "main", std::nullopt, std::nullopt}, Frame{"second", "main", std::nullopt, std::nullopt},
+                      Frame{"third", "main", std::nullopt, std::nullopt}};
+        set.profile = "clocked";
+
+        tool->set(xcrun + "list devices available -j", 0, R"({"devices": {"com.apple.CoreSimulator.SimRuntime.iOS-18-2": [
+            {"udid": "U1", "name": "iPhone 16", "state": "Booted"}, {"udid": "U2", "name": "iPad", "state": "Booted"}]}})");
+        tool->set(xcrun + "spawn U2 launchctl list", 0, ourProcess);
+        tool->set(xcrun + "get_app_container U2 com.example.moss data", 0, data().string() + "\n");
+        writeFile(temp / "Moss.app/Info.plist",
+                  R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict></dict></plist>)");
+        for (const char* udid : {"U1", "U2"})
+            tool->set(xcrun + "get_app_container " + udid + " com.example.moss app", 0, (temp / "Moss.app").string() + "\n");
+        auto screenshots = tool->fallback;
+        tool->fallback = [this, screenshots](const fixtures::Call& call) -> ProcessResult {
+            const auto& a = call.arguments;
+            // The clock library is built once, into the cache the run is given.
+            if (const auto out = std::find(a.begin(), a.end(), "-o"); out != a.end() && out + 1 != a.end()) {
+                writeFile(*(out + 1), "library");
+                return {0, {}, {}};
+            }
+            return screenshots(call);
+        };
+        onLaunch = [this](const fixtures::Call& call) {
+            launches.push_back(call);
+            driver->reads.clear();
+            driver->answer(screens[std::min(launches.size(), screens.size()) - 1]);
+        };
+    }
+    ~RunScript() {
+        if (previousRuntime.isNull()) qunsetenv("XDG_RUNTIME_DIR");
+        else qputenv("XDG_RUNTIME_DIR", previousRuntime);
+    }
+
+    RunSummary run() {
+        CaptureRunner r = runner();
+        r.keepsMacAwake = false;
+        r.clockLibraryCache = temp / "clock-cache";
+        return r.run("store", {}, Cancellation(stop.get_token()));
+    }
+    static bool clocked(const fixtures::Call& launch) {
+        return launch.environment.count("SIMCTL_CHILD_LUMENO_CLOCK_START") == 1;
+    }
+};
+
+struct CaptureRunScripted : ::testing::Test, RunScript {};
+
+// Signed in on the phone's first screen, signed out on its second, with the
+// clock set: the clock takes the blame, the note is written, and the tablet
+// captures on the real clock.
+TEST_F(CaptureRunScripted, SignOutUnderTheClockTurnsTheClockOffForLaterCells) {
+    const auto signedIn = screen({node("StaticText", "Garden"), node("Button", "Save", {10, 10, 80, 40})}, 77);
+    screens = {signedIn, screen({node("StaticText", "Welcome back"), passwordField()}, 77), signedIn};
+
+    const RunSummary summary = run();
+
+    ASSERT_EQ(summary.records.size(), 6u);
+    const CellRecord& first = summary.records[0];
+    const CellRecord& finder = summary.records[1];
+    EXPECT_EQ(first.status, CellRecord::Status::captured) << first.error.value_or("");
+    ASSERT_TRUE(first.inputs);
+    EXPECT_EQ(first.inputs->clock, true);
+    EXPECT_EQ(finder.status, CellRecord::Status::skipped);
+    ASSERT_TRUE(finder.signedOut);
+    EXPECT_TRUE(finder.signedOut->clockTurnedOff);
+    EXPECT_EQ(finder.signedOut->clockWasOn, true);
+    const CellRecord& skipped = summary.records[2];
+    EXPECT_EQ(skipped.id, "store/en-US/phone/light/third");
+    EXPECT_EQ(skipped.status, CellRecord::Status::skipped);
+    ASSERT_TRUE(skipped.signedOut);
+    EXPECT_EQ(skipped.signedOut->foundBy, finder.id);
+    EXPECT_TRUE(skipped.signedOut->clockTurnedOff);
+    for (std::size_t i = 3; i < 6; ++i) {
+        const CellRecord& later = summary.records[i];
+        EXPECT_EQ(later.device, "tablet");
+        EXPECT_EQ(later.status, CellRecord::Status::captured) << later.id << ": " << later.error.value_or("");
+        ASSERT_TRUE(later.inputs) << later.id;
+        EXPECT_EQ(later.inputs->clock, false) << later.id;
+    }
+
+    ASSERT_EQ(launches.size(), 5u);
+    EXPECT_TRUE(clocked(launches[0]) && clocked(launches[1]));
+    for (std::size_t i = 2; i < 5; ++i) EXPECT_FALSE(clocked(launches[i])) << "launch " << i;
+
+    const std::optional<ClockNote> note = ClockNote::load(ClockNote::url(out()));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->bundleId, "com.example.moss");
+    EXPECT_EQ(note->simulator, "iPhone 16");
+    EXPECT_TRUE(logged("\u26A0\uFE0E App clock turned off for com.example.moss: it signed out with its clock set."));
+    EXPECT_EQ(RunManifest::load(summary.manifest, "store").cells, summary.records);
+}
+
+// A run that follows finds the note and keeps the clock off from the start.
+TEST_F(CaptureRunScripted, NoteFromAnEarlierSignOutKeepsTheClockOff) {
+    ClockNote{"com.example.moss", QDateTime::currentDateTimeUtc(), "iPhone 16"}.write(ClockNote::url(out()));
+    screens = {screen({node("StaticText", "Garden")}, 77)};
+
+    const RunSummary summary = run();
+
+    EXPECT_EQ(summary.captured(), 6);
+    for (const auto& launch : launches) EXPECT_FALSE(clocked(launch));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.starts_with("\u26A0\uFE0E App clock off: com.example.moss signed out when its clock was set ("); }),
+              1);
+    EXPECT_FALSE(std::filesystem::exists(temp / "clock-cache")) << "no library is built for a clock that stays off";
+}
+
+// Another process works on the phone: its cells fail with a sentence that
+// names that process, nothing runs on it, and the tablet captures.
+TEST_F(CaptureRunScripted, SimulatorInUseFailsItsDeviceAndTheRunGoesOn) {
+    bundle.project.sets["store"].profile.reset();
+    screens = {screen({node("StaticText", "Garden")}, 77)};
+    const SimulatorLock other = SimulatorLock::take(SimulatorDevice{"U1", "iPhone 16", "Booted", "iOS 18.2", std::nullopt});
+
+    const RunSummary summary = run();
+
+    const std::string busy =
+        "iPhone 16 is in use by another Veltrix command (process " + std::to_string(::getpid()) + "); try again when it's finished.";
+    ASSERT_EQ(summary.records.size(), 6u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const CellRecord& failed = summary.records[i];
+        EXPECT_EQ(failed.device, "phone");
+        EXPECT_EQ(failed.status, CellRecord::Status::failed);
+        EXPECT_EQ(failed.error, busy);
+        EXPECT_TRUE(failed.outputs.empty());
+    }
+    for (std::size_t i = 3; i < 6; ++i) EXPECT_EQ(summary.records[i].status, CellRecord::Status::captured);
+    EXPECT_TRUE(logged("\u2717 phone: " + busy));
+    const auto calls = tool->lines();
+    EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const std::string& l) { return l.find(" U1") != std::string::npos; }))
+        << "nothing ran on the simulator in use";
+    EXPECT_FALSE(std::filesystem::exists(out() / "store/en-US/phone"));
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace veltrix {
 namespace {
 
@@ -279,6 +282,40 @@ TEST_F(FlowPlayerTest, WaitStepSleepsAndCancellationStopsIt) {
     query.label = "Never";
     driver->answer(screen({}));
     EXPECT_THROW(player().waitFor(query, false, Cancellation(stop.get_token())), Cancelled);
+}
+
+// The switch is read once per process, so each setting plays its wait in a
+// fresh process of its own (the threadsafe death-test style re-runs the binary).
+TEST_F(FlowPlayerTest, WaitForFramesSwitchTakesAFrameBeforeEveryReadAndMeasures) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* setting;  // nothing: unset
+        bool frames;
+        bool measures;
+    };
+    for (const Case& c : {Case{"1", true, true}, Case{"0", false, true}, Case{nullptr, false, false}}) {
+        SCOPED_TRACE(c.setting ? c.setting : "unset");
+        EXPECT_EXIT(
+            {
+                if (c.setting) ::setenv("LUMENO_EXPERIMENT_WAITFOR_FRAMES", c.setting, 1);
+                else ::unsetenv("LUMENO_EXPERIMENT_WAITFOR_FRAMES");
+                driver->answer(screen({}));  // unreadable at first
+                driver->answer(screen({node("Button", "Save", {10, 10, 80, 40}, "save")}));
+                ElementQuery save;
+                save.identifier = "save";
+                player().perform(FlowStep::waitFor(save), "en-US", noEnvironment());
+                int frames = 0;
+                for (const auto& call : runner->calls)
+                    if (call.line().starts_with("/usr/bin/xcrun simctl io U1 screenshot ") &&
+                        call.line().find("veltrix-waitfor-") != std::string::npos)
+                        ++frames;
+                const bool measured = logs.size() == 1 && logs[0].starts_with("experiment: waitFor ") &&
+                                      logs[0].find(": 2 reads, 1 failed, ") != std::string::npos;
+                std::fprintf(stderr, "frames %d, logs %zu\n", frames, logs.size());
+                std::exit(frames == (c.frames ? 2 : 0) && measured == c.measures && (c.measures || logs.empty()) ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 }  // namespace

@@ -51,6 +51,8 @@ TEST(LeaseRun, HoldsThePidWhileTakenAndNothingAfter) {
 TEST(LeaseRun, IsHeldReadsOnlyALiveProcessNumber) {
     QTemporaryDir dir;
     const fs::path root = path(dir.path());
+    // What a run holds beside its lease file.
+    const int shared = CaptureSnapshotAccess::acquire(CaptureSnapshotAccess::lockURL("s", root), LOCK_SH);
     const pid_t child = ::fork();
     if (child == 0) ::_exit(0);
     ::waitpid(child, nullptr, 0);
@@ -72,6 +74,31 @@ TEST(LeaseRun, IsHeldReadsOnlyALiveProcessNumber) {
         writeFile(RunLease::leaseFile("s", root), text);
         EXPECT_EQ(RunLease::isHeld("s", root), held) << text.toStdString();
     }
+    CaptureSnapshotAccess::release(shared);
+}
+
+// A run that died left its number, and another process now has it: no run
+// holds the snapshot lock, so the set is free.
+TEST(LeaseRun, LiveNumberWithoutTheSnapshotLockIsNotHeld) {
+    QTemporaryDir dir;
+    const fs::path root = path(dir.path());
+    writeFile(RunLease::leaseFile("s", root), QByteArray::number(static_cast<qint64>(::getpid())));
+    EXPECT_FALSE(RunLease::isHeld("s", root));
+    const int shared = CaptureSnapshotAccess::acquire(CaptureSnapshotAccess::lockURL("s", root), LOCK_SH);
+    EXPECT_TRUE(RunLease::isHeld("s", root));
+    CaptureSnapshotAccess::release(shared);
+    EXPECT_FALSE(RunLease::isHeld("s", root));
+}
+
+// A second run of the set wrote its number over the first's: the first run's
+// end leaves the second's lease in place.
+TEST(LeaseRun, ReleaseLeavesALeaseThatNamesAnotherProcess) {
+    QTemporaryDir dir;
+    const fs::path root = path(dir.path());
+    RunLease lease = RunLease::take("s", root);
+    writeFile(lease.url(), "1");
+    lease.release();
+    EXPECT_EQ(readFile(RunLease::leaseFile("s", root)), "1");
 }
 
 TEST(LeaseRun, WaitsForAReleaseReferenceThatHoldsTheLock) {

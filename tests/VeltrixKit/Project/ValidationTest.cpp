@@ -84,6 +84,7 @@ TEST(Validation, SingleRulesAndTheirEdges) {
         };
     };
     const std::string badBuild = "\" must be a .app inside the project folder, like \"Build/MyApp.app\"";
+    const std::string badState = "\" must be a folder inside the project folder, like \"states/signed-in\"";
     const std::string statusBarClock = "profiles.clean.appClock: \"status-bar\" needs a statusBar time like 9:41";
     ElementQuery label;
     label.label = "";  // present, though empty
@@ -102,6 +103,19 @@ TEST(Validation, SingleRulesAndTheirEdges) {
          {"app.build: \"/Users/me/MyApp.app" + badBuild}},
         {"build home", [](Project& p) { p.app.build = "~/MyApp.app"; }, {"app.build: \"~/MyApp.app" + badBuild}},
         {"build empty", [](Project& p) { p.app.build = ""; }, {"app.build: \"" + badBuild}},
+        {"state inside", [](Project& p) { p.states["in"] = StateReference{"states/./in/../signed-in/"}; }, {}},
+        {"state dot", [](Project& p) { p.states["dot"] = StateReference{"."}; }, {"states.dot.path: \"." + badState}},
+        {"state folding to the project", [](Project& p) { p.states["s"] = StateReference{"states/.."}; },
+         {"states.s.path: \"states/.." + badState}},
+        {"state empty", [](Project& p) { p.states["s"] = StateReference{""}; }, {"states.s.path: \"" + badState}},
+        {"state above", [](Project& p) { p.states["up"] = StateReference{".."}; }, {"states.up.path: \".." + badState}},
+        {"state beside", [](Project& p) { p.states["s"] = StateReference{"states/../../victim"}; },
+         {"states.s.path: \"states/../../victim" + badState}},
+        {"state absolute", [](Project& p) { p.states["s"] = StateReference{"/tmp/victim"}; },
+         {"states.s.path: \"/tmp/victim" + badState}},
+        {"state home", [](Project& p) { p.states["s"] = StateReference{"~"}; }, {"states.s.path: \"~" + badState}},
+        {"state under home", [](Project& p) { p.states["s"] = StateReference{"~/states/s"}; },
+         {"states.s.path: \"~/states/s" + badState}},
         {"udid only", [](Project& p) { p.devices["phone"] = DeviceSlot{std::nullopt, "UDID", std::nullopt, std::nullopt}; }, {}},
         {"device key", [](Project& p) { p.devices["ph\xC3\xB6ne"] = p.devices["phone"]; },
          {"devices.ph\xC3\xB6ne: device names may only use letters, digits, - _ ."}},

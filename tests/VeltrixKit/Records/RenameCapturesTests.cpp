@@ -155,7 +155,7 @@ TEST(RenameCaptures, OneLockFileUnderTwoSpellingsIsTakenOnce) {
 TEST(RenameCaptures, BusySetsAreRefused) {
     OutputFolder out;
     writeRun(out.root, "a", {cell(out.root, "a", "home", 1, Appearance::light)});
-    markBusy(out.root, "a");
+    const RunLease busyRun = markBusy(out.root, "a");
     const auto before = files(out.root);
     RenameJournal journal;
     const std::string busy = "a is being captured, by a run in Terminal or another window. Save once it's finished.";

@@ -2,6 +2,7 @@
 // A small output folder on disk for the rename tests: sets with captures,
 // evidence, trees and framed folders, and a listing of every file in it.
 
+#include "VeltrixKit/Capture/RunLease.h"
 #include "VeltrixKit/Records/CellRecord.h"
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixKit/Render/RenderManifest.h"
@@ -137,9 +138,9 @@ inline void writeHomeAndhome(const fs::path& root) {
     writeRun(root, "home", {cell(root, "home", "feed", 1, veltrix::Appearance::light)});
 }
 
-// Marks the set as being captured by this (live) process.
-inline void markBusy(const fs::path& root, const std::string& set) {
-    put(root / ".lumeno" / ("run-" + set + ".lease"), QByteArray::number(::getpid()));
+// Marks the set as being captured by this process, as a run does, for as long as the lease is kept.
+[[nodiscard]] inline veltrix::RunLease markBusy(const fs::path& root, const std::string& set) {
+    return veltrix::RunLease::take(set, root);
 }
 
 // An output folder named "captures" inside a fresh temporary folder.

@@ -172,7 +172,7 @@ TEST(PendingRenames, FrameResultsAndRenamesThatMoveNothing) {
 TEST(PendingRenames, BusySetStopsTheSave) {
     OutputFolder out;
     writeRun(out.root, "a", {cell(out.root, "a", "home", 1, Appearance::light)});
-    markBusy(out.root, "a");
+    const RunLease busyRun = markBusy(out.root, "a");
     PendingRenames pending;
     pending.sets = {{"b", "a"}};
     RenameJournal journal;

@@ -130,6 +130,66 @@ TEST(CaptureState, SaveStopsTheAppAndReplacesAnExistingStateWhole) {
     EXPECT_EQ(readFile(folder / "state.json").back(), '}');  // no final line feed
 }
 
+// A state path that names some other folder (the project, a folder beside
+// it) is never replaced; an empty folder is, as a new state.
+TEST(CaptureState, SaveReplacesOnlyAStateOrAnEmptyFolder) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> arrange;
+        bool refused;
+    };
+    const std::vector<Case> cases{
+        {"a folder of other files", [](const fs::path& f) { writeFile(f / "project.json", "{}"); }, true},
+        {"a folder of folders", [](const fs::path& f) { fs::create_directories(f / "data/Documents"); }, true},
+        {"a file", [](const fs::path& f) { writeFile(f, "notes"); }, true},
+        {"a link to a folder of other files",
+         [](const fs::path& f) {
+             writeFile(f.parent_path() / "elsewhere/keep.txt", "keep");
+             fs::create_directory_symlink(f.parent_path() / "elsewhere", f);
+         },
+         true},
+        {"an empty folder", [](const fs::path& f) { fs::create_directories(f); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Simulator sim;
+        const fs::path folder = sim.states / "demo";
+        c.arrange(folder);
+        std::vector<std::string> before = namesIn(sim.states);
+        if (!c.refused) {
+            sim.store().save(bundle, sim.device, folder, true);
+            EXPECT_TRUE(fs::exists(folder / "state.json"));
+            continue;
+        }
+        try {
+            sim.store().save(bundle, sim.device, folder, true);
+            ADD_FAILURE() << "saved over it";
+        } catch (const NotACaptureState& error) {
+            EXPECT_EQ(std::string(error.what()), folder.string() + " isn't a capture state, so it was not replaced.");
+        }
+        EXPECT_TRUE(sim.runner->calls.empty());
+        EXPECT_EQ(namesIn(sim.states), before);
+        if (fs::is_directory(folder) && !fs::is_symlink(folder)) {
+            EXPECT_FALSE(fs::exists(folder / "state.json"));
+            EXPECT_FALSE(namesIn(folder).empty());
+        }
+    }
+}
+
+// The check is made again under the hold, right before the exchange.
+TEST(CaptureState, SaveRefusesAFolderThatStoppedBeingAStateDuringTheCopies) {
+    Simulator sim;
+    const fs::path folder = sim.states / "demo";
+    writeFile(folder / "state.json", "old");
+    sim.duringCopy = [&](const Call&) {
+        fs::remove(folder / "state.json");
+        writeFile(folder / "project.json", "{}");
+    };
+    EXPECT_THROW(sim.store().save(bundle, sim.device, folder, true), NotACaptureState);
+    EXPECT_EQ(readFile(folder / "project.json"), "{}");
+    EXPECT_EQ(namesIn(sim.states), std::vector<std::string>{"demo"});
+}
+
 TEST(CaptureState, SaveWithoutGroupsOrVersion) {
     Simulator sim;
     sim.containers("");
@@ -146,6 +206,7 @@ TEST(CaptureState, SaveWithoutGroupsOrVersion) {
 TEST(CaptureState, FailedCopyKeepsThePreviousStateAndNoStaging) {
     Simulator sim;
     auto folder = sim.states / "demo";
+    writeFile(folder / "state.json", "old");
     writeFile(folder / "data/old-file", "old");
     sim.failCopy = 3;  // the second app group
     EXPECT_TRUE(caught([&] { sim.store().save(bundle, sim.device, folder, true); }).is<VeltrixError::CommandFailed>());

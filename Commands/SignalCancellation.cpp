@@ -1,0 +1,67 @@
+#include "Commands/SignalCancellation.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace veltrix {
+namespace {
+
+// What the handler may touch: a lock-free flag and a pipe's write end.
+std::atomic<bool> signalled{false};
+std::atomic<int> wakeDescriptor{-1};
+
+constexpr char stopByte = 1;
+constexpr char quitByte = 0;
+
+void onSignal(int number) {
+    if (signalled.exchange(true)) {
+        // The second one: end now, as the signal itself would.
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        ::sigaction(number, &fallback, nullptr);
+        ::raise(number);
+        return;
+    }
+    const int saved = errno;
+    (void)!::write(wakeDescriptor.load(), &stopByte, 1);
+    errno = saved;
+}
+
+}  // namespace
+
+SignalCancellation::SignalCancellation() {
+    if (::pipe2(wake_, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+    signalled = false;
+    wakeDescriptor = wake_[1];
+    // Stopping the token wakes waits and ends child programs, which is not for a signal handler to do.
+    watcher_ = std::thread([this] {
+        char byte = quitByte;
+        for (;;) {
+            const ssize_t n = ::read(wake_[0], &byte, 1);
+            if (n < 0 && errno == EINTR) continue;
+            if (n != 1 || byte == quitByte) return;
+            stop_.request_stop();
+        }
+    });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, &previousInterrupt_);
+    ::sigaction(SIGTERM, &action, &previousTerminate_);
+}
+
+SignalCancellation::~SignalCancellation() {
+    ::sigaction(SIGINT, &previousInterrupt_, nullptr);
+    ::sigaction(SIGTERM, &previousTerminate_, nullptr);
+    (void)!::write(wake_[1], &quitByte, 1);
+    watcher_.join();
+    wakeDescriptor = -1;
+    ::close(wake_[0]);
+    ::close(wake_[1]);
+}
+
+}  // namespace veltrix

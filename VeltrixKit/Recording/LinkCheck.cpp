@@ -71,6 +71,7 @@ LinkCheck::Report LinkCheck::run(const std::string& flow, const std::optional<st
         throw LinkCheckError("The flow " + flow + " has to end with a Wait For, so a link check knows which screen it reaches");
 
     FlowRecorder recorder(bundle, *cell, simctl, accessibility, log);
+    recorder.flowClock = clock;
     const SimulatorDevice simulator = recorder.prepare(cancellation);
     recorder.freshStart(cancellation);
     const FlowPlayer player = recorder.player(FlowRecorder::flowLinkClaimTimeout);

@@ -4,6 +4,7 @@
 // links from fresh launches.
 
 #include "VeltrixKit/Capture/AccessibilityDriver.h"
+#include "VeltrixKit/Capture/FlowPlayer.h"
 #include "VeltrixKit/Core/Cancellation.h"
 #include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
@@ -69,6 +70,8 @@ struct LinkCheck {
     Simctl simctl;
     std::shared_ptr<AccessibilityDriver> accessibility = nullptr;
     std::function<void(const std::string&)> log = [](const std::string&) {};
+    // The recorder's time; the benchmark counts the pauses through it.
+    std::shared_ptr<FlowClock> clock = FlowClock::system();
 
     Report run(const std::string& flow, const std::optional<std::string>& device,
                const Cancellation& cancellation = {}) const;

@@ -32,6 +32,14 @@ std::optional<long long> declaredLength(std::string_view text) {
 }  // namespace
 
 MJPEGParser::Step MJPEGParser::next(QByteArray& picture) {
+    if (pendingLength_ > 0) {
+        // The header was read before; only the body's size is new.
+        if (buffer_.size() - pendingBody_ < pendingLength_) return Step::incomplete;
+        picture = QByteArray(buffer_.data() + pendingBody_, qsizetype(pendingLength_));
+        start_ = scanned_ = pendingBody_ + pendingLength_;
+        pendingLength_ = 0;
+        return Step::picture;
+    }
     const std::size_t header = buffer_.find(lengthHeader, std::max(start_, scanned_));
     if (header == std::string::npos) {
         // A header may still begin in the last few bytes.
@@ -46,7 +54,11 @@ MJPEGParser::Step MJPEGParser::next(QByteArray& picture) {
     const std::optional<long long> length =
         declaredLength(std::string_view(buffer_).substr(textStart, end - textStart));
     if (length && *length >= 1 && std::size_t(*length) <= largestPicture) {
-        if (buffer_.size() - body < std::size_t(*length)) return Step::incomplete;
+        if (buffer_.size() - body < std::size_t(*length)) {
+            pendingBody_ = body;
+            pendingLength_ = std::size_t(*length);
+            return Step::incomplete;
+        }
         picture = QByteArray(buffer_.data() + body, qsizetype(*length));
         start_ = body + std::size_t(*length);
         return Step::picture;
@@ -66,11 +78,12 @@ std::vector<QByteArray> MJPEGParser::feed(std::string_view bytes) {
     }
     if (buffered() > largestPicture) {
         buffer_.clear();
-        start_ = scanned_ = 0;
+        start_ = scanned_ = pendingBody_ = pendingLength_ = 0;
     } else if (start_ > 0 && start_ * 2 >= buffer_.size()) {
         // Moving the rest only once it is the smaller part keeps the work linear in the bytes fed.
         buffer_.erase(0, start_);
         scanned_ = scanned_ > start_ ? scanned_ - start_ : 0;
+        if (pendingLength_ > 0) pendingBody_ -= start_;
         start_ = 0;
     }
     return pictures;

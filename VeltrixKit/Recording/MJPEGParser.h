@@ -32,6 +32,9 @@ private:
     std::string buffer_;
     std::size_t start_ = 0;    // consumed bytes, dropped once they are the larger part
     std::size_t scanned_ = 0;  // no header begins before this position
+    // A part whose header was read but whose body has not all arrived.
+    std::size_t pendingBody_ = 0;
+    std::size_t pendingLength_ = 0;
 };
 
 }  // namespace veltrix

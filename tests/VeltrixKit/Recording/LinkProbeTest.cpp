@@ -299,3 +299,35 @@ TEST(LinkFinding, PromptStopsCustomSchemeProbes) {
     });
     EXPECT_EQ(custom, 1);
 }
+
+TEST(LinkFinding, ScreenBeforeTheLastTapRetriesOtherScreenLinks) {
+    Harness h;
+    const ElementQuery gardenLabel{.label = "Garden"};
+    const std::vector<FlowStep> flow{FlowStep::launch(), FlowStep::tap(id("garden")), FlowStep::tap(gardenLabel),
+                                     FlowStep::waitFor(id("plant-monty"))};
+    const LinkFinding finding = h.recorder->findLink(flow, std::nullopt, {});
+    std::vector<std::string> tried;
+    for (const auto& [link, outcome] : finding.tried) tried.push_back(outcome.code() + " " + link);
+    // app://garden reached another screen for the whole way, so the second target tries it again.
+    EXPECT_EQ(tried, (std::vector<std::string>{"otherScreen app://garden", "otherScreen app://garden/garden",
+                                               "opens app://garden"}));
+    EXPECT_EQ(finding.link, "app://garden");
+    EXPECT_FALSE(finding.wholeWay);
+    EXPECT_EQ(finding.steps, (std::vector<FlowStep>{launchWith({"-link", "app://garden"}), FlowStep::tap(gardenLabel),
+                                                    FlowStep::waitFor(id("plant-monty"))}));
+}
+
+TEST(LinkFinding, CancelledDuringAProbe) {
+    Harness h;
+    std::stop_source stop;
+    h.driver->next = [&]() -> Read {
+        if (h.runner->lastLaunch.size() > 2 && h.runner->launchedWith("app://plant/monty")) stop.request_stop();
+        return {h.screen() == plantScreen ? todayScreen : h.screen(), FrontmostApp{100, "Example"}};
+    };
+    const std::vector<FlowStep> flow{launchWith({"-link", "app://garden"}), FlowStep::tap(id("plant-card-monty")),
+                                     FlowStep::waitFor(id("plant-monty"))};
+    const LinkFinding finding = h.recorder->findLink(flow, std::nullopt, {}, {}, Cancellation(stop.get_token()));
+    ASSERT_EQ(finding.tried.size(), 1u);
+    EXPECT_EQ(finding.tried[0], (std::pair<std::string, LinkCheckOutcome>{"app://plant/monty", LinkCheckOutcome::failed("stopped")}));
+    EXPECT_FALSE(finding.link);
+}

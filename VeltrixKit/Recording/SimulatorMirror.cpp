@@ -100,11 +100,6 @@ std::optional<QByteArray> MirrorStream::next(const Cancellation& cancellation) {
     return std::nullopt;
 }
 
-bool MirrorStream::hasEnded() {
-    std::lock_guard lock(mutex_);
-    return ended_ && !newest_;
-}
-
 void MirrorStream::stop() {
     {
         std::lock_guard lock(mutex_);

@@ -31,7 +31,6 @@ public:
     std::optional<QByteArray> next(const Cancellation& cancellation = {});
     // Ends the stream: the tool is asked to terminate and the reader is joined.
     void stop();
-    bool hasEnded();
 
 private:
     friend struct SimulatorMirrorAccess;

@@ -93,21 +93,6 @@ OptionSpec setChoice(std::string help) { return {"-s,--set", Kind::value, std::m
     return {{"validate", "Check a project and list what each set would capture.", ""}, true, {}, {}};
 }
 
-[[maybe_unused]] CommandSpec linkCheckSpec() {
-    return {{"link-check", "Find a deep link that opens the screen a flow reaches by tapping.",
-             "Plays the flow once to see where it gets (it must end with a Wait For), then tries links guessed from "
-             "the project's other links, the app's URL schemes and link domains, and what the flow taps, each from "
-             "a fresh launch, stopping at the first that lands on the same screen. If none does, it looks for a link "
-             "to the screen before the last tap, which then stays. Links are passed as links.launchArgument says, "
-             "else opened with openURL. Exits 1 if no link opens the screen."},
-            true,
-            {{"--flow", Kind::value, "The flow to find a link for.", true},
-             {"--device", Kind::value,
-              "The device slot to try it on. Default: the first frame using the flow's first device."},
-             {"--json", Kind::flag, "Print the report as JSON."}},
-            {}};
-}
-
 [[maybe_unused]] CommandSpec devicesSpec() { return {{"devices", "List available simulators.", ""}, false, {}, {}}; }
 
 [[maybe_unused]] CommandSpec stateSpec() {
@@ -259,11 +244,7 @@ std::vector<std::unique_ptr<Command>> rootSubcommands() {
 #else
     list.push_back(planned(validateSpec()));
 #endif
-#ifdef VELTRIX_HAS_LinkCheck
     list.push_back(makeLinkCheckCommand());
-#else
-    list.push_back(planned(linkCheckSpec()));
-#endif
 #ifdef VELTRIX_HAS_Devices
     list.push_back(makeDevicesCommand());
 #else

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace veltrix {
 
@@ -14,6 +15,8 @@ class Plist {
 public:
     // Nothing when the file cannot be read or is not a property list.
     static std::optional<Plist> read(const std::filesystem::path& file);
+    // The same for bytes already in memory (a tool's output).
+    static std::optional<Plist> parse(std::string_view bytes);
 
     Plist(Plist&& other) noexcept : root_(other.root_) { other.root_ = nullptr; }
     Plist& operator=(Plist&&) = delete;

@@ -1,6 +1,7 @@
 #include "VeltrixKit/Simulator/ProcessRunner.h"
 
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Simulator/ChildProcess.h"
 #include "VeltrixKit/Simulator/ToolPaths.h"
 
 #include <QString>
@@ -8,17 +9,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/eventfd.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <optional>
-
-extern char** environ;
 
 #ifndef P_PIDFD
 #define P_PIDFD 3
@@ -30,45 +27,6 @@ namespace {
 
 std::string utf8Text(const std::string& bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
-}
-
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
-
-int pidfdOpen(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
-int pidfdSignal(int pidfd, int signal) { return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0)); }
-
-std::vector<std::string> mergedEnvironment(const Environment& extra) {
-    std::vector<std::string> out;
-    for (char** entry = environ; entry && *entry; ++entry) {
-        std::string_view text(*entry);
-        auto eq = text.find('=');
-        std::string name(text.substr(0, eq));
-        if (!extra.contains(name)) out.emplace_back(text);
-    }
-    for (const auto& [name, value] : extra) out.push_back(name + "=" + value);
-    return out;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-    std::vector<char*> out;
-    for (auto& text : texts) out.push_back(text.data());
-    out.push_back(nullptr);
-    return out;
 }
 
 // Reads what is available; false at end-of-file.
@@ -120,7 +78,7 @@ ProcessResult ProcessRunner::checked(const std::string& executable, const std::v
 ProcessResult SystemProcessRunner::run(const std::string& executable, const std::vector<std::string>& arguments,
                                        const Environment& environment, const Cancellation& cancellation) {
     // An eventfd wakes the wait loop when cancellation is asked.
-    Fd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    FileDescriptor wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (wake.get() < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
     std::stop_callback onCancel(cancellation.token(), [fd = wake.get()] {
         std::uint64_t one = 1;
@@ -128,52 +86,10 @@ ProcessResult SystemProcessRunner::run(const std::string& executable, const std:
     });
     cancellation.check();
 
-    int outPipe[2], errPipe[2];
-    if (::pipe2(outPipe, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
-    Fd outRead(outPipe[0]), outWrite(outPipe[1]);
-    if (::pipe2(errPipe, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
-    Fd errRead(errPipe[0]), errWrite(errPipe[1]);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outWrite.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errWrite.get(), STDERR_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGTERM);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    std::string path = ToolPaths::resolve(executable);
-    std::vector<std::string> argvTexts{executable};
-    argvTexts.insert(argvTexts.end(), arguments.begin(), arguments.end());
-    auto argv = pointers(argvTexts);
-    std::vector<std::string> envTexts = mergedEnvironment(environment);
-    auto envp = pointers(envTexts);
-
-    pid_t pid = -1;
-    int spawnError = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (spawnError != 0) throw LaunchError(spawnError, executable);
-    outWrite.reset();
-    errWrite.reset();
-
-    // The child stays a zombie until it is reaped below, so its id cannot be reused before the pidfd holds it.
-    Fd pidfd(pidfdOpen(pid));
-    if (pidfd.get() < 0) {
-        int error = errno;
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        throw std::system_error(error, std::generic_category(), "pidfd_open");
-    }
+    ChildProcess child = ChildProcess::spawn(executable, arguments, environment, true);
+    FileDescriptor& outRead = child.stdoutRead;
+    FileDescriptor& errRead = child.stderrRead;
+    FileDescriptor& pidfd = child.pidfd;
     ::fcntl(outRead.get(), F_SETFL, O_NONBLOCK);
     ::fcntl(errRead.get(), F_SETFL, O_NONBLOCK);
 
@@ -207,7 +123,7 @@ ProcessResult SystemProcessRunner::run(const std::string& executable, const std:
         if (ready < 0 && errno != EINTR) throw std::system_error(errno, std::generic_category(), "poll");
         if (ready <= 0) {
             if (killPending && std::chrono::steady_clock::now() >= killAt) {
-                pidfdSignal(pidfd.get(), SIGKILL);
+                child.signal(SIGKILL);
                 killPending = false;
             }
             continue;
@@ -215,7 +131,7 @@ ProcessResult SystemProcessRunner::run(const std::string& executable, const std:
         if (wakeIndex >= 0 && fds[wakeIndex].revents) {
             cancelled = true;
             if (exited) throw Cancelled();
-            pidfdSignal(pidfd.get(), SIGTERM);
+            child.signal(SIGTERM);
             killAt = std::chrono::steady_clock::now() + terminationGrace;
             killPending = true;
         }

@@ -44,6 +44,19 @@ public:
         simctl.install(udid, app);
     }
 
+    // Points HOME and the tools here, then boots the stand-in's own device of
+    // that name (projects name it) and installs `app` on it.
+    void bootListed(const std::string& deviceName, const std::string& app) {
+        savedHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("LUMENO_TOOLS", QByteArray::fromStdString(standInTools));
+        pointed = true;
+        for (const SimulatorDevice& device : simctl.availableDevices())
+            if (device.name == deviceName) udid = device.udid;
+        simctl.boot(udid);
+        simctl.install(udid, app);
+    }
+
     QTemporaryDir home;
     std::shared_ptr<SystemProcessRunner> runner = std::make_shared<SystemProcessRunner>();
     Simctl simctl{runner};

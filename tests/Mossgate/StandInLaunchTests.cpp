@@ -1,4 +1,5 @@
 #include "QtPrinters.h"
+#include "tests/support/RequireBuilt.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,8 +42,8 @@ void collect(const QJsonArray& nodes, std::vector<QJsonObject>& out) {
 // answers describe-ui with the screen its launch link names.
 TEST(StandIn, LaunchedMossgateDescribesTheLinkedScreen) {
     Tools tools;
-    if (!QFile::exists(tools.bin + "/xcrun") || !QFile::exists(tools.app + "/Info.plist"))
-        GTEST_SKIP() << "the stand-in tool or Mossgate.app is not built";
+    VELTRIX_REQUIRE_BUILT(QFile::exists(tools.bin + "/xcrun") && QFile::exists(tools.app + "/Info.plist"),
+                          "the stand-in tool or Mossgate.app is not built");
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     tools.env = QProcessEnvironment::systemEnvironment();

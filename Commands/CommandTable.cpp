@@ -1,6 +1,7 @@
 // The one table of the tool's commands. A command built in its own file is
-// listed by the build in VeltrixBuiltCommands.h (see Command.h); the others
-// stay planned, so their names still select the command line and show in help
+// made by its own maker, whose file holds its help. A planned one keeps its
+// spec here until the build finds its header (VeltrixBuiltCommands.h, see
+// Command.h), so its name still selects the command line and shows in help
 // and completion.
 
 #include "Commands/CommandTable.h"
@@ -17,50 +18,8 @@ using Kind = OptionSpec::Kind;
 const OptionSpec frameFilter{"--frame", Kind::list, "Only this frame. Repeatable."};
 const OptionSpec localeFilter{"--locale", Kind::list, "Only this locale. Repeatable."};
 const OptionSpec deviceFilter{"--device", Kind::list, "Only this device slot. Repeatable."};
-const OptionSpec deviceChoice{"--device", Kind::value, "Device slot key, simulator name or udid.", true};
 
 OptionSpec setChoice(std::string help) { return {"-s,--set", Kind::value, std::move(help)}; }
-
-[[maybe_unused]] CommandSpec runSpec() {
-    return {{"run", "Capture a set: every frame × locale × device × appearance.", ""},
-            true,
-            {setChoice("The set to run. Optional when the project has only one."), frameFilter, localeFilter,
-             deviceFilter,
-             {"--appearance", Kind::list, "Only this appearance (light or dark). Repeatable."},
-             {"--retry-clock", Kind::flag,
-              "Set the app's clock again even though the app signed out under it before."}},
-            {}};
-}
-
-[[maybe_unused]] CommandSpec statusSpec() {
-    return {{"status", "Say how each capture in a set stands, and whether it's out of date.",
-             "Exits 1 if any capture isn't current and successful."},
-            true,
-            {setChoice("The set to look at. Optional when the project has only one.")},
-            {}};
-}
-
-[[maybe_unused]] CommandSpec preflightSpec() {
-    return {{"preflight",
-             "Check a set's captures for data that mustn't ship: placeholder and test text, numbers and dates that "
-             "can't be right, untranslated screens, status bars that differ.",
-             "Reads what the captures saved, never a simulator. Configure it under \"preflight\" in project.json. "
-             "Exits 1 if anything isn't ignored, so it works as a CI gate."},
-            true,
-            {setChoice("The set to check. Optional when the project has only one."),
-             {"--json", Kind::flag, "Print the report as JSON."},
-             {"--ignore-entries", Kind::flag,
-              "Print an ignore entry for each problem, ready for preflight.ignore in project.json."}},
-            {}};
-}
-
-[[maybe_unused]] CommandSpec checkSpec() {
-    return {{"check", "Check this Mac has what a project's runs need: Xcode, runtimes, simulators, the app, AXe.",
-             "Exits 1 if anything is missing."},
-            true,
-            {},
-            {}};
-}
 
 [[maybe_unused]] CommandSpec renderSpec() {
     return {{"render", "Frame a set's captures with a template: background, caption and device mockup.", ""},
@@ -87,40 +46,6 @@ OptionSpec setChoice(std::string help) { return {"-s,--set", Kind::value, std::m
               "Export even with preflight problems in the images. To let one through for good, ignore it in "
               "project.json."}},
             {}};
-}
-
-[[maybe_unused]] CommandSpec validateSpec() {
-    return {{"validate", "Check a project and list what each set would capture.", ""}, true, {}, {}};
-}
-
-[[maybe_unused]] CommandSpec devicesSpec() { return {{"devices", "List available simulators.", ""}, false, {}, {}}; }
-
-[[maybe_unused]] CommandSpec stateSpec() {
-    return {{"state", "Save or restore an app's on-device data (a capture state).", ""},
-            false,
-            {},
-            {{{"save", "Snapshot the app's containers into a named state.", ""},
-              true,
-              {{"name", Kind::positional, "State name, as listed under `states` in project.json.", true},
-               deviceChoice,
-               {"--confirm-demo-data", Kind::flag,
-                "Confirm the app holds only demo data. Needed when not running in a terminal."}},
-              {}},
-             {{"restore", "Restore a named state into the app's containers.", ""},
-              true,
-              {{"name", Kind::positional, "", true}, deviceChoice},
-              {}}}};
-}
-
-[[maybe_unused]] CommandSpec profileSpec() {
-    return {{"profile", "Apply device profiles by hand.", ""},
-            false,
-            {},
-            {{{"apply", "Boot a simulator if needed and apply a profile.", ""},
-              true,
-              {{"name", Kind::positional, "", true}, deviceChoice,
-               {"--appearance", Kind::value, "Also set the appearance (light or dark)."}},
-              {}}}};
 }
 
 [[maybe_unused]] CommandSpec poseSpec() {
@@ -209,26 +134,10 @@ OptionSpec setChoice(std::string help) { return {"-s,--set", Kind::value, std::m
 
 std::vector<std::unique_ptr<Command>> rootSubcommands() {
     std::vector<std::unique_ptr<Command>> list;
-#ifdef VELTRIX_HAS_Run
     list.push_back(makeRunCommand());
-#else
-    list.push_back(planned(runSpec()));
-#endif
-#ifdef VELTRIX_HAS_Status
     list.push_back(makeStatusCommand());
-#else
-    list.push_back(planned(statusSpec()));
-#endif
-#ifdef VELTRIX_HAS_Preflight
     list.push_back(makePreflightCommand());
-#else
-    list.push_back(planned(preflightSpec()));
-#endif
-#ifdef VELTRIX_HAS_Check
     list.push_back(makeCheckCommand());
-#else
-    list.push_back(planned(checkSpec()));
-#endif
 #ifdef VELTRIX_HAS_Render
     list.push_back(makeRenderCommand());
 #else
@@ -239,27 +148,11 @@ std::vector<std::unique_ptr<Command>> rootSubcommands() {
 #else
     list.push_back(planned(exportSpec()));
 #endif
-#ifdef VELTRIX_HAS_Validate
     list.push_back(makeValidateCommand());
-#else
-    list.push_back(planned(validateSpec()));
-#endif
     list.push_back(makeLinkCheckCommand());
-#ifdef VELTRIX_HAS_Devices
     list.push_back(makeDevicesCommand());
-#else
-    list.push_back(planned(devicesSpec()));
-#endif
-#ifdef VELTRIX_HAS_State
     list.push_back(makeStateCommand());
-#else
-    list.push_back(planned(stateSpec()));
-#endif
-#ifdef VELTRIX_HAS_Profile
     list.push_back(makeProfileCommand());
-#else
-    list.push_back(planned(profileSpec()));
-#endif
 #ifdef VELTRIX_HAS_Pose
     list.push_back(makePoseCommand());
 #else

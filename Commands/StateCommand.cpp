@@ -2,6 +2,7 @@
 
 #include "Commands/DeviceResolution.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
+#include "VeltrixKit/Project/TextPieces.h"
 #include "VeltrixKit/Simulator/CaptureState.h"
 #include "VeltrixKit/Simulator/SimulatorLock.h"
 
@@ -14,13 +15,6 @@ namespace veltrix {
 namespace {
 
 const std::string warningSign = "\u26A0\uFE0F ";
-
-std::string trimmedBlanks(std::string text) {
-    auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front())) text.erase(text.begin());
-    while (!text.empty() && blank(text.back())) text.pop_back();
-    return text;
-}
 
 void addDevice(CLI::App& app, std::string& device) {
     app.add_option("--device", device, "Device slot key, simulator name or udid.")->required();
@@ -72,7 +66,7 @@ void StateSaveCommand::run(CommandIO& io) {
         io.log("Type \"demo\" to confirm " + bundle.project.app.bundleID + " on " + simulator.name +
                " holds only demo data:");
         auto answer = input.readLine();
-        confirmed = answer && trimmedBlanks(*answer) == "demo";
+        confirmed = answer && text::trimmedOfBlanks(*answer) == "demo";
     }
     CaptureStateStore store(simctl);
     const SimulatorLock held = SimulatorLock::take(simulator);

@@ -43,7 +43,14 @@ int failure(CommandIO& io, std::string_view description) {
     return exitStatus::failure;
 }
 
+bool isHelpFlag(std::string_view word) { return word == "-h" || word == "--help"; }
+
 int showHelpTopic(CommandTree& tree, CommandIO& io) {
+    // "help" takes the help flags like any command: they ask for its own help.
+    if (std::any_of(tree.helpTopic.begin(), tree.helpTopic.end(), isHelpFlag)) {
+        io.writeOut(helpText(*tree.helpCommand()));
+        return exitStatus::success;
+    }
     const CLI::App* node = &tree.root();
     for (const std::string& name : tree.helpTopic) {
         auto children = node->get_subcommands([&](const CLI::App* child) { return child->get_name() == name; });
@@ -53,6 +60,23 @@ int showHelpTopic(CommandTree& tree, CommandIO& io) {
     }
     io.writeOut(helpText(*node));
     return exitStatus::success;
+}
+
+// The parser lists left-over words last first; this lists them as typed, from
+// the first node on the chosen path that has any, which is where it stopped.
+std::string notExpectedMessage(const CLI::App& root) {
+    for (const CLI::App* node = &root; node;) {
+        const std::vector<std::string> words = node->remaining(false);
+        if (!words.empty()) {
+            std::string text = words.size() > 1 ? "The following arguments were not expected:"
+                                                : "The following argument was not expected:";
+            for (const std::string& word : words) text += " " + word;
+            return text;
+        }
+        auto chosen = node->get_subcommands();
+        node = chosen.empty() ? nullptr : chosen.front();
+    }
+    return "Some arguments were not expected.";
 }
 
 int runCommand(Command& command, const CLI::App& node, CommandIO& io) {
@@ -96,6 +120,9 @@ CommandTree::CommandTree() : CommandTree(rootSubcommands()) {}
 
 CommandTree::CommandTree(std::vector<std::unique_ptr<Command>> subcommands)
     : root_(std::make_unique<CLI::App>(std::string(Veltrix::abstract), std::string(Veltrix::commandName))) {
+    // One command per call: a second command name is a stray word, not a
+    // command run after the first.
+    root_->require_subcommand(0, 1);
     for (auto& command : subcommands) attach(*root_, std::move(command));
 
     help_ = root_->add_subcommand("help", "Show the help of a command, such as: help state save.");
@@ -113,7 +140,9 @@ void CommandTree::attach(CLI::App& parent, std::unique_ptr<Command> command) {
     CLI::App* node = parent.add_subcommand(info.name, info.abstract);
     if (!info.discussion.empty()) node->footer(info.discussion);
     command->configure(*node);
-    for (auto& sub : command->subcommands()) attach(*node, std::move(sub));
+    std::vector<std::unique_ptr<Command>> subcommands = command->subcommands();
+    if (!subcommands.empty()) node->require_subcommand(0, 1);
+    for (auto& sub : subcommands) attach(*node, std::move(sub));
     nodes_.emplace_back(node, command.get());
     commands_.push_back(std::move(command));
 }
@@ -177,6 +206,8 @@ int Veltrix::main(const std::vector<std::string>& arguments, const CommandEnviro
     } catch (const CLI::CallForHelp&) {
         io.writeOut(root.help());
         return exitStatus::success;
+    } catch (const CLI::ExtrasError&) {
+        return usageError(io, *chosenNode(root), notExpectedMessage(root));
     } catch (const CLI::ParseError& error) {
         return usageError(io, *chosenNode(root), error.what());
     }

@@ -47,6 +47,6 @@ int main(int argc, char** argv) {
     QObject::connect(&agent, &standin::DeviceAgent::contentSizeChanged, &window,
                      [&] { window.setEnvironment(environmentOf(agent)); });
     QObject::connect(&agent, &standin::DeviceAgent::linkOpened, &window,
-                     [&](const QUrl& url) { window.openUrl(url); });
+                     [&](const QString& link) { window.openLink(link); });
     return app.exec();
 }

@@ -227,11 +227,6 @@ void MossgateWindow::openLink(const QString& link) {
     sync();
 }
 
-void MossgateWindow::openUrl(const QUrl& url) {
-    open(url, navigation_);
-    sync();
-}
-
 QWidget* MossgateWindow::currentScreen() const { return stacks_[indexOf(navigation_.tab)].screens.back(); }
 
 QString MossgateWindow::currentTitle() const { return stacks_[indexOf(navigation_.tab)].titles.back(); }

@@ -24,7 +24,6 @@ public:
 
     // A link delivered to the app, or the launch link under "link".
     void openLink(const QString& link);
-    void openUrl(const QUrl& url);
     // The device's settings changed: every screen is built again, the
     // selection and both stacks stay.
     void setEnvironment(const Environment& env);

@@ -1,5 +1,7 @@
 #include "Mossgate/MossgateApp/Router.h"
 
+#include <QUrl>
+
 namespace mossgate {
 
 std::optional<QString> rawHost(const QString& link) {
@@ -52,7 +54,5 @@ void open(const QString& link, Navigation& navigation) {
         navigation.tab = Tab::shop;
     }
 }
-
-void open(const QUrl& url, Navigation& navigation) { open(url.toString(QUrl::FullyEncoded), navigation); }
 
 }  // namespace mossgate

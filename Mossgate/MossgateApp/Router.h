@@ -4,7 +4,6 @@
 
 #include "Mossgate/MossgateApp/Garden.h"
 
-#include <QUrl>
 
 #include <optional>
 #include <vector>
@@ -28,6 +27,5 @@ std::optional<QString> rawHost(const QString& link);
 // Applies one link; a link that is not a URL, has no host or names no screen
 // changes nothing.
 void open(const QString& link, Navigation& navigation);
-void open(const QUrl& url, Navigation& navigation);
 
 }  // namespace mossgate

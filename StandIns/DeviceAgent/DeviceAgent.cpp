@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 #include <QXmlStreamReader>
 
@@ -435,7 +436,7 @@ AgentAnswer DeviceAgent::Impl::handle(DeviceAgent& agent, const QJsonObject& req
         const QUrl url(text, QUrl::StrictMode);
         if (text.isEmpty() || !url.isValid() || url.scheme().isEmpty())
             return AgentAnswer::fail(QStringLiteral("\"%1\" is not a link the app can open.").arg(text));
-        emit agent.linkOpened(url);
+        emit agent.linkOpened(text);
         return AgentAnswer::with({});
     }
     if (op == QLatin1String("refresh")) {

@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
-#include <QUrl>
 #include <QVariant>
 
 class QApplication;
@@ -56,7 +55,8 @@ public:
 signals:
     void appearanceChanged(bool dark);
     void contentSizeChanged(const QString& contentSize);
-    void linkOpened(const QUrl& url);  // a link delivered to the running app
+    // A link delivered to the running app, as its text: a QUrl would lower-case the host.
+    void linkOpened(const QString& link);
 
 private:
     explicit DeviceAgent(QObject* parent = nullptr);

@@ -1,6 +1,7 @@
 #include "VeltrixKit/Capture/AccessibilitySnapshot.h"
 #include "VeltrixKit/Capture/AXeDriver.h"
 #include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixKit/Records/CellRecord.h"
 #include "VeltrixKit/Simulator/AppClock.h"
 
 #include <QDir>
@@ -11,15 +12,6 @@
 namespace veltrix {
 
 namespace {
-
-// The tree beside a capture path: every ".png", the frame name's too, becomes ".accessibility.json".
-std::string treeName(std::string path) {
-    const std::string from = ".png";
-    const std::string to = ".accessibility.json";
-    for (std::size_t at = path.find(from); at != std::string::npos; at = path.find(from, at + to.size()))
-        path.replace(at, from.size(), to);
-    return path;
-}
 
 QString filePath(const std::filesystem::path& root, const std::string& relative) {
     return QString::fromStdString((root / relative).string());
@@ -42,7 +34,7 @@ FlowPlayer CaptureRunner::player(const Cell& cell, const std::string& udid) cons
 }
 
 std::optional<std::string> CaptureRunner::saveTree(const std::optional<QByteArray>& tree, const Cell& cell) const {
-    const std::string relative = "_trees/" + treeName(cell.relativePath());
+    const std::string relative = CellRecord::treePath(cell.relativePath());
     const QString file = filePath(bundle.outputRoot(), relative);
     if (!tree) {
         QFile::remove(file);
@@ -105,7 +97,7 @@ CaptureRunner::FailureTree CaptureRunner::saveFailureTree(const Cell& cell, cons
     } catch (const std::exception&) {
         // An unreadable tree is still evidence; it just names no elements.
     }
-    const std::string relative = "_failures/" + treeName(cell.relativePath());
+    const std::string relative = "_failures/" + CellRecord::treeName(cell.relativePath());
     const QString file = filePath(bundle.outputRoot(), relative);
     QFile out(file);
     if (makeFolderFor(file) && out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&

@@ -6,6 +6,7 @@
 #include "VeltrixKit/Capture/ClockNote.h"
 #include "VeltrixKit/Capture/KeepAwake.h"
 #include "VeltrixKit/Capture/RunLease.h"
+#include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunManifest.h"
@@ -13,7 +14,6 @@
 
 #include <QDir>
 #include <QLocale>
-#include <QUuid>
 
 #include <algorithm>
 #include <set>
@@ -25,8 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* warningSign = "\u26A0\uFE0E";
-
-std::string freshUUID() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(); }
 
 // The note's moment as the user reads dates: the month abbreviated, the time short.
 std::string localMoment(const QDateTime& moment) {

@@ -1,11 +1,11 @@
 #include "VeltrixKit/Capture/Images.h"
 
+#include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Png/PngWriter.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 
 #include <QImageReader>
 #include <QPainter>
-#include <QUuid>
 
 #include <openssl/evp.h>
 
@@ -83,7 +83,7 @@ std::string writeOpaquePNG(const QImage& image, const fs::path& destination) {
     const fs::path temporary =
         destination.parent_path() /
         ("." + destination.filename().string() + "." +
-         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString());
+         freshUUID());
     // Whatever happens from here, no temporary file stays behind.
     struct Remove {
         fs::path path;

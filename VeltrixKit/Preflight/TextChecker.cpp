@@ -1,5 +1,7 @@
 #include "VeltrixKit/Preflight/TextChecker.h"
 
+#include "VeltrixKit/Project/TextPieces.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -38,13 +40,6 @@ const TextPattern& localizationKeyPattern() {
     static const TextPattern pattern = TextPattern::fixed(
         R"(^[a-z][a-zA-Z0-9]*(\.[a-zA-Z0-9_]+)+$|^[a-z][a-z0-9]*(_[a-z0-9]+){2,}$)");
     return pattern;
-}
-
-std::string_view trimSpacesAndTabs(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
 }
 
 std::string escapedLiteral(std::string_view text) {
@@ -99,7 +94,7 @@ TextChecker::TextChecker(PreflightSettings settingsIn, std::string_view localeId
 }
 
 std::optional<TextPattern> TextChecker::wordPattern(std::string_view entry) {
-    const std::string_view trimmedEntry = trimSpacesAndTabs(entry);
+    const std::string_view trimmedEntry = text::trimmedOfBlanks(entry);
     if (trimmedEntry.empty()) return std::nullopt;
     return TextPattern::compile(R"((?<![\p{L}\p{N}]))" + escapedLiteral(trimmedEntry) + R"((?![\p{L}\p{N}]))",
                                 true);

@@ -1,18 +1,12 @@
 #include "VeltrixKit/Project/Project.h"
 
+#include "VeltrixKit/Project/TextPieces.h"
+
 namespace veltrix {
 
 std::string AppTarget::displayName() const {
-    std::string_view rest = bundleID;
-    std::string_view last;
-    while (!rest.empty()) {
-        const auto dot = rest.find('.');
-        const std::string_view piece = rest.substr(0, dot);
-        if (!piece.empty()) last = piece;
-        if (dot == std::string_view::npos) break;
-        rest.remove_prefix(dot + 1);
-    }
-    return last.empty() ? bundleID : std::string(last);
+    const auto pieces = text::piecesOf(bundleID, '.');
+    return pieces.empty() ? bundleID : std::string(pieces.back());
 }
 
 // ---- Reading

@@ -39,6 +39,12 @@ std::vector<std::int64_t> wholeNumbersOf(std::string_view text, char separator) 
     return numbers;
 }
 
+std::string_view trimmedOfBlanks(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 namespace {
 
 bool isSpaceButNotLineBreak(QChar c) {

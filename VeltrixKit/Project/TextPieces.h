@@ -20,6 +20,9 @@ std::optional<std::int64_t> wholeNumber(std::string_view text);
 // The pieces that read as whole numbers, in order; the others are dropped.
 std::vector<std::int64_t> wholeNumbersOf(std::string_view text, char separator);
 
+// Trims spaces and tabs, and nothing else, at both ends.
+std::string_view trimmedOfBlanks(std::string_view text);
+
 // Trims white space at both ends, but not line breaks.
 std::string trimmedOfSpaces(std::string_view text);
 

@@ -11,15 +11,17 @@ namespace veltrix {
 
 std::string_view rawValue(CellRecord::Status status) { return rawValueIn(cellStatusRawValues, status); }
 
-std::string CellRecord::treePath(std::string_view imagePath) {
+std::string CellRecord::treeName(std::string_view imagePath) {
     std::string out(imagePath);
     const std::string from = ".png";
     const std::string to = ".accessibility.json";
     for (std::size_t at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size())) {
         out.replace(at, from.size(), to);
     }
-    return "_trees/" + out;
+    return out;
 }
+
+std::string CellRecord::treePath(std::string_view imagePath) { return "_trees/" + treeName(imagePath); }
 
 std::optional<std::string> CellRecord::terminalHint() const {
     if (signedOut && signedOut->foundBy == id) return std::string(waitForHint);

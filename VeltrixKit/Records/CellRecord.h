@@ -79,7 +79,9 @@ struct CellRecord {
     std::optional<PackageReport> package = std::nullopt;
     QDateTime capturedAt{};
 
-    // "_trees/" + the image path with every ".png" replaced by ".accessibility.json".
+    // The image path with every ".png", the frame name's too, replaced by ".accessibility.json".
+    static std::string treeName(std::string_view imagePath);
+    // "_trees/" + treeName(imagePath).
     static std::string treePath(std::string_view imagePath);
     // The line the terminal prints under this record, if any.
     std::optional<std::string> terminalHint() const;

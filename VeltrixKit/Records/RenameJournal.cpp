@@ -1,8 +1,8 @@
 #include "VeltrixKit/Records/RenameJournal.h"
 
+#include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 
-#include <QUuid>
 
 #include <cerrno>
 #include <cstdio>
@@ -25,7 +25,7 @@ namespace {
 }  // namespace
 
 std::string uniqueName(std::string_view prefix) {
-    return std::string(prefix) + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+    return std::string(prefix) + freshUUID();
 }
 
 bool sameFile(const fs::path& a, const fs::path& b) {

@@ -1,9 +1,9 @@
 #include "VeltrixKit/Records/RunManifest.h"
 
+#include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 
-#include <QUuid>
 
 #include <sys/file.h>
 #include <system_error>
@@ -47,7 +47,7 @@ OpenedManifest RunManifest::openForRun(const fs::path& file, std::string_view se
     } catch (const RecordFileError&) {
     } catch (const json::DecodingError&) {
     }
-    const std::string uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+    const std::string uuid = freshUUID();
     const fs::path aside = file.parent_path() / (file.stem().string() + ".unreadable-" + uuid + ".json");
     std::error_code ec;
     fs::rename(file, aside, ec);

@@ -1,9 +1,9 @@
 #include "VeltrixKit/Simulator/AppClock.h"
 
 #include "VeltrixKit/Core/Digest.h"
+#include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 
-#include <QUuid>
 
 #include <algorithm>
 #include <cctype>
@@ -94,7 +94,7 @@ fs::path library(ProcessRunner& runner, const std::optional<fs::path>& cache, co
     if (fs::exists(fs::symlink_status(target, error))) return target;
     fs::create_directories(folder);
 
-    std::string uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+    const std::string uuid = freshUUID();
     TemporaryFiles temporary{folder / (stem + "-" + uuid + ".c"), folder / (stem + "-" + uuid + ".partial.dylib")};
     {
         std::ofstream out(temporary.source, std::ios::binary | std::ios::trunc);

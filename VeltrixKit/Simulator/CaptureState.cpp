@@ -1,10 +1,10 @@
 #include "VeltrixKit/Simulator/CaptureState.h"
 
+#include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Project/NameRules.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 
 #include <QFile>
-#include <QUuid>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -22,8 +22,6 @@ namespace veltrix {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string newUUID() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(); }
 
 std::string joined(const std::vector<std::string>& items, const std::string& separator) {
     std::string out;
@@ -142,7 +140,7 @@ void CaptureStateStore::exchangeFolders(const fs::path& a, const fs::path& b, co
         throwErrno(error, "Couldn't exchange " + a.string() + " and " + b.string());
 
     // No atomic exchange here: three moves through a hidden sibling.
-    fs::path temporary = a.parent_path() / (".lumeno-swap-" + newUUID());
+    fs::path temporary = a.parent_path() / (".lumeno-swap-" + freshUUID());
     if (int first = moves.move(b, temporary)) throwErrno(first, "Couldn't move " + b.string());
     if (int second = moves.move(a, b)) {
         if (moves.move(temporary, b) != 0) throw StrandedContainers({temporary.string()});
@@ -209,7 +207,7 @@ void CaptureStateStore::swap(const std::vector<std::pair<fs::path, fs::path>>& p
                 throwErrno(error, "Couldn't move " + live.string());
             }
         } catch (...) {
-            fs::path aside = staged.parent_path() / (".lumeno-kept-" + newUUID());
+            fs::path aside = staged.parent_path() / (".lumeno-kept-" + freshUUID());
             kept.push_back(renameOrError(staged, aside) == 0 ? aside.string() : staged.string());
         }
     }
@@ -258,7 +256,7 @@ CaptureStateMetadata CaptureStateStore::save(const std::string& bundleID, const 
     for (const auto& [group, path] : groups) requireFolderName(stateFolder, group);
 
     fs::path parent = stateFolder.parent_path();
-    fs::path staging = parent / ("." + stateFolder.filename().string() + ".saving-" + newUUID());
+    fs::path staging = parent / ("." + stateFolder.filename().string() + ".saving-" + freshUUID());
     fs::create_directories(parent);
     fs::create_directory(staging);
     try {
@@ -364,7 +362,7 @@ std::vector<std::string> CaptureStateStore::restore(const std::string& bundleID,
         for (const auto& [source, live] : sources) {
             if (live.empty())
                 throw VeltrixError::invalidProject({bundleID + " has no container to restore into"});
-            fs::path copyPath = fs::path(live).parent_path() / (leftoverPrefix + newUUID());
+            fs::path copyPath = fs::path(live).parent_path() / (leftoverPrefix + freshUUID());
             staged.push_back({copyPath, fs::path(live)});
             copy(source.string(), copyPath.string(), cancellation);
         }

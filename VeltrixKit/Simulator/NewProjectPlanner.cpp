@@ -2,6 +2,7 @@
 
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/NameRules.h"
+#include "VeltrixKit/Project/TextPieces.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 
 #include <fcntl.h>
@@ -19,24 +20,6 @@ namespace veltrix {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string trimBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return std::string(text);
-}
-
-std::string lastPiece(const std::string& bundleID) {
-    std::string last;
-    size_t start = 0;
-    while (start <= bundleID.size()) {
-        size_t end = bundleID.find('.', start);
-        if (end == std::string::npos) end = bundleID.size();
-        if (end > start) last = bundleID.substr(start, end - start);
-        start = end + 1;
-    }
-    return last.empty() ? bundleID : last;
-}
 
 // Lower-case ASCII letters, digits and "." kept; every other character (a
 // whole UTF-8 sequence counts once) becomes one "-"; runs of "-" collapse.
@@ -108,7 +91,7 @@ std::vector<AppChoice> ProjectDiscovery::installedApps(const std::vector<Simulat
             auto found = position.find(bundleID);
             if (found == position.end()) {
                 position[bundleID] = merged.size();
-                merged.push_back({bundleID, app.name ? *app.name : lastPiece(bundleID), booted});
+                merged.push_back({bundleID, app.name ? *app.name : AppTarget{bundleID}.displayName(), booted});
             } else {
                 merged[found->second].onBootedSimulator = merged[found->second].onBootedSimulator || booted;
             }
@@ -202,7 +185,7 @@ bool NewProjectPlan::isBundleID(std::string_view text) {
 
 std::vector<std::string> NewProjectPlan::problems() const {
     std::vector<std::string> out;
-    std::string trimmed = trimBlanks(bundleID);
+    std::string trimmed(text::trimmedOfBlanks(bundleID));
     if (trimmed.empty())
         out.push_back("Choose an app, or type its bundle ID.");
     else if (!isBundleID(trimmed))
@@ -237,7 +220,7 @@ std::vector<std::string> NewProjectPlan::problems() const {
 
 Project NewProjectPlan::project() const {
     Project p;
-    p.app.bundleID = trimBlanks(bundleID);
+    p.app.bundleID = text::trimmedOfBlanks(bundleID);
     for (const auto& device : devices) p.devices.try_emplace(device.key, device.slot);
     Profile profile;
     profile.statusBar = cleanStatusBar();

@@ -1,5 +1,6 @@
 #include "VeltrixKit/Simulator/SetupChecker.h"
 
+#include "VeltrixKit/Project/TextPieces.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Simulator/AXeLocator.h"
 #include "VeltrixKit/Simulator/Plist.h"
@@ -36,12 +37,6 @@ std::vector<std::string> sortedKeys(const Project& project) {
     return keys;
 }
 
-std::string trimmedHorizontal(std::string_view line) {
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-    return std::string(line);
-}
-
 }  // namespace
 
 SetupChecker::SetupChecker(Simctl simctl, SimulatorApps apps, std::function<std::optional<std::string>()> locateReader)
@@ -55,7 +50,7 @@ std::optional<std::string> SetupChecker::xcodeVersion(std::string_view output) {
     while (start <= output.size()) {
         size_t end = output.find_first_of("\r\n", start);
         if (end == std::string_view::npos) end = output.size();
-        if (end > start) lines.push_back(trimmedHorizontal(output.substr(start, end - start)));
+        if (end > start) lines.emplace_back(text::trimmedOfBlanks(output.substr(start, end - start)));
         start = end + 1;
     }
     if (lines.empty() || lines.front().empty()) return std::nullopt;

@@ -1,6 +1,7 @@
 #include "VeltrixKit/Simulator/Simctl.h"
 
 #include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Project/TextPieces.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Simulator/Plist.h"
 
@@ -13,18 +14,6 @@ namespace veltrix {
 
 namespace {
 
-std::vector<std::string> split(std::string_view text, char separator) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(separator, start);
-        if (end == std::string_view::npos) end = text.size();
-        if (end > start) out.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
-
 json::Value parse(const std::string& bytes) {
     return json::Value::parse(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
@@ -34,12 +23,15 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 std::string SimulatorDevice::runtimeName(const std::string& identifier) {
-    auto dotted = split(identifier, '.');
-    std::string last = dotted.empty() ? identifier : dotted.back();
-    auto pieces = split(last, '-');
+    const auto dotted = text::piecesOf(identifier, '.');
+    const std::string last = dotted.empty() ? identifier : std::string(dotted.back());
+    const auto pieces = text::piecesOf(last, '-');
     if (pieces.size() < 2) return last;
-    std::string out = pieces[0] + " ";
-    for (size_t i = 1; i < pieces.size(); ++i) out += (i > 1 ? "." : "") + pieces[i];
+    std::string out = std::string(pieces[0]) + " ";
+    for (size_t i = 1; i < pieces.size(); ++i) {
+        if (i > 1) out += '.';
+        out += pieces[i];
+    }
     return out;
 }
 
@@ -212,10 +204,11 @@ std::string Simctl::appContainer(const std::string& udid, const std::string& bun
 std::map<std::string, std::string> Simctl::groupContainers(const std::string& udid, const std::string& bundleID,
                                                            const Cancellation& c) const {
     std::map<std::string, std::string> out;
-    for (const auto& line : split(appContainer(udid, bundleID, "groups", c), '\n')) {
+    const std::string listing = appContainer(udid, bundleID, "groups", c);
+    for (std::string_view line : text::piecesOf(listing, '\n')) {
         auto tab = line.find('\t');
-        if (tab == std::string::npos) continue;
-        std::string group = line.substr(0, tab), path = line.substr(tab + 1);
+        if (tab == std::string_view::npos) continue;
+        std::string group(line.substr(0, tab)), path(line.substr(tab + 1));
         if (group.empty() || path.empty()) continue;
         out[group] = path;
     }
@@ -236,11 +229,11 @@ std::optional<std::int32_t> Simctl::runningPID(const std::string& udid, const st
                                                const Cancellation& c) const {
     auto list = simctl({"spawn", udid, "launchctl", "list"}, c).stdoutText();
     std::string needle = "UIKitApplication:" + bundleID + "[";
-    for (const auto& line : split(list, '\n')) {
-        if (line.find(needle) == std::string::npos) continue;
-        auto fields = split(line, '\t');
+    for (std::string_view line : text::piecesOf(list, '\n')) {
+        if (line.find(needle) == std::string_view::npos) continue;
+        const auto fields = text::piecesOf(line, '\t');
         if (fields.empty()) return std::nullopt;
-        const std::string& first = fields.front();
+        const std::string_view first = fields.front();
         std::int32_t pid = 0;
         auto [end, error] = std::from_chars(first.data(), first.data() + first.size(), pid);
         if (error != std::errc() || end != first.data() + first.size()) return std::nullopt;

@@ -25,7 +25,7 @@ std::vector<PreflightProblem> problemsIn(const std::string& jsonReport, const ch
 }
 
 TEST(PreflightCommandDefects, FindsThePlantedDefectsAndItsEntriesSilenceExactlyThem) {
-    if (!DefectsCapture::available()) GTEST_SKIP() << "needs the stand-in tools and Mossgate's defects build";
+    VELTRIX_REQUIRE_BUILT(DefectsCapture::available(), "needs the stand-in tools and Mossgate's defects build");
     QTemporaryDir folder;
     const std::string root = folder.path().toStdString();
     const std::string projectFile = root + "/project.json";

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -112,6 +113,10 @@ TEST(RootCommand, ExitStatusesAndWhereOutputGoes) {
         {{"render"}, 64, "", "Error: --template is required"},
         {{"state", "save", "demo"}, 64, "", "Error: --device is required"},
         {{"help", "nonsense"}, 64, "", "Error: No command named \"nonsense\" under veltrix."},
+        {{"help", "--help"}, 0, "Usage: veltrix help [OPTIONS] [command...]", ""},
+        {{"help", "-h", "run"}, 0, "Usage: veltrix help [OPTIONS] [command...]", ""},
+        {{"help", "state", "-h"}, 0, "Usage: veltrix help [OPTIONS] [command...]", ""},
+        {{"devices", "one", "two", "three"}, 64, "", "Error: The following arguments were not expected: one two three\n"},
         {{"--generate-completion-script", "tcsh"}, 64, "", "Error: "},
     };
     for (const Case& c : cases) {
@@ -128,6 +133,77 @@ TEST(RootCommand, ExitStatusesAndWhereOutputGoes) {
         else
             EXPECT_EQ(result.err.rfind(c.errStarts, 0), 0u) << shown << "\n" << result.err;
     }
+}
+
+void collectPaths(const CLI::App& node, std::set<std::string>& paths) {
+    for (const CLI::App* child : node.get_subcommands([](const CLI::App*) { return true; })) {
+        paths.insert(commandPath(*child).substr(std::string("veltrix ").size()));
+        collectPaths(*child, paths);
+    }
+}
+
+// A word naming another command, after a command that is otherwise complete,
+// is a usage error: nothing runs a second command or swallows the word.
+TEST(RootCommand, AStrayCommandNameAfterAnyCommandIsAUsageError) {
+    const std::string nowhere = "/nonexistent/project";
+    struct Case {
+        std::vector<std::string> arguments;  // the command's own words, then the stray word
+        int status;
+        std::string errStarts;
+    };
+    auto stray = [](std::vector<std::string> arguments) {
+        const std::string word = arguments.back();
+        return Case{std::move(arguments), 64, "Error: The following argument was not expected: " + word + "\n"};
+    };
+    const std::vector<Case> cases = {
+        stray({"run", "-p", nowhere, "status"}),
+        stray({"status", "-p", nowhere, "run"}),
+        stray({"preflight", "-p", nowhere, "check"}),
+        stray({"check", "-p", nowhere, "devices"}),
+        stray({"render", "-p", nowhere, "-t", "t", "export"}),
+        stray({"export", "-p", nowhere, "--to", "out", "render"}),
+        stray({"validate", "-p", nowhere, "help"}),
+        stray({"link-check", "-p", nowhere, "--flow", "f", "run"}),
+        stray({"devices", "status"}),
+        stray({"state", "run"}),
+        stray({"state", "save", "demo", "--device", "d", "restore"}),
+        stray({"state", "restore", "demo", "--device", "d", "save"}),
+        stray({"profile", "validate"}),
+        stray({"profile", "apply", "clean", "--device", "d", "devices"}),
+        stray({"pose", "reference"}),
+        stray({"pose", "list", "-p", nowhere, "add"}),
+        // These take any number of words as values, so the word is a name.
+        {{"pose", "import", "-p", nowhere, "a.zip", "list"}, 1, "Error: The pose import command is not built yet."},
+        {{"pose", "add", "-p", nowhere, "leaf", "list"}, 1, "Error: The pose add command is not built yet."},
+        stray({"reference", "pose"}),
+        stray({"reference", "save", "-p", nowhere, "--name", "1.0", "list"}),
+        stray({"reference", "list", "-p", nowhere, "save"}),
+        stray({"reference", "compare", "-p", nowhere, "--reference", "r", "review"}),
+        stray({"reference", "review", "-p", nowhere, "--reference", "r", "--capture", "c", "--token", "t", "compare"}),
+        stray({"usage-data", "on", "status"}),
+        {{"help", "run", "status"}, 64, "Error: No command named \"status\" under veltrix run."},
+    };
+    CommandTree tree;
+    std::set<std::string> paths;
+    collectPaths(tree.root(), paths);
+    std::set<std::string> covered;
+    for (const Case& c : cases) {
+        // The command a case calls: its longest leading run of words that names one.
+        std::string path;
+        for (const std::string& word : c.arguments) {
+            const std::string longer = path.empty() ? word : path + " " + word;
+            if (!paths.count(longer)) break;
+            path = longer;
+        }
+        covered.insert(path);
+        std::string shown;
+        for (const auto& a : c.arguments) shown += " " + a;
+        auto result = runVeltrix(c.arguments);
+        EXPECT_EQ(result.status, c.status) << shown << "\n" << result.err;
+        EXPECT_EQ(result.err.rfind(c.errStarts, 0), 0u) << shown << "\n" << result.err;
+        EXPECT_EQ(result.out, "") << shown;
+    }
+    EXPECT_EQ(covered, paths);
 }
 
 TEST(PlannedCommand, ParsesLikeTheRealOneButSaysItIsNotBuilt) {

@@ -1,4 +1,5 @@
 #include "QtPrinters.h"
+#include "tests/support/RequireBuilt.h"
 
 #include <QFile>
 #include <QProcess>
@@ -24,7 +25,7 @@ TEST(InstallSample, InstallsOnTheSlotsSimulators) {
     EXPECT_EQ(script.exitCode(), 0) << out.toStdString();
     if (!QFile::exists(xcrun) || !QFile::exists(root + "/SampleProject/Mossgate.app/Info.plist")) {
         EXPECT_TRUE(out.contains("not built yet")) << out.toStdString();
-        GTEST_SKIP() << "the stand-in tool or the sample's app is not built";
+        VELTRIX_REQUIRE_BUILT(false, "the stand-in tool or the sample's app is not built");
     }
     const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << out.toStdString();

@@ -1,4 +1,5 @@
 #include "QtPrinters.h"
+#include "tests/support/RequireBuilt.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,8 +42,8 @@ void collect(const QJsonArray& nodes, std::vector<QJsonObject>& out) {
 // answers describe-ui with the screen its launch link names.
 TEST(StandIn, LaunchedMossgateDescribesTheLinkedScreen) {
     Tools tools;
-    if (!QFile::exists(tools.bin + "/xcrun") || !QFile::exists(tools.app + "/Info.plist"))
-        GTEST_SKIP() << "the stand-in tool or Mossgate.app is not built";
+    VELTRIX_REQUIRE_BUILT(QFile::exists(tools.bin + "/xcrun") && QFile::exists(tools.app + "/Info.plist"),
+                          "the stand-in tool or Mossgate.app is not built");
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     tools.env = QProcessEnvironment::systemEnvironment();
@@ -69,16 +70,22 @@ TEST(StandIn, LaunchedMossgateDescribesTheLinkedScreen) {
     ASSERT_EQ(code, 0);
 
     std::vector<QJsonObject> nodes;
-    const bool shown = QTest::qWaitFor(
-        [&] {
-            nodes.clear();
-            collect(QJsonDocument::fromJson(tools.run("axe", {"describe-ui", "--udid", udid})).array(), nodes);
-            return std::any_of(nodes.begin(), nodes.end(),
-                               [](const QJsonObject& n) { return n.value("AXUniqueId").toString() == "shop"; });
-        },
-        15000);
-    tools.run("xcrun", {"simctl", "terminate", udid, "com.veltrix.mossgate"});
-    ASSERT_TRUE(shown);
+    auto shows = [&](const QString& screen) {
+        return QTest::qWaitFor(
+            [&] {
+                nodes.clear();
+                collect(QJsonDocument::fromJson(tools.run("axe", {"describe-ui", "--udid", udid})).array(), nodes);
+                return std::any_of(nodes.begin(), nodes.end(),
+                                   [&](const QJsonObject& n) { return n.value("AXUniqueId").toString() == screen; });
+            },
+            15000);
+    };
+    struct Terminate {
+        Tools& tools;
+        QString udid;
+        ~Terminate() { tools.run("xcrun", {"simctl", "terminate", udid, "com.veltrix.mossgate"}); }
+    } terminate{tools, udid};
+    ASSERT_TRUE(shows("shop"));
 
     ASSERT_FALSE(nodes.empty());
     EXPECT_EQ(nodes.front().value("type").toString(), "Application");
@@ -95,4 +102,30 @@ TEST(StandIn, LaunchedMossgateDescribesTheLinkedScreen) {
     ASSERT_NE(price, nodes.end());
     EXPECT_EQ(price->value("AXLabel").toString(), "$12.50");
     EXPECT_EQ(price->value("type").toString(), "StaticText");
+
+    // A link opened from outside reaches the app as written, so a host in
+    // capitals names no screen, as in a launch link.
+    auto openAndConfirm = [&](const QString& link) {
+        int status = -1;
+        tools.run("xcrun", {"simctl", "openurl", udid, link}, &status);
+        ASSERT_EQ(status, 0) << link.toStdString();
+        std::vector<QJsonObject> prompt;
+        collect(QJsonDocument::fromJson(tools.run("axe", {"describe-ui", "--udid", udid})).array(), prompt);
+        const auto open = std::find_if(prompt.begin(), prompt.end(),
+                                       [](const QJsonObject& n) { return n.value("AXLabel").toString() == "Open"; });
+        ASSERT_NE(open, prompt.end()) << link.toStdString();
+        const QJsonObject frame = open->value("frame").toObject();
+        tools.run("axe",
+                  {"touch", "-x", QString::number(frame.value("x").toDouble() + frame.value("width").toDouble() / 2),
+                   "-y", QString::number(frame.value("y").toDouble() + frame.value("height").toDouble() / 2), "--down",
+                   "--up", "--udid", udid},
+                  &status);
+        ASSERT_EQ(status, 0);
+    };
+    openAndConfirm("mossgate://Today");
+    ASSERT_TRUE(shows("shop"));
+    EXPECT_FALSE(std::any_of(nodes.begin(), nodes.end(),
+                             [](const QJsonObject& n) { return n.value("AXUniqueId").toString() == "today"; }));
+    openAndConfirm("mossgate://today");
+    EXPECT_TRUE(shows("today"));
 }

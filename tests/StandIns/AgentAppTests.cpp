@@ -316,8 +316,11 @@ TEST_F(AgentApp, RefreshAppliesAppearanceAndTextSize) {
 
 TEST_F(AgentApp, OpenUrlReachesTheApp) {
     const AgentRecord agent = launch();
-    ASSERT_TRUE(client.openUrl(agent, QStringLiteral("testapp://second?x=1")).ok);
-    EXPECT_EQ(labelOf(agent, QStringLiteral("linkLabel")), QStringLiteral("testapp://second?x=1"));
+    // As written: the host's capitals too, which apps may route by.
+    for (const QString& link : {QStringLiteral("testapp://second?x=1"), QStringLiteral("testapp://Second/Plant%207?x=A")}) {
+        ASSERT_TRUE(client.openUrl(agent, link).ok) << link.toStdString();
+        EXPECT_EQ(labelOf(agent, QStringLiteral("linkLabel")), link);
+    }
     const AgentReply bad = client.openUrl(agent, QStringLiteral("no scheme here"));
     EXPECT_FALSE(bad.ok);
     EXPECT_FALSE(bad.error.isEmpty());

@@ -5,6 +5,7 @@
 
 #include "VeltrixKit/Capture/AXeDriver.h"
 #include "VeltrixKit/Simulator/Simctl.h"
+#include "tests/support/RequireBuilt.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>
@@ -19,7 +20,7 @@ inline const std::string standInTools = VELTRIX_BUILD_DIR "/standins/bin";
 
 class StandInHome {
 public:
-    // Whether this build has the stand-in tools and `app`; tests skip otherwise.
+    // Whether this build has the stand-in tools and `app` (see VELTRIX_REQUIRE_BUILT).
     static bool available(const std::string& app) {
         return std::filesystem::exists(standInTools + "/axe") && std::filesystem::exists(app);
     }

@@ -22,7 +22,7 @@ const std::string app = VELTRIX_BUILD_DIR "/tests/apps/TestApp.app";
 class CellCaptureStandIn : public ::testing::Test, protected veltrix::testing::StandInHome {
 protected:
     void SetUp() override {
-        if (!available(app)) GTEST_SKIP() << "needs the stand-in tools and the test app of this build";
+        VELTRIX_REQUIRE_BUILT(available(app), "needs the stand-in tools and the test app of this build");
         boot("Capture test", app);
     }
 };

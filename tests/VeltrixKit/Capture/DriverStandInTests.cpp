@@ -27,7 +27,7 @@ std::optional<AccessibilityElement> find(const AccessibilitySnapshot& s, const s
 class DriverStandIn : public ::testing::Test, protected veltrix::testing::StandInHome {
 protected:
     void SetUp() override {
-        if (!available(bundle)) GTEST_SKIP() << "needs the stand-in tools and the test app of this build";
+        VELTRIX_REQUIRE_BUILT(available(bundle), "needs the stand-in tools and the test app of this build");
         boot("Driver test", bundle);
         simctl.launch(udid, appId, {}, {});
     }

@@ -25,7 +25,7 @@ std::string fragmentOf(const PreflightProblem& p) {
 }
 
 TEST(DefectsCaptured, EveryPlantedDefectIsFoundOnce) {
-    if (!DefectsCapture::available()) GTEST_SKIP() << "needs the stand-in tools and Mossgate's defects build";
+    VELTRIX_REQUIRE_BUILT(DefectsCapture::available(), "needs the stand-in tools and Mossgate's defects build");
     QTemporaryDir folder;
     ProjectBundle bundle = ProjectBundle::load(DefectsCapture::project);
     bundle.project.output = folder.path().toStdString();  // captures go to a temporary folder

@@ -28,7 +28,7 @@ using Found = std::set<std::pair<std::string, std::string>>;  // fragment, sente
 class MossgateDefects : public ::testing::Test, protected testing::StandInHome {
 protected:
     void SetUp() override {
-        if (!available(bundle)) GTEST_SKIP() << "needs the stand-in tools and Mossgate's defects build";
+        VELTRIX_REQUIRE_BUILT(available(bundle), "needs the stand-in tools and Mossgate's defects build");
         boot("Preflight numbers", bundle);
     }
 

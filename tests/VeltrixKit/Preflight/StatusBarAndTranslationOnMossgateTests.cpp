@@ -28,7 +28,7 @@ using testing::DefectsCapture;
 class MossgateDefectScreens : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!DefectsCapture::available()) GTEST_SKIP() << "needs the stand-in tools and Mossgate's defects build";
+        VELTRIX_REQUIRE_BUILT(DefectsCapture::available(), "needs the stand-in tools and Mossgate's defects build");
         ProjectBundle bundle = ProjectBundle::load(DefectsCapture::project);
         bundle.project.output = folder.path().toStdString();  // captures go to a temporary folder
         device = std::make_unique<DefectsCapture>(bundle);

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
 
     QObject::connect(&agent, &DeviceAgent::appearanceChanged, appearance,
                      [appearance](bool dark) { appearance->setText(dark ? QStringLiteral("dark") : QStringLiteral("light")); });
-    QObject::connect(&agent, &DeviceAgent::linkOpened, link, [link](const QUrl& url) { link->setText(url.toString()); });
+    QObject::connect(&agent, &DeviceAgent::linkOpened, link, [link](const QString& text) { link->setText(text); });
 
     agent.setWindow(&window);
     return app.exec();

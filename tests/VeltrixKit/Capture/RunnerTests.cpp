@@ -261,8 +261,10 @@ std::vector<FailurePath> failurePaths() {
          [](QJsonObject& p) { flowOfToday(p, {launchToday, QJsonObject{{"wait", 0.5}}}); },
          CellRecord::Status::failed,
          [](const FailureReason& r) { return r.is<FailureReason::AnotherAppInFront>(); }, "    \u2717 "},
-        {"AppQuitsAfterItsFlow", {{"LUMENO_STANDIN_QUIT_AFTER", "0.5"}},
-         [](QJsonObject& p) { flowOfToday(p, {launchToday, waitForToday, QJsonObject{{"wait", 1}}}); },
+        // The quit comes well after the screen shows, so a loaded machine still
+        // sees Today before the app goes.
+        {"AppQuitsAfterItsFlow", {{"LUMENO_STANDIN_QUIT_AFTER", "3"}},
+         [](QJsonObject& p) { flowOfToday(p, {launchToday, waitForToday, QJsonObject{{"wait", 4}}}); },
          CellRecord::Status::failed, [](const FailureReason& r) { return r.is<FailureReason::AppQuit>(); },
          "    \u2717 "},
         {"EndlessAnimation", {{"LUMENO_STANDIN_ANIMATE", "1"}},

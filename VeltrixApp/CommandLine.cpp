@@ -4,8 +4,10 @@
 #include "Commands/Veltrix.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -13,7 +15,12 @@
 namespace veltrix {
 
 int runCommandLine(int argc, char** argv, const std::vector<std::string>& arguments) {
-    QCoreApplication app(argc, argv);
+    // Drawing text needs a GUI application; the offscreen one needs no display.
+    const bool draws = std::find(arguments.begin(), arguments.end(), "render") != arguments.end();
+    if (draws) qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application =
+        draws ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication& app = *application;
 
     // No bundle on this platform names a usage-event service, so nothing is
     // sent; the defaults domain is the application's own.

@@ -110,11 +110,7 @@ std::optional<StatusBarCheck::Mask> StatusBarCheck::mask(const QImage& image) {
     QImage strip = image.copy(0, 0, image.width(), h);
     if (strip.isNull()) return std::nullopt;
     // Pixel values are compared in sRGB, whatever profile the file carries.
-    if (strip.colorSpace().isValid() && strip.colorSpace() != QColorSpace(QColorSpace::SRgb)) {
-        if (strip.format() != QImage::Format_ARGB32 && strip.format() != QImage::Format_RGB32)
-            strip = strip.convertToFormat(strip.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        strip.convertToColorSpace(QColorSpace::SRgb);
-    }
+    strip = Images::forDrawing(std::move(strip));
 
     const int w = image.width() < 2 ? 1 : image.width() / 2;
     const int hh = h / 2;

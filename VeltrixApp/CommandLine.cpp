@@ -5,8 +5,10 @@
 #include "VeltrixPlatform/UsageSetup.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -14,7 +16,12 @@
 namespace veltrix {
 
 int runCommandLine(int argc, char** argv, const std::vector<std::string>& arguments) {
-    QCoreApplication app(argc, argv);
+    // Drawing text needs a GUI application; the offscreen one needs no display.
+    const bool draws = std::find(arguments.begin(), arguments.end(), "render") != arguments.end();
+    if (draws) qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application =
+        draws ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication& app = *application;
 
     // The build's usage reporter and the application's own defaults domain.
     const UsageSetup& usage = UsageSetup::shared();

@@ -4,6 +4,7 @@
 #include "VeltrixKit/Png/PngWriter.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 
+#include <QColorSpace>
 #include <QImageReader>
 #include <QPainter>
 
@@ -20,9 +21,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int allocationLimitMB = 2048;
+
 QImageReader reader(const fs::path& path) {
     // Device screenshots and framed pictures pass Qt's default 128 MB limit.
-    QImageReader::setAllocationLimit(2048);
+    QImageReader::setAllocationLimit(allocationLimitMB);
     return QImageReader(QString::fromStdString(path.string()));
 }
 
@@ -33,6 +36,33 @@ QImage load(const fs::path& path) {
     QImage image = r.read();
     if (image.isNull()) throw VeltrixError::imageUnreadable(path.string());
     return image;
+}
+
+QImage forDrawing(QImage image) {
+    if (image.isNull()) return image;
+    const QColorSpace space = image.colorSpace();
+    if (space.isValid() && space != QColorSpace(QColorSpace::SRgb)) {
+        const bool deep = image.depth() > 32;
+        image = image.convertToFormat(deep ? QImage::Format_RGBA64 : QImage::Format_ARGB32);
+        image.convertToColorSpace(QColorSpace::SRgb);
+    }
+    if (image.format() != QImage::Format_ARGB32_Premultiplied) {
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    return image;
+}
+
+QImage loadForDrawing(const fs::path& path) {
+    QImage image = forDrawing(load(path));
+    if (image.isNull()) throw VeltrixError::imageUnreadable(path.string());
+    return image;
+}
+
+QImage makeBitmap(int width, int height, QImage::Format format) {
+    if (width <= 0 || height <= 0) return {};
+    const double bytes = static_cast<double>(width) * height * 4;
+    if (bytes > static_cast<double>(allocationLimitMB) * 1024 * 1024) return {};
+    return QImage(width, height, format);
 }
 
 PixelSize size(const QImage& image) { return {image.width(), image.height()}; }

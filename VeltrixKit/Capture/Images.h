@@ -15,6 +15,14 @@ namespace veltrix::Images {
 
 // The first image of the file; VeltrixError::imageUnreadable otherwise.
 QImage load(const std::filesystem::path& path);
+// The first image of the file as drawing wants it: in sRGB (an embedded
+// profile converted, an untagged file taken as sRGB), 8-bit premultiplied.
+QImage loadForDrawing(const std::filesystem::path& path);
+// The same conversion for a picture in memory.
+QImage forDrawing(QImage image);
+// A bitmap within the reader's allocation limit; null when it would pass it,
+// since the system may hand out the memory and kill the process later.
+QImage makeBitmap(int width, int height, QImage::Format format = QImage::Format_ARGB32_Premultiplied);
 PixelSize size(const QImage& image);
 // Width and height divided (rounded down, at least 1); a divisor below 1 counts as 1.
 PixelBuffer thumbnail(const QImage& image, int divisor);

@@ -142,11 +142,7 @@ std::optional<StatusBarCheck::Mask> StatusBarCheck::stripMask(const QImage& stri
     QImage strip = stripIn;
     if (strip.isNull()) return std::nullopt;
     // Pixel values are compared in sRGB, whatever profile the file carries.
-    if (strip.colorSpace().isValid() && strip.colorSpace() != QColorSpace(QColorSpace::SRgb)) {
-        if (strip.format() != QImage::Format_ARGB32 && strip.format() != QImage::Format_RGB32)
-            strip = strip.convertToFormat(strip.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        strip.convertToColorSpace(QColorSpace::SRgb);
-    }
+    strip = Images::forDrawing(std::move(strip));
 
     const int w = strip.width() < 2 ? 1 : strip.width() / 2;
     const int hh = strip.height() / 2;

@@ -1,0 +1,72 @@
+#include "Commands/RenderCommand.h"
+
+#include "VeltrixKit/Project/CaptureMatrix.h"
+#include "VeltrixKit/Project/ProjectBundle.h"
+#include "VeltrixKit/Render/Poses/PoseLibrary.h"
+#include "VeltrixKit/Render/Runner/RenderRunner.h"
+
+#include <algorithm>
+
+namespace veltrix {
+
+CommandInfo RenderCommand::info() const {
+    return {"render", "Frame a set's captures with a template: background, caption and device mockup.", ""};
+}
+
+void RenderCommand::configure(CLI::App& app) {
+    projectOption.addTo(app);
+    app.add_option("-s,--set", set, "The set to render. Optional when the project has only one.");
+    app.add_option("-t,--template", templateName, "A template name under templates/, or a path to a template file.")
+        ->required();
+    app.add_option("--frame", frames, "Only this frame. Repeatable.")->allow_extra_args(false);
+    app.add_option("--locale", locales, "Only this locale. Repeatable.")->allow_extra_args(false);
+    app.add_option("--device", devices, "Only this device slot. Repeatable.")->allow_extra_args(false);
+}
+
+std::optional<std::string> RenderCommand::libraryOnlyWarning(const std::vector<std::string>& names,
+                                                             const std::string& projectArgument) {
+    if (names.empty()) return std::nullopt;
+    const std::string pronoun = names.size() == 1 ? "it" : "them";
+    std::string listed;
+    std::string spaced;
+    for (const std::string& name : names) {
+        listed += (listed.empty() ? "" : ", ") + name;
+        spaced += (spaced.empty() ? "" : " ") + name;
+    }
+    return "Using " + listed + " from your pose library, not the project: another Mac or CI won't have " + pronoun +
+           ". `veltrix pose add " + spaced + " -p " + projectArgument + "` copies " + pronoun + " in.";
+}
+
+void RenderCommand::run(CommandIO& io) {
+    ProjectBundle bundle = ProjectBundle::load(projectOption.project);
+    const std::string name = setName(set, bundle.project);
+    auto [tmpl, templateURL] = RenderRunner::loadTemplate(templateName, bundle);
+
+    MatrixFilter filter;
+    filter.frames.insert(frames.begin(), frames.end());
+    filter.locales.insert(locales.begin(), locales.end());
+    filter.devices.insert(devices.begin(), devices.end());
+
+    const std::filesystem::path library = PoseLibrary::userFolder();
+    std::vector<std::string> libraryOnly;
+    for (const std::string& pose : PoseLibrary::names(tmpl)) {
+        auto found = PoseLibrary::lookup(pose, bundle.root, library);
+        if (found && found->source == PoseLibrary::Source::library) libraryOnly.push_back(pose);
+    }
+    std::sort(libraryOnly.begin(), libraryOnly.end());
+    if (auto warning = libraryOnlyWarning(libraryOnly, projectOption.project)) io.log(*warning);
+
+    const std::string folder = RenderRunner::framedFolder(name, templateURL);
+    io.log("Rendering set " + name + " with " + templateURL.filename().string() + " into " +
+           (bundle.outputRoot() / folder).string());
+    RenderRunner runner{bundle, tmpl, templateURL, [&io](const std::string& line) { io.log(line); }};
+    const RenderSummary summary = runner.run(name, filter);
+    io.log("");
+    io.log(std::to_string(summary.rendered()) + " rendered, " + std::to_string(summary.failed()) +
+           " failed. Manifest: " + summary.manifest.string());
+    if (summary.failed() > 0) throw CheckFailed();
+}
+
+std::unique_ptr<Command> makeRenderCommand() { return std::make_unique<RenderCommand>(); }
+
+}  // namespace veltrix

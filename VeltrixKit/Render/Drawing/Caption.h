@@ -1,0 +1,57 @@
+#pragma once
+// A frame's caption: headline and subtitle of one locale in their fonts, and
+// an optional logo above them. Sizes are picture pixels.
+
+#include "VeltrixKit/Render/Templates/Template.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace veltrix {
+
+class FontLibrary;
+
+// One paragraph: its text, font, colour and paragraph settings.
+struct CaptionParagraph {
+    QString text;
+    QFont font;
+    QColor color;
+    double spacingBefore = 0;
+    double lineHeight = 1;  // multiple of the font's line height
+};
+
+struct Caption {
+    std::vector<CaptionParagraph> text;  // empty for a logo alone
+    TextAlignment align = TextAlignment::center;
+    bool balance = true;
+    std::optional<QImage> logo = std::nullopt;
+    double logoWidth = 0;
+    double logoGap = 0;
+
+    // Nothing when the style has no headline, subtitle or logo. Throws
+    // VeltrixError (renderFailed for a missing locale text, fontNotFound) and
+    // whatever `loadImage` throws.
+    static std::optional<Caption> make(const CaptionStyle& style, const std::string& locale, QSizeF canvas,
+                                       FontLibrary& fonts, const std::function<QImage(const std::string&)>& loadImage);
+
+    double logoHeight() const;
+    double height(double width) const;
+    double balancedWidth(double within) const;
+    // The text set from the top of `rect`; lines that do not fit are left out.
+    void drawText(QPainter& painter, const QRectF& rect) const;
+
+    // The text of a locale: the exact identifier, else its language code.
+    static std::optional<std::string> localized(const LocalizedText& texts, const std::string& locale);
+};
+
+}  // namespace veltrix

@@ -1,0 +1,22 @@
+#pragma once
+// One capture put into one pose: warped in perspective onto the screen's
+// corners, clipped to the screen's outline, between body and overlay.
+
+#include <QImage>
+
+namespace veltrix {
+
+struct Pose;
+
+namespace DeviceCompositor {
+
+// A picture of the body's pixel size. Throws VeltrixError::renderFailed.
+QImage render(const QImage& capture, const Pose& pose);
+
+}  // namespace DeviceCompositor
+
+// Draws `picture` into `target` with smooth sampling; a picture drawn below
+// half its size is shrunk first, since bilinear sampling aliases there.
+void drawSmoothly(QPainter& painter, const QRectF& target, const QImage& picture);
+
+}  // namespace veltrix

@@ -1,0 +1,136 @@
+#include "VeltrixKit/Render/Drawing/FontLibrary.h"
+
+#include "VeltrixKit/Project/VeltrixError.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QString>
+
+#include <fontconfig/fontconfig.h>
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <system_error>
+
+namespace veltrix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* interFolder = "/usr/share/fonts/opentype/inter/";
+
+struct Face {
+    QString family;
+    QString style;
+};
+
+// Qt takes a file twice, so one process-wide table stands for "already
+// registered"; fonts stay registered for the life of the process.
+struct Registry {
+    std::mutex mutex;
+    std::map<fs::path, int> files;          // file → Qt's id, -1 when Qt refused it
+    std::map<std::string, Face> byPostScript;  // faces of registered files
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+std::optional<QString> fcString(FcPattern* pattern, const char* object) {
+    FcChar8* value = nullptr;
+    if (FcPatternGetString(pattern, object, 0, &value) != FcResultMatch || !value) return std::nullopt;
+    return QString::fromUtf8(reinterpret_cast<const char*>(value));
+}
+
+// Registers a file with Qt (once per process) and notes its faces by
+// PostScript name, read from the file's own name table.
+int addFile(Registry& r, const fs::path& file) {
+    if (auto it = r.files.find(file); it != r.files.end()) return it->second;
+    const int id = QFontDatabase::addApplicationFont(QString::fromStdString(file.string()));
+    r.files.emplace(file, id);
+    if (id < 0) return id;
+    int count = 0;
+    for (int index = 0; index < std::max(count, 1); ++index) {
+        FcPattern* pattern =
+            FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file.c_str()), static_cast<unsigned>(index), nullptr, &count);
+        if (!pattern) break;
+        auto postScript = fcString(pattern, FC_POSTSCRIPT_NAME);
+        auto family = fcString(pattern, FC_FAMILY);
+        auto style = fcString(pattern, FC_STYLE);
+        if (postScript && family) r.byPostScript.emplace(postScript->toStdString(), Face{*family, style.value_or("")});
+        FcPatternDestroy(pattern);
+    }
+    return id;
+}
+
+// An installed font's file, found by its exact PostScript name.
+std::optional<fs::path> installedFile(const std::string& postScript) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(postScript.c_str()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_POSTSCRIPT_NAME, nullptr);
+    FcFontSet* set = FcFontList(nullptr, pattern, objects);
+    std::optional<fs::path> out;
+    if (set) {
+        for (int i = 0; i < set->nfont && !out; ++i) {
+            auto name = fcString(set->fonts[i], FC_POSTSCRIPT_NAME);
+            auto file = fcString(set->fonts[i], FC_FILE);
+            if (name && file && name->toStdString() == postScript) out = fs::path(file->toStdString());
+        }
+        FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return out;
+}
+
+std::optional<Face> face(const std::string& postScript) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    if (postScript == "system" || postScript == "system-bold") {
+        const bool bold = postScript == "system-bold";
+        addFile(r, fs::path(interFolder) / (bold ? "Inter-Bold.otf" : "Inter-Regular.otf"));
+        return Face{QStringLiteral("Inter"), bold ? QStringLiteral("Bold") : QStringLiteral("Regular")};
+    }
+    if (auto it = r.byPostScript.find(postScript); it != r.byPostScript.end()) return it->second;
+    if (auto file = installedFile(postScript)) {
+        addFile(r, *file);
+        if (auto it = r.byPostScript.find(postScript); it != r.byPostScript.end()) return it->second;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void FontLibrary::registerFiles(const std::vector<fs::path>& files) {
+    for (const fs::path& file : files) {
+        if (registered_.contains(file)) continue;
+        std::error_code error;
+        if (!fs::exists(file, error)) throw VeltrixError::renderFailed("font file " + file.string() + " doesn't exist");
+        Registry& r = registry();
+        {
+            std::lock_guard lock(r.mutex);
+            if (addFile(r, file) < 0) {
+                throw VeltrixError::renderFailed("couldn't register font file " + file.filename().string());
+            }
+        }
+        registered_.insert(file);
+    }
+}
+
+QFont FontLibrary::font(const std::string& name, double size) {
+    const std::optional<Face> f = face(name);
+    if (!f) throw VeltrixError::fontNotFound(name);
+    QFont font(f->family);
+    font.setStyleName(f->style);
+    font.setPointSizeF(size);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(true);
+    const QFontInfo info(font);
+    if (info.family() != f->family) throw VeltrixError::fontNotFound(name);
+    return font;
+}
+
+}  // namespace veltrix

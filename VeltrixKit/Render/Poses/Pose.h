@@ -1,0 +1,69 @@
+#pragma once
+// A pose: a device frame picture, where its screen lies, and what covers the
+// screen. Each lives in a folder of its own holding "pose.json".
+
+#include "VeltrixKit/Project/PixelSize.h"
+#include "VeltrixKit/Render/Poses/FlatDevice.h"
+
+#include <QImage>
+#include <QPainterPath>
+#include <QPointF>
+#include <QSizeF>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veltrix {
+
+struct Pose {
+    static constexpr std::string_view fileName = "pose.json";
+
+    // What "pose.json" holds ("source" is written, never read).
+    struct File {
+        std::int64_t schemaVersion = 1;
+        double scale = 1;
+        std::optional<std::vector<double>> screenOrigin = std::nullopt;
+        std::optional<std::string> placeholder = std::nullopt;
+        std::optional<std::string> screenPath = std::nullopt;
+        std::optional<std::string> body = std::nullopt;
+        std::optional<std::string> overlay = std::nullopt;
+        std::optional<FlatDevice> flat = std::nullopt;
+        bool operator==(const File&) const = default;
+    };
+
+    std::string name;
+    QImage body;
+    std::optional<QImage> overlay;
+    double scale = 1;                // body pixels per pose point
+    std::vector<QPointF> corners;    // top-left, top-right, bottom-right, bottom-left, in points
+    QPainterPath screenPath;         // in points
+
+    QSizeF size() const;  // in points
+    double aspect() const;
+
+    // Throws VeltrixError (poseInvalid, imageUnreadable, renderFailed).
+    static Pose load(const std::filesystem::path& folder);
+    Pose mirrored() const;
+};
+
+// A pose's screen from "pose.json" alone, to choose a pose without pictures.
+struct PoseScreen {
+    std::optional<PixelSize> pixels = std::nullopt;  // known for drawn devices only
+    double shape = 1;                                 // short side over long side
+
+    bool isPhone() const { return shape < 0.6; }
+    bool matches(const PixelSize& size) const;
+
+    static PoseScreen read(const std::filesystem::path& folder);
+    static std::optional<std::string> fitting(const PixelSize& size, const std::vector<std::string>& names,
+                                              const std::filesystem::path& folder);
+    bool operator==(const PoseScreen&) const = default;
+};
+
+void decode(const json::Value& value, Pose::File& file);
+json::Node encode(const Pose::File& file);
+
+}  // namespace veltrix

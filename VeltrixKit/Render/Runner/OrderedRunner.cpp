@@ -1,0 +1,95 @@
+#include "VeltrixKit/Render/Runner/OrderedRunner.h"
+
+#include <QThread>
+#include <QThreadPool>
+
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <vector>
+
+namespace veltrix {
+
+int OrderedRunner::threadCount() const { return threads > 0 ? threads : std::max(1, QThread::idealThreadCount()); }
+
+void OrderedRunner::run(std::size_t count, const std::function<double(std::size_t)>& cost,
+                        const std::function<void(std::size_t)>& work, const std::function<void(std::size_t)>& commit,
+                        const std::function<bool()>& stop) const {
+    const int n = threadCount();
+    if (n <= 1) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (stop && stop()) return;
+            work(i);
+            commit(i);
+        }
+        return;
+    }
+
+    QThreadPool pool;
+    pool.setMaxThreadCount(n);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<char> done(count, 0);
+    std::vector<std::exception_ptr> failures(count);
+    std::size_t next = 0;
+    std::size_t committed = 0;
+    int running = 0;
+    double inFlight = 0;
+    bool stopped = false;
+    std::exception_ptr failure;
+
+    auto waitForRunning = [&] {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return running == 0; });
+    };
+
+    try {
+        while (committed < count) {
+            {
+                std::unique_lock lock(mutex);
+                while (!stopped && next < count) {
+                    const double c = cost(next);
+                    const bool fits = running == 0 || (running < n && inFlight + c <= budgetBytes);
+                    if (!fits) break;
+                    if (stop && stop()) {
+                        stopped = true;
+                        break;
+                    }
+                    const std::size_t i = next++;
+                    ++running;
+                    inFlight += c;
+                    pool.start([&, i, c] {
+                        std::exception_ptr error;
+                        try {
+                            work(i);
+                        } catch (...) {
+                            error = std::current_exception();
+                        }
+                        std::lock_guard done_lock(mutex);
+                        failures[i] = error;
+                        done[i] = 1;
+                        --running;
+                        inFlight -= c;
+                        changed.notify_all();
+                    });
+                }
+                if (stopped && committed == next) break;
+                changed.wait(lock, [&] { return done[committed] != 0; });
+                if (failures[committed]) std::rethrow_exception(failures[committed]);
+            }
+            commit(committed);
+            ++committed;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+        {
+            std::lock_guard lock(mutex);
+            stopped = true;
+        }
+    }
+    waitForRunning();
+    pool.waitForDone();
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace veltrix

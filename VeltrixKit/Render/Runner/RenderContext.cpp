@@ -1,0 +1,335 @@
+#include "VeltrixKit/Render/Runner/RenderContext.h"
+
+#include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixKit/Render/AppStoreSizes.h"
+#include "VeltrixKit/Render/Drawing/CanvasRenderer.h"
+#include "VeltrixKit/Render/Drawing/DeviceCompositor.h"
+#include "VeltrixKit/Render/Poses/PoseLibrary.h"
+#include "VeltrixKit/Render/Runner/RenderPaths.h"
+#include "VeltrixKit/Render/Templates/FrameLayout.h"
+
+#include <algorithm>
+
+namespace veltrix {
+
+namespace fs = std::filesystem;
+
+RenderContext::RenderContext(const RenderRunner& runner, std::string setName, RunManifest captures)
+    : runner_(runner), setName_(std::move(setName)), captures_(std::move(captures)) {
+    if (auto it = runner_.bundle.project.sets.find(setName_); it != runner_.bundle.project.sets.end()) {
+        for (const Frame& f : it->second.frames) setFrames_.push_back(f.name);
+    }
+}
+
+template <class T, class Load>
+T RenderContext::cached(Cache<T>& cache, const std::string& key, Load&& load) {
+    std::promise<T> promise;
+    std::shared_future<T> future;
+    bool mine = false;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = cache.find(key);
+        if (it == cache.end()) {
+            future = promise.get_future().share();
+            cache.emplace(key, future);
+            mine = true;
+        } else {
+            future = it->second;
+        }
+    }
+    if (mine) {
+        try {
+            promise.set_value(load());
+        } catch (...) {
+            promise.set_exception(std::current_exception());
+        }
+    }
+    return future.get();
+}
+
+fs::path RenderContext::resolve(const std::string& path) const {
+    return resolvedAgainst(runner_.templateURL.parent_path(), path);
+}
+
+std::vector<FrameGroup> RenderContext::plan(const std::string& locale, const std::string& device,
+                                            Appearance appearance, const std::vector<std::string>& captureNames,
+                                            const std::set<std::string>& wanted) {
+    const Template& t = runner_.tmpl;
+    const std::string folder = runner_.framedFolder(setName_);
+    std::vector<OutputFrame> list;
+    const std::vector<std::string> names = t.outputs(captureNames, device);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        list.push_back({setName_, folder, names[k], static_cast<int>(k + 1), locale, device, appearance});
+    }
+    // A silent size for the memory estimate; the warnings come when drawing.
+    PixelSize size{0, 0};
+    if (auto it = t.canvas.find(device); it != t.canvas.end()) {
+        size = it->second;
+    } else if (auto slot = runner_.bundle.project.devices.find(device);
+               slot != runner_.bundle.project.devices.end() && slot->second.expectedSize) {
+        size = *slot->second.expectedSize;
+    }
+
+    std::vector<FrameGroup> groups;
+    std::set<std::string> handled;
+    for (const OutputFrame& frame : list) {
+        if (!wanted.empty() && !wanted.contains(frame.name)) continue;
+        if (handled.contains(frame.name)) continue;
+        FrameGroup group;
+        if (auto panorama = t.panorama(frame.name, device)) {
+            for (const std::string& name : panorama->frames) {
+                auto it = std::find_if(list.begin(), list.end(), [&](const OutputFrame& f) { return f.name == name; });
+                if (it != list.end()) group.frames.push_back(*it);
+            }
+        } else {
+            group.frames.push_back(frame);
+        }
+        for (const OutputFrame& f : group.frames) {
+            if (wanted.empty() || wanted.contains(f.name)) {
+                group.wanted.push_back(f);
+                handled.insert(f.name);
+            }
+        }
+        group.cost = 4.0 * size.width * size.height * (2.0 * static_cast<double>(group.frames.size()) + 4);
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
+void RenderContext::draw(FrameGroup& group) {
+    const OutputFrame& first = group.frames.front();
+    std::string line = "  • " + first.locale + " " + first.deviceKey + " " + std::string(rawValue(first.appearance)) + " ";
+    for (std::size_t i = 0; i < group.frames.size(); ++i) line += (i ? " + " : "") + group.frames[i].name;
+    group.report.log.push_back(line);
+    try {
+        group.pictures = render(group.frames, group.report);
+    } catch (...) {
+        group.error = std::current_exception();
+        group.report.log.push_back("    ✗ " + describe(group.error));
+    }
+}
+
+std::vector<RenderContext::Result> RenderContext::commit(FrameGroup& group) {
+    for (const std::string& line : group.report.log) {
+        if (runner_.log) runner_.log(line);
+    }
+    for (auto& [id, paths] : group.report.sources) {
+        std::vector<std::string>& kept = sources_[id];
+        kept.insert(kept.end(), paths.begin(), paths.end());
+    }
+    std::vector<Result> out;
+    for (const OutputFrame& wanted : group.wanted) {
+        if (group.error) {
+            out.push_back({wanted, std::nullopt, group.error});
+            continue;
+        }
+        for (std::size_t i = 0; i < group.frames.size(); ++i) {
+            if (group.frames[i] == wanted) out.push_back({wanted, group.pictures[i], nullptr});
+        }
+    }
+    group.pictures.clear();
+    return out;
+}
+
+std::vector<RenderContext::Result> RenderContext::renderVariant(const std::string& locale, const std::string& device,
+                                                                Appearance appearance,
+                                                                const std::vector<std::string>& captureNames,
+                                                                const std::set<std::string>& wanted) {
+    std::vector<Result> results;
+    for (FrameGroup& group : plan(locale, device, appearance, captureNames, wanted)) {
+        if (runner_.cancellation.isCancelled()) break;
+        draw(group);
+        for (Result& r : commit(group)) results.push_back(std::move(r));
+    }
+    std::stable_sort(results.begin(), results.end(),
+                     [](const Result& a, const Result& b) { return a.frame.position < b.frame.position; });
+    return results;
+}
+
+std::vector<QImage> RenderContext::render(const std::vector<OutputFrame>& frames, GroupReport& report) {
+    const Template& t = runner_.tmpl;
+    const QSize size = canvasSize(frames.front(), report);
+    const double W = size.width();
+    const double H = size.height();
+    const std::size_t n = frames.size();
+
+    std::vector<CanvasPiece> pieces;
+    for (std::size_t i = 0; i < n; ++i) {
+        const OutputFrame& frame = frames[i];
+        const ResolvedStyle style = t.style(frame.name, frame.deviceKey);
+        auto [poses, pictures] = deviceInputs(frame, report);
+        std::optional<Caption> caption = Caption::make(style.caption, frame.locale, QSizeF(W, H), fonts_,
+                                                       [this](const std::string& path) { return image(path); });
+        std::optional<FrameLayout::CaptionBox> box;
+        if (caption) {
+            const CaptionStyle& c = style.caption;
+            const TextAlignment align = c.align.value_or(TextAlignment::center);
+            const double margin = c.margin.value_or(FrameLayout::sideMargin);
+            const double width =
+                FrameLayout::fittedCaptionWidth(FrameLayout::captionWidth(W, c.width), W, align, margin);
+            box = FrameLayout::CaptionBox{caption->height(width), width, c.position.value_or(CaptionPosition::top),
+                                          align, c.inset.value_or(FrameLayout::edgeMargin), margin};
+            if (auto tail = FrameLayout::overflow(*box, QSizeF(W, H), style.layout)) {
+                throw VeltrixError::renderFailed(frame.name + ": the " + frame.locale + " caption doesn't fit: " + *tail);
+            }
+        }
+        std::vector<double> aspects;
+        for (const Pose* pose : poses) aspects.push_back(pose->aspect());
+        FrameLayout layout = FrameLayout::compute(QSizeF(W, H), style.layout, box, aspects, style.scale,
+                                                  QPointF(style.offsetX, style.offsetY));
+        if (layout.devices.size() == 2 && style.second) {
+            QRectF& r = layout.devices[0];
+            const double s = style.second->scale.value_or(1);
+            const std::vector<double> offset = style.second->offset.value_or(std::vector<double>{});
+            const double dx = offset.size() > 0 ? offset[0] : 0;
+            const double dy = offset.size() > 1 ? offset[1] : 0;
+            const QPointF centre = r.center();
+            r = QRectF(centre.x() - s * r.width() / 2 + W * dx, centre.y() - s * r.height() / 2 + H * dy,
+                       s * r.width(), s * r.height());
+        }
+        std::vector<QImage> devices;
+        for (std::size_t d = 0; d < std::min(poses.size(), pictures.size()); ++d) {
+            devices.push_back(DeviceCompositor::render(pictures[d], *poses[d]));
+        }
+        CanvasPiece piece;
+        piece.slotX = W * static_cast<double>(i);
+        piece.caption = std::move(caption);
+        piece.layout = std::move(layout);
+        if (devices.size() == 2) {
+            piece.devices = {devices[1], devices[0]};
+            piece.rotations = {0, style.rotation};
+        } else {
+            piece.devices = std::move(devices);
+            piece.rotations = {style.rotation};
+        }
+        piece.layer = style.layer;
+        pieces.push_back(std::move(piece));
+    }
+
+    std::vector<std::pair<QRectF, Background>> backgrounds;
+    const std::optional<Panorama> panorama = t.panorama(frames.front().name, frames.front().deviceKey);
+    if (panorama && panorama->background) {
+        backgrounds.emplace_back(QRectF(0, 0, W * static_cast<double>(n), H), *panorama->background);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            backgrounds.emplace_back(QRectF(W * static_cast<double>(i), 0, W, H),
+                                     t.style(frames[i].name, frames[i].deviceKey).background);
+        }
+    }
+    for (const auto& [rect, background] : backgrounds) {
+        if (const auto* picture = std::get_if<Background::Image>(&background.value)) (void)image(picture->path);
+    }
+    if (n > 1) {
+        std::set<std::string> all;
+        for (const OutputFrame& f : frames) {
+            const auto& paths = report.sources[f.id()];
+            all.insert(paths.begin(), paths.end());
+        }
+        for (const OutputFrame& f : frames) report.sources[f.id()] = std::vector<std::string>(all.begin(), all.end());
+    }
+
+    const QImage canvas = CanvasRenderer::draw(QSizeF(W * static_cast<double>(n), H), backgrounds,
+                                               [this](const std::string& path) { return image(path); }, pieces);
+    if (n == 1) return {canvas};
+    std::vector<QImage> slices;
+    for (std::size_t i = 0; i < n; ++i) {
+        QImage slice = canvas.copy(QRect(size.width() * static_cast<int>(i), 0, size.width(), size.height()));
+        if (slice.isNull()) throw VeltrixError::renderFailed("couldn't cut panorama slice " + std::to_string(i));
+        slices.push_back(std::move(slice));
+    }
+    return slices;
+}
+
+std::pair<std::vector<const Pose*>, std::vector<QImage>> RenderContext::deviceInputs(const OutputFrame& frame,
+                                                                                      GroupReport& report) {
+    const ResolvedStyle style = runner_.tmpl.style(frame.name, frame.deviceKey);
+    std::pair<std::vector<const Pose*>, std::vector<QImage>> out;
+    if (style.layout == Layout::none) return out;
+    if (!style.pose) {
+        throw VeltrixError::invalidTemplate({frame.name + ": no device.pose in the frame or the defaults"});
+    }
+    out.first.push_back(&loadPose(*style.pose, style.mirror));
+    const std::string shown = style.capture.value_or(frame.name);
+    out.second.push_back(style.screen ? image(*style.screen) : capture(shown, frame, report));
+    if (style.layout == Layout::twoDevices) {
+        std::string secondFrame;
+        std::string secondPose = *style.pose;
+        if (style.second) {
+            secondFrame = style.second->frame;
+            secondPose = style.second->pose.value_or(*style.pose);
+        } else {
+            secondFrame = Template::nextFrame(shown, setFrames_);
+        }
+        out.first.push_back(&loadPose(secondPose, style.mirror));
+        out.second.push_back(capture(secondFrame, frame, report));
+    }
+    return out;
+}
+
+const Pose& RenderContext::loadPose(const std::string& name, bool mirrored) {
+    const std::string key = mirrored ? name + "#mirrored" : name;
+    const std::shared_ptr<const Pose> pose = cached(poses_, key, [&]() -> std::shared_ptr<const Pose> {
+        fs::path folder;
+        if (name.find('/') != std::string::npos) {
+            folder = resolve(name);
+        } else {
+            auto found = PoseLibrary::lookup(name, runner_.bundle.root, PoseLibrary::userFolder());
+            if (!found) {
+                throw VeltrixError::poseInvalid(
+                    name, "it isn't in the project's poses/, your pose library or the poses built into Veltrix. "
+                          "Import it, or copy it in from the Mac that has it");
+            }
+            folder = found->folder;
+        }
+        Pose loaded = Pose::load(folder);
+        return std::make_shared<const Pose>(mirrored ? loaded.mirrored() : std::move(loaded));
+    });
+    return *pose;
+}
+
+QImage RenderContext::capture(const std::string& captureFrame, const OutputFrame& frame, GroupReport& report) {
+    const std::string id = frame.set + "/" + frame.locale + "/" + frame.deviceKey + "/" +
+                           std::string(rawValue(frame.appearance)) + "/" + captureFrame;
+    auto record = std::find_if(captures_.cells.begin(), captures_.cells.end(),
+                               [&](const CellRecord& r) { return r.id == id; });
+    if (record == captures_.cells.end() || record->status == CellRecord::Status::failed || !record->screenshot()) {
+        throw VeltrixError::captureMissing(id);
+    }
+    if (record->status == CellRecord::Status::unsettled) {
+        report.log.push_back("    ⚠︎ " + id + " never settled when captured");
+    }
+    const std::string path = record->screenshot()->path;
+    report.sources[frame.id()].push_back(path);
+    const fs::path outputRoot = runner_.bundle.outputRoot();
+    // A path read back from the manifest is only read inside the output folder.
+    const std::optional<fs::path> file = confinedPath(outputRoot, path);
+    if (!file) throw VeltrixError::imageUnreadable((outputRoot / path).string());
+    return cached(pictures_, file->string(), [&] { return Images::loadForDrawing(*file); });
+}
+
+QImage RenderContext::image(const std::string& path) {
+    return cached(images_, path, [&] { return Images::loadForDrawing(resolve(path)); });
+}
+
+QSize RenderContext::canvasSize(const OutputFrame& frame, GroupReport& report) const {
+    std::optional<PixelSize> size;
+    if (auto it = runner_.tmpl.canvas.find(frame.deviceKey); it != runner_.tmpl.canvas.end()) {
+        size = it->second;
+    } else if (auto slot = runner_.bundle.project.devices.find(frame.deviceKey);
+               slot != runner_.bundle.project.devices.end()) {
+        size = slot->second.expectedSize;
+    }
+    if (!size) {
+        throw VeltrixError::invalidTemplate({"no canvas size for " + frame.deviceKey +
+                                             ": add it to the template's canvas or the device's expectedSize"});
+    }
+    if (!AppStoreSizes::isAccepted(*size)) {
+        report.log.push_back("    ⚠︎ " + std::to_string(size->width) + " × " + std::to_string(size->height) +
+                             " is not an App Store screenshot size");
+    }
+    return QSize(size->width, size->height);
+}
+
+}  // namespace veltrix

@@ -1,0 +1,95 @@
+#pragma once
+// The working state of one render call, shared by all its variants: the run
+// manifest, the fonts and the poses and pictures loaded once. Groups of
+// output frames may be drawn on several threads at once; what they report
+// (log lines, sources) is kept per group and handed over in order.
+
+#include "VeltrixKit/Records/RunManifest.h"
+#include "VeltrixKit/Render/Drawing/FontLibrary.h"
+#include "VeltrixKit/Render/Poses/Pose.h"
+#include "VeltrixKit/Render/RenderManifest.h"
+#include "VeltrixKit/Render/Runner/RenderRunner.h"
+
+#include <QImage>
+#include <QSize>
+
+#include <exception>
+#include <future>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace veltrix {
+
+// What drawing one group of output frames reports.
+struct GroupReport {
+    std::vector<std::string> log;
+    std::map<std::string, std::vector<std::string>> sources;  // by output id, in drawing order
+};
+
+// One group of output frames (a frame, or the frames of a panorama) of one variant.
+struct FrameGroup {
+    std::vector<OutputFrame> frames;    // painted together
+    std::vector<OutputFrame> wanted;    // the ones kept
+    std::vector<QImage> pictures;       // one per frame of `frames` on success
+    std::exception_ptr error;
+    GroupReport report;
+    double cost = 0;  // bytes its drawing holds at once, about
+};
+
+class RenderContext {
+public:
+    struct Result {
+        OutputFrame frame;
+        std::optional<QImage> image;
+        std::exception_ptr error;
+    };
+
+    RenderContext(const RenderRunner& runner, std::string setName, RunManifest captures);
+
+    const RenderRunner& runner() const { return runner_; }
+    FontLibrary& fonts() { return fonts_; }
+    const std::map<std::string, std::vector<std::string>>& sources() const { return sources_; }
+
+    // The groups of a variant in drawing order, nothing drawn yet.
+    std::vector<FrameGroup> plan(const std::string& locale, const std::string& device, Appearance appearance,
+                                 const std::vector<std::string>& captureNames, const std::set<std::string>& wanted);
+    // Draws one group; safe to call for several groups at once.
+    void draw(FrameGroup& group);
+    // Takes over a drawn group's log lines and sources (in group order) and
+    // gives its results.
+    std::vector<Result> commit(FrameGroup& group);
+
+    // One variant, drawn group after group on this thread, sorted by position.
+    std::vector<Result> renderVariant(const std::string& locale, const std::string& device, Appearance appearance,
+                                      const std::vector<std::string>& captureNames, const std::set<std::string>& wanted);
+
+private:
+    std::vector<QImage> render(const std::vector<OutputFrame>& frames, GroupReport& report);
+    std::pair<std::vector<const Pose*>, std::vector<QImage>> deviceInputs(const OutputFrame& frame, GroupReport& report);
+    const Pose& loadPose(const std::string& name, bool mirrored);
+    QImage capture(const std::string& captureFrame, const OutputFrame& frame, GroupReport& report);
+    QImage image(const std::string& path);
+    QSize canvasSize(const OutputFrame& frame, GroupReport& report) const;
+    std::filesystem::path resolve(const std::string& path) const;
+
+    template <class T>
+    using Cache = std::map<std::string, std::shared_future<T>>;
+    template <class T, class Load>
+    T cached(Cache<T>& cache, const std::string& key, Load&& load);
+
+    const RenderRunner& runner_;
+    std::string setName_;
+    RunManifest captures_;
+    FontLibrary fonts_;
+    std::mutex mutex_;
+    Cache<std::shared_ptr<const Pose>> poses_;
+    Cache<QImage> images_;    // template pictures, by their text
+    Cache<QImage> pictures_;  // captures, by their path
+    std::vector<std::string> setFrames_;
+    std::map<std::string, std::vector<std::string>> sources_;
+};
+
+}  // namespace veltrix

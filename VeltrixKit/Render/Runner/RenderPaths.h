@@ -1,0 +1,16 @@
+#pragma once
+// Paths a template names: "~" is the home folder, "/..." stays as it is, and
+// anything else is relative to the template's folder (not standardised).
+
+#include <exception>
+#include <filesystem>
+#include <string>
+
+namespace veltrix {
+
+std::string expandTilde(const std::string& path);
+std::filesystem::path resolvedAgainst(const std::filesystem::path& folder, const std::string& path);
+// An error's sentence: the engine's own, or the exception's text.
+std::string describe(const std::exception_ptr& error);
+
+}  // namespace veltrix

@@ -1,0 +1,360 @@
+#include "VeltrixKit/Render/Runner/RenderRunner.h"
+
+#include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Core/ManifestDates.h"
+#include "VeltrixKit/Export/PathChecks.h"
+#include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixKit/Records/RunManifest.h"
+#include "VeltrixKit/Render/Runner/OrderedRunner.h"
+#include "VeltrixKit/Render/Runner/RenderContext.h"
+#include "VeltrixKit/Render/Runner/RenderPaths.h"
+
+#include <QUuid>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace veltrix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* interrupted = "the render that wrote this was interrupted";
+constexpr const char* temporaryPrefix = "render-";
+
+// Each render's pictures wait in a folder of its own under ".lumeno/", on the
+// output folder's file system so they move in by rename. The folder carries
+// the process id: a later render removes what a killed one left.
+fs::path makeTemporaryFolder(const fs::path& outputRoot) {
+    const fs::path hidden = outputRoot / ".lumeno";
+    fs::create_directories(hidden);
+    std::error_code error;
+    for (fs::directory_iterator it(hidden, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(temporaryPrefix, 0) != 0) continue;
+        const std::string pid = name.substr(std::strlen(temporaryPrefix), name.find('.') - std::strlen(temporaryPrefix));
+        char* parsed = nullptr;
+        const long owner = std::strtol(pid.c_str(), &parsed, 10);
+        if (parsed == pid.c_str() || owner <= 0) continue;
+        if (::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH) {
+            std::error_code ignored;
+            fs::remove_all(it->path(), ignored);
+        }
+    }
+    const fs::path folder = hidden / (temporaryPrefix + std::to_string(::getpid()) + "." +
+                                      QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
+    fs::create_directory(folder);
+    return folder;
+}
+
+struct FolderLock {
+    int descriptor = -1;
+    ~FolderLock() {
+        if (descriptor >= 0) unlockAndClose(descriptor);
+    }
+};
+
+struct RemoveFolder {
+    fs::path folder;
+    ~RemoveFolder() {
+        if (folder.empty()) return;
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+};
+
+RenderManifest::Record recordFor(const OutputFrame& frame, const QDateTime& at, const std::string& fingerprint) {
+    RenderManifest::Record r;
+    r.id = frame.id();
+    r.frame = frame.name;
+    r.locale = frame.locale;
+    r.device = frame.deviceKey;
+    r.appearance = frame.appearance;
+    r.status = RenderManifest::Record::Status::failed;
+    r.renderedAt = at;
+    r.fingerprint = fingerprint;
+    return r;
+}
+
+std::string moveError(const std::string& relative, int error) {
+    return "couldn't move " + relative + " into place: " + std::strerror(error);
+}
+
+// A job of the pool: one group drawn, then its wanted pictures written.
+struct GroupJob {
+    FrameGroup group;
+    std::vector<std::string> written;  // per wanted frame: empty, or why it failed
+    std::vector<bool> writeOK;
+    bool lastOfVariant = false;
+};
+
+}  // namespace
+
+std::pair<Template, fs::path> RenderRunner::loadTemplate(const std::string& nameOrPath, const ProjectBundle& bundle) {
+    fs::path file;
+    const bool isPath = nameOrPath.find('/') != std::string::npos ||
+                        (nameOrPath.size() >= 5 && nameOrPath.compare(nameOrPath.size() - 5, 5, ".json") == 0);
+    if (isPath) {
+        file = fs::path(expandTilde(nameOrPath));
+        if (file.is_relative()) file = fs::current_path() / file;
+        file = file.lexically_normal();
+    } else {
+        file = bundle.root / "templates" / (nameOrPath + ".json");
+    }
+    std::error_code error;
+    if (!fs::exists(file, error)) throw VeltrixError::invalidTemplate({"no template at " + file.string()});
+    const QByteArray bytes = readWholeFile(file);
+    try {
+        return {Template::decoded(bytes), file};
+    } catch (const json::DecodingError& e) {
+        std::string message = ProjectBundle::describe(e);
+        const std::string project = std::string(ProjectBundle::fileName) + ":";
+        if (e.codingPath().empty() && message.rfind(project, 0) == 0) {
+            message = file.filename().string() + ":" + message.substr(project.size());
+        }
+        throw VeltrixError::invalidTemplate({message});
+    }
+}
+
+std::string RenderRunner::framedFolder(std::string_view set, const fs::path& templateURL) {
+    return std::string(set) + "." + templateURL.stem().string();
+}
+
+std::pair<std::vector<std::string>, std::unique_ptr<RenderContext>> RenderRunner::prepare(const std::string& set) const {
+    auto it = bundle.project.sets.find(set);
+    if (it == bundle.project.sets.end()) throw VeltrixError::unknownName("set", set);
+    std::vector<std::string> captureNames;
+    for (const Frame& f : it->second.frames) captureNames.push_back(f.name);
+    if (auto problems = tmpl.validate(captureNames, it->second.devices); !problems.empty()) {
+        throw VeltrixError::invalidTemplate(std::move(problems));
+    }
+    FontLibrary fonts;
+    std::vector<fs::path> files;
+    for (const std::string& f : tmpl.fontFiles) files.push_back(resolvedAgainst(templateURL.parent_path(), f));
+    const RunManifest captures = RunManifest::load(RunManifest::url(bundle.outputRoot(), set), set);
+    auto context = std::make_unique<RenderContext>(*this, set, captures);
+    context->fonts().registerFiles(files);
+    return {std::move(captureNames), std::move(context)};
+}
+
+RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filter) const {
+    const QDateTime startedAt = QDateTime::currentDateTimeUtc();
+    auto [captureNames, context] = prepare(set);
+    const CaptureSet& captureSet = bundle.project.sets.at(set);
+
+    std::set<std::string> listed;
+    for (const std::string& device : captureSet.devices) {
+        for (const std::string& name : tmpl.outputs(captureNames, device)) listed.insert(name);
+    }
+    for (const std::string& name : filter.frames) {
+        if (!listed.contains(name)) throw VeltrixError::unknownName("frame", name);
+    }
+
+    MatrixFilter variantsFilter;
+    variantsFilter.locales = filter.locales;
+    variantsFilter.devices = filter.devices;
+    variantsFilter.appearances = filter.appearances;
+    struct Variant {
+        std::string locale;
+        std::string device;
+        Appearance appearance;
+        bool operator==(const Variant&) const = default;
+    };
+    std::vector<Variant> variants;
+    for (const Cell& cell : bundle.project.cells(set, variantsFilter)) {
+        Variant v{cell.locale, cell.deviceKey, cell.appearance};
+        if (std::find(variants.begin(), variants.end(), v) == variants.end()) variants.push_back(v);
+    }
+
+    const fs::path outputRoot = bundle.outputRoot();
+    const std::string folder = framedFolder(set);
+    const fs::path framed = outputRoot / folder;
+    fs::create_directories(framed);
+
+    FolderLock lock;
+    lock.descriptor = ::open(framed.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock.descriptor >= 0 && flockRetrying(lock.descriptor, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (error == EWOULDBLOCK) {
+            throw VeltrixError::renderFailed("Another render of " + folder + " is running; try again when it's finished.");
+        }
+        // A lock that cannot be taken for another reason does not stop the render.
+        ::close(lock.descriptor);
+        lock.descriptor = -1;
+    }
+
+    const std::string print = fingerprint(tmpl, set, bundle, templateURL);
+    RemoveFolder temporary{makeTemporaryFolder(outputRoot)};
+
+    // Every group of every variant, in order; drawn on the pool, handed back in order.
+    std::vector<GroupJob> jobs;
+    std::vector<std::size_t> variantStart;
+    for (const Variant& v : variants) {
+        variantStart.push_back(jobs.size());
+        for (FrameGroup& g : context->plan(v.locale, v.device, v.appearance, captureNames, filter.frames)) {
+            jobs.push_back(GroupJob{std::move(g), {}, {}, false});
+        }
+        if (!jobs.empty() && jobs.size() > variantStart.back()) jobs.back().lastOfVariant = true;
+    }
+
+    std::vector<RenderManifest::Record> records;
+    std::vector<std::pair<RenderContext::Result, std::string>> pending;  // this variant's results and write errors
+    auto finishVariant = [&] {
+        std::stable_sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) {
+            return a.first.frame.position < b.first.frame.position;
+        });
+        for (auto& [result, writeError] : pending) {
+            RenderManifest::Record record = recordFor(result.frame, startedAt, print);
+            if (auto it = context->sources().find(result.frame.id()); it != context->sources().end()) {
+                record.sources = it->second;
+            }
+            if (result.error) record.error = describe(result.error);
+            if (result.image) {
+                if (writeError.empty()) {
+                    const std::string relative = result.frame.relativePath();
+                    if (log) log("    ✓ " + relative);
+                    record.status = RenderManifest::Record::Status::rendered;
+                    record.output = relative;
+                    record.width = result.image->width();
+                    record.height = result.image->height();
+                } else {
+                    record.error = writeError;
+                }
+            }
+            records.push_back(std::move(record));
+        }
+        pending.clear();
+    };
+
+    std::vector<std::vector<std::pair<RenderContext::Result, std::string>>> drawn(jobs.size());
+    OrderedRunner runner{threads};
+    runner.run(
+        jobs.size(), [&](std::size_t i) { return jobs[i].group.cost; },
+        [&](std::size_t i) {
+            context->draw(jobs[i].group);
+            if (jobs[i].group.error) return;
+            // Pictures are encoded on the pool too.
+            for (std::size_t k = 0; k < jobs[i].group.frames.size(); ++k) {
+                const OutputFrame& f = jobs[i].group.frames[k];
+                if (std::find(jobs[i].group.wanted.begin(), jobs[i].group.wanted.end(), f) == jobs[i].group.wanted.end()) {
+                    continue;
+                }
+                std::string error;
+                try {
+                    const fs::path file = temporary.folder / f.relativePath();
+                    fs::create_directories(file.parent_path());
+                    Images::writeOpaquePNG(jobs[i].group.pictures[k], file);
+                } catch (...) {
+                    error = describe(std::current_exception());
+                }
+                jobs[i].written.push_back(error);
+            }
+        },
+        [&](std::size_t i) {
+            if (std::find(variantStart.begin(), variantStart.end(), i) != variantStart.end()) cancellation.check();
+            GroupJob& job = jobs[i];
+            std::vector<RenderContext::Result> results = context->commit(job.group);
+            for (std::size_t k = 0; k < results.size(); ++k) {
+                pending.emplace_back(std::move(results[k]), k < job.written.size() ? job.written[k] : std::string());
+            }
+            job.group = FrameGroup{};
+            if (job.lastOfVariant) {
+                finishVariant();
+                cancellation.check();
+            }
+        },
+        [&] { return cancellation.isCancelled(); });
+    cancellation.check();
+
+    const fs::path manifestFile = framed / std::string(RenderManifest::fileName);
+    RenderManifest manifest;
+    bool loaded = false;
+    try {
+        manifest = RenderManifest::decoded(readWholeFile(manifestFile));
+        loaded = true;
+    } catch (const std::exception&) {
+        loaded = false;
+    }
+    if (!loaded) {
+        manifest = RenderManifest{};
+        manifest.set = set;
+        manifest.updatedAt = QDateTime::currentDateTimeUtc();
+    }
+    manifest.templatePath = templateURL.string();
+    const std::vector<RenderManifest::Record> keeping = manifest.frames;
+    fs::create_directories(framed);
+
+    RenderManifest interim = manifest;
+    std::vector<RenderManifest::Record> marked = records;
+    for (RenderManifest::Record& r : marked) {
+        r.status = RenderManifest::Record::Status::failed;
+        r.output.reset();
+        r.error = interrupted;
+    }
+    interim.merge(marked);
+    if (checkpoint) checkpoint("interim");
+    writeAtomically(manifestFile, RenderManifest::encoded(interim));
+
+    for (RenderManifest::Record& r : records) {
+        if (!r.output) continue;
+        const std::string relative = *r.output;
+        const fs::path target = outputRoot / relative;
+        try {
+            if (checkpoint) checkpoint("move " + relative);
+            fs::create_directories(target.parent_path());
+            if (std::rename((temporary.folder / relative).c_str(), target.c_str()) != 0) {
+                throw std::runtime_error(moveError(relative, errno));
+            }
+        } catch (...) {
+            r.status = RenderManifest::Record::Status::failed;
+            r.output.reset();
+            r.error = describe(std::current_exception());
+        }
+    }
+
+    manifest.merge(records);
+    const std::vector<std::string> stale = manifest.reconcile(outputIDs(tmpl, set, bundle.project), keeping);
+    if (checkpoint) checkpoint("final");
+    writeAtomically(manifestFile, RenderManifest::encoded(manifest));
+
+    const std::string prefix = folder + "/";
+    for (const std::string& path : stale) {
+        if (path.rfind(prefix, 0) != 0) continue;
+        const std::string relative = path.substr(prefix.size());
+        const fs::path file = outputRoot / path;
+        if (Exporter::staysInside(relative) && !Exporter::goesThroughLink(relative, framed) &&
+            Exporter::isPlainFile(file)) {
+            std::error_code ignored;
+            fs::remove(file, ignored);
+        }
+    }
+    return RenderSummary{std::move(records), manifestFile};
+}
+
+std::vector<RenderedFrame> RenderRunner::renderListing(const std::string& set, const std::string& locale,
+                                                       const std::string& device, Appearance appearance) const {
+    auto [captureNames, context] = prepare(set);
+    std::vector<RenderContext::Result> results = context->renderVariant(locale, device, appearance, captureNames, {});
+    cancellation.check();
+    std::vector<RenderedFrame> out;
+    for (RenderContext::Result& r : results) {
+        RenderedFrame f;
+        f.name = r.frame.name;
+        f.position = r.frame.position;
+        f.image = r.image;
+        if (r.error) f.error = describe(r.error);
+        if (auto it = context->sources().find(r.frame.id()); it != context->sources().end()) f.sources = it->second;
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+}  // namespace veltrix

@@ -1,0 +1,145 @@
+// Renders the sample's listing (24 images) on one thread and on all cores,
+// then composes the same pictures with ImageMagick: a gradient, the caption,
+// the drawn device and the capture warped and masked into its screen, at the
+// renderer's own geometry; one process at a time and one per core.
+
+#include "VeltrixKit/Render/Poses/Pose.h"
+#include "VeltrixKit/Render/Poses/PoseLibrary.h"
+#include "VeltrixKit/Render/Runner/RenderRunner.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QThread>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace veltrix;
+namespace fs = std::filesystem;
+
+namespace {
+
+double renderSeconds(const ProjectBundle& bundle, int threads) {
+    auto [tmpl, url] = RenderRunner::loadTemplate("listing", bundle);
+    RenderRunner runner{bundle, tmpl, url, [](const std::string&) {}};
+    runner.threads = threads;
+    QElapsedTimer timer;
+    timer.start();
+    const RenderSummary summary = runner.run("app-store", {});
+    if (summary.rendered() != 24) std::fprintf(stderr, "only %d rendered\n", summary.rendered());
+    return timer.nsecsElapsed() / 1e9;
+}
+
+QString number(double v) { return QString::number(v, 'f', 1); }
+
+// One convert call for one output, at the device rectangle the renderer used.
+QStringList convertArguments(const fs::path& capture, const Pose& pose, const QRectF& device, QSize canvas,
+                             const QString& headline, const fs::path& out) {
+    const double k = device.width() / pose.body.width();
+    QStringList corners;
+    const QPointF o = device.topLeft();
+    const QImage c(QString::fromStdString(capture.string()));
+    const QPointF src[4] = {{0, 0}, {double(c.width()), 0}, {double(c.width()), double(c.height())}, {0, double(c.height())}};
+    for (int i = 0; i < 4; ++i) {
+        const QPointF d = o + pose.corners[i] * pose.scale * k;
+        corners << number(src[i].x()) + "," + number(src[i].y()) + " " + number(d.x()) + "," + number(d.y());
+    }
+    const QRectF screen(o + pose.corners[0] * pose.scale * k, o + pose.corners[2] * pose.scale * k);
+    const QString size = QString("%1x%2").arg(canvas.width()).arg(canvas.height());
+    return {"-limit", "thread", "1", "-size", size, "gradient:#EEF5EC-#C5DEC6",
+            // the device body
+            "-fill", "#A7A7AD", "-draw",
+            QString("roundrectangle %1,%2 %3,%4 %5,%5").arg(number(device.left()), number(device.top()), number(device.right()),
+                                                         number(device.bottom()), number(0.09 * device.width())),
+            "-fill", "#0B0B0D", "-draw",
+            QString("roundrectangle %1,%2 %3,%4 %5,%5").arg(number(device.left() + 10), number(device.top() + 10),
+                                                         number(device.right() - 10), number(device.bottom() - 10),
+                                                         number(0.085 * device.width())),
+            // the capture warped into the screen and masked by its rounded outline
+            "(", QString::fromStdString(capture.string()), "-alpha", "set", "-virtual-pixel", "transparent",
+            // captures are canvas-sized, so the warped picture keeps the canvas's size
+            "-distort", "Perspective", corners.join(" "),
+            "(", "-size", size, "xc:none", "-fill", "white", "-draw",
+            QString("roundrectangle %1,%2 %3,%4 %5,%5").arg(number(screen.left()), number(screen.top()),
+                                                         number(screen.right()), number(screen.bottom()),
+                                                         number(0.08 * device.width())),
+            ")", "-compose", "DstIn", "-composite", ")", "-compose", "Over", "-geometry", "+0+0", "-composite",
+            "-font", "/usr/share/fonts/opentype/inter/Inter-Bold.otf", "-pointsize", number(0.075 * canvas.width()),
+            "-fill", "#1F3B2A", "-gravity", "north", "-annotate", "+0+" + number(0.055 * canvas.height()), headline,
+            QString::fromStdString(out.string())};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: render_bench <captured sample project>\n");
+        return 2;
+    }
+    const ProjectBundle bundle = ProjectBundle::load(argv[1]);
+    const int cores = QThread::idealThreadCount();
+    renderSeconds(bundle, 0);  // warm: fonts, file caches
+    const double one = renderSeconds(bundle, 1);
+    const double all = renderSeconds(bundle, 0);
+
+    // The same 24 compositions for ImageMagick, from the framed manifest's geometry.
+    const fs::path out = bundle.outputRoot() / "magick";
+    fs::create_directories(out);
+    std::vector<QStringList> jobs;
+    for (const std::string device : {"iphone-6.9", "ipad-13"}) {
+        const Pose pose = Pose::load(PoseLibrary::lookup(device, bundle.root, PoseLibrary::userFolder())->folder);
+        const PixelSize canvas = *bundle.project.devices.at(device).expectedSize;
+        const double areaH = canvas.height * (1 - 0.055 - 0.055 - 0.15 - 0.03);
+        const double w = std::min(0.86 * canvas.width, pose.aspect() * areaH);
+        const QRectF rect(canvas.width / 2.0 - w / 2, canvas.height * 0.2, w, w / pose.aspect());
+        const auto& frames = bundle.project.sets.at("app-store").frames;
+        for (const std::string look : {"light", "dark"}) {
+            for (std::size_t i = 0; i < frames.size(); ++i) {
+                const fs::path capture = bundle.outputRoot() / "app-store" / "en-US" / device / look /
+                                         ("0" + std::to_string(i + 1) + "-" + frames[i].name + ".png");
+                jobs.push_back(convertArguments(capture, pose, rect, QSize(canvas.width, canvas.height),
+                                                QString::fromStdString(frames[i].name),
+                                                out / (device + "-" + look + "-" + frames[i].name + ".png")));
+            }
+        }
+    }
+    auto magick = [&](int parallel) {
+        QElapsedTimer timer;
+        timer.start();
+        std::size_t next = 0;
+        std::vector<QProcess*> running;
+        int failures = 0;
+        while (next < jobs.size() || !running.empty()) {
+            while (next < jobs.size() && static_cast<int>(running.size()) < parallel) {
+                auto* p = new QProcess;
+                p->start("/usr/bin/convert", jobs[next++]);
+                running.push_back(p);
+            }
+            running.front()->waitForFinished(-1);
+            if (running.front()->exitCode() != 0) {
+                ++failures;
+                if (failures == 1) std::fprintf(stderr, "%s\n", running.front()->readAllStandardError().constData());
+            }
+            delete running.front();
+            running.erase(running.begin());
+        }
+        if (failures) std::fprintf(stderr, "convert failed %d times\n", failures);
+        return timer.nsecsElapsed() / 1e9;
+    };
+    const double magickOne = magick(1);
+    const double magickAll = magick(cores);
+
+    const double images = 24;
+    std::printf("render bench: the sample's 24 framed images, %d cores\n", cores);
+    std::printf("  Veltrix, 1 thread     %6.2f images/s\n", images / one);
+    std::printf("  Veltrix, all cores    %6.2f images/s  (%.2f x one thread)\n", images / all, one / all);
+    std::printf("  convert, 1 process    %6.2f images/s\n", images / magickOne);
+    std::printf("  convert, %d processes %6.2f images/s\n", cores, images / magickAll);
+    std::printf("  Veltrix / convert     %6.2f on one core, %.2f on all\n", magickOne / one, magickAll / all);
+    return 0;
+}

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Captures the sample once in a home and project of its own, then times the renders.
+set -euo pipefail
+source=$1
+build=$2
+work=$(mktemp -d "${TMPDIR:-/tmp}/veltrix-bench-render.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home"
+mkdir -p "$HOME"
+cp -r "$source/SampleProject" "$work/project"
+cp -r "$build/../SampleProject/Mossgate.app" "$work/project/" 2>/dev/null || true
+(cd "$source" && scripts/install-sample.sh >/dev/null)
+"$build/bin/veltrix" run -p "$work/project" >/dev/null 2>&1
+"$build/bin/render_bench" "$work/project"

@@ -1,0 +1,55 @@
+#include "CommandHarness.h"
+
+#include "../VeltrixKit/Render/RenderFixture.h"
+#include "Commands/RenderCommand.h"
+
+#include <gtest/gtest.h>
+
+namespace veltrix::testing {
+namespace {
+
+TEST(RenderCommandTest, LibraryOnlyWarning) {
+    EXPECT_FALSE(RenderCommand::libraryOnlyWarning({}, "."));
+    EXPECT_EQ(RenderCommand::libraryOnlyWarning({"phone"}, "."),
+              "Using phone from your pose library, not the project: another Mac or CI won't have it. "
+              "`veltrix pose add phone -p .` copies it in.");
+    EXPECT_EQ(RenderCommand::libraryOnlyWarning({"ipad", "phone"}, "~/Apps/Moss"),
+              "Using ipad, phone from your pose library, not the project: another Mac or CI won't have them. "
+              "`veltrix pose add ipad phone -p ~/Apps/Moss` copies them in.");
+}
+
+TEST(RenderCommandTest, RendersWithALibraryPoseAndSaysSo) {
+    rendertest::RenderFixture f;
+    const std::filesystem::path library = f.root / "library";
+    std::filesystem::create_directories(library);
+    std::filesystem::rename(f.root / "poses" / "small", library / "small");
+    const QByteArray saved = qgetenv("LUMENO_POSE_LIBRARY");
+    qputenv("LUMENO_POSE_LIBRARY", QByteArray::fromStdString(library.string()));
+    const CommandResult result = runVeltrix({"render", "-p", f.root.string(), "-t", "t"});
+    if (saved.isEmpty()) {
+        qunsetenv("LUMENO_POSE_LIBRARY");
+    } else {
+        qputenv("LUMENO_POSE_LIBRARY", saved);
+    }
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(result.out.empty());
+    EXPECT_EQ(result.err.rfind("Using small from your pose library, not the project: another Mac or CI won't have it. "
+                               "`veltrix pose add small -p " + f.root.string() + "` copies it in.\n"
+                               "Rendering set store with t.json into " + f.framed().string() + "\n",
+                               0),
+              0u)
+        << result.err;
+    const std::string tail = "\n\n12 rendered, 0 failed. Manifest: " + f.manifestFile().string() + "\n";
+    EXPECT_EQ(result.err.substr(result.err.size() - tail.size()), tail);
+}
+
+TEST(RenderCommandTest, AFailedOutputExitsOne) {
+    rendertest::RenderFixture f;
+    std::filesystem::remove(f.root / "captures/store/en-US/phone/light/01-home.png");
+    const CommandResult result = runVeltrix({"render", "-p", f.root.string(), "-t", "t", "--locale", "en-US"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("5 rendered, 1 failed. Manifest: "), std::string::npos) << result.err;
+}
+
+}  // namespace
+}  // namespace veltrix::testing

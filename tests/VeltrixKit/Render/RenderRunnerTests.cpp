@@ -1,0 +1,308 @@
+#include "RenderFixture.h"
+
+#include "VeltrixKit/Core/Cancellation.h"
+#include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Records/RecordFiles.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <stop_token>
+
+namespace veltrix::rendertest {
+namespace {
+
+using Status = RenderManifest::Record::Status;
+
+std::string errorOf(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const VeltrixError& e) {
+        return e.description();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+TEST(RenderRunner, RendersEveryOutputWithItsRecordAndManifest) {
+    RenderFixture f;
+    const RenderSummary summary = f.render();
+    ASSERT_EQ(summary.records.size(), 12u);
+    EXPECT_EQ(summary.rendered(), 12);
+    EXPECT_EQ(summary.manifest, f.manifestFile());
+    const RenderManifest::Record& first = summary.records.front();
+    EXPECT_EQ(first.id, "store/en-US/phone/light/home");
+    EXPECT_EQ(first.output, "store.t/en-US/phone/light/01-home.png");
+    EXPECT_EQ(first.width, 90);
+    EXPECT_EQ(first.height, 180);
+    EXPECT_EQ(first.sources, (std::vector<std::string>{"store/en-US/phone/light/01-home.png"}));
+    ASSERT_TRUE(first.fingerprint);
+    EXPECT_EQ(first.fingerprint->size(), 64u);
+    EXPECT_EQ(f.manifest().frames, summary.records);
+    EXPECT_EQ(f.manifest().templatePath, f.templateFile().string());
+    const QImage picture(QString::fromStdString((f.root / "captures" / *first.output).string()));
+    EXPECT_EQ(picture.size(), QSize(90, 180));
+    EXPECT_FALSE(picture.hasAlphaChannel());
+    EXPECT_EQ(f.lines[0], "  • en-US phone light home");
+    EXPECT_EQ(f.lines[1], "    ⚠︎ 90 × 180 is not an App Store screenshot size");
+    EXPECT_NE(std::find(f.lines.begin(), f.lines.end(), "    ✓ store.t/de-DE/phone/dark/03-detail.png"), f.lines.end());
+    EXPECT_FALSE(f.temporaryLeft());
+}
+
+TEST(RenderRunner, SecondRenderIsTheSameAndFingerprintsFollowTheInputs) {
+    RenderFixture f;
+    const RenderSummary one = f.render();
+    const auto firstPictures = pictures(f.framed());
+    const RenderSummary two = f.render();
+    EXPECT_EQ(pictures(f.framed()), firstPictures);
+    EXPECT_EQ(undated(two.records), undated(one.records));
+
+    // Touching a file the template names (the pose folder's pose.json) changes every fingerprint.
+    fs::last_write_time(f.root / "poses" / "small" / "pose.json",
+                        fs::last_write_time(f.root / "poses" / "small" / "pose.json") + std::chrono::seconds(5));
+    const RenderSummary touched = f.render();
+    for (std::size_t i = 0; i < one.records.size(); ++i) EXPECT_NE(touched.records[i].fingerprint, one.records[i].fingerprint);
+
+    // An edited template too.
+    f.writeTemplate(R"({"schemaVersion": 1, "canvas": {"phone": [90, 180]}, "order": ["home", "detail"],
+      "defaults": {"device": {"pose": "small"}, "background": {"color": "#DDEEDD"}}})");
+    const RenderSummary edited = f.render();
+    ASSERT_EQ(edited.records.size(), 8u);
+    EXPECT_NE(edited.records[0].fingerprint, touched.records[0].fingerprint);
+    // "list" left the order: its records and pictures are gone; detail moved to position 2.
+    const RenderManifest m = f.manifest();
+    EXPECT_EQ(m.frames.size(), 8u);
+    for (const auto& r : m.frames) EXPECT_NE(r.frame, "list");
+    EXPECT_FALSE(fs::exists(f.framed() / "en-US/phone/light/02-list.png"));
+    EXPECT_FALSE(fs::exists(f.framed() / "en-US/phone/light/03-detail.png"));
+    EXPECT_TRUE(fs::exists(f.framed() / "en-US/phone/light/02-detail.png"));
+}
+
+TEST(RenderRunner, OneThreadAndManyGiveTheSameFilesRecordsAndLog) {
+    RenderFixture a;
+    RenderFixture b;
+    a.writeTemplate(R"({"schemaVersion": 1, "canvas": {"phone": [90, 180]}, "panoramas": [{"frames": ["list", "detail"]}],
+      "defaults": {"device": {"pose": "small"}, "caption": {"headline": {"en": "Hi"}}}})");
+    b.writeTemplate(bytes(a.templateFile()).toStdString());
+    b.capture();
+    const RenderSummary one = a.render(1);
+    const RenderSummary many = b.render(4);
+    EXPECT_EQ(pictures(a.framed()), pictures(b.framed()));
+    EXPECT_EQ(undated(one.records).size(), undated(many.records).size());
+    for (std::size_t i = 0; i < one.records.size(); ++i) {
+        EXPECT_EQ(one.records[i].id, many.records[i].id);
+        EXPECT_EQ(one.records[i].sources, many.records[i].sources);
+        EXPECT_EQ(one.records[i].status, many.records[i].status);
+    }
+    EXPECT_EQ(a.lines, b.lines);
+    EXPECT_EQ(one.records[1].sources, (std::vector<std::string>{"store/en-US/phone/light/02-list.png",
+                                                                "store/en-US/phone/light/03-detail.png"}));
+}
+
+TEST(RenderRunner, AnotherRenderHoldingTheFolderRefusesAtOnce) {
+    RenderFixture f;
+    fs::create_directories(f.framed());
+    const int held = ::open(f.framed().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    // flock locks belong to the open file, so a second open in this process is refused too.
+    EXPECT_EQ(errorOf([&] { f.render(); }),
+              "Render failed: Another render of store.t is running; try again when it's finished.");
+    unlockAndClose(held);
+    EXPECT_FALSE(fs::exists(f.manifestFile()));
+    EXPECT_EQ(f.render().rendered(), 12);
+}
+
+TEST(RenderRunner, RefusesUnknownSetsFramesAndInvalidTemplatesBeforeWriting) {
+    RenderFixture f;
+    EXPECT_EQ(errorOf([&] { f.runner().run("nope", {}); }), "Unknown set \"nope\"");
+    MatrixFilter filter;
+    filter.frames = {"zeta", "alpha"};
+    EXPECT_EQ(errorOf([&] { f.render(1, filter); }), "Unknown frame \"alpha\"");
+    EXPECT_FALSE(fs::exists(f.framed()));
+    f.writeTemplate(R"({"schemaVersion": 1, "order": ["gone"]})");
+    EXPECT_NE(errorOf([&] { f.render(); }).find("gone (phone): shows the capture"), std::string::npos);
+    EXPECT_FALSE(fs::exists(f.framed()));
+}
+
+TEST(RenderRunner, FilteredRenderKeepsTheOtherRecords) {
+    RenderFixture f;
+    f.render();
+    const RenderManifest before = f.manifest();
+    MatrixFilter filter;
+    filter.locales = {"de-DE"};
+    filter.frames = {"list"};
+    const RenderSummary summary = f.render(1, filter);
+    ASSERT_EQ(summary.records.size(), 2u);
+    EXPECT_EQ(summary.records[0].id, "store/de-DE/phone/light/list");
+    const RenderManifest after = f.manifest();
+    ASSERT_EQ(after.frames.size(), 12u);
+    EXPECT_EQ(after.frames[0], before.frames[0]);
+}
+
+TEST(RenderRunner, FailedOutputsAreRecordedAndKeepTheirLastGoodPicture) {
+    RenderFixture f;
+    f.render();
+    const QByteArray old = bytes(f.framed() / "en-US/phone/light/01-home.png");
+    fs::remove(f.root / "captures/store/en-US/phone/light/01-home.png");
+    std::vector<CellRecord> cells = RunManifest::load(RunManifest::url(f.root / "captures", "store"), "store").cells;
+    cells[1].status = CellRecord::Status::failed;  // en-US light list
+    cells[2].status = CellRecord::Status::unsettled;
+    RunManifest::make("store", QDateTime::currentDateTimeUtc(), cells).write(RunManifest::url(f.root / "captures", "store"));
+    f.lines.clear();
+    const RenderSummary summary = f.render();
+    EXPECT_EQ(summary.failed(), 2);
+    EXPECT_EQ(summary.records[0].status, Status::failed);
+    EXPECT_EQ(summary.records[0].error, "Could not read the image at " + (f.root / "captures/store/en-US/phone/light/01-home.png").string());
+    EXPECT_EQ(summary.records[1].error, "No capture for store/en-US/phone/light/list yet.");
+    EXPECT_FALSE(summary.records[0].output);
+    EXPECT_EQ(bytes(f.framed() / "en-US/phone/light/01-home.png"), old);
+    EXPECT_NE(std::find(f.lines.begin(), f.lines.end(), "    ⚠︎ store/en-US/phone/light/detail never settled when captured"),
+              f.lines.end());
+    EXPECT_NE(std::find(f.lines.begin(), f.lines.end(), "    ✗ No capture for store/en-US/phone/light/list yet."),
+              f.lines.end());
+}
+
+TEST(RenderRunner, InjectedFailuresLeaveTheStatesTheNextRenderCompletes) {
+    for (const std::string step : {"interim", "move store.t/en-US/phone/dark/02-list.png", "final"}) {
+        SCOPED_TRACE(step);
+        RenderFixture f;
+        f.render();
+        const QByteArray before = bytes(f.manifestFile());
+        const QByteArray oldPicture = bytes(f.framed() / "en-US/phone/dark/02-list.png");
+        f.writeTemplate(R"({"schemaVersion": 1, "canvas": {"phone": [90, 180]},
+          "defaults": {"device": {"pose": "small"}, "background": {"color": "#332211"}}})");
+        RenderRunner runner = f.runner();
+        runner.checkpoint = [&](std::string_view at) {
+            if (at == step) throw std::runtime_error("injected");
+        };
+        if (step.rfind("move", 0) == 0) {
+            const RenderSummary summary = runner.run("store", {});
+            EXPECT_EQ(summary.failed(), 1);
+            EXPECT_EQ(bytes(f.framed() / "en-US/phone/dark/02-list.png"), oldPicture);
+            const auto failed = std::find_if(summary.records.begin(), summary.records.end(),
+                                             [](const auto& r) { return r.status == Status::failed; });
+            EXPECT_EQ(failed->error, "injected");
+            EXPECT_EQ(failed->width, 90);
+        } else {
+            EXPECT_EQ(errorOf([&] { runner.run("store", {}); }), "injected");
+        }
+        if (step == "interim") {
+            EXPECT_EQ(bytes(f.manifestFile()), before);
+        }
+        if (step == "final") {
+            for (const auto& r : f.manifest().frames) EXPECT_EQ(r.error, "the render that wrote this was interrupted");
+        }
+        EXPECT_FALSE(f.temporaryLeft());
+        EXPECT_EQ(f.render().rendered(), 12);
+        for (const auto& r : f.manifest().frames) EXPECT_EQ(r.status, Status::rendered);
+    }
+}
+
+// Run by the test below in a process of its own, which it kills in the middle of the moves.
+TEST(RenderRunnerChild, RenderKilledAtTheThirdMove) {
+    const QByteArray root = qgetenv("VELTRIX_RENDER_CHILD_ROOT");
+    if (root.isEmpty()) GTEST_SKIP() << "run by KilledDuringTheMovesLeavesAManifestThatLoads";
+    RenderFixture f{fs::path(root.toStdString())};
+    RenderRunner runner = f.runner();
+    int moves = 0;
+    runner.checkpoint = [&](std::string_view at) {
+        if (at.rfind("move", 0) == 0 && ++moves == 3) ::raise(SIGKILL);
+    };
+    runner.run("store", {});
+}
+
+TEST(RenderRunner, KilledDuringTheMovesLeavesAManifestThatLoads) {
+    RenderFixture f;
+    f.render();
+    f.writeTemplate(R"({"schemaVersion": 1, "canvas": {"phone": [90, 180]},
+      "defaults": {"device": {"pose": "small"}, "background": {"color": "#112233"}}})");
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VELTRIX_RENDER_CHILD_ROOT", QString::fromStdString(f.root.string()));
+    child.setProcessEnvironment(environment);
+    child.start(QString::fromStdString(fs::read_symlink("/proc/self/exe").string()),
+                {"--gtest_filter=RenderRunnerChild.*"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
+    const RenderManifest interim = f.manifest();
+    ASSERT_EQ(interim.frames.size(), 12u);
+    for (const auto& r : interim.frames) EXPECT_EQ(r.error, "the render that wrote this was interrupted");
+    EXPECT_TRUE(f.temporaryLeft());
+    EXPECT_EQ(f.render().rendered(), 12);
+    EXPECT_FALSE(f.temporaryLeft());
+}
+
+TEST(RenderRunner, CancellationChangesNothing) {
+    RenderFixture f;
+    f.render();
+    const QByteArray before = bytes(f.manifestFile());
+    std::stop_source stop;
+    stop.request_stop();
+    RenderRunner runner = f.runner(4);
+    runner.cancellation = Cancellation(stop.get_token());
+    EXPECT_THROW(runner.run("store", {}), Cancelled);
+    EXPECT_EQ(bytes(f.manifestFile()), before);
+    EXPECT_FALSE(f.temporaryLeft());
+}
+
+TEST(RenderRunner, ListingRendersOneVariantInMemory) {
+    RenderFixture f;
+    const auto frames = f.runner().renderListing("store", "de-DE", "phone", Appearance::dark);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[2].name, "detail");
+    EXPECT_EQ(frames[2].position, 3);
+    ASSERT_TRUE(frames[2].image);
+    EXPECT_EQ(frames[2].image->size(), QSize(90, 180));
+    EXPECT_EQ(frames[2].sources, (std::vector<std::string>{"store/de-DE/phone/dark/03-detail.png"}));
+    EXPECT_FALSE(fs::exists(f.framed()));
+}
+
+TEST(RenderRunner, TemplatesByNameOrPath) {
+    RenderFixture f;
+    EXPECT_EQ(RenderRunner::loadTemplate("t", f.bundle()).second, f.templateFile());
+    EXPECT_EQ(RenderRunner::loadTemplate(f.templateFile().string(), f.bundle()).second, f.templateFile());
+    EXPECT_EQ(errorOf([&] { RenderRunner::loadTemplate("missing", f.bundle()); }),
+              "Invalid template:\n  - no template at " + (f.root / "templates/missing.json").string());
+    put(f.root / "templates" / "bad.json", R"({"schemaVersion": 1, "defaults": {"layout": "twoDevices"}})");
+    EXPECT_NE(errorOf([&] { RenderRunner::loadTemplate("bad", f.bundle()); }).find("defaults.layout"), std::string::npos);
+    EXPECT_EQ(RenderRunner::framedFolder("app-store", "/x/marketing.json"), "app-store.marketing");
+}
+
+TEST(RenderFingerprintTest, StampsAndOutputs) {
+    RenderFixture f;
+    const ProjectBundle bundle = f.bundle();
+    auto [tmpl, url] = RenderRunner::loadTemplate("t", bundle);
+    const std::string print = RenderRunner::fingerprint(tmpl, "store", bundle, url);
+    EXPECT_EQ(print, RenderRunner::fingerprint(tmpl, "store", bundle, url));
+    const auto named = RenderRunner::filesNamed(tmpl, bundle, url);
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named[0], f.root / "poses" / "small");
+    const auto lines = RenderRunner::stamps(named[0], f.root);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "project:poses/small -1 " + lines[0].substr(lines[0].rfind(' ') + 1));
+    EXPECT_EQ(lines[1].rfind("project:poses/small/pose.json ", 0), 0u);
+    const auto folderTime = fs::last_write_time(f.root / "poses" / "small");
+    put(f.root / "poses" / "small" / ".hidden", "x");
+    fs::last_write_time(f.root / "poses" / "small", folderTime);  // the folder's own stamp aside
+    EXPECT_EQ(RenderRunner::fingerprint(tmpl, "store", bundle, url), print);
+    Template missing = tmpl;
+    missing.defaults.background = Background::image("~/nowhere.png");
+    const auto missingLines = RenderRunner::stamps(RenderRunner::filesNamed(missing, bundle, url)[0], f.root);
+    EXPECT_EQ(missingLines[0].substr(missingLines[0].size() - 7), " -1 0.0");
+    EXPECT_EQ(RenderRunner::outputIDs(tmpl, "store", bundle.project).size(), 12u);
+    Template empty = tmpl;
+    empty.devices["phone"].order = std::vector<std::string>{};
+    EXPECT_TRUE(RenderRunner::outputIDs(empty, "store", bundle.project).empty());
+}
+
+}  // namespace
+}  // namespace veltrix::rendertest

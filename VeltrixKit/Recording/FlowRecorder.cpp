@@ -1,5 +1,7 @@
 #include "VeltrixKit/Recording/FlowRecorder.h"
 
+#include "VeltrixKit/Core/FreshUUID.h"
+
 #include "VeltrixKit/Capture/AXeDriver.h"
 #include "VeltrixKit/Capture/CaptureFailure.h"
 #include "VeltrixKit/Capture/ClockNote.h"
@@ -21,8 +23,7 @@ namespace {
 struct TemporaryFolder {
     std::filesystem::path path;
     explicit TemporaryFolder(const std::string& prefix) {
-        const std::string uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
-        path = std::filesystem::path(QDir::tempPath().toStdString()) / (prefix + uuid);
+        path = std::filesystem::path(QDir::tempPath().toStdString()) / (prefix + freshUUID());
         std::filesystem::create_directories(path);
     }
     ~TemporaryFolder() {

@@ -4,6 +4,7 @@
 #include "VeltrixKit/Recording/FlowRecorder.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,18 @@ using namespace veltrix;
 using namespace veltrix::testing;
 
 namespace {
+
+// Other test processes read screens too: count settle folders in a temporary
+// folder of this test's own.
+struct OwnTemporaryFolder {
+    QTemporaryDir folder;
+    QByteArray previous = qgetenv("TMPDIR");
+    OwnTemporaryFolder() { qputenv("TMPDIR", folder.path().toUtf8()); }
+    ~OwnTemporaryFolder() {
+        if (previous.isEmpty()) qunsetenv("TMPDIR");
+        else qputenv("TMPDIR", previous);
+    }
+};
 
 int settleFolders() {
     return int(QDir(QDir::tempPath()).entryList({"veltrix-record-*"}, QDir::Dirs).size());
@@ -41,6 +54,7 @@ const FrontmostApp own{100, "Example"};
 }  // namespace
 
 TEST(SettledScreen, Reads) {
+    const OwnTemporaryFolder temporary;
     const int before = settleFolders();
     struct Case {
         const char* name;
@@ -79,6 +93,7 @@ TEST(SettledScreen, Reads) {
 }
 
 TEST(SettledScreen, CancelledBetweenReadsLeavesNoFolder) {
+    const OwnTemporaryFolder temporary;
     const int before = settleFolders();
     Recorder r;
     std::stop_source stop;

@@ -16,6 +16,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -40,12 +41,16 @@ public:
     void writeOut(std::string_view text);
     void writeErr(std::string_view text);
 
+    // Why standard output failed to take a write (closed, disk full), once one did.
+    std::optional<std::string> outputFailure() const;
+
 private:
     void write(std::ostream& stream, std::string_view text, bool lineFeed);
 
     std::ostream& out_;
     std::ostream& err_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
+    std::optional<std::string> outputFailure_;
 };
 
 struct CommandInfo {

@@ -2,6 +2,7 @@
 
 #include "Commands/DeviceResolution.h"
 #include "VeltrixKit/Capture/AccessibilityText.h"
+#include "VeltrixKit/Core/NumberText.h"
 #include "VeltrixKit/Preflight/Preflight.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
@@ -14,7 +15,6 @@
 
 #include <QDateTime>
 
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <set>
@@ -91,11 +91,7 @@ void StatusCommand::configure(CLI::App& app) {
 
 std::string StatusCommand::percent(double fraction) {
     // round() takes halves away from zero; adding 0.0 turns -0 into 0.
-    const double rounded = std::round(fraction * 100) + 0.0;
-    char digits[400];
-    auto [end, error] = std::to_chars(digits, digits + sizeof digits, rounded, std::chars_format::fixed, 0);
-    if (error != std::errc{}) return "?%";
-    return std::string(digits, end) + "%";
+    return fixedText(std::round(fraction * 100) + 0.0, 0) + "%";
 }
 
 void StatusCommand::run(CommandIO& io) {

@@ -7,6 +7,7 @@
 #include "VeltrixKit/Capture/KeepAwake.h"
 #include "VeltrixKit/Capture/RunLease.h"
 #include "VeltrixKit/Core/ManifestDates.h"
+#include "VeltrixKit/Core/UserLocale.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixKit/Simulator/AppClock.h"
@@ -30,7 +31,7 @@ std::string freshUUID() { return QUuid::createUuid().toString(QUuid::WithoutBrac
 
 // The note's moment as the user reads dates: the month abbreviated, the time short.
 std::string localMoment(const QDateTime& moment) {
-    const QLocale locale = QLocale::system();
+    const QLocale locale = userLocale();
     QString dateFormat = locale.dateFormat(QLocale::LongFormat);
     // The long form without its weekday and with the month's short name.
     for (const QString& weekday : {QStringLiteral("dddd, "), QStringLiteral("dddd "), QStringLiteral(", dddd"),

@@ -1,12 +1,14 @@
 #include "Commands/Command.h"
+#include "Commands/TerminalText.h"
 
 #include <cerrno>
 #include <system_error>
 
 namespace veltrix {
 
-void CommandIO::print(std::string_view text) { write(out_, text, true); }
-void CommandIO::log(std::string_view text) { write(err_, text, true); }
+// Lines the commands build may quote anything; no control in them reaches the terminal.
+void CommandIO::print(std::string_view text) { write(out_, terminalText(text, true), true); }
+void CommandIO::log(std::string_view text) { write(err_, terminalText(text, true), true); }
 void CommandIO::writeOut(std::string_view text) { write(out_, text, false); }
 void CommandIO::writeErr(std::string_view text) { write(err_, text, false); }
 

@@ -33,9 +33,10 @@ public:
     CommandIO(const CommandIO&) = delete;
     CommandIO& operator=(const CommandIO&) = delete;
 
-    // Results: the text and one line feed on standard output.
+    // Results: the text and one line feed on standard output. Control
+    // characters other than line feeds are written out (terminalText).
     void print(std::string_view text);
-    // Progress, warnings and hints: the text and one line feed on standard error.
+    // Progress, warnings and hints: the text and one line feed on standard error, as print.
     void log(std::string_view text);
     // Raw text on either stream, written as given (help, completion scripts).
     void writeOut(std::string_view text);

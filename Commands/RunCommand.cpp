@@ -2,6 +2,7 @@
 
 #include "Commands/ClosingPreflight.h"
 #include "Commands/DeviceResolution.h"
+#include "Commands/TerminalText.h"
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Capture/ClockNote.h"
 #include "VeltrixKit/Capture/RunSummary.h"
@@ -63,7 +64,7 @@ void RunCommand::run(CommandIO& io) {
     io.log(capturingLine(cells.size(), setName, outputRoot.string()));
     preflight(bundle, cells, io);
 
-    CaptureRunner runner(bundle, Simctl(commandRunner()), nullptr, [&io](const std::string& line) { io.log(line); });
+    CaptureRunner runner(bundle, Simctl(commandRunner()), nullptr, [&io](const std::string& line) { io.log(terminalText(line)); });
     runner.retryClock = retryClock;
     const RunSummary summary = runner.run(setName, filter);
 

@@ -4,6 +4,7 @@
 #include "Commands/ClosingPreflight.h"
 #include "Commands/PreflightCommand.h"
 #include "Commands/ProblemText.h"
+#include "Commands/TerminalText.h"
 #include "tests/VeltrixKit/Preflight/DriverTestsProject.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +217,36 @@ TEST(PreflightCommand, AFifoInTheOutputFolderIsUnreadableNotAHang) {
         EXPECT_EQ(result.status, 1) << command;
         EXPECT_EQ(result.err, "Error: Could not read " + manifest.string() + ": it isn't a regular file.\n") << command;
     }
+}
+
+}  // namespace veltrix
+
+namespace veltrix {
+
+// Controls in app texts are written out on the terminal, one line each; JSON keeps them as they are.
+TEST(TerminalText, ControlsAreWrittenOutAndJsonStaysAsItIs) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain caf\u00e9\u00a0ok", "plain caf\u00e9\u00a0ok"},
+        {"a\nb\rc\td", "a\\nb\\rc\\td"},
+        {"\x1b[2J\x07\x7f", "\\u001B[2J\\u0007\\u007F"},
+        {"x\u009b31my\u0085", "x\\u009B31my\\u0085"},
+    };
+    for (const auto& [text, shown] : cases) EXPECT_EQ(terminalText(text), shown);
+    EXPECT_EQ(terminalText("a\nb\x1b", true), "a\nb\\u001B");
+
+    std::ostringstream out, err;
+    CommandIO io(out, err);
+    io.print("one\x1b[31m\ntwo");
+    io.writeOut("raw\x1b\n");
+    EXPECT_EQ(out.str(), "one\\u001B[31m\ntwo\nraw\x1b\n");
+
+    PreflightProject project({"en-US"}, {"home"}, R"({"off":["statusBar"]})");
+    project.writeManifest({project.record("en-US", "home", PreflightProject::tree({"Lorem\n\u009b2J"}))});
+    const std::string path = project.dir.path().toStdString();
+    const auto text = runVeltrix({"preflight", "-p", path});
+    EXPECT_NE(text.out.find("    StaticText \"Lorem\\n\\u009B2J\"\n"), std::string::npos) << text.out;
+    const auto json = runVeltrix({"preflight", "-p", path, "--json"});
+    EXPECT_NE(json.out.find("Lorem\\n\u009b2J"), std::string::npos) << json.out;
 }
 
 }  // namespace veltrix

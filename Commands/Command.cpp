@@ -1,9 +1,14 @@
 #include "Commands/Command.h"
+#include "Commands/TerminalText.h"
+
+#include <cerrno>
+#include <system_error>
 
 namespace veltrix {
 
-void CommandIO::print(std::string_view text) { write(out_, text, true); }
-void CommandIO::log(std::string_view text) { write(err_, text, true); }
+// Lines the commands build may quote anything; no control in them reaches the terminal.
+void CommandIO::print(std::string_view text) { write(out_, terminalText(text, true), true); }
+void CommandIO::log(std::string_view text) { write(err_, terminalText(text, true), true); }
 void CommandIO::writeOut(std::string_view text) { write(out_, text, false); }
 void CommandIO::writeErr(std::string_view text) { write(err_, text, false); }
 
@@ -12,8 +17,18 @@ void CommandIO::write(std::ostream& stream, std::string_view text, bool lineFeed
     std::string block(text);
     if (lineFeed) block.push_back('\n');
     std::lock_guard lock(mutex_);
+    errno = 0;
     stream.write(block.data(), static_cast<std::streamsize>(block.size()));
     stream.flush();
+    if (&stream == &out_ && !stream && !outputFailure_) {
+        const int code = errno;
+        outputFailure_ = code != 0 ? std::generic_category().message(code) : std::string("the stream refused it");
+    }
+}
+
+std::optional<std::string> CommandIO::outputFailure() const {
+    std::lock_guard lock(mutex_);
+    return outputFailure_;
 }
 
 }  // namespace veltrix

@@ -16,6 +16,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -32,20 +33,25 @@ public:
     CommandIO(const CommandIO&) = delete;
     CommandIO& operator=(const CommandIO&) = delete;
 
-    // Results: the text and one line feed on standard output.
+    // Results: the text and one line feed on standard output. Control
+    // characters other than line feeds are written out (terminalText).
     void print(std::string_view text);
-    // Progress, warnings and hints: the text and one line feed on standard error.
+    // Progress, warnings and hints: the text and one line feed on standard error, as print.
     void log(std::string_view text);
     // Raw text on either stream, written as given (help, completion scripts).
     void writeOut(std::string_view text);
     void writeErr(std::string_view text);
+
+    // Why standard output failed to take a write (closed, disk full), once one did.
+    std::optional<std::string> outputFailure() const;
 
 private:
     void write(std::ostream& stream, std::string_view text, bool lineFeed);
 
     std::ostream& out_;
     std::ostream& err_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
+    std::optional<std::string> outputFailure_;
 };
 
 struct CommandInfo {

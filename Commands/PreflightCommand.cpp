@@ -87,9 +87,9 @@ void PreflightCommand::run(CommandIO& io) {
     const std::string chosen = setName(set, bundle.project);
     const PreflightReport report = Preflight{bundle}.check(chosen);
     if (json) {
-        io.print(jsonReport(chosen, report));
+        io.writeOut(jsonReport(chosen, report) + "\n");  // JSON as written, never escaped for a terminal
     } else if (ignoreEntriesOnly) {
-        io.print(ignoreEntries(report));
+        io.writeOut(ignoreEntries(report) + "\n");
     } else {
         // One write per problem, then the summary.
         for (const PreflightProblem& problem : report.problems) io.print(terminalDescription(problem));

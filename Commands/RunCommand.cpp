@@ -3,6 +3,7 @@
 #include "Commands/ClosingPreflight.h"
 #include "Commands/CommandGate.h"
 #include "Commands/DeviceResolution.h"
+#include "Commands/TerminalText.h"
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Capture/ClockNote.h"
 #include "VeltrixKit/Capture/RunSummary.h"
@@ -102,7 +103,7 @@ void RunCommand::run(CommandIO& io) {
     io.log(capturingLine(cells.size(), setName, outputRoot.string()));
     preflight(bundle, cells, io);
 
-    CaptureRunner runner(bundle, Simctl(commandRunner()), nullptr, [&io](const std::string& line) { io.log(line); });
+    CaptureRunner runner(bundle, Simctl(commandRunner()), nullptr, [&io](const std::string& line) { io.log(terminalText(line)); });
     runner.retryClock = retryClock;
     const RunSummary summary = [&] {
         // Ctrl-C and SIGTERM cancel the run, so it still shuts down, removes its work folder and frees the set.

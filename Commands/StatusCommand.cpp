@@ -1,7 +1,9 @@
 #include "Commands/StatusCommand.h"
 
 #include "Commands/DeviceResolution.h"
+#include "Commands/TerminalText.h"
 #include "VeltrixKit/Capture/AccessibilityText.h"
+#include "VeltrixKit/Core/NumberText.h"
 #include "VeltrixKit/Preflight/Preflight.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
@@ -14,7 +16,6 @@
 
 #include <QDateTime>
 
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <set>
@@ -51,13 +52,14 @@ std::string labelOf(const CellRecord& record, bool hasProblems, bool hasReasons)
 void printDetails(CommandIO& io, const CellRecord& record, const std::vector<PreflightProblem>& problems,
                   const std::vector<OutOfDateReason>& reasons) {
     const std::string indent = "    ";
-    if (record.error) io.print(indent + *record.error);
+    // Everything below quotes the manifest or the app; one line each.
+    if (record.error) io.print(indent + terminalText(*record.error));
     if (record.failure) {
         if (auto wait = std::get_if<FailureReason::ElementWait>(&record.failure->value)) {
             for (const ClosestMatch& match : wait->failure.closest) {
                 io.print(indent + "closest: " +
-                         AccessibilityText::line(match.type, match.label, match.value, match.identifier) + ": " +
-                         match.explanation());
+                         terminalText(AccessibilityText::line(match.type, match.label, match.value, match.identifier) +
+                                      ": " + match.explanation()));
             }
         }
     }
@@ -69,12 +71,13 @@ void printDetails(CommandIO& io, const CellRecord& record, const std::vector<Pre
     }
     if (record.signedOut && record.signedOut->secureField) {
         const auto& field = *record.signedOut->secureField;
-        io.print(indent + "sign-in field: " + AccessibilityText::line(field.type, field.label, std::nullopt, field.identifier) +
+        io.print(indent + "sign-in field: " +
+                 terminalText(AccessibilityText::line(field.type, field.label, std::nullopt, field.identifier)) +
                  " (secure)");
     }
-    if (auto hint = record.terminalHint()) io.print(indent + *hint);
-    for (const PreflightProblem& problem : problems) io.print(indent + problemLine(problem));
-    for (const OutOfDateReason& reason : reasons) io.print(indent + reason.explanation());
+    if (auto hint = record.terminalHint()) io.print(indent + terminalText(*hint));
+    for (const PreflightProblem& problem : problems) io.print(indent + terminalText(problemLine(problem)));
+    for (const OutOfDateReason& reason : reasons) io.print(indent + terminalText(reason.explanation()));
 }
 
 }  // namespace
@@ -91,11 +94,7 @@ void StatusCommand::configure(CLI::App& app) {
 
 std::string StatusCommand::percent(double fraction) {
     // round() takes halves away from zero; adding 0.0 turns -0 into 0.
-    const double rounded = std::round(fraction * 100) + 0.0;
-    char digits[400];
-    auto [end, error] = std::to_chars(digits, digits + sizeof digits, rounded, std::chars_format::fixed, 0);
-    if (error != std::errc{}) return "?%";
-    return std::string(digits, end) + "%";
+    return fixedText(std::round(fraction * 100) + 0.0, 0) + "%";
 }
 
 void StatusCommand::run(CommandIO& io) {
@@ -126,14 +125,14 @@ void StatusCommand::run(CommandIO& io) {
         }
         const CellRecord& record = *found->second;
         if (!record.outputsExist(outputRoot)) {
-            io.print(labelled("file missing", record.id));
+            io.print(labelled("file missing", terminalText(record.id)));
             continue;
         }
         const std::vector<OutOfDateReason> reasons = outOfDateReasons(checker, record, name);
         const std::vector<PreflightProblem> recordProblems = preflight.problemsFor(record.id);
         const std::string label = labelOf(record, !recordProblems.empty(), !reasons.empty());
         if (label == "captured") ++current;
-        io.print(labelled(label, record.id));
+        io.print(labelled(label, terminalText(record.id)));
         printDetails(io, record, recordProblems, reasons);
     }
     io.print(std::to_string(current) + " of " + std::to_string(cells.size()) + " current and captured.");

@@ -191,6 +191,14 @@ int Veltrix::main(const std::vector<std::string>& arguments, const CommandEnviro
 
 int Veltrix::main(const std::vector<std::string>& arguments, const CommandEnvironment& environment, CommandIO& io,
                   CommandTree& tree) {
+    const int status = dispatch(arguments, environment, io, tree);
+    // A report that never reached standard output is a failure, whatever the command made of it.
+    if (const auto reason = io.outputFailure()) return failure(io, "Could not write the output: " + *reason);
+    return status;
+}
+
+int Veltrix::dispatch(const std::vector<std::string>& arguments, const CommandEnvironment& environment, CommandIO& io,
+                      CommandTree& tree) {
     CommandEnvironment::install(environment);
 
     CLI::App& root = tree.root();

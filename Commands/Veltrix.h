@@ -41,6 +41,11 @@ public:
 
     // The parsed-but-not-run tree, for the completion scripts and tests.
     static std::unique_ptr<CommandTree> makeTree();
+
+private:
+    // Parses and runs; main adds the check that the output was written.
+    static int dispatch(const std::vector<std::string>& arguments, const CommandEnvironment& environment,
+                        CommandIO& io, CommandTree& tree);
 };
 
 // The parser nodes of the whole tree with the commands behind them.

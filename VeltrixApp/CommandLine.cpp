@@ -9,13 +9,36 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <iostream>
+#include <unistd.h>
 #include <memory>
 #include <thread>
 
 namespace veltrix {
 
+namespace {
+
+// A closed standard stream would hand its number to the next file opened, and
+// the report would land in a manifest or lock file. Holding it on /dev/null
+// read-only keeps the number taken and makes every write fail, so the failure
+// is reported instead.
+void holdClosedStandardStreams() {
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int held = ::open("/dev/null", O_RDONLY);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
+
+}  // namespace
+
 int runCommandLine(int argc, char** argv, const std::vector<std::string>& arguments) {
+    holdClosedStandardStreams();
     // Drawing text needs a GUI application; the offscreen one needs no display.
     const bool draws = std::find(arguments.begin(), arguments.end(), "render") != arguments.end();
     if (draws) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -45,7 +45,7 @@ std::optional<std::string> CaptureRunner::saveTree(const std::optional<QByteArra
         problem = "The folder for " + file + " couldn't be created.";
     } else {
         QSaveFile out(file);
-        if (out.open(QIODevice::WriteOnly) && out.write(*tree) == tree->size() && out.commit())
+        if (out.open(QIODevice::WriteOnly) && out.write(*tree) == tree->size() && out.flush() && out.commit())
             return relative;
         problem = out.errorString();
     }

@@ -8,6 +8,7 @@
 #include "VeltrixKit/Capture/RunLease.h"
 #include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Core/ManifestDates.h"
+#include "VeltrixKit/Core/UserLocale.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixKit/Simulator/AppClock.h"
@@ -28,7 +29,7 @@ constexpr const char* warningSign = "\u26A0\uFE0E";
 
 // The note's moment as the user reads dates: the month abbreviated, the time short.
 std::string localMoment(const QDateTime& moment) {
-    const QLocale locale = QLocale::system();
+    const QLocale locale = userLocale();
     QString dateFormat = locale.dateFormat(QLocale::LongFormat);
     // The long form without its weekday and with the month's short name.
     for (const QString& weekday : {QStringLiteral("dddd, "), QStringLiteral("dddd "), QStringLiteral(", dddd"),

@@ -2,6 +2,7 @@
 
 #include "VeltrixKit/Capture/ClosestMatch.h"
 #include "VeltrixKit/Capture/ScreenGeometry.h"
+#include "VeltrixKit/Core/NumberText.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -27,12 +27,6 @@ public:
         cancellation.sleep(std::chrono::duration<double>(seconds));
     }
 };
-
-std::string formatted(const char* format, double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
 
 std::string swipeCount(std::int64_t n) { return std::to_string(n) + (n == 1 ? " swipe" : " swipes"); }
 
@@ -157,7 +151,7 @@ std::optional<AccessibilityElement> FlowPlayer::waitFor(const ElementQuery& quer
         ~Measure() {
             if (!WaitForFramesExperiment::isMeasuring()) return;
             player.log("experiment: waitFor " + query.description() + ": " + std::to_string(reads) + " reads, " +
-                       std::to_string(failed) + " failed, " + formatted("%.2f", player.clock->now() - start) + " s");
+                       std::to_string(failed) + " failed, " + fixedText(player.clock->now() - start, 2) + " s");
         }
     } measure{*this, query, reads, failed, start};
 
@@ -170,7 +164,7 @@ std::optional<AccessibilityElement> FlowPlayer::waitFor(const ElementQuery& quer
             if (!snapshot.isReadable()) {
                 ++failed;
             } else if (query.isSatisfied(snapshot.elements)) {
-                note("found " + query.description() + " after " + formatted("%.1f", clock->now() - start) + "s");
+                note("found " + query.description() + " after " + fixedText(clock->now() - start, 1) + "s");
                 if (query.absent) return std::nullopt;
                 auto it = std::find_if(snapshot.elements.begin(), snapshot.elements.end(),
                                        [&](const AccessibilityElement& e) { return query.matches(e); });

@@ -3,6 +3,7 @@
 #include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Png/PngWriter.h"
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Records/RecordFiles.h"
 
 #include <QColorSpace>
 #include <QImageReader>
@@ -23,16 +24,28 @@ namespace {
 
 constexpr int allocationLimitMB = 2048;
 
-QImageReader reader(const fs::path& path) {
+// The file opened as every record file is (a FIFO or link in the output
+// folder must not hang or redirect a read); none when it can't be.
+std::unique_ptr<QFile> opened(const fs::path& path) {
+    try {
+        return openRecordFile(path);
+    } catch (const RecordFileError&) {
+        return nullptr;
+    }
+}
+
+QImageReader reader(QFile& file) {
     // Device screenshots and framed pictures pass Qt's default 128 MB limit.
     QImageReader::setAllocationLimit(allocationLimitMB);
-    return QImageReader(QString::fromStdString(path.string()));
+    return QImageReader(&file);
 }
 
 }  // namespace
 
 QImage load(const fs::path& path) {
-    QImageReader r = reader(path);
+    const std::unique_ptr<QFile> file = opened(path);
+    if (!file) throw VeltrixError::imageUnreadable(path.string());
+    QImageReader r = reader(*file);
     QImage image = r.read();
     if (image.isNull()) throw VeltrixError::imageUnreadable(path.string());
     return image;
@@ -134,7 +147,9 @@ std::string writeOpaquePNG(const QImage& image, const fs::path& destination) {
 }
 
 std::optional<PixelSize> pixelSize(const fs::path& path) {
-    QImageReader r = reader(path);
+    const std::unique_ptr<QFile> file = opened(path);
+    if (!file) return std::nullopt;
+    QImageReader r = reader(*file);
     if (!r.canRead()) return std::nullopt;
     const QSize s = r.size();
     if (!s.isValid()) return std::nullopt;
@@ -142,15 +157,15 @@ std::optional<PixelSize> pixelSize(const fs::path& path) {
 }
 
 std::optional<std::string> sha256(const fs::path& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    const std::unique_ptr<QFile> file = opened(path);
     if (!file) return std::nullopt;
     std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
-    std::vector<unsigned char> chunk(1 << 20);
+    std::vector<char> chunk(1 << 20);
     for (;;) {
-        const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), file.get());
-        if (n == 0) break;  // the end, or a failed read: the input ends here
-        EVP_DigestUpdate(context.get(), chunk.data(), n);
+        const qint64 n = file->read(chunk.data(), static_cast<qint64>(chunk.size()));
+        if (n <= 0) break;  // the end, or a failed read: the input ends here
+        EVP_DigestUpdate(context.get(), chunk.data(), static_cast<std::size_t>(n));
     }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;

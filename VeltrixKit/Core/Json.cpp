@@ -61,7 +61,8 @@ std::string illegalNumberText(const QByteArray& bytes, int offset) {
     return "The given data was not valid JSON: the number " + token + " is out of range.";
 }
 
-[[noreturn]] void throwCorrupted(const QJsonParseError& error, const QByteArray& bytes, int offsetShift) {
+// `offsetShift`: bytes in front of `bytes` in the text Qt read; `skipped`: bytes of the input in front of `bytes`.
+[[noreturn]] void throwCorrupted(const QJsonParseError& error, const QByteArray& bytes, int offsetShift, int skipped) {
     std::string description = kNotJson;
     switch (error.error) {
         case QJsonParseError::DeepNesting:
@@ -76,7 +77,8 @@ std::string illegalNumberText(const QByteArray& bytes, int offset) {
         default:
             break;
     }
-    throw DecodingError(DecodingError::Kind::DataCorrupted, {}, description);
+    const int offset = std::clamp(error.offset - offsetShift, 0, static_cast<int>(bytes.size()));
+    throw DecodingError(DecodingError::Kind::DataCorrupted, {}, description).at(offset + skipped);
 }
 
 }  // namespace
@@ -91,7 +93,8 @@ DecodingError::DecodingError(Kind kind, CodingPath path, std::string description
 
 Value Value::parse(const QByteArray& input) {
     // Some editors start UTF-8 files with a byte-order mark; it carries no meaning.
-    const QByteArray bytes = input.startsWith("\xEF\xBB\xBF") ? input.mid(3) : input;
+    const int skipped = input.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const QByteArray bytes = input.mid(skipped);
     QJsonParseError error{};
     const qsizetype start = std::find_if(bytes.begin(), bytes.end(), [](char c) {
                                 return c != ' ' && c != '\t' && c != '\n' && c != '\r';
@@ -99,15 +102,16 @@ Value Value::parse(const QByteArray& input) {
     const bool container = start < bytes.size() && (bytes[start] == '[' || bytes[start] == '{');
     if (container) {
         const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-        if (error.error != QJsonParseError::NoError) throwCorrupted(error, bytes, 0);
+        if (error.error != QJsonParseError::NoError) throwCorrupted(error, bytes, 0, skipped);
         return Value(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object()), {});
     }
     // QJsonDocument only takes arrays and objects at the top; a lone scalar is
     // still a JSON text, so read it as the one element of an array.
     const QJsonDocument doc = QJsonDocument::fromJson("[" + bytes + "]", &error);
-    if (error.error != QJsonParseError::NoError) throwCorrupted(error, bytes, 1);
+    if (error.error != QJsonParseError::NoError) throwCorrupted(error, bytes, 1, skipped);
     const QJsonArray wrapped = doc.array();
-    if (wrapped.size() != 1) throw DecodingError(DecodingError::Kind::DataCorrupted, {}, kNotJson);
+    // Nothing but blanks: reading stopped at the end.
+    if (wrapped.size() != 1) throw DecodingError(DecodingError::Kind::DataCorrupted, {}, kNotJson).at(skipped + bytes.size());
     return Value(wrapped.at(0), {});
 }
 

@@ -44,6 +44,12 @@ public:
     const std::string& description() const { return description_; }
     // For KeyNotFound: the key that was missing.
     const std::string& missingKey() const { return missingKey_; }
+    // For text that isn't JSON: the byte of the input where reading stopped, when known.
+    const std::optional<std::int64_t>& offset() const { return offset_; }
+    DecodingError& at(std::int64_t offset) {
+        offset_ = offset;
+        return *this;
+    }
     const char* what() const noexcept override { return what_.c_str(); }
 
 private:
@@ -52,6 +58,7 @@ private:
     std::string description_;
     std::string missingKey_;
     std::string what_;
+    std::optional<std::int64_t> offset_;
 };
 
 // A read-only view of one parsed value together with its coding path.

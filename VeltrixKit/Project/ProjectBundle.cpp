@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -51,14 +52,12 @@ fs::path standardised(const fs::path& path) {
 // carry the name. Failures are the file system's own.
 QByteArray readWholeFile(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    const auto failure = [&](int code) {
-        return fs::filesystem_error("Could not read the project file", path,
-                                    std::error_code(code, std::generic_category()));
-    };
+    const auto failure = [&](int code) { return ProjectFileError(path, std::error_code(code, std::generic_category())); };
     if (fd < 0) throw failure(errno);
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int code = S_ISDIR(info.st_mode) ? EISDIR : (errno ? errno : EINVAL);
+    const bool statFailed = ::fstat(fd, &info) != 0;
+    if (statFailed || !S_ISREG(info.st_mode)) {
+        const int code = statFailed ? errno : (S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
         ::close(fd);
         throw failure(code);
     }
@@ -79,7 +78,35 @@ QByteArray readWholeFile(const fs::path& path) {
     return bytes;
 }
 
+// "line 3, column 7" of a byte offset, counting characters, not bytes.
+std::string lineAndColumn(const QByteArray& bytes, std::int64_t offset) {
+    std::int64_t line = 1, column = 1;
+    for (std::int64_t i = 0; i < offset && i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes.at(static_cast<qsizetype>(i)));
+        if (byte == '\n') {
+            ++line;
+            column = 1;
+        } else if ((byte & 0xC0) != 0x80) {
+            ++column;  // a continuation byte belongs to the character before it
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
 }  // namespace
+
+ProjectFileError::ProjectFileError(const fs::path& file, std::error_code code)
+    : fs::filesystem_error("Could not read the project file", file, code) {
+    std::string reason;
+    if (code.value() == EISDIR)
+        reason = "it is a folder";
+    else if (code.value() == EINVAL)
+        reason = "it isn't a regular file";
+    else
+        reason = code.message();
+    if (!reason.empty()) reason.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(reason.front())));
+    sentence_ = "Couldn't read the project file " + file.string() + ": " + reason + ".";
+}
 
 std::string ProjectBundle::describe(const json::DecodingError& error) {
     std::string joined;
@@ -118,13 +145,17 @@ ProjectBundle ProjectBundle::load(const std::string& from) {
     const fs::file_status status = fs::status(path, ec);
     if (status.type() == fs::file_type::not_found) throw VeltrixError::projectNotFound(path.string());
     // A file we may not even look at is there, but unreadable: say so, not "missing".
-    if (status.type() == fs::file_type::none) throw fs::filesystem_error("Could not read the project file", path, ec);
+    if (status.type() == fs::file_type::none) throw ProjectFileError(path, ec);
 
     const QByteArray bytes = readWholeFile(path);
     Project project;
     try {
         project = Project::decoded(bytes);
     } catch (const json::DecodingError& error) {
+        // Text that isn't JSON at all is found by where it stops, in the file the user named.
+        if (error.offset())
+            throw VeltrixError::invalidProject(
+                {path.string() + ", " + lineAndColumn(bytes, *error.offset()) + ": " + error.description()});
         throw VeltrixError::invalidProject({describe(error)});
     }
     if (auto messages = project.validate(); !messages.empty()) {

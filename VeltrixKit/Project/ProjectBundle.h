@@ -10,8 +10,21 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace veltrix {
+
+// A project file that exists but can't be read: a folder, a FIFO or device,
+// no permission. Still a filesystem_error for those who catch one, but its
+// text is one sentence that names the file.
+class ProjectFileError : public std::filesystem::filesystem_error {
+public:
+    ProjectFileError(const std::filesystem::path& file, std::error_code code);
+    const char* what() const noexcept override { return sentence_.c_str(); }
+
+private:
+    std::string sentence_;
+};
 
 struct ProjectBundle {
     static constexpr std::string_view fileName = "project.json";
@@ -21,8 +34,9 @@ struct ProjectBundle {
 
     // Opens a project folder or its project.json (relative to the working
     // folder, or starting with "~"), decodes and validates it. Throws
-    // VeltrixError (projectNotFound, invalidProject) or, for a file that
-    // exists but cannot be read, std::filesystem::filesystem_error.
+    // VeltrixError (projectNotFound, invalidProject; text that isn't JSON
+    // named by its path, line and column) or, for a file that exists but
+    // cannot be read, ProjectFileError.
     static ProjectBundle load(const std::string& from);
 
     // A path written in the project: "~" is the home folder, "/..." is kept

@@ -1,9 +1,9 @@
 #include "VeltrixKit/Project/VeltrixError.h"
 
+#include "VeltrixKit/Core/NumberText.h"
 #include "VeltrixKit/Project/InstallReaderCommand.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace veltrix {
 
@@ -32,9 +32,7 @@ std::string joined(const std::vector<std::string>& items, const char* separator)
 // The fraction is dropped, not rounded: 2.9 seconds reads "2".
 std::string wholeSeconds(double seconds) {
     if (!std::isfinite(seconds)) return seconds > 0 ? "inf" : (seconds < 0 ? "-inf" : "nan");
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.0f", std::trunc(seconds) + 0.0);  // + 0.0 turns -0 into 0
-    return buffer;
+    return fixedText(std::trunc(seconds) + 0.0, 0);  // + 0.0 turns -0 into 0
 }
 
 struct Describe {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -13,14 +14,33 @@ namespace veltrix {
 
 namespace fs = std::filesystem;
 
-QByteArray readWholeFile(const fs::path& file) {
-    QFile in(QString::fromStdString(file.string()));
-    if (!in.open(QIODevice::ReadOnly)) {
-        throw RecordFileError("Could not read " + file.string() + ": " + in.errorString().toStdString());
+std::unique_ptr<QFile> openRecordFile(const fs::path& file) {
+    const auto refused = [&](const std::string& reason) { return RecordFileError("Could not read " + file.string() + ": " + reason); };
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int code = errno;
+        if (code == ELOOP) throw refused("it is a symbolic link.");
+        throw refused(std::generic_category().message(code));
     }
-    QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        throw RecordFileError("Could not read " + file.string() + ": " + in.errorString().toStdString());
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw refused("it isn't a regular file.");
+    }
+    auto in = std::make_unique<QFile>();
+    if (!in->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw refused(in->errorString().toStdString());
+    }
+    return in;
+}
+
+QByteArray readWholeFile(const fs::path& file) {
+    const std::unique_ptr<QFile> in = openRecordFile(file);
+    QByteArray bytes = in->readAll();
+    if (in->error() != QFileDevice::NoError) {
+        throw RecordFileError("Could not read " + file.string() + ": " + in->errorString().toStdString());
     }
     return bytes;
 }
@@ -31,7 +51,9 @@ void writeAtomically(const fs::path& file, const QByteArray& bytes) {
     if (ec) throw RecordFileError("Could not create the folder " + file.parent_path().string() + ": " + ec.message());
     QSaveFile out(QString::fromStdString(file.string()));
     out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    // flush() before commit(): commit renames even when the last buffered
+    // bytes failed to reach the file (a full disk, the file-size limit).
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush() || !out.commit()) {
         throw RecordFileError("Could not write " + file.string() + ": " + out.errorString().toStdString());
     }
 }

@@ -5,8 +5,10 @@
 #include "VeltrixKit/Core/Json.h"
 
 #include <QByteArray>
+#include <QFile>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -23,7 +25,11 @@ public:
 // Pretty, keys sorted at every level, slashes as they are, no final newline.
 inline constexpr json::WriteOptions recordWriteOptions{true, true, false, false};
 
-// The whole file; throws RecordFileError when it cannot be read.
+// Opens a file read back from the output folder for reading. A symbolic
+// link is not followed, a FIFO or device cannot block the open, and anything
+// but a regular file is refused: all as RecordFileError naming the file.
+std::unique_ptr<QFile> openRecordFile(const std::filesystem::path& file);
+// The whole file, opened as above; throws RecordFileError when it cannot be read.
 QByteArray readWholeFile(const std::filesystem::path& file);
 // Creates the parent folders, then writes a temporary file and renames it
 // over `file`, so a reader sees the old bytes or the new, never a part.

@@ -5,6 +5,8 @@
 #include "VeltrixKit/Project/TextPieces.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 
+#include <QUuid>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -248,9 +250,17 @@ void NewProjectPlan::write(const fs::path& folder) const {
     messages.insert(messages.end(), own.begin(), own.end());
     if (!messages.empty()) throw VeltrixError::invalidProject(messages);
     fs::create_directories(folder);
-    QByteArray bytes = starter.encoded();
-    fs::path file = folder / "project.json";
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const QByteArray bytes = starter.encoded();
+    const fs::path file = folder / "project.json";
+    // Written aside and linked into place: a failed write leaves no part of a
+    // project.json, and the link, unlike a rename, never replaces one.
+    const fs::path aside =
+        folder / (".project.json." + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
+    struct Remove {
+        const fs::path& path;
+        ~Remove() { ::unlink(path.c_str()); }
+    } cleanup{aside};
+    const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) throw std::system_error(errno, std::generic_category(), "Couldn't create " + file.string());
     qsizetype written = 0;
     while (written < bytes.size()) {
@@ -264,6 +274,10 @@ void NewProjectPlan::write(const fs::path& folder) const {
         written += n;
     }
     if (::close(fd) != 0) throw std::system_error(errno, std::generic_category(), "Couldn't write " + file.string());
+    if (::link(aside.c_str(), file.c_str()) != 0) {
+        if (errno == EEXIST) throw VeltrixError::projectExists(folder.string());
+        throw std::system_error(errno, std::generic_category(), "Couldn't create " + file.string());
+    }
 }
 
 }  // namespace veltrix

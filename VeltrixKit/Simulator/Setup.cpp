@@ -1,8 +1,8 @@
 #include "VeltrixKit/Simulator/Setup.h"
 
 #include "VeltrixKit/Core/Overloaded.h"
+#include "VeltrixKit/Core/UserLocale.h"
 
-#include <QLocale>
 #include <QStringList>
 
 #include <algorithm>
@@ -15,7 +15,7 @@ namespace {
 std::string listed(const std::vector<std::string>& items) {
     QStringList list;
     for (const auto& item : items) list << QString::fromStdString(item);
-    return QLocale().createSeparatedList(list).toStdString();
+    return userLocale().createSeparatedList(list).toStdString();
 }
 
 }  // namespace

@@ -116,12 +116,16 @@ std::vector<SimulatorDevice> Simctl::match(const DeviceSlot& slot, const std::ve
 SimulatorDevice Simctl::resolve(const DeviceSlot& slot, const std::string& key, const Cancellation& c) const {
     auto matches = match(slot, availableDevices(c));
     if (slot.udid) {
-        if (matches.empty()) throw VeltrixError::deviceNotFound(key + " (udid " + *slot.udid + ")");
+        // A udid typed on the command line is its own key; naming it twice reads as a stutter.
+        if (matches.empty()) throw VeltrixError::deviceNotFound(key == *slot.udid ? key : key + " (udid " + *slot.udid + ")");
         return matches.front();
     }
-    std::string description = key + " (\"" + slot.simulator.value_or("") + "\"";
-    if (slot.runtime) description += ", " + *slot.runtime;
-    description += ")";
+    const std::string name = "\"" + slot.simulator.value_or("") + "\"";
+    std::string description;
+    if (key == slot.simulator.value_or(""))
+        description = slot.runtime ? name + " (" + *slot.runtime + ")" : name;
+    else
+        description = key + " (" + name + (slot.runtime ? ", " + *slot.runtime : std::string()) + ")";
     if (matches.size() == 1) return matches.front();
     if (matches.empty()) throw VeltrixError::deviceNotFound(description);
     std::vector<std::string> listed;

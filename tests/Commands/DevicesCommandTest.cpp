@@ -54,7 +54,7 @@ TEST(DevicesCommand, DeviceNotFoundPrintsTheHintFirst) {
     auto result = runVeltrix({"profile", "apply", "clean", "--device", "iPhone 99", "-p", commands.project()});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "Run `veltrix devices` to list them.\nError: " +
-                              VeltrixError::deviceNotFound("iPhone 99 (\"iPhone 99\")").description() + "\n");
+                              VeltrixError::deviceNotFound("\"iPhone 99\"").description() + "\n");
 }
 
 }  // namespace

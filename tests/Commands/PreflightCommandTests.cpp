@@ -4,11 +4,16 @@
 #include "Commands/ClosingPreflight.h"
 #include "Commands/PreflightCommand.h"
 #include "Commands/ProblemText.h"
+#include "Commands/TerminalText.h"
 #include "tests/VeltrixKit/Preflight/DriverTestsProject.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <future>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace veltrix {
 namespace {
@@ -154,6 +159,94 @@ TEST(ClosingPreflight, LogsOnlyTheRunsCaptures) {
     printClosingPreflight(captured.project.bundle, "s", {captured.records[1]}, quiet);
     printClosingPreflight(captured.project.bundle, "nope", captured.records, quiet);
     EXPECT_EQ(quietErr.str(), "");
+}
+
+}  // namespace veltrix
+
+namespace veltrix {
+namespace {
+
+// Runs the command; should it still be waiting after a while, the FIFOs are
+// opened for writing and closed, which ends any read waiting on them.
+testing::CommandResult runUnblocking(const std::vector<std::string>& arguments,
+                                     const std::vector<std::filesystem::path>& fifos, bool& waited) {
+    auto running = std::async(std::launch::async, [&] { return runVeltrix(arguments); });
+    waited = running.wait_for(std::chrono::seconds(20)) != std::future_status::ready;
+    while (running.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+        for (const auto& fifo : fifos) ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    return running.get();
+}
+
+void makeFifo(const std::filesystem::path& file) {
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0) << file;
+}
+
+}  // namespace
+
+// A FIFO where a manifest, a tree or a screenshot belongs is unreadable, never a wait.
+TEST(PreflightCommand, AFifoInTheOutputFolderIsUnreadableNotAHang) {
+    PreflightProject project({"en-US"}, {"home", "list"}, "{}");
+    const std::vector<CellRecord> records{project.record("en-US", "home", PreflightProject::tree({"Plants"})),
+                                          project.record("en-US", "list", PreflightProject::tree({"Lorem"}))};
+    project.writeManifest(records);
+    const std::string path = project.dir.path().toStdString();
+    const auto output = project.output();
+    makeFifo(output / *records[0].accessibilityTree);
+    makeFifo(output / records[0].outputs[0].path);
+    makeFifo(output / records[1].outputs[0].path);
+
+    bool waited = false;
+    const auto preflight = runUnblocking({"preflight", "-p", path, "--json"},
+                                         {output / *records[0].accessibilityTree, output / records[0].outputs[0].path,
+                                          output / records[1].outputs[0].path},
+                                         waited);
+    EXPECT_FALSE(waited) << "preflight waited on a FIFO";
+    const json::Value report = json::Value::parse(QByteArray::fromStdString(preflight.out));
+    const auto unchecked = report.required("unchecked").array();
+    ASSERT_EQ(unchecked.size(), 1u) << preflight.out;
+    EXPECT_EQ(unchecked[0].string(), records[0].id);
+    EXPECT_EQ(report.required("problems").array().size(), 1u) << preflight.out;  // "Lorem" still found
+
+    const auto manifest = RunManifest::url(output, "s");
+    makeFifo(manifest);
+    for (const char* command : {"preflight", "status"}) {
+        const auto result = runUnblocking({command, "-p", path}, {manifest}, waited);
+        EXPECT_FALSE(waited) << command << " waited on a FIFO";
+        EXPECT_EQ(result.status, 1) << command;
+        EXPECT_EQ(result.err, "Error: Could not read " + manifest.string() + ": it isn't a regular file.\n") << command;
+    }
+}
+
+}  // namespace veltrix
+
+namespace veltrix {
+
+// Controls in app texts are written out on the terminal, one line each; JSON keeps them as they are.
+TEST(TerminalText, ControlsAreWrittenOutAndJsonStaysAsItIs) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain caf\u00e9\u00a0ok", "plain caf\u00e9\u00a0ok"},
+        {"a\nb\rc\td", "a\\nb\\rc\\td"},
+        {"\x1b[2J\x07\x7f", "\\u001B[2J\\u0007\\u007F"},
+        {"x\u009b31my\u0085", "x\\u009B31my\\u0085"},
+    };
+    for (const auto& [text, shown] : cases) EXPECT_EQ(terminalText(text), shown);
+    EXPECT_EQ(terminalText("a\nb\x1b", true), "a\nb\\u001B");
+
+    std::ostringstream out, err;
+    CommandIO io(out, err);
+    io.print("one\x1b[31m\ntwo");
+    io.writeOut("raw\x1b\n");
+    EXPECT_EQ(out.str(), "one\\u001B[31m\ntwo\nraw\x1b\n");
+
+    PreflightProject project({"en-US"}, {"home"}, R"({"off":["statusBar"]})");
+    project.writeManifest({project.record("en-US", "home", PreflightProject::tree({"Lorem\n\u009b2J"}))});
+    const std::string path = project.dir.path().toStdString();
+    const auto text = runVeltrix({"preflight", "-p", path});
+    EXPECT_NE(text.out.find("    StaticText \"Lorem\\n\\u009B2J\"\n"), std::string::npos) << text.out;
+    const auto json = runVeltrix({"preflight", "-p", path, "--json"});
+    EXPECT_NE(json.out.find("Lorem\\n\u009b2J"), std::string::npos) << json.out;
 }
 
 }  // namespace veltrix

@@ -5,14 +5,16 @@
 #include "VeltrixKit/Project/Project.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -362,6 +364,30 @@ TEST(SetName, GivenNameOnlySetOrAListOfTheSets) {
         FAIL() << "expected a CLIError";
     } catch (const CLIError& error) {
         EXPECT_EQ(error.description(), "The project has several sets; pick one with --set (a, b).");
+    }
+}
+
+// Output that never reached standard output fails the command, whatever it did.
+TEST(RootCommand, AFailedWriteOnStandardOutputEndsWithStatus1) {
+    std::ofstream full("/dev/full");
+    ASSERT_TRUE(full.is_open());
+    std::ostringstream err;
+    CommandIO io(full, err);
+    const int status = Veltrix::main({"validate", "-p", testing::fixture("two-sets")},
+                                     CommandEnvironment::defaultEnvironment(), io);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err.str(), "Error: Could not write the output: No space left on device\n");
+
+    // Through the program, with standard output closed: no file opened later takes its place.
+    const QString bin = QString(VELTRIX_BUILD_DIR) + "/bin/veltrix";
+    for (const QStringList& arguments : {QStringList{"validate", "-p", QString::fromStdString(testing::fixture("two-sets"))},
+                                         QStringList{"--help"}}) {
+        QProcess process;
+        process.start("/bin/sh", QStringList{"-c", "exec \"$0\" \"$@\" 1>&-", bin} + arguments);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 1) << arguments.join(' ').toStdString();
+        EXPECT_EQ(process.readAllStandardError().toStdString(), "Error: Could not write the output: Bad file descriptor\n")
+            << arguments.join(' ').toStdString();
     }
 }
 

@@ -25,7 +25,9 @@ TEST(ValidateCommand, CountsPerSetOrTheProjectsFaults) {
          "Error: Invalid project:\n"
          "  - sets.app-store.devices: no device named \"watch\"\n"
          "  - sets.screens.locales: empty\n"},
-        {fixture("malformed"), 1, "", "Error: Invalid project:\n  - project.json: The given data was not valid JSON.\n"},
+        {fixture("malformed"), 1, "",
+         "Error: Invalid project:\n  - " + fixture("malformed/project.json") +
+             ", line 6, column 1: The given data was not valid JSON.\n"},
         {fixture("missing-key"), 1, "", "Error: Invalid project:\n  - app: missing \"bundleId\"\n"},
         {fixture("nowhere"), 1, "", "Error: No project.json at " + fixture("nowhere") + "\n"},
     };

@@ -3,12 +3,14 @@
 
 #include "tests/VeltrixKit/Capture/FlowScripted.h"
 #include "tests/VeltrixKit/Simulator/ScriptedRunner.h"
+#include "tests/support/CommaDecimalLocale.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <clocale>
 
 namespace veltrix {
 namespace {
@@ -82,6 +84,22 @@ TEST_F(FlowPlayerTest, WaitReturnsTheFirstMatchAfterUnreadableAndFailedReads) {
     EXPECT_EQ(driver->snapshots, 3);
     EXPECT_THAT(clock->sleeps, ElementsAre(0.5, 0.5));
     EXPECT_THAT(notes, ElementsAre("found label \"Save\" after 1.0s"));
+}
+
+// Qt sets the C library's locale from the environment; the log reads the same everywhere.
+TEST_F(FlowPlayerTest, WaitNoteKeepsItsDecimalPointUnderACommaLocale) {
+    testing::CommaDecimalLocale comma;
+    ASSERT_EQ(comma.problem(), "");
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    driver->answer(screen({}));
+    driver->answer(screen({}));
+    driver->answer(screen({}));
+    driver->answer(screen({node("Button", "Save", {10, 10, 20, 20}, "first")}));
+    ElementQuery query;
+    query.label = "Save";
+    query.timeout = 5;
+    ASSERT_TRUE(player().waitFor(query, false));
+    EXPECT_THAT(notes, ElementsAre("found label \"Save\" after 1.5s"));
 }
 
 TEST_F(FlowPlayerTest, ZeroTimeoutReadsOnceAndTimesOutWithClosestMatchesAndTheLastTree) {

@@ -2,6 +2,7 @@
 
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunManifest.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QTemporaryDir>
 
@@ -185,9 +186,13 @@ TEST(ManifestWrite, AFailedWriteKeepsThePreviousFile) {
     const fs::path file = RunManifest::url(path(dir.path()), "s");
     RunManifest::make("s", ManifestDates::now(), {record("a")}).write(file);
     const QByteArray before = readFile(file);
-    fs::permissions(file.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
-    if (::access(file.parent_path().c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights that ignore modes";
-    EXPECT_THROW(RunManifest::make("s", ManifestDates::now()).write(file), RecordFileError);
-    fs::permissions(file.parent_path(), fs::perms::owner_all);
+    {
+        veltrix::testing::FileSizeLimit limit(8);  // the new manifest cannot be written whole
+        ASSERT_TRUE(limit.inForce());
+        EXPECT_THROW(RunManifest::make("s", ManifestDates::now(), {record("b")}).write(file), RecordFileError);
+    }
     EXPECT_EQ(readFile(file), before);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"manifest.json"});
 }

@@ -1,4 +1,5 @@
 #include "VeltrixKit/Core/Json.h"
+#include "tests/support/CommaDecimalLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -276,12 +277,14 @@ TEST(JsonWriter, NumbersAreShortestAndLocaleFree) {
         {Node(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808"},
         {Node(1.0 / 3.0), "0.3333333333333333"},
     };
-    std::setlocale(LC_ALL, "de_DE.UTF-8");  // a decimal comma must not leak in, if the locale exists
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.out);
-        EXPECT_EQ(written(c.node), c.out);
+    {
+        veltrix::testing::CommaDecimalLocale comma;  // a decimal comma must not leak in
+        ASSERT_EQ(comma.problem(), "");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.out);
+            EXPECT_EQ(written(c.node), c.out);
+        }
     }
-    std::setlocale(LC_ALL, "C");
     EXPECT_EQ(formatNumber(0.0002), "0.0002");
 }
 

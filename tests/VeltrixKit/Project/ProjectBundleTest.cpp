@@ -97,6 +97,8 @@ TEST_F(ProjectBundleTest, DecodingErrorsBecomeOneLocatedMessage) {
         std::string message;  // exact, or the location part when `prefixOnly`
         bool prefixOnly;
     };
+    // Text that isn't JSON is placed in the file itself.
+    const std::string located = (dir() / "p/project.json").string() + ", line 1, column ";
     const std::string set = R"({"store": {"locales": ["en-US"], "devices": ["phone"], "frames": [)"
                             R"({"name": "a", "flow": "home"}, {"name": "b", "flow": "home"}, )";
     const Case cases[] = {
@@ -110,15 +112,15 @@ TEST_F(ProjectBundleTest, DecodingErrorsBecomeOneLocatedMessage) {
         {minimalWith("sets", set + R"({"name": 3, "flow": "home"}]}})"), "sets.store.frames[2].name: ", true},
         {minimalWith("states", R"({"s": null})"), "states.s: ", true},
         // Bad input: nothing here may crash or read as a project.
-        {"", "project.json: ", true},
-        {QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18), "project.json: ", true},
-        {QByteArray(200000, '['), "project.json: ", true},
-        {QByteArray(100000, '[') + QByteArray(100000, ']'), "project.json: ", true},
-        {minimalWith("schemaVersion", "1e400"), "project.json: ", true},
+        {"", located, true},
+        {QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18), located, true},
+        {QByteArray(200000, '['), located, true},
+        {QByteArray(100000, '[') + QByteArray(100000, ']'), located, true},
+        {minimalWith("schemaVersion", "1e400"), located, true},
         {minimalWith("schemaVersion", "123456789012345678901234567890"), "schemaVersion: ", true},
         {minimalWith("profiles", R"({"p": {"statusBar": {"wifiBars": 4294967297}}})"),
          "profiles.p.statusBar.wifiBars: ", true},
-        {minimalWith("output", "\"caf\xC3\""), "project.json: ", true},  // cut-off UTF-8
+        {minimalWith("output", "\"caf\xC3\""), located, true},  // cut-off UTF-8
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -140,13 +142,40 @@ TEST_F(ProjectBundleTest, ValidationMessagesStopTheLoadInTheirOrder) {
               (std::vector<std::string>{"schemaVersion 2 is not supported (expected 1)", "app.bundleId is empty"}));
 }
 
-// A special file under the project's name is refused without blocking.
-TEST_F(ProjectBundleTest, UnreadableProjectFileIsTheFileSystemsError) {
+// A special file under the project's name is refused without blocking, in one sentence naming it.
+TEST_F(ProjectBundleTest, UnreadableProjectFileIsOneSentenceNamingIt) {
     fs::create_directories(dir() / "fifo");
     ASSERT_EQ(::mkfifo((dir() / "fifo/project.json").c_str(), 0600), 0);
-    EXPECT_THROW(ProjectBundle::load((dir() / "fifo").string()), fs::filesystem_error);
     fs::create_directories(dir() / "nested/project.json/project.json");
-    EXPECT_THROW(ProjectBundle::load((dir() / "nested/project.json").string()), fs::filesystem_error);
+    ASSERT_EQ(::mkfifo((dir() / "pipe.json").c_str(), 0600), 0);
+    const std::pair<fs::path, std::string> cases[] = {
+        {dir() / "fifo", (dir() / "fifo/project.json").string() + ": it isn't a regular file."},
+        {dir() / "pipe.json", (dir() / "pipe.json").string() + ": it isn't a regular file."},
+        {dir() / "nested/project.json", (dir() / "nested/project.json/project.json").string() + ": it is a folder."},
+    };
+    for (const auto& [path, reason] : cases) {
+        try {
+            ProjectBundle::load(path.string());
+            ADD_FAILURE() << "loaded " << path;
+        } catch (const fs::filesystem_error& error) {
+            EXPECT_EQ(std::string(error.what()), "Couldn't read the project file " + reason);
+        }
+    }
+}
+
+// "-p notes.txt": the file named, and where in it reading stopped.
+TEST_F(ProjectBundleTest, TextThatIsNotJsonIsPlacedByPathLineAndColumn) {
+    const fs::path file = dir() / "notes.txt";
+    writeBytes(file, "{\n  \"schemaVersion\": 1,\n  \"app\": caf\xC3\xA9\n}");
+    try {
+        ProjectBundle::load(file.string());
+        ADD_FAILURE() << "loaded";
+    } catch (const VeltrixError& error) {
+        EXPECT_EQ(error.description(),
+                  "Invalid project:\n  - " + file.string() + ", line 3, column 10: The given data was not valid JSON.");
+    }
+    EXPECT_EQ(loadMessages("  \n\n"), std::vector<std::string>{(dir() / "p/project.json").string() +
+                                                                ", line 3, column 1: The given data was not valid JSON."});
 }
 
 TEST(ProjectBundlePaths, ResolvesAgainstTheRootOrTheHomeFolder) {

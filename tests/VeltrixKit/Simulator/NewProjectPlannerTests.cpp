@@ -4,6 +4,7 @@
 #include "tests/VeltrixKit/Simulator/PlistFiles.h"
 #include "tests/VeltrixKit/Simulator/ScriptedRunner.h"
 #include "tests/VeltrixKit/Simulator/TempFolder.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,19 @@ TEST(NewProjectPlan, WritesOnlyProjectJsonAndNeverOverwrites) {
     }(), VeltrixError::projectExists(folder.string()));
     EXPECT_THROW(NewProjectPlan{}.write(root / "other"), VeltrixError);
     EXPECT_FALSE(std::filesystem::exists(root / "other"));
+}
+
+TEST(NewProjectPlan, AFailedWriteLeavesNoPartOfAProjectFile) {
+    TempFolder root;
+    const auto folder = root / "new";
+    {
+        veltrix::testing::FileSizeLimit limit(64);  // far less than the starter project
+        ASSERT_TRUE(limit.inForce());
+        EXPECT_THROW(validPlan().write(folder), std::system_error);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 0);
+    validPlan().write(folder);  // and the folder is fit for the next try
+    EXPECT_NO_THROW(ProjectBundle::load(folder.string()));
 }
 
 TEST(ProjectDiscovery, OffersListedTypesNewestRuntimeFirstAndMergesApps) {

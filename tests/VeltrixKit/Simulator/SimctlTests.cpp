@@ -198,6 +198,12 @@ TEST(Simctl, ResolveDescribesMissingAndAmbiguousSlots) {
               VeltrixError::deviceNotFound("p (\"iPhone 15\", iOS 17.5)"));
     EXPECT_EQ(caught([&] { f.simctl.resolve({}, "empty"); }), VeltrixError::deviceNotFound("empty (\"\")"));
     EXPECT_EQ(caught([&] { f.simctl.resolve({.udid = "nope"}, "u"); }), VeltrixError::deviceNotFound("u (udid nope)"));
+    // A name or udid typed as the device is named once.
+    EXPECT_EQ(caught([&] { f.simctl.resolve({.simulator = "No Such Phone"}, "No Such Phone"); }).description(),
+              "No available simulator matches \"No Such Phone\".");
+    EXPECT_EQ(caught([&] { f.simctl.resolve({.simulator = "iPhone 15", .runtime = "iOS 17.5"}, "iPhone 15"); }),
+              VeltrixError::deviceNotFound("\"iPhone 15\" (iOS 17.5)"));
+    EXPECT_EQ(caught([&] { f.simctl.resolve({.udid = "nope"}, "nope"); }), VeltrixError::deviceNotFound("nope"));
 }
 
 TEST(Simctl, CreateReturnsTheTrimmedIdentifier) {

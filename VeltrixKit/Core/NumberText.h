@@ -1,0 +1,12 @@
+#pragma once
+// Numbers in log lines and messages. Never through printf: Qt sets the C
+// locale from the environment, and "1.6" must not read "1,6" under de_DE.
+
+#include <string>
+
+namespace veltrix {
+
+// `decimals` places after the point, rounded; "inf", "-inf" and "nan" as such.
+std::string fixedText(double value, int decimals);
+
+}  // namespace veltrix

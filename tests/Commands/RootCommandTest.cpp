@@ -1,4 +1,5 @@
 #include "CommandHarness.h"
+#include "tests/support/BuildPaths.h"
 
 #include "Commands/PlannedCommand.h"
 #include "Commands/ProjectOption.h"
@@ -291,7 +292,7 @@ TEST(SetName, GivenNameOnlySetOrAListOfTheSets) {
 
 // The built program, reached under both of its names.
 TEST(Program, ExitStatusesAndModeChoiceThroughItsNames) {
-    const QString bin = QString(VELTRIX_BUILD_DIR) + "/bin/";
+    const QString bin = QString::fromStdString(veltrix::testing::buildPath("/bin/"));
     ASSERT_TRUE(QFile::exists(bin + "veltrix")) << "build the veltrix target first";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

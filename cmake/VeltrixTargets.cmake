@@ -32,9 +32,6 @@ function(veltrix_test name)
   endif()
   add_executable(${name} ${_cpp} ${_h})
   target_link_libraries(${name} PRIVATE veltrix_testmain ${A_DEPS})
-  target_compile_definitions(${name} PRIVATE
-    VELTRIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    VELTRIX_BUILD_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

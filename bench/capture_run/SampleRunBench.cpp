@@ -6,6 +6,7 @@
 // swipe pauses).
 
 #include "Bench.h"
+#include "tests/support/BuildPaths.h"
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
@@ -76,7 +77,7 @@ struct Split {
 }  // namespace
 
 void sampleRun() {
-    const std::string build = VELTRIX_BUILD_DIR;
+    const std::string build = veltrix::testing::buildPath();
     const std::string tools = build + "/standins/bin";
     const std::string app = build + "/Mossgate.app";
     if (!fs::exists(tools + "/xcrun") || !fs::exists(app + "/Info.plist")) {
@@ -89,7 +90,7 @@ void sampleRun() {
     qputenv("LUMENO_TOOLS", tools.c_str());
     const fs::path folder = fs::path(work.path().toStdString()) / "Sample";
     fs::create_directories(folder);
-    fs::copy_file(std::string(VELTRIX_SOURCE_DIR) + "/SampleProject/project.json", folder / "project.json");
+    fs::copy_file(veltrix::testing::sourcePath("/SampleProject/project.json"), folder / "project.json");
     fs::create_directory_symlink(app, folder / "Mossgate.app");
     const ProjectBundle bundle = ProjectBundle::load(folder.string());
 

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include "tests/support/BuildPaths.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,7 +25,7 @@ QProcessEnvironment environment;
 QByteArray run(const QString& tool, const QStringList& args, int* code = nullptr) {
     QProcess p;
     p.setProcessEnvironment(environment);
-    p.start(QStringLiteral(STANDINS_DIR "/") + tool, args);
+    p.start(QString::fromStdString(veltrix::testing::buildPath("/standins/bin/")) + tool, args);
     p.waitForFinished(30000);
     if (code) *code = p.exitCode();
     return p.readAllStandardOutput();
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     run("xcrun", {"simctl", "bootstatus", udid, "-b"}, &code);
-    if (code == 0) run("xcrun", {"simctl", "install", udid, MOSSGATE_APP}, &code);
+    if (code == 0) run("xcrun", {"simctl", "install", udid, QString::fromStdString(veltrix::testing::buildPath("/Mossgate.app"))}, &code);
     if (code != 0) {
         std::fprintf(stderr, "Booting the stand-in iPhone or installing Mossgate failed.\n");
         return 1;

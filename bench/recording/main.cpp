@@ -4,6 +4,7 @@
 // stand-ins' own, the pauses and limits, and Veltrix's own work.
 
 #include "VeltrixKit/Recording/LinkCheck.h"
+#include "tests/support/BuildPaths.h"
 #include "VeltrixKit/Recording/MJPEGParser.h"
 #include "VeltrixKit/Simulator/ChildProcess.h"
 
@@ -26,7 +27,7 @@ using namespace veltrix;
 
 namespace {
 
-const std::string tools = VELTRIX_BUILD_DIR "/standins/bin";
+const std::string tools = veltrix::testing::buildPath("/standins/bin");
 constexpr std::size_t streamSize = 50u << 20;
 
 // Time spent waiting for outside programs.
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
     for (const SimulatorDevice& device : simctl.availableDevices())
         if (device.name == "iPhone 16 Pro Max") udid = device.udid;
     simctl.boot(udid);
-    simctl.install(udid, VELTRIX_BUILD_DIR "/Mossgate.app");
+    simctl.install(udid, veltrix::testing::buildPath("/Mossgate.app"));
 
     const std::string stream = record(udid);
     std::printf("stream: %.1f MB recorded from the stand-in\n", double(stream.size()) / (1 << 20));
@@ -116,7 +117,7 @@ int main(int argc, char** argv) {
     }
 
     const auto clock = std::make_shared<TimingClock>();
-    LinkCheck check{ProjectBundle::load(VELTRIX_SOURCE_DIR "/tests/projects/link-plant"), simctl};
+    LinkCheck check{ProjectBundle::load(veltrix::testing::sourcePath("/tests/projects/link-plant")), simctl};
     check.clock = clock;
     runner->nanoseconds = 0;
     QElapsedTimer wall;

@@ -3,6 +3,7 @@
 // the test app on a device set of its own.
 
 #include "../Median.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,7 +23,7 @@ QProcessEnvironment environment;
 QByteArray runTool(const char* tool, const QStringList& args) {
     QProcess p;
     p.setProcessEnvironment(environment);
-    p.start(QStringLiteral(STANDINS_DIR "/") + QLatin1String(tool), args);
+    p.start(QString::fromStdString(veltrix::testing::buildPath("/standins/bin/")) + QLatin1String(tool), args);
     p.closeWriteChannel();
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         std::fprintf(stderr, "%s %s failed: %s\n", tool, args.join(u' ').toLocal8Bit().constData(),
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
 
     const QString udid = QString::fromUtf8(runTool("xcrun", {"simctl", "create", "Bench", "iPhone 16 Pro Max", "iOS 18.2"})).trimmed();
     runTool("xcrun", {"simctl", "boot", udid});
-    runTool("xcrun", {"simctl", "install", udid, QStringLiteral(TEST_APP)});
+    runTool("xcrun", {"simctl", "install", udid, QString::fromStdString(veltrix::testing::buildPath("/tests/apps/TestApp.app"))});
     runTool("xcrun", {"simctl", "launch", "--terminate-running-process", udid, "dev.veltrix.testapp"});
     runTool("xcrun", {"simctl", "status_bar", udid, "override", "--time", "9:41"});
 

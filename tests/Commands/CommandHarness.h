@@ -2,6 +2,7 @@
 // Runs the tool in-process and keeps what it wrote.
 
 #include "Commands/Veltrix.h"
+#include "tests/support/BuildPaths.h"
 
 #include <sstream>
 #include <string>
@@ -28,7 +29,7 @@ inline CommandResult runVeltrix(const std::vector<std::string>& arguments, Comma
 }
 
 inline std::string fixture(const std::string& name) {
-    return std::string(VELTRIX_SOURCE_DIR) + "/tests/Commands/fixtures/" + name;
+    return veltrix::testing::sourcePath("/tests/Commands/fixtures/") + name;
 }
 
 }  // namespace veltrix::testing

@@ -1,4 +1,5 @@
 #include "VeltrixKit/Simulator/ProcessRunner.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/StandInHome.h"
 
 #include <QJsonDocument>
@@ -10,8 +11,8 @@
 namespace veltrix {
 namespace {
 
-const std::string mossgate = VELTRIX_BUILD_DIR "/Mossgate.app";
-const std::string projects = VELTRIX_SOURCE_DIR "/tests/projects/";
+const std::string mossgate = veltrix::testing::buildPath("/Mossgate.app");
+const std::string projects = veltrix::testing::sourcePath("/tests/projects/");
 
 // Mossgate on the stand-in's iPhone 16 Pro Max, under a home of the test's own.
 class LinkCheckCommand : public ::testing::Test {
@@ -23,7 +24,7 @@ protected:
     }
     ProcessResult veltrix(std::vector<std::string> arguments, Environment environment = {}) {
         arguments.insert(arguments.begin(), "link-check");
-        return runner.run(VELTRIX_BUILD_DIR "/bin/veltrix", arguments, environment, {});
+        return runner.run(veltrix::testing::buildPath("/bin/veltrix"), arguments, environment, {});
     }
 
     testing::StandInHome mac;
@@ -84,7 +85,7 @@ TEST_F(LinkCheckCommand, CustomSchemeLinksMeetThePrompt) {
 }
 
 TEST_F(LinkCheckCommand, SampleTodayHasNothingToTry) {
-    const ProcessResult result = veltrix({"-p", VELTRIX_SOURCE_DIR "/SampleProject", "--flow", "today"});
+    const ProcessResult result = veltrix({"-p", veltrix::testing::sourcePath("/SampleProject"), "--flow", "today"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.stdout,
               "today on iphone-6.9 (iPhone 16 Pro Max):\n"

@@ -1,4 +1,5 @@
 #include "CommandHarness.h"
+#include "tests/support/BuildPaths.h"
 
 #include "Commands/PlannedCommand.h"
 #include "Commands/ProjectOption.h"
@@ -379,7 +380,7 @@ TEST(RootCommand, AFailedWriteOnStandardOutputEndsWithStatus1) {
     EXPECT_EQ(err.str(), "Error: Could not write the output: No space left on device\n");
 
     // Through the program, with standard output closed: no file opened later takes its place.
-    const QString bin = QString(VELTRIX_BUILD_DIR) + "/bin/veltrix";
+    const QString bin = QString::fromStdString(veltrix::testing::buildPath("/bin/veltrix"));
     for (const QStringList& arguments : {QStringList{"validate", "-p", QString::fromStdString(testing::fixture("two-sets"))},
                                          QStringList{"--help"}}) {
         QProcess process;
@@ -393,7 +394,7 @@ TEST(RootCommand, AFailedWriteOnStandardOutputEndsWithStatus1) {
 
 // The built program, reached under both of its names.
 TEST(Program, ExitStatusesAndModeChoiceThroughItsNames) {
-    const QString bin = QString(VELTRIX_BUILD_DIR) + "/bin/";
+    const QString bin = QString::fromStdString(veltrix::testing::buildPath("/bin/"));
     ASSERT_TRUE(QFile::exists(bin + "veltrix")) << "build the veltrix target first";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

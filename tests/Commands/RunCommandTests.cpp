@@ -8,6 +8,7 @@
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "tests/Commands/CommandHarness.h"
 #include "tests/VeltrixKit/Capture/RunnerTestsSupport.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -31,8 +32,8 @@ namespace {
 namespace fs = std::filesystem;
 using runtests::SampleCopy;
 
-const std::string sampleProject = std::string(VELTRIX_SOURCE_DIR) + "/SampleProject";
-const std::string program = std::string(VELTRIX_BUILD_DIR) + "/bin/veltrix";
+const std::string sampleProject = veltrix::testing::sourcePath("/SampleProject");
+const std::string program = veltrix::testing::buildPath("/bin/veltrix");
 
 ProcessResult veltrix(const std::vector<std::string>& arguments) {
     SystemProcessRunner runner;
@@ -124,7 +125,7 @@ TEST_F(RunCommandStandIn, CapturesTheWholeSample) {
 
 // The defects build's project, with the app copied in under the sample's name.
 void defectsProject(QJsonObject& project) {
-    QFile file(QString::fromStdString(std::string(VELTRIX_SOURCE_DIR) + "/tests/projects/defects/project.json"));
+    QFile file(QString::fromStdString(veltrix::testing::sourcePath("/tests/projects/defects/project.json")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     project = QJsonDocument::fromJson(file.readAll()).object();
     QJsonObject app = project["app"].toObject();
@@ -135,7 +136,7 @@ void defectsProject(QJsonObject& project) {
 // The closing preflight names the problems of this run's captures and leaves
 // the run's status alone: every cell was captured, so it is 0.
 TEST_F(RunCommandStandIn, ClosingPreflightListsTheRunsProblemsWithoutFailingIt) {
-    SampleCopy sample(defectsProject, std::string(VELTRIX_BUILD_DIR) + "/Mossgate-defects.app");
+    SampleCopy sample(defectsProject, veltrix::testing::buildPath("/Mossgate-defects.app"));
     const auto result =
         veltrix({"run", "-p", sample.folder().string(), "--frame", "plant", "--frame", "today", "--locale", "en-US"});
 

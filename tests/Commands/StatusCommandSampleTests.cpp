@@ -4,6 +4,7 @@
 
 #include "VeltrixKit/Simulator/ProcessRunner.h"
 #include "tests/VeltrixKit/Capture/RunnerTestsSupport.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QJsonArray>
 
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 using runtests::SampleCopy;
 
 ProcessResult veltrix(const std::vector<std::string>& arguments) {
-    return SystemProcessRunner().run(VELTRIX_BUILD_DIR "/bin/veltrix", arguments, {}, {});
+    return SystemProcessRunner().run(veltrix::testing::buildPath("/bin/veltrix"), arguments, {}, {});
 }
 
 QJsonObject readProject(const SampleCopy& sample) {
@@ -46,7 +47,7 @@ std::vector<std::string> cellsLabelled(const std::string& report, const std::str
 }
 
 TEST(StatusSample, CurrentAfterARunThenStaleForEachKindOfChange) {
-    ASSERT_TRUE(runtests::standInsBuilt() && fs::exists(VELTRIX_BUILD_DIR "/bin/veltrix"))
+    ASSERT_TRUE(runtests::standInsBuilt() && fs::exists(veltrix::testing::buildPath("/bin/veltrix")))
         << "build veltrix, the stand-ins and Mossgate";
     SampleCopy sample(runtests::iphoneOnly);
     const std::string project = sample.folder().string();

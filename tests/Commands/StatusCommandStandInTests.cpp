@@ -1,6 +1,7 @@
 #include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Simulator/ProcessRunner.h"
 #include "tests/Commands/StatusCommandFixture.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QFile>
 
@@ -9,7 +10,7 @@
 namespace veltrix {
 namespace {
 
-const std::string tools = VELTRIX_BUILD_DIR "/standins/bin";
+const std::string tools = veltrix::testing::buildPath("/standins/bin");
 
 // The built program and the stand-in simulator, with their own home folder.
 struct StandInMac {
@@ -23,7 +24,7 @@ struct StandInMac {
         return runner.run(tools + "/xcrun", all, environment, {});
     }
     ProcessResult veltrix(const std::vector<std::string>& arguments) {
-        return runner.run(VELTRIX_BUILD_DIR "/bin/veltrix", arguments, environment, {});
+        return runner.run(veltrix::testing::buildPath("/bin/veltrix"), arguments, environment, {});
     }
     std::string udidOf(const std::string& name) {
         const json::Value listing = json::Value::parse(QByteArray::fromStdString(xcrun({"list", "devices", "available", "-j"}).stdout));
@@ -50,7 +51,7 @@ struct StandInMac {
 };
 
 TEST(StatusStandIn, InstalledVersionOnTheStandInSimulator) {
-    ASSERT_TRUE(QFile::exists(VELTRIX_BUILD_DIR "/bin/veltrix") && QFile::exists(VELTRIX_BUILD_DIR "/standins/bin/xcrun"))
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(veltrix::testing::buildPath("/bin/veltrix"))) && QFile::exists(QString::fromStdString(veltrix::testing::buildPath("/standins/bin/xcrun"))))
         << "build the veltrix and standin-tool targets first";
     StandInMac mac;
     const std::string udid = mac.udidOf("iPhone 16 Pro Max");

@@ -1,4 +1,5 @@
 #include "QtPrinters.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/RequireBuilt.h"
 
 #include <QFile>
@@ -10,7 +11,7 @@
 // The set-up step installs the sample's app on exactly the simulators its two
 // slots name, found by name in the stand-in's device list.
 TEST(InstallSample, InstallsOnTheSlotsSimulators) {
-    const QString root = QStringLiteral(VELTRIX_SOURCE_DIR);
+    const QString root = QString::fromStdString(veltrix::testing::sourcePath());
     const QString xcrun = root + "/build/standins/bin/xcrun";
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());

@@ -3,6 +3,7 @@
 #include "WidgetLookup.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/Project.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QFile>
 #include <QTest>
@@ -14,7 +15,7 @@ using namespace veltrix;
 namespace {
 
 QByteArray sampleBytes() {
-    QFile file(QStringLiteral(VELTRIX_SOURCE_DIR "/SampleProject/project.json"));
+    QFile file(QString::fromStdString(veltrix::testing::sourcePath("/SampleProject/project.json")));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return file.readAll();
 }

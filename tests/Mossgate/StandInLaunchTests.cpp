@@ -1,4 +1,5 @@
 #include "QtPrinters.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/RequireBuilt.h"
 
 #include <QDir>
@@ -15,8 +16,8 @@
 namespace {
 
 struct Tools {
-    QString bin = QStringLiteral(VELTRIX_BUILD_DIR "/standins/bin");
-    QString app = QStringLiteral(VELTRIX_BUILD_DIR "/Mossgate.app");
+    QString bin = QString::fromStdString(veltrix::testing::buildPath("/standins/bin"));
+    QString app = QString::fromStdString(veltrix::testing::buildPath("/Mossgate.app"));
     QProcessEnvironment env;
 
     QByteArray run(const QString& tool, const QStringList& args, int* exitCode = nullptr) const {

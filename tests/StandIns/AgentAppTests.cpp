@@ -2,6 +2,7 @@
 // process on a temporary device and is driven through AgentClient.
 #include "StandIns/DeviceAgent/AgentClient.h"
 #include "StandIns/DeviceAgent/AgentProtocol.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -95,7 +96,7 @@ protected:
         app.setProcessEnvironment(env);
         app.setWorkingDirectory(home.path() + QStringLiteral("/container"));
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app.start(QStringLiteral(VELTRIX_BUILD_DIR "/tests/apps/TestApp.app/TestApp"), arguments);
+        app.start(QString::fromStdString(veltrix::testing::buildPath("/tests/apps/TestApp.app/TestApp")), arguments);
         ASSERT_TRUE(app.waitForStarted(5000)) << app.errorString().toStdString();
     }
 

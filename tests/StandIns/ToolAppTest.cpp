@@ -3,6 +3,7 @@
 
 #include "StandIns/DeviceAgent/AgentClient.h"
 #include "ToolTestSupport.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -22,7 +23,7 @@ public:
         ok("xcrun", {"simctl", "install", udid, bundle()});
     }
 
-    static QString bundle() { return QStringLiteral(VELTRIX_BUILD_DIR "/tests/apps/TestApp.app"); }
+    static QString bundle() { return QString::fromStdString(veltrix::testing::buildPath("/tests/apps/TestApp.app")); }
 
     qint64 launch(const QStringList& extra = {}, const QMap<QString, QString>& env = {}) {
         QStringList args{"simctl", "launch", "--terminate-running-process", udid, appId};

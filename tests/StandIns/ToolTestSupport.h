@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include "tests/support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ struct ToolRun {
 };
 
 inline QString toolPath(const QString& name) {
-    return QStringLiteral(VELTRIX_BUILD_DIR "/standins/bin/") + name;
+    return QString::fromStdString(veltrix::testing::buildPath("/standins/bin/")) + name;
 }
 
 inline QJsonObject frameOf(const QJsonObject& node) { return node.value(QLatin1String("frame")).toObject(); }

@@ -4,6 +4,7 @@
 // builds it once per build tree and LOCPATH points the C library at it.
 
 #include <QDir>
+#include "tests/support/BuildPaths.h"
 #include <QProcess>
 #include <QUuid>
 
@@ -18,7 +19,7 @@ public:
     static constexpr const char* name = "de_DE.UTF-8";
 
     CommaDecimalLocale() {
-        const QString folder = QStringLiteral(VELTRIX_BUILD_DIR "/test-locales");
+        const QString folder = QString::fromStdString(veltrix::testing::buildPath("/test-locales"));
         const QString made = folder + "/" + name;
         if (!QDir(made).exists()) {
             // Built aside and renamed, so tests running at once never see half a locale.

@@ -5,6 +5,7 @@
 
 #include "VeltrixKit/Capture/AXeDriver.h"
 #include "VeltrixKit/Simulator/Simctl.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/RequireBuilt.h"
 
 #include <QByteArray>
@@ -16,7 +17,7 @@
 
 namespace veltrix::testing {
 
-inline const std::string standInTools = VELTRIX_BUILD_DIR "/standins/bin";
+inline const std::string standInTools = buildPath("/standins/bin");
 
 class StandInHome {
 public:

@@ -4,6 +4,7 @@
 #include "VeltrixKit/Capture/AXeDriver.h"
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Capture/Images.h"
+#include "tests/support/BuildPaths.h"
 
 #include "tests/VeltrixKit/Capture/RecordFixtures.h"
 #include "tests/support/StandInHome.h"
@@ -17,7 +18,7 @@ using namespace veltrix;
 
 namespace {
 
-const std::string app = VELTRIX_BUILD_DIR "/tests/apps/TestApp.app";
+const std::string app = veltrix::testing::buildPath("/tests/apps/TestApp.app");
 
 class CellCaptureStandIn : public ::testing::Test, protected veltrix::testing::StandInHome {
 protected:

@@ -3,6 +3,7 @@
 
 #include "VeltrixKit/Capture/AXeDriver.h"
 #include "VeltrixKit/Simulator/Simctl.h"
+#include "tests/support/BuildPaths.h"
 
 #include "tests/support/StandInHome.h"
 
@@ -15,7 +16,7 @@ using namespace veltrix;
 
 namespace {
 
-const std::string bundle = VELTRIX_BUILD_DIR "/tests/apps/TestApp.app";
+const std::string bundle = veltrix::testing::buildPath("/tests/apps/TestApp.app");
 const std::string appId = "dev.veltrix.testapp";
 
 std::optional<AccessibilityElement> find(const AccessibilitySnapshot& s, const std::function<bool(const AccessibilityElement&)>& is) {

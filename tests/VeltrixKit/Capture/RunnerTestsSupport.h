@@ -7,6 +7,7 @@
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixKit/Simulator/Simctl.h"
 #include "tests/VeltrixKit/Simulator/TempFolder.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -22,9 +23,9 @@
 
 namespace veltrix::runtests {
 
-inline const std::string standInTools = VELTRIX_BUILD_DIR "/standins/bin";
-inline const std::string mossgateApp = VELTRIX_BUILD_DIR "/Mossgate.app";
-inline const std::string testApp = VELTRIX_BUILD_DIR "/tests/apps/TestApp.app";
+inline const std::string standInTools = veltrix::testing::buildPath("/standins/bin");
+inline const std::string mossgateApp = veltrix::testing::buildPath("/Mossgate.app");
+inline const std::string testApp = veltrix::testing::buildPath("/tests/apps/TestApp.app");
 
 inline bool standInsBuilt() {
     return std::filesystem::exists(standInTools + "/xcrun") && std::filesystem::exists(mossgateApp + "/Info.plist");
@@ -40,7 +41,7 @@ public:
         qputenv("HOME", home_.path().string().c_str());
         qputenv("LUMENO_TOOLS", standInTools.c_str());
 
-        QFile source(QString::fromStdString(std::string(VELTRIX_SOURCE_DIR) + "/SampleProject/project.json"));
+        QFile source(QString::fromStdString(veltrix::testing::sourcePath("/SampleProject/project.json")));
         source.open(QIODevice::ReadOnly);
         QJsonObject project = QJsonDocument::fromJson(source.readAll()).object();
         // Short settling: the stand-in's screens are still once drawn.

@@ -6,6 +6,7 @@
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Records/CellRecord.h"
 #include "VeltrixKit/Simulator/Simctl.h"
+#include "tests/support/BuildPaths.h"
 
 #include "tests/support/StandInHome.h"
 
@@ -24,9 +25,9 @@ namespace veltrix::testing {
 
 class DefectsCapture : public StandInHome {
 public:
-    static inline const std::string app = VELTRIX_BUILD_DIR "/Mossgate-defects.app";
+    static inline const std::string app = veltrix::testing::buildPath("/Mossgate-defects.app");
     static inline const std::string appId = "com.veltrix.mossgate";
-    static inline const std::string project = VELTRIX_SOURCE_DIR "/tests/projects/defects";
+    static inline const std::string project = veltrix::testing::sourcePath("/tests/projects/defects");
 
     static bool available() { return StandInHome::available(app); }
 

@@ -7,6 +7,7 @@
 #include "VeltrixKit/Preflight/NumberCheck.h"
 #include "VeltrixKit/Preflight/ScreenText.h"
 #include "VeltrixKit/Simulator/Simctl.h"
+#include "tests/support/BuildPaths.h"
 
 #include "tests/support/StandInHome.h"
 
@@ -20,7 +21,7 @@
 namespace veltrix {
 namespace {
 
-const std::string bundle = VELTRIX_BUILD_DIR "/Mossgate-defects.app";
+const std::string bundle = veltrix::testing::buildPath("/Mossgate-defects.app");
 const std::string appId = "com.veltrix.mossgate";
 
 using Found = std::set<std::pair<std::string, std::string>>;  // fragment, sentence

@@ -4,6 +4,7 @@
 
 #include "VeltrixKit/Project/Project.h"
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -19,7 +20,7 @@
 namespace veltrix::testing {
 
 inline std::filesystem::path fixturePath(const std::string& name) {
-    return std::filesystem::path(VELTRIX_SOURCE_DIR) / "tests/VeltrixKit/Project/fixtures" / name;
+    return std::filesystem::path(veltrix::testing::sourcePath()) / "tests/VeltrixKit/Project/fixtures" / name;
 }
 
 inline QByteArray readBytes(const std::filesystem::path& path) {

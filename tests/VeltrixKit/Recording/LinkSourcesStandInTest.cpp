@@ -1,4 +1,5 @@
 #include "VeltrixKit/Recording/FlowRecorder.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/StandInHome.h"
 
 #include <plist/plist.h>
@@ -12,7 +13,7 @@ using namespace veltrix;
 
 namespace {
 
-const std::string testApp = VELTRIX_BUILD_DIR "/tests/apps/TestApp.app";
+const std::string testApp = veltrix::testing::buildPath("/tests/apps/TestApp.app");
 
 // The test app again, its Info.plist binary with schemes of every kind, and entitlements beside it.
 std::filesystem::path appWithLinks(const std::filesystem::path& folder, const std::string& entitlements) {

@@ -1,4 +1,5 @@
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "tests/support/BuildPaths.h"
 #include "VeltrixKit/Recording/SimulatorMirror.h"
 #include "tests/support/StandInHome.h"
 
@@ -100,7 +101,7 @@ TEST(SimulatorMirror, ScaleText) {
 }
 
 TEST(SimulatorMirror, StreamsTheStandInScreen) {
-    const std::string app = VELTRIX_BUILD_DIR "/tests/apps/TestApp.app";
+    const std::string app = veltrix::testing::buildPath("/tests/apps/TestApp.app");
     if (!veltrix::testing::StandInHome::available(app)) GTEST_SKIP() << "needs the stand-ins and the test app";
     veltrix::testing::StandInHome mac;
     mac.boot("Mirror", app);

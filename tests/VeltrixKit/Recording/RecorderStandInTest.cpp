@@ -1,4 +1,5 @@
 #include "VeltrixKit/Recording/FlowRecorder.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/StandInHome.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@ using namespace veltrix;
 
 namespace {
 
-const std::string mossgate = VELTRIX_BUILD_DIR "/Mossgate.app";
+const std::string mossgate = veltrix::testing::buildPath("/Mossgate.app");
 
 ElementQuery id(std::string identifier) { return ElementQuery{.identifier = std::move(identifier)}; }
 
@@ -21,7 +22,7 @@ const AccessibilityElement* find(const Screen& screen, const std::string& identi
 // Mossgate at the largest text size, so its garden grid scrolls.
 ProjectBundle largeTextGarden() {
     ProjectBundle bundle;
-    bundle.root = VELTRIX_SOURCE_DIR "/tests/projects/link-plant";
+    bundle.root = veltrix::testing::sourcePath("/tests/projects/link-plant");
     Project& project = bundle.project;
     project.app.bundleID = "com.veltrix.mossgate";
     project.devices["iphone-6.9"] = DeviceSlot{.simulator = "iPhone 16 Pro Max"};

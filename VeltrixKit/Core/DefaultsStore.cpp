@@ -159,8 +159,8 @@ bool DefaultsStore::update(const std::string& key, const std::optional<DefaultsV
         return false;  // a number JSON cannot hold
     }
     QSaveFile out(QString::fromStdString(file_.string()));
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    out.write(bytes);
+    // A short write or a failed flush must not be renamed over the old file.
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()) return false;
     return out.commit();
 }
 

@@ -1,4 +1,5 @@
 #include "VeltrixKit/Core/DefaultsStore.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +43,20 @@ TEST_F(DefaultsStoreTest, ValuesKeepTheirTypes) {
     EXPECT_EQ(again.value("Missing"), std::nullopt);
     EXPECT_EQ(contents(store.file()),
               "{\n  \"Count\": 3,\n  \"Label\": \"true\",\n  \"Ratio\": 0.25,\n  \"ShareBasicUsage\": true\n}\n");
+}
+
+TEST_F(DefaultsStoreTest, AWriteThatCannotFinishKeepsThePreviousFile) {
+    DefaultsStore store("app.example", folder());
+    ASSERT_TRUE(store.set("ShareBasicUsage", true));
+    const QByteArray before = contents(store.file());
+    {
+        // Small writes stay in the buffer until the flush, which then fails.
+        const testing::FileSizeLimit limit(8);
+        ASSERT_TRUE(limit.inForce());
+        EXPECT_FALSE(store.set("Label", std::string(64, 'x')));
+    }
+    EXPECT_EQ(contents(store.file()), before);
+    EXPECT_EQ(DefaultsStore("app.example", folder()).string("Label"), std::nullopt);
 }
 
 TEST_F(DefaultsStoreTest, RemoveForgetsOneKeyAndKeepsTheRest) {

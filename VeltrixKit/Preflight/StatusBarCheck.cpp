@@ -2,11 +2,11 @@
 
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Png/PngReader.h"
+#include "VeltrixKit/Records/RecordFiles.h"
 
 #include <QColorSpace>
 #include <QPainter>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,11 +116,15 @@ std::optional<StatusBarCheck::Mask> StatusBarCheck::mask(const QImage& image) {
 
 std::optional<QImage> StatusBarCheck::strip(const std::filesystem::path& file) {
     if (!decodeWholeScreenshots) {
-        // Not following a link and not waiting on a pipe; anything but a plain
-        // file is left to the whole decode, which has its own rules for them.
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        struct stat info {};
-        if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        // Opened as every record file is; anything but a plain file is left
+        // to the whole decode, which refuses it the same way.
+        std::unique_ptr<QFile> in;
+        try {
+            in = openRecordFile(file);
+        } catch (const RecordFileError&) {
+        }
+        const int fd = in ? ::dup(in->handle()) : -1;
+        if (fd >= 0) {
             std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(::fdopen(fd, "rb"), &std::fclose);
             if (!stream) ::close(fd);
             const auto top = PngReader::top(stream.get(), [](int width, int height) {
@@ -128,8 +132,6 @@ std::optional<QImage> StatusBarCheck::strip(const std::filesystem::path& file) {
                 return h <= 4 ? 0 : h;
             });
             if (top) return top->rows.isNull() ? std::nullopt : std::optional<QImage>(top->rows);
-        } else if (fd >= 0) {
-            ::close(fd);
         }
     }
     const QImage image = Images::load(file);

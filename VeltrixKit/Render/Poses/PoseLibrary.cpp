@@ -1,5 +1,6 @@
 #include "VeltrixKit/Render/Poses/PoseLibrary.h"
 
+#include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Project/VeltrixError.h"
@@ -10,7 +11,6 @@
 
 #include <QRegularExpression>
 #include <QString>
-#include <QUuid>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -260,7 +260,7 @@ std::vector<std::string> copyLibraryPoses(const std::set<std::string>& wanted, c
         const fs::path destination = poses / name;
         const fs::path staging =
             poses / (".import-" + std::to_string(::getpid()) + "-" +
-                     QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
+                     freshUUID());
         bool consistent = false;
         for (int attempt = 0; attempt < 3 && !consistent; ++attempt) {
             removeQuietly(staging);

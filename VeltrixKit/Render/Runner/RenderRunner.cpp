@@ -1,6 +1,7 @@
 #include "VeltrixKit/Render/Runner/RenderRunner.h"
 
 #include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Export/PathChecks.h"
 #include "VeltrixKit/Project/VeltrixError.h"
@@ -10,7 +11,6 @@
 #include "VeltrixKit/Render/Runner/RenderContext.h"
 #include "VeltrixKit/Render/Runner/RenderPaths.h"
 
-#include <QUuid>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -50,7 +50,7 @@ fs::path makeTemporaryFolder(const fs::path& outputRoot) {
         }
     }
     const fs::path folder = hidden / (temporaryPrefix + std::to_string(::getpid()) + "." +
-                                      QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
+                                      freshUUID());
     fs::create_directory(folder);
     return folder;
 }

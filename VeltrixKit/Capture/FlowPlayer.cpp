@@ -2,12 +2,12 @@
 
 #include "VeltrixKit/Capture/ClosestMatch.h"
 #include "VeltrixKit/Capture/ScreenGeometry.h"
+#include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Core/NumberText.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 
 #include <QDir>
 #include <QFile>
-#include <QUuid>
 
 #include <algorithm>
 #include <cstdlib>
@@ -66,7 +66,7 @@ bool isOn() { return setting() == "1"; }
 bool isMeasuring() { return setting().has_value(); }
 
 void takeFrame(const Simctl& simctl, const std::string& udid, const Cancellation& cancellation) {
-    auto path = QDir::temp().filePath("veltrix-waitfor-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".png");
+    auto path = QDir::temp().filePath(QString::fromStdString("veltrix-waitfor-" + freshUUID() + ".png"));
     try {
         simctl.screenshot(udid, path.toStdString(), cancellation);
     } catch (...) {

@@ -12,7 +12,7 @@ namespace veltrix {
 
 namespace {
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 bool isAppBuildInside(const std::string& build) {
     if (build.empty() || !build.ends_with(".app") || build.front() == '/' || build.front() == '~') return false;
@@ -75,7 +75,7 @@ void checkProfiles(const Project& project, std::vector<std::string>& out) {
         if (!profile.appClock) continue;
         const auto setting = AppClock::Setting::parse(*profile.appClock);
         if (!setting) {
-            out.push_back(at + ".appClock: " + quoted(*profile.appClock) +
+            out.push_back(at + ".appClock: " + inQuotes(*profile.appClock) +
                           " is not \"status-bar\", \"9:41\" or \"2026-01-13T09:41\"");
             continue;
         }
@@ -90,7 +90,7 @@ void checkProfiles(const Project& project, std::vector<std::string>& out) {
 void checkStates(const Project& project, std::vector<std::string>& out) {
     for (const auto& [name, state] : project.states) {
         if (!isStatePathInside(state.path)) {
-            out.push_back("states." + name + ".path: " + quoted(state.path) +
+            out.push_back("states." + name + ".path: " + inQuotes(state.path) +
                           " must be a folder inside the project folder, like \"states/signed-in\"");
         }
     }
@@ -102,7 +102,7 @@ const char* const kQueryFields = "give at least one of identifier, label, labelC
 std::optional<std::string> stepProblem(const FlowStep& step) {
     using S = FlowStep;
     if (const auto* open = std::get_if<S::OpenURL>(&step.payload)) {
-        if (!isAbsoluteURL(open->url)) return ".openURL: " + quoted(open->url) + " is not an absolute URL";
+        if (!isAbsoluteURL(open->url)) return ".openURL: " + inQuotes(open->url) + " is not an absolute URL";
     } else if (const auto* waitFor = std::get_if<S::WaitFor>(&step.payload)) {
         if (waitFor->query.isEmpty()) return std::string(".waitFor: ") + kQueryFields;
         if (!(waitFor->query.timeout > 0)) return ".waitFor.timeout: must be positive";
@@ -133,7 +133,7 @@ void checkFlows(const Project& project, std::vector<std::string>& out) {
 }
 
 void reportRepeats(const std::string& at, const std::vector<std::string>& list, std::vector<std::string>& out) {
-    for (const std::string& value : sameIgnoringCase(list)) out.push_back(at + ": " + quoted(value) + " is listed twice");
+    for (const std::string& value : sameIgnoringCase(list)) out.push_back(at + ": " + inQuotes(value) + " is listed twice");
 }
 
 bool isLanguageTag(const std::string& locale) {
@@ -149,7 +149,7 @@ void checkSet(const Project& project, const std::string& name, const CaptureSet&
         out.push_back(at + ": names starting with _ or . are Veltrix's own");
     }
     if (set.profile && !project.profiles.contains(*set.profile)) {
-        out.push_back(at + ".profile: no profile named " + quoted(*set.profile));
+        out.push_back(at + ".profile: no profile named " + inQuotes(*set.profile));
     }
     if (set.locales.empty()) out.push_back(at + ".locales: empty");
 
@@ -160,11 +160,11 @@ void checkSet(const Project& project, const std::string& name, const CaptureSet&
     reportRepeats(at + ".appearances", appearanceNames, out);
 
     for (const std::string& locale : set.locales) {
-        if (!isLanguageTag(locale)) out.push_back(at + ".locales: " + quoted(locale) + " is not a language tag like en-US");
+        if (!isLanguageTag(locale)) out.push_back(at + ".locales: " + inQuotes(locale) + " is not a language tag like en-US");
     }
     if (set.devices.empty()) out.push_back(at + ".devices: empty");
     for (const std::string& device : set.devices) {
-        if (!project.devices.contains(device)) out.push_back(at + ".devices: no device named " + quoted(device));
+        if (!project.devices.contains(device)) out.push_back(at + ".devices: no device named " + inQuotes(device));
     }
     if (set.appearances.empty()) out.push_back(at + ".appearances: empty");
     if (set.frames.empty()) out.push_back(at + ".frames: empty");
@@ -174,12 +174,12 @@ void checkSet(const Project& project, const std::string& name, const CaptureSet&
         const Frame& frame = set.frames[i];
         const std::string frameAt = at + ".frames[" + std::to_string(i) + "]";
         if (!isPathSafe(frame.name)) {
-            out.push_back(frameAt + ".name: " + quoted(frame.name) + " may only use letters, digits, - _ .");
+            out.push_back(frameAt + ".name: " + inQuotes(frame.name) + " may only use letters, digits, - _ .");
         }
-        if (!seenFrames.insert(frame.name).second) out.push_back(frameAt + ".name: " + quoted(frame.name) + " is used twice");
-        if (!project.flows.contains(frame.flow)) out.push_back(frameAt + ".flow: no flow named " + quoted(frame.flow));
+        if (!seenFrames.insert(frame.name).second) out.push_back(frameAt + ".name: " + inQuotes(frame.name) + " is used twice");
+        if (!project.flows.contains(frame.flow)) out.push_back(frameAt + ".flow: no flow named " + inQuotes(frame.flow));
         if (frame.state && !project.states.contains(*frame.state)) {
-            out.push_back(frameAt + ".state: no state named " + quoted(*frame.state));
+            out.push_back(frameAt + ".state: no state named " + inQuotes(*frame.state));
         }
     }
 }
@@ -203,7 +203,7 @@ std::vector<std::string> Project::validate() const {
     }
     if (app.bundleID.empty()) out.push_back("app.bundleId is empty");
     if (app.build && !isAppBuildInside(*app.build)) {
-        out.push_back("app.build: " + quoted(*app.build) + " must be a .app inside the project folder, like \"Build/MyApp.app\"");
+        out.push_back("app.build: " + inQuotes(*app.build) + " must be a .app inside the project folder, like \"Build/MyApp.app\"");
     }
     checkDevices(*this, out);
     checkProfiles(*this, out);
@@ -215,7 +215,7 @@ std::vector<std::string> Project::validate() const {
     }
     if (links && links->launchArgument &&
         (links->launchArgument->empty() || hasWhiteSpace(*links->launchArgument))) {
-        out.push_back("links.launchArgument: " + quoted(*links->launchArgument) + " must be one launch argument, like -link");
+        out.push_back("links.launchArgument: " + inQuotes(*links->launchArgument) + " must be one launch argument, like -link");
     }
     const bool settleOK = settle.timeout > 0 && settle.stableFrames >= 1 && settle.threshold >= 0 && settle.threshold <= 1;
     if (!settleOK) out.push_back("settle: timeout must be positive, stableFrames at least 1, threshold within 0...1");

@@ -296,7 +296,12 @@ TEST(RenderFingerprintTest, StampsAndOutputs) {
     EXPECT_EQ(RenderRunner::fingerprint(tmpl, "store", bundle, url), print);
     Template missing = tmpl;
     missing.defaults.background = Background::image("~/nowhere.png");
-    const auto missingLines = RenderRunner::stamps(RenderRunner::filesNamed(missing, bundle, url)[0], f.root);
+    // Found by name: where it sorts among the others depends on HOME.
+    std::vector<std::string> missingLines;
+    for (const auto& file : RenderRunner::filesNamed(missing, bundle, url)) {
+        if (file.filename() == "nowhere.png") missingLines = RenderRunner::stamps(file, f.root);
+    }
+    ASSERT_EQ(missingLines.size(), 1u);
     EXPECT_EQ(missingLines[0].substr(missingLines[0].size() - 7), " -1 0.0");
     EXPECT_EQ(RenderRunner::outputIDs(tmpl, "store", bundle.project).size(), 12u);
     Template empty = tmpl;

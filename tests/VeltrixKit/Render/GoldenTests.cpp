@@ -5,6 +5,8 @@
 
 #include "RenderFixture.h"
 
+#include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Render/Drawing/CanvasRenderer.h"
 #include "VeltrixKit/Render/Drawing/DeviceCompositor.h"
 #include "VeltrixKit/Render/Poses/Pose.h"
 #include "VeltrixKit/Render/Templates/FrameLayout.h"
@@ -400,6 +402,35 @@ TEST(Golden, WideGamutAndDeepCapturesComeOutAsTheirSRGBVersions) {
     save(deep, home);
     ASSERT_EQ(QImage(QString::fromStdString(home.string())).depth(), 64);
     EXPECT_TRUE(closeTo(g.render(tmpl).at("home"), golden));
+}
+
+TEST(CanvasDrawing, FailuresSayWhatCouldNotBeDrawn) {
+    const auto noPictures = [](const std::string&) { return QImage(); };
+    const QRectF all(0, 0, 10, 10);
+    struct Case {
+        QSizeF size;
+        Background background;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {{10, 10}, Background::color("red"), "Render failed: \"red\" is not a colour"},
+        {{10, 10}, Background::gradient({"#FF0000", "#00F"}), "Render failed: \"#00F\" is not a colour"},
+        // Over the picture allocation limit: refused rather than risking the process.
+        {{30000, 30000}, Background::color("#FFFFFF"), "Render failed: couldn't create a 30000 × 30000 canvas"},
+        {{10.9, 0.5}, Background::color("#FFFFFF"), "Render failed: couldn't create a 10 × 0 canvas"},
+    };
+    for (const Case& c : cases) {
+        try {
+            CanvasRenderer::draw(c.size, {{all, c.background}}, noPictures, {});
+            ADD_FAILURE() << c.message;
+        } catch (const VeltrixError& e) {
+            EXPECT_EQ(e.description(), c.message);
+        }
+    }
+    const QImage ok = CanvasRenderer::draw({10.9, 4}, {{all, Background::gradient({"#FF0000", "#0000FF"}, 0)}}, noPictures, {});
+    EXPECT_EQ(ok.size(), QSize(10, 4));
+    EXPECT_GT(qRed(ok.pixel(0, 2)), 200) << "angle 0 starts at the left";
+    EXPECT_GT(qBlue(ok.pixel(9, 2)), 200);
 }
 
 }  // namespace

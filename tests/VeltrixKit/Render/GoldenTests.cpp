@@ -262,11 +262,17 @@ TEST(Golden, Backgrounds) {
 
 TEST(Golden, BalancedCaptionWithLogo) {
     GoldenProject g;
-    const QImage home = g.render(canvasTemplate(
-        R"("caption": {"headline": {"en": "Every plant in one tidy place"}, "subtitle": {"en": "Sorted for you"},
+    const std::string caption =
+        R"("caption": {"headline": {"en": "Every plant you grow, in one place"}, "subtitle": {"en": "Sorted for you"},
            "headlineSize": 0.1, "subtitleSize": 0.07, "color": "#203040", "subtitleColor": "#507060",
-           "logo": {"image": "logo.png", "width": 0.2}})")).at("home");
+           "logo": {"image": "logo.png", "width": 0.2}%1})";
+    const auto with = [&](const char* more) {
+        return g.render(canvasTemplate(QString::fromStdString(caption).arg(more).toStdString())).at("home");
+    };
+    const QImage home = with("");
     EXPECT_TRUE(matchesGolden(home, "caption-balanced-logo"));
+    // Set at the full width the headline leaves a short last line; balanced, its lines are even.
+    EXPECT_FALSE(closeTo(home, with(R"(, "balance": false)")));
     // The logo is centred at the top inset: 24 px wide, its top at 0.055 × 240.
     EXPECT_TRUE(near(at(home, 60, 13.2 + 12), QColor(20, 120, 60)));
     EXPECT_TRUE(near(at(home, 44, 13.2 + 12), paper));

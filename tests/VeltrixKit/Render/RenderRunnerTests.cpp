@@ -98,7 +98,9 @@ TEST(RenderRunner, OneThreadAndManyGiveTheSameFilesRecordsAndLog) {
     for (const auto& [path, bytes] : onePictures) put(f.framed() / path, "x");
     f.lines.clear();
     const RenderSummary many = f.render(4);
-    EXPECT_EQ(pictures(f.framed()), onePictures);
+    const auto manyPictures = pictures(f.framed());
+    ASSERT_EQ(manyPictures.size(), onePictures.size());
+    for (const auto& [path, bytes] : onePictures) EXPECT_TRUE(manyPictures.at(path) == bytes) << path;
     EXPECT_EQ(undated(many.records), undated(one.records));
     EXPECT_EQ(undated(f.manifest().frames), undated(oneManifest.frames));
     EXPECT_EQ(f.lines, oneLines);

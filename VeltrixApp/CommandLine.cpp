@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <cerrno>
@@ -35,13 +36,29 @@ void holdClosedStandardStreams() {
     }
 }
 
+QtMessageHandler qtHandler = nullptr;
+
+// Without XDG_RUNTIME_DIR (CI, containers) the GUI application says so on
+// standard error and uses a folder of its own; the command's output stays its own.
+void withoutRuntimeFolderNotice(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+    if (qtHandler) {
+        qtHandler(type, context, message);
+    } else {
+        std::cerr << qFormatLogMessage(type, context, message).toStdString() << std::endl;
+    }
+}
+
 }  // namespace
 
 int runCommandLine(int argc, char** argv, const std::vector<std::string>& arguments) {
     holdClosedStandardStreams();
     // Drawing text needs a GUI application; the offscreen one needs no display.
     const bool draws = std::find(arguments.begin(), arguments.end(), "render") != arguments.end();
-    if (draws) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (draws) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qtHandler = qInstallMessageHandler(withoutRuntimeFolderNotice);
+    }
     std::unique_ptr<QCoreApplication> application =
         draws ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication& app = *application;

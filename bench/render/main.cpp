@@ -3,15 +3,20 @@
 // the drawn device and the capture warped and masked into its screen, at the
 // renderer's own geometry; one process at a time and one per core.
 
+#include "VeltrixKit/Render/Drawing/Caption.h"
+#include "VeltrixKit/Render/Drawing/FontLibrary.h"
 #include "VeltrixKit/Render/Poses/Pose.h"
 #include "VeltrixKit/Render/Poses/PoseLibrary.h"
 #include "VeltrixKit/Render/Runner/RenderRunner.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QProcess>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -35,13 +40,16 @@ double renderSeconds(const ProjectBundle& bundle, int threads) {
 
 QString number(double v) { return QString::number(v, 'f', 1); }
 
-// One convert call for one output, at the device rectangle the renderer used.
-QStringList convertArguments(const fs::path& capture, const Pose& pose, const QRectF& device, QSize canvas,
-                             const QString& headline, const fs::path& out) {
+// One convert call for one output: the template's gradient, the device body,
+// the capture warped onto the screen's corners and masked by its rounded
+// outline, the headline and subtitle, all at the renderer's rectangles.
+QStringList convertArguments(const fs::path& capture, const Pose& pose, const FrameLayout& layout, QSize canvas,
+                             const Caption& caption, const ResolvedStyle& style, const fs::path& out) {
+    const QRectF device = layout.devices.at(0);
     const double k = device.width() / pose.body.width();
     QStringList corners;
     const QPointF o = device.topLeft();
-    const QImage c(QString::fromStdString(capture.string()));
+    const QSize c = QImageReader(QString::fromStdString(capture.string())).size();
     const QPointF src[4] = {{0, 0}, {double(c.width()), 0}, {double(c.width()), double(c.height())}, {0, double(c.height())}};
     for (int i = 0; i < 4; ++i) {
         const QPointF d = o + pose.corners[i] * pose.scale * k;
@@ -49,7 +57,12 @@ QStringList convertArguments(const fs::path& capture, const Pose& pose, const QR
     }
     const QRectF screen(o + pose.corners[0] * pose.scale * k, o + pose.corners[2] * pose.scale * k);
     const QString size = QString("%1x%2").arg(canvas.width()).arg(canvas.height());
-    return {"-limit", "thread", "1", "-size", size, "gradient:#EEF5EC-#C5DEC6",
+    const auto& gradient = std::get<Background::Gradient>(style.background.value);
+    const double top = layout.caption ? layout.caption->top() : 0;
+    const CaptionParagraph& headline = caption.text.at(0);
+    const CaptionParagraph& subtitle = caption.text.at(caption.text.size() - 1);
+    return {"-limit", "thread", "1", "-size", size,
+            QString::fromStdString("gradient:" + gradient.colors.front() + "-" + gradient.colors.back()),
             // the device body
             "-fill", "#A7A7AD", "-draw",
             QString("roundrectangle %1,%2 %3,%4 %5,%5").arg(number(device.left()), number(device.top()), number(device.right()),
@@ -67,8 +80,13 @@ QStringList convertArguments(const fs::path& capture, const Pose& pose, const QR
                                                          number(screen.right()), number(screen.bottom()),
                                                          number(0.08 * device.width())),
             ")", "-compose", "DstIn", "-composite", ")", "-compose", "Over", "-geometry", "+0+0", "-composite",
-            "-font", "/usr/share/fonts/opentype/inter/Inter-Bold.otf", "-pointsize", number(0.075 * canvas.width()),
-            "-fill", "#1F3B2A", "-gravity", "north", "-annotate", "+0+" + number(0.055 * canvas.height()), headline,
+            "-gravity", "north", "-font", "/usr/share/fonts/opentype/inter/Inter-Bold.otf",
+            "-pointsize", number(headline.font.pointSizeF()),
+            "-fill", headline.color.name(), "-annotate", "+0+" + number(top), headline.text,
+            "-font", "/usr/share/fonts/opentype/inter/Inter-Regular.otf",
+            "-pointsize", number(subtitle.font.pointSizeF()),
+            "-fill", subtitle.color.name(), "-annotate",
+            "+0+" + number(top + layout.caption->height() - 1.3 * subtitle.font.pointSizeF()), subtitle.text,
             QString::fromStdString(out.string())};
 }
 
@@ -87,23 +105,29 @@ int main(int argc, char** argv) {
     const double one = renderSeconds(bundle, 1);
     const double all = renderSeconds(bundle, 0);
 
-    // The same 24 compositions for ImageMagick, from the framed manifest's geometry.
+    // The same 24 compositions for ImageMagick, at the geometry the renderer
+    // computes for them: the caption box measured as it measures it.
+    const auto [tmpl, url] = RenderRunner::loadTemplate("listing", bundle);
+    FontLibrary fonts;
     const fs::path out = bundle.outputRoot() / "magick";
     fs::create_directories(out);
     std::vector<QStringList> jobs;
     for (const std::string device : {"iphone-6.9", "ipad-13"}) {
         const Pose pose = Pose::load(PoseLibrary::lookup(device, bundle.root, PoseLibrary::userFolder())->folder);
-        const PixelSize canvas = *bundle.project.devices.at(device).expectedSize;
-        const double areaH = canvas.height * (1 - 0.055 - 0.055 - 0.15 - 0.03);
-        const double w = std::min(0.86 * canvas.width, pose.aspect() * areaH);
-        const QRectF rect(canvas.width / 2.0 - w / 2, canvas.height * 0.2, w, w / pose.aspect());
+        const PixelSize pixels = *bundle.project.devices.at(device).expectedSize;
+        const QSizeF canvas(pixels.width, pixels.height);
         const auto& frames = bundle.project.sets.at("app-store").frames;
         for (const std::string look : {"light", "dark"}) {
             for (std::size_t i = 0; i < frames.size(); ++i) {
+                const ResolvedStyle style = tmpl.style(frames[i].name, device);
+                const std::optional<Caption> caption =
+                    Caption::make(style.caption, "en-US", canvas, fonts, [](const std::string&) { return QImage(); });
+                const FrameLayout layout = FrameLayout::compute(
+                    canvas, style.layout, caption->box(style.caption, canvas.width()), {pose.aspect()}, style.scale,
+                    QPointF(style.offsetX, style.offsetY));
                 const fs::path capture = bundle.outputRoot() / "app-store" / "en-US" / device / look /
                                          ("0" + std::to_string(i + 1) + "-" + frames[i].name + ".png");
-                jobs.push_back(convertArguments(capture, pose, rect, QSize(canvas.width, canvas.height),
-                                                QString::fromStdString(frames[i].name),
+                jobs.push_back(convertArguments(capture, pose, layout, canvas.toSize(), *caption, style,
                                                 out / (device + "-" + look + "-" + frames[i].name + ".png")));
             }
         }
@@ -135,11 +159,17 @@ int main(int argc, char** argv) {
     const double magickAll = magick(cores);
 
     const double images = 24;
-    std::printf("render bench: the sample's 24 framed images, %d cores\n", cores);
+    const int counted = std::min(cores, 8);
+    QFile load("/proc/loadavg");
+    const QByteArray loadAverage = load.open(QIODevice::ReadOnly) ? load.readLine().trimmed() : "unknown";
+    std::printf("render bench: the sample's 24 framed images, %d cores (load average %s)\n", cores,
+                loadAverage.constData());
     std::printf("  Veltrix, 1 thread     %6.2f images/s\n", images / one);
-    std::printf("  Veltrix, all cores    %6.2f images/s  (%.2f x one thread)\n", images / all, one / all);
+    std::printf("  Veltrix, all cores    %6.2f images/s  (%.2f x one thread; goal >= %.2f: %s)\n", images / all,
+                one / all, 0.7 * counted, one / all >= 0.7 * counted ? "met" : "not met");
     std::printf("  convert, 1 process    %6.2f images/s\n", images / magickOne);
     std::printf("  convert, %d processes %6.2f images/s\n", cores, images / magickAll);
-    std::printf("  Veltrix / convert     %6.2f on one core, %.2f on all\n", magickOne / one, magickAll / all);
+    std::printf("  Veltrix / convert     %6.2f on one core (goal >= 3: %s), %.2f on all\n", magickOne / one,
+                magickOne / one >= 3 ? "met" : "not met", magickAll / all);
     return 0;
 }

@@ -10,5 +10,5 @@ mkdir -p "$HOME"
 cp -r "$source/SampleProject" "$work/project"
 cp -r "$build/../SampleProject/Mossgate.app" "$work/project/" 2>/dev/null || true
 (cd "$source" && scripts/install-sample.sh >/dev/null)
-"$build/bin/veltrix" run -p "$work/project" >/dev/null 2>&1
+"$build/bin/veltrix" run -p "$work/project" >"$work/run.log" 2>&1 || { cat "$work/run.log" >&2; exit 1; }
 "$build/bin/render_bench" "$work/project"

@@ -1,6 +1,6 @@
 // `veltrix run`: its argument checks in-process, and the built program on
-// the stand-in simulator: the whole sample, and a run killed mid-cell that a
-// second run completes.
+// the stand-in simulator: the whole sample (then framed by `veltrix render`),
+// and a run killed mid-cell that a second run completes.
 
 #include "Commands/RunCommand.h"
 #include "VeltrixKit/Capture/ClockNote.h"
@@ -8,8 +8,10 @@
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "tests/Commands/CommandHarness.h"
 #include "tests/VeltrixKit/Capture/RunnerTestsSupport.h"
+#include "tests/VeltrixKit/Render/RenderFixture.h"
 #include "tests/support/BuildPaths.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QJsonDocument>
@@ -99,6 +101,50 @@ protected:
     }
 };
 
+// The sample's listing template over a run's captures, with the built-in
+// poses alone: 24 framed pictures at the App Store sizes, then the same bytes again.
+void expectTheSampleFramesTwiceAlike(const SampleCopy& sample) {
+    fs::copy(sampleProject + "/templates", sample.folder() / "templates", fs::copy_options::recursive);
+    const QByteArray poses = qgetenv("LUMENO_POSES");
+    const QByteArray library = qgetenv("LUMENO_POSE_LIBRARY");
+    qunsetenv("LUMENO_POSES");
+    qunsetenv("LUMENO_POSE_LIBRARY");
+    const fs::path framed = sample.bundle().outputRoot() / "app-store.listing";
+    const auto render = [&] { return veltrix({"render", "-p", sample.folder().string(), "-t", "listing"}); };
+
+    const auto first = render();
+    EXPECT_EQ(first.exitCode, 0) << first.stderr;
+    EXPECT_TRUE(first.stdout.empty());
+    EXPECT_TRUE(first.stderr.starts_with("Rendering set app-store with listing.json into " + framed.string() + "\n"))
+        << first.stderr;
+    EXPECT_TRUE(first.stderr.ends_with("\n\n24 rendered, 0 failed. Manifest: " + (framed / "manifest.json").string() + "\n"))
+        << first.stderr;
+    EXPECT_EQ(first.stderr.find("\u26A0\uFE0E"), std::string::npos) << first.stderr;
+    const auto pictures = rendertest::pictures(framed);
+    EXPECT_EQ(pictures.size(), 24u);
+    for (const auto& [path, bytes] : pictures) {
+        const QSize expected = path.find("/iphone-6.9/") != std::string::npos ? QSize(1320, 2868) : QSize(2064, 2752);
+        QBuffer buffer;
+        buffer.setData(bytes);
+        EXPECT_EQ(QImageReader(&buffer, "png").size(), expected) << path;
+    }
+    const RenderManifest manifest = RenderManifest::decoded(rendertest::bytes(framed / "manifest.json"));
+    EXPECT_EQ(manifest.frames.size(), 24u);
+    for (const auto& record : manifest.frames) {
+        EXPECT_EQ(record.status, RenderManifest::Record::Status::rendered) << record.id;
+        EXPECT_TRUE(record.output && pictures.contains(record.output->substr(std::string("app-store.listing/").size())))
+            << record.id;
+    }
+
+    const auto second = render();
+    EXPECT_EQ(second.exitCode, 0) << second.stderr;
+    EXPECT_EQ(rendertest::pictures(framed), pictures);
+    EXPECT_EQ(rendertest::undated(RenderManifest::decoded(rendertest::bytes(framed / "manifest.json")).frames),
+              rendertest::undated(manifest.frames));
+    if (!poses.isEmpty()) qputenv("LUMENO_POSES", poses);
+    if (!library.isEmpty()) qputenv("LUMENO_POSE_LIBRARY", library);
+}
+
 TEST_F(RunCommandStandIn, CapturesTheWholeSample) {
     SampleCopy sample;
     const auto result = veltrix({"run", "-p", sample.folder().string()});
@@ -121,6 +167,8 @@ TEST_F(RunCommandStandIn, CapturesTheWholeSample) {
         << preflight.stdout << preflight.stderr;
     const auto status = veltrix({"status", "-p", sample.folder().string()});
     EXPECT_EQ(status.exitCode, 0) << status.stdout << status.stderr;
+
+    expectTheSampleFramesTwiceAlike(sample);
 }
 
 // The defects build's project, with the app copied in under the sample's name.

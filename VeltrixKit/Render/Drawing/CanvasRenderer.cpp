@@ -71,7 +71,12 @@ QImage draw(QSizeF size, const std::vector<std::pair<QRectF, Background>>& backg
         painter.save();
         painter.setClipRect(rect);
         painter.translate(rect.topLeft());
-        drawBackground(painter, background, rect.size(), pictures);
+        try {
+            drawBackground(painter, background, rect.size(), pictures);
+        } catch (...) {
+            painter.restore();  // the painter ends cleanly whatever the failure
+            throw;
+        }
         painter.restore();
     }
 

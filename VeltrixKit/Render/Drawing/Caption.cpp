@@ -144,6 +144,15 @@ double Caption::logoHeight() const {
     return logoWidth * logo->height() / logo->width();
 }
 
+FrameLayout::CaptionBox Caption::box(const CaptionStyle& style, double canvasWidth) const {
+    const TextAlignment alignment = style.align.value_or(TextAlignment::center);
+    const double margin = style.margin.value_or(FrameLayout::sideMargin);
+    const double width = FrameLayout::fittedCaptionWidth(FrameLayout::captionWidth(canvasWidth, style.width), canvasWidth,
+                                                         alignment, margin);
+    return {height(width), width, style.position.value_or(CaptionPosition::top), alignment,
+            style.inset.value_or(FrameLayout::edgeMargin), margin};
+}
+
 double Caption::height(double width) const {
     const double top = logoHeight() + logoGap;
     if (text.empty()) return top;

@@ -2,6 +2,7 @@
 // A frame's caption: headline and subtitle of one locale in their fonts, and
 // an optional logo above them. Sizes are picture pixels.
 
+#include "VeltrixKit/Render/Templates/FrameLayout.h"
 #include "VeltrixKit/Render/Templates/Template.h"
 
 #include <QColor>
@@ -47,6 +48,9 @@ struct Caption {
     double logoHeight() const;
     double height(double width) const;
     double balancedWidth(double within) const;
+    // The box the frame layout places: measured at the style's width for its
+    // alignment, with its position, inset and margin.
+    FrameLayout::CaptionBox box(const CaptionStyle& style, double canvasWidth) const;
     // The text set from the top of `rect`; lines that do not fit are left out.
     void drawText(QPainter& painter, const QRectF& rect) const;
 

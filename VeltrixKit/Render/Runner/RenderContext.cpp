@@ -164,13 +164,7 @@ std::vector<QImage> RenderContext::render(const std::vector<OutputFrame>& frames
                                                        [this](const std::string& path) { return image(path); });
         std::optional<FrameLayout::CaptionBox> box;
         if (caption) {
-            const CaptionStyle& c = style.caption;
-            const TextAlignment align = c.align.value_or(TextAlignment::center);
-            const double margin = c.margin.value_or(FrameLayout::sideMargin);
-            const double width =
-                FrameLayout::fittedCaptionWidth(FrameLayout::captionWidth(W, c.width), W, align, margin);
-            box = FrameLayout::CaptionBox{caption->height(width), width, c.position.value_or(CaptionPosition::top),
-                                          align, c.inset.value_or(FrameLayout::edgeMargin), margin};
+            box = caption->box(style.caption, W);
             if (auto tail = FrameLayout::overflow(*box, QSizeF(W, H), style.layout)) {
                 throw VeltrixError::renderFailed(frame.name + ": the " + frame.locale + " caption doesn't fit: " + *tail);
             }

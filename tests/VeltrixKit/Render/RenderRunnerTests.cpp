@@ -87,22 +87,23 @@ TEST(RenderRunner, SecondRenderIsTheSameAndFingerprintsFollowTheInputs) {
 }
 
 TEST(RenderRunner, OneThreadAndManyGiveTheSameFilesRecordsAndLog) {
-    RenderFixture a;
-    RenderFixture b;
-    a.writeTemplate(R"({"schemaVersion": 1, "canvas": {"phone": [90, 180]}, "panoramas": [{"frames": ["list", "detail"]}],
+    RenderFixture f;
+    f.writeTemplate(R"({"schemaVersion": 1, "canvas": {"phone": [90, 180]}, "panoramas": [{"frames": ["list", "detail"]}],
       "defaults": {"device": {"pose": "small"}, "caption": {"headline": {"en": "Hi"}}}})");
-    b.writeTemplate(bytes(a.templateFile()).toStdString());
-    b.capture();
-    const RenderSummary one = a.render(1);
-    const RenderSummary many = b.render(4);
-    EXPECT_EQ(pictures(a.framed()), pictures(b.framed()));
-    EXPECT_EQ(undated(one.records).size(), undated(many.records).size());
-    for (std::size_t i = 0; i < one.records.size(); ++i) {
-        EXPECT_EQ(one.records[i].id, many.records[i].id);
-        EXPECT_EQ(one.records[i].sources, many.records[i].sources);
-        EXPECT_EQ(one.records[i].status, many.records[i].status);
-    }
-    EXPECT_EQ(a.lines, b.lines);
+    const RenderSummary one = f.render(1);
+    const auto onePictures = pictures(f.framed());
+    const RenderManifest oneManifest = f.manifest();
+    const std::vector<std::string> oneLines = f.lines;
+    // Garbled pictures, so the second render must write every one again.
+    for (const auto& [path, bytes] : onePictures) put(f.framed() / path, "x");
+    f.lines.clear();
+    const RenderSummary many = f.render(4);
+    const auto manyPictures = pictures(f.framed());
+    ASSERT_EQ(manyPictures.size(), onePictures.size());
+    for (const auto& [path, bytes] : onePictures) EXPECT_TRUE(manyPictures.at(path) == bytes) << path;
+    EXPECT_EQ(undated(many.records), undated(one.records));
+    EXPECT_EQ(undated(f.manifest().frames), undated(oneManifest.frames));
+    EXPECT_EQ(f.lines, oneLines);
     EXPECT_EQ(one.records[1].sources, (std::vector<std::string>{"store/en-US/phone/light/02-list.png",
                                                                 "store/en-US/phone/light/03-detail.png"}));
 }

@@ -1,6 +1,11 @@
 #include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Project/Project.h"
 #include "VeltrixKit/Render/Templates/DecimalText.h"
 #include "VeltrixKit/Render/Templates/Template.h"
+
+#include "tests/support/BuildPaths.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +57,32 @@ TEST(TemplateFile, KeepsWhatItMustAndDropsUnknownKeys) {
     EXPECT_NE(bytes.find("\"order\": []"), std::string::npos);
     EXPECT_EQ(read(bytes), t);
     EXPECT_EQ(read(bytes).encoded().toStdString(), bytes);
+}
+
+QByteArray sampleFile(const std::string& relative) {
+    QFile file(QString::fromStdString(veltrix::testing::sourcePath("/SampleProject/" + relative)));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << relative;
+    return file.readAll();
+}
+
+// The application opens the sample on this template and writes it back as it edits it.
+TEST(TemplateFile, SampleListingIsWrittenExactlyAsTheEncoderWritesItAndIsValid) {
+    const QByteArray bytes = sampleFile("templates/listing.json");
+    const Template listing = Template::decoded(bytes);
+    EXPECT_EQ(listing.encoded().toStdString(), bytes.toStdString());
+    const Project project = Project::decoded(sampleFile("project.json"));
+    const CaptureSet& set = project.sets.at(*listing.sourceSet);
+    std::vector<std::string> frames;
+    for (const Frame& f : set.frames) frames.push_back(f.name);
+    EXPECT_EQ(listing.validate(frames, set.devices), std::vector<std::string>{});
+    for (const std::string& frame : frames) {
+        for (const std::string& device : set.devices) {
+            const ResolvedStyle style = listing.style(frame, device);
+            EXPECT_EQ(style.pose, device) << frame;
+            ASSERT_TRUE(style.caption.headline && style.caption.subtitle) << frame;
+            EXPECT_TRUE(style.caption.headline->contains("en-US") && style.caption.subtitle->contains("en-US")) << frame;
+        }
+    }
 }
 
 TEST(TemplateFile, EncodingRefusesNumbersThatAreNotFinite) {

@@ -66,6 +66,7 @@ struct ImportFixture {
     fs::path root{dir.path().toStdString()};
     fs::path poses = root / "project" / "poses";
 
+    // The data folder isn't made here: the Trash must cope with a missing one.
     ImportFixture() {
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString((root / "data").string()));
         qputenv("LUMENO_POSE_LIBRARY", QByteArray::fromStdString((root / "library").string()));

@@ -40,7 +40,8 @@ void holdClosedStandardStreams() {
 int runCommandLine(int argc, char** argv, const std::vector<std::string>& arguments) {
     holdClosedStandardStreams();
     // Drawing text needs a GUI application; the offscreen one needs no display.
-    const bool draws = std::find(arguments.begin(), arguments.end(), "render") != arguments.end();
+    const bool draws = std::find(arguments.begin(), arguments.end(), "render") != arguments.end() ||
+                       std::find(arguments.begin(), arguments.end(), "pose") != arguments.end();
     if (draws) qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> application =
         draws ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);

@@ -109,19 +109,25 @@ FrameDetection detect(const Alpha& a, const std::optional<QRectF>& knownScreen) 
     Region enclosed(n, 0);
     for (std::size_t i = 0; i < n; ++i) enclosed[i] = !reached[i] && labels[i] != screenLabel;
 
+    // Growth can only start at the screen's own edge: its inner pixels have
+    // nothing but screen around them.
+    std::vector<std::size_t> edge;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (labels[i] != screenLabel) continue;
+        const std::size_t x = i % static_cast<std::size_t>(w);
+        const bool inner = x > 0 && x + 1 < static_cast<std::size_t>(w) && i >= static_cast<std::size_t>(w) &&
+                           i + static_cast<std::size_t>(w) < n && labels[i - 1] == screenLabel &&
+                           labels[i + 1] == screenLabel && labels[i - static_cast<std::size_t>(w)] == screenLabel &&
+                           labels[i + static_cast<std::size_t>(w)] == screenLabel;
+        if (!inner) edge.push_back(i);
+    }
     Region region;
     int kept = 0;
     for (int level : {254, 128, 9}) {
         Region grown(n, 0);
-        std::vector<std::size_t> seeds;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (labels[i] == screenLabel) {
-                grown[i] = 1;
-                seeds.push_back(i);
-            }
-        }
+        for (std::size_t i = 0; i < n; ++i) grown[i] = labels[i] == screenLabel;
         bool leaking = false;
-        flood.grow(grown, std::move(seeds), [&](std::size_t j) {
+        flood.grow(grown, edge, [&](std::size_t j) {
             if (!(enclosed[j] || alpha[j] < level)) return false;
             if (background[j]) {
                 leaking = true;

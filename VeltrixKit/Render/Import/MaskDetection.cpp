@@ -50,7 +50,7 @@ MaskRegions maskRegions(const QImage& mask, const QRectF& screen, const PixelSiz
     RegionFloods flood(out.width, out.height);
     out.inside.assign(n, 0);
     out.inside[start] = 1;
-    flood.grow(out.inside, {start}, [&](std::size_t j) { return out.gray[j] >= 128; });
+    flood.grow(out.inside, std::vector<std::size_t>{start}, [&](std::size_t j) { return out.gray[j] >= 128; });
     Region reachable(n, 0);
     flood.fromBorder(reachable, [&](std::size_t j) { return !out.inside[j]; });
     out.enclosed.assign(n, 0);

@@ -40,7 +40,7 @@ public:
             seed(0, y);
             seed(width_ - 1, y);
         }
-        grow(mask, std::move(seeds), [&](std::size_t j) { return passes(j); });
+        grow(mask, seeds, [&](std::size_t j) { return passes(j); });
     }
 
     // Gives `label` to the pixels joined to `start` that `passes`; returns their number.
@@ -66,8 +66,8 @@ public:
     // Spreads `mask` from the seeds (already marked) into the unmarked
     // neighbours that `qualifies`.
     template <class Qualifies>
-    void grow(std::vector<std::uint8_t>& mask, std::vector<std::size_t> seeds, Qualifies qualifies) {
-        stack_ = std::move(seeds);
+    void grow(std::vector<std::uint8_t>& mask, const std::vector<std::size_t>& seeds, Qualifies qualifies) {
+        stack_.assign(seeds.begin(), seeds.end());  // keeps the stack's room from earlier floods
         while (!stack_.empty()) {
             const std::size_t i = stack_.back();
             stack_.pop_back();

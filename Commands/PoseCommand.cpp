@@ -1,5 +1,6 @@
 #include "Commands/PoseCommand.h"
 
+#include "Commands/SignalCancellation.h"
 #include "Commands/TerminalText.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Render/Import/PoseImporter.h"
@@ -161,7 +162,10 @@ void PoseImportCommand::run(CommandIO& io) {
     }
     std::vector<fs::path> urls;
     for (const std::string& source : sources) urls.push_back(sourceURL(source));
-    const PoseImporter importer(destination);
+    // Ctrl-C ends the scan through its token, so its staging folder goes with it.
+    const SignalCancellation interrupts;
+    PoseImporter importer(destination);
+    importer.cancellation = interrupts.cancellation();
     const PoseScan scan = importer.scan(urls, false);
     for (const PoseSkip& skip : scan.skipped) io.log("Skipped " + skip.item + ": " + skip.reason);
     if (scan.candidates.empty()) throw CLIError("Nothing to import.");

@@ -11,6 +11,7 @@
 #include "VeltrixKit/Render/Poses/FlatDevice.h"
 #include "VeltrixKit/Render/Poses/Pose.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -40,7 +41,7 @@ PoseImporter::ImportError PoseImporter::ImportError::unsure(const std::string& l
 }
 
 std::shared_ptr<PoseStaging> PoseStaging::make() {
-    const fs::path folder = fs::temp_directory_path() / ("veltrix-pose-" + freshUUID());
+    const fs::path folder = fs::path(QDir::tempPath().toStdString()) / ("veltrix-pose-" + freshUUID());
     fs::create_directories(folder);
     return std::shared_ptr<PoseStaging>(new PoseStaging(folder));
 }

@@ -279,3 +279,42 @@ TEST(PoseImport, ItemsThatAreNotPoses) {
 
 }  // namespace
 }  // namespace veltrix::rendertest
+
+namespace veltrix::rendertest {
+namespace {
+
+TEST(PoseImport, OneImportTakesAtMostThreeHundredPoses) {
+    ImportFixture f;
+    const fs::path first = f.picture(f.root / "in" / "p.png");
+    for (int i = 1; i < 305; ++i) fs::copy_file(first, f.root / "in" / ("p" + std::to_string(i) + ".png"));
+    const PoseScan scan = f.importer().scan({f.root / "in"}, false);
+    EXPECT_EQ(scan.candidates.size(), 300u);
+    EXPECT_EQ(scan.skipped, (std::vector<PoseSkip>{{"5 more", "One import takes at most 300 poses."}}));
+}
+
+TEST(PoseImport, ACancelledScanThrows) {
+    ImportFixture f;
+    std::stop_source stop;
+    stop.request_stop();
+    PoseImporter importer = f.importer();
+    importer.cancellation = Cancellation(stop.get_token());
+    EXPECT_THROW(importer.scan({f.picture(f.root / "in" / "p.png")}, false), Cancelled);
+}
+
+TEST(PoseImport, ImportingOneItem) {
+    ImportFixture f;
+    f.picture(f.root / "two" / "a.png");
+    f.picture(f.root / "two" / "b.png");
+    EXPECT_EQ(failureOf([&] { f.importer().importPose(f.root / "two", std::nullopt, false, false); }),
+              "two holds 2 poses. Import the folder to take them all.");
+    const fs::path odd = f.picture(f.root / "odd.png", true);
+    EXPECT_EQ(failureOf([&] { f.importer().importPose(odd, std::nullopt, false, false); })
+                  .rfind("Veltrix isn't sure it found odd.png's screen: It has 2 see-through areas", 0),
+              0u);
+    EXPECT_EQ(f.importer().proposedName(odd), "odd");
+    EXPECT_EQ(f.importer().importPose(odd, std::string("kept"), false, true), "kept");
+    EXPECT_TRUE(fs::exists(f.poses / "kept" / "pose.json"));
+}
+
+}  // namespace
+}  // namespace veltrix::rendertest

@@ -98,8 +98,9 @@ void writePose(const fs::path& frame, const FrameDetection& detection, const std
             oy = std::min(oy, p.y());
         }
     }
-    ox = std::isfinite(ox) ? std::floor(ox) : 0;
-    oy = std::isfinite(oy) ? std::floor(oy) : 0;
+    // The grown corners carry rounding noise: -1 may come out a hair below it.
+    ox = std::isfinite(ox) ? std::floor(ox + 1e-9) : 0;
+    oy = std::isfinite(oy) ? std::floor(oy + 1e-9) : 0;
     json::Node origin = json::Node::array();
     origin.push(ox);
     origin.push(oy);

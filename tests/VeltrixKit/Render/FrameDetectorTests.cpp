@@ -1,7 +1,14 @@
 #include "FramePictures.h"
 
+#include "RenderFixture.h"
+
 #include "VeltrixKit/Core/NumberText.h"
+#include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Render/Import/FrameDetector.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -290,6 +297,61 @@ TEST(MaskDetection, AStripToTheBorderBelongsToTheScreen) {
     const MaskRegions regions = maskRegions(strip, QRectF(10, 10, 40, 80), {60, 110});
     EXPECT_TRUE(regions.inside[28]);
     EXPECT_EQ(regions.holes, 0);
+}
+
+}  // namespace
+}  // namespace veltrix::rendertest
+
+namespace veltrix::rendertest {
+namespace {
+
+TEST(DetectedPoseWriter, WritesTheScreenPathsFromTheOrigin) {
+    QTemporaryDir dir;
+    const std::filesystem::path root = dir.path().toStdString();
+    FramePicture frame(40, 40);
+    frame.save((root / "frame.png").string());
+    FrameDetection d;
+    d.imageSize = {40, 40};
+    d.corners = {{0, 0}, {20, 0}, {20, 30}, {0, 30}};
+    d.outline = {{10.004, 0.5}, {20, 0.5}, {20, 30}, {10.5, 30}};
+    const Points corrected{{1, 1}, {19, 1}, {19, 29}, {1, 29}};
+    FrameDetector::writePose(root / "frame.png", d, std::nullopt, std::nullopt, "frame.png", root / "a");
+    FrameDetector::writePose(root / "frame.png", d, corrected, std::nullopt, "frame.png", root / "b");
+    const auto read = [](const std::filesystem::path& file) {
+        QFile in(QString::fromStdString(file.string()));
+        in.open(QIODevice::ReadOnly);
+        return QJsonDocument::fromJson(in.readAll()).object();
+    };
+    const QJsonObject a = read(root / "a" / "pose.json");
+    // Corners at 0 grow to -1, so the origin is negative.
+    EXPECT_EQ(a["screenOrigin"].toArray(), (QJsonArray{-1, -1}));
+    EXPECT_EQ(a["placeholder"].toString(), "M0 0L22 0L22 32L0 32Z");
+    EXPECT_EQ(a["screenPath"].toString(), "M11 1.5L21 1.5L21 31L11.5 31Z");
+    EXPECT_EQ(a.keys().size(), 6);
+    const QJsonObject b = read(root / "b" / "pose.json");
+    EXPECT_EQ(b["screenOrigin"].toArray(), (QJsonArray{0, 0}));
+    EXPECT_EQ(b["placeholder"].toString(), "M0 0L20 0L20 30L0 30Z");
+    EXPECT_EQ(b["screenPath"].toString(), "M10 0.5L20 0.5L20 30L10.5 30Z");
+    EXPECT_FALSE(std::filesystem::exists(root / "a" / "overlay.png"));
+
+    // An overlay to cut from a frame that can no longer be read.
+    put(root / "broken.png", "not a picture");
+    d.hasOverlay = true;
+    try {
+        FrameDetector::writePose(root / "broken.png", d, std::nullopt, std::nullopt, "x", root / "c");
+        ADD_FAILURE() << "no error";
+    } catch (const VeltrixError& e) {
+        EXPECT_EQ(e.description(), "Could not read the image at " + (root / "broken.png").string());
+    }
+    EXPECT_TRUE(std::filesystem::exists(root / "c" / "body.png"));
+}
+
+TEST(DetectedPoseWriter, PreviewNeverGrowsThePicture) {
+    FramePicture f(60, 110);
+    f.clear(QRect(10, 10, 40, 80));
+    const FrameDetection d = detect(f.image);
+    EXPECT_EQ(FrameDetector::preview(f.image, d, std::nullopt, 5000)->size(), QSize(60, 110));
+    EXPECT_EQ(FrameDetector::preview(f.image, d, std::nullopt, 55)->size(), QSize(30, 55));
 }
 
 }  // namespace

@@ -72,12 +72,6 @@ FrameTemplate readTemplate(const fs::path& folder, const std::string& label) {
     return out;
 }
 
-QImage decoded(const fs::path& picture) {
-    QImage image = Images::forDrawing(Images::load(picture));
-    if (image.isNull()) throw VeltrixError::imageUnreadable(picture.string());
-    return image;
-}
-
 }  // namespace
 
 std::string PoseImporter::cleanedName(std::string_view name) {
@@ -223,7 +217,7 @@ FrameDetection PoseImporter::stageRepo(const fs::path& folder, const std::string
     const fs::path framePath = inside(spec.frame);
     if (!present(framePath)) refuse(label + " has no frame picture.");
     checkedPicture(framePath, label);
-    const QImage frame = decoded(framePath);
+    const QImage frame = Images::loadForDrawing(framePath);
     std::optional<QRectF> screen = spec.screen;
     if (screen && !(screen->width() >= 16 && screen->height() >= 16 && screen->x() >= 0 && screen->y() >= 0 &&
                     screen->right() <= frame.width() && screen->bottom() <= frame.height())) {
@@ -239,7 +233,7 @@ FrameDetection PoseImporter::stageRepo(const fs::path& folder, const std::string
         const fs::path maskPath = inside(spec.mask);
         if (!present(maskPath)) refuse(first.description());
         checkedPicture(maskPath, label);
-        const QImage mask = decoded(maskPath);
+        const QImage mask = Images::loadForDrawing(maskPath);
         try {
             detection = FrameDetector::detect(mask, *screen, {frame.width(), frame.height()});
             if (detection.hasOverlay) overlay = FrameDetector::maskOverlay(frame, mask, *screen);
@@ -265,7 +259,7 @@ PoseCandidate PoseImporter::stage(const Job& job, const PoseStaging& staging, bo
         case PoseCandidate::Kind::bundle: stageBundle(job.location, job.label, staged); break;
         case PoseCandidate::Kind::frame: {
             checkedPicture(job.location, job.label);
-            const QImage picture = decoded(job.location);
+            const QImage picture = Images::loadForDrawing(job.location);
             try {
                 detection = FrameDetector::detect(picture);
             } catch (const FrameDetector::DetectionError& e) {

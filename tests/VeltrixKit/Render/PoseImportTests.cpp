@@ -264,6 +264,33 @@ TEST(PoseImport, NamesAndSlugs) {
     EXPECT_EQ(PoseImporter::workers(1), 1);
 }
 
+TEST(PoseImport, WhatMayHoldPoses) {
+    ImportFixture f;
+    f.poseFolder(f.root / "with" / "deep" / "pose");
+    put(f.root / "project" / "project.json", "{}");
+    f.poseFolder(f.root / "project" / "poses" / "p");
+    put(f.root / "plain" / "notes.txt", "x");
+    EXPECT_TRUE(PoseImporter::mayHoldPoses(f.root / "x.PNG"));
+    EXPECT_TRUE(PoseImporter::mayHoldPoses(f.root / "with"));
+    EXPECT_FALSE(PoseImporter::mayHoldPoses(f.root / "project"));
+    EXPECT_FALSE(PoseImporter::mayHoldPoses(f.root / "plain"));
+    EXPECT_FALSE(PoseImporter::mayHoldPoses(f.root / "plain" / "notes.txt"));
+}
+
+TEST(PoseImport, WalksFourLevelsDownAndPassesOverLinks) {
+    ImportFixture f;
+    f.picture(f.root / "in" / "1" / "2" / "3" / "4" / "four.png");
+    f.picture(f.root / "in" / "1" / "2" / "3" / "4" / "5" / "five.png");
+    fs::create_directory_symlink(f.root / "in" / "1", f.root / "in" / "linked");
+    std::vector<PoseImporter::Job> jobs;
+    std::vector<PoseSkip> skipped;
+    std::vector<fs::path> archives;
+    PoseImporter::walk(f.root / "in", f.root / "in", 0, jobs, skipped, archives);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].label, "four.png");
+    EXPECT_TRUE(skipped.empty());
+}
+
 TEST(PoseImport, ItemsThatAreNotPoses) {
     ImportFixture f;
     put(f.root / "in" / "notes.txt", "x");

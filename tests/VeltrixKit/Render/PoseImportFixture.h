@@ -62,6 +62,11 @@ inline void declareSizes(const fs::path& file, std::uint32_t size) {
 }
 
 struct ImportFixture {
+    // Restored when the fixture goes, so later tests in the process see the user's own.
+    const std::vector<std::pair<const char*, QByteArray>> saved{
+        {"XDG_DATA_HOME", qEnvironmentVariableIsSet("XDG_DATA_HOME") ? qgetenv("XDG_DATA_HOME") : QByteArray()},
+        {"LUMENO_POSE_LIBRARY",
+         qEnvironmentVariableIsSet("LUMENO_POSE_LIBRARY") ? qgetenv("LUMENO_POSE_LIBRARY") : QByteArray()}};
     QTemporaryDir dir;
     fs::path root{dir.path().toStdString()};
     fs::path poses = root / "project" / "poses";
@@ -71,6 +76,16 @@ struct ImportFixture {
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString((root / "data").string()));
         qputenv("LUMENO_POSE_LIBRARY", QByteArray::fromStdString((root / "library").string()));
     }
+    ~ImportFixture() {
+        for (const auto& [name, value] : saved) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+    ImportFixture(const ImportFixture&) = delete;
+    ImportFixture& operator=(const ImportFixture&) = delete;
 
     PoseImporter importer() const { return PoseImporter(poses); }
 

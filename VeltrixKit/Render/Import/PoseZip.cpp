@@ -131,7 +131,7 @@ PoseImporter::Entries PoseImporter::wantedEntries(const fs::path& zip) const {
     }
     for (const std::string& name : names) {
         const std::vector<std::string> pieces = parts(name);
-        const bool leaves = name.empty() || name.front() == '/' || name.front() == '\\' ||
+        const bool leaves = (!name.empty() && (name.front() == '/' || name.front() == '\\')) ||
                             std::find(pieces.begin(), pieces.end(), "..") != pieces.end() ||
                             name.find("\\..") != std::string::npos;
         if (leaves) refuse(z + " has a file that would land outside its folder (" + name + ").");

@@ -104,10 +104,9 @@ FrameDetection detect(const Alpha& a, const std::optional<QRectF>& knownScreen) 
     }
 
     // Pixels the screen surrounds: not reached from the border without crossing it.
-    Region reached(n, 0);
-    flood.fromBorder(reached, [&](std::size_t i) { return labels[i] != screenLabel; });
     Region enclosed(n, 0);
-    for (std::size_t i = 0; i < n; ++i) enclosed[i] = !reached[i] && labels[i] != screenLabel;
+    flood.fromBorder(enclosed, [&](std::size_t i) { return labels[i] != screenLabel; });
+    for (std::size_t i = 0; i < n; ++i) enclosed[i] = !enclosed[i] && labels[i] != screenLabel;
 
     // Growth can only start at the screen's own edge: its inner pixels have
     // nothing but screen around them.
@@ -121,10 +120,10 @@ FrameDetection detect(const Alpha& a, const std::optional<QRectF>& knownScreen) 
                            labels[i + static_cast<std::size_t>(w)] == screenLabel;
         if (!inner) edge.push_back(i);
     }
-    Region region;
+    Region region(n, 0);
     int kept = 0;
     for (int level : {254, 128, 9}) {
-        Region grown(n, 0);
+        Region& grown = region;
         for (std::size_t i = 0; i < n; ++i) grown[i] = labels[i] == screenLabel;
         bool leaking = false;
         flood.grow(grown, edge, [&](std::size_t j) {
@@ -136,7 +135,6 @@ FrameDetection detect(const Alpha& a, const std::optional<QRectF>& knownScreen) 
             return true;
         });
         if (!leaking) {
-            region = std::move(grown);
             kept = level;
             break;
         }
@@ -144,8 +142,8 @@ FrameDetection detect(const Alpha& a, const std::optional<QRectF>& knownScreen) 
     if (kept == 0) noScreen(leaks);
     checkEdgeLength(region, w, h);
 
-    Region eroded = region;
-    for (int pass = 0; pass < 3; ++pass) eroded = RegionFloods::eroded(eroded, w, h);
+    Region eroded = RegionFloods::eroded(region, w, h);
+    for (int pass = 1; pass < 3; ++pass) eroded = RegionFloods::eroded(eroded, w, h);
     std::int64_t covered = 0;
     for (std::size_t i = 0; i < n; ++i) covered += eroded[i] && alpha[i] >= 9;
     result.hasOverlay = covered > 19;

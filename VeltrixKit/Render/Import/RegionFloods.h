@@ -46,38 +46,17 @@ public:
     // Gives `label` to the pixels joined to `start` that `passes`; returns their number.
     template <class Passes>
     std::int64_t label(std::vector<std::int32_t>& labels, std::size_t start, std::int32_t value, Passes passes) {
-        std::int64_t count = 1;
-        labels[start] = value;
         stack_.assign(1, start);
-        while (!stack_.empty()) {
-            const std::size_t i = stack_.back();
-            stack_.pop_back();
-            forNeighbours(i, [&](std::size_t j) {
-                if (passes(j)) {
-                    labels[j] = value;
-                    ++count;
-                    stack_.push_back(j);
-                }
-            });
-        }
-        return count;
+        return spans(passes, [&](std::size_t j) { labels[j] = value; });
     }
 
     // Spreads `mask` from the seeds (already marked) into the unmarked
     // neighbours that `qualifies`.
     template <class Qualifies>
     void grow(std::vector<std::uint8_t>& mask, const std::vector<std::size_t>& seeds, Qualifies qualifies) {
-        stack_.assign(seeds.begin(), seeds.end());  // keeps the stack's room from earlier floods
-        while (!stack_.empty()) {
-            const std::size_t i = stack_.back();
-            stack_.pop_back();
-            forNeighbours(i, [&](std::size_t j) {
-                if (!mask[j] && qualifies(j)) {
-                    mask[j] = 1;
-                    stack_.push_back(j);
-                }
-            });
-        }
+        stack_.clear();
+        for (std::size_t i : seeds) forNeighbours(i, [&](std::size_t j) { stack_.push_back(j); });
+        spans([&](std::size_t j) { return !mask[j] && qualifies(j); }, [&](std::size_t j) { mask[j] = 1; });
     }
 
     // Region pixels on the picture's border or beside a pixel outside the region.
@@ -88,6 +67,40 @@ public:
 private:
     std::size_t index(int x, int y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
+    }
+
+    // Scanline fill from the pixels on the stack: each run of passing pixels
+    // in a row is marked at once, and only the first pixel of each passing
+    // run above and below goes on the stack. `passes` must turn false for a
+    // pixel once it is marked.
+    template <class Passes, class Mark>
+    std::int64_t spans(Passes passes, Mark mark) {
+        const std::size_t w = static_cast<std::size_t>(width_);
+        const std::size_t h = static_cast<std::size_t>(height_);
+        std::int64_t count = 0;
+        while (!stack_.empty()) {
+            const std::size_t i = stack_.back();
+            stack_.pop_back();
+            if (!passes(i)) continue;
+            const std::size_t row = i / w * w;
+            std::size_t left = i - row;
+            std::size_t right = left;
+            while (left > 0 && passes(row + left - 1)) --left;
+            while (right + 1 < w && passes(row + right + 1)) ++right;
+            for (std::size_t x = left; x <= right; ++x) mark(row + x);
+            count += static_cast<std::int64_t>(right - left + 1);
+            for (const bool up : {true, false}) {
+                if (up ? row == 0 : row + w >= w * h) continue;
+                const std::size_t next = up ? row - w : row + w;
+                bool inRun = false;
+                for (std::size_t x = left; x <= right; ++x) {
+                    const bool open = passes(next + x);
+                    if (open && !inRun) stack_.push_back(next + x);
+                    inRun = open;
+                }
+            }
+        }
+        return count;
     }
 
     template <class Visit>

@@ -4,7 +4,11 @@
 #include "Commands/PoseCommand.h"
 #include "VeltrixKit/Core/FreshUUID.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 namespace veltrix::testing {
 namespace {
@@ -168,6 +172,45 @@ TEST(PoseCommandTest, ListAndRenderPutRightWhatADeadImportLeft) {
     f.poseFolder(f.projectPoses() / (".import-" + dead));
     EXPECT_EQ(f.run({"render", "-t", "t"}).status, 0);
     EXPECT_EQ(ImportFixture::entries(f.projectPoses()), (std::vector<std::string>{"phone", "small"}));
+}
+
+// Run by the test below in a process of its own, killed between its moves.
+TEST(PoseCommandChild, KilledAfterMovingTheOldPoseAside) {
+    const QByteArray root = qgetenv("VELTRIX_POSE_CHILD_ROOT");
+    if (root.isEmpty()) GTEST_SKIP() << "run by AnInstallKilledMidwayIsPutRightByTheNextList";
+    const fs::path poses(root.toStdString());
+    PoseImporter importer(poses);
+    int moves = 0;
+    importer.move = [&](const fs::path& from, const fs::path& to) {
+        if (++moves == 2) ::raise(SIGKILL);
+        fs::rename(from, to);
+    };
+    PoseCandidate candidate;
+    candidate.name = "phone";
+    candidate.staged = poses.parent_path() / "staged";
+    importer.install(candidate, std::nullopt, std::nullopt, true);
+}
+
+TEST(PoseCommandTest, AnInstallKilledMidwayIsPutRightByTheNextList) {
+    PoseProject f;
+    f.poseFolder(f.projectPoses() / "phone");
+    rendertest::put(f.projectPoses() / "phone" / "marker", "old");
+    f.poseFolder(f.projectRoot() / "staged");
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VELTRIX_POSE_CHILD_ROOT", QString::fromStdString(f.projectPoses().string()));
+    child.setProcessEnvironment(environment);
+    child.start(QString::fromStdString(fs::read_symlink("/proc/self/exe").string()),
+                {"--gtest_filter=PoseCommandChild.*"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
+    EXPECT_FALSE(fs::exists(f.projectPoses() / "phone"));
+    EXPECT_EQ(ImportFixture::entries(f.projectPoses()).size(), 3u);  // small, the unfinished copy, the old pose aside
+
+    const CommandResult listed = f.run({"pose", "list"});
+    EXPECT_EQ(listed.out.rfind("phone\tproject\nsmall\tproject\n", 0), 0u) << listed.out;
+    EXPECT_EQ(ImportFixture::entries(f.projectPoses()), (std::vector<std::string>{"phone", "small"}));
+    EXPECT_EQ(rendertest::bytes(f.projectPoses() / "phone" / "marker"), "old");
 }
 
 TEST(PoseCommandTest, APoseImportedFromAPictureRenders) {

@@ -3,11 +3,8 @@
 #include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Render/Poses/Pose.h"
 
-#include <QProcess>
-
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,44 +156,6 @@ TEST(PoseRecovery, OwnersAndAges) {
     for (const std::string& untouched : {refused, dotted, std::string(".importx"), std::string("ordinary")}) {
         EXPECT_TRUE(fs::exists(f.poses / untouched)) << untouched;
     }
-}
-
-// Run by the test below in a process of its own, killed between its moves.
-TEST(PoseInstallChild, KilledAfterMovingTheOldPoseAside) {
-    const QByteArray root = qgetenv("VELTRIX_POSE_CHILD_ROOT");
-    if (root.isEmpty()) GTEST_SKIP() << "run by AKilledInstallIsPutRightByTheNextRecovery";
-    const fs::path poses(root.toStdString());
-    PoseImporter importer(poses);
-    int moves = 0;
-    importer.move = [&](const fs::path& from, const fs::path& to) {
-        if (++moves == 2) ::raise(SIGKILL);
-        fs::rename(from, to);
-    };
-    PoseCandidate candidate;
-    candidate.name = "phone";
-    candidate.staged = poses.parent_path() / "staged";
-    importer.install(candidate, std::nullopt, std::nullopt, true);
-}
-
-TEST(PoseInstall, AKilledInstallIsPutRightByTheNextRecovery) {
-    ImportFixture f;
-    f.poseFolder(f.poses / "phone");
-    put(f.poses / "phone" / "marker", "old");
-    f.poseFolder(f.root / "project" / "staged");
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("VELTRIX_POSE_CHILD_ROOT", QString::fromStdString(f.poses.string()));
-    child.setProcessEnvironment(environment);
-    child.start(QString::fromStdString(fs::read_symlink("/proc/self/exe").string()),
-                {"--gtest_filter=PoseInstallChild.*"});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
-    EXPECT_FALSE(fs::exists(f.poses / "phone"));
-    const auto left = ImportFixture::entries(f.poses);
-    ASSERT_EQ(left.size(), 2u);  // the unfinished copy and the old pose moved aside
-    PoseImporter::recoverInterrupted(f.poses, 300);
-    EXPECT_EQ(ImportFixture::entries(f.poses), (std::vector<std::string>{"phone"}));
-    EXPECT_EQ(bytes(f.poses / "phone" / "marker"), "old");
 }
 
 }  // namespace

@@ -150,6 +150,20 @@ TEST(PoseCommandTest, CornerTexts) {
               std::string::npos);
 }
 
+TEST(PoseCommandTest, IntoTheLibrary) {
+    PoseProject f;
+    const fs::path picture = f.picture(f.root / "drop" / "phone.png");
+    ASSERT_FALSE(fs::exists(fs::current_path() / "project.json"));
+    const CommandResult refused = runVeltrix({"pose", "import", picture.string()});
+    EXPECT_EQ(refused.status, 64);
+    EXPECT_NE(refused.err.find("Pass --project <project>, or --library to import into your pose library."),
+              std::string::npos);
+    const CommandResult imported = runVeltrix({"pose", "import", "--library", picture.string()});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.err, "Imported phone into " + (f.root / "library" / "phone").string() + "\n");
+    EXPECT_NE(f.run({"pose", "list"}).out.find("phone\tlibrary\n"), std::string::npos);
+}
+
 TEST(PoseCommandTest, AddCopiesALibraryPose) {
     PoseProject f;
     f.poseFolder(f.root / "library" / "studio");

@@ -48,48 +48,6 @@ OptionSpec setChoice(std::string help) { return {"-s,--set", Kind::value, std::m
             {}};
 }
 
-[[maybe_unused]] CommandSpec poseSpec() {
-    return {{"pose",
-             "List the poses a project can use, import device mockups as poses, or copy a library pose into a "
-             "project.",
-             ""},
-            false,
-            {},
-            {{{"list",
-               "Every pose a project can name, and where it comes from: the project, your library, or built in.",
-               "A name is looked up in that order, so the project's own pose wins, then your library's, then the "
-               "built-in one."},
-              true,
-              {},
-              {}},
-             {{"import",
-               "Import device mockups as poses: into the project's poses/, or into your library with --library.",
-               "Takes the Figma plugin's .zip, a pose folder, a PNG device frame whose screen is see-through "
-               "(Apple's Product Bezels, fastlane's frameit frames, most frame packs), a frame repo's frame + mask + "
-               "template.json folder (device-frames-media), or a folder holding any number of them. A frame's "
-               "screen is found in the picture; one it isn't sure about is refused with the reasons until you look "
-               "at it (--preview) and pass --accept-doubts, or give its corners with --corners."},
-              false,
-              {{"-p,--project", Kind::value, "A project.json, or the folder holding one. Not needed with --library."},
-               {"--library", Kind::flag,
-                "Into your pose library (~/Library/Application Support/Lumeno/Poses), for every project."},
-               {"sources", Kind::positionals, "Files or folders to import."},
-               {"--name", Kind::value, "Its name (one pose only; default: from the file or folder)."},
-               {"--replace", Kind::flag, "Replace a pose of the same name; the old one goes to the Trash."},
-               {"--accept-doubts", Kind::flag, "Import frames whose screen Veltrix isn't sure it found."},
-               {"--corners", Kind::value,
-                "One frame's screen corners in its pixels, top-left, top-right, bottom-right, bottom-left: "
-                "\"x,y x,y x,y x,y\"."},
-               {"--preview", Kind::value,
-                "Write a picture of what was found (one pose) or a folder of them (several), and import nothing."}},
-              {}},
-             {{"add", "Copy poses from your library into the project's poses/, so it renders on any Mac and in CI.",
-               "The Mac app does this when a template that uses a library pose is saved."},
-              true,
-              {{"names", Kind::positionals, "Pose names in your library."}},
-              {}}}};
-}
-
 [[maybe_unused]] CommandSpec referenceSpec() {
     const OptionSpec set{"--set", Kind::value, ""};
     return {{"reference", "Save raw release captures and record explicit review decisions.", ""},
@@ -153,11 +111,7 @@ std::vector<std::unique_ptr<Command>> rootSubcommands() {
     list.push_back(makeDevicesCommand());
     list.push_back(makeStateCommand());
     list.push_back(makeProfileCommand());
-#ifdef VELTRIX_HAS_Pose
     list.push_back(makePoseCommand());
-#else
-    list.push_back(planned(poseSpec()));
-#endif
 #ifdef VELTRIX_HAS_Reference
     list.push_back(makeReferenceCommand());
 #else

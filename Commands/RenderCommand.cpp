@@ -1,5 +1,6 @@
 #include "Commands/RenderCommand.h"
 
+#include "Commands/PoseCommand.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Render/Poses/PoseLibrary.h"
@@ -46,6 +47,7 @@ void RenderCommand::run(CommandIO& io) {
     filter.frames.insert(frames.begin(), frames.end());
     filter.locales.insert(locales.begin(), locales.end());
     filter.devices.insert(devices.begin(), devices.end());
+    recoverPoseFolders(bundle.root);
 
     const std::filesystem::path library = PoseLibrary::userFolder();
     std::vector<std::string> libraryOnly;

@@ -54,7 +54,8 @@ void withoutRuntimeFolderNotice(QtMsgType type, const QMessageLogContext& contex
 int runCommandLine(int argc, char** argv, const std::vector<std::string>& arguments) {
     holdClosedStandardStreams();
     // Drawing text needs a GUI application; the offscreen one needs no display.
-    const bool draws = std::find(arguments.begin(), arguments.end(), "render") != arguments.end();
+    const bool draws = std::find(arguments.begin(), arguments.end(), "render") != arguments.end() ||
+                       std::find(arguments.begin(), arguments.end(), "pose") != arguments.end();
     if (draws) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qtHandler = qInstallMessageHandler(withoutRuntimeFolderNotice);

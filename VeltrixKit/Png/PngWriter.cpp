@@ -29,18 +29,22 @@ bool writeRows(png_structp png, png_infop info, const QImage& rgb, const Options
     else
         png_set_write_fn(png, bytes, appendBytes, flushNothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(rgb.width()), static_cast<png_uint_32>(rgb.height()), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 options.alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_pHYs(png, info, dotsPerMeterAt72, dotsPerMeterAt72, PNG_RESOLUTION_METER);
     if (options.sRGB) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
     png_set_filter(png, 0, PNG_FILTER_UP);
     png_set_compression_level(png, 1);
     png_write_info(png, info);
-    // Rows are 32-bit 0xffRRGGBB words: drop the filler byte, order as RGB.
+    // Rows are 32-bit 0xAARRGGBB words: order as RGB(A), dropping the
+    // filler byte when alpha is not kept.
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
     png_set_bgr(png);
-    png_set_filler(png, 0, PNG_FILLER_AFTER);
+    if (!options.alpha) png_set_filler(png, 0, PNG_FILLER_AFTER);
 #else
-    png_set_filler(png, 0, PNG_FILLER_BEFORE);
+    if (options.alpha)
+        png_set_swap_alpha(png);
+    else
+        png_set_filler(png, 0, PNG_FILLER_BEFORE);
 #endif
     for (int y = 0; y < rgb.height(); ++y) png_write_row(png, const_cast<png_bytep>(rgb.constScanLine(y)));
     png_write_end(png, info);
@@ -50,7 +54,7 @@ bool writeRows(png_structp png, png_infop info, const QImage& rgb, const Options
 bool writeTo(const QImage& image, const Options& options, std::FILE* file, QByteArray* bytes) {
     if (image.isNull()) return false;
     // An image already in this form is shared, not copied.
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const QImage rgb = image.convertToFormat(options.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (rgb.isNull()) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;

@@ -14,10 +14,11 @@ namespace veltrix::PngWriter {
 inline constexpr int dotsPerMeterAt72 = 2835;  // 72 dpi, so point sizes read back exactly
 
 struct Options {
-    bool sRGB = false;  // mark the colours as sRGB
+    bool sRGB = false;   // mark the colours as sRGB
+    bool alpha = false;  // keep transparency: 8-bit RGBA, straight alpha
 };
 
-// Writes the image, without alpha, as 8-bit RGB at 72 dpi. False when the
+// Writes the image as 8-bit RGB (without alpha unless asked) at 72 dpi. False when the
 // image is null or the file cannot take it.
 bool write(const QImage& image, std::FILE* file, const Options& options = {});
 // The same as bytes; empty on failure.

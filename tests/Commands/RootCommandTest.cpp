@@ -176,8 +176,8 @@ TEST(RootCommand, AStrayCommandNameAfterAnyCommandIsAUsageError) {
         stray({"pose", "reference"}),
         stray({"pose", "list", "-p", nowhere, "add"}),
         // These take any number of words as values, so the word is a name.
-        {{"pose", "import", "-p", nowhere, "a.zip", "list"}, 1, "Error: The pose import command is not built yet."},
-        {{"pose", "add", "-p", nowhere, "leaf", "list"}, 1, "Error: The pose add command is not built yet."},
+        {{"pose", "import", "-p", nowhere, "a.zip", "list"}, 1, "Error: No project.json at " + nowhere},
+        {{"pose", "add", "-p", nowhere, "leaf", "list"}, 1, "Error: No project.json at " + nowhere},
         stray({"reference", "pose"}),
         stray({"reference", "save", "-p", nowhere, "--name", "1.0", "list"}),
         stray({"reference", "list", "-p", nowhere, "save"}),

@@ -64,8 +64,7 @@ void collectPoseNames(const json::Value& value, std::set<std::string>& out) {
     }
 }
 
-// A file browser's order: letter case ignored, runs of digits by their value.
-int browserOrder(const QString& a, const QString& b) {
+int browserOrderOf(const QString& a, const QString& b) {
     qsizetype i = 0;
     qsizetype j = 0;
     while (i < a.size() && j < b.size()) {
@@ -99,6 +98,10 @@ void removeQuietly(const fs::path& path) {
 }
 
 }  // namespace
+
+int browserOrder(const std::string& a, const std::string& b) {
+    return browserOrderOf(QString::fromStdString(a), QString::fromStdString(b));
+}
 
 std::string_view rawValue(Source s) {
     switch (s) {
@@ -146,7 +149,7 @@ std::vector<std::string> names(const fs::path& folder) {
         if (hasPoseFile(it->path())) out.push_back(name);
     }
     std::stable_sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
-        return browserOrder(QString::fromStdString(a), QString::fromStdString(b)) < 0;
+        return browserOrder(a, b) < 0;
     });
     return out;
 }

@@ -40,6 +40,9 @@ std::filesystem::path userFolder();
 // LUMENO_POSES, else "Poses" beside the program, else the source tree's set.
 std::optional<std::filesystem::path> builtInFolder();
 
+// A file browser's order of names: letter case ignored, runs of digits by their value.
+int browserOrder(const std::string& a, const std::string& b);
+
 // Pose folders (those holding pose.json) of a folder, hidden ones skipped,
 // in a file browser's order.
 std::vector<std::string> names(const std::filesystem::path& folder);

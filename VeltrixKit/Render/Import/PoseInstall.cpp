@@ -1,0 +1,208 @@
+// Installing a candidate into a poses folder, and putting right what an
+// interrupted install left there.
+
+#include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Core/FreshUUID.h"
+#include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Render/Import/PoseImporter.h"
+#include "VeltrixKit/Render/Poses/Pose.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QString>
+#include <QUuid>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cmath>
+
+namespace veltrix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void refuse(const std::string& message) { throw PoseImporter::ImportError::invalid(message); }
+
+void removeQuietly(const fs::path& path) {
+    std::error_code error;
+    fs::remove_all(path, error);
+}
+
+bool reachable(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+void copyFolder(const fs::path& from, const fs::path& to) {
+    fs::create_directory(to);
+    for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+        if (entry.is_regular_file()) fs::copy_file(entry.path(), to / entry.path().filename());
+    }
+}
+
+}  // namespace
+
+void PoseImporter::renameEntry(const fs::path& from, const fs::path& to) { fs::rename(from, to); }
+
+void PoseImporter::moveToTrash(const fs::path& entry) {
+    // Qt's Trash lands in the working folder when the user's data folder is
+    // missing, so it is made first.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || !QDir().mkpath(data) || !QFile::moveToTrash(QString::fromStdString(entry.string()))) {
+        throw fs::filesystem_error("couldn't move it to the Trash", entry, std::make_error_code(std::errc::io_error));
+    }
+}
+
+std::string PoseImporter::leftoverTag() { return std::to_string(::getpid()) + "-" + freshUUID(); }
+
+std::optional<bool> PoseImporter::ownerIsRunning(std::string_view entryName) {
+    std::string tag;
+    const std::string name(entryName);
+    if (name.rfind(".import-", 0) == 0) {
+        tag = name.substr(8);
+    } else {
+        std::size_t end = name.size();
+        while (end > 0 && name[end - 1] == '.') --end;
+        const std::size_t dot = name.rfind('.', end == 0 ? 0 : end - 1);
+        tag = dot == std::string::npos ? name.substr(0, end) : name.substr(dot + 1, end - dot - 1);
+    }
+    const std::size_t dash = tag.find('-');
+    if (dash == std::string::npos) return std::nullopt;
+    const std::string pid = tag.substr(0, dash);
+    if (QUuid::fromString(QString::fromStdString(tag.substr(dash + 1))).isNull() || tag.size() - dash - 1 != 36) {
+        return std::nullopt;
+    }
+    if (pid.empty() || pid.size() > 10 || pid.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    const long long number = std::stoll(pid);
+    if (number < 1 || number > INT_MAX) return std::nullopt;
+    return ::kill(static_cast<pid_t>(number), 0) == 0 || errno == EPERM;
+}
+
+void PoseImporter::recoverInterrupted(const fs::path& folder, double olderThan, const Discard& discard) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        names.push_back(it->path().filename().string());
+    }
+    if (error) return;
+    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    for (const std::string& name : names) {
+        const bool copy = name.rfind(".import-", 0) == 0;
+        const bool aside = name.rfind(".replaced.", 0) == 0;
+        if (!copy && !aside) continue;
+        const fs::path entry = folder / name;
+        if (ownerIsRunning(name) != false) {
+            struct stat info {};
+            double time = -INFINITY;
+            if (::lstat(entry.c_str(), &info) == 0) {
+                time = std::max(static_cast<double>(info.st_mtim.tv_sec) + info.st_mtim.tv_nsec / 1e9,
+                                static_cast<double>(info.st_ctim.tv_sec) + info.st_ctim.tv_nsec / 1e9);
+            }
+            if (now - time < olderThan) continue;
+        }
+        if (copy) {
+            removeQuietly(entry);
+            continue;
+        }
+        const std::string rest = name.substr(10);
+        const std::size_t dot = rest.rfind('.');
+        if (dot == std::string::npos) continue;
+        std::string pose;
+        try {
+            pose = checkedName(rest.substr(0, dot));
+        } catch (const ImportError&) {
+            continue;
+        }
+        if (reachable(folder / pose)) {
+            try {
+                if (discard) discard(entry);
+            } catch (...) {
+                // Tried again by the next recovery.
+            }
+        } else {
+            std::error_code ignored;
+            fs::rename(entry, folder / pose, ignored);
+        }
+    }
+}
+
+std::string PoseImporter::install(const PoseCandidate& candidate, const std::optional<std::string>& name,
+                                  const std::optional<Points>& corners, bool replace) const {
+    fs::path installing = candidate.staged;
+    if (corners && candidate.detection) {
+        bool usable = corners->size() == 4;
+        for (const QPointF& p : *corners) usable = usable && std::isfinite(p.x()) && std::isfinite(p.y());
+        if (!usable || !(std::abs(FrameDetector::polygonArea(*corners)) > 16)) refuse("Those corners don't make a screen.");
+        const fs::path corrected = candidate.staged.parent_path() / ("pose-" + freshUUID());
+        std::optional<QImage> overlay;
+        if (reachable(candidate.staged / "overlay.png")) overlay = Images::loadForDrawing(candidate.staged / "overlay.png");
+        FrameDetection detection = *candidate.detection;
+        detection.hasOverlay = false;
+        FrameDetector::writePose(candidate.staged / "body.png", detection, *corners, overlay, candidate.label, corrected);
+        try {
+            checkedNumbers(Pose::load(corrected), candidate.label);
+        } catch (const ImportError&) {
+            throw;
+        } catch (const VeltrixError& e) {
+            refuse("Those corners don't make a pose Veltrix can use: " + e.description());
+        } catch (const std::exception& e) {
+            refuse(std::string("Those corners don't make a pose Veltrix can use: ") + e.what());
+        }
+        installing = corrected;
+    }
+    const std::string finalName = checkedName(name.value_or(candidate.name));
+    fs::create_directories(destination);
+    recoverInterrupted(destination, leftoverAge, discard);
+    const fs::path target = destination / finalName;
+    const bool old = reachable(target);
+    if (old && !replace) throw ImportError::exists(finalName);
+
+    const fs::path copy = destination / (".import-" + leftoverTag());
+    try {
+        copyFolder(installing, copy);
+    } catch (...) {
+        removeQuietly(copy);
+        throw;
+    }
+    const fs::path aside = destination / (".replaced." + finalName + "." + leftoverTag());
+    if (old) {
+        try {
+            move(target, aside);
+        } catch (...) {
+            removeQuietly(copy);
+            throw;
+        }
+    }
+    try {
+        move(copy, target);
+    } catch (...) {
+        if (old) {
+            try {
+                move(aside, target);
+            } catch (...) {
+                removeQuietly(copy);
+                refuse("The new pose couldn't go in, and the old " + finalName + " couldn't go back: it's in " +
+                       aside.string() + ".");
+            }
+        }
+        removeQuietly(copy);
+        throw;
+    }
+    if (old) {
+        try {
+            discard(aside);
+        } catch (...) {
+            // The aside folder waits for a later recovery.
+        }
+    }
+    return finalName;
+}
+
+}  // namespace veltrix

@@ -30,24 +30,6 @@ OptionSpec setChoice(std::string help) { return {"-s,--set", Kind::value, std::m
             {}};
 }
 
-[[maybe_unused]] CommandSpec exportSpec() {
-    return {{"export", "Write a set's images in fastlane's deliver layout or Copperleaf's linked-folder layout.",
-             "With --template, exports that template's framed images; without, the plain captures. --format "
-             "fastlane (default) writes <locale>/<device>-NN-<frame>.png; --format copperleaf writes "
-             "<locale>/<Copperleaf device>/<frame>-NN.png, the layout Copperleaf's linked folder matches by device. "
-             "Every image is checked against App Store Connect's sizes and rules first."},
-            true,
-            {setChoice("The set to export. Optional when the project has only one."),
-             {"-t,--template", Kind::value, "Export this template's framed images instead of the plain captures."},
-             {"--appearance", Kind::value, "Which appearance to export, when the set has more than one."},
-             {"--to", Kind::value, "Destination folder, e.g. fastlane/screenshots.", true},
-             {"--format", Kind::value, "fastlane or copperleaf.", false, "fastlane"},
-             {"--ignore-preflight", Kind::flag,
-              "Export even with preflight problems in the images. To let one through for good, ignore it in "
-              "project.json."}},
-            {}};
-}
-
 [[maybe_unused]] CommandSpec poseSpec() {
     return {{"pose",
              "List the poses a project can use, import device mockups as poses, or copy a library pose into a "
@@ -143,11 +125,7 @@ std::vector<std::unique_ptr<Command>> rootSubcommands() {
 #else
     list.push_back(planned(renderSpec()));
 #endif
-#ifdef VELTRIX_HAS_Export
     list.push_back(makeExportCommand());
-#else
-    list.push_back(planned(exportSpec()));
-#endif
     list.push_back(makeValidateCommand());
     list.push_back(makeLinkCheckCommand());
     list.push_back(makeDevicesCommand());

@@ -1,0 +1,188 @@
+// `veltrix export` and `veltrix reference` on a copy of the sample captured
+// once on the stand-in simulator; each test works on its own copy of it.
+
+#include "tests/Commands/ExportCommandFixture.h"
+
+#include "Commands/ExportCommand.h"
+#include "VeltrixKit/Export/Exporter.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace veltrix {
+namespace {
+
+namespace fs = std::filesystem;
+using exportcommand::CapturedSample;
+
+std::vector<std::string> filesUnder(const fs::path& folder) {
+    std::vector<std::string> out;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_regular_file()) out.push_back(fs::relative(it->path(), folder).generic_string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(ExportCommandTest, ResultLine) {
+    EXPECT_EQ(ExportCommand::resultLine({"en-US", "de-DE", "en-US"}, {"iphone-6.9"}, {}, 6, "/Volumes/Work/shots"),
+              "Exported 6 screenshots (de-DE, en-US; iphone-6.9) to /Volumes/Work/shots");
+    EXPECT_EQ(ExportCommand::resultLine({"en-US"}, {"iphone-6.9", "ipad-13"}, {"iPhone", "iPad", "iPhone"}, 2, "/x"),
+              "Exported 2 screenshots (en-US; ipad-13, iphone-6.9) in Copperleaf's layout (iPad, iPhone) to /x");
+}
+
+TEST_F(CapturedSample, ExportsTheSampleInBothLayouts) {
+    const fs::path project = copy();
+    const fs::path out = project / "shots";
+    const auto result = testing::runVeltrix({"export", "-p", project.string(), "--appearance", "light", "--to", out.string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "Exported 12 screenshots (en-US; ipad-13, iphone-6.9) to " + out.string() + "\n");
+    EXPECT_TRUE(result.out.empty());
+    const std::vector<std::string> files = filesUnder(out);
+    ASSERT_EQ(files.size(), 13u);
+    EXPECT_EQ(files[0], ".lumeno-export.json");
+    EXPECT_EQ(files[1], "en-US/ipad-13-01-today.png");
+    EXPECT_EQ(files[6], "en-US/ipad-13-06-shop.png");
+    EXPECT_EQ(files[7], "en-US/iphone-6.9-01-today.png");
+    EXPECT_EQ(files[12], "en-US/iphone-6.9-06-shop.png");
+    QFile exported(QString::fromStdString((out / "en-US/iphone-6.9-02-garden.png").string()));
+    QFile captured(QString::fromStdString(
+        (project / "captures/app-store/en-US/iphone-6.9/light/02-garden.png").string()));
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly) && captured.open(QIODevice::ReadOnly));
+    EXPECT_EQ(exported.readAll(), captured.readAll());
+
+    const auto several = testing::runVeltrix({"export", "-p", project.string(), "--to", (project / "b").string()});
+    EXPECT_EQ(several.status, 1);
+    EXPECT_NE(several.err.find("set app-store has several appearances; pick one with --appearance"), std::string::npos)
+        << several.err;
+    EXPECT_FALSE(fs::exists(project / "b"));
+
+    const fs::path copperleaf = project / "copperleaf";
+    const auto linked = testing::runVeltrix({"export", "-p", project.string(), "--appearance", "dark", "--format",
+                                             "copperleaf", "--to", copperleaf.string()});
+    EXPECT_EQ(linked.status, 0) << linked.err;
+    EXPECT_EQ(linked.err, "Exported 12 screenshots (en-US; ipad-13, iphone-6.9) in Copperleaf's layout (iPad, iPhone) "
+                          "to " + copperleaf.string() + "\n");
+    EXPECT_TRUE(fs::exists(copperleaf / "en-US/iPhone/today-01.png"));
+    EXPECT_TRUE(fs::exists(copperleaf / "en-US/iPad/shop-06.png"));
+
+    for (const auto& [option, value, message] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"--format", "deliver", "--format must be fastlane or copperleaf"},
+             {"--appearance", "Light", "--appearance must be light or dark"}}) {
+        const auto refused = testing::runVeltrix({"export", "-p", project.string(), option, value, "--to", "x"});
+        EXPECT_EQ(refused.status, exitStatus::usage) << refused.err;
+        EXPECT_NE(refused.err.find(message), std::string::npos) << refused.err;
+    }
+    EXPECT_EQ(testing::runVeltrix({"export", "-p", project.string(), "--format", "FASTLANE", "--appearance", "light",
+                                   "--to", out.string()})
+                  .status,
+              0);
+}
+
+TEST_F(CapturedSample, ExportsAgainAfterAFrameGoes) {
+    const fs::path project = copy();
+    const fs::path out = project / "shots";
+    ASSERT_EQ(testing::runVeltrix({"export", "-p", project.string(), "--appearance", "light", "--to", out.string()}).status, 0);
+    rendertest::put(out / "notes.txt", "mine");
+    editProject(project, [](QJsonObject& json) {
+        QJsonObject sets = json["sets"].toObject();
+        QJsonObject set = sets["app-store"].toObject();
+        QJsonArray frames = set["frames"].toArray();
+        frames.removeLast();
+        set["frames"] = frames;
+        sets["app-store"] = set;
+        json["sets"] = sets;
+    });
+    const auto again = testing::runVeltrix({"export", "-p", project.string(), "--appearance", "light", "--to", out.string()});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.err, "Exported 10 screenshots (en-US; ipad-13, iphone-6.9) to " + out.string() +
+                             "\nRemoved 2 left over from the previous export.\n");
+    EXPECT_TRUE(fs::exists(out / "notes.txt"));
+    EXPECT_FALSE(fs::exists(out / "en-US/ipad-13-06-shop.png"));
+
+    // Another process holds the folder: refused at once.
+    const int held = ::open(out.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const auto busy = testing::runVeltrix({"export", "-p", project.string(), "--appearance", "light", "--to", out.string()});
+    ::close(held);
+    EXPECT_EQ(busy.status, 1);
+    EXPECT_NE(busy.err.find("Another export is writing to " + out.string()), std::string::npos) << busy.err;
+
+    // A folder it did not write.
+    rendertest::put(project / "foreign/readme.txt", "x");
+    const auto foreign = testing::runVeltrix(
+        {"export", "-p", project.string(), "--appearance", "light", "--to", (project / "foreign").string()});
+    EXPECT_EQ(foreign.status, 1);
+    EXPECT_NE(foreign.err.find("isn't empty and wasn't written by veltrix; export into an empty folder"), std::string::npos)
+        << foreign.err;
+}
+
+TEST_F(CapturedSample, ExportsFramedImagesUntilACaptureChanges) {
+    const fs::path project = copy();
+    fs::copy(veltrix::testing::sourcePath("/SampleProject/templates"), project / "templates");
+    const auto render = testing::runVeltrix({"render", "-p", project.string(), "-t", "listing"});
+    ASSERT_EQ(render.status, 0) << render.err;
+    const fs::path out = project / "framed";
+    const std::vector<std::string> arguments{"export", "-p", project.string(), "-t", "listing", "--appearance", "light",
+                                             "--to", out.string()};
+    const auto framed = testing::runVeltrix(arguments);
+    EXPECT_EQ(framed.status, 0) << framed.err;
+    QFile exported(QString::fromStdString((out / "en-US/iphone-6.9-03-plant.png").string()));
+    QFile rendered(QString::fromStdString((project / "captures/app-store.listing/en-US/iphone-6.9/light/03-plant.png").string()));
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly) && rendered.open(QIODevice::ReadOnly));
+    EXPECT_EQ(exported.readAll(), rendered.readAll());
+
+    SystemProcessRunner runner;
+    const auto again = runner.run(veltrix::testing::buildPath("/bin/veltrix"),
+                                  {"run", "-p", project.string(), "--frame", "today", "--device", "iphone-6.9",
+                                   "--appearance", "light"},
+                                  {}, {});
+    ASSERT_EQ(again.exitCode, 0) << again.stderr;
+    for (const bool ignore : {false, true}) {
+        std::vector<std::string> withOption = arguments;
+        if (ignore) withOption.push_back("--ignore-preflight");
+        const auto stale = testing::runVeltrix(withOption);
+        EXPECT_EQ(stale.status, 1);
+        EXPECT_EQ(stale.err, "Error: Export stopped; nothing was written:\n  - The template or its captures changed "
+                             "after the last render. Run `veltrix render` again first.\n");
+    }
+}
+
+// A manifest that points out of the output folder at a real App Store-size
+// picture, and a capture replaced by a link, are refused with nothing written.
+TEST_F(CapturedSample, RefusesSourcesOutsideTheOutputFolder) {
+    const fs::path project = copy();
+    const fs::path root = project / "captures";
+    const std::string shot = "app-store/en-US/iphone-6.9/light/01-today.png";
+    fs::copy_file(root / shot, project / "outside.png");
+    QFile manifestFile(QString::fromStdString((root / "app-store/manifest.json").string()));
+    ASSERT_TRUE(manifestFile.open(QIODevice::ReadOnly));
+    QByteArray manifest = manifestFile.readAll();
+    manifestFile.close();
+    manifest.replace(QByteArray::fromStdString("\"" + shot + "\""), "\"../outside.png\"");
+    rendertest::put(root / "app-store/manifest.json", manifest.toStdString());
+    const std::string garden = "app-store/en-US/ipad-13/light/02-garden.png";
+    fs::rename(root / garden, project / "garden.png");
+    fs::create_symlink(project / "garden.png", root / garden);
+
+    const fs::path out = project / "shots";
+    const auto result =
+        testing::runVeltrix({"export", "-p", project.string(), "--appearance", "light", "--ignore-preflight", "--to", out.string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("app-store/en-US/iphone-6.9/light/today: its picture ../outside.png isn't a plain file "
+                              "inside the output folder"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("app-store/en-US/ipad-13/light/garden: its picture " + garden +
+                              " isn't a plain file inside the output folder"),
+              std::string::npos)
+        << result.err;
+    EXPECT_FALSE(fs::exists(out));
+}
+
+}  // namespace
+}  // namespace veltrix

@@ -4,7 +4,12 @@
 #include "tests/Commands/ExportCommandFixture.h"
 
 #include "Commands/ExportCommand.h"
+#include "VeltrixKit/Capture/RunLease.h"
 #include "VeltrixKit/Export/Exporter.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QFile>
 
@@ -182,6 +187,81 @@ TEST_F(CapturedSample, RefusesSourcesOutsideTheOutputFolder) {
               std::string::npos)
         << result.err;
     EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(CapturedSample, SavesComparesAndReviewsARelease) {
+    const fs::path project = copy();
+    const auto saved = testing::runVeltrix({"reference", "save", "-p", project.string(), "--name", "1.0"});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    ASSERT_TRUE(saved.out.ends_with("  1.0  24 captures\n")) << saved.out;
+    const std::string id = saved.out.substr(0, 36);
+    EXPECT_EQ(testing::runVeltrix({"reference", "list", "-p", project.string()}).out, saved.out);
+
+    const auto compared = testing::runVeltrix({"reference", "compare", "-p", project.string(), "--reference", id});
+    EXPECT_EQ(compared.status, 0) << compared.err;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, next; (next = compared.out.find('\n', at)) != std::string::npos; at = next + 1) {
+        lines.push_back(compared.out.substr(at, next - at));
+    }
+    ASSERT_EQ(lines.size(), 25u) << compared.out;
+    EXPECT_EQ(lines[0], "needs review  identical  today \u00B7 iphone-6.9 \u00B7 en-US \u00B7 light");
+    for (std::size_t i = 0; i < 24; ++i) EXPECT_EQ(lines[i].rfind("needs review  identical  ", 0), 0u) << lines[i];
+    EXPECT_EQ(lines[24], "0 of 24 reviewed. Human review is separate from preflight and export validation.");
+
+    // Two of the iPhone's light screenshots swapped.
+    const fs::path light = project / "captures/app-store/en-US/iphone-6.9/light";
+    fs::rename(light / "01-today.png", light / "swap.png");
+    fs::rename(light / "02-garden.png", light / "01-today.png");
+    fs::rename(light / "swap.png", light / "02-garden.png");
+    const auto json = testing::runVeltrix({"reference", "compare", "-p", project.string(), "--reference", id, "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const QJsonArray rows = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).array();
+    ASSERT_EQ(rows.size(), 24);
+    std::vector<std::string> changed;
+    for (const auto& row : rows) {
+        if (row.toObject()["change"].toString() == "changed") {
+            changed.push_back(row.toObject()["key"].toObject()["frame"].toString().toStdString());
+        }
+    }
+    EXPECT_EQ(changed, (std::vector<std::string>{"today", "garden"}));
+    EXPECT_EQ(json.out.find("reviewedAt"), std::string::npos);
+
+    const QJsonObject plant = rows[2].toObject();
+    const std::string capture = plant["id"].toString().toStdString();
+    const std::string token = plant["token"].toString().toStdString();
+    const std::vector<std::string> review{"reference", "review", "-p", project.string(), "--reference", id,
+                                          "--capture", capture, "--token", token};
+    const auto marked = testing::runVeltrix(review);
+    EXPECT_EQ(marked.status, 0) << marked.err;
+    EXPECT_EQ(marked.out, "Marked reviewed.\n");
+    const auto after = testing::runVeltrix({"reference", "compare", "-p", project.string(), "--reference", id, "--json"});
+    const QJsonObject reviewed = QJsonDocument::fromJson(QByteArray::fromStdString(after.out)).array()[2].toObject();
+    EXPECT_TRUE(reviewed.contains("reviewedAt")) << after.out;
+    EXPECT_TRUE(reviewed["reviewedAt"].toString().endsWith("Z"));
+
+    // Captured again: the old token is refused.
+    SystemProcessRunner runner;
+    const auto again = runner.run(veltrix::testing::buildPath("/bin/veltrix"),
+                                  {"run", "-p", project.string(), "--frame", "plant", "--device", "iphone-6.9",
+                                   "--appearance", "light"},
+                                  {}, {});
+    ASSERT_EQ(again.exitCode, 0) << again.stderr;
+    const auto refused = testing::runVeltrix(review);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.out.empty());
+    EXPECT_NE(refused.err.find("This capture changed or cannot be reviewed. Refresh the comparison and inspect it again."),
+              std::string::npos)
+        << refused.err;
+
+    // A run of the set in progress.
+    {
+        RunLease lease = RunLease::take("app-store", ProjectBundle::load(project.string()).outputRoot());
+        const auto active = testing::runVeltrix({"reference", "save", "-p", project.string(), "--name", "1.1"});
+        EXPECT_EQ(active.status, 1);
+        EXPECT_NE(active.err.find("A capture run is active. Wait for it to finish before saving or comparing a release."),
+                  std::string::npos)
+            << active.err;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include "Commands/ExportCommand.h"
 #include "VeltrixKit/Capture/RunLease.h"
 #include "VeltrixKit/Export/Exporter.h"
+#include "VeltrixPlatform/PlatformProductEvents.h"
+#include "VeltrixPlatform/ProductEventPayload.h"
+#include "tests/VeltrixPlatform/PlatformTestSupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -155,6 +158,34 @@ TEST_F(CapturedSample, ExportsFramedImagesUntilACaptureChanges) {
         EXPECT_EQ(stale.err, "Error: Export stopped; nothing was written:\n  - The template or its captures changed "
                              "after the last render. Run `veltrix render` again first.\n");
     }
+}
+
+// A completed export reports one usage event through the installed
+// environment; a refused one reports nothing.
+TEST_F(CapturedSample, ReportsACompletedExport) {
+    const std::string suite = "app.veltrix.Veltrix.tests";
+    testing::ScopedFolderVariable config{"XDG_CONFIG_HOME"};
+    testing::ScopedFolderVariable data{"XDG_DATA_HOME"};
+    UsageSharing(suite).set(true);
+    testing::HttpsTestServer server;
+    const CommandEnvironment environment{
+        std::make_shared<PlatformProductEvents>(QUrl(QString::fromStdString(server.baseURL())), "0.1.0", 3,
+                                                UsageSharing(suite), testing::sessionTrusting(server)),
+        suite};
+    const fs::path project = copy();
+    const auto refused =
+        testing::runVeltrix({"export", "-p", project.string(), "--to", (project / "a").string()}, nullptr, environment);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(server.requests().empty());
+    const auto exported = testing::runVeltrix(
+        {"export", "-p", project.string(), "--appearance", "dark", "--to", (project / "a").string()}, nullptr, environment);
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    ProductEventPayload payload;
+    decode(json::Value::parse(QByteArray::fromStdString(requests[0].body)), payload);
+    EXPECT_EQ(payload.event, "own_app_export_completed");
+    EXPECT_EQ(payload.surface, "cli");
 }
 
 // A manifest that points out of the output folder at a real App Store-size

@@ -18,10 +18,15 @@
 namespace veltrix::exportcommand {
 
 class CapturedSample : public ::testing::Test {
-protected:
+public:
     static void SetUpTestSuite() {
         if (!runtests::standInsBuilt()) return;
-        sample_ = std::make_unique<runtests::SampleCopy>();
+        // A loaded machine may take longer than the short default to show a still screen.
+        sample_ = std::make_unique<runtests::SampleCopy>([](QJsonObject& project) {
+            QJsonObject settle = project["settle"].toObject();
+            settle["timeout"] = 20;
+            project["settle"] = settle;
+        });
         SystemProcessRunner runner;
         const auto result = runner.run(veltrix::testing::buildPath("/bin/veltrix"), {"run", "-p", sample_->folder().string()},
                                        {}, {});
@@ -35,9 +40,11 @@ protected:
         ASSERT_TRUE(captured_) << runOutput_;
     }
 
-    // A copy of the captured sample; the app stays a link to the build's.
+public:
+    // A new copy of the captured sample; the app stays a link to the build's.
     std::filesystem::path copy() {
-        const std::filesystem::path to = std::filesystem::path(dir_.path().toStdString()) / "Sample";
+        const std::filesystem::path to =
+            std::filesystem::path(dir_.path().toStdString()) / ("Sample-" + std::to_string(++copies_));
         std::filesystem::copy(sample_->folder(), to,
                               std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
         return to;
@@ -49,10 +56,9 @@ protected:
         rendertest::put(project / "project.json", QJsonDocument(json).toJson().toStdString());
     }
 
-    static runtests::SampleCopy& sample() { return *sample_; }
-
 private:
     QTemporaryDir dir_;
+    int copies_ = 0;
     static inline std::unique_ptr<runtests::SampleCopy> sample_;
     static inline bool captured_ = false;
     static inline std::string runOutput_;

@@ -43,8 +43,9 @@ TEST(ExportCommandTest, ResultLine) {
               "Exported 2 screenshots (en-US; ipad-13, iphone-6.9) in Copperleaf's layout (iPad, iPhone) to /x");
 }
 
-TEST_F(CapturedSample, ExportsTheSampleInBothLayouts) {
-    const fs::path project = copy();
+void exportsInBothLayouts(CapturedSample& sample) {
+    SCOPED_TRACE("exportsInBothLayouts");
+    const fs::path project = sample.copy();
     const fs::path out = project / "shots";
     const auto result = testing::runVeltrix({"export", "-p", project.string(), "--appearance", "light", "--to", out.string()});
     EXPECT_EQ(result.status, 0) << result.err;
@@ -91,12 +92,13 @@ TEST_F(CapturedSample, ExportsTheSampleInBothLayouts) {
               0);
 }
 
-TEST_F(CapturedSample, ExportsAgainAfterAFrameGoes) {
-    const fs::path project = copy();
+void exportsAgainAfterAFrameGoes(CapturedSample& sample) {
+    SCOPED_TRACE("exportsAgainAfterAFrameGoes");
+    const fs::path project = sample.copy();
     const fs::path out = project / "shots";
     ASSERT_EQ(testing::runVeltrix({"export", "-p", project.string(), "--appearance", "light", "--to", out.string()}).status, 0);
     rendertest::put(out / "notes.txt", "mine");
-    editProject(project, [](QJsonObject& json) {
+    CapturedSample::editProject(project, [](QJsonObject& json) {
         QJsonObject sets = json["sets"].toObject();
         QJsonObject set = sets["app-store"].toObject();
         QJsonArray frames = set["frames"].toArray();
@@ -129,8 +131,9 @@ TEST_F(CapturedSample, ExportsAgainAfterAFrameGoes) {
         << foreign.err;
 }
 
-TEST_F(CapturedSample, ExportsFramedImagesUntilACaptureChanges) {
-    const fs::path project = copy();
+void exportsFramedImagesUntilACaptureChanges(CapturedSample& sample) {
+    SCOPED_TRACE("exportsFramedImagesUntilACaptureChanges");
+    const fs::path project = sample.copy();
     fs::copy(veltrix::testing::sourcePath("/SampleProject/templates"), project / "templates");
     const auto render = testing::runVeltrix({"render", "-p", project.string(), "-t", "listing"});
     ASSERT_EQ(render.status, 0) << render.err;
@@ -162,7 +165,8 @@ TEST_F(CapturedSample, ExportsFramedImagesUntilACaptureChanges) {
 
 // A completed export reports one usage event through the installed
 // environment; a refused one reports nothing.
-TEST_F(CapturedSample, ReportsACompletedExport) {
+void reportsACompletedExport(CapturedSample& sample) {
+    SCOPED_TRACE("reportsACompletedExport");
     const std::string suite = "app.veltrix.Veltrix.tests";
     testing::ScopedFolderVariable config{"XDG_CONFIG_HOME"};
     testing::ScopedFolderVariable data{"XDG_DATA_HOME"};
@@ -172,7 +176,7 @@ TEST_F(CapturedSample, ReportsACompletedExport) {
         std::make_shared<PlatformProductEvents>(QUrl(QString::fromStdString(server.baseURL())), "0.1.0", 3,
                                                 UsageSharing(suite), testing::sessionTrusting(server)),
         suite};
-    const fs::path project = copy();
+    const fs::path project = sample.copy();
     const auto refused =
         testing::runVeltrix({"export", "-p", project.string(), "--to", (project / "a").string()}, nullptr, environment);
     EXPECT_EQ(refused.status, 1);
@@ -190,8 +194,9 @@ TEST_F(CapturedSample, ReportsACompletedExport) {
 
 // A manifest that points out of the output folder at a real App Store-size
 // picture, and a capture replaced by a link, are refused with nothing written.
-TEST_F(CapturedSample, RefusesSourcesOutsideTheOutputFolder) {
-    const fs::path project = copy();
+void refusesSourcesOutsideTheOutputFolder(CapturedSample& sample) {
+    SCOPED_TRACE("refusesSourcesOutsideTheOutputFolder");
+    const fs::path project = sample.copy();
     const fs::path root = project / "captures";
     const std::string shot = "app-store/en-US/iphone-6.9/light/01-today.png";
     fs::copy_file(root / shot, project / "outside.png");
@@ -220,8 +225,9 @@ TEST_F(CapturedSample, RefusesSourcesOutsideTheOutputFolder) {
     EXPECT_FALSE(fs::exists(out));
 }
 
-TEST_F(CapturedSample, SavesComparesAndReviewsARelease) {
-    const fs::path project = copy();
+void savesComparesAndReviewsARelease(CapturedSample& sample) {
+    SCOPED_TRACE("savesComparesAndReviewsARelease");
+    const fs::path project = sample.copy();
     const auto saved = testing::runVeltrix({"reference", "save", "-p", project.string(), "--name", "1.0"});
     ASSERT_EQ(saved.status, 0) << saved.err;
     ASSERT_TRUE(saved.out.ends_with("  1.0  24 captures\n")) << saved.out;
@@ -293,6 +299,19 @@ TEST_F(CapturedSample, SavesComparesAndReviewsARelease) {
                   std::string::npos)
             << active.err;
     }
+}
+
+// Capturing the sample takes most of a minute, so one capture serves several checks.
+TEST_F(CapturedSample, ExportsPlainCaptures) {
+    exportsInBothLayouts(*this);
+    exportsAgainAfterAFrameGoes(*this);
+    refusesSourcesOutsideTheOutputFolder(*this);
+    reportsACompletedExport(*this);
+}
+
+TEST_F(CapturedSample, ExportsFramedImagesAndKeepsReleases) {
+    exportsFramedImagesUntilACaptureChanges(*this);
+    savesComparesAndReviewsARelease(*this);
 }
 
 }  // namespace

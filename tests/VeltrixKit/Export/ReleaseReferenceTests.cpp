@@ -117,7 +117,6 @@ TEST(ReleaseStoreTest, SavesComparesAndReviews) {
     rows = s.compare(saved.id, std::nullopt);
     EXPECT_TRUE(rows[0].reviewedAt);
     EXPECT_FALSE(rows[1].reviewedAt);
-    // Another set name is part of the token.
     f.editRecord(cells[0].id(), [](CellRecord& r) { r.capturedAt = r.capturedAt.addSecs(1); });
     rows = s.compare(saved.id, std::nullopt);
     EXPECT_EQ(rows[0].change, Change::identical);
@@ -148,12 +147,22 @@ TEST(ReleaseStoreTest, SavesComparesAndReviews) {
     EXPECT_EQ(refusal([&] { s.setReviewed(true, saved.id, rows[3].id(), rows[3].token, std::nullopt); }),
               "This capture changed or cannot be reviewed. Refresh the comparison and inspect it again.");
 
+    // An edit of project.json makes a standing decision stale too.
+    const ReleaseComparison inspected = rows[5];
+    ASSERT_EQ(inspected.change, Change::identical);
+    s.setReviewed(true, saved.id, inspected.id(), inspected.token, std::nullopt);
+    EXPECT_TRUE(s.compare(saved.id, std::nullopt)[5].reviewedAt);
+
     // A locale removed from the set: its screens come last, as removed, in key order.
     QByteArray project = bytes(f.root / "project.json");
     project.replace(R"("locales": ["en-US", "de-DE"])", R"("locales": ["en-US"])");
     put(f.root / "project.json", project.toStdString());
     rows = store(f).compare(saved.id, std::nullopt);
     ASSERT_EQ(rows.size(), 16u);
+    const auto again = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.id() == inspected.id(); });
+    ASSERT_NE(again, rows.end());
+    EXPECT_EQ(again->change, Change::identical);
+    EXPECT_FALSE(again->reviewedAt);
     EXPECT_EQ(rows[8].change, Change::removed);
     EXPECT_EQ(rows[8].key, (ReleaseCaptureKey{"home", "pad", "de-DE", Appearance::dark}));
     EXPECT_EQ(rows[15].key, (ReleaseCaptureKey{"list", "phone", "de-DE", Appearance::light}));

@@ -246,5 +246,43 @@ TEST(ReleaseStoreTest, Refusals) {
     EXPECT_EQ(refusal([&] { s.compare("NOT-AN-ID", std::nullopt); }), "Invalid release reference ID.");
 }
 
+// A reference compared with another set of the same app, and a cancelled save.
+TEST(ReleaseStoreTest, AnotherSetAndCancellation) {
+    ExportFixture f;
+    const ReleaseReference saved = store(f).save("store", "1.0");
+    const auto rows = store(f).compare(saved.id, std::nullopt);
+    store(f).setReviewed(true, saved.id, rows[0].id(), rows[0].token, std::nullopt);
+
+    QByteArray project = bytes(f.root / "project.json");
+    const qsizetype sets = project.indexOf(R"("sets": {)") + 9;
+    const qsizetype end = project.lastIndexOf("}}}");
+    const QByteArray storeSet = project.mid(project.indexOf(R"("store": )") + 9, end + 1 - (project.indexOf(R"("store": )") + 9));
+    project.insert(sets, R"("other": )" + storeSet + ", ");
+    put(f.root / "project.json", project.toStdString());
+    RunManifest other = f.manifest();
+    other.set = "other";
+    for (CellRecord& r : other.cells) r.id.replace(0, 5, "other");
+    other.write(RunManifest::url(f.outputRoot(), "other"));
+
+    const auto compared = store(f).compare(saved.id, std::string("other"));
+    ASSERT_EQ(compared.size(), 16u);
+    for (const auto& row : compared) {
+        EXPECT_EQ(row.change, Change::identical);
+        EXPECT_FALSE(row.reviewedAt);  // the set compared is part of the token
+    }
+    EXPECT_NE(compared[0].token, rows[0].token);
+    EXPECT_EQ(compared[0].id(), rows[0].id());
+
+    std::stop_source stop;
+    stop.request_stop();
+    ReleaseReferenceStore cancelled = store(f);
+    cancelled.cancellation = Cancellation(stop.get_token());
+    EXPECT_THROW(cancelled.save("store", "1.1"), Cancelled);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(cancelled.directory())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".lock", saved.id, saved.id + ".review.json"}));
+}
+
 }  // namespace
 }  // namespace veltrix::exporttest

@@ -1,10 +1,12 @@
 #include "VeltrixKit/Export/PathChecks.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <system_error>
 #include <vector>
 
-namespace veltrix::Exporter {
+namespace veltrix {
 
 namespace fs = std::filesystem;
 
@@ -23,9 +25,16 @@ std::vector<std::string> pieces(std::string_view path, bool keepEmpty) {
     return out;
 }
 
+bool isHexGroup(std::string_view text) {
+    for (const char c : text) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-bool staysInside(std::string_view relative) {
+bool Exporter::staysInside(std::string_view relative) {
     if (relative.empty() || relative.front() == '/') return false;
     for (const std::string& piece : pieces(relative, true)) {
         if (piece.empty() || piece == "." || piece == "..") return false;
@@ -33,7 +42,7 @@ bool staysInside(std::string_view relative) {
     return true;
 }
 
-bool goesThroughLink(std::string_view relative, const fs::path& folder) {
+bool Exporter::goesThroughLink(std::string_view relative, const fs::path& folder) {
     const std::vector<std::string> parts = pieces(relative, false);
     if (parts.size() < 2) return false;
     fs::path on = folder;
@@ -46,11 +55,63 @@ bool goesThroughLink(std::string_view relative, const fs::path& folder) {
     return false;
 }
 
-bool isPlainFile(const fs::path& item) {
+bool Exporter::isPlainFile(const fs::path& item) {
     std::error_code error;
     const fs::file_status status = fs::symlink_status(item, error);
     if (error || !fs::exists(status)) return false;
     return fs::is_regular_file(status) || fs::is_symlink(status);
 }
 
-}  // namespace veltrix::Exporter
+std::vector<std::string> Exporter::files(const fs::path& under) {
+    std::vector<std::string> out;
+    std::error_code error;
+    const fs::path root = fs::canonical(under, error);
+    if (error) return out;
+    const std::string prefix = root.string() + "/";
+    fs::recursive_directory_iterator it(under, fs::directory_options::none, error);
+    if (error) return out;
+    for (const fs::recursive_directory_iterator end; it != end; it.increment(error)) {
+        if (error) break;
+        std::error_code statusError;
+        const fs::file_status status = it->symlink_status(statusError);
+        if (statusError || !fs::is_regular_file(status)) continue;
+        const fs::path resolved = fs::canonical(it->path(), statusError);
+        if (statusError) continue;
+        const std::string path = resolved.string();
+        if (path.rfind(prefix, 0) == 0) out.push_back(path.substr(prefix.size()));
+    }
+    return out;
+}
+
+bool Exporter::holdsAnything(const fs::path& folder) {
+    std::error_code error;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::none, error);
+    if (error) return true;
+    for (const fs::recursive_directory_iterator end; it != end; it.increment(error)) {
+        if (error) return true;
+        if (it->path().filename() == ".DS_Store") continue;
+        std::error_code statusError;
+        const fs::file_status status = it->symlink_status(statusError);
+        if (statusError || fs::is_symlink(status) || !fs::is_directory(status)) return true;
+    }
+    return !!error;
+}
+
+bool Exporter::isUsablePath(std::string_view relative) {
+    if (!staysInside(relative)) return false;
+    const auto pieces = static_cast<std::size_t>(std::count(relative.begin(), relative.end(), '/')) + 1;
+    return (pieces == 2 || pieces == 3) && relative.size() >= 4 && relative.substr(relative.size() - 4) == ".png";
+}
+
+bool Exporter::isStagingName(std::string_view name) {
+    if (name.rfind(stagingPrefix, 0) != 0) return false;
+    const std::string_view uuid = name.substr(stagingPrefix.size());
+    if (uuid.size() != 36) return false;
+    for (const std::size_t dash : {8u, 13u, 18u, 23u}) {
+        if (uuid[dash] != '-') return false;
+    }
+    return isHexGroup(uuid.substr(0, 8)) && isHexGroup(uuid.substr(9, 4)) && isHexGroup(uuid.substr(14, 4)) &&
+           isHexGroup(uuid.substr(19, 4)) && isHexGroup(uuid.substr(24, 12));
+}
+
+}  // namespace veltrix

@@ -1,0 +1,120 @@
+#include "Commands/ExportCommand.h"
+
+#include "Commands/CommandGate.h"
+#include "Commands/ProblemText.h"
+#include "VeltrixKit/Core/TextOrder.h"
+#include "VeltrixKit/Export/Exporter.h"
+#include "VeltrixKit/Preflight/PreflightProblem.h"
+#include "VeltrixKit/Project/ProjectBundle.h"
+#include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Render/Runner/RenderPaths.h"
+#include "VeltrixKit/Render/Runner/RenderRunner.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <set>
+
+namespace veltrix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> distinctSorted(std::vector<std::string> texts) {
+    std::sort(texts.begin(), texts.end(), textLess);
+    texts.erase(std::unique(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return compareText(a, b) == 0; }),
+                texts.end());
+    return texts;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const std::string& part : parts) out += (out.empty() ? "" : ", ") + part;
+    return out;
+}
+
+}  // namespace
+
+CommandInfo ExportCommand::info() const {
+    return {"export", "Write a set's images in fastlane's deliver layout or Copperleaf's linked-folder layout.",
+            "With --template, exports that template's framed images; without, the plain captures. --format fastlane "
+            "(default) writes <locale>/<device>-NN-<frame>.png; --format copperleaf writes "
+            "<locale>/<Copperleaf device>/<frame>-NN.png, the layout Copperleaf's linked folder matches by device. "
+            "Every image is checked against App Store Connect's sizes and rules first."};
+}
+
+void ExportCommand::configure(CLI::App& app) {
+    projectOption.addTo(app);
+    app.add_option("-s,--set", set, "The set to export. Optional when the project has only one.");
+    app.add_option("-t,--template", templateName, "Export this template's framed images instead of the plain captures.");
+    app.add_option("--appearance", appearance, "Which appearance to export, when the set has more than one.");
+    app.add_option("--to", destination, "Destination folder, e.g. fastlane/screenshots.")->required();
+    app.add_option("--format", format, "fastlane or copperleaf.")->capture_default_str();
+    app.add_flag("--ignore-preflight", ignorePreflight,
+                 "Export even with preflight problems in the images. To let one through for good, ignore it in "
+                 "project.json.");
+}
+
+std::string ExportCommand::resultLine(const std::vector<std::string>& locales, const std::vector<std::string>& devices,
+                                      const std::vector<std::string>& copperleafFolders, std::size_t written,
+                                      const std::string& destination) {
+    std::string line = "Exported " + std::to_string(written) + " screenshots (" + joined(distinctSorted(locales)) +
+                       "; " + joined(distinctSorted(devices)) + ")";
+    if (!copperleafFolders.empty()) line += " in Copperleaf's layout (" + joined(distinctSorted(copperleafFolders)) + ")";
+    return line + " to " + destination;
+}
+
+void ExportCommand::run(CommandIO& io) {
+    const ProjectBundle bundle = ProjectBundle::load(projectOption.project);
+    const std::string name = setName(set, bundle.project);
+    std::optional<fs::path> templateURL;
+    if (templateName) templateURL = RenderRunner::loadTemplate(*templateName, bundle).second;
+
+    std::optional<Appearance> look;
+    if (appearance) {
+        look = appearanceFromRawValue(*appearance);
+        if (!look) throw ValidationError("--appearance must be light or dark");
+    }
+    const auto layout = exportLayoutFromRawValue(QString::fromStdString(format).toLower().toStdString());
+    if (!layout) throw ValidationError("--format must be fastlane or copperleaf");
+
+    Exporter exporter(bundle, *layout);
+    exporter.checksPreflight = !ignorePreflight;
+    const std::vector<Exporter::Item> items = exporter.items(name, templateURL, look);
+    if (templateURL && exporter.isRenderOutOfDate(name, *templateURL, look)) {
+        throw VeltrixError::exportFailed(
+            {"The template or its captures changed after the last render. Run `veltrix render` again first."});
+    }
+    if (!ignorePreflight) {
+        const std::vector<PreflightProblem> problems = exporter.preflightProblems(name, templateURL, look);
+        if (!problems.empty()) {
+            for (const PreflightProblem& problem : problems) io.log(terminalDescription(problem));
+            throw CLIError("Nothing was exported: preflight found " + std::to_string(problems.size()) +
+                           (problems.size() == 1 ? " problem" : " problems") +
+                           ". Fix and capture again, or add each to preflight.ignore in project.json (`veltrix "
+                           "preflight --ignore-entries` prints them); --ignore-preflight exports anyway.");
+        }
+    }
+
+    const fs::path to = fs::absolute(fs::path(expandTilde(destination))).lexically_normal();
+    const fs::path folder = to.has_filename() || to == to.root_path() ? to : to.parent_path();
+    const Exporter::Summary summary = exporter.exportItems(
+        items, folder, [&] { return exporter.currentItems(name, templateURL, look); });
+
+    std::vector<std::string> locales, devices, folders;
+    for (const Exporter::Item& item : items) {
+        locales.push_back(item.locale);
+        devices.push_back(item.device);
+        if (item.copperleafDevice) folders.push_back(*item.copperleafDevice);
+    }
+    io.log(resultLine(locales, devices, folders, summary.written.size(), folder.string()));
+    if (!summary.removed.empty()) {
+        io.log("Removed " + std::to_string(summary.removed.size()) + " left over from the previous export.");
+    }
+    CommandGate::report(ProductEvent::ownAppExportCompleted, bundle, CommandEnvironment::current());
+}
+
+std::unique_ptr<Command> makeExportCommand() { return std::make_unique<ExportCommand>(); }
+
+}  // namespace veltrix

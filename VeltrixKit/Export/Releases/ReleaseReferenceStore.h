@@ -1,0 +1,85 @@
+#pragma once
+// The release references of one project, in its "releases" folder: saving a
+// set's complete captures, listing and loading references, comparing them
+// with the current captures, and review decisions that hold only for the
+// exact state inspected. Every operation runs under the store lock and never
+// waits for a lock; every refusal is a ReleaseReviewError sentence.
+
+#include "VeltrixKit/Core/Cancellation.h"
+#include "VeltrixKit/Export/Releases/ReleaseReference.h"
+#include "VeltrixKit/Project/ProjectBundle.h"
+
+#include <QByteArray>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veltrix {
+
+// Holds releases/.lock exclusively for its lifetime; refuses a linked
+// releases folder and a lock held elsewhere at once.
+class ReleaseStoreLock {
+public:
+    explicit ReleaseStoreLock(const std::filesystem::path& directory);
+    ~ReleaseStoreLock();
+    ReleaseStoreLock(const ReleaseStoreLock&) = delete;
+    ReleaseStoreLock& operator=(const ReleaseStoreLock&) = delete;
+
+private:
+    int descriptor_ = -1;
+};
+
+struct ReleaseReferenceStore {
+    struct Reviews {
+        struct Decision {
+            std::string token{};
+            QDateTime date{};
+            bool operator==(const Decision&) const = default;
+        };
+        std::int64_t schemaVersion = 1;
+        std::string referenceID{};
+        std::map<std::string, Decision> entries{};
+        bool operator==(const Reviews&) const = default;
+    };
+
+    ProjectBundle bundle;
+    Cancellation cancellation{};
+
+    explicit ReleaseReferenceStore(ProjectBundle bundle);
+
+    std::filesystem::path directory() const;
+    static bool validID(std::string_view text);
+
+    ReleaseReference save(const std::string& set, const std::string& name) const;
+    // Newest first; nothing created when there is no releases folder.
+    std::vector<ReleaseReference> references(const std::optional<std::string>& set) const;
+    std::vector<ReleaseComparison> compare(const std::string& id, const std::optional<std::string>& toSet) const;
+    void setReviewed(bool reviewed, const std::string& referenceID, const std::string& keyID, const std::string& token,
+                     const std::optional<std::string>& set) const;
+
+    // The store's own operations, shared by saving and comparing.
+    ReleaseReference load(const std::string& id, bool checksImages) const;
+    std::vector<ReleaseComparison> comparison(const std::string& id, const std::optional<std::string>& toSet) const;
+    Reviews reviews(const std::string& id) const;
+    template <class Body>
+    decltype(auto) locked(Body&& body) const;
+    static void rejectLink(const std::filesystem::path& url);
+    static std::filesystem::path safeFile(std::string_view relative, const std::filesystem::path& base);
+    std::map<std::string, CellRecord> currentRecords(const std::string& set) const;
+    std::filesystem::path image(const CellRecord& record) const;
+    static QByteArray encode(const json::Node& node);
+    static std::string digest(const QByteArray& bytes);
+};
+
+template <class Body>
+decltype(auto) ReleaseReferenceStore::locked(Body&& body) const {
+    const ReleaseStoreLock held(directory());
+    return std::forward<Body>(body)();
+}
+
+}  // namespace veltrix

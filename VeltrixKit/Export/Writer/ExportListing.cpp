@@ -1,0 +1,241 @@
+#include "VeltrixKit/Export/Exporter.h"
+
+#include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Export/Writer/ExportInputs.h"
+#include "VeltrixKit/Project/CaptureMatrix.h"
+#include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixKit/Records/RunManifest.h"
+#include "VeltrixKit/Render/RenderManifest.h"
+#include "VeltrixKit/Render/Runner/RenderRunner.h"
+
+#include <map>
+#include <system_error>
+
+namespace veltrix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string out;
+    for (const std::string& part : parts) out += (out.empty() ? "" : std::string(separator)) + part;
+    return out;
+}
+
+std::string cellID(const std::string& set, const std::string& locale, const std::string& device, Appearance appearance,
+                   const std::string& frame) {
+    return set + "/" + locale + "/" + device + "/" + std::string(rawValue(appearance)) + "/" + frame;
+}
+
+}  // namespace
+
+std::string Exporter::Item::relativePath() const {
+    const std::string nn = ExportLayouts::positionText(position);
+    if (copperleafDevice) return locale + "/" + *copperleafDevice + "/" + frame + "-" + nn + ".png";
+    return locale + "/" + device + "-" + nn + "-" + frame + ".png";
+}
+
+Exporter::RenderIncomplete::RenderIncomplete(std::vector<std::string> missing)
+    : missing_(std::move(missing)), description_("Render again first: " + joined(missing_, ", ") + " hasn't been rendered.") {}
+
+Exporter::ListingChanged::ListingChanged(std::vector<std::string> reasons)
+    : reasons_(std::move(reasons)), description_(sentence) {
+    for (const std::string& reason : reasons_) description_ += " " + reason;
+}
+
+Exporter::Exporter(ProjectBundle bundle_, ExportLayout layout_) : bundle(std::move(bundle_)), layout(layout_) {}
+
+namespace ExportInputs {
+
+std::optional<fs::path> confinedSource(const fs::path& outputRoot, const std::string& relative,
+                                       std::vector<std::string>& messages, const std::string& id) {
+    const std::optional<fs::path> source = confinedPath(outputRoot, relative);
+    bool refused = !source;
+    if (source) {
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(*source, error);
+        // A missing picture is the App Store check's "can't read"; anything
+        // there must be the file itself.
+        if (!error && fs::exists(status) && !fs::is_regular_file(status)) refused = true;
+    }
+    if (refused) {
+        messages.push_back(id + ": its picture " + relative + " isn't a plain file inside the output folder");
+        return std::nullopt;
+    }
+    return source;
+}
+
+std::optional<RenderManifest> renderManifest(const fs::path& file, bool& unreadable) {
+    QByteArray bytes;
+    try {
+        bytes = readWholeFile(file);
+    } catch (const RecordFileError&) {
+        unreadable = true;
+        return std::nullopt;
+    }
+    unreadable = false;
+    return RenderManifest::decoded(bytes);
+}
+
+std::optional<Template> templateAt(const fs::path& templateURL, std::string* failure) {
+    try {
+        return Template::decoded(readWholeFile(templateURL));
+    } catch (const std::exception& error) {
+        if (failure) *failure = error.what();
+        return std::nullopt;
+    }
+}
+
+}  // namespace ExportInputs
+
+std::vector<Exporter::Item> Exporter::items(const std::string& set, const std::optional<fs::path>& templateURL,
+                                            std::optional<Appearance> appearance) const {
+    const auto found = bundle.project.sets.find(set);
+    if (found == bundle.project.sets.end()) throw VeltrixError::unknownName("set", set);
+    const CaptureSet& captureSet = found->second;
+    if (appearance) {
+        if (std::find(captureSet.appearances.begin(), captureSet.appearances.end(), *appearance) ==
+            captureSet.appearances.end()) {
+            throw VeltrixError::exportFailed(
+                {"set " + set + " isn't captured in " + std::string(rawValue(*appearance))});
+        }
+    } else if (captureSet.appearances.size() > 1) {
+        throw VeltrixError::exportFailed({"set " + set + " has several appearances; pick one with --appearance"});
+    } else {
+        appearance = captureSet.appearances.empty() ? Appearance::light : captureSet.appearances.front();
+    }
+
+    const fs::path outputRoot = bundle.outputRoot();
+    std::vector<Item> listed;
+    std::vector<std::string> messages;
+    const RunManifest manifest = RunManifest::load(RunManifest::url(outputRoot, set), set);
+
+    if (!templateURL) {
+        std::map<std::string, const CellRecord*> records;
+        for (const CellRecord& record : manifest.cells) records[record.id] = &record;
+        for (const Cell& cell : bundle.project.cells(set, {})) {
+            if (cell.appearance != *appearance) continue;
+            const std::string id = cell.id();
+            const auto it = records.find(id);
+            if (it == records.end()) {
+                messages.push_back(id + " hasn't been captured");
+                continue;
+            }
+            const CellRecord& record = *it->second;
+            switch (record.status) {
+                case CellRecord::Status::unsettled:
+                    messages.push_back(id + " never settled");
+                    continue;
+                case CellRecord::Status::failed:
+                case CellRecord::Status::skipped:
+                    messages.push_back(id + " is " + std::string(rawValue(record.status)) +
+                                       (record.error ? ": " + *record.error : ""));
+                    continue;
+                case CellRecord::Status::captured:
+                    break;
+            }
+            const CellRecord::Output* shot = record.screenshot();
+            if (!shot) {
+                messages.push_back(id + " has no screenshot");
+                continue;
+            }
+            const auto source = ExportInputs::confinedSource(outputRoot, shot->path, messages, id);
+            if (!source) continue;
+            listed.push_back({*source, cell.locale, cell.deviceKey, cell.position, cell.frame.name, record.capturedAt,
+                              std::nullopt});
+        }
+    } else {
+        const fs::path framed = outputRoot / RenderRunner::framedFolder(set, *templateURL);
+        bool unreadable = false;
+        const auto rendered = ExportInputs::renderManifest(framed / RenderManifest::fileName, unreadable);
+        if (unreadable) throw VeltrixError::notRendered();
+        std::string failure;
+        const auto tmpl = ExportInputs::templateAt(*templateURL, &failure);
+        if (!tmpl) throw VeltrixError::invalidTemplate({failure});
+
+        std::map<std::string, const RenderManifest::Record*> records;
+        for (const RenderManifest::Record& record : rendered->frames) records[record.id] = &record;
+        std::vector<std::string> setFrames;
+        for (const Frame& frame : captureSet.frames) setFrames.push_back(frame.name);
+        std::vector<std::string> missing;
+        for (const std::string& locale : captureSet.locales) {
+            for (const std::string& device : captureSet.devices) {
+                const std::vector<std::string> order = tmpl->outputs(setFrames, device);
+                for (std::size_t k = 0; k < order.size(); ++k) {
+                    const std::string id = cellID(set, locale, device, *appearance, order[k]);
+                    const auto it = records.find(id);
+                    if (it == records.end()) {
+                        missing.push_back(id);
+                        continue;
+                    }
+                    const RenderManifest::Record& record = *it->second;
+                    if (record.status != RenderManifest::Record::Status::rendered || !record.output) {
+                        messages.push_back(record.id + " failed to render: " + record.error.value_or("unknown"));
+                        continue;
+                    }
+                    const std::vector<std::string> unusable = ExportInputs::unusableSources(record, manifest);
+                    if (!unusable.empty()) {
+                        messages.insert(messages.end(), unusable.begin(), unusable.end());
+                        continue;
+                    }
+                    const auto source = ExportInputs::confinedSource(outputRoot, *record.output, messages, record.id);
+                    if (!source) continue;
+                    listed.push_back({*source, locale, device, static_cast<int>(k + 1), order[k], record.renderedAt,
+                                      std::nullopt});
+                }
+            }
+        }
+        if (!missing.empty()) throw RenderIncomplete(missing);
+    }
+    if (!messages.empty()) throw VeltrixError::exportFailed(messages);
+
+    if (layout == ExportLayout::fastlane) return listed;
+    std::vector<std::string> devices;
+    std::map<std::string, PixelSize> sizes;
+    for (const std::string& device : captureSet.devices) {
+        const auto first = std::find_if(listed.begin(), listed.end(), [&](const Item& i) { return i.device == device; });
+        if (first == listed.end()) continue;
+        devices.push_back(device);
+        const auto slot = bundle.project.devices.find(device);
+        if (slot != bundle.project.devices.end() && slot->second.expectedSize) {
+            sizes[device] = *slot->second.expectedSize;
+        } else if (const auto size = Images::pixelSize(first->source)) {
+            sizes[device] = *size;
+        }
+    }
+    const std::map<std::string, std::string> folders = ExportLayouts::copperleafFolders(devices, sizes);
+    for (Item& item : listed) item.copperleafDevice = folders.at(item.device);
+    return listed;
+}
+
+namespace ExportInputs {
+
+std::vector<std::string> unusableSources(const RenderManifest::Record& record, const RunManifest& manifest) {
+    std::vector<std::string> messages;
+    for (const std::string& path : record.sources) {
+        const CellRecord* capture = capturedFrom(path, manifest);
+        if (!capture) {
+            messages.push_back(record.id + " was made from " + path + ", which isn't among the captures any more");
+        } else if (capture->status == CellRecord::Status::unsettled) {
+            messages.push_back(record.id + " shows " + capture->id + ", which never settled");
+        } else if (capture->status != CellRecord::Status::captured) {
+            messages.push_back(record.id + " shows " + capture->id + ", which is " +
+                               std::string(rawValue(capture->status)));
+        }
+    }
+    return messages;
+}
+
+const CellRecord* capturedFrom(const std::string& path, const RunManifest& manifest) {
+    for (const CellRecord& capture : manifest.cells) {
+        for (const CellRecord::Output& output : capture.outputs) {
+            if (output.path == path) return &capture;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace ExportInputs
+}  // namespace veltrix

@@ -1,0 +1,327 @@
+#include "VeltrixKit/Export/Exporter.h"
+
+#include "VeltrixKit/Core/FreshUUID.h"
+#include "VeltrixKit/Core/TextOrder.h"
+#include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Records/RecordFiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <set>
+#include <sys/file.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace veltrix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const std::string& part : parts) out += (out.empty() ? "" : ", ") + part;
+    return out;
+}
+
+std::vector<Exporter::Item> sortedByPath(std::vector<Exporter::Item> items) {
+    std::stable_sort(items.begin(), items.end(), [](const Exporter::Item& a, const Exporter::Item& b) {
+        return textLess(a.relativePath(), b.relativePath());
+    });
+    return items;
+}
+
+// Something is there, judged on the item itself: a dangling link counts.
+bool somethingAt(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+void stillTheSame(const std::vector<Exporter::Item>& items, const std::function<std::vector<Exporter::Item>()>& revalidate) {
+    if (!revalidate) return;
+    std::vector<Exporter::Item> fresh;
+    try {
+        fresh = revalidate();
+    } catch (const VeltrixError& error) {
+        if (const auto* failed = error.as<VeltrixError::ExportFailed>()) throw Exporter::ListingChanged(failed->messages);
+        throw;
+    }
+    if (sortedByPath(std::move(fresh)) != sortedByPath(items)) throw Exporter::ListingChanged();
+}
+
+// Ends an export: the staging folder (unless kept), a destination this export
+// created and left empty, then the lock.
+class ExportEnd {
+public:
+    ExportEnd(const fs::path& destination, bool existed, int descriptor)
+        : destination_(destination), existed_(existed), descriptor_(descriptor) {}
+    ~ExportEnd() {
+        std::error_code ignored;
+        if (staging && !keepsStaging) fs::remove_all(*staging, ignored);
+        if (!existed_) ::rmdir(destination_.c_str());
+        unlockAndClose(descriptor_);
+    }
+    ExportEnd(const ExportEnd&) = delete;
+    ExportEnd& operator=(const ExportEnd&) = delete;
+
+    std::optional<fs::path> staging;
+    bool keepsStaging = false;
+
+private:
+    fs::path destination_;
+    bool existed_;
+    int descriptor_;
+};
+
+}  // namespace
+
+Exporter::Summary Exporter::exportItems(const std::vector<Item>& items, const fs::path& destination,
+                                        const std::function<std::vector<Item>()>& revalidate) const {
+    if (items.empty()) throw VeltrixError::exportFailed({"nothing to export"});
+    stillTheSame(items, revalidate);
+    const std::vector<std::string> found = problems(items, cancellation);
+    cancellation.check();
+    if (!found.empty()) throw VeltrixError::exportFailed(found);
+
+    std::error_code error;
+    const bool existed = fs::exists(fs::symlink_status(destination, error));
+    fs::create_directories(destination);
+    const std::string busy = "Another export is writing to " + destination.string() + "; try again when it's finished";
+    const int descriptor = ::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) throw VeltrixError::exportFailed({busy});
+    if (flockRetrying(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(descriptor);
+        throw VeltrixError::exportFailed({busy});
+    }
+    // Other refusals (file systems that lock no read-only descriptor) let the export go on.
+    ExportEnd end(destination, existed, descriptor);
+
+    const fs::path markerURL = destination / markerFileName;
+    recoverInterruptedSwaps(destination, markerURL);
+
+    std::vector<std::string> previous;
+    std::optional<Marker> marker;
+    try {
+        marker = Marker::decoded(readWholeFile(markerURL));
+    } catch (const RecordFileError&) {
+    }
+    if (marker) {
+        std::copy_if(marker->files.begin(), marker->files.end(), std::back_inserter(previous), isUsablePath);
+    } else if (holdsAnything(destination)) {
+        throw VeltrixError::exportFailed(
+            {destination.string() + " isn't empty and wasn't written by veltrix; export into an empty folder"});
+    }
+
+    const std::vector<Item> sorted = sortedByPath(items);
+    std::vector<std::string> written;
+    for (const Item& item : sorted) written.push_back(item.relativePath());
+    std::set<std::string, decltype(&textLess)> paths(written.begin(), written.end(), &textLess);
+    paths.insert(previous.begin(), previous.end());
+    std::vector<std::string> linked;
+    for (const std::string& path : paths) {
+        if (goesThroughLink(path, destination)) linked.push_back(path);
+    }
+    if (!linked.empty()) {
+        throw VeltrixError::exportFailed({destination.string() +
+                                          " has a link where these go, which could lead anywhere: " + joined(linked) +
+                                          ". Export into an empty folder."});
+    }
+
+    end.staging = destination / (std::string(stagingPrefix) + freshUUID());
+    const fs::path newFolder = *end.staging / "new";
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        cancellation.check();
+        const fs::path target = newFolder / written[i];
+        fs::create_directories(target.parent_path());
+        copy(sorted[i].source, target);
+    }
+    cancellation.check();
+    stillTheSame(items, revalidate);
+    cancellation.check();
+
+    std::vector<std::string> removed = commit(written, previous, destination, *end.staging, markerURL, end.keepsStaging);
+    return {written, std::move(removed)};
+}
+
+std::vector<std::string> Exporter::commit(const std::vector<std::string>& written, const std::vector<std::string>& previous,
+                                          const fs::path& destination, const fs::path& staging, const fs::path& markerURL,
+                                          bool& keepsStaging) const {
+    const Journal journal{freshUUID(), written};
+    if (checkpoint) checkpoint("journal");
+    writeAtomically(staging / "journal.json", journal.encoded());
+
+    const fs::path previousFolder = staging / "previous";
+    const fs::path newFolder = staging / "new";
+    std::vector<std::string> movedAside;
+    std::vector<std::string> placed;
+    try {
+        std::set<std::string> seen;
+        std::vector<std::string> aside;
+        for (const auto* list : {&previous, &written}) {
+            for (const std::string& path : *list) {
+                if (seen.insert(path).second) aside.push_back(path);
+            }
+        }
+        for (const std::string& path : aside) {
+            if (!somethingAt(destination / path)) continue;
+            fs::create_directories((previousFolder / path).parent_path());
+            move(destination / path, previousFolder / path);
+            movedAside.push_back(path);
+        }
+        for (const std::string& path : written) {
+            fs::create_directories((destination / path).parent_path());
+            move(newFolder / path, destination / path);
+            placed.push_back(path);
+        }
+        if (checkpoint) checkpoint("marker");
+        writeAtomically(markerURL, Marker{written, journal.id}.encoded());
+    } catch (...) {
+        const std::exception_ptr first = std::current_exception();
+        std::error_code ignored;
+        for (const std::string& path : placed) fs::remove(destination / path, ignored);
+        try {
+            removeJournal(staging / "journal.json");
+        } catch (...) {
+            keepsStaging = true;
+            throw VeltrixError::exportFailed({"Export failed, and the previous export couldn't be put back yet. It's in " +
+                                              previousFolder.string() +
+                                              ", and the next export to this folder puts it back."});
+        }
+        const std::vector<std::string> left = putBack(movedAside, previousFolder, destination);
+        removeEmptyFolders(written, destination);
+        if (!left.empty()) {
+            keepsStaging = true;
+            throw VeltrixError::exportFailed({"Export failed, and these couldn't be put back: " + joined(left) +
+                                              ". They're in " + previousFolder.string() +
+                                              ", and the next export to this folder tries again."});
+        }
+        std::rethrow_exception(first);
+    }
+
+    std::error_code ignored;
+    fs::remove_all(previousFolder, ignored);
+    const std::set<std::string> writtenSet(written.begin(), written.end());
+    const std::set<std::string> asideSet(movedAside.begin(), movedAside.end());
+    std::vector<std::string> removed;
+    for (const std::string& path : previous) {
+        if (!writtenSet.contains(path) && asideSet.contains(path)) removed.push_back(path);
+    }
+    removeEmptyFolders(removed, destination);
+    return removed;
+}
+
+void Exporter::recoverInterruptedSwaps(const fs::path& destination, const fs::path& markerURL) const {
+    std::optional<std::string> markerID;
+    try {
+        if (const auto marker = Marker::decoded(readWholeFile(markerURL))) markerID = marker->id;
+    } catch (const RecordFileError&) {
+    }
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(destination, error), end; !error && it != end; it.increment(error)) {
+        names.push_back(it->path().filename().string());
+    }
+    for (const std::string& name : names) {
+        if (!isStagingName(name)) continue;
+        const fs::path staging = destination / name;
+        std::error_code statusError;
+        if (fs::is_symlink(fs::symlink_status(staging, statusError))) continue;
+        const fs::path newFolder = staging / "new";
+        const fs::path previousFolder = staging / "previous";
+
+        std::optional<Journal> journal;
+        try {
+            journal = Journal::decoded(readWholeFile(staging / "journal.json"));
+        } catch (const RecordFileError&) {
+        }
+        if (journal) {
+            if (markerID && *markerID == journal->id) {
+                fs::remove_all(staging, statusError);
+                continue;
+            }
+            std::vector<std::string> placed;
+            for (const std::string& path : journal->files) {
+                if (!isUsablePath(path) || goesThroughLink(path, destination)) continue;
+                if (!somethingAt(newFolder / path)) placed.push_back(path);
+            }
+            for (const std::string& path : placed) {
+                if (isPlainFile(destination / path)) fs::remove(destination / path, statusError);
+            }
+            removeEmptyFolders(placed, destination);
+            removeJournal(staging / "journal.json");
+        }
+        std::vector<std::string> left;
+        if (!fs::is_symlink(fs::symlink_status(previousFolder, statusError))) {
+            left = putBack(files(previousFolder), previousFolder, destination);
+        }
+        if (!left.empty()) {
+            throw VeltrixError::exportFailed({"An earlier export to this folder was interrupted, and these couldn't be "
+                                              "put back: " +
+                                              joined(left) + ". They're in " + previousFolder.string() + "."});
+        }
+        fs::remove_all(staging, statusError);
+    }
+}
+
+std::vector<std::string> Exporter::putBack(const std::vector<std::string>& paths, const fs::path& previousFolder,
+                                           const fs::path& destination) const {
+    std::vector<std::string> left;
+    for (const std::string& path : paths) {
+        if (goesThroughLink(path, destination)) {
+            left.push_back(path);
+            continue;
+        }
+        std::error_code error;
+        fs::create_directories((destination / path).parent_path(), error);
+        if (error) {
+            left.push_back(path);
+            continue;
+        }
+        try {
+            move(previousFolder / path, destination / path);
+        } catch (...) {
+            left.push_back(path);
+        }
+    }
+    return left;
+}
+
+void Exporter::removeEmptyFolders(const std::vector<std::string>& paths, const fs::path& folder) {
+    std::set<std::string> seen;
+    std::vector<std::pair<std::size_t, std::string>> folders;
+    for (const std::string& path : paths) {
+        std::vector<std::string> pieces;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t slash = path.find('/', start);
+            std::string piece = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+            if (!piece.empty()) pieces.push_back(std::move(piece));
+            if (slash == std::string::npos) break;
+            start = slash + 1;
+        }
+        std::string prefix;
+        for (std::size_t k = 0; k + 1 < pieces.size(); ++k) {
+            prefix += (k == 0 ? "" : "/") + pieces[k];
+            if (seen.insert(prefix).second) folders.emplace_back(k + 1, prefix);
+        }
+    }
+    std::stable_sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [depth, relative] : folders) {
+        const fs::path at = folder / relative;
+        std::error_code error;
+        if (goesThroughLink(relative + "/x", folder) || fs::is_symlink(fs::symlink_status(at, error))) continue;
+        bool empty = true;
+        fs::directory_iterator it(at, error);
+        if (error) continue;
+        for (const fs::directory_iterator end; it != end; it.increment(error)) {
+            if (error || it->path().filename() != ".DS_Store") {
+                empty = false;
+                break;
+            }
+        }
+        if (empty) fs::remove_all(at, error);
+    }
+}
+
+}  // namespace veltrix

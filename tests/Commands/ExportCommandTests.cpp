@@ -1,0 +1,318 @@
+// `veltrix export` and `veltrix reference` on a copy of the sample captured
+// once on the stand-in simulator; each test works on its own copy of it.
+
+#include "tests/Commands/ExportCommandFixture.h"
+
+#include "Commands/ExportCommand.h"
+#include "VeltrixKit/Capture/RunLease.h"
+#include "VeltrixKit/Export/Exporter.h"
+#include "VeltrixPlatform/PlatformProductEvents.h"
+#include "VeltrixPlatform/ProductEventPayload.h"
+#include "tests/VeltrixPlatform/PlatformTestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace veltrix {
+namespace {
+
+namespace fs = std::filesystem;
+using exportcommand::CapturedSample;
+
+std::vector<std::string> filesUnder(const fs::path& folder) {
+    std::vector<std::string> out;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_regular_file()) out.push_back(fs::relative(it->path(), folder).generic_string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(ExportCommandTest, ResultLine) {
+    EXPECT_EQ(ExportCommand::resultLine({"en-US", "de-DE", "en-US"}, {"iphone-6.9"}, {}, 6, "/Volumes/Work/shots"),
+              "Exported 6 screenshots (de-DE, en-US; iphone-6.9) to /Volumes/Work/shots");
+    EXPECT_EQ(ExportCommand::resultLine({"en-US"}, {"iphone-6.9", "ipad-13"}, {"iPhone", "iPad", "iPhone"}, 2, "/x"),
+              "Exported 2 screenshots (en-US; ipad-13, iphone-6.9) in Copperleaf's layout (iPad, iPhone) to /x");
+}
+
+void exportsInBothLayouts(CapturedSample& sample) {
+    SCOPED_TRACE("exportsInBothLayouts");
+    const fs::path project = sample.copy();
+    const fs::path out = project / "shots";
+    const auto result = testing::runVeltrix({"export", "-p", project.string(), "--appearance", "light", "--to", out.string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "Exported 12 screenshots (en-US; ipad-13, iphone-6.9) to " + out.string() + "\n");
+    EXPECT_TRUE(result.out.empty());
+    const std::vector<std::string> files = filesUnder(out);
+    ASSERT_EQ(files.size(), 13u);
+    EXPECT_EQ(files[0], ".lumeno-export.json");
+    EXPECT_EQ(files[1], "en-US/ipad-13-01-today.png");
+    EXPECT_EQ(files[6], "en-US/ipad-13-06-shop.png");
+    EXPECT_EQ(files[7], "en-US/iphone-6.9-01-today.png");
+    EXPECT_EQ(files[12], "en-US/iphone-6.9-06-shop.png");
+    QFile exported(QString::fromStdString((out / "en-US/iphone-6.9-02-garden.png").string()));
+    QFile captured(QString::fromStdString(
+        (project / "captures/app-store/en-US/iphone-6.9/light/02-garden.png").string()));
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly) && captured.open(QIODevice::ReadOnly));
+    EXPECT_EQ(exported.readAll(), captured.readAll());
+
+    const auto several = testing::runVeltrix({"export", "-p", project.string(), "--to", (project / "b").string()});
+    EXPECT_EQ(several.status, 1);
+    EXPECT_NE(several.err.find("set app-store has several appearances; pick one with --appearance"), std::string::npos)
+        << several.err;
+    EXPECT_FALSE(fs::exists(project / "b"));
+
+    const fs::path copperleaf = project / "copperleaf";
+    const auto linked = testing::runVeltrix({"export", "-p", project.string(), "--appearance", "dark", "--format",
+                                             "copperleaf", "--to", copperleaf.string()});
+    EXPECT_EQ(linked.status, 0) << linked.err;
+    EXPECT_EQ(linked.err, "Exported 12 screenshots (en-US; ipad-13, iphone-6.9) in Copperleaf's layout (iPad, iPhone) "
+                          "to " + copperleaf.string() + "\n");
+    EXPECT_TRUE(fs::exists(copperleaf / "en-US/iPhone/today-01.png"));
+    EXPECT_TRUE(fs::exists(copperleaf / "en-US/iPad/shop-06.png"));
+
+    for (const auto& [option, value, message] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"--format", "deliver", "--format must be fastlane or copperleaf"},
+             {"--appearance", "Light", "--appearance must be light or dark"}}) {
+        const auto refused = testing::runVeltrix({"export", "-p", project.string(), option, value, "--to", "x"});
+        EXPECT_EQ(refused.status, exitStatus::usage) << refused.err;
+        EXPECT_NE(refused.err.find(message), std::string::npos) << refused.err;
+    }
+    EXPECT_EQ(testing::runVeltrix({"export", "-p", project.string(), "--format", "FASTLANE", "--appearance", "light",
+                                   "--to", out.string()})
+                  .status,
+              0);
+}
+
+void exportsAgainAfterAFrameGoes(CapturedSample& sample) {
+    SCOPED_TRACE("exportsAgainAfterAFrameGoes");
+    const fs::path project = sample.copy();
+    const fs::path out = project / "shots";
+    ASSERT_EQ(testing::runVeltrix({"export", "-p", project.string(), "--appearance", "light", "--to", out.string()}).status, 0);
+    rendertest::put(out / "notes.txt", "mine");
+    CapturedSample::editProject(project, [](QJsonObject& json) {
+        QJsonObject sets = json["sets"].toObject();
+        QJsonObject set = sets["app-store"].toObject();
+        QJsonArray frames = set["frames"].toArray();
+        frames.removeLast();
+        set["frames"] = frames;
+        sets["app-store"] = set;
+        json["sets"] = sets;
+    });
+    const auto again = testing::runVeltrix({"export", "-p", project.string(), "--appearance", "light", "--to", out.string()});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.err, "Exported 10 screenshots (en-US; ipad-13, iphone-6.9) to " + out.string() +
+                             "\nRemoved 2 left over from the previous export.\n");
+    EXPECT_TRUE(fs::exists(out / "notes.txt"));
+    EXPECT_FALSE(fs::exists(out / "en-US/ipad-13-06-shop.png"));
+
+    // Another process holds the folder: refused at once.
+    const int held = ::open(out.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const auto busy = testing::runVeltrix({"export", "-p", project.string(), "--appearance", "light", "--to", out.string()});
+    ::close(held);
+    EXPECT_EQ(busy.status, 1);
+    EXPECT_NE(busy.err.find("Another export is writing to " + out.string()), std::string::npos) << busy.err;
+
+    // A folder it did not write.
+    rendertest::put(project / "foreign/readme.txt", "x");
+    const auto foreign = testing::runVeltrix(
+        {"export", "-p", project.string(), "--appearance", "light", "--to", (project / "foreign").string()});
+    EXPECT_EQ(foreign.status, 1);
+    EXPECT_NE(foreign.err.find("isn't empty and wasn't written by veltrix; export into an empty folder"), std::string::npos)
+        << foreign.err;
+}
+
+void exportsFramedImagesUntilACaptureChanges(CapturedSample& sample) {
+    SCOPED_TRACE("exportsFramedImagesUntilACaptureChanges");
+    const fs::path project = sample.copy();
+    fs::copy(veltrix::testing::sourcePath("/SampleProject/templates"), project / "templates");
+    const auto render = testing::runVeltrix({"render", "-p", project.string(), "-t", "listing"});
+    ASSERT_EQ(render.status, 0) << render.err;
+    const fs::path out = project / "framed";
+    const std::vector<std::string> arguments{"export", "-p", project.string(), "-t", "listing", "--appearance", "light",
+                                             "--to", out.string()};
+    const auto framed = testing::runVeltrix(arguments);
+    EXPECT_EQ(framed.status, 0) << framed.err;
+    QFile exported(QString::fromStdString((out / "en-US/iphone-6.9-03-plant.png").string()));
+    QFile rendered(QString::fromStdString((project / "captures/app-store.listing/en-US/iphone-6.9/light/03-plant.png").string()));
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly) && rendered.open(QIODevice::ReadOnly));
+    EXPECT_EQ(exported.readAll(), rendered.readAll());
+
+    SystemProcessRunner runner;
+    const auto again = runner.run(veltrix::testing::buildPath("/bin/veltrix"),
+                                  {"run", "-p", project.string(), "--frame", "today", "--device", "iphone-6.9",
+                                   "--appearance", "light"},
+                                  {}, {});
+    ASSERT_EQ(again.exitCode, 0) << again.stderr;
+    for (const bool ignore : {false, true}) {
+        std::vector<std::string> withOption = arguments;
+        if (ignore) withOption.push_back("--ignore-preflight");
+        const auto stale = testing::runVeltrix(withOption);
+        EXPECT_EQ(stale.status, 1);
+        EXPECT_EQ(stale.err, "Error: Export stopped; nothing was written:\n  - The template or its captures changed "
+                             "after the last render. Run `veltrix render` again first.\n");
+    }
+}
+
+// A completed export reports one usage event through the installed
+// environment; a refused one reports nothing.
+void reportsACompletedExport(CapturedSample& sample) {
+    SCOPED_TRACE("reportsACompletedExport");
+    const std::string suite = "app.veltrix.Veltrix.tests";
+    testing::ScopedFolderVariable config{"XDG_CONFIG_HOME"};
+    testing::ScopedFolderVariable data{"XDG_DATA_HOME"};
+    UsageSharing(suite).set(true);
+    testing::HttpsTestServer server;
+    const CommandEnvironment environment{
+        std::make_shared<PlatformProductEvents>(QUrl(QString::fromStdString(server.baseURL())), "0.1.0", 3,
+                                                UsageSharing(suite), testing::sessionTrusting(server)),
+        suite};
+    const fs::path project = sample.copy();
+    const auto refused =
+        testing::runVeltrix({"export", "-p", project.string(), "--to", (project / "a").string()}, nullptr, environment);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(server.requests().empty());
+    const auto exported = testing::runVeltrix(
+        {"export", "-p", project.string(), "--appearance", "dark", "--to", (project / "a").string()}, nullptr, environment);
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    ProductEventPayload payload;
+    decode(json::Value::parse(QByteArray::fromStdString(requests[0].body)), payload);
+    EXPECT_EQ(payload.event, "own_app_export_completed");
+    EXPECT_EQ(payload.surface, "cli");
+}
+
+// A manifest that points out of the output folder at a real App Store-size
+// picture, and a capture replaced by a link, are refused with nothing written.
+void refusesSourcesOutsideTheOutputFolder(CapturedSample& sample) {
+    SCOPED_TRACE("refusesSourcesOutsideTheOutputFolder");
+    const fs::path project = sample.copy();
+    const fs::path root = project / "captures";
+    const std::string shot = "app-store/en-US/iphone-6.9/light/01-today.png";
+    fs::copy_file(root / shot, project / "outside.png");
+    QFile manifestFile(QString::fromStdString((root / "app-store/manifest.json").string()));
+    ASSERT_TRUE(manifestFile.open(QIODevice::ReadOnly));
+    QByteArray manifest = manifestFile.readAll();
+    manifestFile.close();
+    manifest.replace(QByteArray::fromStdString("\"" + shot + "\""), "\"../outside.png\"");
+    rendertest::put(root / "app-store/manifest.json", manifest.toStdString());
+    const std::string garden = "app-store/en-US/ipad-13/light/02-garden.png";
+    fs::rename(root / garden, project / "garden.png");
+    fs::create_symlink(project / "garden.png", root / garden);
+
+    const fs::path out = project / "shots";
+    const auto result =
+        testing::runVeltrix({"export", "-p", project.string(), "--appearance", "light", "--ignore-preflight", "--to", out.string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("app-store/en-US/iphone-6.9/light/today: its picture ../outside.png isn't a plain file "
+                              "inside the output folder"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("app-store/en-US/ipad-13/light/garden: its picture " + garden +
+                              " isn't a plain file inside the output folder"),
+              std::string::npos)
+        << result.err;
+    EXPECT_FALSE(fs::exists(out));
+}
+
+void savesComparesAndReviewsARelease(CapturedSample& sample) {
+    SCOPED_TRACE("savesComparesAndReviewsARelease");
+    const fs::path project = sample.copy();
+    const auto saved = testing::runVeltrix({"reference", "save", "-p", project.string(), "--name", "1.0"});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    ASSERT_TRUE(saved.out.ends_with("  1.0  24 captures\n")) << saved.out;
+    const std::string id = saved.out.substr(0, 36);
+    EXPECT_EQ(testing::runVeltrix({"reference", "list", "-p", project.string()}).out, saved.out);
+
+    const auto compared = testing::runVeltrix({"reference", "compare", "-p", project.string(), "--reference", id});
+    EXPECT_EQ(compared.status, 0) << compared.err;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, next; (next = compared.out.find('\n', at)) != std::string::npos; at = next + 1) {
+        lines.push_back(compared.out.substr(at, next - at));
+    }
+    ASSERT_EQ(lines.size(), 25u) << compared.out;
+    EXPECT_EQ(lines[0], "needs review  identical  today \u00B7 iphone-6.9 \u00B7 en-US \u00B7 light");
+    for (std::size_t i = 0; i < 24; ++i) EXPECT_EQ(lines[i].rfind("needs review  identical  ", 0), 0u) << lines[i];
+    EXPECT_EQ(lines[24], "0 of 24 reviewed. Human review is separate from preflight and export validation.");
+
+    // Two of the iPhone's light screenshots swapped.
+    const fs::path light = project / "captures/app-store/en-US/iphone-6.9/light";
+    fs::rename(light / "01-today.png", light / "swap.png");
+    fs::rename(light / "02-garden.png", light / "01-today.png");
+    fs::rename(light / "swap.png", light / "02-garden.png");
+    const auto json = testing::runVeltrix({"reference", "compare", "-p", project.string(), "--reference", id, "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const QJsonArray rows = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).array();
+    ASSERT_EQ(rows.size(), 24);
+    std::vector<std::string> changed;
+    for (const auto& row : rows) {
+        if (row.toObject()["change"].toString() == "changed") {
+            changed.push_back(row.toObject()["key"].toObject()["frame"].toString().toStdString());
+        }
+    }
+    EXPECT_EQ(changed, (std::vector<std::string>{"today", "garden"}));
+    EXPECT_EQ(json.out.find("reviewedAt"), std::string::npos);
+
+    const QJsonObject plant = rows[2].toObject();
+    const std::string capture = plant["id"].toString().toStdString();
+    const std::string token = plant["token"].toString().toStdString();
+    const std::vector<std::string> review{"reference", "review", "-p", project.string(), "--reference", id,
+                                          "--capture", capture, "--token", token};
+    const auto marked = testing::runVeltrix(review);
+    EXPECT_EQ(marked.status, 0) << marked.err;
+    EXPECT_EQ(marked.out, "Marked reviewed.\n");
+    const auto after = testing::runVeltrix({"reference", "compare", "-p", project.string(), "--reference", id, "--json"});
+    const QJsonObject reviewed = QJsonDocument::fromJson(QByteArray::fromStdString(after.out)).array()[2].toObject();
+    EXPECT_TRUE(reviewed.contains("reviewedAt")) << after.out;
+    EXPECT_TRUE(reviewed["reviewedAt"].toString().endsWith("Z"));
+
+    // Captured again: the old token is refused.
+    SystemProcessRunner runner;
+    const auto again = runner.run(veltrix::testing::buildPath("/bin/veltrix"),
+                                  {"run", "-p", project.string(), "--frame", "plant", "--device", "iphone-6.9",
+                                   "--appearance", "light"},
+                                  {}, {});
+    ASSERT_EQ(again.exitCode, 0) << again.stderr;
+    const auto refused = testing::runVeltrix(review);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.out.empty());
+    EXPECT_NE(refused.err.find("This capture changed or cannot be reviewed. Refresh the comparison and inspect it again."),
+              std::string::npos)
+        << refused.err;
+
+    // A run of the set in progress.
+    {
+        RunLease lease = RunLease::take("app-store", ProjectBundle::load(project.string()).outputRoot());
+        const auto active = testing::runVeltrix({"reference", "save", "-p", project.string(), "--name", "1.1"});
+        EXPECT_EQ(active.status, 1);
+        EXPECT_NE(active.err.find("A capture run is active. Wait for it to finish before saving or comparing a release."),
+                  std::string::npos)
+            << active.err;
+    }
+}
+
+// Capturing the sample takes most of a minute, so one capture serves several checks.
+TEST_F(CapturedSample, ExportsPlainCaptures) {
+    exportsInBothLayouts(*this);
+    exportsAgainAfterAFrameGoes(*this);
+    refusesSourcesOutsideTheOutputFolder(*this);
+    reportsACompletedExport(*this);
+}
+
+TEST_F(CapturedSample, ExportsFramedImagesAndKeepsReleases) {
+    exportsFramedImagesUntilACaptureChanges(*this);
+    savesComparesAndReviewsARelease(*this);
+}
+
+}  // namespace
+}  // namespace veltrix

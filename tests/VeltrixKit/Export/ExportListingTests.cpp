@@ -1,0 +1,264 @@
+// Layouts, the listing of plain captures, the App Store checks, and the
+// marker and journal formats.
+
+#include "ExportFixture.h"
+
+#include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Render/AppStoreSizes.h"
+
+#include <gtest/gtest.h>
+
+namespace veltrix::exporttest {
+namespace {
+
+std::vector<std::string> exportMessages(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const VeltrixError& error) {
+        if (const auto* failed = error.as<VeltrixError::ExportFailed>()) return failed->messages;
+        return {"other: " + error.description()};
+    }
+    return {};
+}
+
+TEST(ExportLayoutTest, CopperleafFolders) {
+    const PixelSize big{1320, 2868}, older{1242, 2688}, small{1170, 2532}, pad13{2064, 2752}, pad11{1668, 2420};
+    struct Case {
+        std::vector<std::string> devices;
+        std::map<std::string, PixelSize> sizes;
+        std::map<std::string, std::string> folders;
+        std::vector<std::string> messages;
+    };
+    const std::string dp = "\u2033";
+    const std::string cant = " (beside another iPhone, it can only be told apart as a 6.9" + dp + " or 6.5" + dp +
+                             " iPhone or a 13" + dp + " or 11" + dp + " iPad). Use the fastlane layout for this set.";
+    const std::vector<Case> cases{
+        {{}, {}, {}, {}},
+        {{"p", "t"}, {{"p", small}, {"t", pad11}}, {{"p", "iPhone"}, {"t", "iPad"}}, {}},
+        {{"a", "b"}, {{"a", big}, {"b", older}}, {{"a", "iPhone 17 Pro Max"}, {"b", "iPhone 15 Pro Max"}}, {}},
+        {{"c", "t1", "t2"}, {{"c", big}, {"t1", pad13}, {"t2", pad11}},
+         {{"c", "iPhone"}, {"t1", "iPad Pro 12.9"}, {"t2", "iPad Pro 11"}}, {}},
+        {{"b", "a"}, {{"a", big}, {"b", big}}, {},
+         {"a and b would both go in Copperleaf's iPhone 17 Pro Max folder, so Copperleaf couldn't tell them apart. "
+          "Use the fastlane layout for this set."}},
+        {{"a", "b"}, {{"a", big}, {"b", small}}, {}, {"b: Copperleaf can't tell it from a" + cant}},
+        {{"x", "y", "z"}, {{"x", small}, {"y", small}, {"z", small}}, {},
+         {"x: Copperleaf can't tell it from y, z" + cant, "y: Copperleaf can't tell it from x, z" + cant,
+          "z: Copperleaf can't tell it from x, y" + cant}},
+        {{"a", "b", "c"}, {{"a", big}, {"b", big}, {"c", {100, 100}}}, {},
+         {"c: its pictures aren't an App Store size, so there's no Copperleaf device for it"}},
+        {{"a"}, {}, {}, {"a: its pictures aren't an App Store size, so there's no Copperleaf device for it"}},
+    };
+    for (const Case& c : cases) {
+        std::map<std::string, std::string> folders;
+        const auto messages = exportMessages([&] { folders = ExportLayouts::copperleafFolders(c.devices, c.sizes); });
+        EXPECT_EQ(messages, c.messages) << c.devices.size();
+        if (c.messages.empty()) {
+            EXPECT_EQ(folders, c.folders);
+        }
+    }
+    EXPECT_EQ(ExportLayouts::positionText(7), "07");
+    EXPECT_EQ(ExportLayouts::positionText(12), "12");
+    EXPECT_EQ(ExportLayouts::positionText(100), "100");
+    EXPECT_EQ(exportLayoutFromRawValue("copperleaf"), ExportLayout::copperleaf);
+    EXPECT_EQ(exportLayoutFromRawValue("Copperleaf"), std::nullopt);
+    Exporter::Item item{"/x.png", "en-US", "phone", 7, "home", std::nullopt, std::nullopt};
+    EXPECT_EQ(item.relativePath(), "en-US/phone-07-home.png");
+    item.copperleafDevice = "iPhone";
+    EXPECT_EQ(item.relativePath(), "en-US/iPhone/home-07.png");
+}
+
+TEST(ExportListingTest, PlainItemsInCellOrder) {
+    ExportFixture f;
+    const auto items = f.items(Appearance::dark);
+    ASSERT_EQ(items.size(), 8u);
+    // By device, then locale, then frame, in the set's orders.
+    EXPECT_EQ(items[0].relativePath(), "en-US/phone-01-home.png");
+    EXPECT_EQ(items[1].relativePath(), "en-US/phone-02-list.png");
+    EXPECT_EQ(items[2].relativePath(), "de-DE/phone-01-home.png");
+    EXPECT_EQ(items[4].relativePath(), "en-US/pad-01-home.png");
+    EXPECT_EQ(items[0].source, f.outputRoot() / ExportFixture::relative("en-US", "phone", "dark", 0, "home"));
+    EXPECT_TRUE(items[0].made);
+    for (const auto& item : items) EXPECT_FALSE(item.copperleafDevice);
+
+    // Copperleaf: one slot of each kind; the pad's size comes from its header.
+    const auto copperleaf = f.items(Appearance::light, ExportLayout::copperleaf);
+    EXPECT_EQ(copperleaf[0].relativePath(), "en-US/iPhone/home-01.png");
+    EXPECT_EQ(copperleaf[4].relativePath(), "en-US/iPad/home-01.png");
+}
+
+TEST(ExportListingTest, RefusalsNameEveryCell) {
+    struct Case {
+        std::string name;
+        std::function<void(ExportFixture&)> edit;
+        std::optional<Appearance> look;
+        std::vector<std::string> messages;
+    };
+    const std::string home = "store/en-US/phone/light/home";
+    const std::vector<Case> cases{
+        {"no appearance", [](ExportFixture&) {}, std::nullopt,
+         {"set store has several appearances; pick one with --appearance"}},
+        {"failed with error",
+         [&](ExportFixture& f) {
+             f.editRecord(home, [](CellRecord& r) {
+                 r.status = CellRecord::Status::failed;
+                 r.error = "boom";
+             });
+         },
+         Appearance::light, {home + " is failed: boom"}},
+        {"skipped", [&](ExportFixture& f) { f.editRecord(home, [](CellRecord& r) { r.status = CellRecord::Status::skipped; }); },
+         Appearance::light, {home + " is skipped"}},
+        {"unsettled",
+         [&](ExportFixture& f) { f.editRecord(home, [](CellRecord& r) { r.status = CellRecord::Status::unsettled; }); },
+         Appearance::light, {home + " never settled"}},
+        {"no screenshot", [&](ExportFixture& f) { f.editRecord(home, [](CellRecord& r) { r.outputs[0].kind = "tree"; }); },
+         Appearance::light, {home + " has no screenshot"}},
+        {"later record wins",
+         [&](ExportFixture& f) {
+             RunManifest m = f.manifest();
+             CellRecord again = m.cells.front();
+             again.status = CellRecord::Status::unsettled;
+             m.cells.push_back(again);
+             m.write(RunManifest::url(f.outputRoot(), "store"));
+         },
+         Appearance::light, {"store/en-US/pad/light/home never settled"}},
+    };
+    for (const Case& c : cases) {
+        ExportFixture f;
+        c.edit(f);
+        EXPECT_EQ(exportMessages([&] { f.exporter().items("store", std::nullopt, c.look); }), c.messages) << c.name;
+    }
+
+    ExportFixture never;
+    fs::remove(RunManifest::url(never.outputRoot(), "store"));
+    const auto messages = exportMessages([&] { never.items(Appearance::dark); });
+    ASSERT_EQ(messages.size(), 8u);
+    EXPECT_EQ(messages[0], "store/en-US/phone/dark/home hasn't been captured");
+}
+
+// A crafted manifest cannot send the export to a picture outside the output
+// folder, nor through a link put in a capture's place.
+TEST(ExportListingTest, SourcesStayPlainFilesInsideTheOutputFolder) {
+    ExportFixture f;
+    const std::string home = "store/en-US/phone/light/home";
+    const std::string list = "store/en-US/phone/light/list";
+    writePNG(f.root / "elsewhere.png", 1320, 2868, 3);
+    f.editRecord(home, [](CellRecord& r) { r.outputs[0].path = "../elsewhere.png"; });
+    const fs::path listFile = f.outputRoot() / ExportFixture::relative("en-US", "phone", "light", 1, "list");
+    fs::remove(listFile);
+    fs::create_symlink(f.root / "elsewhere.png", listFile);
+    EXPECT_EQ(exportMessages([&] { f.items(); }),
+              (std::vector<std::string>{
+                  home + ": its picture ../elsewhere.png isn't a plain file inside the output folder",
+                  list + ": its picture " + ExportFixture::relative("en-US", "phone", "light", 1, "list") +
+                      " isn't a plain file inside the output folder"}));
+
+    // The copy itself writes bytes and never follows a link.
+    EXPECT_THROW(Exporter::copyFile(listFile, f.root / "copied.png"), fs::filesystem_error);
+    Exporter::copyFile(f.root / "elsewhere.png", f.root / "copied.png");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(f.root / "copied.png")));
+    EXPECT_EQ(bytes(f.root / "copied.png"), bytes(f.root / "elsewhere.png"));
+
+    // A missing picture is listed; the App Store check then can't read it.
+    ExportFixture missing;
+    const fs::path gone = missing.outputRoot() / ExportFixture::relative("en-US", "phone", "light", 0, "home");
+    fs::remove(gone);
+    const auto items = missing.items();
+    const auto found = Exporter::problems(items);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], "en-US/phone-01-home.png: can't read " + gone.string());
+}
+
+TEST(AppStoreChecksTest, Passes) {
+    ExportFixture f;
+    const fs::path pics = f.root / "pics";
+    writePNG(pics / "upright.png", 1320, 2868, 1);
+    writePNG(pics / "side.png", 2868, 1320, 2);
+    writePNG(pics / "odd-alpha.png", 100, 90, 3, true);
+    writePNG(pics / "alpha.png", 1320, 2868, 4, true);
+    const auto item = [&](const std::string& file, const std::string& locale, int position,
+                          const std::string& frame = "f") {
+        return Exporter::Item{pics / file, locale, "phone", position, frame, std::nullopt, std::nullopt};
+    };
+    EXPECT_TRUE(Exporter::problems({}).empty());
+    EXPECT_TRUE(Exporter::problems({item("upright.png", "en-US", 1), item("side.png", "en-US", 2)}).empty());
+
+    std::vector<Exporter::Item> eleven;
+    for (int i = 1; i <= 11; ++i) eleven.push_back(item("upright.png", "en-US", i));
+    for (int i = 1; i <= 10; ++i) eleven.push_back(item("upright.png", "de-DE", i));
+    eleven.push_back(item("odd-alpha.png", "..", 1));
+    eleven.push_back(item("alpha.png", "de-DE", 1));
+    eleven.push_back(item("missing.png", "de-DE", 3));
+    const auto found = Exporter::problems(eleven);
+    const std::string category = AppStoreSizes::category({1320, 2868})->name;
+    EXPECT_EQ(found, (std::vector<std::string>{
+                         "../phone-01-f.png: would be written outside the export folder",
+                         "../phone-01-f.png: 100 \u00D7 90 is not an App Store screenshot size",
+                         "../phone-01-f.png: has an alpha channel",
+                         "de-DE/phone-01-f.png: has an alpha channel",
+                         "de-DE/phone-03-f.png: can't read " + (pics / "missing.png").string(),
+                         "de-DE: " + category + ": 11 screenshots; App Store Connect takes at most 10",
+                         "en-US: " + category + ": 11 screenshots; App Store Connect takes at most 10",
+                         "de-DE/phone-01-f.png: 2 images would share this name",
+                         "de-DE/phone-03-f.png: 2 images would share this name",
+                     }));
+
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_EQ(Exporter::problems(eleven, Cancellation(stop.get_token())),
+              (std::vector<std::string>{"../phone-01-f.png: would be written outside the export folder"}));
+}
+
+TEST(ExportFilesTest, MarkerAndJournal) {
+    const Exporter::Marker marker{{"en-US/a.png", "en-US/iPhone/a-01.png"}, "ID"};
+    EXPECT_EQ(marker.encoded(), R"({"files":["en-US\/a.png","en-US\/iPhone\/a-01.png"],"id":"ID"})");
+    EXPECT_EQ(Exporter::Journal({"J", {"a/b.png"}}).encoded(), R"({"id":"J","files":["a\/b.png"]})");
+    struct Case {
+        QByteArray bytes;
+        std::optional<Exporter::Marker> marker;
+    };
+    const std::vector<Case> cases{
+        {marker.encoded(), marker},
+        {R"({"id": "ID", "extra": 1, "files": ["en-US/a.png", "en-US/iPhone/a-01.png"]})", marker},
+        {R"({"files": []})", Exporter::Marker{{}, std::nullopt}},
+        {R"({"id": "x"})", std::nullopt},
+        {"not json", std::nullopt},
+        {R"({"files": [1]})", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Exporter::Marker::decoded(c.bytes), c.marker) << c.bytes.toStdString();
+    EXPECT_EQ(Exporter::Journal::decoded(R"({"files": ["a\/b.png"], "id": "J"})"),
+              (Exporter::Journal{"J", {"a/b.png"}}));
+    EXPECT_EQ(Exporter::Journal::decoded(R"({"files": []})"), std::nullopt);
+
+    for (const char* good : {"en-US/a.png", "en-US/iPhone/a-01.png"}) EXPECT_TRUE(Exporter::isUsablePath(good)) << good;
+    for (const char* bad : {"a.png", "en-US/x/y/a.png", "../a.png", "en-US/a.jpg", "en-US//a.png"}) {
+        EXPECT_FALSE(Exporter::isUsablePath(bad)) << bad;
+    }
+    EXPECT_TRUE(Exporter::isStagingName(".lumeno-export-0F1E2D3C-4B5A-6978-8796-a5b4c3d2e1f0"));
+    for (const char* bad : {".lumeno-export-", ".lumeno-export-notauuid", ".lumeno-export-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F",
+                            ".lumeno-export-0F1E2D3C04B5A-6978-8796-A5B4C3D2E1F0", "lumeno-export-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"}) {
+        EXPECT_FALSE(Exporter::isStagingName(bad)) << bad;
+    }
+}
+
+TEST(ExportFilesTest, FolderChecks) {
+    QTemporaryDir dir;
+    const fs::path root(dir.path().toStdString());
+    EXPECT_TRUE(Exporter::files(root / "missing").empty());
+    fs::create_directories(root / "a/b/c");
+    put(root / "a/.DS_Store", "");
+    EXPECT_FALSE(Exporter::holdsAnything(root));
+    fs::create_directory_symlink(root / "a", root / "link");
+    EXPECT_TRUE(Exporter::holdsAnything(root));
+    fs::remove(root / "link");
+    put(root / "a/b/file.png", "x");
+    EXPECT_TRUE(Exporter::holdsAnything(root));
+    fs::create_symlink(root / "a/b/file.png", root / "a/linked.png");
+    fs::create_directory_symlink(root / "a/b", root / "a/folderlink");
+    std::vector<std::string> listed = Exporter::files(root);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"a/.DS_Store", "a/b/file.png"}));
+}
+
+}  // namespace
+}  // namespace veltrix::exporttest

@@ -1,0 +1,390 @@
+// The writer on real folders: replacing an earlier export, refusals, the
+// folder lock, recovery of interrupted swaps, failures injected at every file
+// operation, and an export killed at every move.
+
+#include "ExportFixture.h"
+
+#include "VeltrixKit/Project/VeltrixError.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace veltrix::exporttest {
+namespace {
+
+using Items = std::vector<Exporter::Item>;
+
+std::string errorText(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "";
+}
+
+bool stagingLeft(const fs::path& destination) {
+    std::error_code error;
+    for (fs::directory_iterator it(destination, error), end; !error && it != end; it.increment(error)) {
+        if (Exporter::isStagingName(it->path().filename().string())) return true;
+    }
+    return false;
+}
+
+// The destination as a user sees it: files with their bytes, the marker by
+// its file list, staging folders left out.
+std::map<std::string, QByteArray> visible(const fs::path& destination) {
+    std::map<std::string, QByteArray> out;
+    for (auto& [path, content] : tree(destination)) {
+        if (path.rfind(Exporter::stagingPrefix, 0) == 0) continue;
+        if (path == Exporter::markerFileName) {
+            const auto marker = Exporter::Marker::decoded(content);
+            QByteArray files;
+            for (const auto& f : marker ? marker->files : std::vector<std::string>{"<unreadable>"}) files += f + "\n";
+            out[path] = files;
+        } else {
+            out[path] = content;
+        }
+    }
+    return out;
+}
+
+// The light set exported once; the next export writes the dark home frames,
+// replacing four files and leaving four to remove.
+struct Replacing {
+    ExportFixture f;
+    Items next;
+    std::map<std::string, QByteArray> before;
+
+    Replacing() {
+        f.exporter().exportItems(f.items(Appearance::light), f.destination(), {});
+        put(f.destination() / "notes.txt", "mine");
+        for (const auto& item : f.items(Appearance::dark)) {
+            if (item.frame == "home") next.push_back(item);
+        }
+        before = visible(f.destination());
+    }
+    std::map<std::string, QByteArray> after() const {
+        std::map<std::string, QByteArray> out;
+        QByteArray files;
+        std::vector<std::string> paths;
+        for (const auto& item : next) {
+            out[item.relativePath()] = bytes(item.source);
+            paths.push_back(item.relativePath());
+        }
+        std::sort(paths.begin(), paths.end());
+        for (const auto& p : paths) files += p + "\n";
+        out[std::string(Exporter::markerFileName)] = files;
+        for (const auto& locale : f.locales) out[locale + "/"] = {};
+        out["notes.txt"] = "mine";
+        return out;
+    }
+};
+
+TEST(ExportWriterTest, ReplacesTheEarlierExportAndKeepsTheUsersFiles) {
+    Replacing r;
+    const Exporter exporter = r.f.exporter();
+    const auto summary = exporter.exportItems(r.next, r.f.destination(), [&] { return r.next; });
+    EXPECT_EQ(summary.written, (std::vector<std::string>{"de-DE/pad-01-home.png", "de-DE/phone-01-home.png",
+                                                         "en-US/pad-01-home.png", "en-US/phone-01-home.png"}));
+    EXPECT_EQ(summary.removed, (std::vector<std::string>{"de-DE/pad-02-list.png", "de-DE/phone-02-list.png",
+                                                         "en-US/pad-02-list.png", "en-US/phone-02-list.png"}));
+    EXPECT_EQ(visible(r.f.destination()), r.after());
+    EXPECT_FALSE(stagingLeft(r.f.destination()));
+    const auto marker = Exporter::Marker::decoded(bytes(r.f.destination() / Exporter::markerFileName));
+    ASSERT_TRUE(marker && marker->id);
+    EXPECT_EQ(marker->id->size(), 36u);
+}
+
+TEST(ExportWriterTest, RefusesFoldersItDidNotWrite) {
+    ExportFixture f;
+    const Items items = f.items();
+    const Exporter exporter = f.exporter();
+
+    // Only empty folders and .DS_Store: like an empty folder.
+    fs::create_directories(f.destination() / "a/b");
+    put(f.destination() / "a/.DS_Store", "");
+    EXPECT_EQ(exporter.exportItems(items, f.destination(), {}).written.size(), 8u);
+
+    const fs::path foreign = f.root / "foreign";
+    put(foreign / "keep.txt", "x");
+    EXPECT_EQ(errorText([&] { exporter.exportItems(items, foreign, {}); }),
+              "Export stopped; nothing was written:\n  - " + foreign.string() +
+                  " isn't empty and wasn't written by veltrix; export into an empty folder");
+    EXPECT_EQ(tree(foreign).size(), 1u);
+    // An undecodable marker is no marker.
+    put(foreign / ".lumeno-export.json", "{");
+    fs::remove(foreign / "keep.txt");
+    EXPECT_NE(errorText([&] { exporter.exportItems(items, foreign, {}); }).find("isn't empty"), std::string::npos);
+
+    // A refusal after the lock removes a folder the export created.
+    const fs::path fresh = f.root / "new" / "place";
+    fs::create_directories(f.root / "new");
+    const Exporter failing = [&] {
+        Exporter e = f.exporter();
+        e.copy = [](const fs::path&, const fs::path&) { throw std::runtime_error("disk gone"); };
+        return e;
+    }();
+    EXPECT_EQ(errorText([&] { failing.exportItems(items, fresh, {}); }), "disk gone");
+    EXPECT_FALSE(fs::exists(fresh));
+
+    // A folder on the way is a link.
+    const fs::path linked = f.root / "linked";
+    exporter.exportItems(items, linked, {});
+    fs::rename(linked / "de-DE", f.root / "moved");
+    fs::create_directory_symlink(f.root / "moved", linked / "de-DE");
+    EXPECT_NE(errorText([&] { exporter.exportItems(items, linked, {}); })
+                  .find(linked.string() + " has a link where these go, which could lead anywhere: de-DE/pad-01-home.png, "
+                                          "de-DE/pad-02-list.png, de-DE/phone-01-home.png"),
+              std::string::npos);
+
+    EXPECT_EQ(errorText([&] { exporter.exportItems({}, f.destination(), {}); }),
+              "Export stopped; nothing was written:\n  - nothing to export");
+}
+
+TEST(ExportWriterTest, AnotherExportHoldingTheFolderFailsAtOnce) {
+    ExportFixture f;
+    fs::create_directories(f.destination());
+    const int held = ::open(f.destination().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(errorText([&] { f.exporter().exportItems(f.items(), f.destination(), {}); }),
+              "Export stopped; nothing was written:\n  - Another export is writing to " + f.destination().string() +
+                  "; try again when it's finished");
+    ::close(held);
+    EXPECT_TRUE(tree(f.destination()).empty());
+}
+
+TEST(ExportWriterTest, AListingThatChangesWritesNothing) {
+    Replacing r;
+    Items changed = r.next;
+    changed[0].made = changed[0].made->addSecs(1);
+    int calls = 0;
+    const std::string text = errorText([&] {
+        r.f.exporter().exportItems(r.next, r.f.destination(), [&] { return ++calls == 1 ? r.next : changed; });
+    });
+    EXPECT_EQ(text, std::string(Exporter::ListingChanged::sentence));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(visible(r.f.destination()), r.before);
+    EXPECT_FALSE(stagingLeft(r.f.destination()));
+
+    const std::string refused = errorText([&] {
+        r.f.exporter().exportItems(r.next, r.f.destination(), []() -> Items {
+            throw VeltrixError::exportFailed({"a: b", "c: d"});
+        });
+    });
+    EXPECT_EQ(refused, std::string(Exporter::ListingChanged::sentence) + " a: b c: d");
+}
+
+// Something lying at a path being written is set aside on the item itself,
+// so a dangling link there does not block this or any later export.
+TEST(ExportWriterTest, ADanglingLinkAtATargetIsReplaced) {
+    Replacing r;
+    const fs::path target = r.f.destination() / "en-US/phone-01-home.png";
+    fs::remove(target);
+    fs::create_symlink(r.f.root / "nowhere.png", target);
+    r.f.exporter().exportItems(r.next, r.f.destination(), {});
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(target)));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+    EXPECT_EQ(visible(r.f.destination()), r.after());
+}
+
+// Each file operation in turn fails once, and then from there on: the
+// destination is as before, a staging folder stays only with the sentence
+// that says so, and the next export finishes the job.
+TEST(ExportWriterTest, AFailureAtEveryOperationLeavesTheFolderWhole) {
+    enum class Op { copy, move, removeJournal, journal, marker };
+    struct Case {
+        Op op;
+        int at;
+        bool onwards;
+    };
+    std::vector<Case> cases;
+    for (int n = 1; n <= 4; ++n) cases.push_back({Op::copy, n, false});
+    for (int n = 1; n <= 12; ++n) cases.push_back({Op::move, n, false});
+    for (int n = 1; n <= 12; n += 3) cases.push_back({Op::move, n, true});
+    cases.push_back({Op::removeJournal, 1, false});
+    cases.push_back({Op::journal, 1, false});
+    cases.push_back({Op::marker, 1, false});
+
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(static_cast<int>(c.op)) + "@" + std::to_string(c.at) +
+                                 (c.onwards ? "+" : "");
+        Replacing r;
+        Exporter exporter = r.f.exporter();
+        int calls = 0;
+        const auto fails = [&] {
+            ++calls;
+            return c.onwards ? calls >= c.at : calls == c.at;
+        };
+        const auto injected = std::runtime_error("injected");
+        if (c.op == Op::copy) {
+            exporter.copy = [&](const fs::path& a, const fs::path& b) {
+                if (fails()) throw injected;
+                Exporter::copyFile(a, b);
+            };
+        } else if (c.op == Op::move) {
+            exporter.move = [&](const fs::path& a, const fs::path& b) {
+                if (fails()) throw injected;
+                Exporter::moveItem(a, b);
+            };
+        } else if (c.op == Op::removeJournal) {
+            // The journal is removed only when a swap is undone.
+            int moves = 0;
+            exporter.move = [moves](const fs::path& a, const fs::path& b) mutable {
+                if (++moves == 6) throw std::runtime_error("injected");
+                Exporter::moveItem(a, b);
+            };
+            exporter.removeJournal = [&](const fs::path&) { throw injected; };
+        } else {
+            const std::string at = c.op == Op::journal ? "journal" : "marker";
+            exporter.checkpoint = [&, at](std::string_view step) {
+                if (step == at) throw injected;
+            };
+        }
+        const std::string text = errorText([&] { exporter.exportItems(r.next, r.f.destination(), {}); });
+        ASSERT_FALSE(text.empty()) << name;
+        const bool kept = text.find("couldn't be put back") != std::string::npos;
+        // Kept only where the undo itself could not finish; otherwise nothing changed.
+        if (!kept) {
+            EXPECT_EQ(visible(r.f.destination()), r.before) << name << ": " << text;
+        }
+        if (c.op == Op::removeJournal || (c.onwards && c.at > 1)) {
+            EXPECT_TRUE(kept) << name << ": " << text;
+        }
+        EXPECT_EQ(stagingLeft(r.f.destination()), kept) << name << ": " << text;
+
+        const auto summary = r.f.exporter().exportItems(r.next, r.f.destination(), {});
+        EXPECT_EQ(visible(r.f.destination()), r.after()) << name;
+        EXPECT_FALSE(stagingLeft(r.f.destination())) << name;
+        EXPECT_EQ(summary.removed.size(), 4u) << name;
+    }
+}
+
+// Run by the test below in a process of its own, which it kills at one move.
+TEST(ExportChild, KilledAtAMove) {
+    const QByteArray root = qgetenv("VELTRIX_EXPORT_CHILD_ROOT");
+    if (root.isEmpty()) GTEST_SKIP() << "run by AnExportKilledAtEveryMoveIsFinishedOrUndone";
+    const int at = qgetenv("VELTRIX_EXPORT_CHILD_MOVE").toInt();
+    ExportFixture f{fs::path(root.toStdString())};
+    Exporter exporter = f.exporter();
+    int moves = 0;
+    exporter.move = [&](const fs::path& a, const fs::path& b) {
+        if (++moves == at) ::raise(SIGKILL);
+        Exporter::moveItem(a, b);
+    };
+    Items next;
+    for (const auto& item : f.items(Appearance::dark)) {
+        if (item.frame == "home") next.push_back(item);
+    }
+    exporter.exportItems(next, f.destination(), {});
+}
+
+TEST(ExportWriterTest, AnExportKilledAtEveryMoveIsFinishedOrUndone) {
+    for (int at = 1; at <= 12; ++at) {
+        Replacing r;
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VELTRIX_EXPORT_CHILD_ROOT", QString::fromStdString(r.f.root.string()));
+        environment.insert("VELTRIX_EXPORT_CHILD_MOVE", QString::number(at));
+        child.setProcessEnvironment(environment);
+        child.start(QString::fromStdString(fs::read_symlink("/proc/self/exe").string()),
+                    {"--gtest_filter=ExportChild.*"});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << at;
+        EXPECT_TRUE(stagingLeft(r.f.destination())) << at;
+
+        // Recovery alone puts the old export back whole.
+        const Exporter exporter = r.f.exporter();
+        exporter.recoverInterruptedSwaps(r.f.destination(), r.f.destination() / Exporter::markerFileName);
+        EXPECT_EQ(visible(r.f.destination()), r.before) << at;
+        EXPECT_FALSE(stagingLeft(r.f.destination())) << at;
+        exporter.exportItems(r.next, r.f.destination(), {});
+        EXPECT_EQ(visible(r.f.destination()), r.after()) << at;
+    }
+}
+
+// The states an interrupted export can leave, and what the next export's
+// recovery makes of each.
+TEST(ExportRecoveryTest, States) {
+    const std::string uuid = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
+    const std::string staging = ".lumeno-export-" + uuid;
+    struct Case {
+        std::string name;
+        std::map<std::string, std::string> files;  // "->" starts a link target
+        std::map<std::string, std::string> expected;
+        std::string error;
+    };
+    const std::string marker = R"({"files":["en-US\/a.png"],"id":"M"})";
+    const std::vector<Case> cases{
+        {"copying", {{".lumeno-export.json", marker}, {"en-US/a.png", "old"}, {staging + "/new/en-US/a.png", "new"}},
+         {{".lumeno-export.json", marker}, {"en-US/a.png", "old"}}, ""},
+        {"mid-swap",
+         {{".lumeno-export.json", marker},
+          {"en-US/b.png", "placed"},
+          {staging + "/journal.json", R"({"id":"J","files":["en-US/a.png","en-US/b.png","de-DE/c.png"]})"},
+          {staging + "/new/de-DE/c.png", "waiting"},
+          {staging + "/previous/en-US/a.png", "old"}},
+         {{".lumeno-export.json", marker}, {"en-US/a.png", "old"}}, ""},
+        {"after the marker",
+         {{".lumeno-export.json", R"({"files":["en-US/b.png"],"id":"J"})"},
+          {"en-US/b.png", "new"},
+          {staging + "/journal.json", R"({"id":"J","files":["en-US/b.png"]})"},
+          {staging + "/previous/en-US/a.png", "old"}},
+         {{".lumeno-export.json", R"({"files":["en-US/b.png"],"id":"J"})"}, {"en-US/b.png", "new"}}, ""},
+        {"undo left files",
+         {{staging + "/previous/en-US/a.png", "old"}, {staging + "/previous/en-US/l.png", "->nowhere"}},
+         {{"en-US/a.png", "old"}}, ""},
+        {"not put back",
+         {{"en-US/a.png", "taken"}, {staging + "/previous/en-US/a.png", "old"}},
+         {{"en-US/a.png", "taken"}, {staging + "/previous/en-US/a.png", "old"}},
+         "Export stopped; nothing was written:\n  - An earlier export to this folder was interrupted, and these "
+         "couldn't be put back: en-US/a.png. They're in "},
+        {"not ours",
+         {{".lumeno-export-nope/previous/en-US/a.png", "x"}, {".lumeno-export-" + uuid.substr(1) + "0/x", "y"}},
+         {{".lumeno-export-nope/previous/en-US/a.png", "x"}, {".lumeno-export-" + uuid.substr(1) + "0/x", "y"}}, ""},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const fs::path root(dir.path().toStdString());
+        for (const auto& [path, content] : c.files) {
+            if (content.rfind("->", 0) == 0) {
+                fs::create_directories((root / path).parent_path());
+                fs::create_symlink(root / content.substr(2), root / path);
+            } else {
+                put(root / path, content);
+            }
+        }
+        const Exporter exporter(ProjectBundle{root, Project{}}, ExportLayout::fastlane);
+        const std::string text =
+            errorText([&] { exporter.recoverInterruptedSwaps(root, root / Exporter::markerFileName); });
+        EXPECT_EQ(text.substr(0, c.error.size()), c.error) << c.name;
+        std::map<std::string, std::string> found;
+        for (const auto& [path, content] : tree(root)) {
+            if (path.back() != '/') found[path] = content.toStdString();
+        }
+        EXPECT_EQ(found, c.expected) << c.name;
+    }
+}
+
+TEST(ExportRecoveryTest, RemovesEmptyFoldersDeepestFirst) {
+    QTemporaryDir dir;
+    const fs::path root(dir.path().toStdString());
+    fs::create_directories(root / "de-DE/iPhone 17 Pro Max");
+    put(root / "de-DE/iPhone 17 Pro Max/.DS_Store", "");
+    fs::create_directories(root / "en-US/iPad");
+    put(root / "en-US/keep.png", "x");
+    Exporter::removeEmptyFolders({"de-DE/iPhone 17 Pro Max/a.png", "de-DE/b.png", "en-US/iPad/a.png"}, root);
+    EXPECT_FALSE(fs::exists(root / "de-DE"));
+    EXPECT_FALSE(fs::exists(root / "en-US/iPad"));
+    EXPECT_TRUE(fs::exists(root / "en-US/keep.png"));
+}
+
+}  // namespace
+}  // namespace veltrix::exporttest

@@ -92,6 +92,15 @@ GeneralPane::GeneralPane(UserDefaults& defaults, std::string usageSuite, QWidget
     }
     reopen_->setObjectName("atLaunchReopen");
     welcome_->setObjectName("atLaunchWelcome");
+    // A segmented control: the chosen segment in the accent, in both appearances.
+    const QString segments =
+        "QPushButton { padding: 3px 12px; border: 1px solid rgba(128, 128, 128, 140); background: palette(button); }"
+        "QPushButton:checked { background: palette(highlight); color: palette(highlighted-text);"
+        " border-color: palette(highlight); }"
+        "QPushButton#atLaunchReopen { border-top-left-radius: 5px; border-bottom-left-radius: 5px; }"
+        "QPushButton#atLaunchWelcome { border-top-right-radius: 5px; border-bottom-right-radius: 5px; }";
+    reopen_->setStyleSheet(segments);
+    welcome_->setStyleSheet(segments);
     launch->addRow("At launch", {}, row({reopen_, welcome_}, 0));
     connect(reopen_, &QPushButton::clicked, this, [this] {
         defaults_.set(AppSettings::atLaunchKey, std::string(AppSettings::rawValue(AppSettings::AtLaunch::reopenProjects)));

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
@@ -95,7 +96,9 @@ void ApplicationDelegate::openFolders(const QStringList& folders) {
         }
         return;
     }
-    for (const QString& folder : folders) ui::OpenProjects::shared().open(folder.toStdString());
+    // Whatever the other launch sent, only folders open.
+    for (const QString& folder : folders)
+        if (QFileInfo(folder).isAbsolute() && QFileInfo(folder).isDir()) ui::OpenProjects::shared().open(folder.toStdString());
 }
 
 void ApplicationDelegate::finishLaunching(const QStringList& folders) {

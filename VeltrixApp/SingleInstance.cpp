@@ -4,9 +4,9 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QVariant>
 
-#include <cstdlib>
 
 namespace veltrix {
 namespace {
@@ -20,9 +20,10 @@ SingleInstance::SingleInstance(QString name, QObject* parent) : QObject(parent),
 
 QString SingleInstance::standardName() {
     const QString identifier = QString::fromStdString(UsageSetup::shared().defaultsSuite);
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime) return QString::fromLocal8Bit(runtime) + "/" + identifier + ".instance";
-    return identifier + ".instance";
+    // $XDG_RUNTIME_DIR, else a folder of the user's own that Qt makes with
+    // mode 0700 and checks: never a name in a shared folder that another user
+    // could take first and so receive the folders.
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/" + identifier + ".instance";
 }
 
 bool SingleInstance::handOver(const QStringList& folders, int timeoutMs) const {

@@ -16,7 +16,7 @@ class SingleInstance : public QObject {
 public:
     explicit SingleInstance(QString name, QObject* parent = nullptr);
 
-    // $XDG_RUNTIME_DIR/<bundle identifier>.instance, else the bare identifier.
+    // <bundle identifier>.instance in the user's runtime folder.
     static QString standardName();
 
     // True when a running instance took the folders.

@@ -1,8 +1,12 @@
 #include "VeltrixApp/ApplicationDelegate.h"
+#include "VeltrixUI/Shell/FrontSheet.h"
 #include "VeltrixUI/Shell/Views/WindowRegistry.h"
+#include "VeltrixUI/Support/Views/SheetHost.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QTest>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -42,3 +46,32 @@ TEST(ApplicationDelegate, LaunchesOnTheWelcomeAndOpensOnlyFoldersHandedOver) {
 
 }  // namespace
 }  // namespace veltrix
+
+namespace veltrix::ui {
+namespace {
+
+TEST(SheetHost, OneSheetAtATimeEscapeClosesAndFrontSheetFollows) {
+    QMainWindow window;
+    window.resize(300, 200);
+    auto* host = new SheetHost(&window);
+    FrontSheet::shared().setProbe([host] { return host->isUp(); });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_FALSE(FrontSheet::shared().isUp());
+
+    auto* sheet = new QLabel("sheet");
+    sheet->setMinimumSize(500, 260);
+    EXPECT_TRUE(host->present(sheet));
+    EXPECT_TRUE(FrontSheet::shared().isUp());
+    EXPECT_FALSE(host->present(new QLabel("second")));
+    // A sheet larger than the window grows it.
+    EXPECT_GE(window.width(), 500);
+    EXPECT_GE(window.height(), 260);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_FALSE(host->isUp());
+    EXPECT_FALSE(FrontSheet::shared().isUp());
+    FrontSheet::shared().setProbe({});
+}
+
+}  // namespace
+}  // namespace veltrix::ui

@@ -8,6 +8,7 @@
 #include "VeltrixUI/Support/UserDefaults.h"
 
 #include <QEvent>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -24,6 +25,9 @@ SettingsWindow::SettingsWindow(UserDefaults& defaults, std::string usageSuite, s
     tabs_->addTab(new CapturePane(defaults), SymbolIcons::icon("square.grid.3x3.square", ink), "Capture");
     tabs_->addTab(new ToolsPane(ToolsModel::standard()), SymbolIcons::icon("hammer", ink), "Tools");
     if (updates) tabs_->addTab(updates(), SymbolIcons::icon("arrow.down.circle", ink), "Updates");
+    // It carries no menu bar of its own; the window's own close keys still work.
+    auto* close = new QShortcut(QKeySequence::Close, this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tabs_);

@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace veltrix {
 
@@ -60,6 +61,9 @@ ApplicationDelegate::ApplicationDelegate(ui::UserDefaults& defaults, QObject* pa
     actions.open = [this] { chooseFolder(); };
     menus_ = std::make_unique<ui::MenuController>(*registry_, std::move(actions));
     connect(updater_.get(), &AppUpdater::canCheckChanged, menus_.get(), &ui::MenuController::refresh);
+    // With automatic checks on, one check soon after launch.
+    if (updater_->automaticallyChecks())
+        QTimer::singleShot(std::chrono::seconds(5), updater_.get(), &AppUpdater::checkForUpdates);
 
     // A sheet of ours, or a window-modal panel, counts as a sheet.
     ui::FrontSheet::shared().setProbe([] {

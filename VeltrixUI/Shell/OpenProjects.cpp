@@ -95,6 +95,8 @@ void OpenProjects::captureSample(const fs::path& folder) {
 
 bool OpenProjects::takeSampleRun(const fs::path& folder) { return sampleRuns_.erase(ProjectFolder::canonical(folder)) > 0; }
 
+namespace {
+
 template <class Map>
 auto take(Map& map, const fs::path& folder) -> std::optional<typename Map::mapped_type> {
     const auto found = map.find(ProjectFolder::canonical(folder));
@@ -103,6 +105,8 @@ auto take(Map& map, const fs::path& folder) -> std::optional<typename Map::mappe
     map.erase(found);
     return value;
 }
+
+}  // namespace
 
 std::optional<ContentRoute> OpenProjects::takeRoute(const fs::path& folder) { return take(routes_, folder); }
 std::optional<std::string> OpenProjects::takeRun(const fs::path& folder) { return take(runs_, folder); }

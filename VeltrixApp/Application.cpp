@@ -1,7 +1,19 @@
 #include "VeltrixApp/Application.h"
 
+#include "VeltrixApp/ApplicationDelegate.h"
+#include "VeltrixApp/SingleInstance.h"
+#include "VeltrixUI/Support/DevelopmentHooks.h"
+#include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/Tips.h"
+#include "VeltrixUI/Support/UserDefaults.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QPalette>
+#include <QScreen>
+#include <QStyleFactory>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +30,16 @@ bool hasDisplay() {
     return false;
 }
 
+// Folders given on the command line, absolute; files are ignored.
+QStringList folderArguments(int argc, char** argv) {
+    QStringList folders;
+    for (int i = 1; i < argc; ++i) {
+        const QFileInfo info(QString::fromLocal8Bit(argv[i]));
+        if (info.isDir()) folders << QDir::cleanPath(info.absoluteFilePath());
+    }
+    return folders;
+}
+
 }  // namespace
 
 int VeltrixApplication::main(int argc, char** argv) {
@@ -25,14 +47,35 @@ int VeltrixApplication::main(int argc, char** argv) {
         std::fputs("Veltrix needs a display to open its windows. For the command line, run it as veltrix.\n", stderr);
         return 1;
     }
+    const QStringList folders = folderArguments(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Veltrix");
-    QMainWindow window;
-    window.setWindowTitle("Veltrix");
-    window.resize(900, 600);
-    window.show();
-    app.exec();
-    return 0;
+    QApplication::setOrganizationName("Veltrix");
+    QApplication::setApplicationVersion(VELTRIX_VERSION_TEXT);
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    if (QFontDatabase::families().contains("Inter")) QApplication::setFont(QFont("Inter", 10));
+
+    if (ui::DevelopmentHooks::placeOnBuiltInDisplay()) {
+        if (!ui::DevelopmentHooks::builtInDisplay(ui::DevelopmentHooks::currentScreens())) {
+            std::fprintf(stderr, "%s\n", ui::DevelopmentHooks::noBuiltInDisplay);
+            return 1;
+        }
+    }
+
+    SingleInstance instance(SingleInstance::standardName());
+    if (instance.handOver(folders)) return 0;
+    instance.listen();
+
+    const ui::Appearance appearance = ui::appearanceFromEnvironment();
+    ui::setCurrentAppearance(appearance);
+    QApplication::setPalette(ui::applicationPalette(appearance));
+    ui::TeachingMoments::configure();
+
+    ApplicationDelegate delegate(ui::UserDefaults::standard());
+    QObject::connect(&instance, &SingleInstance::foldersReceived, &delegate, &ApplicationDelegate::openFolders);
+    delegate.finishLaunching(folders);
+    const int status = QApplication::exec();
+    return status;
 }
 
 }  // namespace veltrix

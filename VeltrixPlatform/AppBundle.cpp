@@ -1,6 +1,7 @@
 #include "VeltrixPlatform/AppBundle.h"
 
 #include "AppBundleSettings.h"
+#include "VeltrixPlatform/UpdateFeedConfiguration.h"
 
 namespace veltrix {
 
@@ -20,13 +21,15 @@ std::optional<bool> AppBundle::boolean(std::string_view key) const {
 
 AppBundle AppBundle::built() {
     AppBundle bundle;
-    const auto put = [&bundle](const char* key, std::string value) {
-        if (!value.empty()) bundle.info.emplace(key, std::move(value));
+    const auto put = [&bundle](std::string_view key, std::string value) {
+        if (!value.empty()) bundle.info.emplace(std::string(key), std::move(value));
     };
     if (*settings::bundleIdentifier) bundle.identifier = settings::bundleIdentifier;
     put("CFBundleShortVersionString", settings::shortVersion);
     put("CFBundleVersion", settings::bundleVersion);
     put("PlatformAPIBaseURL", settings::platformAPIBaseURL);
+    put(feedURLKey, settings::updateFeedURL);
+    put(publicKeyKey, settings::updatePublicKey);
     return bundle;
 }
 

@@ -62,7 +62,43 @@ json::Node toNode(const QJsonValue& value) {
 QJsonValue toJson(const DefaultsValue& value) {
     if (auto b = std::get_if<bool>(&value)) return *b;
     if (auto d = std::get_if<double>(&value)) return *d;
+    if (auto list = std::get_if<DefaultsList>(&value)) {
+        QJsonArray array;
+        for (const std::string& item : *list) array.append(QString::fromStdString(item));
+        return array;
+    }
+    if (auto map = std::get_if<DefaultsMap>(&value)) {
+        QJsonObject object;
+        for (const auto& [key, item] : *map) object.insert(QString::fromStdString(key), QString::fromStdString(item));
+        return object;
+    }
     return QString::fromStdString(std::get<std::string>(value));
+}
+
+std::optional<DefaultsValue> fromJson(const QJsonValue& found) {
+    switch (found.type()) {
+    case QJsonValue::Bool: return found.toBool();
+    case QJsonValue::Double: return found.toDouble();
+    case QJsonValue::String: return found.toString().toStdString();
+    case QJsonValue::Array: {
+        DefaultsList list;
+        for (const QJsonValue& item : found.toArray()) {
+            if (!item.isString()) return std::nullopt;
+            list.push_back(item.toString().toStdString());
+        }
+        return list;
+    }
+    case QJsonValue::Object: {
+        DefaultsMap map;
+        const QJsonObject members = found.toObject();
+        for (auto it = members.begin(); it != members.end(); ++it) {
+            if (!it->isString()) return std::nullopt;
+            map.emplace(it.key().toStdString(), it->toString().toStdString());
+        }
+        return map;
+    }
+    default: return std::nullopt;
+    }
 }
 
 // An exclusive lock on the domain's lock file, held for one read-change-write.
@@ -104,13 +140,7 @@ std::optional<DefaultsValue> DefaultsStore::value(std::string_view key) const {
     if (!isOpen()) return std::nullopt;
     QJsonObject object;
     if (readObject(file_, object) != Read::object) return std::nullopt;
-    const QJsonValue found = object.value(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
-    switch (found.type()) {
-    case QJsonValue::Bool: return found.toBool();
-    case QJsonValue::Double: return found.toDouble();
-    case QJsonValue::String: return found.toString().toStdString();
-    default: return std::nullopt;
-    }
+    return fromJson(object.value(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()))));
 }
 
 std::optional<bool> DefaultsStore::boolean(std::string_view key) const {
@@ -128,6 +158,18 @@ std::optional<double> DefaultsStore::number(std::string_view key) const {
 std::optional<std::string> DefaultsStore::string(std::string_view key) const {
     auto found = value(key);
     if (auto s = found ? std::get_if<std::string>(&*found) : nullptr) return *s;
+    return std::nullopt;
+}
+
+std::optional<DefaultsList> DefaultsStore::list(std::string_view key) const {
+    auto found = value(key);
+    if (auto l = found ? std::get_if<DefaultsList>(&*found) : nullptr) return *l;
+    return std::nullopt;
+}
+
+std::optional<DefaultsMap> DefaultsStore::map(std::string_view key) const {
+    auto found = value(key);
+    if (auto m = found ? std::get_if<DefaultsMap>(&*found) : nullptr) return *m;
     return std::nullopt;
 }
 

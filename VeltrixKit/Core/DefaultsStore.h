@@ -6,14 +6,19 @@
 // never leaves half a file.
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace veltrix {
 
-using DefaultsValue = std::variant<bool, double, std::string>;
+using DefaultsList = std::vector<std::string>;
+using DefaultsMap = std::map<std::string, std::string>;
+// Lists and maps hold text only.
+using DefaultsValue = std::variant<bool, double, std::string, DefaultsList, DefaultsMap>;
 
 class DefaultsStore {
 public:
@@ -27,11 +32,13 @@ public:
     std::filesystem::path file() const { return file_; }
 
     // Nothing for a missing key, an unreadable or malformed file, or a value
-    // of another JSON type (null, a list, an object).
+    // of another JSON type (null, a list or object holding anything but text).
     std::optional<DefaultsValue> value(std::string_view key) const;
     std::optional<bool> boolean(std::string_view key) const;
     std::optional<double> number(std::string_view key) const;
     std::optional<std::string> string(std::string_view key) const;
+    std::optional<DefaultsList> list(std::string_view key) const;
+    std::optional<DefaultsMap> map(std::string_view key) const;
 
     // False when nothing was written: the domain is not open, the folder or
     // file cannot be written, or the file holds something other than a JSON

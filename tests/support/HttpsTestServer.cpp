@@ -181,7 +181,11 @@ void HttpsTestServer::serve(int fd) {
                 }
                 break;
             }
-            static const std::string answer = "HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n";
+            std::string answer;
+            {
+                std::lock_guard lock(mutex_);
+                answer = answer_;
+            }
             if (SSL_write(ssl, answer.data(), static_cast<int>(answer.size())) <= 0) break;
         }
     }
@@ -189,6 +193,12 @@ void HttpsTestServer::serve(int fd) {
     std::lock_guard lock(mutex_);
     open_.erase(std::remove(open_.begin(), open_.end(), fd), open_.end());
     ::close(fd);
+}
+
+void HttpsTestServer::answerWith(std::string contentType, std::string body) {
+    std::lock_guard lock(mutex_);
+    answer_ = "HTTP/1.1 200 OK\r\nContent-Type: " + contentType + "\r\nContent-Length: " + std::to_string(body.size()) +
+              "\r\n\r\n" + body;
 }
 
 std::vector<HttpsTestServer::Request> HttpsTestServer::requests() const {

@@ -30,6 +30,9 @@ public:
     HttpsTestServer(const HttpsTestServer&) = delete;
     HttpsTestServer& operator=(const HttpsTestServer&) = delete;
 
+    // Answers every later request with 200 and this body instead of an empty 204.
+    void answerWith(std::string contentType, std::string body);
+
     int port() const { return port_; }
     std::string baseURL() const { return "https://127.0.0.1:" + std::to_string(port_); }
     // The self-signed certificate, PEM.
@@ -54,6 +57,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::vector<Request> requests_;
+    std::string answer_ = "HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n";
     std::vector<int> open_;
     int connections_ = 0;
     bool stopping_ = false;

@@ -45,6 +45,27 @@ TEST_F(DefaultsStoreTest, ValuesKeepTheirTypes) {
               "{\n  \"Count\": 3,\n  \"Label\": \"true\",\n  \"Ratio\": 0.25,\n  \"ShareBasicUsage\": true\n}\n");
 }
 
+TEST_F(DefaultsStoreTest, ListsAndMapsOfTextRoundTripAndOtherShapesReadAsNothing) {
+    DefaultsStore store("app.example", folder());
+    ASSERT_TRUE(store.set("Open", DefaultsList{"/a", "/b c", "/a"}));
+    ASSERT_TRUE(store.set("Empty", DefaultsList{}));
+    ASSERT_TRUE(store.set("LastRun", DefaultsMap{{"folder", "/p"}, {"set", "app-store"}}));
+    EXPECT_EQ(store.list("Open"), (DefaultsList{"/a", "/b c", "/a"}));
+    EXPECT_EQ(store.list("Empty"), DefaultsList{});
+    EXPECT_EQ(store.map("LastRun"), (DefaultsMap{{"folder", "/p"}, {"set", "app-store"}}));
+    EXPECT_EQ(store.list("LastRun"), std::nullopt);
+    EXPECT_EQ(store.string("Open"), std::nullopt);
+
+    QFile file(QString::fromStdString(store.file().string()));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(R"({"mixed": ["a", 1], "nested": {"a": {"b": "c"}}, "nullItem": [null], "fine": ["x"]})");
+    file.close();
+    for (const char* key : {"mixed", "nested", "nullItem"}) {
+        EXPECT_EQ(store.value(key), std::nullopt) << key;
+    }
+    EXPECT_EQ(store.list("fine"), DefaultsList{"x"});
+}
+
 TEST_F(DefaultsStoreTest, AWriteThatCannotFinishKeepsThePreviousFile) {
     DefaultsStore store("app.example", folder());
     ASSERT_TRUE(store.set("ShareBasicUsage", true));

@@ -1,0 +1,191 @@
+#include "VeltrixApp/ApplicationDelegate.h"
+
+#include "VeltrixApp/AppUpdater.h"
+#include "VeltrixApp/UpdateSettingsView.h"
+#include "VeltrixPlatform/UsageSetup.h"
+#include "VeltrixUI/Shell/AppSettings.h"
+#include "VeltrixUI/Shell/DockMenu.h"
+#include "VeltrixUI/Shell/FrontSheet.h"
+#include "VeltrixUI/Shell/OpenProjects.h"
+#include "VeltrixUI/Shell/QuitQuestion.h"
+#include "VeltrixUI/Shell/Views/MenuController.h"
+#include "VeltrixUI/Shell/Views/WindowRegistry.h"
+#include "VeltrixUI/Support/DevelopmentHooks.h"
+#include "VeltrixUI/Support/EngineRuns.h"
+#include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/TypingInProgress.h"
+#include "VeltrixUI/Support/UserDefaults.h"
+#include "VeltrixUI/Support/Views/SheetHost.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace veltrix {
+
+ApplicationDelegate::ApplicationDelegate(ui::UserDefaults& defaults, QObject* parent)
+    : QObject(parent), defaults_(defaults), updater_(std::make_unique<AppUpdater>(AppBundle::built(), defaults)) {
+    ui::WindowRegistry::Hooks hooks;
+    hooks.usageSuite = UsageSetup::shared().defaultsSuite;
+    hooks.updatesPane = [this] { return new UpdateSettingsView(*updater_); };
+    hooks.decorate = [this](QMainWindow* window) {
+        new ui::SheetHost(window);
+        if (menus_) menus_->attach(window);
+    };
+    if (ui::DevelopmentHooks::placeOnBuiltInDisplay()) {
+        if (const auto builtIn = ui::DevelopmentHooks::builtInDisplay(ui::DevelopmentHooks::currentScreens())) hooks.placement = builtIn->visible;
+    }
+    registry_ = std::make_unique<ui::WindowRegistry>(defaults_, ui::OpenProjects::shared(), std::move(hooks));
+
+    ui::MenuController::Actions actions;
+    actions.about = [] {
+        auto* about = new QMessageBox(QMessageBox::NoIcon, "About Veltrix",
+                                      "Veltrix " + QCoreApplication::applicationVersion() +
+                                          "\nApp Store screenshots of your iOS app, made in the simulator.");
+        about->setAttribute(Qt::WA_DeleteOnClose);
+        about->open();
+    };
+    actions.canCheckForUpdates = [this] { return updater_->canCheck(); };
+    actions.checkForUpdates = [this] {
+        updater_->checkForUpdates();
+        registry_->openSettings();
+    };
+    actions.quit = [this] { requestQuit(); };
+    actions.open = [this] { chooseFolder(); };
+    menus_ = std::make_unique<ui::MenuController>(*registry_, std::move(actions));
+    connect(updater_.get(), &AppUpdater::canCheckChanged, menus_.get(), &ui::MenuController::refresh);
+    // With automatic checks on, one check soon after launch.
+    if (updater_->automaticallyChecks())
+        QTimer::singleShot(std::chrono::seconds(5), updater_.get(), &AppUpdater::checkForUpdates);
+
+    // A sheet of ours, or a window-modal panel, counts as a sheet.
+    ui::FrontSheet::shared().setProbe([] {
+        if (QApplication::activeModalWidget()) return true;
+        const ui::SheetHost* host = ui::SheetHost::of(QApplication::activeWindow());
+        return host && host->isUp();
+    });
+
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &ApplicationDelegate::windUp);
+
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        tray_ = new QSystemTrayIcon(ui::SymbolIcons::icon("checkmark.circle", ui::color(ui::PaletteColor::statusRunning), 32), this);
+        auto* menu = new QMenu;
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { showDockMenu(menu); });
+        tray_->setContextMenu(menu);
+        tray_->setToolTip("Veltrix");
+        tray_->show();
+    }
+}
+
+ApplicationDelegate::~ApplicationDelegate() {
+    if (tray_) delete tray_->contextMenu();
+}
+
+void ApplicationDelegate::openFolders(const QStringList& folders) {
+    if (folders.isEmpty()) {
+        // A later launch without folders: bring something forward.
+        const auto windows = registry_->projectWindows();
+        if (!windows.empty()) {
+            windows.front()->raise();
+            windows.front()->activateWindow();
+        } else {
+            ui::OpenProjects::shared().openWelcome();
+        }
+        return;
+    }
+    // Whatever the other launch sent, only folders open.
+    for (const QString& folder : folders)
+        if (QFileInfo(folder).isAbsolute() && QFileInfo(folder).isDir()) ui::OpenProjects::shared().open(folder.toStdString());
+}
+
+void ApplicationDelegate::finishLaunching(const QStringList& folders) {
+    auto& projects = ui::OpenProjects::shared();
+    const ui::LaunchPlan& plan = ui::LaunchPlan::atLaunch();
+    registry_->restore(plan.projects);
+    for (const QString& folder : folders) projects.open(folder.toStdString());
+    projects.launch(plan);
+    if (const auto development = ui::DevelopmentHooks::projectToOpen()) projects.open(*development);
+    // Windows can open from here on; everything asked so far opens now, in order.
+    projects.lend(registry_.get());
+}
+
+void ApplicationDelegate::showDockMenu(QMenu* menu) {
+    menu->clear();
+    for (const ui::DockMenu::Item& item :
+         ui::DockMenu::items(ui::LastRun::from(defaults_), ui::OpenProjects::shared().models())) {
+        QAction* action = menu->addAction(QString::fromStdString(item.title));
+        action->setEnabled(item.isEnabled);
+        connect(action, &QAction::triggered, this, [item] {
+            if (const auto* run = std::get_if<ui::LastRun>(&item.action))
+                ui::OpenProjects::shared().run(*run);
+            else
+                ui::OpenProjects::shared().openWelcome();
+        });
+    }
+}
+
+void ApplicationDelegate::chooseFolder() {
+    QWidget* key = QApplication::activeWindow();
+    const bool asSheet = key && !ui::FrontSheet::shared().isUp();
+    auto* dialog = new QFileDialog(asSheet ? key : nullptr, "Choose a folder with a project.json in it.");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setLabelText(QFileDialog::Accept, "Open");
+    if (asSheet) dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [](const QString& folder) { ui::OpenProjects::shared().open(folder.toStdString()); });
+    connect(dialog, &QDialog::finished, &ui::FrontSheet::shared(), &ui::FrontSheet::refresh, Qt::QueuedConnection);
+    dialog->open();
+    ui::FrontSheet::shared().refresh();
+}
+
+void ApplicationDelegate::requestQuit() {
+    if (asking_) return;
+    ui::TypingInProgress::commit();
+    const auto collected = ui::QuitQuestion::unfinished(ui::OpenProjects::shared().models());
+    const auto question = ui::QuitQuestion::alert(collected);
+    if (!question) {
+        windUp();
+        QApplication::quit();
+        return;
+    }
+    asking_ = true;
+    auto* alert = new QMessageBox(QApplication::activeWindow());
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setText(QString::fromStdString(question->message));
+    alert->setInformativeText(QString::fromStdString(question->informative));
+    for (const std::string& title : question->buttons) {
+        const auto role = title == ui::QuitQuestion::cancel              ? QMessageBox::RejectRole
+                          : title == ui::QuitQuestion::quitWithoutSaving ? QMessageBox::DestructiveRole
+                                                                          : QMessageBox::AcceptRole;
+        alert->addButton(QString::fromStdString(title), role);
+    }
+    connect(alert, &QMessageBox::buttonClicked, this, [this, collected](QAbstractButton* button) {
+        asking_ = false;
+        if (ui::QuitQuestion::answer(button->text().toStdString(), collected) == ui::QuitQuestion::Outcome::quit) {
+            windUp();
+            QApplication::quit();
+        }
+    });
+    connect(alert, &QDialog::rejected, this, [this] { asking_ = false; });
+    alert->open();
+}
+
+void ApplicationDelegate::windUp() {
+    if (woundUp_) return;
+    woundUp_ = true;
+    ui::AppSettings settings(defaults_);
+    defaults_.set(ui::WindowRegistry::storageKey, registry_->records());
+    ui::QuitQuestion::windUp(settings, ui::OpenProjects::shared().models(), ui::EngineRuns::windUpLimit);
+}
+
+}  // namespace veltrix

@@ -1,0 +1,101 @@
+#include "VeltrixUI/Settings/Views/SettingsForm.h"
+
+#include "VeltrixUI/Support/Palette.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace veltrix::ui {
+namespace {
+
+QColor secondary() { return color(PaletteColor::secondary); }
+
+void paintSecondary(QLabel* label) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, secondary());
+    label->setPalette(palette);
+}
+
+}  // namespace
+
+QWidget* secondaryLabel(const QString& text, bool mono, bool selectable) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(!mono);
+    paintSecondary(label);
+    QFont font = mono ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : label->font();
+    font.setPointSizeF(label->font().pointSizeF() * 0.92);
+    label->setFont(font);
+    if (selectable) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+SettingsSection::SettingsSection(QWidget* parent) : QFrame(parent), rows_(new QVBoxLayout(this)) {
+    setObjectName("settingsSection");
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    // Raised above the window; in the dark a shade lighter than it, so the
+    // controls' own edges stay visible.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, currentAppearance() == Appearance::dark ? QColor(0x38, 0x38, 0x3C)
+                                                                               : palette.color(QPalette::Base));
+    setPalette(palette);
+    rows_->setContentsMargins(12, 6, 12, 6);
+    rows_->setSpacing(0);
+}
+
+void SettingsSection::addWide(QWidget* widget) {
+    if (count_++ > 0) {
+        auto* line = new QFrame;
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Plain);
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::WindowText, color(PaletteColor::tileEdge));
+        line->setPalette(palette);
+        rows_->addWidget(line);
+    }
+    auto* holder = new QWidget;
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(0, 8, 0, 8);
+    layout->addWidget(widget);
+    rows_->addWidget(holder);
+}
+
+void SettingsSection::addRow(const QString& title, const QString& detail, QWidget* value) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* labels = new QVBoxLayout;
+    labels->setSpacing(2);
+    labels->addWidget(new QLabel(title));
+    if (!detail.isEmpty()) labels->addWidget(secondaryLabel(detail));
+    layout->addLayout(labels, 1);
+    if (value) layout->addWidget(value, 0, Qt::AlignRight | Qt::AlignVCenter);
+    addWide(row);
+}
+
+SettingsForm::SettingsForm(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(this)) {
+    setFixedWidth(width);
+    layout_->setContentsMargins(20, 20, 20, 20);
+    layout_->setSpacing(18);
+}
+
+SettingsSection* SettingsForm::addSection(const QString& header, const QString& footer) {
+    auto* block = new QVBoxLayout;
+    block->setSpacing(6);
+    if (!header.isEmpty()) {
+        auto* title = new QLabel(header);
+        QFont font = title->font();
+        font.setBold(true);
+        title->setFont(font);
+        block->addWidget(title);
+    }
+    auto* section = new SettingsSection;
+    block->addWidget(section);
+    if (!footer.isEmpty()) block->addWidget(secondaryLabel(footer));
+    layout_->addLayout(block);
+    return section;
+}
+
+}  // namespace veltrix::ui

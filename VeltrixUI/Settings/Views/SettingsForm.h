@@ -1,0 +1,42 @@
+#pragma once
+// The grouped form every Settings pane is built from: 640 points wide,
+// sections of rows with an optional header and footer, titles with an
+// explanatory line beneath.
+
+#include <QFrame>
+#include <QString>
+
+class QVBoxLayout;
+class QGridLayout;
+
+namespace veltrix::ui {
+
+class SettingsSection : public QFrame {
+    Q_OBJECT
+public:
+    explicit SettingsSection(QWidget* parent = nullptr);
+    // A title (with an optional second line) on the left, `value` on the right.
+    void addRow(const QString& title, const QString& detail, QWidget* value);
+    // A widget across the whole row.
+    void addWide(QWidget* widget);
+
+private:
+    QVBoxLayout* rows_;
+    int count_ = 0;
+};
+
+class SettingsForm : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int width = 640;
+    explicit SettingsForm(QWidget* parent = nullptr);
+    SettingsSection* addSection(const QString& header = {}, const QString& footer = {});
+
+private:
+    QVBoxLayout* layout_;
+};
+
+// A label in the secondary colour; `mono` sets it in monospaced letters.
+QWidget* secondaryLabel(const QString& text, bool mono = false, bool selectable = false);
+
+}  // namespace veltrix::ui

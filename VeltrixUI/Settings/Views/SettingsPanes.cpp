@@ -1,0 +1,320 @@
+#include "VeltrixUI/Settings/Views/SettingsPanes.h"
+
+#include "VeltrixKit/Simulator/SetupChecker.h"
+#include "VeltrixPlatform/ProductEvents.h"
+#include "VeltrixPlatform/UsageSharing.h"
+#include "VeltrixUI/Settings/CaptureSettings.h"
+#include "VeltrixUI/Settings/PermissionRow.h"
+#include "VeltrixUI/Settings/ToolsModel.h"
+#include "VeltrixUI/Settings/Views/CheckRow.h"
+#include "VeltrixUI/Settings/Views/SettingsForm.h"
+#include "VeltrixUI/Setup/SystemApps.h"
+#include "VeltrixUI/Shell/AppSettings.h"
+#include "VeltrixUI/Support/DesktopSeams.h"
+#include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/UserDefaults.h"
+#include "VeltrixUI/Support/Views/Stepper.h"
+
+#include <QButtonGroup>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <QCheckBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace veltrix::ui {
+namespace {
+
+QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// A switch whose title has an explanatory line beneath; writes on clicks only.
+QCheckBox* addSwitch(SettingsSection* section, const QString& title, const QString& detail, const char* name) {
+    auto* box = new QCheckBox;
+    box->setObjectName(name);
+    box->setAccessibleName(title);
+    section->addRow(title, detail, box);
+    return box;
+}
+
+QWidget* row(std::initializer_list<QWidget*> widgets, int spacing = 4) {
+    auto* holder = new QWidget;
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* widget : widgets) layout->addWidget(widget, 0, Qt::AlignVCenter);
+    return holder;
+}
+
+QWidget* lines(std::initializer_list<QWidget*> widgets) {
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    for (QWidget* widget : widgets) layout->addWidget(widget);
+    return holder;
+}
+
+QLineEdit* numberField(const QString& name, int width, const char* objectName) {
+    auto* field = new QLineEdit;
+    field->setObjectName(objectName);
+    field->setFixedWidth(width);
+    field->setAlignment(Qt::AlignRight);
+    field->setAccessibleName(name);
+    return field;
+}
+
+QString tilde(const QString& path) {
+    const QString home = QDir::homePath();
+    if (path == home) return "~";
+    if (path.startsWith(home + "/")) return "~" + path.mid(home.size());
+    return path;
+}
+
+}  // namespace
+
+GeneralPane::GeneralPane(UserDefaults& defaults, std::string usageSuite, QWidget* parent)
+    : QWidget(parent), defaults_(defaults), reopen_(new QPushButton("Reopen Projects")),
+      welcome_(new QPushButton("Show Welcome")) {
+    auto* form = new SettingsForm(this);
+    auto* launch = form->addSection();
+    auto* group = new QButtonGroup(this);
+    for (QPushButton* segment : {reopen_, welcome_}) {
+        segment->setCheckable(true);
+        group->addButton(segment);
+    }
+    reopen_->setObjectName("atLaunchReopen");
+    welcome_->setObjectName("atLaunchWelcome");
+    // A segmented control: the chosen segment in the accent, in both appearances.
+    const QString segments =
+        "QPushButton { padding: 3px 12px; border: 1px solid rgba(128, 128, 128, 140); background: palette(button); }"
+        "QPushButton:checked { background: palette(highlight); color: palette(highlighted-text);"
+        " border-color: palette(highlight); }"
+        "QPushButton#atLaunchReopen { border-top-left-radius: 5px; border-bottom-left-radius: 5px; }"
+        "QPushButton#atLaunchWelcome { border-top-right-radius: 5px; border-bottom-right-radius: 5px; }";
+    reopen_->setStyleSheet(segments);
+    welcome_->setStyleSheet(segments);
+    launch->addRow("At launch", {}, row({reopen_, welcome_}, 0));
+    connect(reopen_, &QPushButton::clicked, this, [this] {
+        defaults_.set(AppSettings::atLaunchKey, std::string(AppSettings::rawValue(AppSettings::AtLaunch::reopenProjects)));
+    });
+    connect(welcome_, &QPushButton::clicked, this, [this] {
+        defaults_.set(AppSettings::atLaunchKey, std::string(AppSettings::rawValue(AppSettings::AtLaunch::showWelcome)));
+    });
+
+    auto* runs = form->addSection();
+    notify_ = addSwitch(runs, "Notify when a run finishes", {}, "notifyWhenRunsFinish");
+    // Until run attention reads the permission, the row shows that it is still reading.
+    const PermissionRow permission = PermissionRow::of(std::nullopt, SystemApps::notificationSettingsCommand().has_value());
+    auto* busy = new QProgressBar;
+    busy->setObjectName("permissionProgress");
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setFixedSize(24, 6);
+    busy->setVisible(permission.busy);
+    runs->addRow("Notifications", {}, busy);
+    badge_ = addSwitch(runs, "Show unreviewed failures on the Dock icon", {}, "showDockBadge");
+    connect(notify_, &QCheckBox::clicked, this, [this](bool on) { defaults_.set(AppSettings::notifyKey, on); });
+    connect(badge_, &QCheckBox::clicked, this, [this](bool on) { defaults_.set(AppSettings::dockBadgeKey, on); });
+
+    auto* usage = form->addSection();
+    auto* share = addSwitch(usage, qs(UsageSharingCopy::title), qs(UsageSharingCopy::detail), "shareBasicUsage");
+    share->setChecked(UsageSharing(usageSuite).isOn());
+    connect(share, &QCheckBox::clicked, this, [usageSuite](bool on) { UsageSharing(usageSuite).set(on); });
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(form);
+    follow();
+    connect(&defaults_, &UserDefaults::changed, this, &GeneralPane::follow);
+}
+
+void GeneralPane::follow() {
+    const AppSettings settings(defaults_);
+    const bool welcome = settings.atLaunch() == AppSettings::AtLaunch::showWelcome;
+    reopen_->setChecked(!welcome);
+    welcome_->setChecked(welcome);
+    notify_->setChecked(settings.notifiesWhenRunsFinish());
+    badge_->setChecked(settings.showsDockBadge());
+}
+
+CapturePane::CapturePane(UserDefaults& defaults, QWidget* parent) : QWidget(parent), defaults_(defaults) {
+    auto* form = new SettingsForm(this);
+    auto* switches = form->addSection();
+    booted_ = addSwitch(switches, "Keep simulators booted after a run",
+                        "Leaves devices ready for another run. Uses more memory.", "keepSimulatorsBooted");
+    awake_ = addSwitch(switches, "Keep the Mac awake during a run", "Prevent sleep until the capture run finishes.",
+                       "keepMacAwake");
+    connect(booted_, &QCheckBox::clicked, this, [this](bool on) { defaults_.set(AppSettings::keepBootedKey, on); });
+    connect(awake_, &QCheckBox::clicked, this, [this](bool on) { defaults_.set(AppSettings::keepAwakeKey, on); });
+
+    auto* settle = form->addSection("Wait for a still screen", "Defaults for new projects. Existing projects keep their own settings.");
+    timeout_ = numberField("Timeout", 56, "settleTimeout");
+    timeoutStepper_ = new Stepper(1, 300, 1);
+    timeoutStepper_->setAccessibleName("Timeout");
+    auto* unit = secondaryLabel("s");
+    settle->addRow("Timeout", "Maximum time to wait for the screen to stop changing.", row({timeout_, unit, timeoutStepper_}));
+    frames_ = numberField("Stable frames", 56, "settleStableFrames");
+    framesStepper_ = new Stepper(1, 20, 1);
+    framesStepper_->setAccessibleName("Stable frames");
+    settle->addRow("Stable frames", "How many checks in a row must show a still screen.", row({frames_, framesStepper_}));
+    threshold_ = numberField("Threshold", 72, "settleThreshold");
+    settle->addRow("Threshold", "How much of the image may change between checks. Lower is stricter.",
+                   row({threshold_, secondaryLabel("%")}));
+
+    connect(timeout_, &QLineEdit::editingFinished, this, &CapturePane::commitTimeout);
+    connect(frames_, &QLineEdit::editingFinished, this, &CapturePane::commitFrames);
+    connect(threshold_, &QLineEdit::editingFinished, this, &CapturePane::commitThreshold);
+    connect(timeoutStepper_, &Stepper::stepped, this, [this](double value) {
+        defaults_.set(AppSettings::settleTimeoutKey, CaptureSettings::correctedTimeout(value));
+    });
+    connect(framesStepper_, &Stepper::stepped, this, [this](double value) {
+        defaults_.set(AppSettings::settleFramesKey, static_cast<double>(CaptureSettings::correctedStableFrames(static_cast<int>(value))));
+    });
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(form);
+    follow();
+    connect(&defaults_, &UserDefaults::changed, this, &CapturePane::follow);
+}
+
+void CapturePane::commitTimeout() {
+    if (!timeout_->isModified()) return;
+    timeout_->setModified(false);
+    const auto typed = CaptureSettings::parseNumber(timeout_->text());
+    defaults_.set(AppSettings::settleTimeoutKey, CaptureSettings::correctedTimeout(typed.value_or(0)));
+    follow();
+}
+
+void CapturePane::commitFrames() {
+    if (!frames_->isModified()) return;
+    frames_->setModified(false);
+    const auto typed = CaptureSettings::parseNumber(frames_->text());
+    const int frames = typed && std::isfinite(*typed) ? static_cast<int>(std::clamp(*typed, -1e9, 1e9)) : 0;
+    defaults_.set(AppSettings::settleFramesKey, static_cast<double>(CaptureSettings::correctedStableFrames(frames)));
+    follow();
+}
+
+void CapturePane::commitThreshold() {
+    if (!threshold_->isModified()) return;
+    threshold_->setModified(false);
+    const auto typed = CaptureSettings::parsePercent(threshold_->text());
+    defaults_.set(AppSettings::settleThresholdKey, CaptureSettings::correctedThreshold(typed.value_or(std::nan(""))));
+    follow();
+}
+
+void CapturePane::follow() {
+    const AppSettings settings(defaults_);
+    booted_->setChecked(settings.keepsSimulatorsBooted());
+    awake_->setChecked(settings.keepsMacAwake());
+    // What the user typed stays as stored: read the stored value, not the new project's.
+    const double timeout = defaults_.number(AppSettings::settleTimeoutKey).value_or(settings.newProjectSettle().timeout);
+    const double frames = defaults_.number(AppSettings::settleFramesKey).value_or(settings.newProjectSettle().stableFrames);
+    const double threshold =
+        defaults_.number(AppSettings::settleThresholdKey).value_or(settings.newProjectSettle().threshold);
+    if (!timeout_->isModified()) timeout_->setText(CaptureSettings::timeoutText(timeout));
+    if (!frames_->isModified()) frames_->setText(CaptureSettings::framesText(static_cast<int>(frames)));
+    if (!threshold_->isModified()) threshold_->setText(CaptureSettings::thresholdText(threshold));
+    timeoutStepper_->setValue(timeout);
+    framesStepper_->setValue(frames);
+}
+
+ToolsPane::ToolsPane(std::unique_ptr<ToolsModel> model, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)), xcodeRow_(new CheckRow), readerRow_(new CheckRow), cacheRow_(new CheckRow) {
+    xcodeRow_->setObjectName("xcodeRow");
+    readerRow_->setObjectName("readerRow");
+    cacheRow_->setObjectName("cacheRow");
+    auto* form = new SettingsForm(this);
+    auto* section = form->addSection();
+    for (QWidget* line : {xcodeRow_, readerRow_, cacheRow_}) section->addWide(line);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(form);
+    for (auto signal : {&ToolsModel::xcodeChanged, &ToolsModel::readerChanged, &ToolsModel::cacheBytesChanged,
+                        &ToolsModel::checkedChanged, &ToolsModel::clearErrorChanged})
+        connect(model_.get(), signal, this, &ToolsPane::follow);
+    follow();
+}
+
+ToolsPane::~ToolsPane() = default;
+
+void ToolsPane::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    model_->check();
+}
+
+void ToolsPane::follow() {
+    auto* xcode = static_cast<CheckRow*>(xcodeRow_);
+    const auto& check = model_->xcode();
+    const QString select = qs(SetupChecker::selectXcodeCommand);
+    if (!check) {
+        xcode->set(CheckRow::Glyph::checking, {}, "Xcode", secondaryLabel("Checking…"), nullptr);
+    } else if (check->result == SetupCheck::Result::passed) {
+        xcode->set(CheckRow::Glyph::passed, {}, QString::fromStdString(check->title()),
+                   lines({secondaryLabel(QString::fromStdString(check->detail()), true, true),
+                          secondaryLabel("To use another: " + select, false, true)}),
+                   nullptr);
+    } else {
+        auto* get = new QPushButton("Get Xcode");
+        get->setObjectName("getXcode");
+        connect(get, &QPushButton::clicked, this, [] { Desktop::shared().openUrl(QUrl(qs(SetupChecker::xcodeDownload))); });
+        xcode->set(CheckRow::Glyph::failed, {}, QString::fromStdString(check->title()), secondaryLabel(select, true, true), get);
+    }
+
+    auto* reader = static_cast<CheckRow*>(readerRow_);
+    if (!model_->checked()) {
+        reader->set(CheckRow::Glyph::checking, {}, "AXe", secondaryLabel("Checking…"), nullptr);
+    } else if (!model_->reader()) {
+        auto* copy = new QPushButton(SymbolIcons::icon("doc.on.doc", palette().color(QPalette::ButtonText)),
+                                     copied_ ? "Copied" : "Copy");
+        copy->setObjectName("copyInstall");
+        connect(copy, &QPushButton::clicked, this, [this, copy] {
+            Desktop::shared().copyText(qs(SetupChecker::installReaderCommand));
+            copied_ = true;
+            copy->setText("Copied");
+        });
+        reader->set(CheckRow::Glyph::failed, {}, "AXe not found",
+                    lines({secondaryLabel("Needed for Wait For and Tap steps."),
+                           secondaryLabel(qs(SetupChecker::installReaderCommand), true, true)}),
+                    copy);
+    } else {
+        const auto& found = *model_->reader();
+        auto* path = static_cast<QLabel*>(secondaryLabel({}, true, true));
+        path->setText(path->fontMetrics().elidedText(tilde(QString::fromStdString(found.path)), Qt::ElideMiddle, 520));
+        path->setToolTip(QString::fromStdString(found.path));
+        reader->set(CheckRow::Glyph::passed, {},
+                    found.version ? "AXe " + QString::fromStdString(*found.version) : QString("AXe"), path, nullptr);
+    }
+
+    auto* cache = static_cast<CheckRow*>(cacheRow_);
+    QString size = "Checking…";
+    if (const auto bytes = model_->cacheBytes()) {
+        size = *bytes == 0 ? QString("Not built yet")
+                           : QLocale().formattedDataSize(*bytes, 1, QLocale::DataSizeSIFormat) + " in " +
+                                 tilde(QString::fromStdString(model_->cache().string()));
+    }
+    QWidget* detail = secondaryLabel("Built with your Xcode on first use · " + size);
+    detail->setObjectName("cacheSize");
+    if (const auto& error = model_->clearError()) {
+        auto* failure = new QLabel(*error);
+        QPalette palette = failure->palette();
+        palette.setColor(QPalette::WindowText, color(PaletteColor::statusFailed));
+        failure->setPalette(palette);
+        detail = lines({detail, failure});
+    }
+    auto* clear = new QPushButton("Clear");
+    clear->setObjectName("clearCache");
+    clear->setEnabled(model_->cacheBytes().value_or(0) > 0);
+    connect(clear, &QPushButton::clicked, this, [this] { model_->clearCache(); });
+    cache->set(CheckRow::Glyph::neutral, "shippingbox", "App clock library", detail, clear);
+}
+
+}  // namespace veltrix::ui

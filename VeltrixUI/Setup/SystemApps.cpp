@@ -1,0 +1,21 @@
+#include "VeltrixUI/Setup/SystemApps.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace veltrix::ui::SystemApps {
+
+std::optional<Command> notificationSettingsCommand() {
+    const QString gnome = QStandardPaths::findExecutable("gnome-control-center");
+    if (!gnome.isEmpty()) return Command{gnome, {"notifications"}};
+    const QString kde = QStandardPaths::findExecutable("systemsettings");
+    if (!kde.isEmpty()) return Command{kde, {"kcm_notifications"}};
+    return std::nullopt;
+}
+
+bool openNotificationSettings() {
+    const auto command = notificationSettingsCommand();
+    return command && QProcess::startDetached(command->program, command->arguments);
+}
+
+}  // namespace veltrix::ui::SystemApps

@@ -1,0 +1,22 @@
+#pragma once
+// Other applications of the desktop the windows send the user to.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace veltrix::ui::SystemApps {
+
+struct Command {
+    QString program;  // an absolute path found on PATH
+    QStringList arguments;
+};
+
+// The desktop's notification settings: GNOME's or KDE's settings program when
+// one is on the PATH; nothing otherwise (the button is then left out).
+std::optional<Command> notificationSettingsCommand();
+// Starts it detached; false when there is none or it cannot start.
+bool openNotificationSettings();
+
+}  // namespace veltrix::ui::SystemApps

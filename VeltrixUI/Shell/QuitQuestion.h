@@ -1,0 +1,45 @@
+#pragma once
+// The question before a quit would throw away unsaved edits or stop a run,
+// what each answer does, and what the quit remembers.
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace veltrix::ui {
+
+class AppSettings;
+class ProjectWindowEntry;
+
+namespace QuitQuestion {
+
+using Windows = std::vector<std::shared_ptr<ProjectWindowEntry>>;
+
+struct Alert {
+    std::string message;
+    std::string informative;
+    std::vector<std::string> buttons;  // in order; "Quit Without Saving" is destructive
+    bool operator==(const Alert&) const = default;
+};
+
+inline constexpr const char* saveAndQuit = "Save and Quit";
+inline constexpr const char* cancel = "Cancel";
+inline constexpr const char* quitWithoutSaving = "Quit Without Saving";
+
+// The windows with unsaved changes or a run going, in the register's order.
+Windows unfinished(const Windows& windows);
+// Nothing when nothing is unfinished: quit at once.
+std::optional<Alert> alert(const Windows& collected);
+
+enum class Outcome { quit, stay };
+// Saves ("Save and Quit") or not, then stops every collected window's runs.
+Outcome answer(const std::string& button, const Windows& collected);
+
+// Remembers the open folders (an empty list too), then waits for engine work
+// to leave, for `limit` at most.
+void windUp(AppSettings& settings, const Windows& windows, std::chrono::milliseconds limit);
+
+}  // namespace QuitQuestion
+}  // namespace veltrix::ui

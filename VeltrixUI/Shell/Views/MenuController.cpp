@@ -1,0 +1,183 @@
+#include "VeltrixUI/Shell/Views/MenuController.h"
+
+#include "VeltrixUI/Shell/FrontSheet.h"
+#include "VeltrixUI/Shell/Views/WindowRegistry.h"
+#include "VeltrixUI/Support/RecentProjects.h"
+#include "VeltrixUI/Support/TypingInProgress.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QWindow>
+
+namespace veltrix::ui {
+
+MenuController::MenuController(WindowRegistry& registry, Actions actions, QObject* parent)
+    : QObject(parent), registry_(registry), actions_(std::move(actions)), coalesce_(new QTimer(this)) {
+    coalesce_->setSingleShot(true);
+    coalesce_->setInterval(0);
+    connect(coalesce_, &QTimer::timeout, this, [this] {
+        for (const auto& window : windows_)
+            if (window) rebuild(window);
+    });
+    connect(&FrontSheet::shared(), &FrontSheet::isUpChanged, this, &MenuController::refresh);
+    connect(&TypingHeld::shared(), &TypingHeld::anyChanged, this, &MenuController::refresh);
+    connect(&RecentProjects::shared().revision(), &RecentProjectsRevision::valueChanged, this, &MenuController::refresh);
+    connect(&registry_, &WindowRegistry::windowsChanged, this, &MenuController::refresh);
+    connect(qApp, &QApplication::focusWindowChanged, this, [this] {
+        FrontSheet::shared().refresh();
+        refresh();
+    });
+}
+
+void MenuController::refresh() { coalesce_->start(); }
+
+void MenuController::attach(QMainWindow* window) {
+    windows_.push_back(window);
+    rebuild(window);
+}
+
+WindowCommands* MenuController::commandWindow() const {
+    const auto entry = registry_.entryOf(QApplication::activeWindow());
+    return entry ? entry->commands() : nullptr;
+}
+
+MenuState MenuController::state() const {
+    MenuState state;
+    const QWidget* active = QApplication::activeWindow();
+    if (const auto entry = registry_.entryOf(active))
+        if (WindowCommands* commands = entry->commands()) state.window = commands->facts();
+    state.welcomeInFront = registry_.isWelcome(active);
+    state.sheetUp = FrontSheet::shared().isUp();
+    state.typingHeld = TypingHeld::shared().any();
+    state.sampleBundled = false;  // the setup guide brings the sample project
+    state.canCheckForUpdates = actions_.canCheckForUpdates && actions_.canCheckForUpdates();
+    state.recent = RecentProjects::shared().all();
+    return state;
+}
+
+void MenuController::build(QMenu* menu, const std::vector<MenuItem>& items) {
+    for (const MenuItem& item : items) {
+        if (item.isDivider()) {
+            menu->addSeparator();
+            continue;
+        }
+        if (item.command == MenuCommand::none) {
+            QMenu* sub = menu->addMenu(QString::fromStdString(item.title));
+            sub->setEnabled(item.enabled);
+            build(sub, item.submenu);
+            continue;
+        }
+        QAction* action = menu->addAction(QString::fromStdString(item.title));
+        action->setShortcut(QKeySequence(QString::fromStdString(item.shortcut), QKeySequence::PortableText));
+        action->setEnabled(item.enabled);
+        if (item.checked) {
+            action->setCheckable(true);
+            action->setChecked(*item.checked);
+        }
+        connect(action, &QAction::triggered, this, [this, item] { trigger(item); });
+    }
+}
+
+void MenuController::rebuild(QMainWindow* window) {
+    const std::vector<Menu> menus = Menus::menuBar(state());
+    QMenuBar* bar = window->menuBar();
+    const auto existing = bar->actions();
+    for (std::size_t i = 0; i < menus.size(); ++i) {
+        QMenu* menu = i < static_cast<std::size_t>(existing.size()) ? existing[static_cast<qsizetype>(i)]->menu() : nullptr;
+        if (!menu) {
+            menu = bar->addMenu(QString::fromStdString(menus[i].title));
+            connect(menu, &QMenu::aboutToShow, this, [this, window, menu, i] {
+                menu->clear();
+                build(menu, Menus::menuBar(state())[i].items);
+            });
+        }
+        if (menu->isVisible()) continue;
+        menu->clear();
+        build(menu, menus[i].items);
+    }
+}
+
+void MenuController::trigger(const MenuItem& like) {
+    const MenuState now = state();
+    const auto item = Menus::find(now, like);
+    if (!item || !item->enabled) return;
+    WindowCommands* window = commandWindow();
+    QWidget* active = QApplication::activeWindow();
+    switch (item->command) {
+    case MenuCommand::about:
+        if (actions_.about) actions_.about();
+        break;
+    case MenuCommand::checkForUpdates:
+        if (actions_.checkForUpdates) actions_.checkForUpdates();
+        break;
+    case MenuCommand::settings: registry_.openSettings(); break;
+    case MenuCommand::quit:
+        if (actions_.quit) actions_.quit();
+        break;
+    case MenuCommand::newProject:
+        NewProjectRequests::requests().push_back({std::nullopt, now.welcomeInFront});
+        registry_.openNewProjectWindow();
+        break;
+    case MenuCommand::open:
+        if (actions_.open) actions_.open();
+        break;
+    case MenuCommand::openRecent: OpenProjects::shared().open(item->folder); break;
+    case MenuCommand::clearRecent: RecentProjects::shared().clear(); break;
+    case MenuCommand::closeWindow:
+        TypingInProgress::commit();
+        if (active) active->close();
+        break;
+    case MenuCommand::cut:
+    case MenuCommand::copy:
+    case MenuCommand::paste:
+        if (QWidget* focus = QApplication::focusWidget()) {
+            const char* slot = item->command == MenuCommand::cut ? "cut" : item->command == MenuCommand::copy ? "copy" : "paste";
+            QMetaObject::invokeMethod(focus, slot);
+        }
+        break;
+    case MenuCommand::welcome: registry_.openScene("welcome"); break;
+    case MenuCommand::setUpCapture: registry_.openScene("capture-setup"); break;
+    default:
+        if (!window) break;
+        switch (item->command) {
+        case MenuCommand::newItem: window->add(*item->kind); break;
+        case MenuCommand::save: window->saveAll(); break;
+        case MenuCommand::revert: window->revertAll(); break;
+        case MenuCommand::renderListing: window->renderListing(); break;
+        case MenuCommand::exportImages: window->showExport(); break;
+        case MenuCommand::importPose: window->importPose(); break;
+        case MenuCommand::showInFinder: window->showProjectInFinder(); break;
+        case MenuCommand::copyPath: window->copyPaths(); break;
+        case MenuCommand::deselectAll: window->deselectAll(); break;
+        case MenuCommand::zoomIn: window->zoomIn(); break;
+        case MenuCommand::zoomOut: window->zoomOut(); break;
+        case MenuCommand::actualSize: window->zoomActualSize(); break;
+        case MenuCommand::zoomToFit: window->zoomToFit(); break;
+        case MenuCommand::variant: window->show(*item->axis, item->value); break;
+        case MenuCommand::toggleSidebar: window->toggleSidebar(); break;
+        case MenuCommand::toggleInspector: window->toggleInspector(); break;
+        case MenuCommand::toggleRunLog: window->toggleRunLog(); break;
+        case MenuCommand::runAll: window->runAll(); break;
+        case MenuCommand::runFailed: window->runFailed(); break;
+        case MenuCommand::captureSelected: window->captureSelected(); break;
+        case MenuCommand::stop: window->stop(); break;
+        case MenuCommand::stopRecording: window->stopRecording(); break;
+        case MenuCommand::recordFlow: window->startRecording(); break;
+        case MenuCommand::saveReleaseReference: window->saveReleaseReference(); break;
+        case MenuCommand::compareRelease: window->compareRelease(); break;
+        case MenuCommand::nextProblem: window->goToProblem(true); break;
+        case MenuCommand::previousProblem: window->goToProblem(false); break;
+        case MenuCommand::openSimulator: window->openSimulator(); break;
+        case MenuCommand::tryClockAgain: window->tryClockAgain(); break;
+        default: break;
+        }
+    }
+    refresh();
+}
+
+}  // namespace veltrix::ui

@@ -1,0 +1,88 @@
+#pragma once
+// Every window the application shows: one project window per canonical
+// folder, one welcome, one capture-setup and one Settings window. It is the
+// window opener the register of open projects is lent.
+
+#include "VeltrixKit/Core/DefaultsStore.h"
+#include "VeltrixUI/Shell/OpenProjects.h"
+
+#include <QMainWindow>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+
+class QWidget;
+
+namespace veltrix::ui {
+
+class UserDefaults;
+class SettingsWindow;
+
+class WindowRegistry : public QObject, public WindowOpening {
+    Q_OBJECT
+public:
+    static constexpr const char* storageKey = "ProjectWindowStorage";
+
+    struct Hooks {
+        std::string usageSuite;
+        std::function<QWidget*()> updatesPane;
+        // Gives a new window its menu bar.
+        std::function<void(QMainWindow*)> decorate;
+        // The built-in display's visible area, when windows are placed there.
+        std::optional<QRect> placement;
+    };
+
+    WindowRegistry(UserDefaults& defaults, OpenProjects& projects, Hooks hooks, QObject* parent = nullptr);
+    ~WindowRegistry() override;
+
+    void open(const std::filesystem::path& folder) override;
+    void openScene(const std::string& id) override;
+    // A window of the project group without a folder: the new-project flow.
+    void openNewProjectWindow();
+    void openSettings();
+
+    QMainWindow* welcome() const { return welcome_; }
+    QMainWindow* captureSetup() const { return captureSetup_; }
+    SettingsWindow* settings() const;
+    std::vector<QMainWindow*> projectWindows() const;
+    QMainWindow* projectWindow(const std::filesystem::path& folder) const;
+    bool isWelcome(const QWidget* window) const;
+    std::shared_ptr<ProjectWindowEntry> entryOf(const QWidget* window) const;
+
+    // Records of the windows open at the last quit, handed back only to the
+    // windows the launch reopens.
+    void restore(const std::vector<std::filesystem::path>& reopened);
+    std::optional<std::string> record(const std::filesystem::path& folder) const;
+    // Every open project window's record, for the quit.
+    DefaultsMap records() const;
+
+signals:
+    void windowsChanged();
+
+private:
+    void place(QWidget* window, QSize size) const;
+    void forget(const std::filesystem::path& folder);
+
+    UserDefaults& defaults_;
+    OpenProjects& projects_;
+    Hooks hooks_;
+    QPointer<QMainWindow> welcome_;
+    QPointer<QMainWindow> captureSetup_;
+    QPointer<QWidget> settings_;
+    struct Project;
+    std::map<std::filesystem::path, std::unique_ptr<Project>> projectWindows_;
+    std::set<std::filesystem::path> restorable_;
+    DefaultsMap restored_;
+};
+
+}  // namespace veltrix::ui

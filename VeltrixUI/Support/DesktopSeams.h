@@ -1,0 +1,34 @@
+#pragma once
+// The desktop services the windows reach: the clipboard, the web browser and
+// the file manager. One interface, so tests see what would have happened.
+
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+namespace veltrix::ui {
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+    virtual void copyText(const QString& text) = 0;
+    virtual QString copiedText() const = 0;
+    virtual bool openUrl(const QUrl& url) = 0;
+    // Shows the file selected in the file manager, else opens its folder.
+    virtual void reveal(const QString& path) = 0;
+
+    static Desktop& shared();
+    static void setShared(std::unique_ptr<Desktop> desktop);
+};
+
+// The real clipboard, QDesktopServices and org.freedesktop.FileManager1.
+class SystemDesktop : public Desktop {
+public:
+    void copyText(const QString& text) override;
+    QString copiedText() const override;
+    bool openUrl(const QUrl& url) override;
+    void reveal(const QString& path) override;
+};
+
+}  // namespace veltrix::ui

@@ -1,0 +1,16 @@
+#pragma once
+// Observed fields: one signal per field, emitted only on a real change.
+
+#include <utility>
+
+namespace veltrix::ui {
+
+template <class Object, class T, class U>
+bool assign(Object* object, T& field, U&& value, void (Object::*changed)()) {
+    if (field == value) return false;
+    field = std::forward<U>(value);
+    (object->*changed)();
+    return true;
+}
+
+}  // namespace veltrix::ui

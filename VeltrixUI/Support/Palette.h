@@ -1,0 +1,81 @@
+#pragma once
+// The application's shared look: light and dark appearance, the named palette
+// colours, the status specs every view asks for, and the two animations.
+
+#include "VeltrixUI/RunControl/CellStatus.h"
+
+#include <QColor>
+#include <QEasingCurve>
+#include <QString>
+
+#include <optional>
+
+class QPalette;
+
+namespace veltrix::ui {
+
+enum class Appearance { light, dark };
+
+// LUMENO_APPEARANCE "light" or "dark" exactly; otherwise dark when the
+// platform's window colour is dark.
+Appearance appearanceFromEnvironment();
+Appearance currentAppearance();
+void setCurrentAppearance(Appearance appearance);
+// The Fusion palette of an appearance; accent is the highlight colour.
+QPalette applicationPalette(Appearance appearance);
+
+enum class PaletteColor {
+    secondary,  // the system's secondary label colour
+    tileEmpty,
+    tileEdge,
+    statusRunning,
+    statusCaptured,
+    statusFailed,
+    statusUnsettled,
+    chipRunning,
+    chipFailed,
+    chipUnsettled,
+    onChipDark,
+    statusStale,
+    statusStaleTint,
+    treeMatchTint,
+    chipStale,
+    onChipStale,
+    statusSkipped,
+    chipSkipped,
+    stage,
+    frameShadowNear,
+    frameShadowFar,
+    labelOnStage2,
+    raised,
+    separatorStrong,
+    tileShadowNear,
+    tileShadowFar,
+};
+
+// `accent` only matters for treeMatchTint.
+QColor color(PaletteColor name, Appearance appearance, const QColor& accent = QColor(0x0A, 0x6C, 0xF0));
+inline QColor color(PaletteColor name) { return color(name, currentAppearance()); }
+
+struct StatusSpec {
+    QString symbol;
+    QString label;
+    PaletteColor ink;
+    std::optional<PaletteColor> fill;
+    PaletteColor onFill;
+
+    static StatusSpec of(CellState::Status status);
+    // The chip's symbol bounces for these.
+    static bool bounces(CellState::Status status);
+    bool operator==(const StatusSpec&) const = default;
+};
+
+struct Motion {
+    int milliseconds;
+    QEasingCurve::Type curve;
+
+    static Motion standard() { return {200, QEasingCurve::InOutQuad}; }
+    static Motion micro() { return {120, QEasingCurve::OutQuad}; }
+};
+
+}  // namespace veltrix::ui

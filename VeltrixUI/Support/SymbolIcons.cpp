@@ -1,0 +1,74 @@
+#include "VeltrixUI/Support/SymbolIcons.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+
+#include <map>
+
+namespace veltrix::ui::SymbolIcons {
+namespace {
+
+const QString themeFolder = QStringLiteral("/usr/share/icons/Adwaita/scalable/");
+
+const std::map<QString, QString>& table() {
+    static const std::map<QString, QString> symbols{
+        {"gearshape", "emblems/emblem-system-symbolic.svg"},
+        {"square.grid.3x3.square", "actions/view-app-grid-symbolic.svg"},
+        {"hammer", "categories/applications-engineering-symbolic.svg"},
+        {"arrow.down.circle", "status/software-update-available-symbolic.svg"},
+        {"checkmark.circle", "emblems/emblem-ok-symbolic.svg"},
+        {"checkmark.circle.fill", "emblems/emblem-ok-symbolic.svg"},
+        {"xmark.circle", "status/dialog-error-symbolic.svg"},
+        {"xmark.octagon.fill", "status/dialog-error-symbolic.svg"},
+        {"shippingbox", "mimetypes/package-x-generic-symbolic.svg"},
+        {"doc.on.doc", "actions/edit-copy-symbolic.svg"},
+        {"circle.dashed", "ui/radio-symbolic.svg"},
+        {"clock", "status/appointment-missed-symbolic.svg"},
+        {"circle.dotted", "status/content-loading-symbolic.svg"},
+        {"waveform.path.ecg", "status/network-wireless-signal-none-symbolic.svg"},
+        {"person.crop.circle.badge.xmark", "status/user-offline-symbolic.svg"},
+        {"clock.arrow.circlepath", "actions/view-refresh-symbolic.svg"},
+        {"exclamationmark.triangle.fill", "status/dialog-warning-symbolic.svg"},
+        {"folder", "places/folder-symbolic.svg"},
+    };
+    return symbols;
+}
+
+}  // namespace
+
+QStringList names() {
+    QStringList all;
+    for (const auto& [name, path] : table()) all << name;
+    return all;
+}
+
+std::optional<QString> file(const QString& symbol) {
+    const auto found = table().find(symbol);
+    if (found == table().end()) return std::nullopt;
+    return themeFolder + found->second;
+}
+
+QIcon icon(const QString& symbol, const QColor& tint, int pixels) {
+    const auto path = file(symbol);
+    if (!path || !QFileInfo::exists(*path)) return {};
+    QSvgRenderer renderer(*path);
+    if (!renderer.isValid()) return {};
+    QIcon result;
+    for (int scale : {1, 2}) {
+        QImage image(pixels * scale, pixels * scale, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.render(&painter);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), tint);
+        painter.end();
+        image.setDevicePixelRatio(scale);
+        result.addPixmap(QPixmap::fromImage(image));
+    }
+    return result;
+}
+
+}  // namespace veltrix::ui::SymbolIcons

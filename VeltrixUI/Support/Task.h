@@ -1,0 +1,51 @@
+#pragma once
+// Work off the main thread whose result lands back on it. A slot runs one
+// piece of work at a time: starting again cancels the previous token and
+// raises the generation, so only the newest result is applied, and only
+// while the owner lives.
+
+#include "VeltrixKit/Core/Cancellation.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace veltrix::ui {
+
+class TaskSlot {
+public:
+    explicit TaskSlot(QObject* owner);
+    ~TaskSlot();
+    TaskSlot(const TaskSlot&) = delete;
+    TaskSlot& operator=(const TaskSlot&) = delete;
+
+    // `work` runs on the shared thread pool; `apply` on the owner's thread.
+    template <class Work, class Apply>
+    void start(Work work, Apply apply) {
+        run([work = std::move(work), apply = std::move(apply)](const Cancellation& cancellation) mutable {
+            auto result = work(cancellation);
+            return std::function<void()>([apply = std::move(apply), result = std::move(result)]() mutable {
+                apply(std::move(result));
+            });
+        });
+    }
+
+    // Cancels the running work and drops its result.
+    void cancel();
+    bool isRunning() const;
+
+private:
+    struct State;
+    void run(std::function<std::function<void()>(const Cancellation&)> work);
+
+    QPointer<QObject> owner_;
+    std::shared_ptr<State> state_;
+};
+
+// Runs `work` on the shared thread pool and `apply` on `owner`'s thread while
+// it lives; for work that nothing supersedes.
+void runDetached(QObject* owner, std::function<std::function<void()>()> work);
+
+}  // namespace veltrix::ui

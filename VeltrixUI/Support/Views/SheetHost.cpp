@@ -1,0 +1,78 @@
+#include "VeltrixUI/Support/Views/SheetHost.h"
+
+#include "VeltrixUI/Shell/FrontSheet.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace veltrix::ui {
+
+SheetHost::SheetHost(QWidget* window) : QWidget(window) {
+    setObjectName("sheetHost");
+    hide();
+    window->installEventFilter(this);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+SheetHost* SheetHost::of(const QWidget* window) {
+    return window ? window->findChild<SheetHost*>("sheetHost", Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+bool SheetHost::present(QWidget* sheet) {
+    if (sheet_) return false;
+    sheet_ = sheet;
+    sheet->setParent(this);
+    sheet->adjustSize();
+    QWidget* window = parentWidget();
+    const QSize needed = sheet->sizeHint().grownBy(QMargins(20, 20, 20, 20));
+    if (needed.width() > window->width() || needed.height() > window->height())
+        window->resize(window->size().expandedTo(needed));
+    place();
+    show();
+    raise();
+    sheet->show();
+    sheet->setFocus();
+    emit sheetChanged();
+    FrontSheet::shared().refresh();
+    return true;
+}
+
+void SheetHost::dismiss() {
+    if (!sheet_) return;
+    QWidget* gone = sheet_;
+    sheet_ = nullptr;
+    gone->hide();
+    gone->deleteLater();
+    hide();
+    emit sheetChanged();
+    FrontSheet::shared().refresh();
+}
+
+void SheetHost::place() {
+    setGeometry(parentWidget()->rect());
+    if (sheet_) {
+        const QSize fitted = sheet_->sizeHint().boundedTo(QWidget::size());
+        sheet_->setGeometry((width() - fitted.width()) / 2, 0, fitted.width(), fitted.height());
+    }
+}
+
+bool SheetHost::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SheetHost::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 60));
+}
+
+void SheetHost::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        dismiss();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace veltrix::ui

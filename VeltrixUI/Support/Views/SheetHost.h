@@ -1,0 +1,39 @@
+#pragma once
+// Sheets as panels inside a window: one at a time, over a shade that blocks
+// the content; Escape closes any; a sheet larger than the window grows it.
+// The menus stay live and read FrontSheet.
+
+#include <QPointer>
+#include <QWidget>
+
+namespace veltrix::ui {
+
+class SheetHost : public QWidget {
+    Q_OBJECT
+public:
+    // Covers `window`'s whole area.
+    explicit SheetHost(QWidget* window);
+
+    // False when a sheet is already up.
+    bool present(QWidget* sheet);
+    void dismiss();
+    QWidget* sheet() const { return sheet_; }
+    bool isUp() const { return sheet_ != nullptr; }
+
+    static SheetHost* of(const QWidget* window);
+
+signals:
+    void sheetChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void place();
+
+    QPointer<QWidget> sheet_;
+};
+
+}  // namespace veltrix::ui

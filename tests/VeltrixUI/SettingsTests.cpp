@@ -1,0 +1,435 @@
+#include "VeltrixApp/AppUpdater.h"
+#include "VeltrixApp/SingleInstance.h"
+#include "VeltrixKit/Simulator/ProcessRunner.h"
+#include "VeltrixPlatform/UpdateFeedConfiguration.h"
+#include "VeltrixPlatform/UsageSetup.h"
+#include "VeltrixPlatform/UsageSharing.h"
+#include "VeltrixUI/Settings/CaptureSettings.h"
+#include "VeltrixUI/Settings/PermissionRow.h"
+#include "VeltrixUI/Settings/ToolsModel.h"
+#include "VeltrixUI/Settings/Views/SettingsPanes.h"
+#include "VeltrixUI/Settings/Views/SettingsWindow.h"
+#include "VeltrixUI/Support/DesktopSeams.h"
+#include "VeltrixUI/Support/UserDefaults.h"
+#include "VeltrixUI/Support/Views/Stepper.h"
+#include "tests/support/BuildPaths.h"
+#include "tests/support/HttpsTestServer.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSslCertificate>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <thread>
+
+namespace veltrix::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScriptedRunner : public ProcessRunner {
+public:
+    std::map<std::string, ProcessResult> answers;
+    using ProcessRunner::run;
+    ProcessResult run(const std::string& executable, const std::vector<std::string>& arguments, const Environment&,
+                      const Cancellation&) override {
+        const auto found = answers.find(commandLine(executable, arguments));
+        if (found == answers.end()) throw LaunchError(ENOENT, executable);
+        return found->second;
+    }
+};
+
+std::shared_ptr<SetupChecker> checker(std::shared_ptr<ScriptedRunner> runner, std::optional<std::string> reader) {
+    return std::make_shared<SetupChecker>(Simctl(runner), SimulatorApps{"/nonexistent"},
+                                          [reader] { return reader; });
+}
+
+void writeFile(const fs::path& path, std::size_t bytes) {
+    QFile file(QString::fromStdString(path.string()));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(static_cast<qsizetype>(bytes), 'x'));
+}
+
+TEST(ToolsModel, FirstLine) {
+    EXPECT_EQ(ToolsModel::firstLine("\n  1.2.3  \nmore\n"), "1.2.3");
+    EXPECT_EQ(ToolsModel::firstLine("\t axe 1.0\t"), "axe 1.0");
+    EXPECT_EQ(ToolsModel::firstLine(" \t \n"), std::nullopt);
+    EXPECT_EQ(ToolsModel::firstLine(""), std::nullopt);
+}
+
+TEST(ToolsModel, ChecksOverAScriptedRunner) {
+    QTemporaryDir cache;
+    auto runner = std::make_shared<ScriptedRunner>();
+    runner->answers["/usr/bin/xcode-select -p"] = {0, "/Applications/Xcode.app/Contents/Developer\n", ""};
+    runner->answers["/usr/bin/xcrun simctl help"] = {0, "usage", ""};
+    runner->answers["/usr/bin/xcrun xcodebuild -version"] = {0, "Xcode 16.2\nBuild version 16C5032a\n", ""};
+    runner->answers["/opt/axe --version"] = {0, "\n  1.2.3  \nmore\n", ""};
+    const fs::path folder = cache.path().toStdString();
+    writeFile(folder / "appclock-0123456789abcdef.dylib", 10);
+    writeFile(folder / "appclock-0123456789abcdeg.dylib", 7);  // not hexadecimal
+    writeFile(folder / "notes.txt", 5);
+
+    ToolsModel model(checker(runner, "/opt/axe"), folder);
+    EXPECT_FALSE(model.checked());
+    EXPECT_FALSE(model.xcode() || model.reader() || model.cacheBytes());
+    QSignalSpy finished(&model, &ToolsModel::checkFinished);
+    model.check();
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_TRUE(model.checked());
+    EXPECT_EQ(model.reader(), (ToolsModel::Reader{"/opt/axe", "1.2.3"}));
+    ASSERT_TRUE(model.xcode());
+    EXPECT_EQ(model.xcode()->result, SetupCheck::Result::passed);
+    EXPECT_NE(model.xcode()->title().find("16.2"), std::string::npos);
+    EXPECT_EQ(model.cacheBytes(), 10);
+
+    model.clearCache();
+    EXPECT_EQ(model.cacheBytes(), 0);
+    EXPECT_EQ(model.clearError(), std::nullopt);
+    EXPECT_TRUE(fs::exists(folder / "notes.txt"));
+    EXPECT_TRUE(fs::exists(folder / "appclock-0123456789abcdeg.dylib"));
+
+    // No Xcode, an AXe that fails its version, and no cache folder at all.
+    auto bare = std::make_shared<ScriptedRunner>();
+    bare->answers["/usr/bin/xcode-select -p"] = {1, "", "error"};
+    bare->answers["/opt/axe --version"] = {1, "1.0", ""};
+    ToolsModel failing(checker(bare, "/opt/axe"), folder / "missing");
+    QSignalSpy done(&failing, &ToolsModel::checkFinished);
+    failing.check();
+    ASSERT_TRUE(done.wait(5000));
+    EXPECT_EQ(failing.reader(), (ToolsModel::Reader{"/opt/axe", std::nullopt}));
+    EXPECT_EQ(failing.xcode()->result, SetupCheck::Result::failed);
+    EXPECT_EQ(failing.cacheBytes(), 0);
+
+    ToolsModel none(checker(bare, std::nullopt), folder);
+    QSignalSpy noneDone(&none, &ToolsModel::checkFinished);
+    none.check();
+    ASSERT_TRUE(noneDone.wait(5000));
+    EXPECT_EQ(none.reader(), std::nullopt);
+    EXPECT_TRUE(none.checked());
+}
+
+TEST(CaptureSettings, CorrectionsAndTexts) {
+    const QLocale c(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    EXPECT_EQ(CaptureSettings::correctedTimeout(0), 15);
+    EXPECT_EQ(CaptureSettings::correctedTimeout(-2), 15);
+    EXPECT_EQ(CaptureSettings::correctedTimeout(2.5), 2.5);
+    EXPECT_EQ(CaptureSettings::correctedTimeout(500), 500);
+    EXPECT_EQ(CaptureSettings::correctedStableFrames(0), 1);
+    EXPECT_EQ(CaptureSettings::correctedStableFrames(25), 25);
+    EXPECT_EQ(CaptureSettings::correctedThreshold(1.5), 1);
+    EXPECT_EQ(CaptureSettings::correctedThreshold(-0.2), 0);
+    EXPECT_EQ(CaptureSettings::correctedThreshold(std::nan("")), 0.0002);
+    EXPECT_EQ(CaptureSettings::timeoutText(15, c), "15");
+    EXPECT_EQ(CaptureSettings::timeoutText(2.5, german), "2,5");
+    EXPECT_EQ(CaptureSettings::thresholdText(0.0002, c), "0.02");
+    EXPECT_EQ(CaptureSettings::thresholdText(1, c), "100");
+    EXPECT_EQ(CaptureSettings::parseNumber("2,5", german), 2.5);
+    EXPECT_EQ(CaptureSettings::parsePercent("150 %", c), 1.5);
+    EXPECT_EQ(CaptureSettings::parseNumber("soon", c), std::nullopt);
+}
+
+TEST(PermissionRow, EachPermission) {
+    using B = PermissionRow::Button;
+    EXPECT_EQ(PermissionRow::of(std::nullopt, true), (PermissionRow{true, {}, B::none}));
+    EXPECT_EQ(PermissionRow::of(NotificationPermission::notAsked, true), (PermissionRow{false, "Not allowed yet", B::allow}));
+    EXPECT_EQ(PermissionRow::of(NotificationPermission::allowed, true),
+              (PermissionRow{false, "Allowed in System Settings", B::none}));
+    EXPECT_EQ(PermissionRow::of(NotificationPermission::denied, true),
+              (PermissionRow{false, "Off in System Settings", B::openSettings}));
+    EXPECT_EQ(PermissionRow::of(NotificationPermission::denied, false).button, B::none);
+}
+
+class FakeDesktop : public Desktop {
+public:
+    QString clipboard;
+    std::vector<QUrl> opened;
+    void copyText(const QString& text) override { clipboard = text; }
+    QString copiedText() const override { return clipboard; }
+    bool openUrl(const QUrl& url) override {
+        opened.push_back(url);
+        return true;
+    }
+    void reveal(const QString&) override {}
+};
+
+class PaneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        auto fake = std::make_unique<FakeDesktop>();
+        desktop = fake.get();
+        Desktop::setShared(std::move(fake));
+    }
+    void TearDown() override {
+        qputenv("XDG_CONFIG_HOME", saved);
+        Desktop::setShared(nullptr);
+    }
+    static void type(QLineEdit* field, const QString& text) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    QTemporaryDir config;
+    QByteArray saved;
+    FakeDesktop* desktop = nullptr;
+    UserDefaults defaults{DefaultsStore("app.test", config.path().toStdString())};
+};
+
+TEST_F(PaneTest, TheCapturePaneCorrectsWhatItMust) {
+    CapturePane pane(defaults);
+    pane.show();
+    auto* timeout = pane.findChild<QLineEdit*>("settleTimeout");
+    auto* frames = pane.findChild<QLineEdit*>("settleStableFrames");
+    auto* threshold = pane.findChild<QLineEdit*>("settleThreshold");
+    EXPECT_EQ(timeout->text(), QLocale().toString(15));
+    EXPECT_EQ(threshold->text(), CaptureSettings::thresholdText(0.0002));
+    EXPECT_EQ(defaults.value("NewProjectSettleTimeout"), std::nullopt);  // showing writes nothing
+
+    type(timeout, "0");
+    EXPECT_EQ(defaults.number("NewProjectSettleTimeout"), 15);
+    EXPECT_EQ(timeout->text(), "15");
+    type(frames, "25");
+    EXPECT_EQ(defaults.number("NewProjectSettleStableFrames"), 25);
+    EXPECT_EQ(frames->text(), "25");
+    type(threshold, "150");
+    EXPECT_EQ(defaults.number("NewProjectSettleThreshold"), 1);
+    EXPECT_EQ(threshold->text(), "100");
+
+    // The stepper stops at 20 and steps from 25 into its range.
+    Stepper* stepper = nullptr;
+    for (Stepper* candidate : pane.findChildren<Stepper*>())
+        if (candidate->accessibleName() == "Stable frames") stepper = candidate;
+    ASSERT_TRUE(stepper);
+    EXPECT_FALSE(stepper->findChild<QWidget*>("stepUp")->isEnabled());
+    QTest::mouseClick(static_cast<QAbstractButton*>(stepper->findChild<QWidget*>("stepDown")), Qt::LeftButton);
+    EXPECT_EQ(defaults.number("NewProjectSettleStableFrames"), 20);
+
+    auto* awake = pane.findChild<QCheckBox*>("keepMacAwake");
+    EXPECT_TRUE(awake->isChecked());
+    awake->click();
+    EXPECT_EQ(defaults.boolean("KeepMacAwake"), false);
+}
+
+TEST_F(PaneTest, TheGeneralPaneWritesAtOnceAndSharesTheUsageConsent) {
+    const std::string suite = "app.test.usage";
+    GeneralPane pane(defaults, suite);
+    pane.show();
+    EXPECT_TRUE(pane.findChild<QPushButton*>("atLaunchReopen")->isChecked());
+    pane.findChild<QPushButton*>("atLaunchWelcome")->click();
+    EXPECT_EQ(defaults.string("AtLaunch"), "showWelcome");
+    auto* notify = pane.findChild<QCheckBox*>("notifyWhenRunsFinish");
+    EXPECT_TRUE(notify->isChecked());
+    notify->click();
+    EXPECT_EQ(defaults.boolean("NotifyWhenRunsFinish"), false);
+    defaults.set("ShowDockBadge", false);  // from elsewhere: the switch follows
+    EXPECT_FALSE(pane.findChild<QCheckBox*>("showDockBadge")->isChecked());
+    EXPECT_TRUE(pane.findChild<QWidget*>("permissionProgress")->isVisibleTo(&pane));
+
+    auto* share = pane.findChild<QCheckBox*>("shareBasicUsage");
+    EXPECT_FALSE(share->isChecked());
+    share->click();
+    EXPECT_TRUE(UsageSharing(suite).isOn());
+}
+
+TEST_F(PaneTest, TheSettingsWindowIsTitledByItsTabAndOpensOnTheLastOne) {
+    {
+        SettingsWindow window(defaults, "app.test.usage", [] { return new QLabel("updates"); });
+        EXPECT_EQ(window.windowTitle(), "General");
+        EXPECT_EQ(window.width(), 640);
+        window.tabs()->setCurrentIndex(1);
+        EXPECT_EQ(window.windowTitle(), "Capture");
+        EXPECT_EQ(defaults.string("settingsPane"), "capture");
+        EXPECT_EQ(window.tabs()->count(), 4);
+    }
+    SettingsWindow again(defaults, "app.test.usage", {});
+    EXPECT_EQ(again.windowTitle(), "Capture");
+    EXPECT_EQ(again.tabs()->count(), 3);
+}
+
+QString rowTitle(QWidget* pane, const char* row) {
+    return pane->findChild<QWidget*>(row)->findChild<QLabel*>("title")->text();
+}
+
+TEST_F(PaneTest, TheToolsPaneOnTheStandIns) {
+    QTemporaryDir home;
+    QTemporaryDir cache;
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("LUMENO_TOOLS", QByteArray::fromStdString(testing::buildPath("/standins/bin")));
+    qputenv("LUMENO_CACHE", cache.path().toUtf8());
+    const auto check = [](ToolsPane& pane) {
+        QSignalSpy finished(&pane.model(), &ToolsModel::checkFinished);
+        pane.show();
+        EXPECT_TRUE(finished.wait(20000));
+    };
+    {
+        ToolsPane pane(ToolsModel::standard());
+        EXPECT_EQ(rowTitle(&pane, "xcodeRow"), "Xcode");
+        check(pane);
+        EXPECT_TRUE(rowTitle(&pane, "xcodeRow").startsWith("Xcode ")) << rowTitle(&pane, "xcodeRow").toStdString();
+        EXPECT_TRUE(rowTitle(&pane, "readerRow").startsWith("AXe")) << rowTitle(&pane, "readerRow").toStdString();
+        EXPECT_NE(rowTitle(&pane, "readerRow"), "AXe not found");
+        EXPECT_TRUE(pane.findChild<QLabel*>("cacheSize")->text().endsWith("Not built yet"));
+        EXPECT_FALSE(pane.findChild<QPushButton*>("clearCache")->isEnabled());
+    }
+    qputenv("LUMENO_AXE", QByteArray(home.path().toUtf8() + "/no-axe-here"));
+    {
+        ToolsPane pane(ToolsModel::standard());
+        check(pane);
+        EXPECT_EQ(rowTitle(&pane, "readerRow"), "AXe not found");
+        auto* copy = pane.findChild<QPushButton*>("copyInstall");
+        ASSERT_TRUE(copy);
+        copy->click();
+        EXPECT_EQ(desktop->clipboard.toStdString(), SetupChecker::installReaderCommand);
+        EXPECT_EQ(copy->text(), "Copied");
+    }
+    qunsetenv("LUMENO_AXE");
+    qunsetenv("LUMENO_CACHE");
+    qunsetenv("LUMENO_TOOLS");
+    qputenv("HOME", savedHome);
+}
+
+TEST_F(PaneTest, TheUsageSwitchAndTheCommandLineAgree) {
+    const std::string suite = UsageSetup::shared().defaultsSuite;
+    const QString veltrix = QString::fromStdString(testing::buildPath("/bin/veltrix"));
+    const auto status = [&] {
+        QProcess process;
+        process.start(veltrix, {"usage-data", "status"});
+        EXPECT_TRUE(process.waitForFinished(20000));
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    };
+    GeneralPane pane(defaults, suite);
+    auto* share = pane.findChild<QCheckBox*>("shareBasicUsage");
+    share->click();
+    EXPECT_EQ(status(), "Sharing basic usage: on");
+    share->click();
+    EXPECT_EQ(status(), "Sharing basic usage: off");
+    QProcess::execute(veltrix, {"usage-data", "on"});
+    GeneralPane reopened(defaults, suite);
+    EXPECT_TRUE(reopened.findChild<QCheckBox*>("shareBasicUsage")->isChecked());
+}
+
+}  // namespace
+}  // namespace veltrix::ui
+
+namespace veltrix {
+namespace {
+
+AppBundle configuredBundle(const std::string& feed) {
+    AppBundle bundle;
+    bundle.identifier = "app.veltrix.Veltrix";
+    bundle.info.emplace("CFBundleShortVersionString", std::string("1.2.0"));
+    bundle.info.emplace("CFBundleVersion", std::string("12"));
+    bundle.info.emplace(std::string(feedURLKey), feed);
+    bundle.info.emplace(std::string(publicKeyKey), std::string("YSBtYWRlLXVwIHNpZ25pbmcga2V5OiAzMiBieXRlcyE="));
+    return bundle;
+}
+
+class UpdaterTest : public ::testing::Test {
+protected:
+    AppUpdater::Options trusting(const testing::HttpsTestServer& server) {
+        AppUpdater::Options options;
+        options.ssl.setCaCertificates(QSslCertificate::fromData(QByteArray::fromStdString(server.certificatePem())));
+        options.timeout = std::chrono::seconds(5);
+        return options;
+    }
+    UpdateCheckOutcome checkWith(AppUpdater& updater) {
+        QSignalSpy changed(&updater, &AppUpdater::canCheckChanged);
+        updater.checkForUpdates();
+        EXPECT_FALSE(updater.canCheck());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return updater.canCheck(); }, 10000));
+        return updater.outcome().value_or(UpdateCheckOutcome::checking());
+    }
+    QTemporaryDir config;
+    ui::UserDefaults defaults{DefaultsStore("app.test", config.path().toStdString())};
+};
+
+TEST_F(UpdaterTest, AnUnconfiguredBuildNeverChecks) {
+    AppUpdater updater(AppBundle{}, defaults);
+    EXPECT_FALSE(updater.isConfigured());
+    EXPECT_FALSE(updater.canCheck());
+    updater.checkForUpdates();
+    EXPECT_EQ(updater.outcome(), std::nullopt);
+    updater.setAutomaticallyChecks(true);
+    EXPECT_FALSE(updater.automaticallyChecks());
+}
+
+TEST_F(UpdaterTest, ReadsTheFeedOverVerifiedHttps) {
+    testing::HttpsTestServer server;
+    server.answerWith("application/xml", R"(<?xml version="1.0"?>
+<rss xmlns:u="http://example.com/update"><channel>
+<item><title>1.1</title><enclosure url="https://example.com/a" u:shortVersionString="1.1.0"/></item>
+<item><title>1.10</title><u:shortVersionString>1.10.0</u:shortVersionString></item>
+</channel></rss>)");
+    AppUpdater updater(configuredBundle(server.baseURL() + "/feed.xml"), defaults, trusting(server));
+    EXPECT_TRUE(updater.canCheck());
+    EXPECT_EQ(checkWith(updater), UpdateCheckOutcome::updateAvailable("1.10.0"));
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].method, "GET");
+    EXPECT_EQ(server.requests()[0].path, "/feed.xml");
+
+    server.answerWith("application/xml", R"(<rss><channel><item shortVersionString="1.2.0"/></channel></rss>)");
+    EXPECT_EQ(checkWith(updater).kind, UpdateCheckOutcome::Kind::upToDate);
+
+    // The same server without trust in its certificate gets no answer read.
+    AppUpdater untrusting(configuredBundle(server.baseURL() + "/feed.xml"), defaults);
+    EXPECT_EQ(checkWith(untrusting).kind, UpdateCheckOutcome::Kind::failed);
+}
+
+TEST_F(UpdaterTest, AnInvalidFeedAddressIsReportedAndNothingIsFetched) {
+    AppUpdater updater(configuredBundle("http://example.com/feed.xml"), defaults);
+    EXPECT_TRUE(updater.isConfigured());
+    updater.checkForUpdates();
+    ASSERT_TRUE(updater.outcome());
+    EXPECT_EQ(updater.outcome()->kind, UpdateCheckOutcome::Kind::unavailable);
+    EXPECT_FALSE(updater.outcome()->message().empty());
+    EXPECT_TRUE(updater.canCheck());
+}
+
+TEST_F(UpdaterTest, AServerThatNeverAnswersTimesOut) {
+    testing::HttpsTestServer server(testing::HttpsTestServer::Mode::silent);
+    auto options = trusting(server);
+    options.timeout = std::chrono::milliseconds(300);
+    AppUpdater updater(configuredBundle(server.baseURL() + "/feed.xml"), defaults, options);
+    EXPECT_EQ(checkWith(updater).kind, UpdateCheckOutcome::Kind::timedOut);
+}
+
+TEST(AppUpdaterVersions, NewerByNumbers) {
+    EXPECT_TRUE(AppUpdater::isNewer("1.10.0", "1.9.3"));
+    EXPECT_FALSE(AppUpdater::isNewer("1.2", "1.2.0"));
+    EXPECT_FALSE(AppUpdater::isNewer("1.0.9", "1.1.0"));
+    EXPECT_EQ(AppUpdater::newestVersion("<rss><channel/></rss>"), std::nullopt);
+    EXPECT_EQ(AppUpdater::newestVersion("<rss><unclosed>"), std::nullopt);
+}
+
+TEST(SingleInstance, ALaterLaunchHandsItsFoldersOver) {
+    QTemporaryDir runtime;
+    const QString name = runtime.filePath("app.test.instance");
+    SingleInstance second(name);
+    EXPECT_FALSE(second.handOver({"/a"}, 200));  // nobody runs yet
+    SingleInstance first(name);
+    ASSERT_TRUE(first.listen());
+    QSignalSpy received(&first, &SingleInstance::foldersReceived);
+    bool handed = false;
+    std::thread later([&] { handed = SingleInstance(name).handOver({"/p/one", "/p/two words"}); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() == 1; }, 5000));
+    later.join();
+    EXPECT_TRUE(handed);
+    EXPECT_EQ(received.at(0).at(0).toStringList(), (QStringList{"/p/one", "/p/two words"}));
+}
+
+}  // namespace
+}  // namespace veltrix

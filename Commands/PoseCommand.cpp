@@ -89,10 +89,9 @@ void PoseListCommand::run(CommandIO& io) {
 
 CommandInfo PoseImportCommand::info() const {
     return {"import", "Import device mockups as poses: into the project's poses/, or into your library with --library.",
-            "Takes the Figma plugin's .zip, a pose folder, a PNG device frame whose screen is see-through (Apple's "
-            "Product Bezels, fastlane's frameit frames, most frame packs), a frame repo's frame + mask + template.json "
-            "folder (device-frames-media), or a folder holding any number of them. A frame's screen is found in the "
-            "picture; one it isn't sure about is refused with the reasons until you look at it (--preview) and pass "
+            "Takes a zip of a pose, a pose folder, a PNG device frame whose screen is see-through (most frame "
+            "packs), a frame folder with its frame, mask and template.json, or a folder holding any number of "
+            "them. A frame's screen is found in the picture; one it isn't sure about is refused with the reasons until you look at it (--preview) and pass "
             "--accept-doubts, or give its corners with --corners."};
 }
 

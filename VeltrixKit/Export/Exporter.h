@@ -97,7 +97,7 @@ struct Exporter {
     };
 
     ProjectBundle bundle;
-    ExportLayout layout = ExportLayout::fastlane;
+    ExportLayout layout = ExportLayout::upload;
     bool checksPreflight = true;
     // Replaceable so a caller (a test) can stand a failure in; each throws
     // the file system's error.

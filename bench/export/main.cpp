@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
     writeAtomically(outputRoot / "store.t" / "manifest.json", RenderManifest::encoded(rendered));
     const fs::path framed = outputRoot / "store.t";
 
-    Exporter exporter(bundle, ExportLayout::fastlane);
+    Exporter exporter(bundle, ExportLayout::upload);
     exporter.checksPreflight = false;
     // Three rounds, the order of export and cp swapped each round: on this
     // machine whichever copy runs second after a sync runs slower.
@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
     const double cpFirst = median(cpFirsts);
     const double cpAgain = median(cpAgains);
 
-    std::printf("%zu pictures, %.0f MB, fastlane layout, checks as under --ignore-preflight; medians of 3\n", first.written, megabytes);
+    std::printf("%zu pictures, %.0f MB, upload layout, checks as under --ignore-preflight; medians of 3\n", first.written, megabytes);
     report("export into a new folder", first, cpFirst, megabytes);
     report("export into the same folder", again, cpAgain, megabytes);
     std::printf("goal: the first export at least 0.80 of cp's throughput: %s\n",

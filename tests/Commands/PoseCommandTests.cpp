@@ -116,7 +116,7 @@ TEST(PoseCommandTest, RefusalsAndUsage) {
     const std::vector<Case> cases{
         {{"pose", "import", "--library", "-p", p, "x.png"}, 64, "Error: Pass --project or --library, not both.\n"},
         {{"pose", "import", "-p", p, (f.root / "notes.txt").string()}, 1,
-         "Skipped notes.txt: notes.txt isn't a pose: drop the .zip the Figma plugin saved, a pose folder, a PNG device "
+         "Skipped notes.txt: notes.txt isn't a pose: drop a zip of a pose, a pose folder, a PNG device "
          "frame or a folder of them.\nError: Nothing to import.\n"},
         {{"pose", "import", "-p", p, (f.root / "two").string(), "--name", "x"}, 1,
          "Error: --name and --corners are for one pose; these hold 2.\n"},

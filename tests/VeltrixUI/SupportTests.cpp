@@ -183,7 +183,7 @@ TEST(DevelopmentHooks, SelectionValues) {
         {"set:app-store", ContentRoute::set("app-store")},
         {"template:listing", ContentRoute::templateNamed("listing")},
         {"flow:a:b", ContentRoute::flow("a:b")},
-        {"export:fastlane", ContentRoute::exportNamed("fastlane")},
+        {"export:upload", ContentRoute::exportNamed("upload")},
         {"profile:marketing", ContentRoute::profile("marketing")},
         {"devices:ipad", std::nullopt},
         {"State:x", std::nullopt},

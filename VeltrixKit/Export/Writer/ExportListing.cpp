@@ -191,7 +191,7 @@ std::vector<Exporter::Item> Exporter::items(const std::string& set, const std::o
     }
     if (!messages.empty()) throw VeltrixError::exportFailed(messages);
 
-    if (layout == ExportLayout::fastlane) return listed;
+    if (layout == ExportLayout::upload) return listed;
     std::vector<std::string> devices;
     std::map<std::string, PixelSize> sizes;
     for (const std::string& device : captureSet.devices) {

@@ -116,7 +116,7 @@ void PoseImporter::collect(const fs::path& item, std::vector<Job>& jobs, std::ve
         collectZip(item, jobs, *staging);
         return;
     }
-    refuse(name + " isn't a pose: drop the .zip the Figma plugin saved, a pose folder, a PNG device frame or a "
+    refuse(name + " isn't a pose: drop a zip of a pose, a pose folder, a PNG device frame or a "
                   "folder of them.");
 }
 

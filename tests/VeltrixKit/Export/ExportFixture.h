@@ -92,7 +92,7 @@ struct ExportFixture {
     ProjectBundle bundle() const { return ProjectBundle{root, Project::decoded(bytes(root / "project.json"))}; }
     fs::path outputRoot() const { return root / "captures"; }
     fs::path destination() const { return root / "out"; }
-    Exporter exporter(ExportLayout layout = ExportLayout::fastlane) const { return Exporter(bundle(), layout); }
+    Exporter exporter(ExportLayout layout = ExportLayout::upload) const { return Exporter(bundle(), layout); }
 
     static std::string relative(const std::string& locale, const std::string& device, const std::string& look,
                                 std::size_t index, const std::string& frame) {
@@ -149,7 +149,7 @@ struct ExportFixture {
     }
 
     std::vector<Exporter::Item> items(Appearance look = Appearance::light,
-                                      ExportLayout layout = ExportLayout::fastlane) const {
+                                      ExportLayout layout = ExportLayout::upload) const {
         return exporter(layout).items("store", std::nullopt, look);
     }
 };

@@ -31,7 +31,7 @@ TEST(ExportLayoutTest, CopperleafFolders) {
     };
     const std::string dp = "\u2033";
     const std::string cant = " (beside another iPhone, it can only be told apart as a 6.9" + dp + " or 6.5" + dp +
-                             " iPhone or a 13" + dp + " or 11" + dp + " iPad). Use the fastlane layout for this set.";
+                             " iPhone or a 13" + dp + " or 11" + dp + " iPad). Use the upload layout for this set.";
     const std::vector<Case> cases{
         {{}, {}, {}, {}},
         {{"p", "t"}, {{"p", small}, {"t", pad11}}, {{"p", "iPhone"}, {"t", "iPad"}}, {}},
@@ -40,7 +40,7 @@ TEST(ExportLayoutTest, CopperleafFolders) {
          {{"c", "iPhone"}, {"t1", "iPad Pro 12.9"}, {"t2", "iPad Pro 11"}}, {}},
         {{"b", "a"}, {{"a", big}, {"b", big}}, {},
          {"a and b would both go in Copperleaf's iPhone 17 Pro Max folder, so Copperleaf couldn't tell them apart. "
-          "Use the fastlane layout for this set."}},
+          "Use the upload layout for this set."}},
         {{"a", "b"}, {{"a", big}, {"b", small}}, {}, {"b: Copperleaf can't tell it from a" + cant}},
         {{"x", "y", "z"}, {{"x", small}, {"y", small}, {"z", small}}, {},
          {"x: Copperleaf can't tell it from y, z" + cant, "y: Copperleaf can't tell it from x, z" + cant,

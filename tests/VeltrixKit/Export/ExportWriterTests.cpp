@@ -361,7 +361,7 @@ TEST(ExportRecoveryTest, States) {
                 put(root / path, content);
             }
         }
-        const Exporter exporter(ProjectBundle{root, Project{}}, ExportLayout::fastlane);
+        const Exporter exporter(ProjectBundle{root, Project{}}, ExportLayout::upload);
         const std::string text =
             errorText([&] { exporter.recoverInterruptedSwaps(root, root / Exporter::markerFileName); });
         EXPECT_EQ(text.substr(0, c.error.size()), c.error) << c.name;

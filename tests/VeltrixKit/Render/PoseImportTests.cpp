@@ -298,7 +298,7 @@ TEST(PoseImport, ItemsThatAreNotPoses) {
     const PoseScan scan = f.importer().scan({f.root / "in" / "notes.txt", f.root / "empty", f.root / "gone.png"}, false);
     EXPECT_EQ(scan.skipped,
               (std::vector<PoseSkip>{
-                  {"notes.txt", "notes.txt isn't a pose: drop the .zip the Figma plugin saved, a pose folder, a PNG "
+                  {"notes.txt", "notes.txt isn't a pose: drop a zip of a pose, a pose folder, a PNG "
                                 "device frame or a folder of them."},
                   {"empty", "empty has no pose in it: no pose.json, no frame with a template.json, no zip and no PNG."},
                   {"gone.png", "gone.png isn't there any more."}}));

@@ -1,11 +1,5 @@
 #pragma once
-// The nine statuses a capture cell shows. Run control keeps the live state
-// of each cell around this; the palette maps each status to its look.
+// The nine statuses a capture cell shows, as CellState::Status; the palette
+// maps each status to its look.
 
-namespace veltrix::ui {
-
-struct CellState {
-    enum class Status { none, queued, running, captured, unsettled, failed, signedOut, outOfDate, needsReview };
-};
-
-}  // namespace veltrix::ui
+#include "VeltrixUI/RunControl/CellState.h"

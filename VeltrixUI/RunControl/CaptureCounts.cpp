@@ -1,0 +1,66 @@
+#include "VeltrixUI/RunControl/CaptureCounts.h"
+
+namespace veltrix::ui {
+
+namespace {
+using S = CellState::Status;
+
+bool recordCaptured(const CellState& state) {
+    return state.record && state.record->status == CellRecord::Status::captured;
+}
+}  // namespace
+
+void CaptureCounts::add(const CellState& state) {
+    ++total;
+    switch (state.result) {
+    case S::queued:
+        ++queued;
+        if (recordCaptured(state)) ++captured;
+        break;
+    case S::running:
+        ++running;
+        if (recordCaptured(state)) ++captured;
+        break;
+    case S::captured:
+    case S::outOfDate:
+    case S::needsReview: ++captured; break;
+    case S::unsettled: ++unsettled; break;
+    case S::failed: ++failed; break;
+    case S::signedOut: ++signedOut; break;
+    case S::none: break;
+    }
+    if (state.result == S::outOfDate || !state.outOfDate.empty()) ++outOfDate;
+    if (!state.problems.empty()) ++needsReview;
+    switch (state.status()) {
+    case S::unsettled:
+    case S::failed:
+    case S::signedOut:
+    case S::outOfDate:
+    case S::needsReview: ++exceptions; break;
+    default: break;
+    }
+    switch (state.result) {
+    case S::captured:
+    case S::unsettled:
+    case S::failed:
+    case S::signedOut:
+    case S::outOfDate:
+    case S::needsReview: ++finished; break;
+    default: break;
+    }
+}
+
+std::string CaptureCounts::capturedOfTotal() const {
+    return std::to_string(captured) + " of " + std::to_string(total);
+}
+
+std::optional<CellState::Status> CaptureCounts::worst() const {
+    if (failed > 0) return S::failed;
+    if (signedOut > 0) return S::signedOut;
+    if (unsettled > 0) return S::unsettled;
+    if (needsReview > 0) return S::needsReview;
+    if (outOfDate > 0) return S::outOfDate;
+    return std::nullopt;
+}
+
+}  // namespace veltrix::ui

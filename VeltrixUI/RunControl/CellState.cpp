@@ -1,0 +1,56 @@
+#include "VeltrixUI/RunControl/CellState.h"
+
+#include "VeltrixKit/Project/RawValueTable.h"
+
+#include <array>
+#include <utility>
+
+namespace veltrix::ui {
+
+namespace {
+using S = CellState::Status;
+constexpr std::array<std::pair<S, std::string_view>, 9> statusRawValues{{
+    {S::none, "none"},
+    {S::queued, "queued"},
+    {S::running, "running"},
+    {S::captured, "captured"},
+    {S::unsettled, "unsettled"},
+    {S::failed, "failed"},
+    {S::signedOut, "signedOut"},
+    {S::outOfDate, "outOfDate"},
+    {S::needsReview, "needsReview"},
+}};
+}  // namespace
+
+CellState::CellState(Status status, std::optional<std::string> message, std::optional<CellRecord> record,
+                     std::optional<RunningPhase> running, std::optional<QDateTime> landedAt,
+                     std::optional<PixelBuffer> landingFrame)
+    : result(status),
+      message(std::move(message)),
+      record(std::move(record)),
+      running(std::move(running)),
+      landedAt(std::move(landedAt)),
+      landingFrame(std::move(landingFrame)) {}
+
+CellState::Status CellState::status() const {
+    if (result != Status::captured) return result;
+    if (!problems.empty()) return Status::needsReview;
+    if (!outOfDate.empty()) return Status::outOfDate;
+    return Status::captured;
+}
+
+CellState::Status CellState::resultOf(CellRecord::Status status) {
+    switch (status) {
+    case CellRecord::Status::captured: return Status::captured;
+    case CellRecord::Status::unsettled: return Status::unsettled;
+    case CellRecord::Status::failed: return Status::failed;
+    case CellRecord::Status::skipped: return Status::signedOut;
+    }
+    return Status::failed;
+}
+
+std::string_view rawValue(CellState::Status status) { return rawValueIn(statusRawValues, status); }
+
+std::optional<CellState::Status> cellStatusFromRawValue(std::string_view raw) { return caseIn(statusRawValues, raw); }
+
+}  // namespace veltrix::ui

@@ -1,25 +1,15 @@
-#include "VeltrixUI/CaptureGrid/GridMetrics.h"
-#include "VeltrixUI/CaptureGrid/Variant.h"
-
-#include "VeltrixKit/Project/CaptureMatrix.h"
-
 #include <gtest/gtest.h>
 
+#include "VeltrixUI/CaptureGrid/GridMetrics.h"
+#include "VeltrixUI/CaptureGrid/Variant.h"
+#include "tests/support/TestCells.h"
+
 using namespace veltrix;
+using veltrix::testing::storeCell;
 using veltrix::ui::GridMetrics;
 using veltrix::ui::Variant;
 
 namespace {
-
-Cell cell(const char* frame, const char* locale, const char* device, Appearance appearance = Appearance::light) {
-    Cell c;
-    c.setName = "store";
-    c.frame.name = frame;
-    c.locale = locale;
-    c.deviceKey = device;
-    c.appearance = appearance;
-    return c;
-}
 
 GridMetrics workedExample() {
     GridMetrics metrics;
@@ -43,13 +33,14 @@ TEST(Variant, OrdersColumnsByDeviceInFirstSeenOrderWithoutSorting) {
     };
     const Case cases[] = {
         {"interleaved devices gather per device",
-         {cell("a", "fr", "phone"), cell("a", "en", "tablet"), cell("a", "de", "phone", dark), cell("b", "en", "tablet")},
+         {storeCell("a", "fr", "phone"), storeCell("a", "en", "tablet"), storeCell("a", "de", "phone", dark),
+          storeCell("b", "en", "tablet")},
          {{"fr", "phone", Appearance::light}, {"de", "phone", dark}, {"en", "tablet", Appearance::light}}},
         {"one column for the same variant on several frames",
-         {cell("a", "en", "phone"), cell("b", "en", "phone"), cell("c", "en", "phone")},
+         {storeCell("a", "en", "phone"), storeCell("b", "en", "phone"), storeCell("c", "en", "phone")},
          {{"en", "phone", Appearance::light}}},
         {"locales differing in case are two columns",
-         {cell("a", "en-GB", "phone"), cell("a", "en-gb", "phone")},
+         {storeCell("a", "en-GB", "phone"), storeCell("a", "en-gb", "phone")},
          {{"en-GB", "phone", Appearance::light}, {"en-gb", "phone", Appearance::light}}},
         {"no cells", {}, {}},
     };

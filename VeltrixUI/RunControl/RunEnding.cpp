@@ -1,0 +1,200 @@
+#include "VeltrixUI/RunControl/RunEnding.h"
+
+#include "VeltrixUI/CaptureGrid/Variant.h"
+
+#include "VeltrixKit/Core/UserLocale.h"
+#include "VeltrixKit/Project/CaptureMatrix.h"
+
+#include <unordered_set>
+
+namespace veltrix::ui {
+
+namespace {
+
+using S = CellState::Status;
+
+std::string joined(const std::vector<std::string>& fragments) {
+    std::string text;
+    for (const std::string& fragment : fragments) {
+        if (!text.empty()) text += fragmentSeparator;
+        text += fragment;
+    }
+    return text;
+}
+
+std::string counted(int count, const char* word) {
+    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+std::string ofTotal(int captured, int total) {
+    return std::to_string(captured) + " of " + std::to_string(total) + " captured";
+}
+
+std::string stoppedSummary(int captured, int total) {
+    return "Stopped" + std::string(fragmentSeparator) + ofTotal(captured, total) + " this run";
+}
+
+void append(std::vector<std::string>& to, std::vector<std::string> more) {
+    for (std::string& fragment : more) to.push_back(std::move(fragment));
+}
+
+std::optional<std::string> outOfDateFragment(int outOfDate) {
+    if (outOfDate < 1) return std::nullopt;
+    return std::to_string(outOfDate) + " out of date";
+}
+
+}  // namespace
+
+std::string RunPill::elapsed(int seconds) {
+    if (seconds < 60) return std::to_string(seconds) + " s";
+    return std::to_string(seconds / 60) + " min " + std::to_string(seconds % 60) + " s";
+}
+
+std::vector<std::string> RunPillSummary::review(int needsReview) {
+    if (needsReview < 1) return {};
+    return {std::to_string(needsReview) + (needsReview == 1 ? " needs review" : " need review")};
+}
+
+RunPillSummary::RunPillSummary(const RunPhase& phase, const CaptureCounts& counts,
+                               const std::optional<QDateTime>& lastCapture,
+                               const std::optional<std::string>& runError, bool errorOutranksCaptures) {
+    const int T = counts.total, C = counts.captured, F = counts.failed, U = counts.unsettled, S_ = counts.signedOut,
+              O = counts.outOfDate, R = counts.needsReview;
+    const bool allCaptured = T >= 1 && C == T;
+    const std::optional<std::string> outOfDate = outOfDateFragment(O);
+
+    if (const auto* stopped = phase.as<RunPhase::Stopped>()) {
+        text = stoppedSummary(stopped->captured, stopped->total);
+        return;
+    }
+    if (runError && (!allCaptured || errorOutranksCaptures)) {
+        status = S::failed;
+        text = *runError;
+        return;
+    }
+    if (F == 0 && U == 0 && S_ == 0) {
+        if (R >= 1) {
+            status = S::needsReview;
+            std::vector<std::string> fragments{allCaptured ? std::to_string(T) + " captured" : ofTotal(C, T)};
+            append(fragments, review(R));
+            if (outOfDate) fragments.push_back(*outOfDate);
+            text = joined(fragments);
+        } else if (allCaptured && outOfDate) {
+            status = S::outOfDate;
+            text = joined({std::to_string(T) + " captured", *outOfDate});
+        } else if (allCaptured) {
+            status = S::captured;
+            if (const auto* finished = phase.as<RunPhase::Finished>()) {
+                text = joined({"All " + std::to_string(T) + " captured", RunPill::elapsed(finished->seconds)});
+            } else {
+                text = std::to_string(T) + " captured";
+                if (lastCapture) {
+                    const QLocale locale = userLocale();
+                    text += fragmentSeparator +
+                            locale.toString(lastCapture->toLocalTime().time(), QLocale::ShortFormat).toStdString();
+                }
+            }
+        } else if (C < 1) {
+            text = "Not captured yet";
+        } else {
+            text = ofTotal(C, T);
+            if (outOfDate) text += fragmentSeparator + *outOfDate;
+        }
+        return;
+    }
+    status = F >= 1 ? S::failed : S_ >= 1 ? S::signedOut : S::unsettled;
+    std::vector<std::string> fragments{ofTotal(C, T)};
+    if (F >= 1) fragments.push_back(std::to_string(F) + " failed");
+    if (S_ >= 1) fragments.push_back(std::to_string(S_) + " signed out");
+    if (U >= 1) fragments.push_back(std::to_string(U) + " never settled");
+    append(fragments, review(R));
+    if (outOfDate) fragments.push_back(*outOfDate);
+    text = joined(fragments);
+}
+
+const std::set<CellState::Status>& RunEnding::problemStatuses() {
+    static const std::set<S> statuses{S::unsettled, S::failed, S::signedOut};
+    return statuses;
+}
+
+const std::set<CellState::Status>& RunEnding::lookStatuses() {
+    static const std::set<S> statuses{S::unsettled, S::failed, S::signedOut, S::needsReview};
+    return statuses;
+}
+
+RunEnding::RunEnding(std::string set, const RunPhase& phase, std::optional<RunProblem> problem,
+                     const std::vector<std::pair<std::string, CellState>>& states, int capturedThisRun, int target,
+                     int seconds)
+    : set(std::move(set)), outcome(Problems{}), seconds(seconds) {
+    CaptureCounts counts;
+    for (const auto& [id, state] : states) {
+        counts.add(state);
+        if (!firstProblem && lookStatuses().contains(state.status())) firstProblem = id;
+    }
+    const std::string duration = RunPill::elapsed(seconds);
+
+    if (phase.is<RunPhase::Stopped>()) {
+        outcome = Stopped{};
+        summary = stoppedSummary(capturedThisRun, target);
+    } else if (!problem && counts.total >= 1 && counts.captured == counts.total && counts.exceptions == 0) {
+        outcome = AllGreen{};
+        summary = joined({"All " + std::to_string(counts.total) + " captured", duration});
+    } else if (!problem) {
+        const RunPillSummary pill(RunPhase{RunPhase::Finished{capturedThisRun, target, seconds}}, counts,
+                                  std::nullopt, std::nullopt, false);
+        summary = joined({pill.text, duration});
+    } else if (*problem == RunProblem::didNotStart) {
+        outcome = *problem;
+        summary = std::string(title(*problem));
+    } else {
+        outcome = *problem;
+        std::vector<std::string> fragments{std::string(title(*problem)), ofTotal(capturedThisRun, target)};
+        append(fragments, RunPillSummary::review(counts.needsReview));
+        summary = joined(fragments);
+    }
+}
+
+RunReward::RunReward(int total, const std::vector<Cell>& ran, int seconds, std::optional<std::string> statusBarTime,
+                     std::optional<std::string> listing, const Picture& picture)
+    : id(QUuid::createUuid()),
+      total(total),
+      seconds(seconds),
+      statusBarTime(std::move(statusBarTime)),
+      listing(std::move(listing)) {
+    std::unordered_set<std::string> frameNames, deviceKeys, locales;
+    for (const Cell& cell : ran) {
+        frameNames.insert(cell.frame.name);
+        deviceKeys.insert(cell.deviceKey);
+        locales.insert(cell.locale);
+    }
+    frames = int(frameNames.size());
+    devices = int(deviceKeys.size());
+    languages = int(locales.size());
+
+    // The first frames of the first column before any other column.
+    for (const Variant& column : Variant::ordered(ran)) {
+        for (const Cell& cell : ran) {
+            if (captures.size() == 3) return;
+            if (Variant::of(cell) != column) continue;
+            if (std::optional<std::filesystem::path> file = picture(cell)) captures.push_back(std::move(*file));
+        }
+    }
+}
+
+std::string RunReward::title() const { return "All " + std::to_string(total) + " captured"; }
+
+std::string RunReward::detail() const {
+    std::string duration;
+    for (char c : RunPill::elapsed(seconds)) {
+        if (c == ' ')
+            duration += "\u00A0";
+        else
+            duration += c;
+    }
+    std::string text = counted(frames, "frame") + " on " + counted(devices, "device") + " in " +
+                       counted(languages, "language") + ", in " + duration + ".";
+    if (statusBarTime) text += " Every status bar shows " + *statusBarTime + ".";
+    return text;
+}
+
+}  // namespace veltrix::ui

@@ -54,10 +54,11 @@ TEST(CellState, MakesEverythingButTheListsFromItsArgumentsAndComparesAllFields) 
     EXPECT_EQ(made.message, "Opening the app");
     EXPECT_EQ(CellState(), CellState(S::none, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt));
 
+    using Phase = CellState::RunningPhase;
     CellState settling = made;
-    settling.running = CellState::RunningPhase{CellState::RunningPhase::Settling{{1, 3, PixelBuffer{1, 1, {1, 2, 3, 4}}}}};
+    settling.running = Phase{Phase::Settling{{1, 3, PixelBuffer{1, 1, {1, 2, 3, 4}}}}};
     CellState otherFrame = settling;
-    otherFrame.running = CellState::RunningPhase{CellState::RunningPhase::Settling{{1, 3, PixelBuffer{1, 1, {1, 2, 3, 5}}}}};
+    otherFrame.running = Phase{Phase::Settling{{1, 3, PixelBuffer{1, 1, {1, 2, 3, 5}}}}};
     EXPECT_NE(settling, otherFrame);
     EXPECT_NE(made, settling);
 }

@@ -1,0 +1,322 @@
+#include "VeltrixUI/RunControl/RunLog.h"
+
+#include "VeltrixUI/RunControl/RunEnding.h"
+
+#include "VeltrixKit/Core/UserLocale.h"
+#include "VeltrixKit/Project/CaptureMatrix.h"
+#include "VeltrixKit/Project/RawValueTable.h"
+
+#include <QString>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace veltrix::ui {
+
+namespace {
+
+constexpr std::array<std::pair<RunLog::Filter, std::string_view>, 3> filterRawValues{{
+    {RunLog::Filter::all, "All"},
+    {RunLog::Filter::steps, "Steps"},
+    {RunLog::Filter::problems, "Problems"},
+}};
+
+bool isSpaceOrTab(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
+
+QString trimmedOfSpaces(const QString& text) {
+    qsizetype first = 0, end = text.size();
+    while (first < end && isSpaceOrTab(text[first])) ++first;
+    while (end > first && isSpaceOrTab(text[end - 1])) --end;
+    return text.mid(first, end - first);
+}
+
+// The one grapheme cluster the text starts with.
+qsizetype firstClusterEnd(const QString& text) {
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype end = clusters.toNextBoundary();
+    return end < 0 ? text.size() : end;
+}
+
+std::string titleOf(const std::string& frame, const std::string& locale, const std::string& device,
+                    Appearance appearance) {
+    return frame + fragmentSeparator + locale + fragmentSeparator + device + fragmentSeparator +
+           std::string(rawValue(appearance));
+}
+
+std::string twoDigits(int value) { return {char('0' + value / 10), char('0' + value % 10)}; }
+
+const char* glyph(const std::optional<RunLog::Mark>& mark) {
+    if (!mark) return "";
+    switch (*mark) {
+    case RunLog::Mark::failed: return "\u2717 ";
+    case RunLog::Mark::warning:
+    case RunLog::Mark::unsettled: return "\u26A0\uFE0E ";
+    case RunLog::Mark::signedOut: return "\u23ED ";
+    }
+    return "";
+}
+
+// Case-insensitive in the user's locale; a composed character equals its decomposed form.
+class Search {
+public:
+    explicit Search(std::string_view text)
+        : locale_(userLocale()), key_(keyOf(trimmedOfSpaces(QString::fromUtf8(text.data(), qsizetype(text.size()))))) {}
+    bool active() const { return !key_.isEmpty(); }
+    bool foundIn(const std::string& text) const {
+        return keyOf(QString::fromStdString(text)).contains(key_, Qt::CaseSensitive);
+    }
+
+private:
+    QString keyOf(const QString& text) const {
+        return locale_.toLower(text.normalized(QString::NormalizationForm_C)).normalized(QString::NormalizationForm_C);
+    }
+    QLocale locale_;
+    QString key_;
+};
+
+}  // namespace
+
+std::string_view rawValue(RunLog::Filter filter) { return rawValueIn(filterRawValues, filter); }
+
+std::optional<RunLog::Filter> runLogFilterFromRawValue(std::string_view raw) { return caseIn(filterRawValues, raw); }
+
+bool RunLog::Group::hasProblem() const {
+    for (const Line& line : lines) {
+        if (line.kind == Kind::problem) return true;
+    }
+    return status && RunEnding::problemStatuses().contains(*status);
+}
+
+std::string RunLog::Entry::id() const {
+    if (const Line* line = std::get_if<Line>(&value)) return "line " + std::to_string(line->id);
+    return "capture " + std::get<Group>(value).cellID;
+}
+
+std::optional<RunLog::Classified> RunLog::classify(std::string_view raw, bool inCapture) {
+    const QString trimmed = trimmedOfSpaces(QString::fromUtf8(raw.data(), qsizetype(raw.size())));
+    const qsizetype clusterEnd = firstClusterEnd(trimmed);
+    const QString first = trimmed.left(clusterEnd);
+    const auto rest = [&] { return trimmedOfSpaces(trimmed.mid(clusterEnd)).toStdString(); };
+
+    if (first == u"\u2022") {
+        if (inCapture) return std::nullopt;
+        return Classified{rest(), Kind::run, std::nullopt};
+    }
+    if (first == u"\u2717") return Classified{rest(), Kind::problem, Mark::failed};
+    if (!trimmed.isEmpty() && trimmed[0] == QChar(0x26A0)) {
+        qsizetype start = 0;
+        while (start < trimmed.size() &&
+               (trimmed[start] == QChar(0x26A0) || trimmed[start] == QChar(0xFE0E) || trimmed[start] == QChar(0xFE0F)))
+            ++start;
+        const Mark mark = trimmed.contains(u"still changing") ? Mark::unsettled : Mark::warning;
+        return Classified{trimmedOfSpaces(trimmed.mid(start)).toStdString(), Kind::problem, mark};
+    }
+    if (first == u"\u23ED") return Classified{rest(), Kind::problem, Mark::signedOut};
+    if (trimmed.startsWith(u"closest:")) return Classified{trimmed.toStdString(), Kind::problem, std::nullopt};
+    if (first == u"\u2713") return Classified{rest(), Kind::step, std::nullopt};
+    if (first == u"\u25B8") return Classified{rest(), Kind::run, std::nullopt};
+    return Classified{trimmed.toStdString(), inCapture ? Kind::step : Kind::run, std::nullopt};
+}
+
+std::string RunLog::timeFormat(const QDateTime& time) {
+    const QTime local = time.toLocalTime().time();
+    return twoDigits(local.hour()) + ":" + twoDigits(local.minute()) + ":" + twoDigits(local.second());
+}
+
+RunLog::Group* RunLog::openGroup() {
+    if (!open_) return nullptr;
+    const auto group = groups_.find(*open_);
+    return group == groups_.end() ? nullptr : &group->second;
+}
+
+void RunLog::add(std::string_view text, const QDateTime& at) {
+    std::optional<Classified> classified = classify(text, open_.has_value());
+    if (!classified) return;
+    Line line{drawID(), at, std::move(classified->text), classified->kind, classified->mark};
+    ++lineCount_;
+    if (Group* group = openGroup())
+        group->lines.push_back(std::move(line));
+    else
+        slots_.push_back({std::move(line)});
+    trim();
+}
+
+void RunLog::problem(std::string text, const QDateTime& at) {
+    slots_.push_back({Line{drawID(), at, std::move(text), Kind::problem, Mark::failed}});
+    ++lineCount_;
+    trim();
+}
+
+void RunLog::started(const Cell& cell, const QDateTime& at) {
+    const std::int64_t key = drawID();
+    groups_[key] = Group{cell.id(), titleOf(cell.frame.name, cell.locale, cell.deviceKey, cell.appearance), at};
+    latest_[cell.id()] = key;
+    slots_.push_back({std::variant<Line, std::int64_t>(std::in_place_type<std::int64_t>, key)});
+    open_ = key;
+    ++lineCount_;
+    trim();
+}
+
+void RunLog::finished(const std::string& cellID, CellState::Status status) {
+    const auto key = latest_.find(cellID);
+    if (key == latest_.end()) return;
+    const auto group = groups_.find(key->second);
+    if (group == groups_.end()) return;
+    group->second.status = status;
+    group->second.didNotFinish = false;
+    if (open_ == key->second) open_.reset();
+}
+
+bool RunLog::isCapturing(const std::string& cellID) const {
+    if (!open_) return false;
+    const auto group = groups_.find(*open_);
+    return group != groups_.end() && group->second.cellID == cellID;
+}
+
+void RunLog::closeUnfinished() {
+    if (Group* group = openGroup()) group->didNotFinish = true;
+    open_.reset();
+}
+
+void RunLog::setProblems(const std::vector<PreflightProblem>& problems, const QDateTime& at) {
+    if (problems == preflight_) return;
+    preflight_ = problems;
+    checkedAt_ = at;
+    preflightLines_.clear();
+    preflightOrder_.clear();
+    for (const PreflightProblem& problem : problems) {
+        auto [lines, added] = preflightLines_.try_emplace(problem.capture);
+        if (added) preflightOrder_.push_back(problem.capture);
+        lines->second.push_back(Line{drawID(), at, std::string(veltrix::title(problem.check)) + ": " + problem.sentence,
+                                     Kind::problem, Mark::warning});
+    }
+}
+
+std::vector<RunLog::Entry> RunLog::entries() const {
+    std::vector<Entry> result;
+    std::set<std::string> attached;
+    for (const Slot& slot : slots_) {
+        if (const Line* line = std::get_if<Line>(&slot.value)) {
+            result.push_back({*line});
+            continue;
+        }
+        const std::int64_t key = std::get<std::int64_t>(slot.value);
+        const auto stored = groups_.find(key);
+        if (stored == groups_.end()) continue;
+        Group group = stored->second;
+        const auto newest = latest_.find(group.cellID);
+        const auto lines = preflightLines_.find(group.cellID);
+        if (newest != latest_.end() && newest->second == key && lines != preflightLines_.end()) {
+            group.lines.insert(group.lines.end(), lines->second.begin(), lines->second.end());
+            group.hasPreflight = true;
+            attached.insert(group.cellID);
+        }
+        result.push_back({std::move(group)});
+    }
+    for (const std::string& capture : preflightOrder_) {
+        const auto lines = preflightLines_.find(capture);
+        if (attached.contains(capture) || lines == preflightLines_.end() || lines->second.empty()) continue;
+        const auto problem = std::find_if(preflight_.begin(), preflight_.end(),
+                                          [&](const PreflightProblem& p) { return p.capture == capture; });
+        if (problem == preflight_.end()) continue;
+        result.push_back({Group{capture, titleOf(problem->frame, problem->locale, problem->device, problem->appearance),
+                                checkedAt_, CellState::Status::needsReview, false, lines->second, true}});
+    }
+    return result;
+}
+
+std::vector<RunLog::Entry> RunLog::filtered(Filter filter, std::string_view searchText) const {
+    const Search search(searchText);
+    std::vector<Entry> result;
+    for (Entry& entry : entries()) {
+        if (Line* line = std::get_if<Line>(&entry.value)) {
+            if (filter == Filter::steps) continue;
+            if (filter == Filter::problems && line->kind != Kind::problem) continue;
+            if (search.active() && !search.foundIn(line->text)) continue;
+            result.push_back(std::move(entry));
+            continue;
+        }
+        Group& group = std::get<Group>(entry.value);
+        if (filter == Filter::problems && !group.hasProblem()) continue;
+        const bool titleMatches = search.active() && search.foundIn(group.title);
+        std::vector<Line> retained;
+        for (Line& line : group.lines) {
+            const bool passesFilter = filter != Filter::problems || line.kind == Kind::problem;
+            const bool passesSearch = !search.active() || titleMatches || search.foundIn(line.text);
+            if (passesFilter && passesSearch) retained.push_back(std::move(line));
+        }
+        if (search.active() && !titleMatches && retained.empty()) continue;
+        group.lines = std::move(retained);
+        result.push_back(std::move(entry));
+    }
+    return result;
+}
+
+std::vector<std::string> RunLog::plainLines() const {
+    std::vector<std::string> texts;
+    for (const Entry& entry : entries()) {
+        if (const Line* line = std::get_if<Line>(&entry.value)) {
+            texts.push_back(line->text);
+            continue;
+        }
+        for (const Line& line : std::get<Group>(entry.value).lines) texts.push_back(line.text);
+    }
+    return texts;
+}
+
+std::string RunLog::text(const std::vector<Entry>& entries, const std::optional<std::set<std::string>>& only) {
+    const auto chosen = [&](const std::string& id) { return !only || only->contains(id); };
+    const auto lineText = [](const Line& line, const char* indent) {
+        return timeFormat(line.time) + indent + glyph(line.mark) + line.text;
+    };
+    std::vector<std::string> out;
+    for (const Entry& entry : entries) {
+        if (const Line* line = std::get_if<Line>(&entry.value)) {
+            if (chosen(entry.id())) out.push_back(lineText(*line, "  "));
+            continue;
+        }
+        const Group& group = std::get<Group>(entry.value);
+        const bool header = chosen(entry.id());
+        if (header) out.push_back(timeFormat(group.started) + "  " + group.title);
+        for (const Line& line : group.lines) {
+            if (header || chosen(Entry{line}.id())) out.push_back(lineText(line, "    "));
+        }
+    }
+    std::string text;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (i > 0) text += '\n';
+        text += out[i];
+    }
+    return text;
+}
+
+void RunLog::trim() {
+    while (lineCount_ > maxLines && !slots_.empty()) {
+        const Slot& first = slots_.front();
+        if (std::holds_alternative<Line>(first.value)) {
+            slots_.pop_front();
+            --lineCount_;
+            continue;
+        }
+        const std::int64_t key = std::get<std::int64_t>(first.value);
+        const auto group = groups_.find(key);
+        if (group == groups_.end()) {
+            slots_.pop_front();
+            continue;
+        }
+        std::vector<Line>& lines = group->second.lines;
+        if (!lines.empty() && (slots_.size() == 1 || open_ == key)) {
+            lines.erase(lines.begin());
+            --lineCount_;
+            continue;
+        }
+        lineCount_ -= 1 + int(lines.size());
+        const auto newest = latest_.find(group->second.cellID);
+        if (newest != latest_.end() && newest->second == key) latest_.erase(newest);
+        groups_.erase(group);
+        if (open_ == key) open_.reset();
+        slots_.pop_front();
+    }
+}
+
+}  // namespace veltrix::ui

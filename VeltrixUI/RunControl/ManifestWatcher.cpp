@@ -1,0 +1,127 @@
+#include "VeltrixUI/RunControl/ManifestWatcher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace veltrix::ui {
+
+// One file-system watcher for every manifest watcher of the application:
+// inotify instances are few. Folders are shared by path; each is watched while
+// some manifest watcher wants it.
+class FolderEvents {
+public:
+    static FolderEvents& shared() {
+        static FolderEvents* events = new FolderEvents;
+        return *events;
+    }
+
+    bool add(const QString& path, ManifestWatcher* watcher) {
+        if (!isWatching(path) && !system_.addPath(path)) return false;
+        subscribers_[path].push_back(watcher);
+        return true;
+    }
+
+    void remove(const QString& path, ManifestWatcher* watcher) {
+        const auto found = subscribers_.find(path);
+        if (found == subscribers_.end()) return;
+        std::erase(found->second, watcher);
+        if (!found->second.empty()) return;
+        subscribers_.erase(found);
+        if (isWatching(path)) system_.removePath(path);
+    }
+
+    // False once the folder went away: the system drops a watch whose folder
+    // was removed or moved, even when a new folder takes its path (and maybe
+    // its inode number).
+    bool isWatching(const QString& path) const { return system_.directories().contains(path); }
+
+private:
+    FolderEvents() {
+        QObject::connect(&system_, &QFileSystemWatcher::directoryChanged, &system_,
+                         [this](const QString& path) { deliver(path); });
+    }
+
+    void deliver(const QString& path) {
+        const auto found = subscribers_.find(path);
+        if (found == subscribers_.end()) return;
+        // Handling an event may move watchers to other folders.
+        const std::vector<ManifestWatcher*> told = found->second;
+        for (ManifestWatcher* watcher : told)
+            if (isSubscribed(path, watcher)) watcher->folderChanged();
+    }
+
+    bool isSubscribed(const QString& path, ManifestWatcher* watcher) const {
+        const auto found = subscribers_.find(path);
+        return found != subscribers_.end() && std::ranges::find(found->second, watcher) != found->second.end();
+    }
+
+    QFileSystemWatcher system_;
+    std::map<QString, std::vector<ManifestWatcher*>> subscribers_;
+};
+
+ManifestWatcher::ManifestWatcher(std::filesystem::path manifest, std::function<void()> onChange,
+                                 std::chrono::milliseconds quiet, QObject* parent)
+    : QObject(parent), manifest_(std::move(manifest)), onChange_(std::move(onChange)), pending_(new QTimer(this)) {
+    pending_->setSingleShot(true);
+    pending_->setTimerType(Qt::PreciseTimer);
+    pending_->setInterval(quiet);
+    connect(pending_, &QTimer::timeout, this, [this] {
+        const std::function<void()> call = onChange_;  // the owner may drop this watcher from the call
+        if (call) call();
+    });
+    attach();
+}
+
+ManifestWatcher::~ManifestWatcher() { detach(); }
+
+std::optional<ManifestWatcher::Folder> ManifestWatcher::nearestFolder(const std::filesystem::path& manifest) {
+    const QString file = QDir::cleanPath(QDir::current().absoluteFilePath(QFile::decodeName(manifest.native().c_str())));
+    QString candidate = QFileInfo(file).path();
+    while (true) {
+        struct stat status {};
+        if (::stat(QFile::encodeName(candidate).constData(), &status) == 0 && S_ISDIR(status.st_mode))
+            return Folder{candidate, static_cast<std::uint64_t>(status.st_ino)};
+        if (candidate == QStringLiteral("/")) return std::nullopt;
+        candidate = QFileInfo(candidate).path();
+    }
+}
+
+void ManifestWatcher::revalidate() {
+    const std::optional<Folder> nearest = nearestFolder(manifest_);
+    if (!nearest) return;
+    if (attached_ && watched_ == nearest && FolderEvents::shared().isWatching(nearest->path)) return;
+    attach();
+}
+
+void ManifestWatcher::attach() {
+    detach();
+    const std::optional<Folder> nearest = nearestFolder(manifest_);
+    if (!nearest || !FolderEvents::shared().add(nearest->path, this)) return;
+    watched_ = nearest;
+    attached_ = true;
+    changed();
+}
+
+void ManifestWatcher::detach() {
+    if (!attached_) return;
+    FolderEvents::shared().remove(watched_->path, this);
+    attached_ = false;
+}
+
+void ManifestWatcher::folderChanged() {
+    revalidate();
+    changed();
+}
+
+void ManifestWatcher::changed() { pending_->start(); }
+
+}  // namespace veltrix::ui

@@ -1,0 +1,57 @@
+#pragma once
+// Tells its owner, on the main thread, that something changed around one
+// set's run manifest, a quiet interval after the last change. The watch sits
+// on the nearest folder of the manifest's path that exists, never on the file,
+// so a set that has never run is watched through its output root.
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+class QTimer;
+
+namespace veltrix::ui {
+
+class ManifestWatcher : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds standardQuiet{1000};
+
+    // Attaches at once; a successful attach also schedules one call. `quiet`
+    // is how long changes must rest before `onChange` runs.
+    ManifestWatcher(std::filesystem::path manifest, std::function<void()> onChange,
+                    std::chrono::milliseconds quiet = standardQuiet, QObject* parent = nullptr);
+    ~ManifestWatcher() override;
+
+    // Moves the watch when the nearest existing folder is now another path or
+    // another folder at the same path; else leaves it.
+    void revalidate();
+
+private:
+    friend class FolderEvents;
+    struct Folder {
+        QString path;
+        std::uint64_t inode = 0;
+        bool operator==(const Folder&) const = default;
+    };
+
+    // The nearest existing folder on the manifest's path, above the manifest.
+    static std::optional<Folder> nearestFolder(const std::filesystem::path& manifest);
+    void attach();
+    void detach();
+    void folderChanged();
+    void changed();
+
+    const std::filesystem::path manifest_;
+    const std::function<void()> onChange_;
+    bool attached_ = false;
+    std::optional<Folder> watched_;
+    QTimer* pending_;
+};
+
+}  // namespace veltrix::ui

@@ -8,8 +8,26 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
+#include <ostream>
 #include <set>
+
+namespace veltrix {
+// Readable failures: each map as {current: on disk}.
+inline void PrintTo(const PendingRenames& renames, std::ostream* out) {
+    const auto names = [&](const char* title, const PendingRenames::NameMap& map) {
+        *out << title << "{";
+        for (const auto& [current, onDisk] : map) *out << current << ":" << onDisk << " ";
+        *out << "} ";
+    };
+    names("sets", renames.sets);
+    for (const auto& [set, frames] : renames.frames) names(("frames of " + set).c_str(), frames);
+    names("states", renames.states);
+    names("profiles", renames.profiles);
+    names("flows", renames.flows);
+}
+}  // namespace veltrix
 
 namespace veltrix::ui::testing {
 
@@ -162,6 +180,22 @@ public:
     bool isAnyRunActive() const override { return runActive; }
     bool isActiveRun(const std::string& set) const override { return activeSet == set; }
     int capturedCount(const std::string& set) override { return captured[set]; }
+};
+
+// A loaded sample project and edits one second apart, so each is a step.
+struct Edits {
+    TestStore store;
+    Edits() { store.load(sampleProject()); }
+    void edit(const std::function<void(Project&)>& change) {
+        Project p = store.project();
+        change(p);
+        store.setProject(p);
+        store.time.advance(1);
+    }
+    void step(const std::function<void()>& change) {
+        change();
+        store.time.advance(1);
+    }
 };
 
 }  // namespace veltrix::ui::testing

@@ -139,7 +139,9 @@ std::string freeName(const EditingStore& store, const std::string& base, Editabl
         }
     }
     std::string candidate = ItemNames::unique(base, taken);
-    while (nameProblem(store, kind, candidate)) {
+    // A base whose very form is refused (a leading dot, a stray character)
+    // stays refused whatever number follows it; the caller's check says why.
+    while (!ItemNames::problem(candidate, kind, {}) && nameProblem(store, kind, candidate)) {
         taken.insert(ItemNames::lowered(candidate));
         candidate = ItemNames::unique(base, taken);
     }

@@ -10,6 +10,8 @@ namespace veltrix::ui {
 
 namespace {
 
+using DiskMap = decltype(DiskNames::names);
+
 template <class Map>
 bool hasKey(const Map* map, const std::string& name) {
     return map && map->contains(name);
@@ -22,42 +24,46 @@ bool hasFrame(const CaptureSet* set, const std::string& name) {
 
 // Keeps the identities of names still listed and gives the others fresh
 // ones; a fresh one inherits the on-disk name when the saved project has the
-// name and no kept item still carries it.
-template <class Names, class InSaved>
-Identity::Names give(std::map<QUuid, std::string>& disk, const Names& listed, const Identity::Names& current,
+// name and no kept item still carries it. `nameOf` reads an item's name.
+template <class Items, class NameOf, class InSaved>
+Identity::Names give(DiskMap& disk, const Items& listed, NameOf nameOf, const Identity::Names& current,
                      InSaved inSaved) {
     Identity::Names kept;
-    for (const auto& name : listed)
+    bool fresh = false;
+    for (const auto& item : listed) {
+        const std::string& name = nameOf(item);
         if (auto it = current.find(name); it != current.end()) kept.insert(*it);
+        else fresh = true;
+    }
+    if (!fresh) return kept;  // the common edit: every name keeps its identity
     std::set<std::string> held;
     for (const auto& [name, id] : kept)
         if (auto it = disk.find(id); it != disk.end()) held.insert(it->second);
-    for (const auto& name : listed) {
+    for (const auto& item : listed) {
+        const std::string& name = nameOf(item);
         if (kept.contains(name)) continue;
-        const QUuid fresh = QUuid::createUuid();
-        if (inSaved(name) && !held.contains(name)) disk[fresh] = name;
-        kept.emplace(name, fresh);
+        const QUuid id = QUuid::createUuid();
+        if (inSaved(name) && !held.contains(name)) disk[id] = name;
+        kept.emplace(name, id);
     }
     return kept;
 }
 
 template <class Map>
-Identity::Names giveKind(std::map<QUuid, std::string>& disk, const Map& items, const Identity::Names& current,
-                         const Map* savedItems) {
-    std::vector<std::string> listed;
-    listed.reserve(items.size());
-    for (const auto& entry : items) listed.push_back(entry.first);
-    return give(disk, listed, current, [&](const std::string& name) { return hasKey(savedItems, name); });
+Identity::Names giveKind(DiskMap& disk, const Map& items, const Identity::Names& current, const Map* savedItems) {
+    return give(
+        disk, items, [](const auto& entry) -> const std::string& { return entry.first; }, current,
+        [&](const std::string& name) { return hasKey(savedItems, name); });
 }
 
 template <class Map>
-void recordSaved(std::map<QUuid, std::string>& disk, const Identity::Names& ids, const Map& items) {
+void recordSaved(DiskMap& disk, const Identity::Names& ids, const Map& items) {
     for (const auto& [name, id] : ids)
         if (items.contains(name)) disk[id] = name;
 }
 
 template <class Map>
-void addPending(PendingRenames::NameMap& out, const std::map<QUuid, std::string>& disk, const Map& items,
+void addPending(PendingRenames::NameMap& out, const DiskMap& disk, const Map& items,
                 const Identity::Names& ids) {
     for (const auto& entry : items) {
         auto id = ids.find(entry.first);
@@ -81,13 +87,12 @@ Identity DiskNames::normalize(const Identity& identity, const std::optional<Proj
         if (auto onDisk = names.find(setID); onDisk != names.end() && old) {
             if (auto it = old->sets.find(onDisk->second); it != old->sets.end()) counterpart = &it->second;
         }
-        std::vector<std::string> frameNames;
-        frameNames.reserve(set.frames.size());
-        for (const auto& frame : set.frames) frameNames.push_back(frame.name);
         static const Identity::Names none;
         auto current = identity.frames.find(setID);
-        Identity::Names frames = give(names, frameNames, current == identity.frames.end() ? none : current->second,
-                                      [&](const std::string& name) { return hasFrame(counterpart, name); });
+        Identity::Names frames = give(
+            names, set.frames, [](const Frame& frame) -> const std::string& { return frame.name; },
+            current == identity.frames.end() ? none : current->second,
+            [&](const std::string& name) { return hasFrame(counterpart, name); });
         for (const auto& entry : frames) frameSets[entry.second] = setID;
         out.frames.emplace(setID, std::move(frames));
     }
@@ -125,7 +130,7 @@ void DiskNames::displaced(const PendingRenames::FrameNames& moves, const Working
         auto set = working.identity.sets.find(setName);
         if (set == working.identity.sets.end()) continue;
         const QUuid setID = set->second;
-        std::set<QUuid> live;
+        std::set<QUuid, IdOrder> live;
         if (auto frames = working.identity.frames.find(setID); frames != working.identity.frames.end())
             for (const auto& entry : frames->second) live.insert(entry.second);
         for (const auto& [frameName, asideName] : frameMoves) {

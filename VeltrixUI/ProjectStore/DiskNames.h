@@ -11,10 +11,10 @@
 
 #include <QUuid>
 
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 namespace veltrix {
 struct Project;
@@ -23,8 +23,8 @@ struct Project;
 namespace veltrix::ui {
 
 struct DiskNames {
-    std::map<QUuid, std::string> names{};  // every kind in the one map
-    std::map<QUuid, QUuid> frameSets{};    // frame identity to its set's
+    std::unordered_map<QUuid, std::string, IdHash> names{};  // every kind in the one map
+    std::unordered_map<QUuid, QUuid, IdHash> frameSets{};    // frame identity to its set's
 
     // The identity of `project`, keeping what `identity` gave names still
     // present; a new name the saved project has takes over that saved item's

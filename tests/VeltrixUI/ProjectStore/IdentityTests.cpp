@@ -76,7 +76,7 @@ TEST_F(IdentityTest, StateCopiesFollowTheCopyThroughDeletionUndoAndSave) {
     step([&] { copy = ItemEditing::duplicate(store, EditableKind::state, "cart"); });
     ASSERT_EQ(copy, "cart-copy");
     const QUuid copyID = store.identity().states.at(*copy);
-    EXPECT_EQ(store.identity().stateCopies, (std::map<QUuid, std::string>{{copyID, "states/cart"}}));
+    EXPECT_EQ(store.identity().stateCopies, (IdMap<std::string>{{copyID, "states/cart"}}));
     step([&] { ItemEditing::deleteItem(store, EditableKind::state, *copy); });
     EXPECT_TRUE(store.identity().stateCopies.empty());
     store.undo.undo();

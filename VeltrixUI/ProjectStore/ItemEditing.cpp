@@ -131,6 +131,7 @@ void addSet(EditingStore& store, const std::string& name, CaptureSet set) {
 
 std::optional<std::string> duplicate(EditingStore& store, EditableKind kind, const std::string& name) {
     const auto& current = store.working().project;
+    if (!current) return std::nullopt;
     if (kind == EditableKind::templateFile) {
         auto content = store.templateContent(name);
         if (!content) return std::nullopt;
@@ -138,7 +139,6 @@ std::optional<std::string> duplicate(EditingStore& store, EditableKind kind, con
         store.addTemplate(copy, std::move(*content));
         return copy;
     }
-    if (!current) return std::nullopt;
     const bool exists = kind == EditableKind::set       ? current->sets.contains(name)
                         : kind == EditableKind::flow    ? current->flows.contains(name)
                         : kind == EditableKind::profile ? current->profiles.contains(name)

@@ -137,7 +137,9 @@ TEST_F(ItemEditingTest, FreeSetNamesSkipOutputFoldersAndHeldNames) {
     makeFolder("captures/untitled-set");
     makeFile("captures/.hidden-thing");
     EXPECT_EQ(ItemEditing::freeName(store, "untitled-set", EditableKind::set), "untitled-set-2");
+    // A base no number can make acceptable comes back at once for the caller's check to refuse.
     EXPECT_EQ(ItemEditing::freeName(store, ".hidden-thing", EditableKind::set), ".hidden-thing-2");
+    EXPECT_EQ(ItemEditing::freeName(store, "_drafts", EditableKind::set), "_drafts");
     EXPECT_EQ(ItemEditing::freeName(store, "untitled-set", EditableKind::flow), "untitled-set");
 
     step([&] { ItemEditing::rename(store, EditableKind::set, "a", "c"); });
@@ -168,6 +170,9 @@ TEST_F(ItemEditingTest, DuplicatesAreNamedCopyAndCopyTheirContent) {
     EXPECT_EQ(ItemEditing::duplicate(store, EditableKind::templateFile, "listing"), "listing-copy");
     EXPECT_EQ(store.templateContent("listing-copy"), edited);
     EXPECT_EQ(ItemEditing::duplicate(store, EditableKind::templateFile, "missing"), std::nullopt);
+    store.setProject(std::nullopt);
+    EXPECT_EQ(ItemEditing::duplicate(store, EditableKind::templateFile, "listing"), std::nullopt);
+    EXPECT_EQ(ItemEditing::add(store, EditableKind::flow), std::nullopt);
 }
 
 TEST_F(ItemEditingTest, NewTemplatesPickAPoseThatFitsTheFirstDevice) {

@@ -1,0 +1,241 @@
+#pragma once
+// The owner of one capture set's runs: starts the engine on a list of the
+// set's cells on a thread of its own, claims the simulators the run needs,
+// turns the engine's reports into the live state of every cell, stops a run
+// on request and works out how the run ended. Main thread only, except the
+// update sink, which any thread may call.
+
+#include "VeltrixKit/Core/Cancellation.h"
+#include "VeltrixKit/Project/CaptureMatrix.h"
+#include "VeltrixKit/Project/ProjectBundle.h"
+#include "VeltrixKit/Records/EnvironmentFacts.h"
+#include "VeltrixUI/RunControl/CellBox.h"
+#include "VeltrixUI/RunControl/RunEnding.h"
+#include "VeltrixUI/RunControl/RunLog.h"
+#include "VeltrixUI/RunControl/RunPhase.h"
+#include "VeltrixUI/RunControl/RunUpdate.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class QTimer;
+
+namespace veltrix {
+struct CaptureRunner;
+struct FailureReason;
+}  // namespace veltrix
+
+namespace veltrix::ui {
+
+class SimulatorClaims;
+
+class RunController : public QObject {
+    Q_OBJECT
+public:
+    using Update = RunUpdate;
+    // Appends to the run's inbox; callable from any thread.
+    using Sink = std::function<void(Update)>;
+    using MakeRunner = std::function<CaptureRunner(const ProjectBundle&, Sink)>;
+    using Completion = std::function<void(int captured)>;
+    // What a run calls on its own thread: the engine's run of the target cells.
+    using Engine = std::function<void(const Cancellation&)>;
+    using MakeEngine = std::function<Engine(Sink)>;
+    using CellStates = std::vector<std::pair<std::string, CellState>>;
+
+    explicit RunController(SimulatorClaims& claims, QObject* parent = nullptr);
+    // Only reached between runs; a run still going is stopped and waited for.
+    ~RunController() override;
+
+    // ---- Running a set
+
+    // Starts a run and returns at once. Ignored while a run goes or without cells.
+    void run(const std::string& set, const std::vector<Cell>& cells, const ProjectBundle& bundle,
+             Completion completion, const MakeRunner& makeRunner);
+    // The same over any engine call: `run` wraps the runner's run in one.
+    void runEngine(const std::string& set, const std::vector<Cell>& cells, const ProjectBundle& bundle,
+                   Completion completion, const MakeEngine& makeEngine);
+    // The application's runner: the system's simulator tool, no keep-awake of
+    // its own (run attention holds it), booted simulators kept unless the
+    // user says otherwise.
+    static CaptureRunner defaultRunner(const ProjectBundle& bundle, Sink sink);
+    void cancel();
+    void dismissReward();
+    // The post-run check settled (or failed, with `checked` false).
+    void settle(bool checked);
+    void tellEnding(bool checked);
+    // Row by row (frames in `frames` order), within a row the grid's column order.
+    static std::vector<Cell> readingOrder(const std::vector<Cell>& cells, const std::vector<std::string>& frames);
+    // The engine runs in flight in the whole application.
+    static int engines();
+
+    // Called at the end of every run that started.
+    std::function<void()> onFinished;
+    // Offered by the owner from `onFinished`; shown once the post-run check lets it.
+    void holdReward(RunReward reward) { heldReward_ = std::move(reward); }
+
+    // ---- Applying run updates
+
+    void apply(Update update);
+    // In order; observers are told once for the whole batch.
+    void apply(RunUpdates updates);
+    // The same, leaving the spent updates in the list for their inbox to reuse.
+    void applyBatch(RunUpdates& updates);
+    static std::string deviceProblem(const FailureReason& reason, const std::string& key,
+                                     const std::optional<DeviceSlot>& slot, const std::string& appName);
+
+    // ---- Observed state
+
+    bool isRunning() const { return live_.isRunning; }
+    const RunPhase& phase() const { return live_.phase; }
+    int finishedCount() const { return live_.finishedCount; }
+    int targetCount() const { return live_.targetCount; }
+    int capturedCount() const { return capturedCount_; }
+    const std::optional<Cell>& currentCell() const { return live_.currentCell; }
+    const std::optional<std::string>& currentActivity() const { return live_.currentActivity; }
+    const std::optional<std::string>& currentDevice() const { return live_.currentDevice; }
+    const RunLog& runLog() const { return runLog_; }
+    const std::optional<std::string>& runError() const { return live_.runError; }
+    RunProblem runProblem() const { return live_.runProblem; }
+    // The title alone for unreadable results, else the error.
+    std::optional<std::string> runErrorAlone() const;
+    int recordsRevision() const { return live_.recordsRevision; }
+    const std::optional<RunEnding>& ending() const { return live_.ending; }
+    const std::optional<RunReward>& reward() const { return live_.reward; }
+
+    // The cell's box, made and kept when there is none.
+    CellBox& box(const std::string& cellID);
+    const std::unordered_map<std::string, std::unique_ptr<CellBox>>& boxes() const { return boxes_; }
+
+    const std::vector<Cell>& runCells() const { return runCells_; }
+    const std::set<std::string>& targetIDs() const { return targetIDs_; }
+    const std::set<std::string>& finishedIDs() const { return finishedIDs_; }
+    const std::set<std::string>& seenThisRun() const { return seenThisRun_; }
+    const std::vector<DeviceSlot>& claimed() const { return claimed_; }
+    const QDateTime& startedAt() const { return startedAt_; }
+    SimulatorClaims& claims() const { return claims_; }
+
+    // ---- Timing and the world, replaceable in tests
+
+    std::chrono::milliseconds tick{100};        // how often the inbox is drained
+    std::chrono::milliseconds checkWait{10000};  // how long an ending waits for the post-run check
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+    // Whether the application is the active one when a run ends.
+    std::function<bool()> isAppActive = [] { return false; };
+
+signals:
+    void isRunningChanged();
+    void phaseChanged();
+    void finishedCountChanged();
+    void targetCountChanged();
+    void currentCellChanged();
+    void currentActivityChanged();
+    void currentDeviceChanged();
+    void runLogChanged();
+    void runErrorChanged();
+    void runProblemChanged();
+    void recordsRevisionChanged();
+    void endingChanged();
+    void rewardChanged();
+
+    // For run attention: a run started, its progress or ending changed, an
+    // ending is told (after the post-run check, or unchecked after `checkWait`).
+    void runStarted();
+    void runChanged();
+    void endingTold(const veltrix::ui::RunEnding& ending, bool endedInFront);
+
+private:
+    struct EngineTask;
+    struct Batch;
+
+    // The observed fields but the log, published together so a batch tells
+    // each observer once.
+    struct Live {
+        bool isRunning = false;
+        RunPhase phase{};
+        int finishedCount = 0;
+        int targetCount = 0;
+        std::optional<Cell> currentCell{};
+        std::optional<std::string> currentActivity{};
+        std::optional<std::string> currentDevice{};
+        std::optional<std::string> runError{};
+        RunProblem runProblem = RunProblem::stoppedEarly;
+        int recordsRevision = 0;
+        std::optional<RunEnding> ending{};
+        std::optional<RunReward> reward{};
+    };
+    void publish(const Live& before);
+
+    struct HeldEnding {
+        std::function<RunEnding(const CellStates&)> make;
+        CellStates states;
+        bool inFront = false;
+        std::unique_ptr<QTimer> timeout;
+    };
+
+    // Running
+    void engineReturned(std::exception_ptr error);
+    void drain();
+    void endRun();
+    void holdEnding(CellStates states, std::function<RunEnding(const CellStates&)> make);
+    std::vector<DeviceSlot> slotsToClaim(const std::vector<Cell>& cells, const Project& project) const;
+
+    // Applying, within one batch
+    void applyOne(Update& update, Batch& batch);
+    void applyEvent(RunEvent& event, const QDateTime& at, Batch& batch);
+    void cellFinished(CellRecord& record, Batch& batch);
+
+    // ---- Results on disk and standing: the run's side of them
+    struct Freshness {
+        std::string set;
+        Project project;
+        EnvironmentFacts facts;
+    };
+    void updateStanding();
+    void noteUnreviewed();
+
+    // ---- Post-run check: the run's side of it
+    void forgetCheck();
+    void endPreflight();
+    CellStates checkedStates(const CellStates& states) const;
+    int needsReviewCount() const;
+
+    SimulatorClaims& claims_;
+    Live live_;
+    RunLog runLog_;
+    std::unordered_map<std::string, std::unique_ptr<CellBox>> boxes_;
+    int capturedCount_ = 0;
+    QDateTime startedAt_;
+    std::set<std::string> targetIDs_;
+    std::vector<DeviceSlot> claimed_;
+    std::map<std::string, DeviceSlot> slots_;
+    std::string set_;
+    std::string appName_;
+    std::string appBundleID_;
+    std::vector<Cell> runCells_;
+    std::set<std::string> finishedIDs_;
+    std::set<std::string> seenThisRun_;
+    std::optional<RunReward> heldReward_;
+    std::optional<HeldEnding> heldEnding_;
+    Completion completion_;
+    std::shared_ptr<EngineTask> task_;
+    std::unique_ptr<QTimer> ticker_;
+
+    // Results on disk and standing
+    std::optional<std::set<std::string>> matrix_;
+    std::optional<Freshness> latestFreshness_;
+    std::set<QUuid> lookers_;
+};
+
+}  // namespace veltrix::ui

@@ -1,0 +1,276 @@
+// Applying run updates: each engine report's effect on the cell boxes, the
+// counts, the phase, the activity line and the log, and a batch that equals
+// applying its updates one at a time.
+
+#include "tests/VeltrixUI/RunControl/RunControllerFixture.h"
+
+#include "VeltrixKit/Capture/FailureReason.h"
+
+#include <QSignalSpy>
+
+#include <map>
+#include <thread>
+
+namespace veltrix::testing {
+namespace {
+
+using ui::CellState;
+using ui::RunPhase;
+using ui::RunProblem;
+using Update = ui::RunUpdate;
+using Running = CellState::RunningPhase;
+
+class RunControllerApply : public RunControllerFixture {};
+
+TEST(RunControllerDeviceProblem, NamesTheSimulatorTheSlotNames) {
+    DeviceSlot named;
+    named.simulator = "iPhone 16";
+    DeviceSlot byID;
+    byID.udid = "ABC-123";
+    struct Case {
+        FailureReason::Case reason;
+        std::optional<DeviceSlot> slot;
+        std::string sentence;
+    };
+    const std::vector<Case> cases{
+        {FailureReason::SimulatorNotFound{}, named, "No simulator named iPhone 16"},
+        {FailureReason::SimulatorNotFound{}, byID, "No simulator named ABC-123"},
+        {FailureReason::SimulatorNotFound{}, std::nullopt, "No simulator named watch"},
+        {FailureReason::SimulatorAmbiguous{}, named, "Several simulators are named iPhone 16"},
+        {FailureReason::AppNotInstalled{}, named, "garden isn't installed on iPhone 16"},
+        {FailureReason::AppQuit{}, named, "iPhone 16 couldn't start"},
+        {FailureReason::Other{}, std::nullopt, "watch couldn't start"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ui::RunController::deviceProblem(FailureReason{c.reason}, "watch", c.slot, "garden"), c.sentence);
+}
+
+TEST_F(RunControllerApply, DeviceReportsNameTheDeviceAndKeepAStop) {
+    startHeldOpen({today});
+    controller.apply(eventAt(RunEvent::deviceStarted("phone", {"u1", "iPhone 16", "Booted", "iOS 18.2", {}})));
+    EXPECT_EQ(controller.currentDevice(), "phone: iPhone 16");
+    EXPECT_EQ(controller.phase(), (RunPhase{RunPhase::Booting{"iPhone 16"}}));
+
+    controller.apply(eventAt(RunEvent::deviceFailed("tablet", "gone", FailureReason{FailureReason::SimulatorNotFound{}})));
+    EXPECT_EQ(controller.runError(), "No simulator named ABC-123");
+    EXPECT_EQ(controller.runProblem(), RunProblem::oneDevice);
+
+    controller.cancel();
+    controller.apply(eventAt(RunEvent::deviceStarted("tablet", {"u2", "iPad Air", "Booted", "iOS 18.2", {}})));
+    EXPECT_EQ(controller.currentDevice(), "tablet: iPad Air");
+    EXPECT_EQ(controller.phase(), RunPhase{RunPhase::Stopping{}});
+    // Later reports keep the device's error.
+    controller.apply(eventAt(RunEvent::cellStarted(today)));
+    EXPECT_EQ(controller.runError(), "No simulator named ABC-123");
+    EXPECT_EQ(controller.phase(), RunPhase{RunPhase::Stopping{}});
+}
+
+TEST_F(RunControllerApply, ACellRunsThroughItsStepsAndLandsWithItsLastPreview) {
+    startHeldOpen({today, garden});
+    ui::CellBox& cellBox = controller.box(today.id());
+    QSignalSpy told(&cellBox, &ui::CellBox::stateChanged);
+    QSignalSpy activity(&controller, &ui::RunController::currentActivityChanged);
+
+    controller.apply(eventAt(RunEvent::cellStarted(today)));
+    EXPECT_EQ(stateOf(today).result, CellState::Status::running);
+    EXPECT_EQ(stateOf(today).running, Running{Running::Preparing{}});
+    EXPECT_EQ(controller.currentCell(), today);
+    EXPECT_EQ(controller.phase(), RunPhase{RunPhase::Capturing{}});
+    EXPECT_TRUE(controller.runLog().isCapturing(today.id()));
+
+    controller.apply(eventAt(RunEvent::flowStep(today, 0, 3, "Tap \u201cGarden\u201d")));
+    EXPECT_EQ(controller.currentActivity(), "Step 1 of 3 \u00B7 Tap \u201cGarden\u201d");
+    EXPECT_EQ(stateOf(today).running, (Running{Running::Step{0, 3, "Tap \u201cGarden\u201d"}}));
+
+    controller.apply(eventAt(RunEvent::settling(today, {2, 5, preview(7)})));
+    EXPECT_EQ(controller.currentActivity(), "2 of 5 stable");
+    controller.apply(eventAt(RunEvent::progress(today, "Waiting for the screen")));
+    EXPECT_EQ(stateOf(today).message, "Waiting for the screen");
+    EXPECT_EQ(told.count(), 4);
+    EXPECT_EQ(activity.count(), 2);
+
+    // The same message again is no change.
+    controller.apply(eventAt(RunEvent::progress(today, "Waiting for the screen")));
+    EXPECT_EQ(told.count(), 4);
+
+    controller.apply(eventAt(RunEvent::cellFinished(recordOf(today, CellRecord::Status::captured))));
+    const CellState& landed = stateOf(today);
+    EXPECT_EQ(landed.status(), CellState::Status::captured);
+    EXPECT_EQ(landed.landingFrame, preview(7));
+    EXPECT_EQ(landed.landedAt, now);
+    EXPECT_FALSE(landed.running);
+    EXPECT_FALSE(landed.message);
+    EXPECT_EQ(controller.finishedCount(), 1);
+    EXPECT_EQ(controller.capturedCount(), 1);
+    EXPECT_EQ(controller.recordsRevision(), 1);
+    EXPECT_TRUE(controller.finishedIDs().contains(today.id()));
+    EXPECT_FALSE(controller.seenThisRun().contains(today.id()));  // no grid looks at the set
+    EXPECT_FALSE(controller.runLog().isCapturing(today.id()));
+}
+
+TEST_F(RunControllerApply, AFinishedRecordSetsTheStatusItGives) {
+    struct Case {
+        CellRecord::Status record;
+        CellState::Status status;
+    };
+    const QDateTime earlier = QDateTime::fromSecsSinceEpoch(1'000);
+    for (const Case& c : std::vector<Case>{{CellRecord::Status::unsettled, CellState::Status::unsettled},
+                                           {CellRecord::Status::failed, CellState::Status::failed},
+                                           {CellRecord::Status::skipped, CellState::Status::signedOut}}) {
+        controller.box(today.id()).modify([&](CellState& state) { state.landedAt = earlier; });
+        startHeldOpen({today});
+        controller.apply({eventAt(RunEvent::cellStarted(today)), eventAt(RunEvent::settling(today, {1, 3, preview(1)})),
+                          eventAt(RunEvent::cellFinished(recordOf(today, c.record)))});
+        EXPECT_EQ(stateOf(today).status(), c.status);
+        EXPECT_FALSE(stateOf(today).landingFrame);
+        EXPECT_EQ(stateOf(today).landedAt, earlier);  // kept: nothing landed
+        EXPECT_EQ(controller.finishedCount(), 1);
+        EXPECT_EQ(controller.capturedCount(), 0);
+        controller.cancel();
+        waitForEnd();
+    }
+}
+
+TEST_F(RunControllerApply, ARecordOutsideTheTargetsCountsForNothing) {
+    startHeldOpen({today});
+    controller.apply(eventAt(RunEvent::cellFinished(recordOf(garden, CellRecord::Status::captured))));
+    EXPECT_EQ(stateOf(garden).status(), CellState::Status::captured);
+    EXPECT_EQ(controller.recordsRevision(), 1);
+    EXPECT_EQ(controller.finishedCount(), 0);
+    EXPECT_EQ(controller.capturedCount(), 0);
+    EXPECT_TRUE(controller.finishedIDs().empty());
+}
+
+TEST_F(RunControllerApply, MoreFinishedThanTargetedStopsAtTheTarget) {
+    startHeldOpen({today});
+    controller.apply({eventAt(RunEvent::cellFinished(recordOf(today, CellRecord::Status::captured))),
+                      eventAt(RunEvent::cellFinished(recordOf(today, CellRecord::Status::captured)))});
+    EXPECT_EQ(controller.finishedCount(), 1);
+}
+
+TEST_F(RunControllerApply, AFailureBeforeAnyCellDidNotStartAfterOneStoppedEarly) {
+    startHeldOpen({today});
+    controller.apply(Update::failed("The project is gone", now));
+    EXPECT_EQ(controller.runError(), "The project is gone");
+    EXPECT_EQ(controller.runProblem(), RunProblem::didNotStart);
+    EXPECT_EQ(controller.runLog().plainLines(), std::vector<std::string>{"The project is gone"});
+
+    controller.apply({eventAt(RunEvent::cellStarted(today)), Update::failed("The simulator quit", now)});
+    EXPECT_EQ(controller.runError(), "The simulator quit");
+    EXPECT_EQ(controller.runProblem(), RunProblem::stoppedEarly);
+}
+
+TEST_F(RunControllerApply, AnAbandonedCellClosesOnlyItsOwnGroup) {
+    startHeldOpen({today, garden});
+    controller.apply(eventAt(RunEvent::cellStarted(today)));
+    const ui::RunLog before = controller.runLog();
+    QSignalSpy logged(&controller, &ui::RunController::runLogChanged);
+    controller.apply(eventAt(RunEvent::cellAbandoned(garden)));
+    EXPECT_EQ(controller.runLog(), before);
+    EXPECT_EQ(logged.count(), 0);
+
+    controller.apply(eventAt(RunEvent::cellAbandoned(today)));
+    EXPECT_FALSE(controller.runLog().open());
+    EXPECT_TRUE(controller.runLog().groups().rbegin()->second.didNotFinish);
+    EXPECT_EQ(logged.count(), 1);
+    EXPECT_EQ(stateOf(today).result, CellState::Status::running);  // settled when the run ends
+}
+
+// A drain applies many updates at once; the cells, counts and log come out
+// as if each had been applied alone, and each box tells its observers once.
+TEST_F(RunControllerApply, ABatchEqualsItsUpdatesOneByOne) {
+    const auto updates = [&] {
+        ui::RunUpdates list;
+        for (const Cell& cell : {today, garden}) {
+            list.push_back(eventAt(RunEvent::cellStarted(cell)));
+            list.push_back(Update::log("\u2192 Launching", now));
+            list.push_back(eventAt(RunEvent::flowStep(cell, 0, 2, "Launch")));
+            list.push_back(eventAt(RunEvent::flowStep(cell, 1, 2, "Wait")));
+            list.push_back(eventAt(RunEvent::settling(cell, {1, 2, preview(3)})));
+            list.push_back(eventAt(RunEvent::progress(cell, "Settled")));
+            list.push_back(eventAt(RunEvent::cellFinished(recordOf(cell, cell == today ? CellRecord::Status::captured
+                                                                                      : CellRecord::Status::failed))));
+        }
+        list.push_back(eventAt(RunEvent::cellStarted(tablet)));
+        list.push_back(eventAt(RunEvent::settling(tablet, {0, 2, preview(9)})));
+        return list;
+    };
+
+    ui::SimulatorClaims otherClaims{ui::SimulatorClaims::Listing{}};
+    ui::RunController single(otherClaims);
+    single.clock = controller.clock;
+    single.runEngine("store", {today, garden, tablet}, bundle, {}, &RunControllerFixture::heldOpen);
+    for (Update& update : updates()) single.apply(std::move(update));
+
+    startHeldOpen({today, garden, tablet});
+    QSignalSpy todayTold(&controller.box(today.id()), &ui::CellBox::stateChanged);
+    QSignalSpy tabletTold(&controller.box(tablet.id()), &ui::CellBox::stateChanged);
+    QSignalSpy activity(&controller, &ui::RunController::currentActivityChanged);
+    controller.apply(updates());
+
+    for (const Cell& cell : {today, garden, tablet})
+        EXPECT_EQ(stateOf(cell), single.box(cell.id()).state()) << cell.id();
+    EXPECT_EQ(stateOf(tablet).running, (Running{Running::Settling{{0, 2, preview(9)}}}));
+    EXPECT_EQ(todayTold.count(), 1);
+    EXPECT_EQ(tabletTold.count(), 1);
+    EXPECT_EQ(activity.count(), 1);
+    EXPECT_EQ(controller.currentActivity(), single.currentActivity());
+    EXPECT_EQ(controller.currentCell(), single.currentCell());
+    EXPECT_EQ(controller.finishedCount(), 2);
+    EXPECT_EQ(controller.capturedCount(), single.capturedCount());
+    EXPECT_EQ(controller.recordsRevision(), 2);
+    EXPECT_EQ(controller.runLog().plainLines(), single.runLog().plainLines());
+    EXPECT_EQ(controller.runLog().lineCount(), single.runLog().lineCount());
+
+    single.cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !single.isRunning(); }, 10000));
+}
+
+}  // namespace
+}  // namespace veltrix::testing
+
+namespace veltrix::testing {
+namespace {
+
+// A replaced preview leaves with the spent update, so its inbox frees it on
+// the engine's thread when the node is reused; the box keeps only the newest.
+TEST_F(RunControllerApply, AReplacedPreviewLeavesWithTheSpentUpdate) {
+    startHeldOpen({today});
+    ui::RunUpdates updates;
+    updates.push_back(eventAt(RunEvent::cellStarted(today)));
+    updates.push_back(eventAt(RunEvent::settling(today, {1, 3, preview(1)})));
+    updates.push_back(eventAt(RunEvent::settling(today, {2, 3, preview(2)})));
+    controller.applyBatch(updates);
+    EXPECT_EQ(stateOf(today).running, (CellState::RunningPhase{CellState::RunningPhase::Settling{{2, 3, preview(2)}}}));
+    const auto& spent = std::get<Update::Event>(updates.back().value).event.as<RunEvent::Settling>()->progress;
+    EXPECT_EQ(spent.preview, preview(1));
+}
+
+TEST(RunInbox, KeepsEachThreadsOrderAndReusesSpentNodes) {
+    ui::RunInbox inbox;
+    const auto write = [&](const std::string& name) {
+        for (int line = 0; line < 500; ++line) inbox.append(Update::log(name + std::to_string(line), {}));
+    };
+    std::thread first(write, "a"), second(write, "b");
+    first.join();
+    second.join();
+    ui::RunUpdates taken = inbox.takeAll();
+    ASSERT_EQ(taken.size(), 1000u);
+    std::map<char, int> next;
+    for (const Update& update : taken) {
+        const std::string& line = std::get<Update::Log>(update.value).line;
+        EXPECT_EQ(line.substr(1), std::to_string(next[line[0]]++));
+    }
+    EXPECT_TRUE(inbox.takeAll().empty());
+
+    const Update* node = &taken.front();
+    inbox.recycle(std::move(taken));
+    inbox.append(Update::log("again", {}));
+    const ui::RunUpdates again = inbox.takeAll();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(&again.front(), node);
+    EXPECT_EQ(std::get<Update::Log>(again.front().value).line, "again");
+}
+
+}  // namespace
+}  // namespace veltrix::testing

@@ -1,0 +1,67 @@
+#pragma once
+// A set's run controller over a claims register that lists no simulators,
+// the set "store" on two device slots, and a stand-in engine that holds the
+// run open until it is stopped, so tests can apply updates by hand.
+
+#include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Setup/SimulatorClaims.h"
+#include "tests/support/TestCells.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace veltrix::testing {
+
+inline CellRecord recordOf(const Cell& cell, CellRecord::Status status) {
+    CellRecord record = CaptureRunner::identifyingRecord("com.example.garden", cell, std::nullopt, {}, std::nullopt);
+    record.status = status;
+    record.capturedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+    return record;
+}
+
+inline ui::RunUpdate eventAt(RunEvent event, int second = 0) {
+    return ui::RunUpdate::event(std::move(event), QDateTime::fromSecsSinceEpoch(1'800'000'000 + second));
+}
+
+inline PixelBuffer preview(std::uint8_t shade) { return {2, 1, std::vector<std::uint8_t>(8, shade)}; }
+
+class RunControllerFixture : public ::testing::Test {
+protected:
+    RunControllerFixture() {
+        bundle.project.app.bundleID = "com.example.garden";
+        bundle.project.devices["phone"].simulator = "iPhone 16";
+        bundle.project.devices["tablet"].udid = "ABC-123";
+        controller.clock = [this] { return now; };
+    }
+    ~RunControllerFixture() override {
+        if (controller.isRunning()) {
+            controller.cancel();
+            waitForEnd();
+        }
+    }
+
+    // An engine that only returns once the run is stopped.
+    static ui::RunController::Engine heldOpen(const ui::RunController::Sink&) {
+        return [](const Cancellation& cancellation) { cancellation.sleep(std::chrono::hours(1)); };
+    }
+    void startHeldOpen(const std::vector<Cell>& run) {
+        controller.runEngine("store", run, bundle, {}, &RunControllerFixture::heldOpen);
+        ASSERT_TRUE(controller.isRunning());
+    }
+    void waitForEnd() { ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isRunning(); }, 10000)); }
+    const ui::CellState& stateOf(const Cell& cell) { return controller.box(cell.id()).state(); }
+
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1'900'000'000);
+    ui::SimulatorClaims claims{ui::SimulatorClaims::Listing{}};
+    ui::RunController controller{claims};
+    ProjectBundle bundle;
+    const Cell today = storeCell("today", "en-US", "phone");
+    const Cell garden = storeCell("garden", "en-US", "phone");
+    const Cell tablet = storeCell("today", "en-US", "tablet");
+};
+
+}  // namespace veltrix::testing

@@ -94,7 +94,9 @@ public:
 
     void apply(Update update);
     // In order; observers are told once for the whole batch.
-    void apply(std::vector<Update> updates);
+    void apply(RunUpdates updates);
+    // The same, leaving the spent updates in the list for their inbox to reuse.
+    void applyBatch(RunUpdates& updates);
     static std::string deviceProblem(const FailureReason& reason, const std::string& key,
                                      const std::optional<DeviceSlot>& slot, const std::string& appName);
 

@@ -158,8 +158,14 @@ TEST_F(RunControllerResults, AFailureScreenshotOutsideTheOutputFolderOrMissingIs
     }
 }
 
+// Captured from another app: out of date once refreshed.
+CellRecord fromOtherApp(CellRecord record) {
+    record.app.bundleId = "com.example.other";
+    return record;
+}
+
 TEST_F(RunControllerResults, AReloadWaitsForTheSetupCheckAndIsDroppedDuringARun) {
-    writeManifest({saved(today)});
+    writeManifest({fromOtherApp(saved(today))});
     startHeldOpen({garden});
     reload();
     EXPECT_FALSE(stateOf(today).record);
@@ -173,7 +179,7 @@ TEST_F(RunControllerResults, AReloadWaitsForTheSetupCheckAndIsDroppedDuringARun)
     controller.endPreflight();
     EXPECT_EQ(controller.phase(), ui::RunPhase{ui::RunPhase::Idle{}});
     EXPECT_EQ(stateOf(today).result, S::captured);
-    // The replay is followed by the last out-of-date refresh: the record names no app.
+    // The replay is followed by the last out-of-date refresh.
     EXPECT_FALSE(stateOf(today).outOfDate.empty());
     // Replayed once only.
     std::filesystem::remove(manifestFile());
@@ -183,7 +189,7 @@ TEST_F(RunControllerResults, AReloadWaitsForTheSetupCheckAndIsDroppedDuringARun)
 
 TEST_F(RunControllerResults, TheStandingCountsOnlyTheSetsCellsOnceTheyAreKnown) {
     const Cell gone = storeCell("gone", "en-US", "phone");
-    writeManifest({saved(today), saved(gone, CellRecord::Status::failed)});
+    writeManifest({fromOtherApp(saved(today)), saved(gone, CellRecord::Status::failed)});
     reload();
     EXPECT_EQ(controller.standing().counts.total, 2);
     QSignalSpy reasonsTold(&controller.box(today.id()), &ui::CellBox::stateChanged);

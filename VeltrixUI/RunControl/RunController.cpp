@@ -136,6 +136,7 @@ void RunController::runEngine(const std::string& set, const std::vector<Cell>& c
 
     claimed_ = std::move(wanted);
     live_.isRunning = true;
+    heldLoad_.reset();
     live_.runError.reset();
     live_.runProblem = RunProblem::stoppedEarly;
 

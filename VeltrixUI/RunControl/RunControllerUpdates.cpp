@@ -119,6 +119,16 @@ struct RunController::Batch {
             return;
         }
     }
+    // Pictures a batch replaces, dressed as spent updates: they go back to the
+    // inbox with the others and are freed on the engine's thread, since a
+    // megabyte freed here costs the main thread an unmapping.
+    RunUpdates retired;
+    void retire(std::optional<PixelBuffer>& picture) {
+        if (!picture) return;
+        retired.push_back(RunUpdate::event(RunEvent::settling(Cell{}, SettleProgress{0, 0, std::move(*picture)}), {}));
+        picture.reset();
+    }
+
     bool logTouched = false;
     bool standingDue = false;
     bool progressed = false;
@@ -154,6 +164,7 @@ void RunController::applyBatch(RunUpdates& updates) {
     }
     batch.word(live_.currentActivity);
     batch.putBack(true);
+    updates.splice(updates.end(), batch.retired);
     if (batch.standingDue) updateStanding();
     publish(before);
     if (batch.logTouched) emit runLogChanged();
@@ -257,6 +268,7 @@ void RunController::cellFinished(CellRecord& record, Batch& batch) {
     old.record = std::move(record);
     old.running.reset();
     old.landedAt = std::move(landedAt);
+    batch.retire(old.landingFrame);
     old.landingFrame = std::move(landingFrame);
     const CellRecord& kept = *old.record;
     ++live_.recordsRevision;

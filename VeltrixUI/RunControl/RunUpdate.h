@@ -51,10 +51,13 @@ public:
     static constexpr std::size_t maxSpare = 16384;
 
     void append(RunUpdate update) {
-        RunUpdates node;
+        RunUpdates node, excess;
         {
             std::lock_guard lock(mutex_);
             if (!spare_.empty()) node.splice(node.end(), spare_, spare_.begin());
+            // Spares past the bound are freed here, one an append, so the
+            // main thread never frees what a spent update still holds.
+            if (spare_.size() > maxSpare) excess.splice(excess.end(), spare_, spare_.begin());
         }
         if (node.empty())
             node.push_back(std::move(update));
@@ -69,10 +72,16 @@ public:
         taken.swap(updates_);
         return taken;
     }
-    // Beyond the bound, spent updates are simply dropped.
+    // Every spent update becomes a spare, whatever the bound: freeing them
+    // here would free their previews on the main thread. Appends bring the
+    // spares back under the bound.
     void recycle(RunUpdates spent) {
         std::lock_guard lock(mutex_);
-        if (spare_.size() + spent.size() <= maxSpare) spare_.splice(spare_.end(), spent);
+        spare_.splice(spare_.end(), spent);
+    }
+    std::size_t spareCount() {
+        std::lock_guard lock(mutex_);
+        return spare_.size();
     }
 
 private:

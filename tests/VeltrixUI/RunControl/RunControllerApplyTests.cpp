@@ -272,5 +272,20 @@ TEST(RunInbox, KeepsEachThreadsOrderAndReusesSpentNodes) {
     EXPECT_EQ(std::get<Update::Log>(again.front().value).line, "again");
 }
 
+// A drain's spent updates may hold previews of a megabyte each: the main
+// thread hands them all back, and only the engine's appends free the spares
+// past the bound.
+TEST(RunInbox, SparesPastTheBoundAreFreedByAppendsNotByTheDrain) {
+    ui::RunInbox inbox;
+    const std::size_t spent = ui::RunInbox::maxSpare + 100;
+    ui::RunUpdates taken;
+    for (std::size_t i = 0; i < spent; ++i) taken.push_back(Update::log("spent", {}));
+    inbox.recycle(std::move(taken));
+    EXPECT_EQ(inbox.spareCount(), spent);
+    for (int i = 0; i < 10; ++i) inbox.append(Update::log("new", {}));
+    EXPECT_EQ(inbox.spareCount(), spent - 20);  // ten reused, ten freed
+    EXPECT_EQ(inbox.takeAll().size(), 10u);
+}
+
 }  // namespace
 }  // namespace veltrix::testing

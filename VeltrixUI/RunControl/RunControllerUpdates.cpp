@@ -153,13 +153,18 @@ void RunController::apply(RunUpdates updates) { applyBatch(updates); }
 void RunController::applyBatch(RunUpdates& updates) {
     const Live before = live_;
     Batch batch;
+    // The engine's thread wrote these updates on another core: fetching the
+    // front of the one after next while this one is applied hides most of
+    // the wait for its lines.
+    const auto prefetch = [](const Update& next) {
+        const char* bytes = reinterpret_cast<const char*>(&next);
+        for (std::size_t line = 0; line < 640; line += 64) __builtin_prefetch(bytes + line);
+        __builtin_prefetch(bytes + sizeof(Update) - 64);
+    };
+    auto ahead = updates.begin();
+    for (int i = 0; i < 2 && ahead != updates.end(); ++i) prefetch(*ahead++);
     for (auto update = updates.begin(); update != updates.end(); ++update) {
-        // The engine's thread wrote the next update; start fetching it now.
-        if (const auto next = std::next(update); next != updates.end()) {
-            const char* bytes = reinterpret_cast<const char*>(&*next);
-            __builtin_prefetch(bytes);
-            __builtin_prefetch(bytes + sizeof(Update) - 64);
-        }
+        if (ahead != updates.end()) prefetch(*ahead++);
         applyOne(*update, batch);
     }
     batch.word(live_.currentActivity);

@@ -3,7 +3,9 @@
 // run's mix as fast as it can: per cell a start, 8 flow steps, 3 settle
 // progresses with quarter-size previews, 6 log lines and the record. The main
 // thread drains the inbox every 100 ms, as a run does, and each drain is
-// timed. Goals: 10,000 updates drain in under 5 ms; no append waits over 0.1 ms.
+// timed. Then the reload of the set's results from disk (reload.cpp). Goals:
+// 10,000 updates drain in under 5 ms; no append waits over 0.1 ms; the reload
+// under 100 ms.
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixUI/RunControl/RunController.h"
@@ -25,6 +27,8 @@
 using namespace veltrix;
 using veltrix::ui::RunController;
 using veltrix::ui::RunUpdate;
+
+bool timeReload();  // reload.cpp
 
 namespace {
 
@@ -210,6 +214,5 @@ int main(int argc, char** argv) {
                 double(TimedMutex::longestWaitNs.load()) / 1e3);
     std::printf("finished %d of %d, run log lines %d\n", controller.finishedCount(), controller.targetCount(),
                 controller.runLog().lineCount());
-    std::printf("reload from disk: not timed, the controller has no reload yet\n");
-    return 0;
+    return timeReload() ? 0 : 1;
 }

@@ -10,7 +10,6 @@
 #include "VeltrixUI/Setup/SimulatorClaims.h"
 #include "bench/Median.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -57,8 +56,8 @@ std::vector<CellRecord> generate(const std::filesystem::path& outputRoot) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+// Prints the figures; false when an unchanged reload told a cell.
+bool timeReload() {
     QTemporaryDir folder;
     ProjectBundle bundle;
     bundle.root = folder.path().toStdString();
@@ -96,5 +95,5 @@ int main(int argc, char** argv) {
     std::printf("reload of %zu cells, median of %d: first %.1f ms, unchanged %.1f ms%s, one picture gone %.1f ms\n",
                 records.size(), kRuns, first, unchanged, quiet ? " (no cell told)" : " (CELLS TOLD)", onePicture);
     std::printf("  of which reading the manifest %.1f ms, checking the pictures %.1f ms\n", reading, files);
-    return quiet ? 0 : 1;
+    return quiet;
 }

@@ -2,6 +2,7 @@
 
 #include "VeltrixApp/ApplicationDelegate.h"
 #include "VeltrixApp/SingleInstance.h"
+#include "VeltrixPlatform/AppBundle.h"
 #include "VeltrixUI/Support/DevelopmentHooks.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/Tips.h"
@@ -52,6 +53,10 @@ int VeltrixApplication::main(int argc, char** argv) {
     QApplication::setApplicationName("Veltrix");
     QApplication::setOrganizationName("Veltrix");
     QApplication::setApplicationVersion(VELTRIX_VERSION_TEXT);
+    // The desktop knows the application by it: notifications name it, and
+    // without it none are posted.
+    if (const auto identifier = AppBundle::built().identifier)
+        QApplication::setDesktopFileName(QString::fromStdString(*identifier));
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     if (QFontDatabase::families().contains("Inter")) QApplication::setFont(QFont("Inter", 10));
 

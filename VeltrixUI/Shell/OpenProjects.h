@@ -6,6 +6,7 @@
 
 #include "VeltrixUI/ProjectWindow/WindowRouting.h"
 #include "VeltrixUI/RunControl/LastRun.h"
+#include "VeltrixUI/RunControl/NotificationTarget.h"
 
 #include <filesystem>
 #include <functional>
@@ -20,13 +21,6 @@ namespace veltrix::ui {
 
 struct LaunchPlan;
 class WindowCommands;
-
-struct NotificationTarget {
-    std::filesystem::path folder;
-    std::string set;
-    std::optional<std::string> cell;
-    bool operator==(const NotificationTarget&) const = default;
-};
 
 // What the register, the quit and the Dock menu need of an open project window.
 class ProjectWindowEntry {

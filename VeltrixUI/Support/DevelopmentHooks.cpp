@@ -95,13 +95,19 @@ std::optional<ContentRoute> initialSelection() {
 std::optional<std::string> initialCell() { return nonEmpty("LUMENO_CELL"); }
 std::optional<std::string> initialFrame() { return nonEmpty("LUMENO_FRAME"); }
 
+std::optional<bool> pretendsDenied(std::string_view value) {
+    if (value == "denied") return true;
+    if (value == "not-asked") return false;
+    return std::nullopt;
+}
+
 PretendNotifications* pretendNotifications() {
     static std::once_flag once;
     static std::unique_ptr<PretendNotifications> pretence;
     std::call_once(once, [] {
         const auto value = variable("LUMENO_NOTIFICATIONS");
-        if (value == "denied") pretence = std::make_unique<PretendNotifications>(true);
-        if (value == "not-asked") pretence = std::make_unique<PretendNotifications>(false);
+        if (const auto denied = value ? pretendsDenied(*value) : std::nullopt)
+            pretence = std::make_unique<PretendNotifications>(*denied);
     });
     return pretence.get();
 }

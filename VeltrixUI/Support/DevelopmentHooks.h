@@ -48,6 +48,9 @@ std::optional<std::string> initialCell();              // LUMENO_CELL
 std::optional<std::string> initialFrame();             // LUMENO_FRAME
 PretendNotifications* pretendNotifications();          // LUMENO_NOTIFICATIONS
 
+// A pretended permission's `denied`: "not-asked" false, "denied" true; else none.
+std::optional<bool> pretendsDenied(std::string_view value);
+
 // "<kind>:<name>" or "states".
 std::optional<ContentRoute> parseSelection(std::string_view value);
 // A leading "~" is the home folder.

@@ -4,6 +4,7 @@
 #include "VeltrixPlatform/UpdateFeedConfiguration.h"
 #include "VeltrixPlatform/UsageSetup.h"
 #include "VeltrixPlatform/UsageSharing.h"
+#include "VeltrixUI/RunControl/RunNotifier.h"
 #include "VeltrixUI/Settings/CaptureSettings.h"
 #include "VeltrixUI/Settings/PermissionRow.h"
 #include "VeltrixUI/Settings/ToolsModel.h"
@@ -29,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <thread>
 
@@ -242,6 +244,30 @@ TEST_F(PaneTest, TheGeneralPaneWritesAtOnceAndSharesTheUsageConsent) {
     EXPECT_FALSE(share->isChecked());
     share->click();
     EXPECT_TRUE(UsageSharing(suite).isOn());
+}
+
+// Reads as not asked until asked, then as allowed.
+class AskingNotifier : public RunNotifier {
+public:
+    NotificationPermission authorization() override { return permission; }
+    void requestAuthorization() override { permission = NotificationPermission::allowed; }
+    void post(const std::string&, const std::string&, const NotificationTarget&) override {}
+    std::atomic<NotificationPermission> permission{NotificationPermission::notAsked};
+};
+
+TEST_F(PaneTest, TheNotificationsRowReadsThePermissionAndAsksForIt) {
+    GeneralPane pane(defaults, "app.test.usage", std::make_shared<AskingNotifier>());
+    pane.show();
+    auto* text = pane.findChild<QLabel*>("permissionText");
+    auto* allow = pane.findChild<QPushButton*>("allowNotifications");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->text() == "Not allowed yet"; }, 5000));
+    EXPECT_FALSE(pane.findChild<QWidget*>("permissionProgress")->isVisibleTo(&pane));
+    EXPECT_TRUE(allow->isVisibleTo(&pane));
+    EXPECT_EQ(allow->text(), "Allow\u2026");
+    EXPECT_FALSE(pane.findChild<QWidget*>("openNotificationSettings")->isVisibleTo(&pane));
+    allow->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->text() == "Allowed in System Settings"; }, 5000));
+    EXPECT_FALSE(allow->isVisibleTo(&pane));
 }
 
 TEST_F(PaneTest, TheSettingsWindowIsTitledByItsTabAndOpensOnTheLastOne) {

@@ -11,7 +11,9 @@ for tool in xvfb-run xdotool; do
 done
 if [ -z "${VELTRIX_LAUNCH_INNER:-}" ]; then
   export VELTRIX_LAUNCH_INNER=1
-  exec xvfb-run -a "$0" "$source" "$build"
+  # Start the search for a free display at a number of our own, so that other
+  # programs looking at the same moment rarely pick the same one.
+  exec xvfb-run -a -n $((100 + $$ % 800)) "$0" "$source" "$build"
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/veltrix-launch.XXXXXX")

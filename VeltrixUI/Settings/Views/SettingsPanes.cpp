@@ -3,6 +3,7 @@
 #include "VeltrixKit/Simulator/SetupChecker.h"
 #include "VeltrixPlatform/ProductEvents.h"
 #include "VeltrixPlatform/UsageSharing.h"
+#include "VeltrixUI/RunControl/SystemNotifier.h"
 #include "VeltrixUI/Settings/CaptureSettings.h"
 #include "VeltrixUI/Settings/PermissionRow.h"
 #include "VeltrixUI/Settings/ToolsModel.h"
@@ -13,6 +14,7 @@
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/Task.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "VeltrixUI/Support/Views/Stepper.h"
 
@@ -80,8 +82,10 @@ QString tilde(const QString& path) {
 
 }  // namespace
 
-GeneralPane::GeneralPane(UserDefaults& defaults, std::string usageSuite, QWidget* parent)
-    : QWidget(parent), defaults_(defaults), reopen_(new QPushButton("Reopen Projects")),
+GeneralPane::GeneralPane(UserDefaults& defaults, std::string usageSuite, std::shared_ptr<RunNotifier> notifier,
+                         QWidget* parent)
+    : QWidget(parent), defaults_(defaults), notifier_(notifier ? std::move(notifier) : SystemNotifier::shared()),
+      reopen_(new QPushButton("Reopen Projects")),
       welcome_(new QPushButton("Show Welcome")) {
     auto* form = new SettingsForm(this);
     auto* launch = form->addSection();
@@ -111,15 +115,22 @@ GeneralPane::GeneralPane(UserDefaults& defaults, std::string usageSuite, QWidget
 
     auto* runs = form->addSection();
     notify_ = addSwitch(runs, "Notify when a run finishes", {}, "notifyWhenRunsFinish");
-    // Until run attention reads the permission, the row shows that it is still reading.
-    const PermissionRow permission = PermissionRow::of(std::nullopt, SystemApps::notificationSettingsCommand().has_value());
-    auto* busy = new QProgressBar;
-    busy->setObjectName("permissionProgress");
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setFixedSize(24, 6);
-    busy->setVisible(permission.busy);
-    runs->addRow("Notifications", {}, busy);
+    // Until the permission is read, the row shows that it is still reading.
+    permissionBusy_ = new QProgressBar;
+    permissionBusy_->setObjectName("permissionProgress");
+    permissionBusy_->setRange(0, 0);
+    permissionBusy_->setTextVisible(false);
+    permissionBusy_->setFixedSize(24, 6);
+    permissionText_ = static_cast<QLabel*>(secondaryLabel({}));
+    permissionText_->setObjectName("permissionText");
+    allow_ = new QPushButton("Allow\u2026");
+    allow_->setObjectName("allowNotifications");
+    openSettings_ = new QPushButton("Open System Settings");
+    openSettings_->setObjectName("openNotificationSettings");
+    runs->addRow("Notifications", {}, row({permissionBusy_, permissionText_, allow_, openSettings_}, 8));
+    showPermission(std::nullopt);
+    connect(allow_, &QPushButton::clicked, this, [this] { readPermission(true); });
+    connect(openSettings_, &QPushButton::clicked, this, [] { SystemApps::openNotificationSettings(); });
     badge_ = addSwitch(runs, "Show unreviewed failures on the Dock icon", {}, "showDockBadge");
     connect(notify_, &QCheckBox::clicked, this, [this](bool on) { defaults_.set(AppSettings::notifyKey, on); });
     connect(badge_, &QCheckBox::clicked, this, [this](bool on) { defaults_.set(AppSettings::dockBadgeKey, on); });
@@ -134,6 +145,29 @@ GeneralPane::GeneralPane(UserDefaults& defaults, std::string usageSuite, QWidget
     outer->addWidget(form);
     follow();
     connect(&defaults_, &UserDefaults::changed, this, &GeneralPane::follow);
+}
+
+void GeneralPane::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    readPermission(false);
+}
+
+void GeneralPane::showPermission(const std::optional<NotificationPermission>& permission) {
+    const PermissionRow shown = PermissionRow::of(permission, SystemApps::notificationSettingsCommand().has_value());
+    permissionBusy_->setVisible(shown.busy);
+    permissionText_->setText(shown.text);
+    permissionText_->setVisible(!shown.text.isEmpty());
+    allow_->setVisible(shown.button == PermissionRow::Button::allow);
+    openSettings_->setVisible(shown.button == PermissionRow::Button::openSettings);
+}
+
+// The notifier waits for the desktop's notification server: off the main thread.
+void GeneralPane::readPermission(bool askFirst) {
+    runDetached(this, [this, notifier = notifier_, askFirst]() -> std::function<void()> {
+        if (askFirst) notifier->requestAuthorization();
+        const NotificationPermission permission = notifier->authorization();
+        return [this, permission] { showPermission(permission); };
+    });
 }
 
 void GeneralPane::follow() {

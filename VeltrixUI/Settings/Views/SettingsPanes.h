@@ -3,9 +3,12 @@
 // writes its key the moment the user changes it and follows the key when it
 // changes elsewhere.
 
+#include "VeltrixUI/RunControl/NotificationPermission.h"
+
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -16,21 +19,34 @@ class QProgressBar;
 namespace veltrix::ui {
 
 class UserDefaults;
+class RunNotifier;
 class ToolsModel;
 class Stepper;
 
 class GeneralPane : public QWidget {
     Q_OBJECT
 public:
-    GeneralPane(UserDefaults& defaults, std::string usageSuite, QWidget* parent = nullptr);
+    // The Notifications row reads the permission through `notifier`; none: the application's.
+    GeneralPane(UserDefaults& defaults, std::string usageSuite, std::shared_ptr<RunNotifier> notifier = nullptr,
+                QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void follow();
+    void readPermission(bool askFirst);
+    void showPermission(const std::optional<NotificationPermission>& permission);
     UserDefaults& defaults_;
+    std::shared_ptr<RunNotifier> notifier_;
     QPushButton* reopen_;
     QPushButton* welcome_;
     QCheckBox* notify_;
     QCheckBox* badge_;
+    QProgressBar* permissionBusy_;
+    QLabel* permissionText_;
+    QPushButton* allow_;
+    QPushButton* openSettings_;
 };
 
 class CapturePane : public QWidget {

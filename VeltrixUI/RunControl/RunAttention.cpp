@@ -28,7 +28,7 @@ RunAttention::Platform& RunAttention::platform() {
 RunAttention& RunAttention::shared() {
     // Never destroyed: its seams hold bus connections that must not outlive Qt's bus manager.
     static RunAttention* const attention = new RunAttention(
-        std::make_shared<SystemDock>(), SystemNotifier::shared(), UserDefaults::standard(),
+        std::make_shared<SystemDock>(), SystemNotifier::shared(), nullptr,
         [] {
             return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
                    QGuiApplication::applicationState() == Qt::ApplicationActive;
@@ -41,7 +41,7 @@ RunAttention& RunAttention::shared() {
 }
 
 RunAttention::RunAttention(std::shared_ptr<DockPresenter> dock, std::shared_ptr<RunNotifier> notifier,
-                           UserDefaults& defaults, IsAppActive isAppActive, Announce announce,
+                           UserDefaults* defaults, IsAppActive isAppActive, Announce announce,
                            std::shared_ptr<MacAwake> awake, QObject* parent)
     : QObject(parent),
       requestAttention([] {
@@ -51,12 +51,14 @@ RunAttention::RunAttention(std::shared_ptr<DockPresenter> dock, std::shared_ptr<
       unreviewedOf([](const RunController&) { return 0; }),
       dock_(std::move(dock)),
       notifier_(std::move(notifier)),
-      defaults_(&defaults),
+      defaults_(defaults),
       isAppActive_(std::move(isAppActive)),
       announce_(std::move(announce)),
       awake_(std::move(awake)) {}
 
 RunAttention::~RunAttention() = default;
+
+UserDefaults& RunAttention::defaults() const { return defaults_ ? *defaults_ : UserDefaults::standard(); }
 
 const RunAttention::Tracked* RunAttention::entryOf(const RunController& run) const {
     const auto found = std::ranges::find_if(tracked_, [&](const Tracked& entry) { return entry.run == &run; });
@@ -94,7 +96,7 @@ void RunAttention::forget(const std::vector<RunController*>& runs) {
 }
 
 void RunAttention::runStarted(RunController& run) {
-    if (const Tracked* entry = entryOf(run)) LastRun{entry->folder.string(), entry->set}.store(*defaults_);
+    if (const Tracked* entry = entryOf(run)) LastRun{entry->folder.string(), entry->set}.store(defaults());
     runChanged();
 }
 
@@ -112,7 +114,7 @@ void RunAttention::runChanged() {
     }
     assign(this, runsGoing_, going, &RunAttention::runsGoingChanged);
 
-    const AppSettings settings(*defaults_);
+    const AppSettings settings(defaults());
     awake_->hold(settings.keepsMacAwake() && runsGoing_);
 
     DockTileState state(runs);
@@ -131,7 +133,7 @@ void RunAttention::runEnded(RunController& run, const RunEnding& ending, bool en
     const Tracked* entry = entryOf(run);
     if (!entry) return;
     if (requestAttention) requestAttention();
-    if (!AppSettings(*defaults_).notifiesWhenRunsFinish()) return;
+    if (!AppSettings(defaults()).notifiesWhenRunsFinish()) return;
     const bool offer = ending.seconds > 60 && !offerAnswered();
     endOfRunTask(ending, entry->folder, offer);
 }
@@ -143,7 +145,7 @@ void RunAttention::endOfRunTask(const RunEnding& ending, std::filesystem::path f
         const NotificationPermission permission = notifier->authorization();
         return [this, notifier, body, target, offer, permission] {
             setPermission(permission);
-            if (!AppSettings(*defaults_).notifiesWhenRunsFinish()) return;
+            if (!AppSettings(defaults()).notifiesWhenRunsFinish()) return;
             switch (permission) {
             case NotificationPermission::allowed:
                 runDetached(this, [notifier, body, target]() -> std::function<void()> {
@@ -162,7 +164,7 @@ void RunAttention::endOfRunTask(const RunEnding& ending, std::filesystem::path f
 }
 
 void RunAttention::settingsChanged() {
-    if (!AppSettings(*defaults_).notifiesWhenRunsFinish()) setOffers(false);
+    if (!AppSettings(defaults()).notifiesWhenRunsFinish()) setOffers(false);
     runChanged();
 }
 
@@ -175,7 +177,7 @@ void RunAttention::refreshPermission() {
 
 void RunAttention::answerOffer() {
     setOffers(false);
-    defaults_->set(offerAnsweredKey, true);
+    defaults().set(offerAnsweredKey, true);
 }
 
 void RunAttention::turnOnNotifications() {
@@ -201,6 +203,6 @@ void RunAttention::setOffers(bool offers) {
     assign(this, offersNotifications_, offers, &RunAttention::offersNotificationsChanged);
 }
 
-bool RunAttention::offerAnswered() const { return defaults_->boolean(offerAnsweredKey).value_or(false); }
+bool RunAttention::offerAnswered() const { return defaults().boolean(offerAnsweredKey).value_or(false); }
 
 }  // namespace veltrix::ui

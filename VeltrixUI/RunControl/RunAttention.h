@@ -47,7 +47,8 @@ public:
     // and kept until the process ends.
     static RunAttention& shared();
 
-    RunAttention(std::shared_ptr<DockPresenter> dock, std::shared_ptr<RunNotifier> notifier, UserDefaults& defaults,
+    // `defaults` none: the standard defaults, whichever they are at each use.
+    RunAttention(std::shared_ptr<DockPresenter> dock, std::shared_ptr<RunNotifier> notifier, UserDefaults* defaults,
                  IsAppActive isAppActive, Announce announce, std::shared_ptr<MacAwake> awake,
                  QObject* parent = nullptr);
     ~RunAttention() override;
@@ -75,8 +76,8 @@ public:
     const std::optional<NotificationPermission>& permission() const { return permission_; }
     const std::optional<DockTileState>& shownDock() const { return shownDock_; }
 
-    UserDefaults& defaults() const { return *defaults_; }
-    void setDefaults(UserDefaults& defaults) { defaults_ = &defaults; }
+    UserDefaults& defaults() const;
+    void setDefaults(UserDefaults* defaults) { defaults_ = defaults; }
 
     // The informational request for the user's attention; the platform's unless replaced.
     std::function<void()> requestAttention;

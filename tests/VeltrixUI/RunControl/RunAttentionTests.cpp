@@ -4,15 +4,10 @@
 
 #include "VeltrixUI/RunControl/RunAttention.h"
 
-#include "VeltrixUI/RunControl/DockPresenter.h"
 #include "VeltrixUI/RunControl/LastRun.h"
-#include "VeltrixUI/RunControl/MacAwake.h"
-#include "VeltrixUI/RunControl/NotificationTarget.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/RunControl/RunNotifier.h"
-#include "VeltrixUI/Setup/SimulatorClaims.h"
 #include "VeltrixUI/Support/UserDefaults.h"
-#include "tests/support/TestCells.h"
+#include "tests/VeltrixUI/RunControl/AttentionFakes.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -20,60 +15,13 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 namespace veltrix::ui {
 namespace {
 
-using testing::storeCell;
-
-class FakeDock : public DockPresenter {
-public:
-    void show(const DockTileState& state) override { shown.push_back(state); }
-    std::vector<DockTileState> shown;
-};
-
-class FakeAwake : public MacAwake {
-public:
-    void hold(bool on) override { holds.push_back(on); }
-    bool held() const { return !holds.empty() && holds.back(); }
-    std::vector<bool> holds;
-};
-
-// Called from worker threads.
-class FakeNotifier : public RunNotifier {
-public:
-    struct Post {
-        std::string title, body;
-        NotificationTarget target;
-    };
-    NotificationPermission authorization() override {
-        std::lock_guard lock(mutex);
-        return permission;
-    }
-    void requestAuthorization() override {
-        std::lock_guard lock(mutex);
-        ++requests;
-        if (permission == NotificationPermission::notAsked) permission = NotificationPermission::allowed;
-    }
-    void post(const std::string& title, const std::string& body, const NotificationTarget& target) override {
-        std::lock_guard lock(mutex);
-        posts.push_back({title, body, target});
-    }
-    std::vector<Post> posted() {
-        std::lock_guard lock(mutex);
-        return posts;
-    }
-    void set(NotificationPermission now) {
-        std::lock_guard lock(mutex);
-        permission = now;
-    }
-
-    std::mutex mutex;
-    NotificationPermission permission = NotificationPermission::allowed;
-    int requests = 0;
-    std::vector<Post> posts;
-};
+using testing::FakeAwake;
+using testing::FakeDock;
+using testing::FakeNotifier;
+using testing::HeldRuns;
 
 RunEnding endingOf(int seconds, bool stopped = false, bool failed = false) {
     CellState state;
@@ -86,33 +34,12 @@ RunEnding endingOf(int seconds, bool stopped = false, bool failed = false) {
 class RunAttentionTest : public ::testing::Test {
 protected:
     RunAttentionTest() {
-        bundle.project.devices["phone"].simulator = "iPhone 16";
         attention.requestAttention = [this] { ++attentionRequests; };
         attention.unreviewedOf = [this](const RunController& run) { return unreviewed[&run]; };
     }
-    ~RunAttentionTest() override {
-        for (auto& run : runs) stop(*run);
-    }
-
-    RunController& controller() {
-        runs.push_back(std::make_unique<RunController>(claims));
-        runs.back()->checkWait = std::chrono::milliseconds(0);
-        return *runs.back();
-    }
-    // A run that goes until stopped.
-    void start(RunController& run, int cells = 1) {
-        std::vector<Cell> targets;
-        for (int i = 0; i < cells; ++i) targets.push_back(storeCell(frames[i], "en-US", "phone"));
-        run.runEngine("store", targets, bundle, {}, [](const RunController::Sink&) {
-            return [](const Cancellation& cancellation) { cancellation.sleep(std::chrono::hours(1)); };
-        });
-        ASSERT_TRUE(run.isRunning());
-    }
-    void stop(RunController& run) {
-        if (!run.isRunning()) return;
-        run.cancel();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !run.isRunning(); }, 10000));
-    }
+    RunController& controller() { return held.controller(); }
+    void start(RunController& run, int cells = 1) { held.start(run, cells); }
+    void stop(RunController& run) { held.stop(run); }
     // The end-of-run task has read the permission.
     void waitForTask() { ASSERT_TRUE(QTest::qWaitFor([&] { return attention.permission().has_value(); }, 5000)); }
     // A tracked controller's run ended while the user was away.
@@ -122,7 +49,6 @@ protected:
         attention.runEnded(run, ending, false);
     }
 
-    const char* frames[3] = {"today", "garden", "shop"};
     QTemporaryDir config;
     UserDefaults defaults{DefaultsStore("app.test", config.path().toStdString())};
     std::shared_ptr<FakeDock> dock = std::make_shared<FakeDock>();
@@ -132,15 +58,13 @@ protected:
     std::vector<std::string> announced;
     RunAttention attention{dock,
                            notifier,
-                           defaults,
+                           &defaults,
                            [this] { return active; },
                            [this](const std::string& text) { announced.push_back(text); },
                            awake};
     int attentionRequests = 0;
     std::map<const RunController*, int> unreviewed;
-    SimulatorClaims claims{SimulatorClaims::Listing{}};
-    ProjectBundle bundle;
-    std::vector<std::unique_ptr<RunController>> runs;
+    HeldRuns held;
 };
 
 TEST_F(RunAttentionTest, OnlyAnUnnoticedFinishedRunOfATrackedSetReachesTheUser) {
@@ -159,7 +83,7 @@ TEST_F(RunAttentionTest, OnlyAnUnnoticedFinishedRunOfATrackedSetReachesTheUser) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RunAttention watcher(dock, notifier, defaults, [&] { return c.activeNow; },
+        RunAttention watcher(dock, notifier, &defaults, [&] { return c.activeNow; },
                              [this](const std::string& text) { announced.push_back(text); }, awake);
         int requests = 0;
         watcher.requestAttention = [&] { ++requests; };
@@ -207,7 +131,7 @@ TEST_F(RunAttentionTest, AfterMoreThanAMinuteWithoutAPermissionTheOfferIsMade) {
     EXPECT_FALSE(attention.offersNotifications());
     EXPECT_EQ(defaults.boolean("NotificationOfferAnswered"), true);
     // Never again, also in a later launch.
-    RunAttention relaunched(dock, notifier, defaults, [] { return false; }, {}, awake);
+    RunAttention relaunched(dock, notifier, &defaults, [] { return false; }, {}, awake);
     relaunched.requestAttention = [] {};
     for (RunAttention* watcher : {&attention, &relaunched}) {
         RunController& run = controller();

@@ -12,6 +12,24 @@ function(veltrix_precompile name)
   endif()
 endfunction()
 
+# Moc's step is rerun only when a file it read last time changes, so a header
+# added to a target since (the globs below pick it up) would go unscanned and
+# the link would miss its meta-object code. When a target's file list differs
+# from the last configuration's, its moc step is made to run again.
+function(veltrix_moc_sees_new_files name)
+  get_target_property(_sources ${name} SOURCES)
+  set(_list ${CMAKE_CURRENT_BINARY_DIR}/${name}_sources.txt)
+  string(JOIN "\n" _now ${_sources})
+  set(_before "")
+  if(EXISTS ${_list})
+    file(READ ${_list} _before)
+  endif()
+  if(NOT _now STREQUAL _before)
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
+    file(WRITE ${_list} "${_now}")
+  endif()
+endfunction()
+
 # Every library is the set of sources in its folder, so adding a file needs no
 # build edit. A folder without sources yet becomes an interface target.
 function(veltrix_library name)
@@ -29,6 +47,7 @@ function(veltrix_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_DEPS})
     veltrix_precompile(${name} ${VELTRIX_COMMON_HEADERS})
+    veltrix_moc_sees_new_files(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -46,6 +65,7 @@ function(veltrix_test name)
     return()
   endif()
   add_executable(${name} ${_cpp} ${_h})
+  veltrix_moc_sees_new_files(${name})
   target_link_libraries(${name} PRIVATE veltrix_testmain ${A_DEPS})
   veltrix_precompile(${name} ${VELTRIX_COMMON_HEADERS} ${VELTRIX_TEST_HEADERS})
   # Test code gains nothing from full optimisation and compiles a seventh

@@ -19,6 +19,18 @@
 #include <thread>
 
 namespace veltrix::ui {
+namespace {
+
+// What an ending is made of: everything but the pictures, which it never reads
+// and which would cost a copy of every landed frame of the set.
+CellState withoutPictures(const CellState& state) {
+    CellState copy(state.result, state.message, state.record, std::nullopt, state.landedAt, std::nullopt);
+    copy.outOfDate = state.outOfDate;
+    copy.problems = state.problems;
+    return copy;
+}
+
+}  // namespace
 
 struct RunController::EngineTask {
     std::shared_ptr<RunInbox> inbox = std::make_shared<RunInbox>();
@@ -93,9 +105,11 @@ CaptureRunner RunController::defaultRunner(const ProjectBundle& bundle, Sink sin
     auto processes = std::make_shared<SystemProcessRunner>();
     processes->terminationGrace = std::chrono::milliseconds(500);
     CaptureRunner runner(bundle, Simctl(processes), nullptr, [sink](const std::string& line) {
-        sink(Update::log(line, QDateTime::currentDateTime()));
+        sink(Update::log(line, QDateTime::currentDateTimeUtc()));
     });
-    runner.onEvent = [sink](const RunEvent& event) { sink(Update::event(event, QDateTime::currentDateTime())); };
+    // Universal time: reading the local zone costs a file lookup per call, and
+    // the log shows times in local time anyway.
+    runner.onEvent = [sink](const RunEvent& event) { sink(Update::event(event, QDateTime::currentDateTimeUtc())); };
     runner.keepsMacAwake = false;
     runner.shutsDownWhatItBoots = !AppSettings(UserDefaults::standard()).keepsSimulatorsBooted();
     runner.clockLibraryCache = DevelopmentHooks::clockCache();
@@ -122,6 +136,7 @@ void RunController::runEngine(const std::string& set, const std::vector<Cell>& c
 
     claimed_ = std::move(wanted);
     live_.isRunning = true;
+    heldLoad_.reset();
     live_.runError.reset();
     live_.runProblem = RunProblem::stoppedEarly;
 
@@ -212,8 +227,10 @@ void RunController::engineReturned(std::exception_ptr error) {
 
 void RunController::drain() {
     if (!task_) return;
-    std::vector<Update> updates = task_->inbox->takeAll();
-    if (!updates.empty()) apply(std::move(updates));
+    RunUpdates updates = task_->inbox->takeAll();
+    if (updates.empty()) return;
+    applyBatch(updates);
+    task_->inbox->recycle(std::move(updates));
 }
 
 void RunController::endRun() {
@@ -245,7 +262,7 @@ void RunController::endRun() {
     states.reserve(runCells_.size());
     for (const Cell& cell : runCells_) {
         std::string id = cell.id();
-        CellState state = box(id).state();
+        CellState state = withoutPictures(box(id).state());
         states.emplace_back(std::move(id), std::move(state));
     }
     auto make = [set = set_, phase = live_.phase, problem, captured = capturedCount_, target = live_.targetCount,

@@ -7,19 +7,24 @@
 
 #include "VeltrixKit/Core/Cancellation.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
+#include "VeltrixKit/Preflight/PreflightReport.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Records/EnvironmentFacts.h"
+#include "VeltrixKit/Records/PendingRenames.h"
 #include "VeltrixUI/RunControl/CellBox.h"
 #include "VeltrixUI/RunControl/RunEnding.h"
 #include "VeltrixUI/RunControl/RunLog.h"
 #include "VeltrixUI/RunControl/RunPhase.h"
+#include "VeltrixUI/RunControl/RunStanding.h"
 #include "VeltrixUI/RunControl/RunUpdate.h"
+#include "VeltrixUI/Support/Task.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QUuid>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -89,9 +94,61 @@ public:
 
     void apply(Update update);
     // In order; observers are told once for the whole batch.
-    void apply(std::vector<Update> updates);
+    void apply(RunUpdates updates);
+    // The same, leaving the spent updates in the list for their inbox to reuse.
+    void applyBatch(RunUpdates& updates);
     static std::string deviceProblem(const FailureReason& reason, const std::string& key,
                                      const std::optional<DeviceSlot>& slot, const std::string& appName);
+
+    // ---- Results on disk and standing
+    using Standing = RunStanding;
+
+    // Reads the set's records from its run manifest into the boxes. Dropped
+    // while a run goes; during the setup check the last one asked for is held
+    // and replayed when the check ends.
+    void load(const std::string& set, const ProjectBundle& bundle, const PendingRenames& renames);
+    // The set's cells as `project` defines them, and every box's out-of-date reasons.
+    void refreshOutOfDate(const std::string& set, const Project& project, const EnvironmentFacts& facts,
+                          const QDateTime& now);
+    // The lookups below make the boxes they miss.
+    const CellState& state(const Cell& cell);
+    CaptureCounts counts(const std::vector<Cell>& cells);
+    // The finished share of those cells that the current or last run targets; nothing without one.
+    std::optional<double> progress(const std::vector<Cell>& cells);
+    // Unsettled, failed or signed out by their stored result.
+    std::vector<Cell> failedCells(const std::vector<Cell>& cells);
+    std::vector<Cell> signedOutCells(const std::vector<Cell>& cells);
+    // With at least one out-of-date reason, whatever the status.
+    std::vector<Cell> outOfDateCells(const std::vector<Cell>& cells);
+    // Every box that holds more than the blank state.
+    std::map<std::string, CellState> cells() const;
+    // A capture grid showing the set now, or no longer.
+    void grid(const QUuid& id, bool isLookedAt);
+    const Standing& standing() const { return standing_; }
+    // Finished captures of the last run that want a look and no grid has shown.
+    const std::set<std::string>& unreviewed() const { return unreviewed_; }
+    // The set's cells at the last out-of-date refresh; none before the first.
+    const std::optional<std::set<std::string>>& matrix() const { return matrix_; }
+
+    // ---- Post-run check
+    // Any thread; gives up between captures with Cancelled.
+    using Check = std::function<PreflightReport(const ProjectBundle&, const std::string& set, const Cancellation&)>;
+    static PreflightReport engineCheck(const ProjectBundle& bundle, const std::string& set,
+                                       const Cancellation& cancellation);
+
+    // Checks the set off the main thread when its inputs changed since the
+    // last check, else hands the last report out again. Nothing during a run.
+    void refreshProblems(const std::string& set, const ProjectBundle& bundle);
+    // Hands a report out to the cells, the log, the unreviewed captures, the
+    // standing and the reward.
+    void apply(const PreflightReport& report);
+    // Moves the problems the entry covers to the ignored ones at once.
+    void silence(const PreflightIgnore& entry);
+    // The setup check before a run: reloads wait for its end.
+    void beginPreflight();
+    void endPreflight();
+    const PreflightReport& preflight() const { return preflight_; }
+    bool isChecking() const { return isChecking_; }
 
     // ---- Observed state
 
@@ -131,6 +188,7 @@ public:
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
     // Whether the application is the active one when a run ends.
     std::function<bool()> isAppActive = [] { return false; };
+    Check check = &RunController::engineCheck;
 
 signals:
     void isRunningChanged();
@@ -152,6 +210,10 @@ signals:
     void runStarted();
     void runChanged();
     void endingTold(const veltrix::ui::RunEnding& ending, bool endedInFront);
+
+    void standingChanged();
+    void unreviewedChanged();
+    void preflightChanged();
 
 private:
     struct EngineTask;
@@ -200,12 +262,33 @@ private:
         Project project;
         EnvironmentFacts facts;
     };
+    struct HeldLoad {
+        std::string set;
+        ProjectBundle bundle;
+        PendingRenames renames;
+    };
     void updateStanding();
     void noteUnreviewed();
+    // With `tell`, a change is told to run attention.
+    bool pruneUnreviewed(bool tell = true);
+    void setUnreviewed(std::set<std::string> ids, bool tell);
+    // The content dates of the boxes' saved trees, by cell identifier.
+    std::vector<std::optional<double>> treeState(const std::filesystem::path& outputRoot) const;
+    template <class Test>
+    std::vector<Cell> cellsWhere(const std::vector<Cell>& cells, Test test);
 
     // ---- Post-run check: the run's side of it
+    // The inputs of one check.
+    struct PreflightKey {
+        std::optional<PreflightSettings> settings;
+        std::optional<CaptureSet> set;
+        std::filesystem::path output;
+        int records = 0;
+        std::vector<std::optional<double>> trees;
+        bool operator==(const PreflightKey&) const = default;
+    };
     void forgetCheck();
-    void endPreflight();
+    void checked(std::optional<PreflightReport> report, int revision);
     CellStates checkedStates(const CellStates& states) const;
     int needsReviewCount() const;
 
@@ -234,6 +317,15 @@ private:
     std::optional<std::set<std::string>> matrix_;
     std::optional<Freshness> latestFreshness_;
     std::set<QUuid> lookers_;
+    std::optional<HeldLoad> heldLoad_;
+    Standing standing_;
+    std::set<std::string> unreviewed_;
+
+    // Post-run check
+    PreflightReport preflight_;
+    std::optional<PreflightKey> preflightKey_;
+    bool isChecking_ = false;
+    TaskSlot preflightTask_{this};
 };
 
 }  // namespace veltrix::ui

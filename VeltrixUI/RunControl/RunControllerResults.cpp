@@ -1,38 +1,221 @@
-// The run's side of the results on disk, the standing and the post-run check:
-// the least a run needs of them until they are built out.
+// The results that already lie on disk: reloading the set's manifest into the
+// boxes, the out-of-date refresh, the standing, the lookups the views use and
+// the captures that still want a look. All on the main thread; the reload
+// reads the manifest and checks the files synchronously.
 
 #include "VeltrixUI/RunControl/RunController.h"
 
-#include "VeltrixUI/RunControl/CaptureCounts.h"
+#include "VeltrixKit/Records/FreshnessChecker.h"
+#include "VeltrixKit/Records/OutOfDateReason.h"
+#include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixKit/Records/RunManifest.h"
+#include "VeltrixUI/Support/Observed.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <unordered_map>
 
 namespace veltrix::ui {
 
-void RunController::updateStanding() {
-    // The standing is worked out with the results on disk.
+namespace {
+
+constexpr const char* replacedByNextRun = "They'll be replaced by the next run.";
+
+// Seconds from 1970 to 1 January 2001, the reference date of the tree key.
+constexpr double referenceDate = 978'307'200.0;
+
+bool fileExists(const std::filesystem::path& file) {
+    std::error_code ec;
+    return std::filesystem::exists(file, ec);
 }
 
-void RunController::noteUnreviewed() {
-    // The unreviewed captures are noted with the results on disk.
+// A failure screenshot is kept only when it lies inside the output folder and is there.
+void dropMissingScreenshot(CellRecord& record, const std::filesystem::path& outputRoot) {
+    if (!record.failureScreenshot) return;
+    const std::optional<std::filesystem::path> file = confinedPath(outputRoot, *record.failureScreenshot);
+    if (!file || !fileExists(*file)) record.failureScreenshot.reset();
 }
 
-void RunController::forgetCheck() {
-    // No post-run check runs yet, so there is none to cancel.
-}
+}  // namespace
 
-void RunController::endPreflight() {
-    if (!live_.phase.is<RunPhase::Preflight>()) return;
+void RunController::load(const std::string& set, const ProjectBundle& bundle, const PendingRenames& renames) {
+    const bool holding = live_.phase.is<RunPhase::Preflight>();
+    if (holding) heldLoad_ = HeldLoad{set, bundle, renames};
+    if (live_.isRunning || holding) return;
+
     const Live before = live_;
-    live_.phase = RunPhase{RunPhase::Idle{}};
+    const std::filesystem::path outputRoot = bundle.outputRoot();
+    const std::string savedName = renames.savedName(set);
+    RunManifest manifest;
+    try {
+        manifest = RunManifest::load(RunManifest::url(outputRoot, savedName), savedName);
+    } catch (const std::exception&) {
+        live_.runError = replacedByNextRun;
+        live_.runProblem = RunProblem::unreadableResults;
+        publish(before);
+        return;
+    }
+
+    std::unordered_map<std::string, CellRecord> kept;
+    kept.reserve(manifest.cells.size());
+    for (CellRecord& record : manifest.cells) {
+        if (!record.outputsExist(outputRoot)) continue;
+        dropMissingScreenshot(record, outputRoot);
+        CellRecord shown = renames.presenting(std::move(record), set);
+        std::string id = shown.id;
+        kept.insert_or_assign(std::move(id), std::move(shown));
+    }
+    if (live_.runProblem == RunProblem::unreadableResults) live_.runError.reset();
+
+    bool changed = false;
+    for (auto& [id, cellBox] : boxes_) {
+        if (!cellBox->state().record || kept.contains(id)) continue;
+        cellBox->setState(CellState());
+        changed = true;
+    }
+    for (auto& [id, record] : kept) {
+        CellBox& cellBox = box(id);
+        if (cellBox.state().record == record) continue;
+        const CellState::Status result = CellState::resultOf(record.status);
+        cellBox.setState(CellState(result, std::nullopt, std::move(record), std::nullopt, std::nullopt, std::nullopt));
+        changed = true;
+    }
+    if (changed) ++live_.recordsRevision;
+    pruneUnreviewed();
+    updateStanding();
     publish(before);
 }
 
-RunController::CellStates RunController::checkedStates(const CellStates& states) const { return states; }
+void RunController::refreshOutOfDate(const std::string& set, const Project& project, const EnvironmentFacts& facts,
+                                     const QDateTime& now) {
+    std::set<std::string> ids;
+    try {
+        for (const Cell& cell : project.cells(set, MatrixFilter{})) ids.insert(cell.id());
+    } catch (const std::exception&) {
+        // A set the project no longer defines counts nothing.
+    }
+    matrix_ = std::move(ids);
+    latestFreshness_ = Freshness{set, project, facts};
 
-int RunController::needsReviewCount() const {
-    CaptureCounts counts;
+    FreshnessChecker checker(project, facts, now);
+    for (auto& [id, cellBox] : boxes_) {
+        const std::optional<CellRecord>& record = cellBox->state().record;
+        std::vector<OutOfDateReason> reasons;
+        if (record) reasons = outOfDateReasons(checker, *record, set);
+        if (reasons == cellBox->state().outOfDate) continue;
+        cellBox->modify([&](CellState& state) { state.outOfDate = std::move(reasons); });
+    }
+    updateStanding();
+}
+
+void RunController::updateStanding() {
+    Standing::Builder builder;
     for (const auto& [id, cellBox] : boxes_)
-        if (!matrix_ || matrix_->contains(id)) counts.add(cellBox->state());
-    return counts.needsReview;
+        if (!matrix_ || matrix_->contains(id)) builder.add(id, cellBox->state());
+    assign(this, standing_, builder.finish(), &RunController::standingChanged);
+}
+
+const CellState& RunController::state(const Cell& cell) { return box(cell.id()).state(); }
+
+CaptureCounts RunController::counts(const std::vector<Cell>& cells) {
+    CaptureCounts counts;
+    for (const Cell& cell : cells) counts.add(state(cell));
+    return counts;
+}
+
+std::optional<double> RunController::progress(const std::vector<Cell>& cells) {
+    std::vector<Cell> targets;
+    for (const Cell& cell : cells)
+        if (targetIDs_.contains(cell.id())) targets.push_back(cell);
+    if (targets.empty()) return std::nullopt;
+    return static_cast<double>(counts(targets).finished) / static_cast<double>(targets.size());
+}
+
+template <class Test>
+std::vector<Cell> RunController::cellsWhere(const std::vector<Cell>& cells, Test test) {
+    std::vector<Cell> passing;
+    for (const Cell& cell : cells)
+        if (test(state(cell))) passing.push_back(cell);
+    return passing;
+}
+
+std::vector<Cell> RunController::failedCells(const std::vector<Cell>& cells) {
+    return cellsWhere(cells, [](const CellState& state) {
+        using S = CellState::Status;
+        return state.result == S::unsettled || state.result == S::failed || state.result == S::signedOut;
+    });
+}
+
+std::vector<Cell> RunController::signedOutCells(const std::vector<Cell>& cells) {
+    return cellsWhere(cells, [](const CellState& state) { return state.status() == CellState::Status::signedOut; });
+}
+
+std::vector<Cell> RunController::outOfDateCells(const std::vector<Cell>& cells) {
+    return cellsWhere(cells, [](const CellState& state) { return !state.outOfDate.empty(); });
+}
+
+std::map<std::string, CellState> RunController::cells() const {
+    std::map<std::string, CellState> shown;
+    for (const auto& [id, cellBox] : boxes_)
+        if (cellBox->state() != CellState()) shown.emplace(id, cellBox->state());
+    return shown;
+}
+
+void RunController::grid(const QUuid& id, bool isLookedAt) {
+    if (!isLookedAt) {
+        lookers_.erase(id);
+        return;
+    }
+    lookers_.insert(id);
+    seenThisRun_.insert(finishedIDs_.begin(), finishedIDs_.end());
+    if (!unreviewed_.empty()) setUnreviewed({}, true);
+}
+
+void RunController::setUnreviewed(std::set<std::string> ids, bool tell) {
+    if (assign(this, unreviewed_, std::move(ids), &RunController::unreviewedChanged) && tell) emit runChanged();
+}
+
+void RunController::noteUnreviewed() {
+    std::set<std::string> ids = unreviewed_;
+    for (const std::string& id : finishedIDs_) {
+        if (RunEnding::lookStatuses().contains(box(id).state().status()) && !seenThisRun_.contains(id))
+            ids.insert(id);
+        else
+            ids.erase(id);
+    }
+    if (!lookers_.empty()) ids.clear();
+    setUnreviewed(std::move(ids), false);
+}
+
+bool RunController::pruneUnreviewed(bool tell) {
+    std::set<std::string> ids;
+    for (const std::string& id : unreviewed_)
+        if (RunEnding::lookStatuses().contains(box(id).state().status())) ids.insert(id);
+    if (ids == unreviewed_) return false;
+    setUnreviewed(std::move(ids), tell);
+    return true;
+}
+
+std::vector<std::optional<double>> RunController::treeState(const std::filesystem::path& outputRoot) const {
+    std::vector<std::pair<const std::string*, const CellRecord*>> trees;
+    for (const auto& [id, cellBox] : boxes_) {
+        const std::optional<CellRecord>& record = cellBox->state().record;
+        if (record && record->accessibilityTree) trees.emplace_back(&id, &*record);
+    }
+    std::sort(trees.begin(), trees.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+
+    std::vector<std::optional<double>> dates;
+    for (const auto& [id, record] : trees) {
+        // A stored path that leads out of the output folder is never looked at.
+        const std::optional<std::filesystem::path> file = confinedPath(outputRoot, *record->accessibilityTree);
+        if (!file) continue;
+        const QFileInfo info(QString::fromStdString(file->string()));
+        const QDateTime modified = info.fileTime(QFileDevice::FileModificationTime);
+        if (!info.exists() || !modified.isValid()) continue;
+        dates.emplace_back(static_cast<double>(modified.toMSecsSinceEpoch()) / 1000.0 - referenceDate);
+    }
+    return dates;
 }
 
 }  // namespace veltrix::ui

@@ -13,26 +13,58 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <deque>
 
 namespace veltrix::ui {
 
 struct RunController::Batch {
     struct Edit {
-        CellBox* box;
-        CellState state;
+        CellBox* box = nullptr;
+        CellState state{};
         bool changed = false;
     };
 
     // The cell's state for this batch, taken out of its box on first use.
     Edit& edit(CellBox& box) {
-        const auto [found, added] = index.try_emplace(&box, edits.size());
+        const auto [found, added] = index.try_emplace(&box, nullptr);
         if (added) {
-            Edit& taken = edits.emplace_back(Edit{&box, CellState(), false});
+            Edit& taken = edits.emplace_back();
+            taken.box = &box;
             const QSignalBlocker quiet(box);
-            box.modify([&](CellState& state) { taken.state = std::move(state); });
-            return taken;
+            box.modify([&](CellState& state) { std::swap(taken.state, state); });
+            found->second = &taken;
         }
-        return edits[found->second];
+        return *found->second;
+    }
+
+    // Reports come cell after cell, so the last cell's edit is kept at hand
+    // and a report of the same cell needs no identifier or lookup.
+    Edit& edit(RunController& controller, const Cell& cell) {
+        if (last && lastIsCell && cell.frame.name == lastCell.frame.name && cell.locale == lastCell.locale &&
+            cell.deviceKey == lastCell.deviceKey && cell.appearance == lastCell.appearance &&
+            cell.setName == lastCell.setName)
+            return *last;
+        std::string id = cell.id();
+        Edit& found = edit(controller.box(id));
+        remember(found, std::move(id));
+        lastCell.setName = cell.setName;
+        lastCell.frame.name = cell.frame.name;
+        lastCell.locale = cell.locale;
+        lastCell.deviceKey = cell.deviceKey;
+        lastCell.appearance = cell.appearance;
+        lastIsCell = true;
+        return found;
+    }
+    Edit& edit(RunController& controller, const std::string& id) {
+        if (last && id == lastID) return *last;
+        Edit& found = edit(controller.box(id));
+        remember(found, id);
+        lastIsCell = false;
+        return found;
+    }
+    void remember(Edit& found, std::string id) {
+        last = &found;
+        lastID = std::move(id);
     }
 
     // Puts every state back; with `tell`, the changed boxes notify once each.
@@ -40,19 +72,53 @@ struct RunController::Batch {
         for (Edit& edit : edits) {
             {
                 const QSignalBlocker quiet(edit.box);
-                edit.box->modify([&](CellState& state) { state = std::move(edit.state); });
+                edit.box->modify([&](CellState& state) { std::swap(state, edit.state); });
             }
             if (tell && edit.changed) emit edit.box->stateChanged();
         }
         edits.clear();
         index.clear();
+        last = nullptr;
     }
 
     ~Batch() { putBack(false); }
 
-    std::vector<Edit> edits;
-    std::unordered_map<CellBox*, std::size_t> index;
+    // Every update of a batch is applied at one moment, so the clock is read once.
+    const QDateTime& now(const std::function<QDateTime()>& clock) {
+        if (!time) time = clock();
+        return *time;
+    }
+
+    std::optional<QDateTime> time;
+    std::deque<Edit> edits;  // an edit stays where it is while the batch grows
+    std::unordered_map<CellBox*, Edit*> index;
+    Edit* last = nullptr;
+    std::string lastID;
+    Cell lastCell;
+    bool lastIsCell = false;
     std::optional<FreshnessChecker> checker;
+
+    // Only the batch's last activity line is ever seen, so it is worded once,
+    // from what the spent update still holds.
+    struct Activity {
+        enum class Kind { unchanged, cleared, step, settling } kind = Kind::unchanged;
+        int number = 0;
+        int count = 0;
+        const std::string* summary = nullptr;
+    } activity;
+    void word(std::optional<std::string>& line) const {
+        switch (activity.kind) {
+        case Activity::Kind::unchanged: return;
+        case Activity::Kind::cleared: line.reset(); return;
+        case Activity::Kind::step:
+            line = "Step " + std::to_string(activity.number) + " of " + std::to_string(activity.count) +
+                   fragmentSeparator + *activity.summary;
+            return;
+        case Activity::Kind::settling:
+            line = std::to_string(activity.number) + " of " + std::to_string(activity.count) + " stable";
+            return;
+        }
+    }
     bool logTouched = false;
     bool standingDue = false;
     bool progressed = false;
@@ -67,15 +133,26 @@ bool isPreparing(const CellState& state) {
 }  // namespace
 
 void RunController::apply(Update update) {
-    std::vector<Update> one;
+    RunUpdates one;
     one.push_back(std::move(update));
     apply(std::move(one));
 }
 
-void RunController::apply(std::vector<Update> updates) {
+void RunController::apply(RunUpdates updates) { applyBatch(updates); }
+
+void RunController::applyBatch(RunUpdates& updates) {
     const Live before = live_;
     Batch batch;
-    for (Update& update : updates) applyOne(update, batch);
+    for (auto update = updates.begin(); update != updates.end(); ++update) {
+        // The engine's thread wrote the next update; start fetching it now.
+        if (const auto next = std::next(update); next != updates.end()) {
+            const char* bytes = reinterpret_cast<const char*>(&*next);
+            __builtin_prefetch(bytes);
+            __builtin_prefetch(bytes + sizeof(Update) - 64);
+        }
+        applyOne(*update, batch);
+    }
+    batch.word(live_.currentActivity);
     batch.putBack(true);
     if (batch.standingDue) updateStanding();
     publish(before);
@@ -115,7 +192,7 @@ void RunController::applyEvent(RunEvent& event, const QDateTime& at, Batch& batc
                                                appName_);
                 live_.runProblem = RunProblem::oneDevice;
             } else if constexpr (std::is_same_v<Report, RunEvent::CellStarted>) {
-                Batch::Edit& edit = batch.edit(box(report.cell.id()));
+                Batch::Edit& edit = batch.edit(*this, report.cell);
                 CellState& state = edit.state;
                 edit.changed = edit.changed || state.result != CellState::Status::running || state.message ||
                                !isPreparing(state);
@@ -125,23 +202,26 @@ void RunController::applyEvent(RunEvent& event, const QDateTime& at, Batch& batc
                 runLog_.started(report.cell, at);
                 batch.logTouched = true;
                 live_.currentCell = std::move(report.cell);
-                live_.currentActivity.reset();
+                batch.activity = {Batch::Activity::Kind::cleared};
                 if (!stopping) live_.phase = RunPhase{RunPhase::Capturing{}};
             } else if constexpr (std::is_same_v<Report, RunEvent::FlowStepStarted>) {
-                live_.currentActivity = "Step " + std::to_string(report.index + 1) + " of " +
-                                        std::to_string(report.count) + fragmentSeparator + report.summary;
-                Batch::Edit& edit = batch.edit(box(report.cell.id()));
-                Running step{Running::Step{report.index, report.count, std::move(report.summary)}};
+                batch.activity = {Batch::Activity::Kind::step, report.index + 1, report.count, &report.summary};
+                Batch::Edit& edit = batch.edit(*this, report.cell);
+                Running step{Running::Step{report.index, report.count, report.summary}};
                 edit.changed = edit.changed || edit.state.running != step;
                 edit.state.running = std::move(step);
             } else if constexpr (std::is_same_v<Report, RunEvent::Settling>) {
-                live_.currentActivity =
-                    std::to_string(report.progress.stable) + " of " + std::to_string(report.progress.target) + " stable";
-                Batch::Edit& edit = batch.edit(box(report.cell.id()));
+                batch.activity = {Batch::Activity::Kind::settling, report.progress.stable, report.progress.target};
+                Batch::Edit& edit = batch.edit(*this, report.cell);
                 edit.changed = true;  // a new preview
-                edit.state.running = Running{Running::Settling{std::move(report.progress)}};
+                // The replaced preview goes back with the spent update, to be freed off this thread.
+                if (auto* settling = edit.state.running ? std::get_if<Running::Settling>(&edit.state.running->value)
+                                                        : nullptr)
+                    std::swap(settling->progress, report.progress);
+                else
+                    edit.state.running = Running{Running::Settling{std::move(report.progress)}};
             } else if constexpr (std::is_same_v<Report, RunEvent::Progress>) {
-                Batch::Edit& edit = batch.edit(box(report.cell.id()));
+                Batch::Edit& edit = batch.edit(*this, report.cell);
                 edit.changed = edit.changed || edit.state.message != report.note;
                 edit.state.message = std::move(report.note);
             } else if constexpr (std::is_same_v<Report, RunEvent::CellFinished>) {
@@ -157,38 +237,46 @@ void RunController::applyEvent(RunEvent& event, const QDateTime& at, Batch& batc
 }
 
 void RunController::cellFinished(CellRecord& record, Batch& batch) {
-    Batch::Edit& edit = batch.edit(box(record.id));
+    Batch::Edit& edit = batch.edit(*this, record.id);
     CellState& old = edit.state;
     const bool fresh = old.result == CellState::Status::running && record.status == CellRecord::Status::captured;
     std::optional<PixelBuffer> landingFrame;
     if (fresh && old.running)
         if (auto* settling = std::get_if<CellState::RunningPhase::Settling>(&old.running->value))
             landingFrame = std::move(settling->progress.preview);
-    std::optional<QDateTime> landedAt = fresh ? std::optional(clock()) : old.landedAt;
+    std::optional<QDateTime> landedAt = fresh ? std::optional(batch.now(clock)) : old.landedAt;
     const CellState::Status status = CellState::resultOf(record.status);
 
     edit.changed = edit.changed || old.result != status || !old.outOfDate.empty() || !old.problems.empty() ||
                    old.message || old.record != record || old.running || old.landedAt != landedAt ||
                    old.landingFrame || landingFrame;
-    old = CellState(status, std::nullopt, record, std::nullopt, std::move(landedAt), std::move(landingFrame));
+    old.result = status;
+    old.outOfDate.clear();
+    old.problems.clear();
+    old.message.reset();
+    old.record = std::move(record);
+    old.running.reset();
+    old.landedAt = std::move(landedAt);
+    old.landingFrame = std::move(landingFrame);
+    const CellRecord& kept = *old.record;
     ++live_.recordsRevision;
-    runLog_.finished(record.id, status);
+    runLog_.finished(kept.id, status);
     batch.logTouched = true;
 
     if (latestFreshness_) {
-        if (!batch.checker) batch.checker.emplace(latestFreshness_->project, latestFreshness_->facts, clock());
-        std::vector<OutOfDateReason> reasons = outOfDateReasons(*batch.checker, record, latestFreshness_->set);
+        if (!batch.checker) batch.checker.emplace(latestFreshness_->project, latestFreshness_->facts, batch.now(clock));
+        std::vector<OutOfDateReason> reasons = outOfDateReasons(*batch.checker, kept, latestFreshness_->set);
         if (!reasons.empty()) {
             old.outOfDate = std::move(reasons);
             edit.changed = true;
         }
     }
 
-    if (targetIDs_.contains(record.id)) {
+    if (targetIDs_.contains(kept.id)) {
         live_.finishedCount = std::min(live_.finishedCount + 1, live_.targetCount);
-        finishedIDs_.insert(record.id);
-        if (!lookers_.empty()) seenThisRun_.insert(record.id);
-        if (record.status == CellRecord::Status::captured) ++capturedCount_;
+        finishedIDs_.insert(kept.id);
+        if (!lookers_.empty()) seenThisRun_.insert(kept.id);
+        if (kept.status == CellRecord::Status::captured) ++capturedCount_;
     }
     batch.standingDue = true;
     batch.progressed = true;

@@ -56,6 +56,104 @@ const char* glyph(const std::optional<RunLog::Mark>& mark) {
     return "";
 }
 
+// Byte-wise reading of valid UTF-8, for the common lines.
+namespace utf8 {
+
+// The length of the code point at `at` (0 at the end), which it stores in `c`.
+std::size_t decode(std::string_view text, std::size_t at, char32_t& c) {
+    if (at >= text.size()) {
+        c = 0;
+        return 0;
+    }
+    const auto byte = [&](std::size_t i) { return char32_t(static_cast<unsigned char>(text[at + i])); };
+    const char32_t lead = byte(0);
+    if (lead < 0x80) {
+        c = lead;
+        return 1;
+    }
+    const std::size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    c = lead & (0x7F >> n);
+    for (std::size_t i = 1; i < n; ++i) c = (c << 6) | (byte(i) & 0x3F);
+    return n;
+}
+
+// Well-formed: shortest forms only, no surrogates, nothing past U+10FFFF.
+bool isValid(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t n = 0;
+        char32_t low = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) n = 2, low = 0x80;
+        else if (lead >= 0xE0 && lead <= 0xEF) n = 3, low = 0x800;
+        else if (lead >= 0xF0 && lead <= 0xF4) n = 4, low = 0x10000;
+        else return false;
+        if (i + n > text.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        char32_t c = 0;
+        decode(text, i, c);
+        if (c < low || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        i += n;
+    }
+    return true;
+}
+
+// A tab or a space separator (Unicode's Zs).
+bool isSpaceOrTab(char32_t c) {
+    return c == U'\t' || c == U' ' || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+std::string_view trimmedOfSpaces(std::string_view text) {
+    char32_t c = 0;
+    std::size_t n = 0;
+    while ((n = decode(text, 0, c)) != 0 && isSpaceOrTab(c)) text.remove_prefix(n);
+    while (!text.empty()) {
+        std::size_t start = text.size() - 1;
+        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        decode(text, start, c);
+        if (!isSpaceOrTab(c)) break;
+        text.remove_suffix(text.size() - start);
+    }
+    return text;
+}
+
+}  // namespace utf8
+
+std::optional<RunLog::Classified> classifyByClusters(std::string_view raw, bool inCapture) {
+    using Kind = RunLog::Kind;
+    using Mark = RunLog::Mark;
+    using Classified = RunLog::Classified;
+    const QString trimmed = trimmedOfSpaces(QString::fromUtf8(raw.data(), qsizetype(raw.size())));
+    const qsizetype clusterEnd = firstClusterEnd(trimmed);
+    const QString first = trimmed.left(clusterEnd);
+    const auto rest = [&] { return trimmedOfSpaces(trimmed.mid(clusterEnd)).toStdString(); };
+
+    if (first == u"\u2022") {
+        if (inCapture) return std::nullopt;
+        return Classified{rest(), Kind::run, std::nullopt};
+    }
+    if (first == u"\u2717") return Classified{rest(), Kind::problem, Mark::failed};
+    if (!trimmed.isEmpty() && trimmed[0] == QChar(0x26A0)) {
+        qsizetype start = 0;
+        while (start < trimmed.size() &&
+               (trimmed[start] == QChar(0x26A0) || trimmed[start] == QChar(0xFE0E) || trimmed[start] == QChar(0xFE0F)))
+            ++start;
+        const Mark mark = trimmed.contains(u"still changing") ? Mark::unsettled : Mark::warning;
+        return Classified{trimmedOfSpaces(trimmed.mid(start)).toStdString(), Kind::problem, mark};
+    }
+    if (first == u"\u23ED") return Classified{rest(), Kind::problem, Mark::signedOut};
+    if (trimmed.startsWith(u"closest:")) return Classified{trimmed.toStdString(), Kind::problem, std::nullopt};
+    if (first == u"\u2713") return Classified{rest(), Kind::step, std::nullopt};
+    if (first == u"\u25B8") return Classified{rest(), Kind::run, std::nullopt};
+    return Classified{trimmed.toStdString(), inCapture ? Kind::step : Kind::run, std::nullopt};
+}
+
 // Case-insensitive in the user's locale; a composed character equals its decomposed form.
 class Search {
 public:
@@ -93,29 +191,39 @@ std::string RunLog::Entry::id() const {
 }
 
 std::optional<RunLog::Classified> RunLog::classify(std::string_view raw, bool inCapture) {
-    const QString trimmed = trimmedOfSpaces(QString::fromUtf8(raw.data(), qsizetype(raw.size())));
-    const qsizetype clusterEnd = firstClusterEnd(trimmed);
-    const QString first = trimmed.left(clusterEnd);
-    const auto rest = [&] { return trimmedOfSpaces(trimmed.mid(clusterEnd)).toStdString(); };
+    // Most lines are valid UTF-8 whose leading glyph, if any, is followed by
+    // ASCII: such a glyph is a cluster of its own and the line can be read
+    // byte-wise. Anything else is decided on grapheme clusters.
+    if (!utf8::isValid(raw)) return classifyByClusters(raw, inCapture);
+    const std::string_view trimmed = utf8::trimmedOfSpaces(raw);
+    char32_t first = 0;
+    const std::size_t length = utf8::decode(trimmed, 0, first);
+    const auto rest = [&] { return std::string(utf8::trimmedOfSpaces(trimmed.substr(length))); };
+    const bool alone = length == trimmed.size() || static_cast<unsigned char>(trimmed[length]) < 0x80;
+    const bool glyph = first == 0x2022 || first == 0x2717 || first == 0x23ED || first == 0x2713 || first == 0x25B8;
+    if (glyph && !alone) return classifyByClusters(raw, inCapture);
 
-    if (first == u"\u2022") {
+    if (first == 0x2022) {
         if (inCapture) return std::nullopt;
         return Classified{rest(), Kind::run, std::nullopt};
     }
-    if (first == u"\u2717") return Classified{rest(), Kind::problem, Mark::failed};
-    if (!trimmed.isEmpty() && trimmed[0] == QChar(0x26A0)) {
-        qsizetype start = 0;
-        while (start < trimmed.size() &&
-               (trimmed[start] == QChar(0x26A0) || trimmed[start] == QChar(0xFE0E) || trimmed[start] == QChar(0xFE0F)))
-            ++start;
-        const Mark mark = trimmed.contains(u"still changing") ? Mark::unsettled : Mark::warning;
-        return Classified{trimmedOfSpaces(trimmed.mid(start)).toStdString(), Kind::problem, mark};
+    if (first == 0x2717) return Classified{rest(), Kind::problem, Mark::failed};
+    if (first == 0x26A0) {
+        std::size_t start = 0;
+        char32_t c = 0;
+        while (start < trimmed.size()) {
+            const std::size_t n = utf8::decode(trimmed, start, c);
+            if (c != 0x26A0 && c != 0xFE0E && c != 0xFE0F) break;
+            start += n;
+        }
+        const Mark mark = trimmed.find("still changing") != std::string_view::npos ? Mark::unsettled : Mark::warning;
+        return Classified{std::string(utf8::trimmedOfSpaces(trimmed.substr(start))), Kind::problem, mark};
     }
-    if (first == u"\u23ED") return Classified{rest(), Kind::problem, Mark::signedOut};
-    if (trimmed.startsWith(u"closest:")) return Classified{trimmed.toStdString(), Kind::problem, std::nullopt};
-    if (first == u"\u2713") return Classified{rest(), Kind::step, std::nullopt};
-    if (first == u"\u25B8") return Classified{rest(), Kind::run, std::nullopt};
-    return Classified{trimmed.toStdString(), inCapture ? Kind::step : Kind::run, std::nullopt};
+    if (first == 0x23ED) return Classified{rest(), Kind::problem, Mark::signedOut};
+    if (trimmed.starts_with("closest:")) return Classified{std::string(trimmed), Kind::problem, std::nullopt};
+    if (first == 0x2713) return Classified{rest(), Kind::step, std::nullopt};
+    if (first == 0x25B8) return Classified{rest(), Kind::run, std::nullopt};
+    return Classified{std::string(trimmed), inCapture ? Kind::step : Kind::run, std::nullopt};
 }
 
 std::string RunLog::timeFormat(const QDateTime& time) {

@@ -7,11 +7,12 @@
 
 #include <QDateTime>
 
+#include <cstddef>
+#include <list>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <variant>
-#include <vector>
 
 namespace veltrix::ui {
 
@@ -37,25 +38,49 @@ struct RunUpdate {
     static RunUpdate failed(std::string text, QDateTime at) { return {Failed{std::move(text), std::move(at)}}; }
 };
 
-// One per run. The lock is held only to append one update or to swap out the
-// whole list, so an engine thread never waits on the main thread's work.
-class RunInbox {
+using RunUpdates = std::list<RunUpdate>;
+
+// One per run. The lock is held only to move one node in or out of a list or
+// to swap out the whole list, so an engine thread never waits on the main
+// thread's work. Applied updates come back as spare nodes: appending then
+// allocates nothing, and what the spent updates still hold (a replaced
+// preview, say) is freed on the engine's thread, not the main thread.
+template <class Mutex = std::mutex>
+class BasicRunInbox {
 public:
+    static constexpr std::size_t maxSpare = 16384;
+
     void append(RunUpdate update) {
+        RunUpdates node;
+        {
+            std::lock_guard lock(mutex_);
+            if (!spare_.empty()) node.splice(node.end(), spare_, spare_.begin());
+        }
+        if (node.empty())
+            node.push_back(std::move(update));
+        else
+            node.front() = std::move(update);
         std::lock_guard lock(mutex_);
-        updates_.push_back(std::move(update));
+        updates_.splice(updates_.end(), node);
     }
-    std::vector<RunUpdate> takeAll() {
-        std::vector<RunUpdate> taken;
-        taken.reserve(64);
+    RunUpdates takeAll() {
+        RunUpdates taken;
         std::lock_guard lock(mutex_);
         taken.swap(updates_);
         return taken;
     }
+    // Beyond the bound, spent updates are simply dropped.
+    void recycle(RunUpdates spent) {
+        std::lock_guard lock(mutex_);
+        if (spare_.size() + spent.size() <= maxSpare) spare_.splice(spare_.end(), spent);
+    }
 
 private:
-    std::mutex mutex_;
-    std::vector<RunUpdate> updates_;
+    Mutex mutex_;
+    RunUpdates updates_;
+    RunUpdates spare_;
 };
+
+using RunInbox = BasicRunInbox<>;
 
 }  // namespace veltrix::ui

@@ -8,6 +8,9 @@
 
 #include <QSignalSpy>
 
+#include <map>
+#include <thread>
+
 namespace veltrix::testing {
 namespace {
 
@@ -177,7 +180,7 @@ TEST_F(RunControllerApply, AnAbandonedCellClosesOnlyItsOwnGroup) {
 // as if each had been applied alone, and each box tells its observers once.
 TEST_F(RunControllerApply, ABatchEqualsItsUpdatesOneByOne) {
     const auto updates = [&] {
-        std::vector<Update> list;
+        ui::RunUpdates list;
         for (const Cell& cell : {today, garden}) {
             list.push_back(eventAt(RunEvent::cellStarted(cell)));
             list.push_back(Update::log("\u2192 Launching", now));
@@ -221,6 +224,52 @@ TEST_F(RunControllerApply, ABatchEqualsItsUpdatesOneByOne) {
 
     single.cancel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !single.isRunning(); }, 10000));
+}
+
+}  // namespace
+}  // namespace veltrix::testing
+
+namespace veltrix::testing {
+namespace {
+
+// A replaced preview leaves with the spent update, so its inbox frees it on
+// the engine's thread when the node is reused; the box keeps only the newest.
+TEST_F(RunControllerApply, AReplacedPreviewLeavesWithTheSpentUpdate) {
+    startHeldOpen({today});
+    ui::RunUpdates updates;
+    updates.push_back(eventAt(RunEvent::cellStarted(today)));
+    updates.push_back(eventAt(RunEvent::settling(today, {1, 3, preview(1)})));
+    updates.push_back(eventAt(RunEvent::settling(today, {2, 3, preview(2)})));
+    controller.applyBatch(updates);
+    EXPECT_EQ(stateOf(today).running, (CellState::RunningPhase{CellState::RunningPhase::Settling{{2, 3, preview(2)}}}));
+    const auto& spent = std::get<Update::Event>(updates.back().value).event.as<RunEvent::Settling>()->progress;
+    EXPECT_EQ(spent.preview, preview(1));
+}
+
+TEST(RunInbox, KeepsEachThreadsOrderAndReusesSpentNodes) {
+    ui::RunInbox inbox;
+    const auto write = [&](const std::string& name) {
+        for (int line = 0; line < 500; ++line) inbox.append(Update::log(name + std::to_string(line), {}));
+    };
+    std::thread first(write, "a"), second(write, "b");
+    first.join();
+    second.join();
+    ui::RunUpdates taken = inbox.takeAll();
+    ASSERT_EQ(taken.size(), 1000u);
+    std::map<char, int> next;
+    for (const Update& update : taken) {
+        const std::string& line = std::get<Update::Log>(update.value).line;
+        EXPECT_EQ(line.substr(1), std::to_string(next[line[0]]++));
+    }
+    EXPECT_TRUE(inbox.takeAll().empty());
+
+    const Update* node = &taken.front();
+    inbox.recycle(std::move(taken));
+    inbox.append(Update::log("again", {}));
+    const ui::RunUpdates again = inbox.takeAll();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(&again.front(), node);
+    EXPECT_EQ(std::get<Update::Log>(again.front().value).line, "again");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the set "store" on two device slots, and a stand-in engine that holds the
 // run open until it is stopped, so tests can apply updates by hand.
 
+#include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Setup/SimulatorClaims.h"
 #include "tests/support/TestCells.h"
@@ -16,12 +17,7 @@
 namespace veltrix::testing {
 
 inline CellRecord recordOf(const Cell& cell, CellRecord::Status status) {
-    CellRecord record;
-    record.id = cell.id();
-    record.frame = cell.frame.name;
-    record.locale = cell.locale;
-    record.device = cell.deviceKey;
-    record.appearance = cell.appearance;
+    CellRecord record = CaptureRunner::identifyingRecord("com.example.garden", cell, std::nullopt, {}, std::nullopt);
     record.status = status;
     record.capturedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000);
     return record;

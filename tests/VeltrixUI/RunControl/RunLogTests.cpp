@@ -73,6 +73,12 @@ TEST(RunLog, ClassifiesALineByItsLeadingGlyph) {
         // A glyph with a combining mark is another character.
         {"\u2713\u0301 odd", true, C{"\u2713\u0301 odd", Kind::step, std::nullopt}},
         {"line\nbreak ", false, C{"line\nbreak", Kind::run, std::nullopt}},
+        // A space separator after the glyph ends its cluster as a space does.
+        {"\u3000\u2713\u00A0Tap Continue\u2003", true, C{"Tap Continue", Kind::step, std::nullopt}},
+        {"\u2022\u00E9t\u00E9", false, C{"\u00E9t\u00E9", Kind::run, std::nullopt}},
+        // Bytes that aren't UTF-8 are read as replacement characters.
+        {"\u2713 caf\xE9", true, C{"caf\uFFFD", Kind::step, std::nullopt}},
+        {"\xC0\xAF done", false, C{"\uFFFD\uFFFD done", Kind::run, std::nullopt}},
     };
     for (const Case& c : cases) EXPECT_EQ(RunLog::classify(c.line, c.inCapture), c.classified) << c.line;
 }

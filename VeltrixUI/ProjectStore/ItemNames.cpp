@@ -1,0 +1,62 @@
+#include "VeltrixUI/ProjectStore/ItemNames.h"
+
+#include <QString>
+
+#include <algorithm>
+
+namespace veltrix::ui::ItemNames {
+
+std::string lowered(std::string_view name) {
+    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toLower().toStdString();
+    std::string out(name);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::set<std::string> lowered(const std::vector<std::string>& names) {
+    std::set<std::string> out;
+    for (const auto& name : names) out.insert(lowered(name));
+    return out;
+}
+
+std::string unique(const std::string& base, const std::set<std::string>& takenLowered) {
+    if (!takenLowered.contains(lowered(base))) return base;
+    for (int n = 2;; ++n) {
+        std::string candidate = base + "-" + std::to_string(n);
+        if (!takenLowered.contains(lowered(candidate))) return candidate;
+    }
+}
+
+std::string unique(const std::string& base, const std::vector<std::string>& taken) {
+    return unique(base, lowered(taken));
+}
+
+bool hasOnlyNameCharacters(std::string_view name) {
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+               c == '.';
+    });
+}
+
+std::string quoted(std::string_view name) { return "\u201C" + std::string(name) + "\u201D"; }
+
+std::optional<std::string> problem(const std::string& name, EditableKind kind, const std::vector<std::string>& taken,
+                                   const std::optional<std::string>& renaming) {
+    if (name.empty()) return "A name can't be empty.";
+    if (name == "." || name == ".." || !hasOnlyNameCharacters(name))
+        return quoted(name) + " can't be a name. Use letters, digits, hyphens, underscores and dots.";
+    if (name.front() == '.') return "A name can't start with a dot.";
+    if (kind == EditableKind::set && name.front() == '_')
+        return "A set's name can't start with _: those folders are Veltrix's own.";
+    const std::string wanted = lowered(name);
+    for (const auto& other : taken) {
+        if (renaming && other == *renaming) continue;
+        if (lowered(other) == wanted)
+            return "There's already a " + std::string(EditableKinds::messageWord(kind)) + " called " + quoted(name) + ".";
+    }
+    return std::nullopt;
+}
+
+}  // namespace veltrix::ui::ItemNames

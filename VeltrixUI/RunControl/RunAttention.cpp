@@ -47,8 +47,6 @@ RunAttention::RunAttention(std::shared_ptr<DockPresenter> dock, std::shared_ptr<
       requestAttention([] {
           if (platform().requestAttention) platform().requestAttention();
       }),
-      // The controller's unreviewed captures come with its results on disk.
-      unreviewedOf([](const RunController&) { return 0; }),
       dock_(std::move(dock)),
       notifier_(std::move(notifier)),
       defaults_(defaults),
@@ -110,7 +108,7 @@ void RunAttention::runChanged() {
     for (const Tracked& entry : tracked_) {
         const RunController& run = *entry.run;
         going = going || run.isRunning();
-        runs.push_back({run.isRunning(), run.finishedCount(), run.targetCount(), unreviewedOf(run)});
+        runs.push_back({run.isRunning(), run.finishedCount(), run.targetCount(), static_cast<int>(run.unreviewed().size())});
     }
     assign(this, runsGoing_, going, &RunAttention::runsGoingChanged);
 

@@ -81,8 +81,6 @@ public:
 
     // The informational request for the user's attention; the platform's unless replaced.
     std::function<void()> requestAttention;
-    // How many captures of a controller still want a look.
-    std::function<int(const RunController&)> unreviewedOf;
 
     static constexpr const char* offerAnsweredKey = "NotificationOfferAnswered";
 

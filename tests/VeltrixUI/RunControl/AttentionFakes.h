@@ -84,13 +84,19 @@ public:
         return *runs_.back();
     }
     void start(ui::RunController& run, int cells = 1) {
-        static const char* const frames[] = {"today", "garden", "shop"};
         std::vector<Cell> targets;
         for (int i = 0; i < cells && i < 3; ++i) targets.push_back(storeCell(frames[i], "en-US", "phone"));
         run.runEngine("store", targets, bundle, {}, [](const ui::RunController::Sink&) {
             return [](const Cancellation& cancellation) { cancellation.sleep(std::chrono::hours(1)); };
         });
         ASSERT_TRUE(run.isRunning());
+    }
+    // The run's `cell`th cell (of `start`'s) finishes as `status`.
+    void finish(ui::RunController& run, int cell, CellRecord::Status status) {
+        CellRecord record;
+        record.id = storeCell(frames[cell], "en-US", "phone").id();
+        record.status = status;
+        run.apply(ui::RunUpdate::event(RunEvent::cellFinished(record), QDateTime::currentDateTime()));
     }
     void stop(ui::RunController& run) {
         if (!run.isRunning()) return;
@@ -102,6 +108,7 @@ public:
     ProjectBundle bundle;
 
 private:
+    static constexpr const char* frames[] = {"today", "garden", "shop"};
     std::vector<std::unique_ptr<ui::RunController>> runs_;
 };
 

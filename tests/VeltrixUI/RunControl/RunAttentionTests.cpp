@@ -35,7 +35,6 @@ class RunAttentionTest : public ::testing::Test {
 protected:
     RunAttentionTest() {
         attention.requestAttention = [this] { ++attentionRequests; };
-        attention.unreviewedOf = [this](const RunController& run) { return unreviewed[&run]; };
     }
     RunController& controller() { return held.controller(); }
     void start(RunController& run, int cells = 1) { held.start(run, cells); }
@@ -63,7 +62,6 @@ protected:
                            [this](const std::string& text) { announced.push_back(text); },
                            awake};
     int attentionRequests = 0;
-    std::map<const RunController*, int> unreviewed;
     HeldRuns held;
 };
 
@@ -190,13 +188,18 @@ TEST_F(RunAttentionTest, TheTileAndTheHoldFollowEveryTrackedRun) {
     RunController& second = controller();
     attention.track(first, "/p/Moss", "store");
     attention.track(second, "/p/Moss", "store-dark");
-    QSignalSpy going(&attention, &RunAttention::runsGoingChanged);
     attention.runChanged();
     ASSERT_EQ(dock->shown.size(), 1u);  // the first pass always shows
     EXPECT_EQ(dock->shown.back(), DockTileState());
     EXPECT_FALSE(awake->held());
 
-    unreviewed[&second] = 2;
+    // Two failures that nobody has looked at yet.
+    start(second, 2);
+    held.finish(second, 0, CellRecord::Status::failed);
+    held.finish(second, 1, CellRecord::Status::failed);
+    stop(second);
+    ASSERT_EQ(second.unreviewed().size(), 2u);
+    QSignalSpy going(&attention, &RunAttention::runsGoingChanged);
     start(first, 3);
     EXPECT_TRUE(attention.runsGoing());
     EXPECT_TRUE(awake->held());
@@ -217,7 +220,7 @@ TEST_F(RunAttentionTest, TheTileAndTheHoldFollowEveryTrackedRun) {
 
     QSignalSpy ended(&attention, &RunAttention::runsEndedChanged);
     stop(first);
-    EXPECT_EQ(attention.runsEnded(), 1);
+    EXPECT_EQ(attention.runsEnded(), 2);
     EXPECT_EQ(ended.count(), 1);
     EXPECT_FALSE(attention.runsGoing());
     EXPECT_EQ(going.count(), 2);
@@ -258,10 +261,7 @@ TEST_F(RunAttentionTest, ForgettingARunWhoseEndingWaitsForTheCheckTellsItAtOnce)
     attention.track(run, "/p/Moss", "store");
     start(run);
     // The run's only cell finishes, so the stop ends it as finished.
-    CellRecord record;
-    record.id = "store/en-US/phone/light/today";
-    record.status = CellRecord::Status::captured;
-    run.apply(RunUpdate::event(RunEvent::cellFinished(record), QDateTime::currentDateTime()));
+    held.finish(run, 0, CellRecord::Status::captured);
     stop(run);
     EXPECT_TRUE(announced.empty());
     attention.forget({&run});

@@ -1,6 +1,7 @@
 // Run attention over the system notifier and keep-awake hold, on a private bus
-// with stand-in notification and screen-saver services, for runs of the
-// defects project whose engine reports are scripted.
+// with stand-in notification and screen-saver services: runs of the defects
+// project whose engine reports are scripted, and one whole run of it on the
+// stand-in simulator with its post-run check.
 
 #include "VeltrixUI/RunControl/RunAttention.h"
 
@@ -9,11 +10,15 @@
 #include "VeltrixUI/Shell/OpenProjects.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "tests/VeltrixUI/RunControl/AttentionFakes.h"
+#include "tests/VeltrixKit/Capture/RunnerTestsSupport.h"
 #include "tests/VeltrixUI/RunControl/RunControllerFixture.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/PrivateBus.h"
+#include "tests/support/RequireBuilt.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,8 +44,9 @@ protected:
     }
     void TearDown() override { QGuiApplication::setDesktopFileName({}); }
 
-    // Notifications go to `bus`, or nowhere.
-    void watch(bool withBus = true) {
+    // Notifications go to `bus`, or nowhere; `run` is tracked in `folder`.
+    void watch(bool withBus = true) { watch(withBus, folder()); }
+    void watch(bool withBus, const std::filesystem::path& projectFolder) {
         QDBusConnection client = withBus ? bus.connect("client")
                                          : QDBusConnection::connectToBus("unix:path=/nonexistent/bus", "no-bus");
         auto notifier = std::make_shared<SystemNotifier>(SystemNotifier::Options{
@@ -54,10 +60,15 @@ protected:
         attention = std::make_unique<RunAttention>(std::make_shared<testing::FakeDock>(), notifier, &defaults,
                                                    [this] { return active.load(); }, nullptr, awake);
         attention->requestAttention = [this] { ++attentionRequests; };
-        attention->track(run, folder(), "defects");
+        attention->track(run, projectFolder, "defects");
         attention->listenForClicks();
     }
     std::filesystem::path folder() const { return project.path().toStdString(); }
+    void click(const QDBusConnection& server, uint id) {
+        QDBusMessage message = QDBusMessage::createSignal(SystemNotifier::path, SystemNotifier::service, "ActionInvoked");
+        message.setArguments({id, QString("default")});
+        ASSERT_TRUE(server.send(message));
+    }
 
     // Every cell captured but the second, which never settled.
     void runDefects() {
@@ -118,9 +129,7 @@ TEST_F(AttentionOnTheBus, AnUnnoticedRunNotifiesOnceAndItsClickRevealsTheProblem
     EXPECT_EQ(attention->permission(), NotificationPermission::allowed);
     EXPECT_EQ(attentionRequests, 1);
 
-    QDBusMessage click = QDBusMessage::createSignal(SystemNotifier::path, SystemNotifier::service, "ActionInvoked");
-    click.setArguments({uint(7), QString("default")});
-    ASSERT_TRUE(server.send(click));
+    click(server, 7);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !revealed.empty(); }, 5000));
     EXPECT_EQ(projects.takeReveal(folder()), (NotificationTarget{folder(), "defects", problem}));
 
@@ -155,6 +164,52 @@ TEST_F(AttentionOnTheBus, WithoutANotificationServerThePermissionIsDeniedAndNoth
     EXPECT_EQ(attentionRequests, 2);
     EXPECT_TRUE(notifications.calls("Notify").empty());
     QDBusConnection::disconnectFromBus("no-bus");
+}
+
+const std::string defectsApp = testing::buildPath("/Mossgate-defects.app");
+
+// The defects project in the sample's place: Mossgate's defects build on a
+// stand-in device set of its own.
+void defectsProject(QJsonObject& project) {
+    const QJsonValue settle = project["settle"];
+    QFile file(QString::fromStdString(testing::sourcePath("/tests/projects/defects/project.json")));
+    file.open(QIODevice::ReadOnly);
+    project = QJsonDocument::fromJson(file.readAll()).object();
+    project["settle"] = settle;
+    QJsonObject app = project["app"].toObject();
+    app["build"] = "Mossgate.app";
+    project["app"] = app;
+}
+
+TEST_F(AttentionOnTheBus, AnUnnoticedWholeRunNotifiesItsCheckedEndingAndRevealsTheFirstCaptureToLookAt) {
+    VELTRIX_REQUIRE_BUILT(runtests::standInsBuilt() && std::filesystem::exists(defectsApp),
+                          "needs the stand-in tools and Mossgate's defects build");
+    QTemporaryDir standardConfig;
+    UserDefaults::setStandard(
+        std::make_unique<UserDefaults>(DefaultsStore("standin.test", standardConfig.path().toStdString())));
+    runtests::SampleCopy sample(&defectsProject, defectsApp);
+    const ProjectBundle defects = sample.bundle();
+    const QDBusConnection server = bus.serve(SystemNotifier::service, SystemNotifier::path, notifications);
+    watch(true, sample.folder());
+    // As the project store does: the post-run check follows the run, and the ending waits for it.
+    run.checkWait = std::chrono::minutes(2);
+    run.onFinished = [&] { run.refreshProblems("defects", defects); };
+    run.run("defects", defects.project.cells("defects", {}), defects, {}, &RunController::defaultRunner);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifications.calls("Notify").size() == 1; }, 300'000));
+
+    const QList<QVariant> posted = notifications.calls("Notify").front().arguments();
+    ASSERT_TRUE(run.ending());
+    EXPECT_EQ(posted.value(3).toString(), "defects");
+    EXPECT_EQ(posted.value(4).toString().toStdString(), run.ending()->summary);
+    EXPECT_NE(run.ending()->summary.find("review"), std::string::npos) << run.ending()->summary;
+    const std::optional<std::string> first = run.ending()->firstProblem;
+    ASSERT_TRUE(first);
+    EXPECT_EQ(run.box(*first).state().status(), CellState::Status::needsReview) << *first;
+    EXPECT_EQ(screenSaver.calls("Inhibit").size(), 1u);
+
+    click(server, 7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !revealed.empty(); }, 5000));
+    EXPECT_EQ(projects.takeReveal(sample.folder()), (NotificationTarget{sample.folder(), "defects", first}));
 }
 
 }  // namespace

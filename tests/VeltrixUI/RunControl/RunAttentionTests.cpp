@@ -284,6 +284,17 @@ TEST_F(RunAttentionTest, AStartWritesTheLastRunOfItsLatestEntry) {
     EXPECT_EQ(dock->shown.back(), DockTileState({counted}));
 }
 
+// Tests and fresh launches replace the standard defaults; the application's
+// watcher must never keep the replaced one.
+TEST(RunAttentionShared, ReadsTheStandardDefaultsAsTheyAreAtEachUse) {
+    RunAttention& shared = RunAttention::shared();
+    QTemporaryDir config;
+    UserDefaults::setStandard(std::make_unique<UserDefaults>(DefaultsStore("app.test", config.path().toStdString())));
+    EXPECT_EQ(&shared.defaults(), &UserDefaults::standard());
+    shared.settingsChanged();
+    UserDefaults::setStandard(nullptr);
+}
+
 TEST(LastRun, MalformedEntriesReadAsNone) {
     QTemporaryDir config;
     UserDefaults defaults{DefaultsStore("app.test", config.path().toStdString())};

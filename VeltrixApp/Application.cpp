@@ -3,6 +3,7 @@
 #include "VeltrixApp/ApplicationDelegate.h"
 #include "VeltrixApp/SingleInstance.h"
 #include "VeltrixPlatform/AppBundle.h"
+#include "VeltrixUI/RunControl/Views/RunAnnouncer.h"
 #include "VeltrixUI/Support/DevelopmentHooks.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/Tips.h"
@@ -75,6 +76,8 @@ int VeltrixApplication::main(int argc, char** argv) {
     ui::setCurrentAppearance(appearance);
     QApplication::setPalette(ui::applicationPalette(appearance));
     ui::TeachingMoments::configure();
+    // Run attention's announcements and attention requests need widgets.
+    ui::RunAnnouncer::installPlatform();
 
     ApplicationDelegate delegate(ui::UserDefaults::standard());
     QObject::connect(&instance, &SingleInstance::foldersReceived, &delegate, &ApplicationDelegate::openFolders);

@@ -3,6 +3,7 @@
 #include "VeltrixApp/AppUpdater.h"
 #include "VeltrixApp/UpdateSettingsView.h"
 #include "VeltrixPlatform/UsageSetup.h"
+#include "VeltrixUI/RunControl/RunAttention.h"
 #include "VeltrixUI/Shell/AppSettings.h"
 #include "VeltrixUI/Shell/DockMenu.h"
 #include "VeltrixUI/Shell/FrontSheet.h"
@@ -106,6 +107,8 @@ void ApplicationDelegate::openFolders(const QStringList& folders) {
 }
 
 void ApplicationDelegate::finishLaunching(const QStringList& folders) {
+    // A click on an end-of-run notification reveals its project, set and capture.
+    ui::RunAttention::shared().listenForClicks();
     auto& projects = ui::OpenProjects::shared();
     const ui::LaunchPlan& plan = ui::LaunchPlan::atLaunch();
     registry_->restore(plan.projects);

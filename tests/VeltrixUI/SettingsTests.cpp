@@ -4,7 +4,7 @@
 #include "VeltrixPlatform/UpdateFeedConfiguration.h"
 #include "VeltrixPlatform/UsageSetup.h"
 #include "VeltrixPlatform/UsageSharing.h"
-#include "VeltrixUI/RunControl/RunNotifier.h"
+#include "VeltrixUI/RunControl/RunAttention.h"
 #include "VeltrixUI/Settings/CaptureSettings.h"
 #include "VeltrixUI/Settings/PermissionRow.h"
 #include "VeltrixUI/Settings/ToolsModel.h"
@@ -13,6 +13,7 @@
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "VeltrixUI/Support/Views/Stepper.h"
+#include "tests/VeltrixUI/RunControl/AttentionFakes.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/HttpsTestServer.h"
 
@@ -246,17 +247,19 @@ TEST_F(PaneTest, TheGeneralPaneWritesAtOnceAndSharesTheUsageConsent) {
     EXPECT_TRUE(UsageSharing(suite).isOn());
 }
 
-// Reads as not asked until asked, then as allowed.
-class AskingNotifier : public RunNotifier {
-public:
-    NotificationPermission authorization() override { return permission; }
-    void requestAuthorization() override { permission = NotificationPermission::allowed; }
-    void post(const std::string&, const std::string&, const NotificationTarget&) override {}
-    std::atomic<NotificationPermission> permission{NotificationPermission::notAsked};
+// The panes over a watcher of their own, with fake seams.
+class AttentionPaneTest : public PaneTest {
+protected:
+    std::shared_ptr<testing::FakeDock> dock = std::make_shared<testing::FakeDock>();
+    std::shared_ptr<testing::FakeNotifier> notifier = std::make_shared<testing::FakeNotifier>();
+    std::shared_ptr<testing::FakeAwake> awake = std::make_shared<testing::FakeAwake>();
+    RunAttention attention{dock, notifier, &defaults, [] { return false; }, {}, awake};
+    testing::HeldRuns held;
 };
 
-TEST_F(PaneTest, TheNotificationsRowReadsThePermissionAndAsksForIt) {
-    GeneralPane pane(defaults, "app.test.usage", std::make_shared<AskingNotifier>());
+TEST_F(AttentionPaneTest, TheNotificationsRowShowsThePermissionAndTurnsNotificationsOn) {
+    notifier->set(NotificationPermission::notAsked);
+    GeneralPane pane(defaults, "app.test.usage", &attention);
     pane.show();
     auto* text = pane.findChild<QLabel*>("permissionText");
     auto* allow = pane.findChild<QPushButton*>("allowNotifications");
@@ -266,8 +269,51 @@ TEST_F(PaneTest, TheNotificationsRowReadsThePermissionAndAsksForIt) {
     EXPECT_EQ(allow->text(), "Allow\u2026");
     EXPECT_FALSE(pane.findChild<QWidget*>("openNotificationSettings")->isVisibleTo(&pane));
     allow->click();
+    EXPECT_EQ(defaults.boolean("NotificationOfferAnswered"), true);  // the offer is answered first
     ASSERT_TRUE(QTest::qWaitFor([&] { return text->text() == "Allowed in System Settings"; }, 5000));
     EXPECT_FALSE(allow->isVisibleTo(&pane));
+    EXPECT_EQ(notifier->requests, 1);
+    EXPECT_EQ(attention.permission(), NotificationPermission::allowed);
+}
+
+TEST_F(AttentionPaneTest, TheRunSwitchesTellRunAttentionAtOnce) {
+    RunController& run = held.controller();
+    attention.track(run, "/p/Moss", "store");
+    held.start(run);
+    GeneralPane general(defaults, "app.test.usage", &attention);
+    CapturePane capture(defaults, &attention);
+    EXPECT_TRUE(awake->held());
+    const std::size_t shown = dock->shown.size();
+    capture.findChild<QCheckBox*>("keepMacAwake")->click();
+    EXPECT_FALSE(awake->held());
+    general.findChild<QCheckBox*>("showDockBadge")->click();
+    general.findChild<QCheckBox*>("notifyWhenRunsFinish")->click();
+    EXPECT_EQ(awake->holds.size(), 4u);  // once at the start, once a switch
+    EXPECT_EQ(dock->shown.size(), shown);  // no badge to take away, progress unchanged
+}
+
+TEST_F(AttentionPaneTest, TheCacheCannotBeClearedWhileARunGoes) {
+    QTemporaryDir cache;
+    writeFile(fs::path(cache.path().toStdString()) / "appclock-0123456789abcdef.dylib", 10);
+    auto runner = std::make_shared<ScriptedRunner>();
+    ToolsPane pane(std::make_unique<ToolsModel>(checker(runner, std::nullopt), cache.path().toStdString()), &attention);
+    QSignalSpy finished(&pane.model(), &ToolsModel::checkFinished);
+    pane.show();
+    ASSERT_TRUE(finished.wait(5000));
+    const auto clear = [&] { return pane.findChild<QPushButton*>("clearCache"); };
+    EXPECT_TRUE(clear()->isEnabled());
+    EXPECT_EQ(clear()->toolTip(), "");
+
+    RunController& run = held.controller();
+    attention.track(run, "/p/Moss", "store");
+    held.start(run);
+    EXPECT_FALSE(clear()->isEnabled());
+    EXPECT_EQ(clear()->toolTip(), "A run is using it");
+    // The run built a library meanwhile: the size follows the run's end.
+    writeFile(fs::path(cache.path().toStdString()) / "appclock-fedcba9876543210.dylib", 5);
+    held.stop(run);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.model().cacheBytes() == 15; }, 5000));
+    EXPECT_TRUE(clear()->isEnabled());
 }
 
 TEST_F(PaneTest, TheSettingsWindowIsTitledByItsTabAndOpensOnTheLastOne) {

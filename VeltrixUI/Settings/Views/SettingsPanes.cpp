@@ -3,7 +3,7 @@
 #include "VeltrixKit/Simulator/SetupChecker.h"
 #include "VeltrixPlatform/ProductEvents.h"
 #include "VeltrixPlatform/UsageSharing.h"
-#include "VeltrixUI/RunControl/SystemNotifier.h"
+#include "VeltrixUI/RunControl/RunAttention.h"
 #include "VeltrixUI/Settings/CaptureSettings.h"
 #include "VeltrixUI/Settings/PermissionRow.h"
 #include "VeltrixUI/Settings/ToolsModel.h"
@@ -25,6 +25,7 @@
 #include <cmath>
 #include <QCheckBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,9 +83,8 @@ QString tilde(const QString& path) {
 
 }  // namespace
 
-GeneralPane::GeneralPane(UserDefaults& defaults, std::string usageSuite, std::shared_ptr<RunNotifier> notifier,
-                         QWidget* parent)
-    : QWidget(parent), defaults_(defaults), notifier_(notifier ? std::move(notifier) : SystemNotifier::shared()),
+GeneralPane::GeneralPane(UserDefaults& defaults, std::string usageSuite, RunAttention* attention, QWidget* parent)
+    : QWidget(parent), defaults_(defaults), attention_(attention ? *attention : RunAttention::shared()),
       reopen_(new QPushButton("Reopen Projects")),
       welcome_(new QPushButton("Show Welcome")) {
     auto* form = new SettingsForm(this);
@@ -128,12 +128,26 @@ GeneralPane::GeneralPane(UserDefaults& defaults, std::string usageSuite, std::sh
     openSettings_ = new QPushButton("Open System Settings");
     openSettings_->setObjectName("openNotificationSettings");
     runs->addRow("Notifications", {}, row({permissionBusy_, permissionText_, allow_, openSettings_}, 8));
-    showPermission(std::nullopt);
-    connect(allow_, &QPushButton::clicked, this, [this] { readPermission(true); });
+    showPermission();
+    connect(&attention_, &RunAttention::permissionChanged, this, &GeneralPane::showPermission);
+    connect(allow_, &QPushButton::clicked, this, [this] {
+        attention_.answerOffer();
+        attention_.turnOnNotifications();
+    });
+    // A permission changed in the desktop's settings shows when the user comes back.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && isVisible()) attention_.refreshPermission();
+    });
     connect(openSettings_, &QPushButton::clicked, this, [] { SystemApps::openNotificationSettings(); });
     badge_ = addSwitch(runs, "Show unreviewed failures on the Dock icon", {}, "showDockBadge");
-    connect(notify_, &QCheckBox::clicked, this, [this](bool on) { defaults_.set(AppSettings::notifyKey, on); });
-    connect(badge_, &QCheckBox::clicked, this, [this](bool on) { defaults_.set(AppSettings::dockBadgeKey, on); });
+    connect(notify_, &QCheckBox::clicked, this, [this](bool on) {
+        defaults_.set(AppSettings::notifyKey, on);
+        attention_.settingsChanged();
+    });
+    connect(badge_, &QCheckBox::clicked, this, [this](bool on) {
+        defaults_.set(AppSettings::dockBadgeKey, on);
+        attention_.settingsChanged();
+    });
 
     auto* usage = form->addSection();
     auto* share = addSwitch(usage, qs(UsageSharingCopy::title), qs(UsageSharingCopy::detail), "shareBasicUsage");
@@ -149,25 +163,17 @@ GeneralPane::GeneralPane(UserDefaults& defaults, std::string usageSuite, std::sh
 
 void GeneralPane::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    readPermission(false);
+    attention_.refreshPermission();
 }
 
-void GeneralPane::showPermission(const std::optional<NotificationPermission>& permission) {
-    const PermissionRow shown = PermissionRow::of(permission, SystemApps::notificationSettingsCommand().has_value());
+void GeneralPane::showPermission() {
+    const PermissionRow shown =
+        PermissionRow::of(attention_.permission(), SystemApps::notificationSettingsCommand().has_value());
     permissionBusy_->setVisible(shown.busy);
     permissionText_->setText(shown.text);
     permissionText_->setVisible(!shown.text.isEmpty());
     allow_->setVisible(shown.button == PermissionRow::Button::allow);
     openSettings_->setVisible(shown.button == PermissionRow::Button::openSettings);
-}
-
-// The notifier waits for the desktop's notification server: off the main thread.
-void GeneralPane::readPermission(bool askFirst) {
-    runDetached(this, [this, notifier = notifier_, askFirst]() -> std::function<void()> {
-        if (askFirst) notifier->requestAuthorization();
-        const NotificationPermission permission = notifier->authorization();
-        return [this, permission] { showPermission(permission); };
-    });
 }
 
 void GeneralPane::follow() {
@@ -179,7 +185,8 @@ void GeneralPane::follow() {
     badge_->setChecked(settings.showsDockBadge());
 }
 
-CapturePane::CapturePane(UserDefaults& defaults, QWidget* parent) : QWidget(parent), defaults_(defaults) {
+CapturePane::CapturePane(UserDefaults& defaults, RunAttention* attention, QWidget* parent)
+    : QWidget(parent), defaults_(defaults), attention_(attention ? *attention : RunAttention::shared()) {
     auto* form = new SettingsForm(this);
     auto* switches = form->addSection();
     booted_ = addSwitch(switches, "Keep simulators booted after a run",
@@ -187,7 +194,10 @@ CapturePane::CapturePane(UserDefaults& defaults, QWidget* parent) : QWidget(pare
     awake_ = addSwitch(switches, "Keep the Mac awake during a run", "Prevent sleep until the capture run finishes.",
                        "keepMacAwake");
     connect(booted_, &QCheckBox::clicked, this, [this](bool on) { defaults_.set(AppSettings::keepBootedKey, on); });
-    connect(awake_, &QCheckBox::clicked, this, [this](bool on) { defaults_.set(AppSettings::keepAwakeKey, on); });
+    connect(awake_, &QCheckBox::clicked, this, [this](bool on) {
+        defaults_.set(AppSettings::keepAwakeKey, on);
+        attention_.settingsChanged();
+    });
 
     auto* settle = form->addSection("Wait for a still screen", "Defaults for new projects. Existing projects keep their own settings.");
     timeout_ = numberField("Timeout", 56, "settleTimeout");
@@ -261,8 +271,9 @@ void CapturePane::follow() {
     framesStepper_->setValue(frames);
 }
 
-ToolsPane::ToolsPane(std::unique_ptr<ToolsModel> model, QWidget* parent)
-    : QWidget(parent), model_(std::move(model)), xcodeRow_(new CheckRow), readerRow_(new CheckRow), cacheRow_(new CheckRow) {
+ToolsPane::ToolsPane(std::unique_ptr<ToolsModel> model, RunAttention* attention, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)), attention_(attention ? *attention : RunAttention::shared()),
+      xcodeRow_(new CheckRow), readerRow_(new CheckRow), cacheRow_(new CheckRow) {
     xcodeRow_->setObjectName("xcodeRow");
     readerRow_->setObjectName("readerRow");
     cacheRow_->setObjectName("cacheRow");
@@ -275,6 +286,12 @@ ToolsPane::ToolsPane(std::unique_ptr<ToolsModel> model, QWidget* parent)
     for (auto signal : {&ToolsModel::xcodeChanged, &ToolsModel::readerChanged, &ToolsModel::cacheBytesChanged,
                         &ToolsModel::checkedChanged, &ToolsModel::clearErrorChanged})
         connect(model_.get(), signal, this, &ToolsPane::follow);
+    // A run may build the library, and uses it while it goes.
+    connect(&attention_, &RunAttention::runsGoingChanged, this, [this] {
+        model_->measureCache();
+        follow();
+    });
+    connect(&attention_, &RunAttention::runsEndedChanged, model_.get(), &ToolsModel::measureCache);
     follow();
 }
 
@@ -346,7 +363,8 @@ void ToolsPane::follow() {
     }
     auto* clear = new QPushButton("Clear");
     clear->setObjectName("clearCache");
-    clear->setEnabled(model_->cacheBytes().value_or(0) > 0);
+    clear->setEnabled(model_->cacheBytes().value_or(0) > 0 && !attention_.runsGoing());
+    if (attention_.runsGoing()) clear->setToolTip("A run is using it");
     connect(clear, &QPushButton::clicked, this, [this] { model_->clearCache(); });
     cache->set(CheckRow::Glyph::neutral, "shippingbox", "App clock library", detail, clear);
 }

@@ -19,15 +19,15 @@ class QProgressBar;
 namespace veltrix::ui {
 
 class UserDefaults;
-class RunNotifier;
+class RunAttention;
 class ToolsModel;
 class Stepper;
 
 class GeneralPane : public QWidget {
     Q_OBJECT
 public:
-    // The Notifications row reads the permission through `notifier`; none: the application's.
-    GeneralPane(UserDefaults& defaults, std::string usageSuite, std::shared_ptr<RunNotifier> notifier = nullptr,
+    // The Notifications row shows `attention`'s permission; none: the application's watcher.
+    GeneralPane(UserDefaults& defaults, std::string usageSuite, RunAttention* attention = nullptr,
                 QWidget* parent = nullptr);
 
 protected:
@@ -35,10 +35,9 @@ protected:
 
 private:
     void follow();
-    void readPermission(bool askFirst);
-    void showPermission(const std::optional<NotificationPermission>& permission);
+    void showPermission();
     UserDefaults& defaults_;
-    std::shared_ptr<RunNotifier> notifier_;
+    RunAttention& attention_;
     QPushButton* reopen_;
     QPushButton* welcome_;
     QCheckBox* notify_;
@@ -52,7 +51,8 @@ private:
 class CapturePane : public QWidget {
     Q_OBJECT
 public:
-    explicit CapturePane(UserDefaults& defaults, QWidget* parent = nullptr);
+    // `attention` hears of the keep-awake switch; none: the application's watcher.
+    explicit CapturePane(UserDefaults& defaults, RunAttention* attention = nullptr, QWidget* parent = nullptr);
 
 private:
     void follow();
@@ -60,6 +60,7 @@ private:
     void commitFrames();
     void commitThreshold();
     UserDefaults& defaults_;
+    RunAttention& attention_;
     QCheckBox* booted_;
     QCheckBox* awake_;
     QLineEdit* timeout_;
@@ -72,7 +73,8 @@ private:
 class ToolsPane : public QWidget {
     Q_OBJECT
 public:
-    ToolsPane(std::unique_ptr<ToolsModel> model, QWidget* parent = nullptr);
+    // While `attention`'s runs go the cache is in use; none: the application's watcher.
+    ToolsPane(std::unique_ptr<ToolsModel> model, RunAttention* attention = nullptr, QWidget* parent = nullptr);
     ~ToolsPane() override;
     ToolsModel& model() { return *model_; }
 
@@ -82,6 +84,7 @@ protected:
 private:
     void follow();
     std::unique_ptr<ToolsModel> model_;
+    RunAttention& attention_;
     bool copied_ = false;
     QWidget* xcodeRow_;
     QWidget* readerRow_;

@@ -1,5 +1,5 @@
 // The run controller over the real engine on the stand-in simulator and the
-// sample project: one whole run shared by the suite, a run stopped at its
+// sample project: one whole run, a run stopped at its
 // fourth cell with a second set refused meanwhile, and a run with a missing
 // simulator.
 
@@ -46,12 +46,9 @@ protected:
             std::make_unique<ui::UserDefaults>(DefaultsStore("standin.test", config->path().toStdString())));
         sample = std::make_unique<runtests::SampleCopy>();
         claims = std::make_unique<ui::SimulatorClaims>(ui::SimulatorClaims::Listing{});
-        whole = std::make_unique<RunController>(*claims);
         wholeCells = sample->bundle().project.cells("app-store", {});
-        wholeRun = run(*whole, wholeCells);
     }
     static void TearDownTestSuite() {
-        whole.reset();
         claims.reset();
         sample.reset();
         config.reset();
@@ -87,21 +84,23 @@ protected:
     static inline std::unique_ptr<QTemporaryDir> config;
     static inline std::unique_ptr<runtests::SampleCopy> sample;
     static inline std::unique_ptr<ui::SimulatorClaims> claims;
-    static inline std::unique_ptr<RunController> whole;
     static inline std::vector<Cell> wholeCells;
-    static inline Watched wholeRun;
 };
 
-TEST_F(RunControllerStandIn, EveryCellGoesFromQueuedThroughRunningToCaptured) {
+// Each test runs in a process of its own, so the one whole run of the sample
+// is one test.
+TEST_F(RunControllerStandIn, TheWholeRunTakesEveryCellThroughToCapturedWithAGroupEach) {
+    RunController whole(*claims);
+    Watched wholeRun = run(whole, wholeCells);
     ASSERT_EQ(wholeCells.size(), 24u);
     const std::vector<CellState::Status> path{CellState::Status::queued, CellState::Status::running,
                                               CellState::Status::captured};
     for (const Cell& cell : wholeCells) EXPECT_EQ(wholeRun.statuses[cell.id()], path) << cell.id();
-    EXPECT_EQ(whole->finishedCount(), 24);
-    EXPECT_EQ(whole->capturedCount(), 24);
-    EXPECT_FALSE(whole->runError());
+    EXPECT_EQ(whole.finishedCount(), 24);
+    EXPECT_EQ(whole.capturedCount(), 24);
+    EXPECT_FALSE(whole.runError());
     EXPECT_EQ(RunController::engines(), 0);
-    EXPECT_TRUE(whole->claimed().empty());
+    EXPECT_TRUE(whole.claimed().empty());
 
     const QRegularExpression step("^Step [1-9][0-9]* of [1-9][0-9]* \u00B7 .+");
     const QRegularExpression stable("^[0-9]+ of [1-9][0-9]* stable$");
@@ -112,11 +111,9 @@ TEST_F(RunControllerStandIn, EveryCellGoesFromQueuedThroughRunningToCaptured) {
     }
     EXPECT_TRUE(steps);
     EXPECT_TRUE(settles);
-}
 
-TEST_F(RunControllerStandIn, TheWholeRunEndsAllCapturedWithAGroupPerCell) {
     int groups = 0;
-    for (const ui::RunLog::Entry& entry : whole->runLog().entries()) {
+    for (const ui::RunLog::Entry& entry : whole.runLog().entries()) {
         const auto* group = std::get_if<ui::RunLog::Group>(&entry.value);
         if (!group) continue;
         ++groups;
@@ -124,14 +121,14 @@ TEST_F(RunControllerStandIn, TheWholeRunEndsAllCapturedWithAGroupPerCell) {
         EXPECT_FALSE(group->didNotFinish);
     }
     EXPECT_EQ(groups, 24);
-    const auto* finished = whole->phase().as<RunPhase::Finished>();
+    const auto* finished = whole.phase().as<RunPhase::Finished>();
     ASSERT_TRUE(finished);
     EXPECT_EQ(finished->captured, 24);
-    ASSERT_TRUE(whole->ending());
-    EXPECT_EQ(whole->ending()->summary, "All 24 captured \u00B7 " + ui::RunPill::elapsed(finished->seconds));
+    ASSERT_TRUE(whole.ending());
+    EXPECT_EQ(whole.ending()->summary, "All 24 captured \u00B7 " + ui::RunPill::elapsed(finished->seconds));
     ASSERT_TRUE(wholeRun.told);
-    EXPECT_EQ(*wholeRun.told, *whole->ending());
-    EXPECT_EQ(whole->runCells().size(), 24u);
+    EXPECT_EQ(*wholeRun.told, *whole.ending());
+    EXPECT_EQ(whole.runCells().size(), 24u);
 }
 
 TEST_F(RunControllerStandIn, AStopAtTheFourthCellKeepsThreeAndRefusesASecondSetMeanwhile) {

@@ -301,15 +301,13 @@ void savesComparesAndReviewsARelease(CapturedSample& sample) {
     }
 }
 
-// Capturing the sample takes most of a minute, so one capture serves several checks.
-TEST_F(CapturedSample, ExportsPlainCaptures) {
+// Capturing the sample takes most of a minute and each test runs in a process
+// of its own, so one test holds every check on the one capture.
+TEST_F(CapturedSample, ExportsPlainAndFramedImagesAndKeepsReleases) {
     exportsInBothLayouts(*this);
     exportsAgainAfterAFrameGoes(*this);
     refusesSourcesOutsideTheOutputFolder(*this);
     reportsACompletedExport(*this);
-}
-
-TEST_F(CapturedSample, ExportsFramedImagesAndKeepsReleases) {
     exportsFramedImagesUntilACaptureChanges(*this);
     savesComparesAndReviewsARelease(*this);
 }

@@ -12,8 +12,10 @@ done
 if [ -z "${VELTRIX_LAUNCH_INNER:-}" ]; then
   export VELTRIX_LAUNCH_INNER=1
   # Start the search for a free display at a number of our own, so that other
-  # programs looking at the same moment rarely pick the same one.
-  exec xvfb-run -a -n $((100 + $$ % 800)) "$0" "$source" "$build"
+  # programs looking at the same moment rarely pick the same one. Without
+  # -noreset the server resets when the last window program quits, and the
+  # next launch can come while it does and find no display.
+  exec xvfb-run -a -n $((100 + $$ % 800)) -s "-screen 0 1280x1024x24 -noreset" "$0" "$source" "$build"
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/veltrix-launch.XXXXXX")

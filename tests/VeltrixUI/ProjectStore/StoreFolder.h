@@ -39,6 +39,10 @@ public:
         held_ = false;
         changed_.notify_all();
     }
+    int calls() {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
     bool waitForCall() {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return calls_ > 0; });

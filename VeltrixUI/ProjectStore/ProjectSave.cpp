@@ -27,16 +27,6 @@ bool present(const fs::path& item) {
 // whether two spellings name the same file.
 bool samePlace(const fs::path& a, const fs::path& b) { return a == b || sameFile(a, b); }
 
-std::optional<Template> decodedFile(const fs::path& file) {
-    QFile in(QString::fromStdString(file.string()));
-    if (!in.open(QIODevice::ReadOnly)) return std::nullopt;
-    try {
-        return Template::decoded(in.readAll());
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 template <class Map>
 auto found(const Map& map, const QUuid& id) -> std::optional<typename Map::mapped_type> {
     auto it = map.find(id);
@@ -86,6 +76,16 @@ void moveListings(const TemplatePlan& plan, const Listings& listings, RenameJour
 }  // namespace
 
 namespace ProjectSave {
+
+std::optional<Template> readTemplate(const fs::path& file) {
+    QFile in(QString::fromStdString(file.string()));
+    if (!in.open(QIODevice::ReadOnly)) return std::nullopt;
+    try {
+        return Template::decoded(in.readAll());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
 
 TemplatePlan templatePlan(const TemplateState& state) {
     TemplatePlan plan;
@@ -160,7 +160,7 @@ SavedTemplates saveTemplates(const TemplatePlan& plan, const TemplateDocuments& 
     for (const TemplatePlan::Removal& removal : plan.removed) {
         if (!present(removal.url)) continue;
         std::optional<Template> content = state.openContent ? state.openContent(removal.id) : std::nullopt;
-        if (!content) content = decodedFile(removal.url);
+        if (!content) content = readTemplate(removal.url);
         if (content) {
             state.seeds[removal.id] = *content;
         } else {
@@ -202,7 +202,7 @@ std::vector<std::string> copyLibraryPoses(const TemplateDocuments& documents, co
         if (!content) {
             auto file = found(placed, entry.id);
             if (!file) file = found(state.disk, entry.id);
-            if (file) content = decodedFile(*file);
+            if (file) content = readTemplate(*file);
         }
         if (!content) content = found(state.seeds, entry.id);
         if (!content) continue;

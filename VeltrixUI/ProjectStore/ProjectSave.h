@@ -75,6 +75,9 @@ struct TemplateState {
 
 namespace ProjectSave {
 
+// The template in the file; none when it cannot be read or does not decode.
+std::optional<Template> readTemplate(const std::filesystem::path& file);
+
 using Trash = std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)>;
 
 // Throws PlainMessage for a foreign file in a template's way, or a listing

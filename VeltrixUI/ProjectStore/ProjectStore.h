@@ -15,6 +15,7 @@
 #include "VeltrixUI/ProjectStore/Deletion.h"
 #include "VeltrixUI/ProjectStore/EditableKind.h"
 #include "VeltrixUI/ProjectStore/EditingStore.h"
+#include "VeltrixUI/ProjectStore/ProjectSave.h"
 #include "VeltrixUI/ProjectStore/UndoSnapshots.h"
 #include "VeltrixUI/ProjectWindow/WindowRouting.h"
 #include "VeltrixUI/Support/Task.h"
@@ -60,11 +61,7 @@ public:
         bool operator==(const TemplateFile&) const = default;
     };
     // What one save did to the template files.
-    struct SavedTemplates {
-        IdMap<std::filesystem::path> placed{};
-        std::set<QUuid, IdOrder> written{};
-        bool operator==(const SavedTemplates&) const = default;
-    };
+    using SavedTemplates = ui::SavedTemplates;
     using Documents = IdMap<TemplateDocument*>;
     // May throw.
     using Discard = std::function<void(const std::filesystem::path&)>;
@@ -175,8 +172,10 @@ public:
     std::filesystem::path poseLibraryFolder;
     double poseLeftoverAge = 300;  // seconds
     UserDefaults* poseImportDefaults = nullptr;  // none: the standard defaults
-    Discard poseDiscard;
-    Trash trash;
+    Discard poseDiscard;  // none: to the Trash
+    Trash trash;          // none: to the Trash through `saveFiles`
+    // Every file change of a save, so a test can make any one fail.
+    std::shared_ptr<RenameFileSystem> saveFiles = std::make_shared<RenameFileSystem>();
 
     // ---- Save and revert
 

@@ -3,6 +3,7 @@
 #include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 
+#include <QFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -58,6 +59,24 @@ void RenameFileSystem::remove(const fs::path& item) {
     std::error_code ec;
     fs::remove_all(item, ec);
     if (ec) throw RecordFileError("Could not delete " + item.string() + ": " + ec.message());
+}
+
+void RenameFileSystem::copy(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(to, ec))) failMove(from, to, EEXIST);
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (!ec) return;
+    std::error_code ignored;
+    fs::remove_all(to, ignored);
+    throw RecordFileError("Could not copy " + from.string() + " to " + to.string() + ": " + ec.message());
+}
+
+std::optional<fs::path> RenameFileSystem::trash(const fs::path& item) {
+    QString inTrash;
+    if (!QFile::moveToTrash(QString::fromStdString(item.string()), &inTrash))
+        throw RecordFileError("Could not move " + item.string() + " to the Trash");
+    if (inTrash.isEmpty()) return std::nullopt;
+    return fs::path(inTrash.toStdString());
 }
 
 void RenameFileSystem::move(const fs::path& from, const fs::path& to) {

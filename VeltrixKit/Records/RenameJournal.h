@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,12 @@ public:
     virtual void write(const std::filesystem::path& file, const QByteArray& bytes);
     // The item and everything inside it.
     virtual void remove(const std::filesystem::path& item);
+    // A copy of the item and everything inside it at `to`, which must not
+    // exist; links are copied as links. A failed copy leaves nothing at `to`.
+    virtual void copy(const std::filesystem::path& from, const std::filesystem::path& to);
+    // Moves the item to the user's Trash; where it went, or none when the
+    // system does not say.
+    virtual std::optional<std::filesystem::path> trash(const std::filesystem::path& item);
 
     // Moves one item. When `to` already names the same file as `from` (two
     // spellings of one name on a case-insensitive disk), it passes through a

@@ -1,0 +1,253 @@
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
+
+#include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixPlatform/UsageReporter.h"
+#include "VeltrixUI/ProjectStore/ItemEditing.h"
+#include "VeltrixUI/RunControl/ManifestWatcher.h"
+#include "VeltrixUI/RunControl/RunAttention.h"
+#include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Support/Observed.h"
+
+#include <utility>
+
+namespace veltrix::ui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path standardized(const fs::path& folder) {
+    fs::path path = fs::absolute(folder).lexically_normal();
+    if (path.has_parent_path() && path.filename().empty()) path = path.parent_path();
+    return path;
+}
+
+}  // namespace
+
+ProjectStore::ProjectStore(const fs::path& folder, SimulatorClaims& claims, RunAttention* attention, QObject* parent)
+    : QObject(parent),
+      poseLibraryFolder(PoseLibrary::userFolder()),
+      setupChecker(Simctl(std::make_shared<SystemProcessRunner>()), SimulatorApps::forUser()),
+      makeRunner(&RunController::defaultRunner),
+      usage(&UsageReporter::shared()),
+      folder_(standardized(folder)),
+      claims_(claims),
+      attention_(attention) {
+    reload();
+}
+
+ProjectStore::~ProjectStore() {
+    std::vector<RunController*> controllers;
+    for (auto& [set, controller] : runs_) {
+        controller->onFinished = nullptr;
+        controllers.push_back(controller.get());
+    }
+    if (attention_) attention_->forget(controllers);
+    watchers_.clear();
+    runs_.clear();
+}
+
+// ---- Loading
+
+void ProjectStore::reload() {
+    templateSeeds_.clear();
+    try {
+        ProjectBundle loaded = ProjectBundle::load(folder_.string());
+        setSaved(loaded);
+        assign(this, disk_, DiskNames{}, &ProjectStore::diskChanged);
+        projectUndo_.withoutRecording([&] {
+            Identity identity = disk_.normalize({}, loaded.project, loaded.project);
+            emit diskChanged();
+            setWorking({std::move(loaded.project), std::move(identity)});
+        });
+        assign(this, loadError_, std::nullopt, &ProjectStore::loadErrorChanged);
+    } catch (const std::exception& error) {
+        // The engine's errors and unreadable files carry their own sentence.
+        assign(this, loadError_, std::optional<std::string>(error.what()), &ProjectStore::loadErrorChanged);
+    }
+    listTemplates();
+    rescanExports();
+    rescanPoses();
+}
+
+void ProjectStore::listTemplates() {
+    const fs::path templates = folder_ / "templates";
+    std::vector<TemplateEntry> entries;
+    IdMap<fs::path> files;
+    for (const fs::path& file : scan(templates, std::string("json"))) {
+        entries.push_back({QUuid::createUuid(), file.stem().string()});
+        files[entries.back().id] = templates / (entries.back().name + ".json");
+    }
+    setTemplateDisk(std::move(files));
+    templateUndo_.withoutRecording([&] { setTemplateEntries(std::move(entries)); });
+}
+
+std::string ProjectStore::name() const { return folder_.filename().string(); }
+
+// ---- The working copy
+
+void ProjectStore::setSaved(std::optional<ProjectBundle> saved) {
+    saved_ = std::move(saved);
+    emit savedChanged();
+}
+
+void ProjectStore::setWorking(Working working) {
+    if (working == working_) return;
+    Working previous = std::exchange(working_, std::move(working));
+    emit workingChanged();
+    observeWorking(previous);
+}
+
+void ProjectStore::observeWorking(const Working& previous) {
+    projectUndo_.record(previous, "Edit", [store = QPointer(this)](const Working& snapshot) {
+        if (store) store->setWorking(snapshot);
+    });
+    PendingRenames pending = disk_.pending(working_);
+    if (pending != shownRenames_) {
+        shownRenames_ = std::move(pending);
+        if (const std::optional<ProjectBundle> current = bundle()) reloadShownRuns(*current, shownRenames_);
+    }
+    const bool changed = previous.project.has_value() != working_.project.has_value() ||
+                         (previous.project && *previous.project != *working_.project);
+    if (changed) refreshOutOfDate();
+}
+
+void ProjectStore::reloadShownRuns(const ProjectBundle& bundle, const PendingRenames& renames) {
+    for (auto& [set, controller] : runs_)
+        if (working_.project && working_.project->sets.contains(set)) controller->load(set, bundle, renames);
+}
+
+void ProjectStore::setProject(std::optional<Project> project) {
+    Identity identity = deriveIdentity(working_.identity, project);
+    setWorking({std::move(project), std::move(identity)});
+}
+
+void ProjectStore::setDisk(DiskNames disk) { assign(this, disk_, std::move(disk), &ProjectStore::diskChanged); }
+
+Identity ProjectStore::deriveIdentity(const Identity& identity, const std::optional<Project>& project) {
+    const std::optional<Project> savedProject = saved_ ? std::optional<Project>(saved_->project) : std::nullopt;
+    Identity derived = disk_.normalize(identity, project, savedProject);
+    emit diskChanged();
+    return derived;
+}
+
+std::optional<ProjectBundle> ProjectStore::bundle() const {
+    if (!saved_ || !working_.project) return std::nullopt;
+    return ProjectBundle{saved_->root, *working_.project};
+}
+
+bool ProjectStore::isDirty() const {
+    if (!working_.project) return false;
+    if (!saved_ || *working_.project != saved_->project) return true;
+    if (templatesChanged()) return true;
+    if (!disk_.pending(working_).isEmpty()) return true;
+    return !working_.identity.stateCopies.empty();
+}
+
+std::vector<std::string> ProjectStore::problems() const {
+    return working_.project ? working_.project->validate() : std::vector<std::string>{};
+}
+
+void ProjectStore::setSheet(std::optional<ProjectSheet> sheet) {
+    sheet_ = std::move(sheet);
+    emit sheetChanged();
+}
+
+void ProjectStore::setRecorder(std::shared_ptr<RecorderModel> recorder) {
+    recorder_ = std::move(recorder);
+    emit recorderChanged();
+}
+
+// ---- The template list as the editing operations see it
+
+void ProjectStore::setTemplateEntries(std::vector<TemplateEntry> entries) {
+    if (entries == templateEntries_) return;
+    auto previous = std::exchange(templateEntries_, std::move(entries));
+    emit templateEntriesChanged();
+    templateUndo_.record(std::move(previous), "Edit",
+                         [store = QPointer(this)](const std::vector<TemplateEntry>& snapshot) {
+                             if (store) store->setTemplateEntries(snapshot);
+                         });
+}
+
+void ProjectStore::setTemplateDisk(IdMap<fs::path> disk) {
+    assign(this, templateDisk_, std::move(disk), &ProjectStore::templateDiskChanged);
+}
+
+std::optional<fs::path> ProjectStore::templateFile(const QUuid& id) const {
+    auto found = templateDisk_.find(id);
+    if (found == templateDisk_.end()) return std::nullopt;
+    return found->second;
+}
+
+// ---- Undo
+
+UndoManager* ProjectStore::undoManager() const { return undoManager_; }
+
+void ProjectStore::setUndoManager(UndoManager* manager) {
+    undoManager_ = manager;
+    projectUndo_.setManager(manager);
+    templateUndo_.setManager(manager);
+}
+
+void ProjectStore::setUndoClock(UndoRecorder::Clock clock, UndoRecorder::MouseHeld mouseHeld) {
+    projectUndo_ = UndoSnapshots<Working>(clock, mouseHeld);
+    templateUndo_ = UndoSnapshots<std::vector<TemplateEntry>>(std::move(clock), std::move(mouseHeld));
+    setUndoManager(undoManager_);
+}
+
+void ProjectStore::edit(const QString& name, const std::function<void()>& body) {
+    projectUndo_.breakMerge();
+    templateUndo_.breakMerge();
+    UndoManager* manager = undoManager_;
+    if (manager) manager->beginGroup();
+    body();
+    if (manager) {
+        manager->setActionName(name);
+        manager->endGroup();
+    }
+    projectUndo_.breakMerge();
+    templateUndo_.breakMerge();
+}
+
+// ---- Editing items, over ItemEditing
+
+std::vector<std::string> ProjectStore::names(EditableKind kind) const { return ItemEditing::names(*this, kind); }
+std::optional<QUuid> ProjectStore::identityOf(EditableKind kind, const std::string& name) const {
+    return ItemEditing::identityOf(*this, kind, name);
+}
+std::set<std::string> ProjectStore::held(EditableKind kind, const std::optional<QUuid>& except) const {
+    return ItemEditing::held(*this, kind, except);
+}
+std::optional<std::string> ProjectStore::nameProblem(EditableKind kind, const std::string& name,
+                                                     const std::optional<std::string>& renaming) const {
+    return ItemEditing::nameProblem(*this, kind, name, renaming);
+}
+std::string ProjectStore::freeName(const std::string& base, EditableKind kind) const {
+    return ItemEditing::freeName(*this, base, kind);
+}
+std::optional<std::string> ProjectStore::add(EditableKind kind) { return ItemEditing::add(*this, kind); }
+Template ProjectStore::newTemplate(const std::optional<std::string>& setName) const {
+    return ItemEditing::newTemplate(*this, setName);
+}
+void ProjectStore::addSet(const std::string& name, CaptureSet set) { ItemEditing::addSet(*this, name, std::move(set)); }
+std::optional<std::string> ProjectStore::duplicate(EditableKind kind, const std::string& name) {
+    return ItemEditing::duplicate(*this, kind, name);
+}
+std::optional<std::string> ProjectStore::rename(EditableKind kind, const std::string& from, const std::string& to) {
+    return ItemEditing::rename(*this, kind, from, to);
+}
+std::optional<std::string> ProjectStore::renameFrame(const std::string& from, const std::string& to,
+                                                     const std::string& setName) {
+    return ItemEditing::renameFrame(*this, from, to, setName);
+}
+std::optional<std::string> ProjectStore::renameBlocksRun(const std::string& setName) const {
+    return ItemEditing::renameBlocksRun(*this, setName);
+}
+Deletion ProjectStore::deletion(EditableKind kind, const std::string& name) {
+    return ItemEditing::deletion(*this, kind, name);
+}
+void ProjectStore::deleteItem(EditableKind kind, const std::string& name) { ItemEditing::deleteItem(*this, kind, name); }
+std::string ProjectStore::list(const std::vector<std::string>& names) { return ItemEditing::list(names); }
+
+}  // namespace veltrix::ui

@@ -1,0 +1,315 @@
+#pragma once
+// One open project folder as its window sees it: the project as saved, the
+// working copy every editor changes (with snapshot undo and item identities),
+// the names its items carry on disk, the template list, poses and export
+// folders, the environment facts and setup report, and one run controller and
+// manifest watcher per capture set. Main thread only; work off it lands back
+// through the task layer and applies only while the store lives.
+
+#include "VeltrixKit/Capture/ClockNote.h"
+#include "VeltrixKit/Project/ProjectBundle.h"
+#include "VeltrixKit/Records/EnvironmentFacts.h"
+#include "VeltrixKit/Records/PendingRenames.h"
+#include "VeltrixKit/Render/Poses/PoseLibrary.h"
+#include "VeltrixKit/Simulator/SetupChecker.h"
+#include "VeltrixUI/ProjectStore/Deletion.h"
+#include "VeltrixUI/ProjectStore/EditableKind.h"
+#include "VeltrixUI/ProjectStore/EditingStore.h"
+#include "VeltrixUI/ProjectStore/ProjectSave.h"
+#include "VeltrixUI/ProjectStore/UndoSnapshots.h"
+#include "VeltrixUI/ProjectWindow/WindowRouting.h"
+#include "VeltrixUI/Support/Task.h"
+
+#include <QObject>
+#include <QUuid>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace veltrix {
+struct CaptureRunner;
+class RenameJournal;
+class UsageReporter;
+}  // namespace veltrix
+
+namespace veltrix::ui {
+
+class ManifestWatcher;
+class RecorderModel;
+class RunAttention;
+class RunController;
+class SimulatorClaims;
+class TemplateDocument;
+class UserDefaults;
+struct RunUpdate;
+
+class ProjectStore : public QObject, public EditingStore {
+    Q_OBJECT
+public:
+    // One template as the rest of the application sees it.
+    struct TemplateFile {
+        QUuid id{};
+        std::string name{};
+        std::filesystem::path url{};  // its file now, or where the save writes it
+        bool isNew = false;           // no file on disk yet
+        bool operator==(const TemplateFile&) const = default;
+    };
+    // What one save did to the template files.
+    using SavedTemplates = ui::SavedTemplates;
+    using Documents = IdMap<TemplateDocument*>;
+    // May throw.
+    using Discard = std::function<void(const std::filesystem::path&)>;
+    // Answers where the item went, when the system says; may throw.
+    using Trash = std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)>;
+    using TemplateContent = std::function<std::optional<Template>(const QUuid&)>;
+    using MakeRunner = std::function<CaptureRunner(const ProjectBundle&, std::function<void(RunUpdate)>)>;
+
+    // Loads the project before it returns; a failed load leaves `loadError`.
+    // `attention` none: runs are not watched app-wide (tests).
+    ProjectStore(const std::filesystem::path& folder, SimulatorClaims& claims, RunAttention* attention,
+                 QObject* parent = nullptr);
+    ~ProjectStore() override;
+
+    // ---- The project, its working copy and undo
+
+    // Reads project.json again; the templates, export folders and poses are
+    // listed again whether it loads or not.
+    void reload();
+
+    std::filesystem::path folder() const override { return folder_; }
+    std::string name() const;
+    SimulatorClaims& claims() const { return claims_; }
+    RunAttention* attention() const { return attention_; }
+
+    const std::optional<ProjectBundle>& saved() const { return saved_; }
+    // Tells observers on every assignment.
+    void setSaved(std::optional<ProjectBundle> saved);
+    const Working& working() const override { return working_; }
+    // An unequal value records one "Edit" step and keeps the run controllers current.
+    void setWorking(Working working) override;
+    const std::optional<Project>& project() const { return working_.project; }
+    void setProject(std::optional<Project> project) override;
+    const DiskNames& disk() const override { return disk_; }
+    void setDisk(DiskNames disk);
+    Identity deriveIdentity(const Identity& identity, const std::optional<Project>& project) override;
+
+    // The saved root with the working project; none until both exist.
+    std::optional<ProjectBundle> bundle() const;
+    bool isDirty() const;
+    std::vector<std::string> problems() const;
+    const std::optional<std::string>& loadError() const { return loadError_; }
+    // The pending renames as last handed to the run controllers.
+    const PendingRenames& shownRenames() const { return shownRenames_; }
+
+    const std::optional<ProjectSheet>& sheet() const { return sheet_; }
+    void setSheet(std::optional<ProjectSheet> sheet);
+
+    UndoManager* undoManager() const;
+    // Handed on to both undo recorders.
+    void setUndoManager(UndoManager* manager);
+    // `body` as one undo step named `name`.
+    void edit(const QString& name, const std::function<void()>& body);
+    // Replaceable clocks and mouse for the undo recorders.
+    void setUndoClock(UndoRecorder::Clock clock, UndoRecorder::MouseHeld mouseHeld);
+
+    // ---- Editing items
+
+    std::vector<std::string> names(EditableKind kind) const;
+    std::optional<QUuid> identityOf(EditableKind kind, const std::string& name) const;
+    std::set<std::string> held(EditableKind kind, const std::optional<QUuid>& except) const;
+    std::optional<std::string> nameProblem(EditableKind kind, const std::string& name,
+                                           const std::optional<std::string>& renaming = std::nullopt) const;
+    std::string freeName(const std::string& base, EditableKind kind) const;
+    std::optional<std::string> add(EditableKind kind);
+    Template newTemplate(const std::optional<std::string>& setName) const;
+    void addSet(const std::string& name, CaptureSet set);
+    std::optional<std::string> duplicate(EditableKind kind, const std::string& name);
+    std::optional<std::string> rename(EditableKind kind, const std::string& from, const std::string& to);
+    std::optional<std::string> renameFrame(const std::string& from, const std::string& to, const std::string& setName);
+    // "Save first: <set>'s captures move to their new names when you save.", or none.
+    std::optional<std::string> renameBlocksRun(const std::string& setName) const;
+    Deletion deletion(EditableKind kind, const std::string& name);
+    void deleteItem(EditableKind kind, const std::string& name);
+    static std::string list(const std::vector<std::string>& names);
+
+    // ---- Templates
+
+    std::vector<TemplateFile> templates() const;
+    // Exact, case-sensitive match.
+    std::optional<TemplateFile> templateNamed(const std::string& name) const;
+    const std::vector<TemplateEntry>& templateEntries() const override { return templateEntries_; }
+    void setTemplateEntries(std::vector<TemplateEntry> entries) override;
+    std::optional<std::filesystem::path> templateFile(const QUuid& id) const override;
+    void addTemplate(const std::string& name, Template content) override;
+    std::optional<Template> templateContent(const std::string& name) const override;
+    // The first saved template that fits the set.
+    std::optional<std::string> listing(const std::string& set) const;
+    const IdMap<std::filesystem::path>& templateDisk() const { return templateDisk_; }
+    void setTemplateDisk(IdMap<std::filesystem::path> disk);
+    IdMap<Template>& templateSeeds() { return templateSeeds_; }
+    // The unsaved content of an open template document; the window sets it.
+    TemplateContent openTemplateContent = [](const QUuid&) { return std::optional<Template>{}; };
+
+    // ---- Poses and export folders
+
+    // Answers whether the poses on disk changed since the last listing.
+    bool rescanPoses();
+    std::optional<PoseLibrary::Source> poseSource(const std::string& name) const;
+    void rescanExports();
+    // The folder's visible files with that extension, or without one its folders, by name.
+    static std::vector<std::filesystem::path> scan(const std::filesystem::path& folder,
+                                                   const std::optional<std::string>& extension);
+    std::vector<std::string> poses() const override { return poses_; }
+    const std::vector<std::string>& libraryPoses() const { return libraryPoses_; }
+    const std::vector<std::string>& builtInPoses() const { return builtInPoses_; }
+    const std::vector<std::string>& exportFolders() const { return exportFolders_; }
+    std::filesystem::path poseLibraryFolder;
+    double poseLeftoverAge = 300;  // seconds
+    UserDefaults* poseImportDefaults = nullptr;  // none: the standard defaults
+    Discard poseDiscard;  // none: to the Trash
+    Trash trash;          // none: to the Trash through `saveFiles`
+    // Every file change of a save, so a test can make any one fail.
+    std::shared_ptr<RenameFileSystem> saveFiles = std::make_shared<RenameFileSystem>();
+
+    // ---- Save and revert
+
+    // One transaction: everything or, after a rollback, nothing. Throws.
+    SavedTemplates save(const Documents& documents);
+    bool templateFilesMove() const;
+    void revert();
+
+    // ---- Environment and setup
+
+    // Returns at once; a newer refresh cancels the one under way.
+    void refreshEnvironment();
+    int refreshRevision() const { return refreshRevision_; }
+    bool isRefreshing() const { return refreshTask_.isRunning(); }
+    const EnvironmentFacts& facts() const { return facts_; }
+    const std::optional<SetupReport>& setupReport() const { return setupReport_; }
+    int setupLooks() const { return setupLooks_; }
+    // Checks the set's setup again.
+    void reviewSetup(const std::string& set);
+    // The stored report narrowed to these cells.
+    std::optional<SetupReport> setupProblems(const std::vector<Cell>& cells) const;
+    // Names the simulator in the slot as loosely as the listed ones allow.
+    void point(const std::string& slot, const SimulatorDevice& device, const std::vector<SimulatorDevice>& among);
+    std::string appName() const;
+    std::optional<std::filesystem::path> outputRoot() const override;
+    SetupChecker setupChecker;
+
+    // ---- Runs
+
+    // Made on first use and kept for the life of the store.
+    RunController& runController(const std::string& set);
+    bool isAnyRunActive() const override;
+    // Running or in its setup check.
+    RunController* activeRun() const;
+    bool isPreflighting() const;
+    bool isActiveRun(const std::string& set) const override;
+    int capturedCount(const std::string& set) override;
+    void stopAllRuns();
+    // The setup check for these cells, then the run; refused silently while
+    // another run goes, during a recording, without a project or cells, or
+    // while an unsaved rename would move the set's captures.
+    void beginRun(const std::string& set, const std::vector<Cell>& cells,
+                  const std::optional<Project>& trying = std::nullopt);
+    // The run without its check; `bundle` none: the store's.
+    void startRun(const std::string& set, const std::vector<Cell>& cells,
+                  const std::optional<ProjectBundle>& bundle = std::nullopt);
+    void refreshOutOfDate();
+    void tryClockAgain();
+    const std::optional<ClockNote>& clockNote() const { return clockNote_; }
+    const std::shared_ptr<RecorderModel>& recorder() const { return recorder_; }
+    // Tells observers on every assignment.
+    void setRecorder(std::shared_ptr<RecorderModel> recorder);
+    MakeRunner makeRunner;
+    // Where finished captures are reported; the application's own unless replaced.
+    UsageReporter* usage;
+
+signals:
+    void savedChanged();
+    void workingChanged();
+    void diskChanged();
+    void loadErrorChanged();
+    void templateEntriesChanged();
+    void templateDiskChanged();
+    void posesChanged();
+    void libraryPosesChanged();
+    void builtInPosesChanged();
+    void exportFoldersChanged();
+    void recorderChanged();
+    void factsChanged();
+    void setupReportChanged();
+    void clockNoteChanged();
+    void sheetChanged();
+    // A refresh applied its results.
+    void environmentRefreshed();
+
+private:
+    struct TemplatePlan;
+    // A set's watcher and the manifest it watches.
+    struct Watch {
+        std::filesystem::path manifest;
+        std::unique_ptr<ManifestWatcher> watcher;
+    };
+
+    // Loading and the working copy
+    void listTemplates();
+    void observeWorking(const Working& previous);
+    void reloadShownRuns(const ProjectBundle& bundle, const PendingRenames& renames);
+    bool templatesChanged() const;
+
+    // Save
+    TemplatePlan templatePlan() const;
+    void copyStates(RenameJournal& journal);
+    SavedTemplates saveTemplates(const TemplatePlan& plan, const Documents& documents, RenameJournal& journal);
+    std::vector<std::string> copyLibraryPoses(const Documents& documents, const IdMap<std::filesystem::path>& placed,
+                                              RenameJournal& journal);
+    void settleRenamedRuns(const PendingRenames& renames);
+
+    // Environment and runs
+    void storeSetupReport(SetupReport report);
+    void watchManifest(const std::string& set);
+    void manifestChanged(const std::string& set);
+    void offerReward(RunController& controller, const std::string& set);
+
+    const std::filesystem::path folder_;
+    std::optional<ProjectBundle> saved_;
+    Working working_;
+    DiskNames disk_;
+    UndoSnapshots<Working> projectUndo_;
+    PendingRenames shownRenames_;
+    QPointer<UndoManager> undoManager_;
+    std::optional<std::string> loadError_;
+    std::vector<TemplateEntry> templateEntries_;
+    IdMap<std::filesystem::path> templateDisk_;
+    UndoSnapshots<std::vector<TemplateEntry>> templateUndo_;
+    IdMap<Template> templateSeeds_;
+    std::vector<std::string> poses_;
+    std::vector<std::string> libraryPoses_;
+    std::vector<std::string> builtInPoses_;
+    std::vector<std::string> exportFolders_;
+    std::map<std::string, std::unique_ptr<RunController>> runs_;
+    std::map<std::string, Watch> watchers_;
+    std::shared_ptr<RecorderModel> recorder_;
+    EnvironmentFacts facts_;
+    std::optional<SetupReport> setupReport_;
+    std::optional<ClockNote> clockNote_;
+    std::optional<ProjectSheet> sheet_;
+    TaskSlot refreshTask_{this};
+    int refreshRevision_ = 0;
+    int setupLooks_ = 0;
+    TaskSlot preflightTask_{this};
+    TaskSlot reviewTask_{this};
+    SimulatorClaims& claims_;
+    RunAttention* const attention_;
+    std::vector<std::string> poseSignature_;
+};
+
+}  // namespace veltrix::ui

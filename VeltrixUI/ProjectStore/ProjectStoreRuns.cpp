@@ -1,0 +1,183 @@
+// The runs of the project's capture sets: one controller and one manifest
+// watcher per set, the setup check before a run, and what follows a run.
+
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
+
+#include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixKit/Records/RunManifest.h"
+#include "VeltrixPlatform/UsageReporter.h"
+#include "VeltrixUI/RunControl/ManifestWatcher.h"
+#include "VeltrixUI/RunControl/RunAttention.h"
+#include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Support/Observed.h"
+
+#include <system_error>
+#include <utility>
+
+namespace veltrix::ui {
+
+namespace fs = std::filesystem;
+
+RunController& ProjectStore::runController(const std::string& set) {
+    if (auto found = runs_.find(set); found != runs_.end()) return *found->second;
+    auto made = std::make_unique<RunController>(claims_);
+    RunController& controller = *made;
+    const std::optional<ProjectBundle> current = bundle();
+    if (current) controller.load(set, *current, disk_.pending(working_));
+    if (working_.project) controller.refreshOutOfDate(set, *working_.project, facts_, controller.clock());
+    if (current) controller.refreshProblems(set, *current);
+    controller.onFinished = [store = QPointer(this), run = QPointer(&controller), set] {
+        if (store && run) store->offerReward(*run, set);
+        if (store) store->refreshOutOfDate();
+        if (store) store->refreshEnvironment();
+    };
+    if (attention_) attention_->track(controller, folder_, set);
+    runs_.emplace(set, std::move(made));
+    watchManifest(set);
+    return controller;
+}
+
+RunController* ProjectStore::activeRun() const {
+    for (const auto& [set, controller] : runs_)
+        if (controller->isRunning() || controller->phase().is<RunPhase::Preflight>()) return controller.get();
+    return nullptr;
+}
+
+bool ProjectStore::isAnyRunActive() const { return activeRun() != nullptr; }
+
+bool ProjectStore::isPreflighting() const {
+    for (const auto& [set, controller] : runs_)
+        if (controller->phase().is<RunPhase::Preflight>()) return true;
+    return false;
+}
+
+bool ProjectStore::isActiveRun(const std::string& set) const {
+    const auto found = runs_.find(set);
+    return found != runs_.end() && found->second.get() == activeRun();
+}
+
+int ProjectStore::capturedCount(const std::string& set) { return runController(set).standing().counts.captured; }
+
+void ProjectStore::stopAllRuns() {
+    for (const auto& [set, controller] : runs_) controller->cancel();
+}
+
+void ProjectStore::beginRun(const std::string& set, const std::vector<Cell>& cells,
+                            const std::optional<Project>& trying) {
+    if (isAnyRunActive() || recorder_) return;
+    const std::optional<ProjectBundle> current = bundle();
+    if (!current || cells.empty()) return;
+    // The window shows why; here the run is only refused.
+    if (renameBlocksRun(set)) return;
+
+    ProjectBundle runBundle = trying ? ProjectBundle{current->root, *trying} : *current;
+    RunController& controller = runController(set);
+    controller.beginPreflight();
+    preflightTask_.start(
+        [checker = setupChecker, project = runBundle.project](const Cancellation& cancellation) {
+            return checker.check(project, cancellation);
+        },
+        [this, run = QPointer(&controller), runBundle, cells, set](SetupReport report) {
+            // A stop meanwhile wins: its check's report is dropped.
+            if (!run || !run->phase().is<RunPhase::Preflight>()) return;
+            run->endPreflight();
+            const bool ready = report.scoped(cells, runBundle.project).isReady();
+            storeSetupReport(std::move(report));
+            // Not ready: the report shows what is missing and the set stays idle.
+            if (ready) startRun(set, cells, runBundle);
+        });
+}
+
+void ProjectStore::startRun(const std::string& set, const std::vector<Cell>& cells,
+                            const std::optional<ProjectBundle>& bundle) {
+    const std::optional<ProjectBundle> runBundle = bundle ? bundle : this->bundle();
+    if (!runBundle || cells.empty() || isAnyRunActive()) return;
+    RunController& controller = runController(set);
+    controller.run(
+        set, cells, *runBundle,
+        [store = QPointer(this), reported = *runBundle](int captured) {
+            if (captured > 0 && store && store->usage)
+                store->usage->report(ProductEvent::ownAppCaptureCompleted, reported);
+        },
+        makeRunner);
+}
+
+void ProjectStore::offerReward(RunController& controller, const std::string& set) {
+    const std::optional<RunEnding>& ending = controller.ending();
+    if (!ending || !std::holds_alternative<RunEnding::AllGreen>(ending->outcome)) return;
+    const std::optional<ProjectBundle> current = bundle();
+    if (!current) return;
+    std::vector<Cell> all;
+    try {
+        all = current->project.cells(set, MatrixFilter{});
+    } catch (const std::exception&) {
+        return;
+    }
+    std::vector<Cell> ran;
+    for (const Cell& cell : all)
+        if (controller.finishedIDs().contains(cell.id())) ran.push_back(cell);
+
+    std::optional<std::string> statusBarTime;
+    const CaptureSet& captureSet = current->project.sets.at(set);
+    if (captureSet.profile)
+        if (auto profile = current->project.profiles.find(*captureSet.profile);
+            profile != current->project.profiles.end() && profile->second.statusBar)
+            statusBarTime = profile->second.statusBar->time;
+
+    const fs::path output = current->outputRoot();
+    RunReward reward(static_cast<int>(all.size()), ran, ending->seconds, statusBarTime, listing(set),
+                     [&](const Cell& cell) -> std::optional<fs::path> {
+                         const std::optional<CellRecord>& record = controller.box(cell.id()).state().record;
+                         if (!record || record->outputs.empty()) return std::nullopt;
+                         // A stored path counts only inside the output folder.
+                         return confinedPath(output, record->outputs.front().path);
+                     });
+    controller.holdReward(std::move(reward));
+}
+
+void ProjectStore::watchManifest(const std::string& set) {
+    const std::optional<ProjectBundle> current = bundle();
+    if (!current) return;
+    // Until a rename is saved the captures, and the manifest, carry the old name.
+    const fs::path manifest = RunManifest::url(current->outputRoot(), disk_.pending(working_).savedName(set));
+    if (auto found = watchers_.find(set); found != watchers_.end() && found->second.manifest == manifest) {
+        found->second.watcher->revalidate();
+        return;
+    }
+    auto watcher = std::make_unique<ManifestWatcher>(manifest, [store = QPointer(this), set] {
+        if (store) store->manifestChanged(set);
+    });
+    watchers_[set] = Watch{manifest, std::move(watcher)};
+}
+
+void ProjectStore::manifestChanged(const std::string& set) {
+    const std::optional<ProjectBundle> current = bundle();
+    const auto found = runs_.find(set);
+    if (!current || found == runs_.end()) return;
+    // A run of this window updates its own cells.
+    if (found->second->isRunning()) return;
+    found->second->load(set, *current, disk_.pending(working_));
+    refreshOutOfDate();
+    if (!isAnyRunActive()) refreshEnvironment();
+}
+
+void ProjectStore::refreshOutOfDate() {
+    if (!working_.project) return;
+    const std::optional<ProjectBundle> current = bundle();
+    for (const auto& [set, controller] : runs_) {
+        if (!working_.project->sets.contains(set)) continue;
+        controller->refreshOutOfDate(set, *working_.project, facts_, controller->clock());
+        if (current) controller->refreshProblems(set, *current);
+    }
+}
+
+void ProjectStore::tryClockAgain() {
+    const std::optional<ProjectBundle> current = bundle();
+    if (!current) return;
+    std::error_code ignored;
+    fs::remove(ClockNote::url(current->outputRoot()), ignored);
+    assign(this, clockNote_, std::nullopt, &ProjectStore::clockNoteChanged);
+}
+
+}  // namespace veltrix::ui

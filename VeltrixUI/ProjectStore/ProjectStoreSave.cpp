@@ -1,0 +1,161 @@
+// The journalled save and revert: every file change of a save goes through
+// one journal, which rolls back on the first failure, so the disk and the
+// store end as they were; only a committed save changes what the store
+// takes as saved.
+
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
+
+#include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Records/RenameJournal.h"
+#include "VeltrixUI/RunControl/LastRun.h"
+#include "VeltrixUI/RunControl/ManifestWatcher.h"
+#include "VeltrixUI/RunControl/RunAttention.h"
+#include "VeltrixUI/RunControl/RunController.h"
+
+#include <algorithm>
+
+namespace veltrix::ui {
+
+namespace fs = std::filesystem;
+
+struct ProjectStore::TemplatePlan : ui::TemplatePlan {};
+
+namespace {
+
+TemplateState templateState(const fs::path& folder, const std::vector<TemplateEntry>& entries,
+                            const IdMap<fs::path>& disk, IdMap<Template>& seeds,
+                            const ProjectStore::TemplateContent& open, const std::optional<ProjectBundle>& bundle) {
+    std::optional<Listings> listings;
+    if (bundle) {
+        listings = Listings{bundle->outputRoot(), {}};
+        for (const auto& [set, content] : bundle->project.sets) listings->sets.push_back(set);
+    }
+    return {folder, entries, disk, seeds, open, std::move(listings)};
+}
+
+}  // namespace
+
+ProjectStore::TemplatePlan ProjectStore::templatePlan() const {
+    IdMap<Template> unused;
+    return {ProjectSave::templatePlan(
+        templateState(folder_, templateEntries_, templateDisk_, unused, openTemplateContent, bundle()))};
+}
+
+bool ProjectStore::templateFilesMove() const {
+    try {
+        return templatePlan().movesFiles();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void ProjectStore::copyStates(RenameJournal& journal) { ProjectSave::copyStates(folder_, working_, journal); }
+
+ProjectStore::SavedTemplates ProjectStore::saveTemplates(const TemplatePlan& plan, const Documents& documents,
+                                                         RenameJournal& journal) {
+    const Trash discard = trash ? trash : Trash([files = saveFiles](const fs::path& item) { return files->trash(item); });
+    return ProjectSave::saveTemplates(
+        plan, documents,
+        templateState(folder_, templateEntries_, templateDisk_, templateSeeds_, openTemplateContent, bundle()), discard,
+        journal);
+}
+
+std::vector<std::string> ProjectStore::copyLibraryPoses(const Documents& documents, const IdMap<fs::path>& placed,
+                                                        RenameJournal& journal) {
+    return ProjectSave::copyLibraryPoses(
+        documents, placed,
+        templateState(folder_, templateEntries_, templateDisk_, templateSeeds_, openTemplateContent, std::nullopt),
+        poseLibraryFolder, journal);
+}
+
+ProjectStore::SavedTemplates ProjectStore::save(const Documents& documents) {
+    if (!working_.project || !saved_) return {};
+    if (std::vector<std::string> messages = working_.project->validate(); !messages.empty())
+        throw VeltrixError::invalidProject(std::move(messages));
+    const TemplatePlan plan = templatePlan();
+    const PendingRenames pending = disk_.pending(working_);
+    const bool writesProject =
+        *working_.project != saved_->project || !pending.isEmpty() || !working_.identity.stateCopies.empty();
+
+    RenameJournal journal(saveFiles);
+    PendingRenames::FrameNames renamed;
+    SavedTemplates result;
+    std::vector<std::string> copiedPoses;
+    try {
+        if (writesProject) {
+            if (const std::optional<ProjectBundle> current = bundle(); current && !pending.isEmpty()) {
+                std::vector<std::string> sets;
+                for (const auto& [set, content] : working_.project->sets) sets.push_back(set);
+                renamed = pending.apply(current->outputRoot(), sets, journal);
+            }
+            copyStates(journal);
+        }
+        result = saveTemplates(plan, documents, journal);
+        copiedPoses = copyLibraryPoses(documents, result.placed, journal);
+        if (writesProject)
+            journal.wrote(working_.project->encoded(), saved_->root / std::string(ProjectBundle::fileName));
+    } catch (...) {
+        journal.rollBack();
+        throw;
+    }
+    journal.commit();
+    if (!copiedPoses.empty()) rescanPoses();
+
+    if (writesProject) {
+        setSaved(ProjectBundle{saved_->root, *working_.project});
+        DiskNames names = disk_;
+        names.displaced(renamed, working_);
+        names.saved(working_);
+        setDisk(std::move(names));
+        projectUndo_.withoutRecording([&] {
+            Working copied = working_;
+            copied.identity.stateCopies.clear();
+            setWorking(std::move(copied));
+        });
+        shownRenames_ = {};
+        settleRenamedRuns(pending);
+    }
+
+    IdMap<fs::path> files = templateDisk_;
+    for (const auto& removal : plan.removed) files.erase(removal.id);
+    const auto added = [&](const QUuid& id) {
+        return std::any_of(plan.added.begin(), plan.added.end(), [&](const auto& a) { return a.id == id; });
+    };
+    for (const auto& [id, url] : result.placed) {
+        files[id] = url;
+        if (added(id)) templateSeeds_.erase(id);
+    }
+    setTemplateDisk(std::move(files));
+    return result;
+}
+
+void ProjectStore::settleRenamedRuns(const PendingRenames& renames) {
+    const std::optional<ProjectBundle> current = bundle();
+    if (renames.isEmpty() || !current) return;
+    if (attention_) LastRun::follow(renames.sets, folder_, attention_->defaults());
+    for (const auto& [now, before] : renames.sets) {
+        if (auto found = runs_.find(before); found != runs_.end()) {
+            found->second->onFinished = nullptr;
+            if (attention_) attention_->forget({found->second.get()});
+            runs_.erase(found);
+        }
+        watchers_.erase(before);
+    }
+    for (auto& [set, controller] : runs_) {
+        if (!working_.project->sets.contains(set)) continue;
+        controller->load(set, *current, PendingRenames{});
+        watchManifest(set);
+    }
+}
+
+void ProjectStore::revert() {
+    if (!saved_) return;
+    Identity identity = deriveIdentity(working_.identity, saved_->project);
+    setWorking({saved_->project, std::move(identity)});
+    std::vector<TemplateEntry> entries;
+    for (const auto& [id, url] : templateDisk_) entries.push_back({id, url.stem().string()});
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    setTemplateEntries(std::move(entries));
+}
+
+}  // namespace veltrix::ui

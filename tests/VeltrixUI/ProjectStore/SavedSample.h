@@ -1,0 +1,120 @@
+#pragma once
+// The sample captured once per test process on the stand-in simulator (one
+// set of three frames on one device, a capture state and two templates), a
+// fresh copy of it for each test, and a file system that fails or dies at a
+// chosen step of a save.
+
+#include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixKit/Records/RenameJournal.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/Setup/SimulatorClaims.h"
+#include "tests/VeltrixKit/Capture/RunnerTestsSupport.h"
+#include "tests/VeltrixKit/Records/RenameFixtures.h"
+#include "tests/support/RequireBuilt.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <memory>
+
+namespace veltrix::savetests {
+
+namespace fs = std::filesystem;
+
+// Counts every file change; the change numbered `failAt` throws, the one
+// numbered `killAt` kills the process before it happens.
+class FailingFiles : public RenameFileSystem {
+public:
+    int failAt = 0;
+    int killAt = 0;
+    int calls = 0;
+
+    void rename(const fs::path& from, const fs::path& to) override { step(), RenameFileSystem::rename(from, to); }
+    void createFolders(const fs::path& folder) override { step(), RenameFileSystem::createFolders(folder); }
+    void write(const fs::path& file, const QByteArray& bytes) override { step(), RenameFileSystem::write(file, bytes); }
+    void remove(const fs::path& item) override { step(), RenameFileSystem::remove(item); }
+    void copy(const fs::path& from, const fs::path& to) override { step(), RenameFileSystem::copy(from, to); }
+    std::optional<fs::path> trash(const fs::path& item) override { return step(), RenameFileSystem::trash(item); }
+
+private:
+    void step() {
+        ++calls;
+        if (calls == killAt) ::raise(SIGKILL);
+        if (calls == failAt) throw RecordFileError("injected at file step " + std::to_string(calls));
+    }
+};
+
+class SavedSample : public ::testing::Test {
+public:
+    static void SetUpTestSuite() {
+        if (!runtests::standInsBuilt() || !fs::exists(testing::buildPath("/bin/veltrix"))) return;
+        sample_ = std::make_unique<runtests::SampleCopy>([](QJsonObject& project) {
+            QJsonObject sets = project["sets"].toObject();
+            QJsonObject set = sets["app-store"].toObject();
+            QJsonArray frames = set["frames"].toArray();
+            while (frames.size() > 3) frames.removeLast();
+            set["frames"] = frames;
+            set["devices"] = QJsonArray{"iphone-6.9"};
+            sets["app-store"] = set;
+            project["sets"] = sets;
+            project["states"] = QJsonObject{{"cart", QJsonObject{{"path", "states/cart"}}}};
+            QJsonObject settle = project["settle"].toObject();
+            settle["timeout"] = 20;
+            project["settle"] = settle;
+        });
+        const fs::path folder = sample_->folder();
+        fs::copy(testing::sourcePath("/SampleProject/templates"), folder / "templates", fs::copy_options::recursive);
+        fs::copy_file(folder / "templates/listing.json", folder / "templates/alt.json");
+        renamefixtures::put(folder / "states/cart/Library/cart.plist", "three pots");
+        SystemProcessRunner runner;
+        const auto result = runner.run(testing::buildPath("/bin/veltrix"), {"run", "-p", folder.string()}, {}, {});
+        runOutput_ = result.stderr;
+        captured_ = result.exitCode == 0;
+    }
+    static void TearDownTestSuite() { sample_.reset(); }
+
+    void SetUp() override {
+        VELTRIX_REQUIRE_BUILT(sample_ != nullptr, "build veltrix, the stand-ins and Mossgate first");
+        ASSERT_TRUE(captured_) << runOutput_;
+        fs::create_directories(root() / "data");
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((root() / "data").string()));
+    }
+    void TearDown() override { qunsetenv("XDG_DATA_HOME"); }
+
+    fs::path root() const { return fs::path(dir_.path().toStdString()); }
+    fs::path trashFiles() const { return root() / "data/Trash/files"; }
+
+    // A new copy of the captured sample; the app stays a link to the build's.
+    fs::path copy() {
+        const fs::path to = root() / ("Sample-" + std::to_string(++copies_));
+        fs::copy(sample_->folder(), to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        return to;
+    }
+
+private:
+    QTemporaryDir dir_;
+    int copies_ = 0;
+    static inline std::unique_ptr<runtests::SampleCopy> sample_;
+    static inline bool captured_ = false;
+    static inline std::string runOutput_;
+};
+
+// A store over a copy, with an undo manager and its own claims.
+struct OpenStore {
+    ui::SimulatorClaims claims{ui::SimulatorClaims::Listing{}};
+    ui::UndoManager undo;
+    std::shared_ptr<FailingFiles> files = std::make_shared<FailingFiles>();
+    std::unique_ptr<ui::ProjectStore> store;
+
+    explicit OpenStore(const fs::path& folder) : store(std::make_unique<ui::ProjectStore>(folder, claims, nullptr)) {
+        store->setUndoManager(&undo);
+        store->saveFiles = files;
+    }
+    ui::ProjectStore* operator->() const { return store.get(); }
+};
+
+}  // namespace veltrix::savetests

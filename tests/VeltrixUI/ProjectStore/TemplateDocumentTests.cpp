@@ -1,0 +1,123 @@
+#include "TestStore.h"
+#include "VeltrixUI/ProjectStore/TemplateDocument.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace veltrix;
+using namespace veltrix::ui;
+namespace fs = std::filesystem;
+
+namespace {
+
+QByteArray bytesOf(const fs::path& file) {
+    QFile in(QString::fromStdString(file.string()));
+    in.open(QIODevice::ReadOnly);
+    return in.readAll();
+}
+
+void put(const fs::path& file, const QByteArray& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes.toStdString();
+}
+
+Template sourced(const std::string& set) {
+    Template t;
+    t.sourceSet = set;
+    return t;
+}
+
+struct Document {
+    QTemporaryDir dir;
+    fs::path file = fs::path(dir.path().toStdString()) / "Home Screen.json";
+    ui::testing::FakeClock time;
+    UndoManager undo;
+    std::unique_ptr<TemplateDocument> doc;
+    Document() {
+        put(file, sourced("a").encoded());
+        doc = std::make_unique<TemplateDocument>(file, time.clock(), time.mouse());
+        doc->setUndoManager(&undo);
+    }
+};
+
+}  // namespace
+
+TEST(TemplateDocument, OpensItsFileAndFailsOnAMissingOrUndecodableOne) {
+    Document d;
+    EXPECT_EQ(d.doc->content(), sourced("a"));
+    EXPECT_EQ(d.doc->saved(), sourced("a"));
+    EXPECT_FALSE(d.doc->isDirty());
+    EXPECT_EQ(d.doc->name(), "Home Screen");
+
+    const fs::path broken = d.file.parent_path() / "broken.json";
+    put(broken, "{ not json");
+    EXPECT_ANY_THROW(TemplateDocument{broken});
+    EXPECT_ANY_THROW(TemplateDocument{d.file.parent_path() / "missing.json"});
+}
+
+TEST(TemplateDocument, ANewDocumentIsCleanWithoutAFile) {
+    const TemplateDocument doc("/nowhere/templates/New.json", sourced("b"));
+    EXPECT_FALSE(doc.isDirty());
+    EXPECT_EQ(doc.saved(), sourced("b"));
+    EXPECT_EQ(doc.name(), "New");
+}
+
+TEST(TemplateDocument, AnEqualAssignmentNotifiesNothingAndRecordsNoStep) {
+    Document d;
+    QSignalSpy changed(d.doc.get(), &TemplateDocument::contentChanged);
+    d.doc->setContent(sourced("a"));
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_FALSE(d.undo.canUndo());
+
+    d.doc->setContent(sourced("b"));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(d.doc->isDirty());
+    EXPECT_EQ(d.undo.undoActionName(), "Edit Template");
+    d.undo.undo();
+    EXPECT_EQ(d.doc->content(), sourced("a"));
+    EXPECT_FALSE(d.doc->isDirty());
+}
+
+TEST(TemplateDocument, RevertIsAnEditThatUndoTakesBack) {
+    Document d;
+    d.doc->setContent(sourced("b"));
+    d.time.advance(1);
+    d.doc->revert();
+    EXPECT_FALSE(d.doc->isDirty());
+    d.undo.undo();
+    EXPECT_EQ(d.doc->content(), sourced("b"));
+    EXPECT_TRUE(d.doc->isDirty());
+}
+
+TEST(TemplateDocument, SaveWritesTheEncodedTemplateAndMarksItSaved) {
+    Document d;
+    d.doc->setContent(sourced("b"));
+    QSignalSpy saved(d.doc.get(), &TemplateDocument::savedChanged);
+    d.doc->save();
+    EXPECT_EQ(bytesOf(d.file), sourced("b").encoded());
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_FALSE(d.doc->isDirty());
+}
+
+TEST(TemplateDocument, AFailedSaveChangesNeitherTheFileNorSaved) {
+    Document d;
+    d.doc->setContent(sourced("b"));
+    const QByteArray before = bytesOf(d.file);
+    d.doc->willSave = [](const Template&) { throw std::runtime_error("the pose copy failed"); };
+    EXPECT_THROW(d.doc->save(), std::runtime_error);
+    EXPECT_EQ(bytesOf(d.file), before);
+    EXPECT_TRUE(d.doc->isDirty());
+
+    // Nor does it make a missing folder.
+    d.doc->willSave = {};
+    const fs::path gone = d.file.parent_path() / "gone";
+    d.doc->setUrl(gone / "x.json");
+    EXPECT_ANY_THROW(d.doc->save());
+    EXPECT_FALSE(fs::exists(gone));
+    EXPECT_TRUE(d.doc->isDirty());
+}

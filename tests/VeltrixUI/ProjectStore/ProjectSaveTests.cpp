@@ -83,6 +83,8 @@ TEST_F(SavedSample, SaveCarriesOutEveryEdit) {
     EXPECT_EQ(pictures(folder / "captures/store"), expected);
     EXPECT_EQ(contents(folder / copyPath / "Library/cart.plist"), "three pots");
     EXPECT_EQ(contents(folder / "templates/Listing.json"), listing);
+    EXPECT_TRUE(fs::exists(folder / "captures/store.Listing"));
+    EXPECT_FALSE(fs::exists(folder / "captures/app-store.listing"));
     EXPECT_FALSE(fs::exists(folder / "templates/listing.json"));
     EXPECT_EQ(contents(folder / "templates/fresh.json"), sourced("store").encoded());
     EXPECT_FALSE(fs::exists(folder / "templates/alt.json"));
@@ -236,13 +238,15 @@ bool hiddenStep(const std::string& path) {
 }
 
 // The path with every name that makeEdits changes back at its saved name: the
-// set, its frame and its template move in separate steps, so a killed save
-// may have done some.
+// set, its frame and its template (and their listing) move in separate
+// steps, so a killed save may have done some.
 std::string asSaved(std::string path) {
     const auto replace = [&](const std::string& from, const std::string& to) {
         if (auto at = path.find(from); at != std::string::npos) path.replace(at, from.size(), to);
     };
     replace("captures/store/", "captures/app-store/");
+    replace("captures/store.", "captures/app-store.");
+    replace(".Listing/", ".listing/");
     replace("-home.", "-today.");
     replace("templates/Listing.json", "templates/listing.json");
     return path;

@@ -68,12 +68,26 @@ public:
         });
         const fs::path folder = sample_->folder();
         fs::copy(testing::sourcePath("/SampleProject/templates"), folder / "templates", fs::copy_options::recursive);
+        // The listing of the trimmed set: its one device and three frames.
+        QJsonObject listing = QJsonDocument::fromJson(renamefixtures::contents(folder / "templates/listing.json")).object();
+        QJsonObject devices = listing["devices"].toObject();
+        devices.remove("ipad-13");
+        listing["devices"] = devices;
+        QJsonObject frames = listing["frames"].toObject();
+        for (const char* gone : {"journal-entry", "schedule", "shop"}) frames.remove(gone);
+        listing["frames"] = frames;
+        renamefixtures::put(folder / "templates/listing.json", QJsonDocument(listing).toJson());
         fs::copy_file(folder / "templates/listing.json", folder / "templates/alt.json");
         renamefixtures::put(folder / "states/cart/Library/cart.plist", "three pots");
         SystemProcessRunner runner;
         const auto result = runner.run(testing::buildPath("/bin/veltrix"), {"run", "-p", folder.string()}, {}, {});
         runOutput_ = result.stderr;
         captured_ = result.exitCode == 0;
+        // The listing folder "app-store.listing", which a rename of the template moves.
+        const auto rendered = runner.run(testing::buildPath("/bin/veltrix"),
+                                         {"render", "-p", folder.string(), "-t", "listing"}, {}, {});
+        runOutput_ += rendered.stderr;
+        captured_ = captured_ && rendered.exitCode == 0;
     }
     static void TearDownTestSuite() { sample_.reset(); }
 

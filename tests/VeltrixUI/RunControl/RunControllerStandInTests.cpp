@@ -9,7 +9,7 @@
 #include "VeltrixKit/Core/DefaultsStore.h"
 #include "VeltrixUI/Setup/SimulatorClaims.h"
 #include "VeltrixUI/Support/UserDefaults.h"
-#include "tests/VeltrixKit/Capture/RunnerTestsSupport.h"
+#include "tests/VeltrixUI/RunControl/StandInWorld.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -41,20 +41,18 @@ class RunControllerStandIn : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!runtests::standInsBuilt()) return;
-        config = std::make_unique<QTemporaryDir>();
-        ui::UserDefaults::setStandard(
-            std::make_unique<ui::UserDefaults>(DefaultsStore("standin.test", config->path().toStdString())));
-        sample = std::make_unique<runtests::SampleCopy>();
-        claims = std::make_unique<ui::SimulatorClaims>(ui::SimulatorClaims::Listing{});
+        world = std::make_unique<StandInWorld>();
+        sample = &world->sample;
+        claims = &world->claims;
         whole = std::make_unique<RunController>(*claims);
         wholeCells = sample->bundle().project.cells("app-store", {});
         wholeRun = run(*whole, wholeCells);
     }
     static void TearDownTestSuite() {
         whole.reset();
-        claims.reset();
-        sample.reset();
-        config.reset();
+        sample = nullptr;
+        claims = nullptr;
+        world.reset();
     }
     void SetUp() override { ASSERT_TRUE(sample) << "build the stand-ins and Mossgate"; }
 
@@ -84,9 +82,9 @@ protected:
         return watched;
     }
 
-    static inline std::unique_ptr<QTemporaryDir> config;
-    static inline std::unique_ptr<runtests::SampleCopy> sample;
-    static inline std::unique_ptr<ui::SimulatorClaims> claims;
+    static inline std::unique_ptr<StandInWorld> world;
+    static inline runtests::SampleCopy* sample = nullptr;
+    static inline ui::SimulatorClaims* claims = nullptr;
     static inline std::unique_ptr<RunController> whole;
     static inline std::vector<Cell> wholeCells;
     static inline Watched wholeRun;

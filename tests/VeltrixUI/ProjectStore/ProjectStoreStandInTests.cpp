@@ -1,0 +1,171 @@
+// The store's runs over the real engine on the stand-in simulator and a copy
+// of the sample: one run of the set's "today" frame after its setup check,
+// shared by the suite, then a command-line run of the same copy, and a run of
+// the same project at the installed sample's place.
+
+#include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixPlatform/SampleProject.h"
+#include "VeltrixPlatform/UsageReporter.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/RunControl/RunController.h"
+#include "tests/VeltrixUI/RunControl/StandInWorld.h"
+#include "tests/support/RequireBuilt.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace veltrix::testing {
+namespace {
+
+constexpr int runLimit = 300'000;  // ms
+
+class CountedEvents final : public ProductEventReporting {
+public:
+    void report(ProductEvent event, ProductSurface surface) noexcept override {
+        if (event == ProductEvent::ownAppCaptureCompleted && surface == ProductSurface::gui) ++captures;
+    }
+    std::atomic<int> captures{0};
+};
+
+std::vector<Cell> todayOf(const ProjectBundle& bundle) {
+    std::vector<Cell> today;
+    for (const Cell& cell : bundle.project.cells("app-store", {}))
+        if (cell.frame.name == "today") today.push_back(cell);
+    return today;
+}
+
+// Starts the run and waits for its end; answers whether it ran at all.
+bool runToTheEnd(ui::ProjectStore& store, const std::vector<Cell>& cells) {
+    ui::RunController& controller = store.runController("app-store");
+    controller.checkWait = std::chrono::milliseconds(0);
+    bool started = false;
+    QObject::connect(&controller, &ui::RunController::runStarted, &controller, [&] { started = true; });
+    store.beginRun("app-store", cells);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return started || !store.isAnyRunActive(); }, runLimit));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !store.isAnyRunActive(); }, runLimit));
+    QObject::disconnect(&controller, &ui::RunController::runStarted, &controller, nullptr);
+    return started;
+}
+
+class ProjectStoreStandIn : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!runtests::standInsBuilt()) return;
+        world = std::make_unique<StandInWorld>();
+        events = std::make_shared<CountedEvents>();
+        reporter = std::make_unique<UsageReporter>(events);
+        // Made after the copy, which points HOME at the stand-in's simulators.
+        store = std::make_unique<ui::ProjectStore>(world->sample.folder(), world->claims, nullptr);
+        store->usage = reporter.get();
+        today = todayOf(*store->bundle());
+
+        // Run again, asked while the set checks and while it runs, does nothing.
+        ui::RunController& controller = store->runController("app-store");
+        QObject::connect(&controller, &ui::RunController::phaseChanged, &controller, [&controller] {
+            if (!store->isAnyRunActive()) return;
+            const bool checking = controller.phase().is<ui::RunPhase::Preflight>();
+            store->beginRun("app-store", today);
+            asksRefused += checking ? controller.phase().is<ui::RunPhase::Preflight>() : controller.isRunning();
+        });
+        QObject::connect(&controller, &ui::RunController::runStarted, &controller, [] { ++runsStarted; });
+        started = runToTheEnd(*store, today);
+        QObject::disconnect(&controller, nullptr, &controller, nullptr);
+    }
+    static void TearDownTestSuite() {
+        store.reset();
+        reporter.reset();
+        world.reset();
+    }
+    void SetUp() override {
+        VELTRIX_REQUIRE_BUILT(runtests::standInsBuilt(), "build the stand-ins and Mossgate first");
+    }
+
+    static inline std::unique_ptr<StandInWorld> world;
+    static inline std::shared_ptr<CountedEvents> events;
+    static inline std::unique_ptr<UsageReporter> reporter;
+    static inline std::unique_ptr<ui::ProjectStore> store;
+    static inline std::vector<Cell> today;
+    static inline bool started = false;
+    static inline int asksRefused = 0;
+    static inline int runsStarted = 0;
+};
+
+TEST_F(ProjectStoreStandIn, ARunGoesAfterItsSetupCheckAndIsReportedOnce) {
+    ASSERT_EQ(today.size(), 4u);
+    EXPECT_TRUE(started);
+    EXPECT_GE(asksRefused, 2);
+    EXPECT_EQ(runsStarted, 1);
+    EXPECT_EQ(store->setupLooks(), 1);
+    ASSERT_TRUE(store->setupReport());
+    EXPECT_TRUE(store->setupReport()->scoped(today, *store->project()).isReady());
+    ui::RunController& controller = store->runController("app-store");
+    EXPECT_EQ(controller.capturedCount(), 4);
+    EXPECT_FALSE(controller.runError());
+    EXPECT_TRUE(QTest::qWaitFor([] { return events->captures == 1; }, 5000));
+    // The end of the run refreshed the environment.
+    EXPECT_GE(store->refreshRevision(), 1);
+}
+
+TEST_F(ProjectStoreStandIn, AnUnsavedFrameRenameRefusesTheSetsRun) {
+    ASSERT_FALSE(store->renameFrame("today", "today-2", "app-store"));
+    EXPECT_EQ(store->renameBlocksRun("app-store"),
+              "Save first: app-store's captures move to their new names when you save.");
+    const int looks = store->setupLooks();
+    store->beginRun("app-store", store->project()->cells("app-store", {}));
+    EXPECT_FALSE(store->isAnyRunActive());
+    EXPECT_EQ(store->setupLooks(), looks);
+    ASSERT_FALSE(store->renameFrame("today-2", "today", "app-store"));
+    EXPECT_FALSE(store->isDirty());
+}
+
+TEST_F(ProjectStoreStandIn, ACommandLineRunReloadsTheIdleStoreASecondAfterItEnds) {
+    const std::string veltrix = buildPath("/bin/veltrix");
+    VELTRIX_REQUIRE_BUILT(std::filesystem::exists(veltrix), "build veltrix first");
+    ui::RunController& controller = store->runController("app-store");
+    const int revision = controller.recordsRevision();
+    QProcess run;
+    run.start(QString::fromStdString(veltrix),
+              {"run", "-p", QString::fromStdString(world->sample.folder().string()), "--frame", "today"});
+    ASSERT_TRUE(run.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run.state() == QProcess::NotRunning; }, runLimit));
+    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    const int refreshes = store->refreshRevision();
+    QElapsedTimer waited;
+    waited.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.recordsRevision() > revision; }, 5000));
+    EXPECT_LT(waited.elapsed(), 3000);
+    EXPECT_EQ(controller.standing().counts.captured, 4);
+    EXPECT_GT(store->refreshRevision(), refreshes);
+}
+
+TEST_F(ProjectStoreStandIn, TheSameProjectAtTheInstalledSamplesPlaceIsNotReported) {
+    struct DataHome {
+        QTemporaryDir folder;
+        const bool had = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+        const QByteArray saved = qgetenv("XDG_DATA_HOME");
+        DataHome() { qputenv("XDG_DATA_HOME", folder.path().toUtf8()); }
+        ~DataHome() { had ? qputenv("XDG_DATA_HOME", saved) : qunsetenv("XDG_DATA_HOME"); }
+    } data;
+    const std::filesystem::path installed = SampleProject::installed();
+    std::filesystem::create_directories(installed.parent_path());
+    std::filesystem::create_directory_symlink(world->sample.folder(), installed);
+
+    auto counted = std::make_shared<CountedEvents>();
+    {
+        UsageReporter quiet(counted);
+        ui::ProjectStore there(installed, world->claims, nullptr);
+        there.usage = &quiet;
+        EXPECT_TRUE(runToTheEnd(there, {today.front()}));
+        EXPECT_EQ(there.runController("app-store").capturedCount(), 1);
+    }  // the reporter waits for what it was handed
+    EXPECT_EQ(counted->captures, 0);
+}
+
+}  // namespace
+}  // namespace veltrix::testing

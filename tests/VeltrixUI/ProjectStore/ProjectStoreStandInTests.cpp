@@ -1,5 +1,5 @@
 // The store's runs over the real engine on the stand-in simulator and a copy
-// of the sample: one run of the set's "today" frame after its setup check,
+// of the sample: one whole run of the set after its setup check,
 // shared by the suite, then a command-line run of the same copy, and a run of
 // the same project at the installed sample's place.
 
@@ -64,17 +64,18 @@ protected:
         store = std::make_unique<ui::ProjectStore>(world->sample.folder(), world->claims, nullptr);
         store->usage = reporter.get();
         today = todayOf(*store->bundle());
+        whole = store->project()->cells("app-store", {});
 
         // Run again, asked while the set checks and while it runs, does nothing.
         ui::RunController& controller = store->runController("app-store");
         QObject::connect(&controller, &ui::RunController::phaseChanged, &controller, [&controller] {
             if (!store->isAnyRunActive()) return;
             const bool checking = controller.phase().is<ui::RunPhase::Preflight>();
-            store->beginRun("app-store", today);
+            store->beginRun("app-store", whole);
             asksRefused += checking ? controller.phase().is<ui::RunPhase::Preflight>() : controller.isRunning();
         });
         QObject::connect(&controller, &ui::RunController::runStarted, &controller, [] { ++runsStarted; });
-        started = runToTheEnd(*store, today);
+        started = runToTheEnd(*store, whole);
         QObject::disconnect(&controller, nullptr, &controller, nullptr);
     }
     static void TearDownTestSuite() {
@@ -91,25 +92,42 @@ protected:
     static inline std::unique_ptr<UsageReporter> reporter;
     static inline std::unique_ptr<ui::ProjectStore> store;
     static inline std::vector<Cell> today;
+    static inline std::vector<Cell> whole;
     static inline bool started = false;
     static inline int asksRefused = 0;
     static inline int runsStarted = 0;
 };
 
 TEST_F(ProjectStoreStandIn, ARunGoesAfterItsSetupCheckAndIsReportedOnce) {
-    ASSERT_EQ(today.size(), 4u);
+    ASSERT_EQ(whole.size(), 24u);
     EXPECT_TRUE(started);
     EXPECT_GE(asksRefused, 2);
     EXPECT_EQ(runsStarted, 1);
     EXPECT_EQ(store->setupLooks(), 1);
     ASSERT_TRUE(store->setupReport());
-    EXPECT_TRUE(store->setupReport()->scoped(today, *store->project()).isReady());
+    EXPECT_TRUE(store->setupReport()->scoped(whole, *store->project()).isReady());
     ui::RunController& controller = store->runController("app-store");
-    EXPECT_EQ(controller.capturedCount(), 4);
+    EXPECT_EQ(controller.capturedCount(), 24);
     EXPECT_FALSE(controller.runError());
     EXPECT_TRUE(QTest::qWaitFor([] { return events->captures == 1; }, 5000));
     // The end of the run refreshed the environment.
     EXPECT_GE(store->refreshRevision(), 1);
+
+    // All green: the reward carries the profile's time and pictures inside the output folder.
+    ASSERT_TRUE(controller.ending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.reward().has_value(); }, 15000));
+    const ui::RunReward& reward = *controller.reward();
+    EXPECT_EQ(reward.total, 24);
+    EXPECT_EQ(reward.frames, 6);
+    EXPECT_EQ(reward.captures.size(), 3u);
+    EXPECT_EQ(reward.statusBarTime, "9:41");
+    EXPECT_FALSE(reward.listing);
+    ASSERT_FALSE(reward.captures.empty());
+    const std::filesystem::path output = store->outputRoot()->lexically_normal();
+    for (const std::filesystem::path& capture : reward.captures) {
+        EXPECT_TRUE(std::filesystem::exists(capture)) << capture;
+        EXPECT_EQ(capture.lexically_normal().string().rfind(output.string() + "/", 0), 0u) << capture;
+    }
 }
 
 TEST_F(ProjectStoreStandIn, AnUnsavedFrameRenameRefusesTheSetsRun) {
@@ -129,6 +147,12 @@ TEST_F(ProjectStoreStandIn, ACommandLineRunReloadsTheIdleStoreASecondAfterItEnds
     VELTRIX_REQUIRE_BUILT(std::filesystem::exists(veltrix), "build veltrix first");
     ui::RunController& controller = store->runController("app-store");
     const int revision = controller.recordsRevision();
+    const auto capturedAt = [&](const Cell& cell) {
+        const std::optional<CellRecord>& record = controller.box(cell.id()).state().record;
+        return record ? record->capturedAt : QDateTime();
+    };
+    std::map<std::string, QDateTime> before;
+    for (const Cell& cell : today) before[cell.id()] = capturedAt(cell);
     QProcess run;
     run.start(QString::fromStdString(veltrix),
               {"run", "-p", QString::fromStdString(world->sample.folder().string()), "--frame", "today"});
@@ -140,7 +164,8 @@ TEST_F(ProjectStoreStandIn, ACommandLineRunReloadsTheIdleStoreASecondAfterItEnds
     waited.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.recordsRevision() > revision; }, 5000));
     EXPECT_LT(waited.elapsed(), 3000);
-    EXPECT_EQ(controller.standing().counts.captured, 4);
+    for (const Cell& cell : today) EXPECT_GT(capturedAt(cell), before[cell.id()]) << cell.id();
+    EXPECT_EQ(controller.standing().counts.captured, 24);
     EXPECT_GT(store->refreshRevision(), refreshes);
 }
 

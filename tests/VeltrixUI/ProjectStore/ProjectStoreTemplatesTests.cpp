@@ -2,6 +2,7 @@
 // test's own, and the save's answers before it touches anything.
 
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "tests/VeltrixUI/ProjectStore/FailingFiles.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
 
 #include <QSignalSpy>
@@ -163,6 +164,39 @@ TEST_F(ProjectStoreTemplates, ASaveWithNothingLoadedOrAnInvalidProjectWritesNoth
     EXPECT_THROW(store->save({}), VeltrixError);
     EXPECT_TRUE(fs::exists(folder() / "templates/listing.json"));
     EXPECT_EQ(ProjectBundle::load(folder().string()).project, sampleProject());
+}
+
+// A library pose that a template uses is copied into the project by the
+// save; a failure at the last step, project.json, takes the copy away again.
+TEST_F(ProjectStoreTemplates, ALibraryPoseIsCopiedWithTheSaveAndGoesWithItsRollBack) {
+    QTemporaryDir library;
+    const fs::path libraryFolder = library.path().toStdString();
+    fs::create_directories(libraryFolder / "lib-small");
+    std::ofstream(libraryFolder / "lib-small/pose.json") << R"({"schemaVersion": 1, "scale": 1,
+      "flat": {"screen": [30, 60], "cornerRadius": 4, "bezel": 3, "rim": 1, "island": [10, 3, 2]}})";
+    writeTemplate("listing", Template::decoded(R"({"schemaVersion": 1, "defaults": {"device": {"pose": "lib-small"}}})"));
+    auto store = opened();
+    store->poseLibraryFolder = libraryFolder;
+    store->rescanPoses();
+    ASSERT_EQ(store->libraryPoses(), (std::vector<std::string>{"lib-small"}));
+    auto files = std::make_shared<savetests::FailingFiles>();
+    files->failWriting = folder() / "project.json";
+    store->saveFiles = files;
+    Project edited = *store->project();
+    edited.sets["a"].locales.push_back("de-DE");
+    store->setProject(edited);
+
+    EXPECT_THROW(store->save({}), RecordFileError);
+    EXPECT_FALSE(fs::exists(folder() / "poses"));
+    EXPECT_EQ(ProjectBundle::load(folder().string()).project, sampleProject());
+    EXPECT_TRUE(store->isDirty());
+
+    files->failWriting.clear();
+    store->save({});
+    EXPECT_TRUE(fs::exists(folder() / "poses/lib-small/pose.json"));
+    EXPECT_EQ(store->poses(), (std::vector<std::string>{"lib-small"}));
+    EXPECT_TRUE(store->libraryPoses().empty());
+    EXPECT_FALSE(store->isDirty());
 }
 
 }  // namespace

@@ -210,6 +210,13 @@ std::vector<std::string> copyLibraryPoses(const TemplateDocuments& documents, co
     }
     if (names.empty()) return {};
     RenameFileSystem& files = journal.files();
+    // The library makes the folder for its first copy; a rollback takes it back while empty.
+    if (const fs::path poses = state.folder / "poses"; !present(poses)) {
+        journal.record([poses] {
+            std::error_code ignored;
+            fs::remove(poses, ignored);
+        });
+    }
     return PoseLibrary::copyLibraryPoses(names, state.folder, library, [&](const fs::path& pose) {
         journal.record([&files, pose] { files.remove(pose); });
     });

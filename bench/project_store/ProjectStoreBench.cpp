@@ -3,9 +3,11 @@
 // change test, an undo snapshot registered (never merged, the costly case)
 // and the pending renames computed afresh. The goal is under 2 ms.
 
+#include "SaveBench.h"
 #include "VeltrixUI/ProjectStore/DiskNames.h"
 #include "VeltrixUI/ProjectStore/UndoSnapshots.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -47,7 +49,8 @@ Project generate() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
     const Project saved = generate();
     DiskNames disk;
     Working working{saved, disk.normalize({}, saved, saved)};
@@ -80,5 +83,7 @@ int main() {
     std::printf("project: %d sets x %d frames; %d edits, each registering an undo snapshot\n", kSets, kFrames, kEdits);
     std::printf("one edit (derive identity, compare, snapshot, pending renames): median %.3f ms, max %.3f ms (goal < %.1f ms)\n",
                 median, worst, kGoalMs);
-    return pendingSets == 0 && median < kGoalMs ? 0 : 1;
+    const bool editMet = pendingSets == 0 && median < kGoalMs;
+    const bool saveMet = saveBench() == 0;
+    return editMet && saveMet ? 0 : 1;
 }

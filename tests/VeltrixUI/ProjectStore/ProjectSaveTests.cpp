@@ -60,8 +60,8 @@ TEST_F(SavedSample, SaveCarriesOutEveryEdit) {
     const fs::path folder = copy();
     OpenStore s(folder);
     ASSERT_FALSE(s->loadError()) << *s->loadError();
-    ui::RunController& before = s->runController("app-store");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return before.standing().counts.captured == 6; }, 5000));
+    QPointer<ui::RunController> before = &s->runController("app-store");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return before->standing().counts.captured == 6; }, 5000));
     const std::vector<std::string> oldPictures = pictures(folder / "captures/app-store");
     const QByteArray listing = contents(folder / "templates/listing.json");
     makeEdits(*s.store);
@@ -83,6 +83,8 @@ TEST_F(SavedSample, SaveCarriesOutEveryEdit) {
     EXPECT_EQ(pictures(folder / "captures/store"), expected);
     EXPECT_EQ(contents(folder / copyPath / "Library/cart.plist"), "three pots");
     EXPECT_EQ(contents(folder / "templates/Listing.json"), listing);
+    EXPECT_TRUE(fs::exists(folder / "captures/store.Listing"));
+    EXPECT_FALSE(fs::exists(folder / "captures/app-store.listing"));
     EXPECT_FALSE(fs::exists(folder / "templates/listing.json"));
     EXPECT_EQ(contents(folder / "templates/fresh.json"), sourced("store").encoded());
     EXPECT_FALSE(fs::exists(folder / "templates/alt.json"));
@@ -103,8 +105,8 @@ TEST_F(SavedSample, SaveCarriesOutEveryEdit) {
     EXPECT_FALSE(s->templateFilesMove());
 
     // The renamed set's controller shows its captures without pending renames.
+    EXPECT_TRUE(before.isNull());
     ui::RunController& after = s->runController("store");
-    EXPECT_NE(&after, &before);
     EXPECT_TRUE(QTest::qWaitFor([&] { return after.standing().counts.captured == 6; }, 5000));
 }
 
@@ -205,6 +207,97 @@ TEST_F(SavedSample, AFailureAtEveryFileStepLeavesDiskAndStoreAsBefore) {
         s->save({});
         EXPECT_FALSE(s->isDirty()) << at;
         EXPECT_TRUE(fs::exists(folder / "templates/fresh.json")) << at;
+        fs::remove_all(trashFiles());
+    }
+}
+
+// Run by the test below in a process of its own, which dies at one file step.
+TEST(ProjectSaveChild, KilledAtAFileStep) {
+    const QByteArray folder = qgetenv("VELTRIX_SAVE_CHILD_FOLDER");
+    if (folder.isEmpty()) GTEST_SKIP() << "run by ASaveKilledAtEveryFileStepLosesNoFile";
+    OpenStore s(folder.toStdString());
+    makeEdits(*s.store);
+    s.files->killAt = qgetenv("VELTRIX_SAVE_CHILD_STEP").toInt();
+    s->save({});
+}
+
+namespace {
+
+// The pictures, state files and templates of a project, and the Trash, by content.
+std::multiset<QByteArray> kept(const fs::path& folder, const fs::path& trash) {
+    std::multiset<QByteArray> out;
+    for (const auto& [path, bytes] : files(folder))
+        if (path.ends_with(".png") || path.starts_with("states/") || path.starts_with("templates/")) out.insert(bytes);
+    if (fs::exists(trash))
+        for (const auto& [path, bytes] : files(trash)) out.insert(bytes);
+    return out;
+}
+
+bool hiddenStep(const std::string& path) {
+    return path.find(".lumeno-rename-") != std::string::npos || path.find("veltrix-rename-") != std::string::npos;
+}
+
+// The path with every name that makeEdits changes back at its saved name: the
+// set, its frame and its template (and their listing) move in separate
+// steps, so a killed save may have done some.
+std::string asSaved(std::string path) {
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        if (auto at = path.find(from); at != std::string::npos) path.replace(at, from.size(), to);
+    };
+    replace("captures/store/", "captures/app-store/");
+    replace("captures/store.", "captures/app-store.");
+    replace(".Listing/", ".listing/");
+    replace("-home.", "-today.");
+    replace("templates/Listing.json", "templates/listing.json");
+    return path;
+}
+
+}  // namespace
+
+// A save dies at each of its file steps: no capture, state or template file
+// is lost, each lies under its old or its new name (or a rename's hidden
+// step), and project.json is whole, old or new.
+TEST_F(SavedSample, ASaveKilledAtEveryFileStepLosesNoFile) {
+    const fs::path original = copy();
+    const auto oldFiles = files(original);
+    const auto oldKept = kept(original, {});
+    const fs::path saved = copy();
+    int steps = 0;
+    {
+        OpenStore s(saved);
+        makeEdits(*s.store);
+        s->save({});
+        steps = s.files->calls;
+    }
+    const auto newFiles = files(saved);
+    fs::remove_all(trashFiles());
+    ASSERT_GT(steps, 10);
+
+    for (int at = 1; at <= steps; ++at) {
+        const fs::path folder = copy();
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VELTRIX_SAVE_CHILD_FOLDER", QString::fromStdString(folder.string()));
+        environment.insert("VELTRIX_SAVE_CHILD_STEP", QString::number(at));
+        child.setProcessEnvironment(environment);
+        child.start(QString::fromStdString(fs::read_symlink("/proc/self/exe").string()),
+                    {"--gtest_filter=ProjectSaveChild.*"});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "step " << at;
+
+        const QByteArray project = contents(folder / "project.json");
+        EXPECT_TRUE(project == oldFiles.at("project.json") || project == newFiles.at("project.json")) << at;
+        std::multiset<QByteArray> now = kept(folder, trashFiles());
+        for (const QByteArray& bytes : oldKept) {
+            auto found = now.find(bytes);
+            EXPECT_NE(found, now.end()) << "step " << at << ": a file is gone";
+            if (found != now.end()) now.erase(found);
+        }
+        for (const auto& [path, bytes] : files(folder)) {
+            if (!(path.ends_with(".png") || path.starts_with("states/") || path.starts_with("templates/"))) continue;
+            EXPECT_TRUE(oldFiles.contains(asSaved(path)) || newFiles.contains(path) || hiddenStep(path))
+                << "step " << at << ": " << path;
+        }
         fs::remove_all(trashFiles());
     }
 }

@@ -1,11 +1,9 @@
 #pragma once
 // The sample captured once per test process on the stand-in simulator (one
-// set of three frames on one device, a capture state and two templates), a
-// fresh copy of it for each test, and a file system that fails or dies at a
-// chosen step of a save.
+// set of three frames on one device, a capture state and two templates), and
+// a fresh copy of it for each test.
 
-#include "VeltrixKit/Records/RecordFiles.h"
-#include "VeltrixKit/Records/RenameJournal.h"
+#include "tests/VeltrixUI/ProjectStore/FailingFiles.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Setup/SimulatorClaims.h"
 #include "tests/VeltrixKit/Capture/RunnerTestsSupport.h"
@@ -17,36 +15,12 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <memory>
 
 namespace veltrix::savetests {
 
 namespace fs = std::filesystem;
-
-// Counts every file change; the change numbered `failAt` throws, the one
-// numbered `killAt` kills the process before it happens.
-class FailingFiles : public RenameFileSystem {
-public:
-    int failAt = 0;
-    int killAt = 0;
-    int calls = 0;
-
-    void rename(const fs::path& from, const fs::path& to) override { step(), RenameFileSystem::rename(from, to); }
-    void createFolders(const fs::path& folder) override { step(), RenameFileSystem::createFolders(folder); }
-    void write(const fs::path& file, const QByteArray& bytes) override { step(), RenameFileSystem::write(file, bytes); }
-    void remove(const fs::path& item) override { step(), RenameFileSystem::remove(item); }
-    void copy(const fs::path& from, const fs::path& to) override { step(), RenameFileSystem::copy(from, to); }
-    std::optional<fs::path> trash(const fs::path& item) override { return step(), RenameFileSystem::trash(item); }
-
-private:
-    void step() {
-        ++calls;
-        if (calls == killAt) ::raise(SIGKILL);
-        if (calls == failAt) throw RecordFileError("injected at file step " + std::to_string(calls));
-    }
-};
 
 class SavedSample : public ::testing::Test {
 public:
@@ -68,12 +42,26 @@ public:
         });
         const fs::path folder = sample_->folder();
         fs::copy(testing::sourcePath("/SampleProject/templates"), folder / "templates", fs::copy_options::recursive);
+        // The listing of the trimmed set: its one device and three frames.
+        QJsonObject listing = QJsonDocument::fromJson(renamefixtures::contents(folder / "templates/listing.json")).object();
+        QJsonObject devices = listing["devices"].toObject();
+        devices.remove("ipad-13");
+        listing["devices"] = devices;
+        QJsonObject frames = listing["frames"].toObject();
+        for (const char* gone : {"journal-entry", "schedule", "shop"}) frames.remove(gone);
+        listing["frames"] = frames;
+        renamefixtures::put(folder / "templates/listing.json", QJsonDocument(listing).toJson());
         fs::copy_file(folder / "templates/listing.json", folder / "templates/alt.json");
         renamefixtures::put(folder / "states/cart/Library/cart.plist", "three pots");
         SystemProcessRunner runner;
         const auto result = runner.run(testing::buildPath("/bin/veltrix"), {"run", "-p", folder.string()}, {}, {});
         runOutput_ = result.stderr;
         captured_ = result.exitCode == 0;
+        // The listing folder "app-store.listing", which a rename of the template moves.
+        const auto rendered = runner.run(testing::buildPath("/bin/veltrix"),
+                                         {"render", "-p", folder.string(), "-t", "listing"}, {}, {});
+        runOutput_ += rendered.stderr;
+        captured_ = captured_ && rendered.exitCode == 0;
     }
     static void TearDownTestSuite() { sample_.reset(); }
 

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace veltrix::testing {
@@ -65,7 +66,13 @@ protected:
         store->usage = reporter.get();
         today = todayOf(*store->bundle());
         whole = store->project()->cells("app-store", {});
+    }
 
+    // Each test runs in a process of its own: only the tests that look at the
+    // whole run make it.
+    static void runTheWholeSet() {
+        if (triedTheWholeSet) return;
+        triedTheWholeSet = true;
         // Run again, asked while the set checks and while it runs, does nothing.
         ui::RunController& controller = store->runController("app-store");
         QObject::connect(&controller, &ui::RunController::phaseChanged, &controller, [&controller] {
@@ -94,11 +101,13 @@ protected:
     static inline std::vector<Cell> today;
     static inline std::vector<Cell> whole;
     static inline bool started = false;
+    static inline bool triedTheWholeSet = false;
     static inline int asksRefused = 0;
     static inline int runsStarted = 0;
 };
 
 TEST_F(ProjectStoreStandIn, ARunGoesAfterItsSetupCheckAndIsReportedOnce) {
+    runTheWholeSet();
     ASSERT_EQ(whole.size(), 24u);
     EXPECT_TRUE(started);
     EXPECT_GE(asksRefused, 2);
@@ -145,6 +154,7 @@ TEST_F(ProjectStoreStandIn, AnUnsavedFrameRenameRefusesTheSetsRun) {
 TEST_F(ProjectStoreStandIn, ACommandLineRunReloadsTheIdleStoreASecondAfterItEnds) {
     const std::string veltrix = buildPath("/bin/veltrix");
     VELTRIX_REQUIRE_BUILT(std::filesystem::exists(veltrix), "build veltrix first");
+    runTheWholeSet();
     ui::RunController& controller = store->runController("app-store");
     const int revision = controller.recordsRevision();
     const auto capturedAt = [&](const Cell& cell) {
@@ -162,11 +172,17 @@ TEST_F(ProjectStoreStandIn, ACommandLineRunReloadsTheIdleStoreASecondAfterItEnds
     const int refreshes = store->refreshRevision();
     QElapsedTimer waited;
     waited.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.recordsRevision() > revision; }, 5000));
+    // The whole run's own manifest writes may still bring a reload meanwhile,
+    // so the wait is for the command line's records themselves.
+    const auto allNew = [&] {
+        return std::all_of(today.begin(), today.end(),
+                           [&](const Cell& cell) { return capturedAt(cell) > before[cell.id()]; });
+    };
+    ASSERT_TRUE(QTest::qWaitFor(allNew, 5000));
     EXPECT_LT(waited.elapsed(), 3000);
-    for (const Cell& cell : today) EXPECT_GT(capturedAt(cell), before[cell.id()]) << cell.id();
+    EXPECT_GT(controller.recordsRevision(), revision);
     EXPECT_EQ(controller.standing().counts.captured, 24);
-    EXPECT_GT(store->refreshRevision(), refreshes);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return store->refreshRevision() > refreshes; }, 5000));
 }
 
 TEST_F(ProjectStoreStandIn, TheSameProjectAtTheInstalledSamplesPlaceIsNotReported) {

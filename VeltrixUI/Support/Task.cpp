@@ -1,5 +1,6 @@
 #include "VeltrixUI/Support/Task.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QRunnable>
 #include <QThreadPool>
@@ -9,6 +10,24 @@
 #include <stop_token>
 
 namespace veltrix::ui {
+
+namespace {
+
+// The owner may be deleted on the main thread at any moment, so a worker
+// never touches it: the call goes to the application object, and the owner
+// is looked at only there, on its own thread.
+void backOnTheMainThread(const QPointer<QObject>& owner, std::function<void()> apply) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    QMetaObject::invokeMethod(
+        app,
+        [owner, apply = std::move(apply)] {
+            if (owner) apply();
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace
 
 struct TaskSlot::State {
     std::mutex mutex;
@@ -50,17 +69,14 @@ void TaskSlot::run(std::function<std::function<void()>(const Cancellation&)> wor
             // A cancelled or failed piece of work applies nothing.
         }
         state->running.fetch_sub(1);
-        if (!apply || !owner) return;
-        QMetaObject::invokeMethod(
-            owner.data(),
-            [state, generation, apply = std::move(apply)] {
-                {
-                    std::lock_guard lock(state->mutex);
-                    if (state->generation != generation) return;
-                }
-                apply();
-            },
-            Qt::QueuedConnection);
+        if (!apply) return;
+        backOnTheMainThread(owner, [state, generation, apply = std::move(apply)] {
+            {
+                std::lock_guard lock(state->mutex);
+                if (state->generation != generation) return;
+            }
+            apply();
+        });
     }));
 }
 
@@ -72,8 +88,8 @@ void runDetached(QObject* owner, std::function<std::function<void()>()> work) {
             apply = work();
         } catch (...) {
         }
-        if (!apply || !guard) return;
-        QMetaObject::invokeMethod(guard.data(), std::move(apply), Qt::QueuedConnection);
+        if (!apply) return;
+        backOnTheMainThread(guard, std::move(apply));
     }));
 }
 

@@ -2,7 +2,8 @@
 // Work off the main thread whose result lands back on it. A slot runs one
 // piece of work at a time: starting again cancels the previous token and
 // raises the generation, so only the newest result is applied, and only
-// while the owner lives.
+// while the owner lives. Results are applied on the main thread, where every
+// owner lives.
 
 #include "VeltrixKit/Core/Cancellation.h"
 
@@ -21,7 +22,7 @@ public:
     TaskSlot(const TaskSlot&) = delete;
     TaskSlot& operator=(const TaskSlot&) = delete;
 
-    // `work` runs on the shared thread pool; `apply` on the owner's thread.
+    // `work` runs on the shared thread pool; `apply` on the main thread.
     template <class Work, class Apply>
     void start(Work work, Apply apply) {
         run([work = std::move(work), apply = std::move(apply)](const Cancellation& cancellation) mutable {
@@ -44,8 +45,8 @@ private:
     std::shared_ptr<State> state_;
 };
 
-// Runs `work` on the shared thread pool and `apply` on `owner`'s thread while
-// it lives; for work that nothing supersedes.
+// Runs `work` on the shared thread pool and `apply` on the main thread while
+// `owner` lives; for work that nothing supersedes.
 void runDetached(QObject* owner, std::function<std::function<void()>()> work);
 
 }  // namespace veltrix::ui

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QThreadPool>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,6 +62,20 @@ TEST(TaskSlot, OnlyTheNewestResultIsAppliedAndNothingAfterTheOwnerGoes) {
     }
     QTest::qWait(50);
     EXPECT_FALSE(late);
+}
+
+// Owners deleted while their workers finish: a worker must not reach for the
+// owner (it may be freed under it), and nothing is applied for a gone owner.
+TEST(TaskSlot, OwnersDeletedWhileTheirWorkFinishesGetNothing) {
+    std::atomic<int> applied{0};
+    for (int i = 0; i < 500; ++i) {
+        auto owner = std::make_unique<QObject>();
+        runDetached(owner.get(), [&applied] { return std::function<void()>([&applied] { ++applied; }); });
+        owner.reset();
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(applied.load(), 0);
 }
 
 class Field : public QObject {

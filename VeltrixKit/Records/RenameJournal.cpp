@@ -3,7 +3,9 @@
 #include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstdio>
@@ -72,8 +74,11 @@ void RenameFileSystem::copy(const fs::path& from, const fs::path& to) {
 }
 
 std::optional<fs::path> RenameFileSystem::trash(const fs::path& item) {
+    // Qt's Trash lands in the working folder when the user's data folder is
+    // missing, so it is made first.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     QString inTrash;
-    if (!QFile::moveToTrash(QString::fromStdString(item.string()), &inTrash))
+    if (data.isEmpty() || !QDir().mkpath(data) || !QFile::moveToTrash(QString::fromStdString(item.string()), &inTrash))
         throw RecordFileError("Could not move " + item.string() + " to the Trash");
     if (inTrash.isEmpty()) return std::nullopt;
     return fs::path(inTrash.toStdString());

@@ -1,5 +1,6 @@
 #include "VeltrixUI/ProjectStore/ItemEditing.h"
 
+#include "VeltrixKit/Project/NameRules.h"
 #include "VeltrixKit/Render/Poses/Pose.h"
 #include "VeltrixUI/ProjectStore/ItemNames.h"
 #include "VeltrixUI/ProjectStore/ProjectReferences.h"
@@ -201,7 +202,7 @@ std::optional<std::string> renameFrame(EditingStore& store, const std::string& f
     const auto found = named(from);
     if (found == frames.end() || from == to) return std::nullopt;
     if (to.empty()) return std::string("A frame needs a name.");
-    if (!ItemNames::hasOnlyNameCharacters(to) || to == "." || to == "..")
+    if (!isPathSafe(to))
         return ItemNames::quoted(to) + " can't be a frame's name. Use letters, digits, hyphens, underscores and dots.";
     if (named(to) != frames.end()) return setName + " already has a frame called " + ItemNames::quoted(to) + ".";
 

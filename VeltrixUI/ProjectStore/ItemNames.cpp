@@ -1,5 +1,7 @@
 #include "VeltrixUI/ProjectStore/ItemNames.h"
 
+#include "VeltrixKit/Project/NameRules.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -33,19 +35,12 @@ std::string unique(const std::string& base, const std::vector<std::string>& take
     return unique(base, lowered(taken));
 }
 
-bool hasOnlyNameCharacters(std::string_view name) {
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-               c == '.';
-    });
-}
-
 std::string quoted(std::string_view name) { return "\u201C" + std::string(name) + "\u201D"; }
 
 std::optional<std::string> problem(const std::string& name, EditableKind kind, const std::vector<std::string>& taken,
                                    const std::optional<std::string>& renaming) {
     if (name.empty()) return "A name can't be empty.";
-    if (name == "." || name == ".." || !hasOnlyNameCharacters(name))
+    if (!isPathSafe(name))
         return quoted(name) + " can't be a name. Use letters, digits, hyphens, underscores and dots.";
     if (name.front() == '.') return "A name can't start with a dot.";
     if (kind == EditableKind::set && name.front() == '_')

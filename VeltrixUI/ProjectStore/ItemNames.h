@@ -26,8 +26,6 @@ std::string unique(const std::string& base, const std::vector<std::string>& take
 std::optional<std::string> problem(const std::string& name, EditableKind kind, const std::vector<std::string>& taken,
                                    const std::optional<std::string>& renaming = std::nullopt);
 
-// Only ASCII letters, digits, "-", "_" and ".".
-bool hasOnlyNameCharacters(std::string_view name);
 // “name” in typographic quotation marks.
 std::string quoted(std::string_view name);
 

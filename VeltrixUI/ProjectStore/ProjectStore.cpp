@@ -117,11 +117,6 @@ void ProjectStore::reloadShownRuns(const ProjectBundle& bundle, const PendingRen
         if (working_.project && working_.project->sets.contains(set)) controller->load(set, bundle, renames);
 }
 
-void ProjectStore::setProject(std::optional<Project> project) {
-    Identity identity = deriveIdentity(working_.identity, project);
-    setWorking({std::move(project), std::move(identity)});
-}
-
 void ProjectStore::setDisk(DiskNames disk) { assign(this, disk_, std::move(disk), &ProjectStore::diskChanged); }
 
 Identity ProjectStore::deriveIdentity(const Identity& identity, const std::optional<Project>& project) {

@@ -94,7 +94,6 @@ public:
     // An unequal value records one "Edit" step and keeps the run controllers current.
     void setWorking(Working working) override;
     const std::optional<Project>& project() const { return working_.project; }
-    void setProject(std::optional<Project> project) override;
     const DiskNames& disk() const override { return disk_; }
     void setDisk(DiskNames disk);
     Identity deriveIdentity(const Identity& identity, const std::optional<Project>& project) override;
@@ -171,7 +170,6 @@ public:
     const std::vector<std::string>& exportFolders() const { return exportFolders_; }
     std::filesystem::path poseLibraryFolder;
     double poseLeftoverAge = 300;  // seconds
-    UserDefaults* poseImportDefaults = nullptr;  // none: the standard defaults
     Discard poseDiscard;  // none: to the Trash
     Trash trash;          // none: to the Trash through `saveFiles`
     // Every file change of a save, so a test can make any one fail.

@@ -150,8 +150,7 @@ void ProjectStore::settleRenamedRuns(const PendingRenames& renames) {
 
 void ProjectStore::revert() {
     if (!saved_) return;
-    Identity identity = deriveIdentity(working_.identity, saved_->project);
-    setWorking({saved_->project, std::move(identity)});
+    setProject(saved_->project);
     std::vector<TemplateEntry> entries;
     for (const auto& [id, url] : templateDisk_) entries.push_back({id, url.stem().string()});
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });

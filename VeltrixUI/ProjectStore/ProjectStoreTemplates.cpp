@@ -3,9 +3,8 @@
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 
 #include "VeltrixKit/Render/Import/PoseImporter.h"
+#include "VeltrixUI/ProjectStore/ItemNames.h"
 #include "VeltrixUI/Support/Observed.h"
-
-#include <QString>
 
 #include <algorithm>
 
@@ -14,8 +13,6 @@ namespace veltrix::ui {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string lowered(const std::string& text) { return QString::fromStdString(text).toLower().toStdString(); }
 
 // Each pose name of the folder followed by the identity of its files.
 void addSignature(std::vector<std::string>& signature, const fs::path& folder) {
@@ -115,9 +112,9 @@ bool ProjectStore::rescanPoses() {
 }
 
 std::optional<PoseLibrary::Source> ProjectStore::poseSource(const std::string& name) const {
-    const std::string wanted = lowered(name);
+    const std::string wanted = ItemNames::lowered(name);
     const auto has = [&](const std::vector<std::string>& list) {
-        return std::any_of(list.begin(), list.end(), [&](const std::string& n) { return lowered(n) == wanted; });
+        return std::any_of(list.begin(), list.end(), [&](const std::string& n) { return ItemNames::lowered(n) == wanted; });
     };
     if (has(poses_)) return PoseLibrary::Source::project;
     if (has(libraryPoses_)) return PoseLibrary::Source::library;

@@ -77,7 +77,6 @@ public:
     const std::optional<DockTileState>& shownDock() const { return shownDock_; }
 
     UserDefaults& defaults() const;
-    void setDefaults(UserDefaults* defaults) { defaults_ = defaults; }
 
     // The informational request for the user's attention; the platform's unless replaced.
     std::function<void()> requestAttention;

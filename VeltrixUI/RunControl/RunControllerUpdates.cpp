@@ -180,10 +180,7 @@ void RunController::applyOne(Update& update, Batch& batch) {
     if (auto* event = std::get_if<Update::Event>(&update.value)) {
         applyEvent(event->event, event->at, batch);
     } else if (auto* log = std::get_if<Update::Log>(&update.value)) {
-        const std::int64_t drawn = RunLog::ids.load();
-        runLog_.add(log->line, log->at);
-        // A line the log drops draws no identity.
-        batch.logTouched = batch.logTouched || RunLog::ids.load() != drawn;
+        if (runLog_.add(log->line, log->at)) batch.logTouched = true;
     } else if (auto* failed = std::get_if<Update::Failed>(&update.value)) {
         live_.runError = failed->text;
         runLog_.problem(std::move(failed->text), failed->at);

@@ -6,6 +6,7 @@
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/RawValueTable.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QTextBoundaryFinder>
 
@@ -75,32 +76,6 @@ std::size_t decode(std::string_view text, std::size_t at, char32_t& c) {
     c = lead & (0x7F >> n);
     for (std::size_t i = 1; i < n; ++i) c = (c << 6) | (byte(i) & 0x3F);
     return n;
-}
-
-// Well-formed: shortest forms only, no surrogates, nothing past U+10FFFF.
-bool isValid(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t n = 0;
-        char32_t low = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) n = 2, low = 0x80;
-        else if (lead >= 0xE0 && lead <= 0xEF) n = 3, low = 0x800;
-        else if (lead >= 0xF0 && lead <= 0xF4) n = 4, low = 0x10000;
-        else return false;
-        if (i + n > text.size()) return false;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        char32_t c = 0;
-        decode(text, i, c);
-        if (c < low || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-        i += n;
-    }
-    return true;
 }
 
 // A tab or a space separator (Unicode's Zs).
@@ -194,7 +169,7 @@ std::optional<RunLog::Classified> RunLog::classify(std::string_view raw, bool in
     // Most lines are valid UTF-8 whose leading glyph, if any, is followed by
     // ASCII: such a glyph is a cluster of its own and the line can be read
     // byte-wise. Anything else is decided on grapheme clusters.
-    if (!utf8::isValid(raw)) return classifyByClusters(raw, inCapture);
+    if (!QByteArrayView(raw.data(), qsizetype(raw.size())).isValidUtf8()) return classifyByClusters(raw, inCapture);
     const std::string_view trimmed = utf8::trimmedOfSpaces(raw);
     char32_t first = 0;
     const std::size_t length = utf8::decode(trimmed, 0, first);
@@ -237,9 +212,9 @@ RunLog::Group* RunLog::openGroup() {
     return group == groups_.end() ? nullptr : &group->second;
 }
 
-void RunLog::add(std::string_view text, const QDateTime& at) {
+bool RunLog::add(std::string_view text, const QDateTime& at) {
     std::optional<Classified> classified = classify(text, open_.has_value());
-    if (!classified) return;
+    if (!classified) return false;
     Line line{drawID(), at, std::move(classified->text), classified->kind, classified->mark};
     ++lineCount_;
     if (Group* group = openGroup())
@@ -247,6 +222,7 @@ void RunLog::add(std::string_view text, const QDateTime& at) {
     else
         slots_.push_back({std::move(line)});
     trim();
+    return true;
 }
 
 void RunLog::problem(std::string text, const QDateTime& at) {

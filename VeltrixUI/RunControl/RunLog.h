@@ -86,7 +86,8 @@ public:
     RunLog() : RunLog(QDateTime::currentDateTime()) {}
     explicit RunLog(QDateTime createdAt) : checkedAt_(std::move(createdAt)) {}
 
-    void add(std::string_view text, const QDateTime& at);
+    // False when the line is dropped (a bullet inside a capture).
+    bool add(std::string_view text, const QDateTime& at);
     // A run failure: a top-level failed line, the text as given, even while a capture is open.
     void problem(std::string text, const QDateTime& at);
     void started(const Cell& cell, const QDateTime& at);
@@ -112,7 +113,6 @@ public:
     // 09:05:03 in the local time zone, whatever the locale.
     static std::string timeFormat(const QDateTime& time);
 
-    const std::deque<Slot>& slotList() const { return slots_; }  // "slots" is a Qt keyword
     const std::map<std::int64_t, Group>& groups() const { return groups_; }
     const std::map<std::string, std::int64_t>& latest() const { return latest_; }
     std::optional<std::int64_t> open() const { return open_; }

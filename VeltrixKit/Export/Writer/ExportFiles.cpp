@@ -3,6 +3,7 @@
 #include "VeltrixKit/Export/Exporter.h"
 
 #include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Project/OptionalFields.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -19,18 +20,6 @@ namespace {
 
 // The platform encoder's defaults: compact, keys as written, "\/".
 constexpr json::WriteOptions compactOptions{false, false, true, false};
-
-json::Node stringArray(const std::vector<std::string>& texts) {
-    json::Node array = json::Node::array();
-    for (const std::string& text : texts) array.push(text);
-    return array;
-}
-
-std::vector<std::string> strings(const json::Value& value) {
-    std::vector<std::string> out;
-    for (const json::Value& item : value.array()) out.push_back(item.string());
-    return out;
-}
 
 [[noreturn]] void fail(const char* what, const fs::path& from, const fs::path& to, int code) {
     throw fs::filesystem_error(what, from, to, std::error_code(code, std::generic_category()));
@@ -63,9 +52,7 @@ QByteArray Exporter::Marker::encoded() const {
 std::optional<Exporter::Marker> Exporter::Marker::decoded(const QByteArray& bytes) {
     try {
         const json::Value value = json::Value::parse(bytes);
-        Marker marker{strings(value.required("files")), std::nullopt};
-        if (const auto id = value.optional("id")) marker.id = id->string();
-        return marker;
+        return Marker{strings(value.required("files")), optionalString(value, "id")};
     } catch (const json::DecodingError&) {
         return std::nullopt;
     }

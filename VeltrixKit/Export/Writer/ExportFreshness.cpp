@@ -16,14 +16,7 @@ namespace fs = std::filesystem;
 bool Exporter::isRenderOutOfDate(const std::string& set, const fs::path& templateURL,
                                  std::optional<Appearance> appearance) const {
     const fs::path outputRoot = bundle.outputRoot();
-    std::optional<RenderManifest> rendered;
-    try {
-        bool unreadable = false;
-        rendered = ExportInputs::renderManifest(outputRoot / RenderRunner::framedFolder(set, templateURL) /
-                                                    RenderManifest::fileName,
-                                                unreadable);
-    } catch (const std::exception&) {
-    }
+    const std::optional<RenderManifest> rendered = ExportInputs::framedManifest(outputRoot, set, templateURL);
     if (!rendered) return false;
 
     const std::optional<Template> tmpl = ExportInputs::templateAt(templateURL);
@@ -82,14 +75,7 @@ std::vector<PreflightProblem> Exporter::preflightProblems(const std::string& set
     }
     if (!templateURL) return problems;
 
-    std::optional<RenderManifest> rendered;
-    try {
-        bool unreadable = false;
-        rendered = ExportInputs::renderManifest(outputRoot / RenderRunner::framedFolder(set, *templateURL) /
-                                                    RenderManifest::fileName,
-                                                unreadable);
-    } catch (const std::exception&) {
-    }
+    const std::optional<RenderManifest> rendered = ExportInputs::framedManifest(outputRoot, set, *templateURL);
     if (!rendered) return problems;
     std::set<std::string> sources;
     for (const RenderManifest::Record& record : rendered->frames) sources.insert(record.sources.begin(), record.sources.end());

@@ -79,6 +79,17 @@ std::optional<RenderManifest> renderManifest(const fs::path& file, bool& unreada
     return RenderManifest::decoded(bytes);
 }
 
+std::optional<RenderManifest> framedManifest(const fs::path& outputRoot, const std::string& set,
+                                             const fs::path& templateURL) {
+    try {
+        bool unreadable = false;
+        return renderManifest(outputRoot / RenderRunner::framedFolder(set, templateURL) / RenderManifest::fileName,
+                              unreadable);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 std::optional<Template> templateAt(const fs::path& templateURL, std::string* failure) {
     try {
         return Template::decoded(readWholeFile(templateURL));

@@ -4,12 +4,12 @@
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixKit/Records/RenameJournal.h"
 #include "VeltrixKit/Render/Import/PoseImporter.h"
 #include "VeltrixKit/Render/Poses/Pose.h"
 
-#include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QString>
 #include <QUuid>
 
@@ -52,10 +52,9 @@ void copyFolder(const fs::path& from, const fs::path& to) {
 void PoseImporter::renameEntry(const fs::path& from, const fs::path& to) { fs::rename(from, to); }
 
 void PoseImporter::moveToTrash(const fs::path& entry) {
-    // Qt's Trash lands in the working folder when the user's data folder is
-    // missing, so it is made first.
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (data.isEmpty() || !QDir().mkpath(data) || !QFile::moveToTrash(QString::fromStdString(entry.string()))) {
+    try {
+        RenameFileSystem().trash(entry);
+    } catch (const RecordFileError&) {
         throw fs::filesystem_error("couldn't move it to the Trash", entry, std::make_error_code(std::errc::io_error));
     }
 }

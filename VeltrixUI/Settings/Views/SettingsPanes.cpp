@@ -14,7 +14,6 @@
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
-#include "VeltrixUI/Support/Task.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "VeltrixUI/Support/Views/Stepper.h"
 

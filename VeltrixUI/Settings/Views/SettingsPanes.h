@@ -3,12 +3,9 @@
 // writes its key the moment the user changes it and follows the key when it
 // changes elsewhere.
 
-#include "VeltrixUI/RunControl/NotificationPermission.h"
-
 #include <QWidget>
 
 #include <memory>
-#include <optional>
 
 class QLabel;
 class QPushButton;

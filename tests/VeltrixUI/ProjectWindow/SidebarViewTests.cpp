@@ -1,4 +1,7 @@
+#include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixUI/ProjectWindow/SidebarListModel.h"
+#include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/ProjectWindow/Views/SidebarView.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
 
@@ -197,4 +200,34 @@ TEST_F(SidebarViewTest, WithoutAProjectTheAddButtonsAreDisabled) {
     build();
     EXPECT_FALSE(sidebar->findChild<QToolButton*>("sidebarAdd:Sets")->isEnabled());
     EXPECT_EQ(list()->model()->rowCount(sidebar->rows().sectionIndex(SidebarSection::sets)), 0);
+}
+
+// The set rows' badges come from the store's run controllers.
+
+namespace {
+
+class SidebarBadgeTest : public veltrix::ui::testing::WindowFixture {};
+
+}  // namespace
+
+TEST_F(SidebarBadgeTest, ASetsFailedCapturesShowOnItsRowWithoutOpeningIt) {
+    const Project project = *store->project();
+    const std::vector<Cell> cells = project.cells("a", MatrixFilter{});
+    ASSERT_EQ(cells.size(), 2u);
+    CellRecord failed = CaptureRunner::identifyingRecord(project.app.bundleID, cells[0], std::nullopt, {}, std::nullopt);
+    failed.status = CellRecord::Status::failed;
+    failed.capturedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+    RunManifest::make("a", QDateTime::fromSecsSinceEpoch(1'700'000'000), {failed})
+        .write(RunManifest::url(*store->outputRoot(), "a"));
+    reopen();
+
+    SidebarListModel rows;
+    rows.follow(*model);
+    const SidebarRow* a = rows.row(rows.indexOf(ContentRoute::set("a")));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->badge.worst, CellState::Status::failed);
+    EXPECT_EQ(a->badge.exceptions, store->runController("a").standing().exceptions());
+    EXPECT_GE(a->badge.exceptions, 1);
+    EXPECT_EQ(rows.data(rows.indexOf(ContentRoute::set("a")), Qt::ToolTipRole).toString(), "Failed");
+    EXPECT_TRUE(rows.row(rows.indexOf(ContentRoute::set("b")))->badge.isEmpty());
 }

@@ -344,8 +344,7 @@ void SidebarView::askDeletion() {
 }
 
 void SidebarView::animateSpinners() {
-    static int phase = 0;
-    delegate_->setSpinnerPhase(++phase);
+    delegate_->setSpinnerPhase(++spinnerPhase_);
     const auto& sets = rows_->sections().front().rows;
     const QModelIndex parent = rows_->sectionIndex(SidebarSection::sets);
     for (int i = 0; i < static_cast<int>(sets.size()); ++i)

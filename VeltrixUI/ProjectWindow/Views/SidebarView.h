@@ -67,6 +67,7 @@ private:
     bool following_ = false;  // the view itself is changing selection or expansion
     QPointer<QMessageBox> deletionAlert_;
     QTimer* spinner_ = nullptr;
+    int spinnerPhase_ = 0;
 };
 
 }  // namespace veltrix::ui

@@ -168,6 +168,20 @@ TEST_F(SidebarViewTest, RenameInTheRowMenuShowsTheItemAndOpensItsField) {
     EXPECT_EQ(sidebar->rowMenu(ContentRoute::devices("phone")), nullptr);
 }
 
+TEST_F(SidebarViewTest, ARightClickOnARowShowsItsMenuAndOnEmptySpaceNone) {
+    const auto rightClick = [&](const QPoint& at) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list()->viewport(), &event);
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    };
+    QMenu* menu = rightClick(list()->visualRect(row(ContentRoute::set("b"))).center());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions().front()->text(), "Run All");
+    menu->close();
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+    EXPECT_EQ(rightClick(QPoint(10, list()->viewport()->height() - 4)), nullptr);
+}
+
 TEST_F(SidebarViewTest, TheDeleteItemOfTheRowMenuAsksToo) {
     QMenu* menu = sidebar->rowMenu(ContentRoute::state("cart"));
     ASSERT_NE(menu, nullptr);

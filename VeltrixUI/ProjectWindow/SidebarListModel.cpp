@@ -51,10 +51,12 @@ SetBadge SidebarListModel::badge(const std::string& set) {
 }
 
 void SidebarListModel::apply(std::vector<SidebarSectionRows> sections) {
+    emit applying();
     for (auto& incoming : sections) {
         const int at = static_cast<int>(incoming.section);
         applyRows(at, std::move(incoming.rows));
     }
+    emit applied();
 }
 
 void SidebarListModel::applyRows(int section, std::vector<SidebarRow> rows) {

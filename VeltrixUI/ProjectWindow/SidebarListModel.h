@@ -49,6 +49,12 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+signals:
+    // Around every apply: the rows that move or go may move the view's
+    // current row, which is not a choice of the user's.
+    void applying();
+    void applied();
+
 private:
     void applyRows(int section, std::vector<SidebarRow> rows);
 

@@ -4,6 +4,7 @@
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
+#include "VeltrixUI/TemplateDesign/NewTemplateModel.h"
 
 namespace veltrix::ui::SidebarRowMenu {
 
@@ -63,8 +64,8 @@ void perform(SidebarMenuItem::Action action, ProjectWindowModel& model, const Co
         model.runFailed();
         break;
     case A::createTemplate:
-        // The New Template sheet's own model comes with the template editor.
-        model.store().setSheet(ProjectSheet{ProjectSheet::NewTemplate{}});
+        model.store().setSheet(
+            ProjectSheet{ProjectSheet::NewTemplate{std::make_shared<NewTemplateModel>(model.store(), name)}});
         break;
     case A::rename:
         if (model.route() != route) model.setRoute(route);

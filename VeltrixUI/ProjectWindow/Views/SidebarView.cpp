@@ -146,10 +146,8 @@ SidebarView::SidebarView(ProjectWindowModel& model, QWidget* parent)
     spinner_->setInterval(80);
     connect(spinner_, &QTimer::timeout, this, &SidebarView::animateSpinners);
 
-    connect(rows_.get(), &QAbstractItemModel::rowsInserted, this, &SidebarView::rowsChanged);
-    connect(rows_.get(), &QAbstractItemModel::rowsRemoved, this, &SidebarView::rowsChanged);
-    connect(rows_.get(), &QAbstractItemModel::rowsMoved, this, &SidebarView::rowsChanged);
-    connect(rows_.get(), &QAbstractItemModel::dataChanged, this, &SidebarView::rowsChanged);
+    connect(rows_.get(), &SidebarListModel::applying, this, [this] { following_ = true; });
+    connect(rows_.get(), &SidebarListModel::applied, this, &SidebarView::rowsChanged);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &SidebarView::userSelected);
     connect(list_, &QTreeView::expanded, this, [this](const QModelIndex& index) { sectionToggled(index, true); });
     connect(list_, &QTreeView::collapsed, this, [this](const QModelIndex& index) { sectionToggled(index, false); });
@@ -210,6 +208,7 @@ void SidebarView::sectionToggled(const QModelIndex& index, bool open) {
 }
 
 void SidebarView::rowsChanged() {
+    following_ = false;
     applyExpanded();
     followRoute();
     followRenaming();

@@ -245,3 +245,85 @@ TEST_F(SidebarBadgeTest, ASetsFailedCapturesShowOnItsRowWithoutOpeningIt) {
     EXPECT_EQ(rows.data(rows.indexOf(ContentRoute::set("a")), Qt::ToolTipRole).toString(), "Failed");
     EXPECT_TRUE(rows.row(rows.indexOf(ContentRoute::set("b")))->badge.isEmpty());
 }
+
+// Through the window model's own commands.
+
+TEST_F(SidebarViewTest, TypingAndReturnRenameAsOneUndoStep) {
+    click(ContentRoute::set("b"));
+    QTest::keyClick(list(), Qt::Key_Return);
+    ASSERT_NE(field(), nullptr);
+    field()->selectAll();
+    QTest::keyClicks(field(), "shop");
+    QTest::keyClick(field(), Qt::Key_Return);
+
+    EXPECT_EQ(model->renaming(), std::nullopt);
+    EXPECT_TRUE(store->project()->sets.contains("shop"));
+    EXPECT_FALSE(store->project()->sets.contains("b"));
+    EXPECT_EQ(model->route(), ContentRoute::set("shop"));
+    EXPECT_EQ(undo.undoActionName(), "Rename Set");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field() == nullptr; }));
+    EXPECT_TRUE(list()->hasFocus());
+    EXPECT_EQ(list()->selectionModel()->selectedIndexes(), QModelIndexList{row(ContentRoute::set("shop"))});
+
+    // The focus loss and the removal of the field renamed nothing more.
+    undo.undo();
+    EXPECT_TRUE(store->project()->sets.contains("b"));
+    EXPECT_FALSE(store->project()->sets.contains("shop"));
+    EXPECT_FALSE(undo.canUndo());
+}
+
+TEST_F(SidebarViewTest, ARefusedNameLeavesTheItemAndSaysWhy) {
+    click(ContentRoute::flow("main"));
+    QTest::keyClick(list(), Qt::Key_Return);
+    ASSERT_NE(field(), nullptr);
+    field()->selectAll();
+    QTest::keyClick(field(), Qt::Key_Backspace);
+    QTest::keyClick(field(), Qt::Key_Return);
+    EXPECT_TRUE(store->project()->flows.contains("main"));
+    EXPECT_TRUE(model->renameProblem().has_value());
+    EXPECT_FALSE(undo.canUndo());
+}
+
+TEST_F(SidebarViewTest, TheAddButtonOfFlowsAddsOneAndOpensItsName) {
+    auto* add = sidebar->findChild<QToolButton*>("sidebarAdd:Flows");
+    ASSERT_NE(add, nullptr);
+    add->click();
+    EXPECT_TRUE(store->project()->flows.contains("untitled-flow"));
+    EXPECT_EQ(model->renaming(), ContentRoute::flow("untitled-flow"));
+    EXPECT_TRUE(sidebar->expanded().contains(SidebarSection::flows));
+    ASSERT_NE(field(), nullptr);
+    EXPECT_EQ(field()->text(), "untitled-flow");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field()->hasFocus(); }));
+    QTest::keyClicks(field(), "intro");  // the name is selected, so typing replaces it
+    QTest::keyClick(field(), Qt::Key_Return);
+    EXPECT_TRUE(store->project()->flows.contains("intro"));
+    EXPECT_FALSE(store->project()->flows.contains("untitled-flow"));
+}
+
+TEST_F(SidebarViewTest, SavingCommitsAnOpenRenameFirst) {
+    click(ContentRoute::profile("clean"));
+    QTest::keyClick(list(), Qt::Key_Return);
+    ASSERT_NE(field(), nullptr);
+    field()->selectAll();
+    QTest::keyClicks(field(), "plain");
+    EXPECT_TRUE(model->saveAll());
+    EXPECT_TRUE(store->project()->profiles.contains("plain"));
+    EXPECT_FALSE(store->isDirty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field() == nullptr; }));
+}
+
+TEST_F(SidebarViewTest, TheDeleteButtonDeletesAsOneUndoStep) {
+    click(ContentRoute::set("b"));
+    QTest::keyClick(list(), Qt::Key_Delete);
+    ASSERT_NE(alert(), nullptr);
+    QAbstractButton* destroy = nullptr;
+    for (QAbstractButton* button : alert()->buttons())
+        if (button->text() == "Delete Set") destroy = button;
+    ASSERT_NE(destroy, nullptr);
+    destroy->click();
+    EXPECT_FALSE(store->project()->sets.contains("b"));
+    EXPECT_EQ(model->pendingDeletion(), std::nullopt);
+    EXPECT_EQ(model->route(), ContentRoute::set("a"));
+    EXPECT_EQ(sidebar->rows().indexOf(ContentRoute::set("b")), QModelIndex());
+    EXPECT_EQ(undo.undoActionName(), "Delete Set");
+}

@@ -45,6 +45,12 @@ protected:
         ASSERT_TRUE(rect.isValid());
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rect.center());
     }
+    // The row chosen by a click and Return pressed on it: its name field, its name selected.
+    QLineEdit* renameByReturn(const ContentRoute& route) {
+        click(route);
+        QTest::keyClick(list(), Qt::Key_Return);
+        return field();
+    }
     QLineEdit* field() const { return list()->viewport()->findChild<QLineEdit*>("sidebarRename"); }
     QMessageBox* alert() const { return sidebar->deletionAlert(); }
     std::vector<QString> buttons(QMessageBox* box) const {
@@ -88,10 +94,8 @@ TEST_F(SidebarViewTest, TheSelectionFollowsTheRouteAndOpensItsSection) {
 }
 
 TEST_F(SidebarViewTest, ReturnOpensTheRenameAndEscapeCancelsIt) {
-    click(ContentRoute::profile("clean"));
-    QTest::keyClick(list(), Qt::Key_Return);
+    ASSERT_NE(renameByReturn(ContentRoute::profile("clean")), nullptr);
     EXPECT_EQ(model->renaming(), ContentRoute::profile("clean"));
-    ASSERT_NE(field(), nullptr);
     EXPECT_EQ(field()->text(), "clean");
     EXPECT_EQ(field()->accessibleName(), "Name of the profile");
     EXPECT_TRUE(QTest::qWaitFor([&] { return field()->hasFocus(); }));
@@ -249,10 +253,7 @@ TEST_F(SidebarBadgeTest, ASetsFailedCapturesShowOnItsRowWithoutOpeningIt) {
 // Through the window model's own commands.
 
 TEST_F(SidebarViewTest, TypingAndReturnRenameAsOneUndoStep) {
-    click(ContentRoute::set("b"));
-    QTest::keyClick(list(), Qt::Key_Return);
-    ASSERT_NE(field(), nullptr);
-    field()->selectAll();
+    ASSERT_NE(renameByReturn(ContentRoute::set("b")), nullptr);
     QTest::keyClicks(field(), "shop");
     QTest::keyClick(field(), Qt::Key_Return);
 
@@ -273,10 +274,7 @@ TEST_F(SidebarViewTest, TypingAndReturnRenameAsOneUndoStep) {
 }
 
 TEST_F(SidebarViewTest, ARefusedNameLeavesTheItemAndSaysWhy) {
-    click(ContentRoute::flow("main"));
-    QTest::keyClick(list(), Qt::Key_Return);
-    ASSERT_NE(field(), nullptr);
-    field()->selectAll();
+    ASSERT_NE(renameByReturn(ContentRoute::flow("main")), nullptr);
     QTest::keyClick(field(), Qt::Key_Backspace);
     QTest::keyClick(field(), Qt::Key_Return);
     EXPECT_TRUE(store->project()->flows.contains("main"));
@@ -301,10 +299,7 @@ TEST_F(SidebarViewTest, TheAddButtonOfFlowsAddsOneAndOpensItsName) {
 }
 
 TEST_F(SidebarViewTest, SavingCommitsAnOpenRenameFirst) {
-    click(ContentRoute::profile("clean"));
-    QTest::keyClick(list(), Qt::Key_Return);
-    ASSERT_NE(field(), nullptr);
-    field()->selectAll();
+    ASSERT_NE(renameByReturn(ContentRoute::profile("clean")), nullptr);
     QTest::keyClicks(field(), "plain");
     EXPECT_TRUE(model->saveAll());
     EXPECT_TRUE(store->project()->profiles.contains("plain"));

@@ -266,7 +266,11 @@ void SidebarView::followRenaming() {
     list_->openPersistentEditor(wanted);
     if (QWidget* field = list_->indexWidget(wanted)) {
         static_cast<QLineEdit*>(field)->selectAll();
+        // A focused editor makes its row the current one; the route stays.
+        following_ = true;
         field->setFocus(Qt::OtherFocusReason);
+        following_ = false;
+        followRoute();
     }
 }
 

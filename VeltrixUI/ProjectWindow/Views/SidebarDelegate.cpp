@@ -57,7 +57,7 @@ void SidebarRenameField::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     // A menu, or another window in front, takes the focus only for a while.
     if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason) return;
-    if (!leaving_) state_.focusChanged(false);
+    state_.focusChanged(false);
 }
 
 SidebarDelegate::SidebarDelegate(ProjectWindowModel& model, const SidebarListModel& rows, std::function<void()> done,

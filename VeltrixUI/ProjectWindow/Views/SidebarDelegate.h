@@ -24,7 +24,7 @@ public:
 
     SidebarRenameState& state() { return state_; }
     // The row's rename ended elsewhere: the field goes without acting.
-    void leave() { leaving_ = true; }
+    void leave() { state_.leave(); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -32,7 +32,6 @@ protected:
 
 private:
     SidebarRenameState state_;
-    bool leaving_ = false;
 };
 
 class SidebarDelegate : public QStyledItemDelegate {

@@ -322,3 +322,17 @@ TEST_F(SidebarViewTest, TheDeleteButtonDeletesAsOneUndoStep) {
     EXPECT_EQ(sidebar->rows().indexOf(ContentRoute::set("b")), QModelIndex());
     EXPECT_EQ(undo.undoActionName(), "Delete Set");
 }
+
+TEST_F(SidebarViewTest, ARenameTakenAwayByAnotherRowsRenameCommitsNothing) {
+    ASSERT_NE(renameByReturn(ContentRoute::profile("clean")), nullptr);
+    QTest::keyClicks(field(), "plain");
+    QMenu* menu = sidebar->rowMenu(ContentRoute::flow("main"));
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions())
+        if (action->text() == "Rename") action->trigger();
+    delete menu;
+    EXPECT_EQ(model->renaming(), ContentRoute::flow("main"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field() && field()->text() == "main"; }));
+    EXPECT_TRUE(store->project()->profiles.contains("clean"));
+    EXPECT_FALSE(undo.canUndo());
+}

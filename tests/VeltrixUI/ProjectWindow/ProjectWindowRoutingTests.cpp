@@ -207,7 +207,10 @@ TEST_F(WindowNavigation, AListingOpensOnTheSetAtOnceOrWhenItsEditorComesOnScreen
 TEST_F(WindowNavigation, EditorsAreKeptPerTemplateAndFollowTheirFile) {
     writeTemplate("listing", "a");
     reopen();
-    model->setRestoredTemplates({{"listing", WindowMemory::TemplateView{"a", "phone", "en-US", Appearance::dark}}});
+    WindowMemory::TemplateView remembered;
+    remembered.set = "a";
+    remembered.appearance = Appearance::dark;
+    model->setRestoredTemplates({{"listing", remembered}});
     const auto file = *store->templateNamed("listing");
     TemplateEditorModel& editor = model->templateModel(file);
     ASSERT_TRUE(editor.restoring);

@@ -1,0 +1,48 @@
+#pragma once
+// The sidebar as an item model: the seven sections at the top, their rows
+// below. A new list of rows is applied as removals, moves, insertions and
+// changes of single rows, never a reset, so selection, the open rename
+// editor and scrolling stay with their rows.
+
+#include "VeltrixUI/ProjectWindow/SidebarRows.h"
+
+#include <QAbstractItemModel>
+
+#include <vector>
+
+namespace veltrix::ui {
+
+class SidebarListModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum Role {
+        KeyRole = Qt::UserRole + 1,  // the row's key, as text
+        BadgeAccessibleRole,         // "3 to look at, worst is Failed"
+    };
+
+    explicit SidebarListModel(QObject* parent = nullptr);
+
+    void apply(std::vector<SidebarSectionRows> sections);
+    const std::vector<SidebarSectionRows>& sections() const { return sections_; }
+
+    // The header's index of a section, and the row an index stands for.
+    QModelIndex sectionIndex(SidebarSection section) const;
+    const SidebarSectionRows* section(const QModelIndex& index) const;
+    const SidebarRow* row(const QModelIndex& index) const;
+    // The row that shows this route; invalid when none does.
+    QModelIndex indexOf(const ContentRoute& route) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    void applyRows(int section, std::vector<SidebarRow> rows);
+
+    std::vector<SidebarSectionRows> sections_;
+};
+
+}  // namespace veltrix::ui

@@ -294,6 +294,8 @@ signals:
     void templatesOpenedChanged();
 
 private:
+    // The pictures of those cells that exist, in their order.
+    std::vector<std::filesystem::path> picturesOf(const std::vector<Cell>& cells);
     // The documents of the editors of templates that have a file, in template order.
     std::vector<TemplateDocument*> openDocuments() const;
     void followMovedTemplates(const IdMap<std::filesystem::path>& placed, const std::set<QUuid, IdOrder>& written);

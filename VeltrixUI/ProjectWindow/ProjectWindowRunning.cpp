@@ -79,7 +79,14 @@ std::optional<std::string> ProjectWindowModel::recordRefusal(const std::string& 
     if (cell && project)
         if (const auto slot = project->devices.find(cell->deviceKey); slot != project->devices.end())
             if (const auto holder = store_.claims().holder(slot->second)) return "Its simulator is in use: " + *holder;
-    if (const auto problems = store_.problems(); !problems.empty()) return PlainProblem::text(problems.front());
+    // Recording puts a launch step first where the flow lacks one, so the
+    // problem that step mends does not stand in its way.
+    if (project) {
+        Project recorded = *project;
+        auto& steps = recorded.flows[flow];
+        if (steps.empty() || steps.front().kind() != FlowStep::Kind::launch) steps.insert(steps.begin(), FlowStep::launch());
+        if (const auto problems = recorded.validate(); !problems.empty()) return PlainProblem::text(problems.front());
+    }
     if (!cell) return noTestCell;
     return std::nullopt;
 }

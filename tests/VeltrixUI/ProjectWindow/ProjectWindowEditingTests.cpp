@@ -2,11 +2,9 @@
 // undo step each makes, where the window goes afterwards, and what a set's
 // rename carries along.
 
-#include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/ProjectWindow/NewSetModel.h"
 #include "VeltrixUI/TemplateDesign/NewTemplateModel.h"
-#include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
-#include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
+#include "tests/VeltrixUI/ProjectWindow/CommandFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,33 +13,7 @@ namespace {
 
 using Route = ContentRoute;
 
-// A template framing `frames`, made for `source` when given.
-Template templateOf(std::vector<std::string> frames, std::optional<std::string> source = std::nullopt) {
-    Template content;
-    for (const auto& frame : frames) content.frames[frame] = FrameStyle{};
-    content.sourceSet = std::move(source);
-    return content;
-}
-
-bool holds(const ProjectStore& store, EditableKind kind, const std::string& name) {
-    const auto names = store.names(kind);
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-class WindowEditing : public WindowFixture {
-protected:
-    void writeTemplate(const std::string& name, const Template& content) {
-        writeFile("templates/" + name + ".json", content.encoded().toStdString());
-    }
-    TemplateEditorModel& editor(const std::string& name) {
-        TemplateEditorModel& editor = model->templateModel(*store->templateNamed(name));
-        editor.load();
-        return editor;
-    }
-    Template contentOf(const std::string& name) { return editor(name).document()->content(); }
-    std::vector<std::string> names(EditableKind kind) const { return store->names(kind); }
-    bool has(EditableKind kind, const std::string& name) const { return holds(*store, kind, name); }
-};
+class WindowEditing : public CommandFixture {};
 
 TEST_F(WindowEditing, EachCommandIsOneNamedStepAndShowsWhatItMade) {
     struct Case {
@@ -163,9 +135,8 @@ TEST_F(WindowEditing, ARenamedSetTakesItsSelectionTileHeightTemplatesAndRouteAlo
     model->setTileHeight({{"a", 300}});
     ASSERT_EQ(editor("for-a").setName(), "a");
     // A template edit just before the rename stays its own step.
-    Template edited = contentOf("for-a");
-    edited.frames["extra"] = FrameStyle{};
-    editor("for-a").document()->setContent(edited);
+    editTemplate("for-a");
+    const Template edited = contentOf("for-a");
 
     ASSERT_TRUE(model->rename(EditableKind::set, "a", " \tc\u00A0"));
     EXPECT_EQ(undo.undoActionName(), "Rename Set");

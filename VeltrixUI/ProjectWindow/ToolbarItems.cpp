@@ -1,0 +1,42 @@
+#include "VeltrixUI/ProjectWindow/ToolbarItems.h"
+
+namespace veltrix::ui::ToolbarItems {
+
+std::vector<ToolbarItem> items(const Facts& facts) {
+    using Kind = ToolbarItem::Kind;
+    using Route = ContentRoute::Kind;
+    std::vector<ToolbarItem> items;
+    items.push_back({.kind = Kind::title,
+                     .label = facts.folderName,
+                     .subtitle = facts.subtitle,
+                     .help = facts.folderName + " · " + facts.subtitle});
+    items.push_back({.kind = Kind::runPill});
+    items.push_back({.kind = Kind::flexibleSpace});
+    const bool set = facts.route == Route::set;
+    const bool listing = facts.route == Route::templateFile && facts.listingEditor;
+    if (set || listing) {
+        items.push_back({.kind = set ? Kind::runButton : Kind::renderListing});
+        items.push_back({.kind = Kind::fixedSpace});
+    }
+    items.push_back({.kind = Kind::exportButton,
+                     .label = "Export…",
+                     .symbol = "square.and.arrow.up",
+                     .help = QString::fromStdString(facts.waitsForSave.value_or("")),
+                     .enabled = facts.hasExportContext && !facts.isPreflighting && !facts.waitsForSave});
+    if (set || facts.route == Route::flow)
+        items.push_back({.kind = Kind::runLogButton,
+                         .label = "Run Log",
+                         .symbol = "text.alignleft",
+                         .help = "Show or hide the run log (Shift+Ctrl+Y)",
+                         .enabled = facts.canToggleRunLog,
+                         .checked = facts.runLogShown});
+    items.push_back({.kind = Kind::inspectorButton,
+                     .label = "Inspector",
+                     .symbol = "sidebar.trailing",
+                     .help = "Show or hide the inspector",
+                     .enabled = facts.hasInspector,
+                     .checked = facts.inspectorShown});
+    return items;
+}
+
+}  // namespace veltrix::ui::ToolbarItems

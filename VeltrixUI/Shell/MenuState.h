@@ -63,7 +63,8 @@ public:
     virtual ~WindowCommands() = default;
     virtual WindowFacts facts() const = 0;
     virtual void add(EditableKind kind) = 0;
-    virtual void saveAll() = 0;
+    // False when the save failed (the window says why).
+    virtual bool saveAll() = 0;
     virtual void revertAll() = 0;
     virtual void renderListing() = 0;
     virtual void showExport() = 0;

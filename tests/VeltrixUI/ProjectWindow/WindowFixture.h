@@ -2,7 +2,9 @@
 // A window model over a store of a test's own project folder, with the
 // store's undo on a fake clock and the window's undo manager.
 
+#include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
 
 #include <functional>
@@ -19,8 +21,20 @@ protected:
         model.reset();
         store = open();
         store->setUndoClock(time.clock(), time.mouse());
+        store->poseLibraryFolder = folder() / "library";
         model = std::make_unique<ProjectWindowModel>(*store);
         model->setUndoManager(&undo);
+    }
+    void writeTemplate(const std::string& name, const std::optional<std::string>& set) {
+        Template content;
+        content.sourceSet = set;
+        writeFile("templates/" + name + ".json", content.encoded().toStdString());
+    }
+    // The editor of a template of the store, its document loaded.
+    TemplateEditorModel& openEditor(const std::string& name) {
+        TemplateEditorModel& editor = model->templateModel(*store->templateNamed(name));
+        editor.load();
+        return editor;
     }
     void change(const std::function<void(Project&)>& body) {
         Project p = *store->project();

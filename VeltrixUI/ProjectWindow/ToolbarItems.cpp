@@ -1,6 +1,27 @@
 #include "VeltrixUI/ProjectWindow/ToolbarItems.h"
 
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/ProjectWindow/SaveWaits.h"
+
 namespace veltrix::ui::ToolbarItems {
+
+Facts facts(ProjectWindowModel& model) {
+    const ProjectStore& store = model.store();
+    Facts facts;
+    facts.folderName = QString::fromStdString(store.folder().filename().string());
+    facts.subtitle = QString::fromStdString(model.navigationSubtitle());
+    if (model.route()) facts.route = model.route()->kind;
+    facts.listingEditor = model.openTemplate() != nullptr;
+    facts.hasExportContext = model.exportContext().has_value();
+    facts.isPreflighting = store.isPreflighting();
+    facts.waitsForSave = SaveWaits::waitsForSave(store);
+    facts.canToggleRunLog = model.canToggleRunLog();
+    facts.hasInspector = model.hasInspector();
+    facts.runLogShown = model.runLogShown();
+    // A profile shows no inspector, whatever the flag says.
+    facts.inspectorShown = model.inspectorShown() && facts.hasInspector;
+    return facts;
+}
 
 std::vector<ToolbarItem> items(const Facts& facts) {
     using Kind = ToolbarItem::Kind;

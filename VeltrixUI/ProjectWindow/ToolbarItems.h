@@ -56,6 +56,8 @@ struct Facts {
     bool operator==(const Facts&) const = default;
 };
 
+// Reading makes the routed template's editor on first use.
+Facts facts(ProjectWindowModel& model);
 std::vector<ToolbarItem> items(const Facts& facts);
 
 }  // namespace ToolbarItems

@@ -1,8 +1,18 @@
 #include "VeltrixUI/ProjectWindow/UnsavedBanner.h"
 
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/ProjectWindow/SaveWaits.h"
+
 #include <QStringList>
 
 namespace veltrix::ui::UnsavedBanner {
+
+Facts facts(const ProjectWindowModel& model) {
+    return {.hasUnsavedChanges = model.hasUnsavedChanges(),
+            .saveProblems = model.saveProblems(),
+            .runBlocked = model.runBlocked(),
+            .listingWaits = SaveWaits::listingWaits(model)};
+}
 
 std::optional<ProjectBanner> banner(const Facts& facts, std::function<void()> revert, std::function<void()> save) {
     if (!facts.hasUnsavedChanges) return std::nullopt;

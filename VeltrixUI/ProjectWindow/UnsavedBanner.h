@@ -23,6 +23,7 @@ struct Facts {
     bool operator==(const Facts&) const = default;
 };
 
+Facts facts(const ProjectWindowModel& model);
 // None while nothing is unsaved.
 std::optional<ProjectBanner> banner(const Facts& facts, std::function<void()> revert, std::function<void()> save);
 

@@ -1,5 +1,8 @@
 #include "VeltrixUI/ProjectWindow/Views/BannerStack.h"
 
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/ProjectWindow/UnsavedBanner.h"
+#include "VeltrixUI/ProjectWindow/WindowWatch.h"
 #include "VeltrixUI/Support/DevelopmentHooks.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
@@ -36,16 +39,8 @@ public:
         row->addWidget(icon_, 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        title_ = new ElidedLabel(Qt::ElideRight);
-        title_->setObjectName("bannerTitle");
-        QFont bold = title_->font();
-        bold.setWeight(QFont::DemiBold);
-        title_->setFont(bold);
-        detail_ = new ElidedLabel(Qt::ElideRight);
-        detail_->setObjectName("bannerDetail");
-        QFont callout = detail_->font();
-        callout.setPointSizeF(callout.pointSizeF() * 0.92);
-        detail_->setFont(callout);
+        title_ = ElidedLabel::line("bannerTitle", Qt::ElideRight, QFont::DemiBold);
+        detail_ = ElidedLabel::line("bannerDetail", Qt::ElideRight, QFont::Normal, 0.92);
         texts->addWidget(title_);
         texts->addWidget(detail_);
         row->addLayout(texts, 1);
@@ -75,9 +70,7 @@ public:
         detail_->setVisible(banner_.detail.has_value());
         detail_->setText(banner_.detail.value_or(QString()));
         detail_->setToolTip(banner_.detail.value_or(QString()));
-        QPalette secondary = detail_->palette();
-        secondary.setColor(QPalette::WindowText, color(PaletteColor::secondary, appearance));
-        detail_->setPalette(secondary);
+        detail_->setSecondary();
         close_->setVisible(static_cast<bool>(banner_.dismiss));
         close_->setIcon(SymbolIcons::icon("xmark", color(PaletteColor::secondary, appearance), 12));
         showActions();
@@ -151,6 +144,20 @@ BannerStack::BannerStack(QWidget* parent) : QWidget(parent), layout_(new QVBoxLa
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
+}
+
+BannerStack::BannerStack(ProjectWindowModel& model, QWidget* parent) : BannerStack(parent) {
+    setObjectName("unsavedBanner");
+    setTrailingSpace(8);
+    const auto refresh = [this, &model] {
+        std::vector<ProjectBanner> banners;
+        if (auto unsaved = UnsavedBanner::banner(
+                UnsavedBanner::facts(model), [&model] { model.revertAll(); }, [&model] { model.saveAll(); }))
+            banners.push_back(std::move(*unsaved));
+        const auto& route = model.route();
+        setBanners(std::move(banners), route ? QString::fromUtf8(route->encoded()) : QString());
+    };
+    (new WindowWatch(model, refresh, this))->refreshNow();
 }
 
 BannerStack::~BannerStack() {

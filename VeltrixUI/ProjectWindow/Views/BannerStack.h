@@ -18,6 +18,8 @@ class QVBoxLayout;
 
 namespace veltrix::ui {
 
+class ProjectWindowModel;
+
 class BannerStack : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +30,8 @@ public:
     };
 
     explicit BannerStack(QWidget* parent = nullptr);
+    // The window's unsaved banner, kept in step with the model, with 8 points below it.
+    BannerStack(ProjectWindowModel& model, QWidget* parent);
     ~BannerStack() override;
 
     void setBanners(std::vector<ProjectBanner> banners, const QString& route,

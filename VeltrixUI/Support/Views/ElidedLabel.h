@@ -12,6 +12,11 @@ class ElidedLabel : public QLabel {
 public:
     explicit ElidedLabel(Qt::TextElideMode mode = Qt::ElideRight, QWidget* parent = nullptr);
 
+    // A named line of text in its weight, its size scaled from the standard one.
+    static ElidedLabel* line(const QString& name, Qt::TextElideMode mode, QFont::Weight weight, qreal scale = 1);
+    // In the palette's secondary label colour.
+    void setSecondary();
+
     QSize minimumSizeHint() const override;
     // The text as drawn at the current width.
     QString shownText() const;

@@ -1,8 +1,7 @@
 #pragma once
-// The project window's four alerts as values: title, message and buttons.
-// Each shows while its field of the window model is set; any button clears it.
-
-#include "VeltrixUI/ProjectStore/Deletion.h"
+// The project window's alerts as values: title, message and buttons. Each
+// shows while its field of the window model is set; its button clears it.
+// The delete question is the sidebar's, beside the rows it deletes.
 
 #include <string>
 #include <vector>
@@ -10,23 +9,13 @@
 namespace veltrix::ui {
 
 struct WindowAlert {
-    struct Button {
-        std::string title;
-        bool destructive = false;
-        bool cancels = false;
-        bool confirms = false;  // carries the deletion out
-        bool operator==(const Button&) const = default;
-    };
-
     std::string title;
     std::string message;
-    std::vector<Button> buttons;
+    std::vector<std::string> buttons;
 
     static WindowAlert saveError(const std::string& text);
     static WindowAlert renameProblem(const std::string& text);
     static WindowAlert simulatorError(const std::string& text);
-    // "Delete <Kind>" and "Cancel" when it can go, else "OK" alone.
-    static WindowAlert deletion(const PendingDeletion& pending);
     bool operator==(const WindowAlert&) const = default;
 };
 

@@ -4,10 +4,14 @@
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectWindow/CloseQuestion.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/ProjectWindow/SceneRecord.h"
 #include "VeltrixUI/ProjectWindow/SheetMapping.h"
+#include "VeltrixUI/ProjectWindow/Views/BannerStack.h"
 #include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
 #include "VeltrixUI/ProjectWindow/Views/DetailFactories.h"
 #include "VeltrixUI/ProjectWindow/Views/EmptyState.h"
+#include "VeltrixUI/ProjectWindow/Views/ProjectToolBar.h"
+#include "VeltrixUI/ProjectWindow/Views/SidebarView.h"
 #include "VeltrixUI/ProjectWindow/WindowAlert.h"
 #include "VeltrixUI/ProjectWindow/WindowRules.h"
 #include "VeltrixUI/ProjectWindow/WindowTitle.h"
@@ -29,6 +33,9 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
+
+#include <algorithm>
+#include <array>
 
 namespace veltrix::ui {
 namespace fs = std::filesystem;
@@ -123,7 +130,7 @@ ProjectWindow::ProjectWindow(const fs::path& folder, Setup setup, QWidget* paren
     : QMainWindow(parent),
       folder_(folder),
       setup_(std::move(setup)),
-      scene_(SceneStorage::decoded(setup_.record)),
+      restored_(SceneStorage::decoded(setup_.record)),
       parts_(std::make_unique<Parts>()) {
     setObjectName("projectWindow");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -163,7 +170,7 @@ void ProjectWindow::build() {
     ProjectStore& store = *parts_->store;
     ProjectWindowModel& model = *parts_->model;
 
-    toolbar_ = new QToolBar("Toolbar", this);
+    toolbar_ = new ProjectToolBar(model, this);
     toolbar_->setObjectName("projectToolbar");
     toolbar_->setMovable(false);
     toolbar_->setFloatable(false);
@@ -182,11 +189,13 @@ void ProjectWindow::build() {
     columns_ = new QSplitter(Qt::Horizontal);
     columns_->setObjectName("columns");
     columns_->setChildrenCollapsible(false);
-    sidebar_ = new QWidget;
+    sidebar_ = new SidebarView(model);
     sidebar_->setObjectName("sidebar");
     sidebar_->setMinimumWidth(sidebarMinimum);
     sidebar_->setMaximumWidth(sidebarMaximum);
+    connect(sidebar_, &SidebarView::expandedChanged, this, &ProjectWindow::expandedChanged);
     detail_ = new DetailColumn(model, "ProjectInspector " + QString::fromStdString(folder_.string()));
+    detail_->setBanner(new BannerStack(model, nullptr));
     columns_->addWidget(sidebar_);
     columns_->addWidget(detail_);
     columns_->setStretchFactor(0, 0);
@@ -210,18 +219,13 @@ void ProjectWindow::build() {
     connect(parts_->undo.get(), &UndoManager::changed, this, &ProjectWindow::updateTitle);
     connect(&store, &ProjectStore::sheetChanged, this, &ProjectWindow::showSheet);
 
-    connect(&model, &ProjectWindowModel::routeChanged, this, &ProjectWindow::routeChanged);
-    connect(&model, &ProjectWindowModel::inspectorShownChanged, this,
-            [this] { scene_.inspector = parts_->model->inspectorShown(); });
-    connect(&model, &ProjectWindowModel::runLogShownChanged, this,
-            [this] { scene_.runLog = parts_->model->runLogShown(); });
+    connect(&model, &ProjectWindowModel::routeChanged, this, &ProjectWindow::updateTitle);
     connect(&model, &ProjectWindowModel::sidebarVisibilityChanged, this, [this] {
-        const bool hidden = parts_->model->sidebarVisibility() == SidebarVisibility::detailOnly;
-        sidebar_->setVisible(!hidden);
-        setup_.defaults->set("SidebarHidden " + folder_.string(), hidden);
+        sidebar_->setVisible(parts_->model->sidebarVisibility() == SidebarVisibility::all);
+        SceneRecord::storeSidebar(*setup_.defaults, *parts_->model);
     });
-    for (auto changed : {&ProjectWindowModel::saveErrorChanged, &ProjectWindowModel::pendingDeletionChanged,
-                         &ProjectWindowModel::renameProblemChanged, &ProjectWindowModel::simulatorErrorChanged})
+    for (auto changed : {&ProjectWindowModel::saveErrorChanged, &ProjectWindowModel::renameProblemChanged,
+                         &ProjectWindowModel::simulatorErrorChanged})
         connect(&model, changed, this, &ProjectWindow::showAlert);
 
     updateTitle();
@@ -246,22 +250,11 @@ void ProjectWindow::updateTitle() {
     setWindowTitle(QString::fromStdString(WindowTitle::title(folder_, parts_->model->navigationSubtitle())));
 }
 
-void ProjectWindow::setExpanded(const std::set<SidebarSection>& sections) {
-    if (sections == scene_.expanded() && scene_.sections) return;
-    scene_.storeExpanded(sections);
-    emit expandedChanged();
-}
+std::string ProjectWindow::record() const { return SceneRecord::of(*parts_->model, expanded()).encoded(); }
 
-void ProjectWindow::routeChanged() {
-    const auto& route = parts_->model->route();
-    scene_.storeRoute(route);
-    if (route) {
-        std::set<SidebarSection> open = scene_.expanded();
-        open.insert(SidebarSections::of(*route));
-        setExpanded(open);
-    }
-    updateTitle();
-}
+std::set<SidebarSection> ProjectWindow::expanded() const { return sidebar_->expanded(); }
+
+void ProjectWindow::setExpanded(const std::set<SidebarSection>& sections) { sidebar_->setExpanded(sections); }
 
 void ProjectWindow::checkRoute() {
     ProjectWindowModel& model = *parts_->model;
@@ -280,11 +273,10 @@ void ProjectWindow::showEvent(QShowEvent* event) {
 void ProjectWindow::firstAppearance() {
     ProjectStore& store = *parts_->store;
     ProjectWindowModel& model = *parts_->model;
-    model.setInspectorShown(scene_.inspector);
-    model.setRunLogShown(scene_.runLog);
-    const bool hidden = setup_.defaults->boolean("SidebarHidden " + folder_.string()).value_or(false);
-    model.setSidebarVisibility(hidden ? SidebarVisibility::detailOnly : SidebarVisibility::all);
-    sidebar_->setVisible(!hidden);
+    SceneRecord::apply(restored_, model);
+    SceneRecord::applySidebar(*setup_.defaults, model);
+    sidebar_->setVisible(model.sidebarVisibility() == SidebarVisibility::all);
+    setExpanded(restored_.expanded());
 
     OpenProjects& projects = *setup_.projects;
     projects.add(entry_);
@@ -300,7 +292,7 @@ void ProjectWindow::firstAppearance() {
 
     if (!model.route()) {
         const auto hook = DevelopmentHooks::initialSelection();
-        const auto restored = WindowRules::existing(store, hook ? hook : scene_.storedRoute());
+        const auto restored = hook ? WindowRules::existing(store, hook) : SceneRecord::restoredRoute(restored_, model);
         model.setRoute(model.firstRoute(restored));
     }
     hasPickedRoute_ = true;
@@ -367,20 +359,29 @@ void ProjectWindow::closeEvent(QCloseEvent* event) {
 
 // ---- Alerts
 
+namespace {
+// The window's alert fields, in the order they show when several wait.
+struct AlertField {
+    const char* id;
+    const std::optional<std::string>& (ProjectWindowModel::*read)() const;
+    void (ProjectWindowModel::*write)(std::optional<std::string>);
+    WindowAlert (*alert)(const std::string&);
+};
+constexpr std::array<AlertField, 3> alertFields{{
+    {"saveError", &ProjectWindowModel::saveError, &ProjectWindowModel::setSaveError, &WindowAlert::saveError},
+    {"renameProblem", &ProjectWindowModel::renameProblem, &ProjectWindowModel::setRenameProblem,
+     &WindowAlert::renameProblem},
+    {"simulatorError", &ProjectWindowModel::simulatorError, &ProjectWindowModel::setSimulatorError,
+     &WindowAlert::simulatorError},
+}};
+}  // namespace
+
 void ProjectWindow::showAlert() {
     ProjectWindowModel& model = *parts_->model;
-    struct Field {
-        std::string id;
-        bool set;
-    };
-    const std::vector<Field> fields{{"saveError", model.saveError().has_value()},
-                                    {"pendingDeletion", model.pendingDeletion().has_value()},
-                                    {"renameProblem", model.renameProblem().has_value()},
-                                    {"simulatorError", model.simulatorError().has_value()}};
     if (alert_) {
-        const bool stillSet = std::any_of(fields.begin(), fields.end(),
-                                          [this](const Field& f) { return f.id == alertFor_ && f.set; });
-        if (stillSet) return;
+        const auto shown = std::find_if(alertFields.begin(), alertFields.end(),
+                                        [this](const AlertField& field) { return field.id == alertFor_; });
+        if (shown != alertFields.end() && (model.*shown->read)()) return;
         // The field was cleared elsewhere: its alert goes with it.
         QWidget* gone = alert_;
         alert_ = nullptr;
@@ -388,41 +389,22 @@ void ProjectWindow::showAlert() {
         gone->close();
     }
     if (closeQuestion_) return;
-    const auto first = std::find_if(fields.begin(), fields.end(), [](const Field& f) { return f.set; });
-    if (first == fields.end()) return;
-    const std::string id = first->id;
-    WindowAlert shown;
-    std::optional<PendingDeletion> deletion;
-    if (id == "saveError") shown = WindowAlert::saveError(*model.saveError());
-    if (id == "renameProblem") shown = WindowAlert::renameProblem(*model.renameProblem());
-    if (id == "simulatorError") shown = WindowAlert::simulatorError(*model.simulatorError());
-    if (id == "pendingDeletion") {
-        deletion = model.pendingDeletion();
-        shown = WindowAlert::deletion(*deletion);
-    }
+    const auto next = std::find_if(alertFields.begin(), alertFields.end(),
+                                   [&model](const AlertField& field) { return (model.*field.read)().has_value(); });
+    if (next == alertFields.end()) return;
+    const WindowAlert shown = next->alert(*(model.*next->read)());
     auto* box = windowModalBox(this, QString::fromStdString(shown.title), QString::fromStdString(shown.message));
-    box->setObjectName(QString::fromStdString(id + "Alert"));
-    for (const WindowAlert::Button& button : shown.buttons) {
-        QPushButton* added = box->addButton(QString::fromStdString(button.title),
-                                            button.destructive ? QMessageBox::DestructiveRole
-                                            : button.cancels   ? QMessageBox::RejectRole
-                                                               : QMessageBox::AcceptRole);
-        if (button.cancels || shown.buttons.size() == 1) box->setEscapeButton(added);
-        if (button.confirms)
-            connect(added, &QPushButton::clicked, this, [this, deletion] { parts_->model->confirmDelete(*deletion); });
-    }
-    connect(box, &QDialog::finished, this, [this, id] {
+    box->setObjectName(QString(next->id) + "Alert");
+    for (const std::string& title : shown.buttons) box->setEscapeButton(box->addButton(QString::fromStdString(title), QMessageBox::AcceptRole));
+    const AlertField field = *next;
+    connect(box, &QDialog::finished, this, [this, field] {
         alert_ = nullptr;
-        ProjectWindowModel& m = *parts_->model;
-        if (id == "saveError") m.setSaveError(std::nullopt);
-        if (id == "pendingDeletion") m.setPendingDeletion(std::nullopt);
-        if (id == "renameProblem") m.setRenameProblem(std::nullopt);
-        if (id == "simulatorError") m.setSimulatorError(std::nullopt);
+        (parts_->model.get()->*field.write)(std::nullopt);
         // The next field that waits, if any, once this box has gone.
         QTimer::singleShot(0, this, &ProjectWindow::showAlert);
     });
     alert_ = box;
-    alertFor_ = id;
+    alertFor_ = next->id;
     box->open();
 }
 

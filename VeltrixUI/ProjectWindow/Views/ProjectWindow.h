@@ -19,18 +19,19 @@
 class QMessageBox;
 class QSplitter;
 class QStackedWidget;
-class QToolBar;
 
 namespace veltrix::ui {
 
 class DetailColumn;
 class EmptyState;
 class OpenProjects;
+class ProjectToolBar;
 class ProjectStore;
 class ProjectWindowEntry;
 class ProjectWindowModel;
 class RecentProjects;
 class RunAttention;
+class SidebarView;
 class SimulatorClaims;
 class UndoManager;
 class UserDefaults;
@@ -67,19 +68,18 @@ public:
     // What the registry, the menus and the quit read of this window.
     std::shared_ptr<ProjectWindowEntry> entry() const { return entry_; }
     // The window's view state as the registry keeps it.
-    std::string record() const { return scene_.encoded(); }
-    const SceneStorage& scene() const { return scene_; }
+    std::string record() const;
 
     DetailColumn* detail() const { return detail_; }
-    QWidget* sidebar() const { return sidebar_; }
-    QToolBar* toolbar() const { return toolbar_; }
+    SidebarView* sidebar() const { return sidebar_; }
+    ProjectToolBar* toolbar() const { return toolbar_; }
     // The close question or an alert while one is up.
     QMessageBox* closeQuestion() const;
     QMessageBox* alert() const;
     // The screen shown while the project cannot be opened.
     EmptyState* loadError() const { return loadError_; }
     // The sidebar's sections that are open; stored with the window.
-    std::set<SidebarSection> expanded() const { return scene_.expanded(); }
+    std::set<SidebarSection> expanded() const;
     void setExpanded(const std::set<SidebarSection>& sections);
 
 signals:
@@ -103,7 +103,6 @@ private:
     void showContent();
     void firstAppearance();
     void updateTitle();
-    void routeChanged();
     void checkRoute();
     void showAlert();
     void showSheet();
@@ -112,7 +111,8 @@ private:
 
     std::filesystem::path folder_;
     Setup setup_;
-    SceneStorage scene_;
+    // What the registry handed back; initial values for a window not restored.
+    SceneStorage restored_;
     // They outlive the window while a run winds down.
     std::unique_ptr<Parts> parts_;
     std::shared_ptr<ProjectWindowEntry> entry_;
@@ -120,9 +120,9 @@ private:
     EmptyState* loadError_ = nullptr;
     QWidget* placeholder_ = nullptr;
     QSplitter* columns_ = nullptr;
-    QWidget* sidebar_ = nullptr;
+    SidebarView* sidebar_ = nullptr;
     DetailColumn* detail_ = nullptr;
-    QToolBar* toolbar_ = nullptr;
+    ProjectToolBar* toolbar_ = nullptr;
     QPointer<QWidget> closeQuestion_;
     QPointer<QWidget> alert_;
     std::string alertFor_;
@@ -132,7 +132,6 @@ private:
     bool appeared_ = false;
     bool closesNow_ = false;
     bool closesAfterQuestion_ = false;
-    std::optional<ContentRoute> shownRoute_;
 };
 
 }  // namespace veltrix::ui

@@ -3,6 +3,7 @@
 #include "VeltrixUI/ProjectWindow/Views/EmptyState.h"
 #include "VeltrixUI/ProjectWindow/Views/InspectorSplitView.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
+#include "VeltrixUI/ProjectWindow/Views/SidebarView.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
 #include "VeltrixUI/Support/RecentProjects.h"
 #include "VeltrixUI/Support/UserDefaults.h"
@@ -12,7 +13,9 @@
 #include "tests/VeltrixUI/ProjectWindow/SplitterDrag.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -154,11 +157,47 @@ TEST_F(ProjectWindowTest, DontSaveClosesAndAFailedSaveKeepsTheWindow) {
     EXPECT_TRUE(window->isVisible());
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->closeQuestion() == nullptr; }));
-    if (QMessageBox* alert = window->alert()) alert->done(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->alert() && window->alert()->text() == "Couldn't Save"; }));
+    window->alert()->done(0);
+    EXPECT_FALSE(window->model().saveError());
     box = askToClose();
     ASSERT_NE(box, nullptr);
     button(box, "Don't Save")->click();
     EXPECT_TRUE(gone());
+}
+
+TEST_F(ProjectWindowTest, SaveInTheCloseQuestionClosesOnceTheQuestionHasGone) {
+    make();
+    edit();
+    QMessageBox* box = askToClose();
+    ASSERT_NE(box, nullptr);
+    button(box, "Save")->click();
+    EXPECT_TRUE(gone());
+    QFile file(QString::fromStdString((folder() / "project.json").string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Project saved = Project::decoded(file.readAll());
+    EXPECT_TRUE(saved.sets.contains("c"));
+}
+
+TEST_F(ProjectWindowTest, NewSetShowsItsSheetAndCreateSetAddsTheSet) {
+    ProjectWindow& w = make();
+    w.model().add(EditableKind::set);
+    SheetHost* host = SheetHost::of(&w);
+    ASSERT_TRUE(host && host->isUp());
+    ASSERT_EQ(host->sheet()->objectName(), "newSetSheet");
+    auto* name = host->sheet()->findChild<QLineEdit*>("newSetName");
+    name->selectAll();
+    QTest::keyClicks(name, "fresh");
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_FALSE(host->isUp());
+    EXPECT_FALSE(w.store().sheet());
+    EXPECT_TRUE(w.store().project()->sets.contains("fresh"));
+
+    w.model().add(EditableKind::set);
+    ASSERT_TRUE(host->isUp());
+    QTest::keyClick(host->sheet(), Qt::Key_Escape);
+    EXPECT_FALSE(host->isUp());
+    EXPECT_FALSE(w.store().sheet());
 }
 
 TEST_F(ProjectWindowTest, EscapeClosesASheetWhoseContentHasNotLandedAndClearsTheRequest) {
@@ -221,8 +260,10 @@ TEST_F(ProjectWindowTest, RunLogAndInspectorFlagsCollapseAndExpandTheirPanes) {
     model.setRoute(ContentRoute::set("b"));
     EXPECT_TRUE(split->inspectorShown());
     EXPECT_TRUE(split->bottomShown());
-    EXPECT_EQ(w.scene().inspector, true);
-    EXPECT_EQ(w.scene().runLog, true);
+    const SceneStorage record = SceneStorage::decoded(w.record());
+    EXPECT_TRUE(record.inspector);
+    EXPECT_TRUE(record.runLog);
+    EXPECT_EQ(record.storedRoute(), ContentRoute::set("b"));
 }
 
 TEST_F(ProjectWindowTest, AlertsShowWhileTheirFieldIsSetAndClosingOneClearsIt) {
@@ -243,11 +284,6 @@ TEST_F(ProjectWindowTest, AlertsShowWhileTheirFieldIsSetAndClosingOneClearsIt) {
     w.model().setRenameProblem(std::nullopt);
     EXPECT_EQ(w.alert(), nullptr);
 
-    w.model().setPendingDeletion(PendingDeletion{EditableKind::set, "b", {"Delete \"b\"?", "Its captures stay.", true}});
-    ASSERT_NE(w.alert(), nullptr);
-    EXPECT_EQ(texts(w.alert()), (std::set<QString>{"Delete Set", "Cancel"}));
-    button(w.alert(), "Cancel")->click();
-    EXPECT_FALSE(w.model().pendingDeletion());
 }
 
 TEST_F(ProjectWindowTest, TheTitleIsTheFolderThenTheRouteAndItsEditState) {

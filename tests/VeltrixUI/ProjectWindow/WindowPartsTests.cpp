@@ -64,16 +64,11 @@ TEST(WindowTitleTest, FolderNameThenSubtitle) {
     for (const Case& c : cases) EXPECT_EQ(WindowTitle::title(c.folder, c.subtitle), c.title) << c.folder;
 }
 
-TEST(WindowAlertTest, EachAlertHasItsTitleAndButtons) {
-    using Button = WindowAlert::Button;
+TEST(WindowAlertTest, EachAlertHasItsTitleAndOneOK) {
     const std::vector<std::pair<WindowAlert, WindowAlert>> cases{
-        {WindowAlert::saveError("Disk full."), {"Couldn't Save", "Disk full.", {Button{"OK"}}}},
-        {WindowAlert::renameProblem("Taken."), {"Couldn't Rename", "Taken.", {Button{"OK"}}}},
-        {WindowAlert::simulatorError("No device."), {"Couldn't Open the Simulator", "No device.", {Button{"OK"}}}},
-        {WindowAlert::deletion({EditableKind::state, "cart", {"Delete \"cart\"?", "It goes.", true}}),
-         {"Delete \"cart\"?", "It goes.", {Button{"Delete Capture State", true, false, true}, Button{"Cancel", false, true}}}},
-        {WindowAlert::deletion({EditableKind::set, "a", {"Can't delete \"a\"", "The last set stays.", false}}),
-         {"Can't delete \"a\"", "The last set stays.", {Button{"OK"}}}},
+        {WindowAlert::saveError("Disk full."), {"Couldn't Save", "Disk full.", {"OK"}}},
+        {WindowAlert::renameProblem("Taken."), {"Couldn't Rename", "Taken.", {"OK"}}},
+        {WindowAlert::simulatorError("No device."), {"Couldn't Open the Simulator", "No device.", {"OK"}}},
     };
     for (const auto& [made, expected] : cases) EXPECT_EQ(made, expected) << expected.title;
 }

@@ -104,6 +104,9 @@ struct MenuState {
     bool canCheckForUpdates = false;
     bool canUndo = false;
     bool canRedo = false;
+    // The key project window's undo and redo steps: "Undo <name>" when named.
+    std::string undoName;
+    std::string redoName;
     std::vector<std::filesystem::path> recent;
 
     // The window the six command groups act on: none while a sheet is up.

@@ -15,6 +15,7 @@
 #include "VeltrixUI/ProjectWindow/WindowAlert.h"
 #include "VeltrixUI/ProjectWindow/WindowRules.h"
 #include "VeltrixUI/ProjectWindow/WindowTitle.h"
+#include "VeltrixUI/ProjectWindow/WindowWatch.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Setup/SimulatorClaims.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
@@ -81,6 +82,7 @@ public:
         if (window_) window_->model().captureSample();
     }
     WindowCommands* commands() override { return window_ ? &window_->model() : nullptr; }
+    UndoManager* undoManager() override { return window_ ? &window_->undoManager() : nullptr; }
 
 private:
     QPointer<ProjectWindow> window_;
@@ -217,6 +219,12 @@ void ProjectWindow::build() {
                          &ProjectStore::templateEntriesChanged, &ProjectStore::templateDiskChanged})
         connect(&store, changed, this, &ProjectWindow::updateTitle);
     connect(parts_->undo.get(), &UndoManager::changed, this, &ProjectWindow::updateTitle);
+    connect(parts_->undo.get(), &UndoManager::changed, this, &ProjectWindow::menusChanged);
+    // Template documents and runs come and go: the watch follows them for the title and menus.
+    new WindowWatch(model, [this] {
+        updateTitle();
+        emit menusChanged();
+    }, this);
     connect(&store, &ProjectStore::sheetChanged, this, &ProjectWindow::showSheet);
 
     connect(&model, &ProjectWindowModel::routeChanged, this, &ProjectWindow::updateTitle);

@@ -86,6 +86,8 @@ signals:
     void expandedChanged();
     // The window agreed to close; it is deleted right after.
     void closed();
+    // Something the menus read may have changed; at most once a turn.
+    void menusChanged();
     // The window has let go of its store and model (after any run wound down).
     void released();
 

@@ -3,6 +3,7 @@
 #include "VeltrixUI/ProjectWindow/SheetMapping.h"
 #include "VeltrixUI/ProjectWindow/WindowAlert.h"
 #include "VeltrixUI/ProjectWindow/WindowTitle.h"
+#include "VeltrixUI/Shell/MenuState.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,44 @@ TEST(SheetMappingTest, OnlyAFailedXcodeCheckOpensTheGuide) {
         const SetupReport report{c.checks};
         EXPECT_EQ(SheetMapping::setupView(&report), c.view) << c.checks.size();
         EXPECT_EQ(SheetMapping::choose({ProjectSheet::Setup{}}, {false, false, &report}).view, c.view);
+    }
+}
+
+}  // namespace
+}  // namespace veltrix::ui
+
+namespace veltrix::ui {
+namespace {
+
+TEST(UndoMenuTest, UndoAndRedoReadTheirStepsNames) {
+    struct Case {
+        bool canUndo;
+        std::string undoName;
+        bool canRedo;
+        std::string redoName;
+        std::string undo;
+        std::string redo;
+    };
+    const std::vector<Case> cases{
+        {false, "", false, "", "Undo", "Redo"},
+        {true, "New Flow", false, "", "Undo New Flow", "Redo"},
+        {true, "", true, "Rename Set", "Undo", "Redo Rename Set"},
+        // A name without a step to take is not shown.
+        {false, "Edit", false, "Edit", "Undo", "Redo"},
+    };
+    for (const Case& c : cases) {
+        MenuState state;
+        state.canUndo = c.canUndo;
+        state.undoName = c.undoName;
+        state.canRedo = c.canRedo;
+        state.redoName = c.redoName;
+        MenuItem undo;
+        undo.command = MenuCommand::undo;
+        MenuItem redo;
+        redo.command = MenuCommand::redo;
+        EXPECT_EQ(Menus::find(state, undo)->title, c.undo);
+        EXPECT_EQ(Menus::find(state, undo)->enabled, c.canUndo);
+        EXPECT_EQ(Menus::find(state, redo)->title, c.redo);
     }
 }
 

@@ -51,14 +51,24 @@ QWidget* DetailFactories::pushed(ProjectWindowModel& model, const DetailPage& pa
     return empty("emptyPushedPage");
 }
 
+namespace {
+// An empty pane still reads as a pane beside the page.
+QWidget* emptyPane(const QString& objectName) {
+    QWidget* pane = DetailFactories::empty(objectName);
+    pane->setBackgroundRole(QPalette::Base);
+    pane->setAutoFillBackground(true);
+    return pane;
+}
+}  // namespace
+
 QWidget* DetailFactories::inspector(ProjectWindowModel& model) const {
     QWidget* made = inspector_ ? inspector_(model) : nullptr;
-    return made ? made : empty("emptyInspector");
+    return made ? made : emptyPane("emptyInspector");
 }
 
 QWidget* DetailFactories::runLog(ProjectWindowModel& model) const {
     QWidget* made = runLog_ ? runLog_(model) : nullptr;
-    return made ? made : empty("emptyRunLog");
+    return made ? made : emptyPane("emptyRunLog");
 }
 
 QWidget* DetailFactories::sheet(ProjectWindowModel& model, const ProjectSheet& sheet, const SheetChoice& choice,

@@ -34,6 +34,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
 
 #include <algorithm>
 #include <array>
@@ -305,6 +306,8 @@ void ProjectWindow::firstAppearance() {
     }
     hasPickedRoute_ = true;
     showContent();
+    // The keyboard starts in the list of the project's items.
+    if (model.sidebarVisibility() == SidebarVisibility::all) sidebar_->list()->setFocus();
     store.refreshEnvironment();
 }
 

@@ -25,6 +25,7 @@ class QWidget;
 
 namespace veltrix::ui {
 
+class RunAttention;
 class UserDefaults;
 class SettingsWindow;
 
@@ -40,6 +41,8 @@ public:
         std::function<void(QMainWindow*)> decorate;
         // The built-in display's visible area, when windows are placed there.
         std::optional<QRect> placement;
+        // Where project windows report their runs; none: the application's.
+        std::function<RunAttention*()> attention;
     };
 
     WindowRegistry(UserDefaults& defaults, OpenProjects& projects, Hooks hooks, QObject* parent = nullptr);

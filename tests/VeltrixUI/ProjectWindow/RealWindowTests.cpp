@@ -1,0 +1,122 @@
+// The project window as the application makes it: by the registry, with its
+// menu bar from the menu controller, keys through the menus' shortcuts.
+
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/ProjectWindow/Views/EmptyState.h"
+#include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
+#include "VeltrixUI/Shell/OpenProjects.h"
+#include "VeltrixUI/Shell/Views/MenuController.h"
+#include "VeltrixUI/Shell/Views/WindowRegistry.h"
+#include "VeltrixUI/Support/UserDefaults.h"
+#include "VeltrixUI/Support/Views/SheetHost.h"
+#include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace veltrix::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RealWindowTest : public testing::StoreFolder {
+protected:
+    RealWindowTest() {
+        WindowRegistry::Hooks hooks;
+        hooks.decorate = [this](QMainWindow* window) {
+            new SheetHost(window);
+            if (menus) menus->attach(window);
+        };
+        hooks.attention = [] { return static_cast<RunAttention*>(nullptr); };
+        registry = std::make_unique<WindowRegistry>(defaults, projects, std::move(hooks));
+        menus = std::make_unique<MenuController>(*registry, MenuController::Actions{});
+    }
+    ~RealWindowTest() override {
+        registry.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    ProjectWindow& open() {
+        registry->open(folder());
+        auto* window = static_cast<ProjectWindow*>(registry->projectWindow(folder()));
+        window->store().usage = nullptr;
+        window->store().setupChecker = testing::checkerOver(runner, folder());
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        return *window;
+    }
+    // The menu item of that title, its menu shown first as a click would.
+    static QAction* menuItem(QMainWindow& window, const QString& title) {
+        for (QMenu* menu : window.menuBar()->findChildren<QMenu*>()) {
+            emit menu->aboutToShow();
+            for (QAction* action : menu->actions())
+                if (action->text() == title) return action;
+        }
+        return nullptr;
+    }
+    QString name() const { return QString::fromStdString(folder().filename().string()); }
+    QByteArray projectFile() const {
+        QFile file(QString::fromStdString((folder() / "project.json").string()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir config;
+    UserDefaults defaults{DefaultsStore("window.test", config.path().toStdString())};
+    OpenProjects projects{[](const fs::path&) {}};
+    std::unique_ptr<MenuController> menus;
+    std::unique_ptr<WindowRegistry> registry;
+};
+
+TEST_F(RealWindowTest, NewFlowIsEditedUntilCtrlZAndCtrlSWritesTheProject) {
+    ProjectWindow& window = open();
+    EXPECT_EQ(window.windowTitle(), name() + " \u2014 a");
+
+    QAction* newFlow = menuItem(window, "New Flow");
+    ASSERT_NE(newFlow, nullptr);
+    newFlow->trigger();
+    EXPECT_EQ(window.windowTitle().toStdString(), (name() + " \u2014 untitled-flow \u00b7 Edited").toStdString());
+    // The rename field the new row opens takes the keys first: leave it as it is.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QAction* undo = menuItem(window, "Undo New Flow");
+        return undo && undo->isEnabled();
+    }));
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(window.store().project()->flows.contains("untitled-flow"));
+    // The window moves off the flow that is gone, to its neighbour, and nothing is unsaved.
+    EXPECT_EQ(window.windowTitle().toStdString(), (name() + " \u2014 main").toStdString());
+
+    Project changed = *window.store().project();
+    changed.sets["c"] = changed.sets["b"];
+    window.store().setProject(changed);
+    ASSERT_TRUE(window.windowTitle().endsWith("Edited"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QAction* save = menuItem(window, "Save");
+        return save && save->isEnabled();
+    }));
+    const QByteArray before = projectFile();
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_NE(projectFile(), before);
+    EXPECT_TRUE(Project::decoded(projectFile()).sets.contains("c"));
+    EXPECT_EQ(window.windowTitle().toStdString(), (name() + " \u2014 main").toStdString());
+}
+
+TEST_F(RealWindowTest, TryAgainLoadsAMendedProjectJson) {
+    writeFile("project.json", "{ \"sets\": ");
+    ProjectWindow& window = open();
+    EXPECT_EQ(window.windowTitle(), name());
+    EXPECT_TRUE(window.loadError()->isVisible());
+    write(testing::sampleProject());
+    QTest::mouseClick(window.loadError()->findChild<QPushButton*>("emptyStateAction"), Qt::LeftButton);
+    EXPECT_FALSE(window.loadError()->isVisible());
+    EXPECT_TRUE(window.findChild<QWidget*>("columns")->isVisible());
+}
+
+}  // namespace
+}  // namespace veltrix::ui

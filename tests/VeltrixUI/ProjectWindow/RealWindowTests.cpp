@@ -107,6 +107,32 @@ TEST_F(RealWindowTest, NewFlowIsEditedUntilCtrlZAndCtrlSWritesTheProject) {
     EXPECT_EQ(window.windowTitle().toStdString(), (name() + " \u2014 main").toStdString());
 }
 
+TEST_F(RealWindowTest, NewSetOpensItsSheetAndRevertThenUndoBringsTheSetBack) {
+    ProjectWindow& window = open();
+    menuItem(window, "New Set\u2026")->trigger();
+    SheetHost* host = SheetHost::of(&window);
+    ASSERT_TRUE(host->isUp());
+    ASSERT_EQ(host->sheet()->objectName(), "newSetSheet");
+    QTest::mouseClick(host->sheet()->findChild<QPushButton*>("newSetCreate"), Qt::LeftButton);
+    ASSERT_FALSE(host->isUp());
+    ASSERT_TRUE(window.store().project()->sets.contains("untitled-set"));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QAction* revert = menuItem(window, "Revert to Saved");
+        return revert && revert->isEnabled();
+    }));
+    menuItem(window, "Revert to Saved")->trigger();
+    EXPECT_FALSE(window.store().project()->sets.contains("untitled-set"));
+    EXPECT_FALSE(window.windowTitle().contains("Edited"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QAction* undo = menuItem(window, "Undo Revert to Saved");
+        return undo && undo->isEnabled();
+    }));
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(window.store().project()->sets.contains("untitled-set"));
+    EXPECT_TRUE(window.windowTitle().contains("Edited"));
+}
+
 TEST_F(RealWindowTest, TryAgainLoadsAMendedProjectJson) {
     writeFile("project.json", "{ \"sets\": ");
     ProjectWindow& window = open();

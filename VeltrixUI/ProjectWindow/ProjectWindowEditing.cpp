@@ -75,7 +75,7 @@ std::vector<std::pair<std::string, TemplateDocument*>> ProjectWindowModel::templ
     std::vector<std::pair<std::string, TemplateDocument*>> documents;
     for (const auto& file : store_.templates()) {
         TemplateEditorModel& editor = templateModel(file);
-        if (!editor.document()) editor.load();
+        editor.openDocument();
         if (TemplateDocument* document = editor.document()) documents.emplace_back(file.name, document);
     }
     return documents;

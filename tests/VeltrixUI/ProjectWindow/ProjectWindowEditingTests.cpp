@@ -140,6 +140,10 @@ TEST_F(WindowEditing, ARenamedSetTakesItsSelectionTileHeightTemplatesAndRouteAlo
 
     ASSERT_TRUE(model->rename(EditableKind::set, "a", " \tc\u00A0"));
     EXPECT_EQ(undo.undoActionName(), "Rename Set");
+    // The rename opened the other template's document without putting its editor on screen.
+    const TemplateEditorModel& other = model->templateModel(*store->templateNamed("for-b"));
+    EXPECT_TRUE(other.document());
+    EXPECT_FALSE(other.isShowing());
     EXPECT_TRUE(has(EditableKind::set, "c"));
     EXPECT_EQ(model->route(), Route::set("c"));
     const ProjectWindowModel::CellSelection renamed{{"c", {"c/en-US/phone/light/home", "elsewhere"}},

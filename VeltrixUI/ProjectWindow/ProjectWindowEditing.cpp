@@ -287,7 +287,8 @@ std::optional<std::filesystem::path> ProjectWindowModel::finderURL(EditableKind 
     case EditableKind::state:
         if (const auto& project = store_.project())
             if (const auto state = project->states.find(name); state != project->states.end())
-                location = store_.folder() / state->second.path;
+                // Joined as text: a path that leads out of the project names nothing here.
+                location = std::filesystem::path(store_.folder().string() + "/" + state->second.path);
         break;
     case EditableKind::flow:
     case EditableKind::profile: break;

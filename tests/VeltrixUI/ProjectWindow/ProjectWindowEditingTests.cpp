@@ -315,6 +315,7 @@ TEST_F(WindowEditing, TheFinderShowsOnlyWhatIsOnDisk) {
     reopen();
     model->createTemplate("fresh", "a");
     ASSERT_TRUE(model->rename(EditableKind::set, "a", "c"));
+    change([&](Project& p) { p.states["outside"] = StateReference{(folder() / "states/cart").string()}; });
     struct Case {
         EditableKind kind;
         std::string name;
@@ -329,6 +330,7 @@ TEST_F(WindowEditing, TheFinderShowsOnlyWhatIsOnDisk) {
         {EditableKind::set, "b", std::nullopt},
         {EditableKind::state, "cart", folder() / "states/cart"},
         {EditableKind::state, "gone", std::nullopt},
+        {EditableKind::state, "outside", std::nullopt},
         {EditableKind::flow, "main", std::nullopt},
         {EditableKind::profile, "clean", std::nullopt},
     };

@@ -177,6 +177,39 @@ TEST_F(WindowEditing, ARenamedSetTakesItsSelectionTileHeightTemplatesAndRouteAlo
     EXPECT_EQ(model->tileHeight(), (std::map<std::string, double>{{"a", 300}}));
 }
 
+TEST_F(WindowEditing, AWindowThatChecksItsRouteOnEveryChangeFollowsARenameAndItsUndo) {
+    // As the window does: off an item that is gone, at once.
+    QObject::connect(store.get(), &ProjectStore::workingChanged, model.get(), [this] {
+        const auto route = model->route();
+        const auto item = route ? EditableKinds::editable(*route) : std::nullopt;
+        if (item && !has(item->first, item->second)) model->setRoute(model->fallbackRoute(*route));
+    });
+    change([](Project& p) { p.flows["early"] = {FlowStep::launch()}; });
+    struct Case {
+        EditableKind kind;
+        std::string current;
+        std::string renamed;
+        // A set's undo takes the route back; others leave it to the fallback, the first by name.
+        Route afterUndo;
+        Route afterRedo;
+    };
+    const Case cases[] = {
+        {EditableKind::set, "b", "z", Route::set("b"), Route::set("z")},
+        {EditableKind::flow, "main", "start", Route::flow("early"), Route::flow("early")},
+    };
+    for (const Case& c : cases) {
+        model->setRoute(EditableKinds::route(c.kind, c.current));
+        ASSERT_TRUE(model->rename(c.kind, c.current, c.renamed));
+        EXPECT_EQ(model->route(), EditableKinds::route(c.kind, c.renamed)) << c.renamed;
+        undo.undo();
+        EXPECT_EQ(model->route(), c.afterUndo) << c.renamed;
+        undo.redo();
+        EXPECT_EQ(model->route(), c.afterRedo) << c.renamed;
+        undo.undo();
+        EXPECT_EQ(model->route(), c.afterUndo) << c.renamed;
+    }
+}
+
 TEST_F(WindowEditing, AnUnchangedOrRefusedRenameRecordsNothing) {
     struct Case {
         EditableKind kind;

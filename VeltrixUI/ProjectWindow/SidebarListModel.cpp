@@ -1,5 +1,8 @@
 #include "VeltrixUI/ProjectWindow/SidebarListModel.h"
 
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/RunControl/RunController.h"
+
 #include <algorithm>
 #include <set>
 
@@ -19,11 +22,41 @@ SidebarListModel::SidebarListModel(QObject* parent) : QAbstractItemModel(parent)
     }
 }
 
+void SidebarListModel::follow(ProjectWindowModel& model) {
+    model_ = &model;
+    ProjectStore& store = model.store();
+    for (auto signal : {&ProjectStore::workingChanged, &ProjectStore::templateEntriesChanged,
+                        &ProjectStore::exportFoldersChanged})
+        connect(&store, signal, this, &SidebarListModel::refresh);
+    connect(&model, &ProjectWindowModel::renamingChanged, this, &SidebarListModel::refresh);
+    refresh();
+}
+
+void SidebarListModel::refresh() {
+    if (!model_) return;
+    const ProjectStore& store = model_->store();
+    apply(SidebarRows::build({store.project() ? &*store.project() : nullptr, &store.templateEntries(),
+                              &store.exportFolders(), model_->renaming(),
+                              [this](const std::string& set) { return badge(set); }}));
+}
+
+SetBadge SidebarListModel::badge(const std::string& set) {
+    RunController& run = model_->store().runController(set);
+    // A row redraws only when its set starts or stops or its standing changes.
+    if (watched_.insert(&run).second) {
+        connect(&run, &RunController::isRunningChanged, this, &SidebarListModel::refresh);
+        connect(&run, &RunController::standingChanged, this, &SidebarListModel::refresh);
+    }
+    return SetBadge::of(run.isRunning(), run.standing());
+}
+
 void SidebarListModel::apply(std::vector<SidebarSectionRows> sections) {
+    emit applying();
     for (auto& incoming : sections) {
         const int at = static_cast<int>(incoming.section);
         applyRows(at, std::move(incoming.rows));
     }
+    emit applied();
 }
 
 void SidebarListModel::applyRows(int section, std::vector<SidebarRow> rows) {
@@ -122,7 +155,7 @@ QVariant SidebarListModel::data(const QModelIndex& index, int role) const {
         case Qt::EditRole: return QString::fromStdString(r->name);
         case Qt::ToolTipRole: return r->badge.worst ? QVariant(r->badge.toolTip()) : QVariant();
         case KeyRole: return QString::fromStdString(r->key);
-        case BadgeAccessibleRole: return r->badge.accessibleText();
+        case Qt::AccessibleDescriptionRole: return r->badge.accessibleText();
         default: return {};
         }
     }

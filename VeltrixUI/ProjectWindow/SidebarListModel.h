@@ -8,19 +8,29 @@
 
 #include <QAbstractItemModel>
 
+#include <QPointer>
+
+#include <set>
 #include <vector>
 
 namespace veltrix::ui {
+
+class ProjectWindowModel;
+class RunController;
 
 class SidebarListModel : public QAbstractItemModel {
     Q_OBJECT
 public:
     enum Role {
         KeyRole = Qt::UserRole + 1,  // the row's key, as text
-        BadgeAccessibleRole,         // "3 to look at, worst is Failed"
     };
 
     explicit SidebarListModel(QObject* parent = nullptr);
+
+    // Keeps the rows current with the window model, its store and the sets'
+    // run controllers, which it makes as their rows appear.
+    void follow(ProjectWindowModel& model);
+    void refresh();
 
     void apply(std::vector<SidebarSectionRows> sections);
     const std::vector<SidebarSectionRows>& sections() const { return sections_; }
@@ -39,10 +49,20 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+signals:
+    // Around every apply: the rows that move or go may move the view's
+    // current row, which is not a choice of the user's.
+    void applying();
+    void applied();
+
 private:
     void applyRows(int section, std::vector<SidebarRow> rows);
 
+    SetBadge badge(const std::string& set);
+
     std::vector<SidebarSectionRows> sections_;
+    QPointer<ProjectWindowModel> model_;
+    std::set<const RunController*> watched_;
 };
 
 }  // namespace veltrix::ui

@@ -35,4 +35,9 @@ void SidebarRenameState::focusChanged(bool focused) {
     if (!focused) commit();
 }
 
+void SidebarRenameState::leave() {
+    finished_ = true;
+    TypingInProgress::drop(draftID_);
+}
+
 }  // namespace veltrix::ui

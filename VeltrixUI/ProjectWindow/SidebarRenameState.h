@@ -35,6 +35,8 @@ public:
     void cancel();
     // Losing the focus commits; gaining it does nothing.
     void focusChanged(bool focused);
+    // The field goes without a commit or cancel: nothing acts any more.
+    void leave();
 
 private:
     std::string name_;

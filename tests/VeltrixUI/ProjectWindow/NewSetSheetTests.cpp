@@ -2,6 +2,7 @@
 #include "VeltrixUI/ProjectWindow/Views/NewSetSheet.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
 #include "tests/VeltrixUI/ProjectStore/TestStore.h"
+#include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -111,4 +112,41 @@ TEST_F(NewSetSheetTest, OneFrameIsTheLastChoice) {
     ASSERT_EQ(created[0].second.frames.size(), 1u);
     EXPECT_EQ(created[0].second.frames[0].name, "main");
     EXPECT_EQ(created[0].second.profile, std::nullopt);
+}
+
+// The sheet as the window presents it for the "+" of the sets section.
+
+namespace {
+
+class NewSetSheetWindowTest : public veltrix::ui::testing::WindowFixture {};
+
+}  // namespace
+
+TEST_F(NewSetSheetWindowTest, CreateSetAddsTheSetAsOneUndoStepAndShowsIt) {
+    model->setRoute(ContentRoute::set("b"));
+    model->add(EditableKind::set);
+    ASSERT_TRUE(store->sheet());
+    auto* asked = std::get_if<ProjectSheet::NewSet>(&store->sheet()->sheet);
+    ASSERT_TRUE(asked && asked->model);
+    EXPECT_FALSE(store->isDirty());
+
+    QWidget window;
+    auto* host = new SheetHost(&window);
+    window.resize(700, 600);
+    auto* sheet = new NewSetSheet(asked->model, [&](const std::string& name, const CaptureSet& set) {
+        model->addSet(name, set);
+    });
+    host->present(sheet);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(sheet->findChild<QComboBox*>("newSetFrames")->currentText(), "Same as b");
+    QTest::mouseClick(sheet->findChild<QPushButton*>("newSetCreate"), Qt::LeftButton);
+
+    EXPECT_TRUE(store->project()->sets.contains("untitled-set"));
+    EXPECT_EQ(store->project()->sets.at("untitled-set").frames, store->project()->sets.at("b").frames);
+    EXPECT_EQ(model->route(), ContentRoute::set("untitled-set"));
+    EXPECT_EQ(undo.undoActionName(), "New Set");
+    EXPECT_FALSE(host->isUp());
+    undo.undo();
+    EXPECT_FALSE(store->project()->sets.contains("untitled-set"));
 }

@@ -58,6 +58,14 @@ TEST(SidebarRenameState, ItsTypingIsRegisteredWhileTheFieldLives) {
     EXPECT_FALSE(TypingHeld::shared().any());
     TypingInProgress::commit();
     EXPECT_TRUE(calls.log.empty());
+
+    // A field taken away by its row is out of the registry before it is deleted.
+    SidebarRenameState left("home", calls.actions());
+    left.leave();
+    EXPECT_FALSE(TypingHeld::shared().any());
+    left.commit();
+    left.cancel();
+    EXPECT_TRUE(calls.log.empty());
 }
 
 TEST(SidebarRenameState, AnActionMayEndTheFieldItself) {

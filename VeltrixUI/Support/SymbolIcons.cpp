@@ -31,6 +31,11 @@ const std::map<QString, QString>& table() {
         {"waveform.path.ecg", "status/network-wireless-signal-none-symbolic.svg"},
         {"person.crop.circle.badge.xmark", "status/user-offline-symbolic.svg"},
         {"clock.arrow.circlepath", "actions/view-refresh-symbolic.svg"},
+        {"pencil.circle.fill", "actions/document-edit-symbolic.svg"},
+        {"square.and.arrow.up", "actions/document-send-symbolic.svg"},
+        {"text.alignleft", "actions/format-justify-left-symbolic.svg"},
+        {"sidebar.trailing", "actions/sidebar-show-right-symbolic.svg"},
+        {"xmark", "ui/window-close-symbolic.svg"},
         {"exclamationmark.triangle.fill", "status/dialog-warning-symbolic.svg"},
         {"folder", "places/folder-symbolic.svg"},
         // The sidebar's sections and its "+".

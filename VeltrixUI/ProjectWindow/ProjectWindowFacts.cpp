@@ -14,11 +14,6 @@ namespace {
 
 bool isKind(const std::optional<ContentRoute>& route, ContentRoute::Kind kind) { return route && route->kind == kind; }
 
-bool exists(const std::optional<std::filesystem::path>& file) {
-    std::error_code error;
-    return file && std::filesystem::exists(*file, error);
-}
-
 }  // namespace
 
 WindowFacts ProjectWindowModel::facts() const {
@@ -74,10 +69,7 @@ std::vector<std::filesystem::path> ProjectWindowModel::selectedPictures() {
     } else {
         meant = selectedCells();
     }
-    std::vector<std::filesystem::path> pictures;
-    for (const Cell& cell : meant)
-        if (auto picture = imageURL(cell); exists(picture)) pictures.push_back(std::move(*picture));
-    return pictures;
+    return picturesOf(meant);
 }
 
 bool ProjectWindowModel::canDeselectAll() {

@@ -12,12 +12,13 @@
 #include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/Task.h"
 #include "VeltrixUI/Support/TypingInProgress.h"
-#include "VeltrixUI/Support/UndoManager.h"
 #include "VeltrixUI/TemplateDesign/StageController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
+
+#include <algorithm>
 
 namespace veltrix::ui {
 
@@ -144,9 +145,9 @@ std::vector<TemplateDocument*> ProjectWindowModel::openDocuments() const {
 
 std::string ProjectWindowModel::navigationSubtitle() const {
     const std::string name = route_ ? route_->name : std::string();
-    bool edited = store_.isDirty();
-    for (const TemplateDocument* document : edited ? std::vector<TemplateDocument*>{} : openDocuments())
-        if ((edited = document->isDirty())) break;
+    const auto documents = openDocuments();
+    const bool edited = store_.isDirty() || std::any_of(documents.begin(), documents.end(),
+                                                        [](const TemplateDocument* d) { return d->isDirty(); });
     if (!edited) return name;
     return name.empty() ? "Edited" : name + " \u00B7 Edited";
 }

@@ -294,6 +294,8 @@ signals:
     void templatesOpenedChanged();
 
 private:
+    // The pictures of those cells that exist, in their order.
+    std::vector<std::filesystem::path> picturesOf(const std::vector<Cell>& cells);
     // The documents of the editors of templates that have a file, in template order.
     std::vector<TemplateDocument*> openDocuments() const;
     void followMovedTemplates(const IdMap<std::filesystem::path>& placed, const std::set<QUuid, IdOrder>& written);
@@ -308,6 +310,18 @@ private:
     std::optional<std::string> failingFlow(const std::optional<std::string>& flow) const;
     // A renamed set's selection, tile height and template editors follow it (undoable).
     void moveSetState(const std::string& from, const std::string& to);
+    void carrySetState(const std::string& from, const std::string& to);
+    void registerSetStateUndo(const std::string& from, const std::string& to);
+    // `body` as one undo step of that name, which neither the edit before nor
+    // the one after joins, in the project and in those documents.
+    void namedStep(const QString& name, const std::vector<TemplateDocument*>& documents,
+                   const std::function<void()>& body);
+    // Every template's open document by template name, opened where the editor has none yet.
+    std::vector<std::pair<std::string, TemplateDocument*>> templateDocuments();
+    // Why the flow cannot be recorded now, as far as the project and the simulators say.
+    std::optional<std::string> recordRefusal(const std::string& flow);
+    // The run of the routed set's cells that `pick` chooses.
+    void runPicked(std::vector<Cell> (RunController::*pick)(const std::vector<Cell>&));
     std::function<void()> claimRelease(const DeviceSlot& slot) const;
     std::function<void(const std::shared_ptr<RecorderModel>&)> finishCallback() const;
     // Boots the slot's simulator, starts the app there and brings the

@@ -204,18 +204,16 @@ std::optional<std::filesystem::path> ProjectWindowModel::imageURL(const Cell& ce
     return std::nullopt;
 }
 
-bool ProjectWindowModel::hasPicture(const Cell& cell) {
-    const auto url = imageURL(cell);
-    std::error_code error;
-    return url && std::filesystem::exists(*url, error);
-}
+bool ProjectWindowModel::hasPicture(const Cell& cell) { return !picturesOf({cell}).empty(); }
 
-std::vector<std::filesystem::path> ProjectWindowModel::picturesThere() {
+std::vector<std::filesystem::path> ProjectWindowModel::picturesThere() { return picturesOf(cells()); }
+
+std::vector<std::filesystem::path> ProjectWindowModel::picturesOf(const std::vector<Cell>& cells) {
     std::vector<std::filesystem::path> pictures;
-    for (const Cell& cell : cells()) {
-        const auto url = imageURL(cell);
+    for (const Cell& cell : cells) {
+        auto url = imageURL(cell);
         std::error_code error;
-        if (url && std::filesystem::exists(*url, error)) pictures.push_back(*url);
+        if (url && std::filesystem::exists(*url, error)) pictures.push_back(std::move(*url));
     }
     return pictures;
 }

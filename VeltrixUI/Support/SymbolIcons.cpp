@@ -38,6 +38,15 @@ const std::map<QString, QString>& table() {
         {"xmark", "ui/window-close-symbolic.svg"},
         {"exclamationmark.triangle.fill", "status/dialog-warning-symbolic.svg"},
         {"folder", "places/folder-symbolic.svg"},
+        // The sidebar's sections and its "+".
+        {"square.grid.3x3", "actions/view-grid-symbolic.svg"},
+        {"rectangle.on.rectangle", "actions/view-dual-symbolic.svg"},
+        {"square.and.arrow.up", "actions/document-send-symbolic.svg"},
+        {"iphone.gen3", "devices/phone-symbolic.svg"},
+        {"slider.horizontal.3", "categories/preferences-other-symbolic.svg"},
+        {"externaldrive", "devices/drive-harddisk-symbolic.svg"},
+        {"arrow.triangle.turn.up.right.diamond", "actions/go-jump-symbolic.svg"},
+        {"plus", "actions/list-add-symbolic.svg"},
     };
     return symbols;
 }

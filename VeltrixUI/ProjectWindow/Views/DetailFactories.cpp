@@ -1,13 +1,31 @@
 #include "VeltrixUI/ProjectWindow/Views/DetailFactories.h"
 
+#include "VeltrixKit/Project/Project.h"
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/Views/EmptyState.h"
+#include "VeltrixUI/ProjectWindow/Views/NewSetSheet.h"
 
 #include <QWidget>
 
 namespace veltrix::ui {
 
+namespace {
+// What has landed so far; each later window adds its own line here.
+DetailFactories landed() {
+    DetailFactories factories;
+    factories.setSheet(SheetView::newSet, [](ProjectWindowModel& model, const ProjectSheet& sheet, std::function<void()>) {
+        const auto& request = std::get<ProjectSheet::NewSet>(sheet.sheet);
+        if (!request.model) return static_cast<QWidget*>(nullptr);
+        return static_cast<QWidget*>(new NewSetSheet(request.model, [&model](const std::string& name, const CaptureSet& set) {
+            model.addSet(name, set);
+        }));
+    });
+    return factories;
+}
+}  // namespace
+
 DetailFactories& DetailFactories::shared() {
-    static DetailFactories factories;
+    static DetailFactories factories = landed();
     return factories;
 }
 

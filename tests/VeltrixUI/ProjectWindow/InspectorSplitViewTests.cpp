@@ -1,8 +1,7 @@
 #include "VeltrixUI/ProjectWindow/Views/InspectorSplitView.h"
+#include "tests/VeltrixUI/ProjectWindow/SplitterDrag.h"
 
-#include <QApplication>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -16,22 +15,7 @@
 namespace veltrix::ui {
 namespace {
 
-// Drags the splitter's divider by `delta`, as a pointer on the handle would.
-void drag(QSplitter* splitter, QPoint delta) {
-    QSplitterHandle* handle = splitter->handle(1);
-    const QPoint start = handle->mapToParent(handle->rect().center());
-    // The handle moves under the pointer: every point is placed in the splitter.
-    auto send = [handle](QEvent::Type type, QPoint inSplitter, Qt::MouseButtons buttons) {
-        const QPoint at = handle->mapFromParent(inSplitter);
-        QMouseEvent event(type, at, handle->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                          buttons, Qt::NoModifier);
-        QApplication::sendEvent(handle, &event);
-    };
-    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
-    send(QEvent::MouseMove, start + delta / 2, Qt::LeftButton);
-    send(QEvent::MouseMove, start + delta, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, start + delta, Qt::NoButton);
-}
+using testing::drag;
 
 class InspectorSplitViewTest : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 #include "VeltrixKit/Simulator/Setup.h"
 #include "VeltrixUI/ProjectWindow/CloseQuestion.h"
 #include "VeltrixUI/ProjectWindow/SheetMapping.h"
+#include "VeltrixUI/ProjectWindow/WindowAlert.h"
 #include "VeltrixUI/ProjectWindow/WindowTitle.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,15 @@ TEST(WindowTitleTest, FolderNameThenSubtitle) {
         {"/", "", "/"},
     };
     for (const Case& c : cases) EXPECT_EQ(WindowTitle::title(c.folder, c.subtitle), c.title) << c.folder;
+}
+
+TEST(WindowAlertTest, EachAlertHasItsTitleAndOneOK) {
+    const std::vector<std::pair<WindowAlert, WindowAlert>> cases{
+        {WindowAlert::saveError("Disk full."), {"Couldn't Save", "Disk full.", {"OK"}}},
+        {WindowAlert::renameProblem("Taken."), {"Couldn't Rename", "Taken.", {"OK"}}},
+        {WindowAlert::simulatorError("No device."), {"Couldn't Open the Simulator", "No device.", {"OK"}}},
+    };
+    for (const auto& [made, expected] : cases) EXPECT_EQ(made, expected) << expected.title;
 }
 
 SetupCheck xcode(SetupCheck::Result result) { return {SetupCheck::Xcode{}, result, {}, {}}; }

@@ -44,6 +44,8 @@ struct Screen {
     void settle() {
         ASSERT_TRUE(QTest::qWaitFor([this] { return !stack->isAnimating(); }));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The stack's own layout asked again when the heights settled.
+        QCoreApplication::processEvents();
         window.layout()->activate();
     }
 };
@@ -114,6 +116,23 @@ TEST(BannerStack, ARowKeepsItsPlaceWhenOnlyItsTextsChange) {
     EXPECT_EQ(close->toolTip(), "Dismiss");
     QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_TRUE(dismissed);
+}
+
+TEST(BannerStack, ALongTitleIsCutToOneLineAndItsTooltipHoldsItAll) {
+    Screen screen;
+    screen.window.resize(320, 400);
+    const QString title = QString("Something long enough to need cutting ").repeated(4).trimmed();
+    ProjectBanner plain = banner("long", title);
+    screen.stack->setBanners({plain}, "store");
+    screen.settle();
+    auto* label = screen.stack->findChild<ElidedLabel*>("bannerTitle");
+    EXPECT_EQ(label->text(), title);
+    EXPECT_EQ(label->toolTip(), title);
+    EXPECT_TRUE(label->shownText().endsWith(QChar(0x2026))) << label->shownText().toStdString();
+    EXPECT_EQ(label->height(), label->fontMetrics().height());
+    EXPECT_FALSE(screen.stack->findChild<ElidedLabel*>("bannerDetail")->isVisible());
+    EXPECT_FALSE(screen.stack->findChild<QToolButton*>("bannerDismiss")->isVisible());
+    EXPECT_TRUE(screen.stack->findChildren<QPushButton*>("bannerAction").isEmpty());
 }
 
 TEST(BannerStack, ButtonsShowTheirStateAndAct) {

@@ -158,6 +158,9 @@ TEST(BannerStack, ButtonsShowTheirStateAndAct) {
 }
 
 TEST(BannerStack, ReducedMotionFadesWithoutSlidingOnlyForOne) {
+    struct Unset {
+        ~Unset() { qunsetenv("LUMENO_REDUCE_MOTION"); }
+    } unset;
     for (const char* value : {"1", "true"}) {
         qputenv("LUMENO_REDUCE_MOTION", value);
         Screen screen;
@@ -171,7 +174,6 @@ TEST(BannerStack, ReducedMotionFadesWithoutSlidingOnlyForOne) {
         EXPECT_FALSE(row->graphicsEffect());
         EXPECT_GT(row->height(), 0);
     }
-    qunsetenv("LUMENO_REDUCE_MOTION");
 }
 
 TEST(BannerStack, TheRewardStandsAboveTheBanners) {

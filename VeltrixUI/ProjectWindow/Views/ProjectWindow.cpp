@@ -160,7 +160,6 @@ ProjectWindow::~ProjectWindow() {
         parts_->store->stopAllRuns();
         new WindingDown(parts_, *run);
     }
-    emit released();
 }
 
 ProjectStore& ProjectWindow::store() const { return *parts_->store; }

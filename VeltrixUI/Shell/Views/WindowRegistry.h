@@ -26,6 +26,7 @@ class QWidget;
 namespace veltrix::ui {
 
 class RunAttention;
+class SimulatorClaims;
 class UserDefaults;
 class SettingsWindow;
 
@@ -43,6 +44,8 @@ public:
         std::optional<QRect> placement;
         // Where project windows report their runs; none: the application's.
         std::function<RunAttention*()> attention;
+        // Who holds which simulator; none: the application's register.
+        std::function<SimulatorClaims*()> claims;
     };
 
     WindowRegistry(UserDefaults& defaults, OpenProjects& projects, Hooks hooks, QObject* parent = nullptr);

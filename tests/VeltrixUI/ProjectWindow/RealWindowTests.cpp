@@ -163,7 +163,7 @@ TEST_F(RealWindowTest, TryAgainLoadsAMendedProjectJson) {
     EXPECT_TRUE(window.findChild<QWidget*>("columns")->isVisible());
 }
 
-// Ctrl+R on the stand-in simulator, over a copy of the sample trimmed to one
+// Ctrl+R and a save on the stand-in simulator, over a copy of the sample trimmed to one
 // frame on one device so the run is short.
 class RealWindowRun : public ::testing::Test {
 protected:
@@ -191,7 +191,7 @@ protected:
     std::unique_ptr<Shell> shell;
 };
 
-TEST_F(RealWindowRun, CtrlRRunsTheSetOnTheStandInAndItsManifestFills) {
+TEST_F(RealWindowRun, CtrlRRunsTheSetAndARenameMovesItsCapturesOnSave) {
     ProjectWindow* window = &shell->open(world->sample.folder());
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -211,6 +211,18 @@ TEST_F(RealWindowRun, CtrlRRunsTheSetOnTheStandInAndItsManifestFills) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("today"));
     EXPECT_EQ(window->store().runController("app-store").capturedCount(), 1);
+
+    // Renamed, the set's captures move to their new folder when the project is saved.
+    ASSERT_TRUE(window->model().rename(EditableKind::set, "app-store", "shots"));
+    EXPECT_TRUE(fs::exists(manifest));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QAction* save = RealWindowTest::menuItem(*window, "Save");
+        return save && save->isEnabled();
+    }));
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(window->model().saveError()) << *window->model().saveError();
+    EXPECT_FALSE(fs::exists(world->sample.folder() / "captures/app-store"));
+    EXPECT_TRUE(fs::exists(world->sample.folder() / "captures/shots/manifest.json"));
 }
 
 }  // namespace

@@ -53,4 +53,15 @@ std::optional<std::pair<EditableKind, std::string>> editable(const ContentRoute&
     return std::nullopt;
 }
 
+ContentRoute route(EditableKind kind, std::string name) {
+    switch (kind) {
+    case EditableKind::set: return ContentRoute::set(std::move(name));
+    case EditableKind::templateFile: return ContentRoute::templateNamed(std::move(name));
+    case EditableKind::flow: return ContentRoute::flow(std::move(name));
+    case EditableKind::profile: return ContentRoute::profile(std::move(name));
+    case EditableKind::state: return ContentRoute::state(std::move(name));
+    }
+    return ContentRoute::set(std::move(name));
+}
+
 }  // namespace veltrix::ui::EditableKinds

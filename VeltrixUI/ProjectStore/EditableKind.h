@@ -29,6 +29,8 @@ std::optional<EditableKind> of(SidebarSection section);
 // The kind and name of the item a route shows, when it can be renamed or
 // deleted; the page of all capture states (an empty state name) is none.
 std::optional<std::pair<EditableKind, std::string>> editable(const ContentRoute& route);
+// The route that shows the item of that kind and name.
+ContentRoute route(EditableKind kind, std::string name);
 }  // namespace EditableKinds
 
 }  // namespace veltrix::ui

@@ -37,6 +37,8 @@ public:
 
     UndoManager* undoManager() const { return undo_.manager(); }
     void setUndoManager(UndoManager* manager) { undo_.setManager(manager); }
+    // The next edit starts an undo step of its own.
+    void breakMerge() { undo_.breakMerge(); }
     // Run before anything is written; a throw stops the save.
     WillSave willSave;
 

@@ -18,4 +18,6 @@ bool openNotificationSettings() {
     return command && QProcess::startDetached(command->program, command->arguments);
 }
 
+void openSimulators() {}
+
 }  // namespace veltrix::ui::SystemApps

@@ -18,5 +18,7 @@ struct Command {
 std::optional<Command> notificationSettingsCommand();
 // Starts it detached; false when there is none or it cannot start.
 bool openNotificationSettings();
+// Brings the simulator application to the front; this desktop has none to open.
+void openSimulators();
 
 }  // namespace veltrix::ui::SystemApps

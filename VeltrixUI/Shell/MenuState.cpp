@@ -62,11 +62,14 @@ Menu file(const MenuState& state) {
     return menu;
 }
 
+std::string named(const std::string& verb, const std::string& name) { return name.empty() ? verb : verb + " " + name; }
+
 Menu edit(const MenuState& state) {
     const WindowFacts* w = state.commandWindow();
     return {"Edit",
-            {item(MenuCommand::undo, "Undo", "Ctrl+Z", state.canUndo),
-             item(MenuCommand::redo, "Redo", "Shift+Ctrl+Z", state.canRedo), divider(),
+            {item(MenuCommand::undo, named("Undo", state.canUndo ? state.undoName : ""), "Ctrl+Z", state.canUndo),
+             item(MenuCommand::redo, named("Redo", state.canRedo ? state.redoName : ""), "Shift+Ctrl+Z", state.canRedo),
+             divider(),
              item(MenuCommand::cut, "Cut", "Ctrl+X", true), item(MenuCommand::copy, "Copy", "Ctrl+C", true),
              item(MenuCommand::paste, "Paste", "Ctrl+V", true), divider(),
              item(MenuCommand::copyPath, "Copy Path", "Alt+Ctrl+C", w && w->hasSelectedPictures),

@@ -63,7 +63,8 @@ public:
     virtual ~WindowCommands() = default;
     virtual WindowFacts facts() const = 0;
     virtual void add(EditableKind kind) = 0;
-    virtual void saveAll() = 0;
+    // False when the save failed (the window says why).
+    virtual bool saveAll() = 0;
     virtual void revertAll() = 0;
     virtual void renderListing() = 0;
     virtual void showExport() = 0;
@@ -103,6 +104,9 @@ struct MenuState {
     bool canCheckForUpdates = false;
     bool canUndo = false;
     bool canRedo = false;
+    // The key project window's undo and redo steps: "Undo <name>" when named.
+    std::string undoName;
+    std::string redoName;
     std::vector<std::filesystem::path> recent;
 
     // The window the six command groups act on: none while a sheet is up.

@@ -20,6 +20,7 @@
 namespace veltrix::ui {
 
 struct LaunchPlan;
+class UndoManager;
 class WindowCommands;
 
 // What the register, the quit and the Dock menu need of an open project window.
@@ -39,6 +40,8 @@ public:
     virtual void captureSample() = 0;
     // The menus' way into the window; none until the window has its model.
     virtual WindowCommands* commands() = 0;
+    // Edit ▸ Undo and Redo act on it; none without one.
+    virtual UndoManager* undoManager() { return nullptr; }
 };
 
 class WindowOpening {

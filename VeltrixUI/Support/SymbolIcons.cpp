@@ -31,8 +31,25 @@ const std::map<QString, QString>& table() {
         {"waveform.path.ecg", "status/network-wireless-signal-none-symbolic.svg"},
         {"person.crop.circle.badge.xmark", "status/user-offline-symbolic.svg"},
         {"clock.arrow.circlepath", "actions/view-refresh-symbolic.svg"},
+        {"pencil.circle.fill", "actions/document-edit-symbolic.svg"},
+        {"square.and.arrow.up", "actions/document-send-symbolic.svg"},
+        {"text.alignleft", "actions/format-justify-left-symbolic.svg"},
+        {"sidebar.trailing", "actions/sidebar-show-right-symbolic.svg"},
+        {"xmark", "ui/window-close-symbolic.svg"},
         {"exclamationmark.triangle.fill", "status/dialog-warning-symbolic.svg"},
         {"folder", "places/folder-symbolic.svg"},
+        // The sidebar's sections and its "+".
+        {"square.grid.3x3", "actions/view-grid-symbolic.svg"},
+        {"rectangle.on.rectangle", "actions/view-dual-symbolic.svg"},
+        {"square.and.arrow.up", "actions/document-send-symbolic.svg"},
+        {"iphone.gen3", "devices/phone-symbolic.svg"},
+        {"slider.horizontal.3", "categories/preferences-other-symbolic.svg"},
+        {"externaldrive", "devices/drive-harddisk-symbolic.svg"},
+        {"arrow.triangle.turn.up.right.diamond", "actions/go-jump-symbolic.svg"},
+        {"plus", "actions/list-add-symbolic.svg"},
+        // The project window's empty and load-error screens.
+        {"exclamationmark.triangle", "status/dialog-warning-symbolic.svg"},
+        {"sidebar.left", "actions/sidebar-show-symbolic.svg"},
     };
     return symbols;
 }

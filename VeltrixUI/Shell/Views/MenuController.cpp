@@ -1,9 +1,11 @@
 #include "VeltrixUI/Shell/Views/MenuController.h"
 
+#include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
 #include "VeltrixUI/Shell/FrontSheet.h"
 #include "VeltrixUI/Shell/Views/WindowRegistry.h"
 #include "VeltrixUI/Support/RecentProjects.h"
 #include "VeltrixUI/Support/TypingInProgress.h"
+#include "VeltrixUI/Support/UndoManager.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,6 +40,8 @@ void MenuController::refresh() { coalesce_->start(); }
 
 void MenuController::attach(QMainWindow* window) {
     windows_.push_back(window);
+    if (auto* project = qobject_cast<ProjectWindow*>(window))
+        connect(project, &ProjectWindow::menusChanged, this, &MenuController::refresh);
     rebuild(window);
 }
 
@@ -49,8 +53,15 @@ WindowCommands* MenuController::commandWindow() const {
 MenuState MenuController::state() const {
     MenuState state;
     const QWidget* active = QApplication::activeWindow();
-    if (const auto entry = registry_.entryOf(active))
+    if (const auto entry = registry_.entryOf(active)) {
         if (WindowCommands* commands = entry->commands()) state.window = commands->facts();
+        if (const UndoManager* undo = entry->undoManager()) {
+            state.canUndo = undo->canUndo();
+            state.canRedo = undo->canRedo();
+            state.undoName = undo->undoActionName().toStdString();
+            state.redoName = undo->redoActionName().toStdString();
+        }
+    }
     state.welcomeInFront = registry_.isWelcome(active);
     state.sheetUp = FrontSheet::shared().isUp();
     state.typingHeld = TypingHeld::shared().any();
@@ -139,6 +150,14 @@ void MenuController::trigger(const MenuItem& like) {
             const char* slot = item->command == MenuCommand::cut ? "cut" : item->command == MenuCommand::copy ? "copy" : "paste";
             QMetaObject::invokeMethod(focus, slot);
         }
+        break;
+    case MenuCommand::undo:
+    case MenuCommand::redo:
+        if (const auto entry = registry_.entryOf(active))
+            if (UndoManager* undo = entry->undoManager()) {
+                TypingInProgress::commit();
+                item->command == MenuCommand::undo ? undo->undo() : undo->redo();
+            }
         break;
     case MenuCommand::welcome: registry_.openScene("welcome"); break;
     case MenuCommand::setUpCapture: registry_.openScene("capture-setup"); break;

@@ -1,5 +1,7 @@
 #include "VeltrixUI/Shell/Views/WindowRegistry.h"
 
+#include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
+#include "VeltrixUI/RunControl/RunAttention.h"
 #include "VeltrixUI/Settings/Views/SettingsWindow.h"
 #include "VeltrixUI/Support/RecentProjects.h"
 #include "VeltrixUI/Support/UserDefaults.h"
@@ -12,61 +14,18 @@
 namespace veltrix::ui {
 namespace fs = std::filesystem;
 
-namespace {
-
-// Until the project window has its model the window answers for itself:
-// nothing unsaved, no runs, no sheet; requests wait for that model.
-class FrameEntry : public ProjectWindowEntry {
-public:
-    explicit FrameEntry(fs::path folder) : folder_(std::move(folder)) {}
-    fs::path folder() const override { return folder_; }
-    bool showsSheet() const override { return false; }
-    bool isAnyRunActive() const override { return false; }
-    bool hasUnsavedChanges() const override { return false; }
-    std::vector<std::string> saveProblems() const override { return {}; }
-    bool saveAll() override { return true; }
-    void stopAllRuns() override {}
-    void show(const ContentRoute& route) override { route_ = route; }
-    void run(const std::string& set) override { run_ = set; }
-    void reveal(const std::string& set, const std::optional<std::string>& cell) override {
-        reveal_ = NotificationTarget{folder_, set, cell};
-    }
-    void captureSample() override { sample_ = true; }
-    WindowCommands* commands() override { return nullptr; }
-
-    std::optional<std::string> record;
-    std::optional<ContentRoute> route_;
-    std::optional<std::string> run_;
-    std::optional<NotificationTarget> reveal_;
-    bool sample_ = false;
-
-private:
-    fs::path folder_;
-};
-
-class ClosingWindow : public QMainWindow {
-public:
-    std::function<void()> closed;
-
-protected:
-    void closeEvent(QCloseEvent* event) override {
-        QMainWindow::closeEvent(event);
-        if (event->isAccepted() && closed) closed();
-    }
-};
-
-}  // namespace
-
 struct WindowRegistry::Project {
-    QPointer<ClosingWindow> window;
-    std::shared_ptr<FrameEntry> entry;
+    QPointer<ProjectWindow> window;
+    std::shared_ptr<ProjectWindowEntry> entry;
 };
 
 WindowRegistry::WindowRegistry(UserDefaults& defaults, OpenProjects& projects, Hooks hooks, QObject* parent)
     : QObject(parent), defaults_(defaults), projects_(projects), hooks_(std::move(hooks)) {}
 
 WindowRegistry::~WindowRegistry() {
-    for (auto& [folder, project] : projectWindows_) delete project->window.data();
+    std::vector<QPointer<ProjectWindow>> windows;
+    for (auto& [folder, project] : projectWindows_) windows.push_back(project->window);
+    for (const auto& window : windows) delete window.data();
     delete welcome_.data();
     delete captureSetup_.data();
     delete settings_.data();
@@ -90,33 +49,24 @@ void WindowRegistry::open(const fs::path& folder) {
         existing->activateWindow();
         return;
     }
-    auto project = std::make_unique<Project>();
-    auto* window = new ClosingWindow;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setObjectName("projectWindow");
-    const std::string title = canonical.filename().string();
-    window->setWindowTitle(QString::fromStdString(title.empty() ? canonical.string() : title));
-    window->setMinimumHeight(548);
-    window->setCentralWidget(new QWidget);
+    ProjectWindow::Setup setup;
+    setup.projects = &projects_;
+    setup.defaults = &defaults_;
+    setup.attention = hooks_.attention ? hooks_.attention() : &RunAttention::shared();
+    if (hooks_.claims) setup.claims = hooks_.claims();
+    if (restorable_.erase(canonical) > 0) {
+        const auto found = restored_.find(canonical.string());
+        if (found != restored_.end()) setup.record = found->second;
+    }
+    auto* window = new ProjectWindow(canonical, std::move(setup));
     if (hooks_.decorate) hooks_.decorate(window);
     QSize size(1480, 940);
     if (QScreen* screen = QGuiApplication::primaryScreen()) size = size.boundedTo(screen->availableGeometry().size());
     place(window, size);
+    auto project = std::make_unique<Project>();
     project->window = window;
-    project->entry = std::make_shared<FrameEntry>(canonical);
-    if (restorable_.erase(canonical) > 0) {
-        const auto found = restored_.find(canonical.string());
-        if (found != restored_.end()) project->entry->record = found->second;
-    }
-    window->closed = [this, canonical] { forget(canonical); };
-    projects_.add(project->entry);
-    RecentProjects::shared().add(canonical);
-    // What was asked of this window before it came up waits for its model.
-    FrameEntry& entry = *project->entry;
-    entry.route_ = projects_.takeRoute(canonical);
-    entry.reveal_ = projects_.takeReveal(canonical);
-    entry.run_ = projects_.takeRun(canonical);
-    entry.sample_ = projects_.takeSampleRun(canonical);
+    project->entry = window->entry();
+    connect(window, &ProjectWindow::closed, this, [this, canonical] { forget(canonical); });
     projectWindows_.emplace(canonical, std::move(project));
     window->show();
     window->raise();
@@ -199,13 +149,14 @@ void WindowRegistry::restore(const std::vector<fs::path>& reopened) {
 
 std::optional<std::string> WindowRegistry::record(const fs::path& folder) const {
     const auto found = projectWindows_.find(ProjectFolder::canonical(folder));
-    if (found == projectWindows_.end()) return std::nullopt;
-    return found->second->entry->record;
+    if (found == projectWindows_.end() || !found->second->window) return std::nullopt;
+    return found->second->window->record();
 }
 
 DefaultsMap WindowRegistry::records() const {
     DefaultsMap all;
-    for (const auto& [folder, project] : projectWindows_) all[folder.string()] = project->entry->record.value_or("{}");
+    for (const auto& [folder, project] : projectWindows_)
+        if (project->window) all[folder.string()] = project->window->record();
     return all;
 }
 

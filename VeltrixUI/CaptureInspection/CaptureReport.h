@@ -1,0 +1,20 @@
+#pragma once
+// What the capture inspection says about one cell's capture.
+
+#include "VeltrixKit/Project/FlowStep.h"
+
+#include <optional>
+#include <string>
+
+namespace veltrix::ui {
+
+struct CaptureReport {
+    // The flow step at which a failed capture stopped.
+    struct FailingStep {
+        std::optional<std::string> flow;
+        int index = 0;
+        FlowStep step;
+    };
+};
+
+}  // namespace veltrix::ui

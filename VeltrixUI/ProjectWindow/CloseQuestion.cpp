@@ -1,0 +1,25 @@
+#include "VeltrixUI/ProjectWindow/CloseQuestion.h"
+
+namespace veltrix::ui {
+
+std::optional<CloseQuestion> CloseQuestion::ask(const std::string& folderName, bool runActive, bool unsaved,
+                                                const std::vector<std::string>& saveProblems) {
+    const Button cancel{"Cancel", Outcome::stay};
+    if (runActive && unsaved)
+        return CloseQuestion{"A run is in progress, and you have unsaved changes. Stop the run and lose them?",
+                             {{"Stop Run, Discard Changes and Close", Outcome::stopRunsAndClose}, cancel}};
+    if (runActive)
+        return CloseQuestion{"A run is in progress. Stop it and close?",
+                             {{"Stop Run and Close", Outcome::stopRunsAndClose}, cancel}};
+    if (!unsaved) return std::nullopt;
+    if (!saveProblems.empty()) {
+        std::string joined;
+        for (const std::string& problem : saveProblems) joined += (joined.empty() ? "" : " ") + problem;
+        return CloseQuestion{"Your changes to " + folderName + " can't be saved: " + joined,
+                             {{"Don't Save", Outcome::close}, cancel}};
+    }
+    return CloseQuestion{"Save your changes to " + folderName + "?",
+                         {{"Save", Outcome::saveThenClose, true}, {"Don't Save", Outcome::close}, cancel}};
+}
+
+}  // namespace veltrix::ui

@@ -1,0 +1,321 @@
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+
+#include "VeltrixKit/Simulator/Simctl.h"
+#include "VeltrixUI/Editors/FlowEditorModel.h"
+#include "VeltrixUI/Editors/StatesModel.h"
+#include "VeltrixUI/PoseImport/PoseLibraryNotice.h"
+#include "VeltrixUI/ProjectStore/TemplateDocument.h"
+#include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Setup/SimulatorClaims.h"
+#include "VeltrixUI/Setup/SystemApps.h"
+#include "VeltrixUI/Support/Observed.h"
+#include "VeltrixUI/Support/PlainProblem.h"
+#include "VeltrixUI/Support/Task.h"
+#include "VeltrixUI/Support/TypingInProgress.h"
+#include "VeltrixUI/TemplateDesign/StageController.h"
+#include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
+
+#include <QDateTime>
+#include <QGuiApplication>
+
+#include <algorithm>
+
+namespace veltrix::ui {
+
+ProjectWindowModel::ProjectWindowModel(ProjectStore& store, QObject* parent)
+    : QObject(parent), store_(store),
+      stage_(std::make_unique<StageController>(StageController::FitRule::bothWays)),
+      exportStage_(std::make_unique<StageController>(StageController::FitRule::bothWays)),
+      states_(std::make_unique<StatesModel>()) {
+    installOpenTemplateContent();
+    // Poses imported by any window, or changed while another application was
+    // in front, may change what the template editors show.
+    poseObservers_.push_back(connect(&PoseLibraryNotice::shared(), &PoseLibraryNotice::changed, this,
+                                     [this] { posesMayHaveChanged(); }));
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        poseObservers_.push_back(connect(app, &QGuiApplication::applicationStateChanged, this,
+                                         [this](Qt::ApplicationState state) {
+                                             if (state == Qt::ApplicationActive) posesMayHaveChanged();
+                                         }));
+}
+
+ProjectWindowModel::~ProjectWindowModel() {
+    for (const auto& observer : poseObservers_) disconnect(observer);
+}
+
+// ---- Stored state
+
+void ProjectWindowModel::setRoute(std::optional<ContentRoute> route) {
+    if (route_ == route) return;
+    route_ = std::move(route);
+    emit routeChanged();
+    setPath({});
+    setQuickLook(std::nullopt);
+}
+
+void ProjectWindowModel::setPath(std::vector<DetailPage> path) {
+    assign(this, path_, std::move(path), &ProjectWindowModel::pathChanged);
+}
+void ProjectWindowModel::setExportSelection(std::map<std::string, QUrl> selection) {
+    assign(this, exportSelection_, std::move(selection), &ProjectWindowModel::exportSelectionChanged);
+}
+void ProjectWindowModel::setSelection(CellSelection selection) {
+    assign(this, selection_, std::move(selection), &ProjectWindowModel::selectionChanged);
+}
+void ProjectWindowModel::setTileHeight(std::map<std::string, double> heights) {
+    assign(this, tileHeight_, std::move(heights), &ProjectWindowModel::tileHeightChanged);
+}
+void ProjectWindowModel::setInspectorShown(bool shown) {
+    assign(this, inspectorShown_, shown, &ProjectWindowModel::inspectorShownChanged);
+}
+void ProjectWindowModel::setRunLogShown(bool shown) {
+    assign(this, runLogShown_, shown, &ProjectWindowModel::runLogShownChanged);
+}
+void ProjectWindowModel::setSidebarVisibility(SidebarVisibility visibility) {
+    assign(this, sidebarVisibility_, visibility, &ProjectWindowModel::sidebarVisibilityChanged);
+}
+void ProjectWindowModel::setCaptureDetailsOpen(bool open) {
+    assign(this, captureDetailsOpen_, open, &ProjectWindowModel::captureDetailsOpenChanged);
+}
+void ProjectWindowModel::setRenaming(std::optional<ContentRoute> renaming) {
+    assign(this, renaming_, std::move(renaming), &ProjectWindowModel::renamingChanged);
+}
+void ProjectWindowModel::setPendingDeletion(std::optional<PendingDeletion> deletion) {
+    pendingDeletion_ = std::move(deletion);
+    emit pendingDeletionChanged();
+}
+void ProjectWindowModel::setRenameProblem(std::optional<std::string> problem) {
+    assign(this, renameProblem_, std::move(problem), &ProjectWindowModel::renameProblemChanged);
+}
+void ProjectWindowModel::setPoseImport(PoseImportFlow flow) {
+    poseImport_ = std::move(flow);
+    emit poseImportChanged();
+}
+
+void ProjectWindowModel::setQuickLook(std::optional<std::filesystem::path> picture) {
+    const bool opens = !quickLook_ && picture;
+    const bool closes = quickLook_ && !picture;
+    assign(this, quickLook_, std::move(picture), &ProjectWindowModel::quickLookChanged);
+    if (opens) {
+        quickLookOpenedWith_ = picturesThere();
+        setQuickLookItems(quickLookOpenedWith_);
+    } else if (closes) {
+        quickLookOpenedWith_.clear();
+        setQuickLookItems({});
+    }
+}
+
+void ProjectWindowModel::setQuickLookItems(std::vector<std::filesystem::path> items) {
+    assign(this, quickLookItems_, std::move(items), &ProjectWindowModel::quickLookItemsChanged);
+}
+void ProjectWindowModel::setRevealRequest(std::optional<RevealRequest> request) {
+    assign(this, revealRequest_, std::move(request), &ProjectWindowModel::revealRequestChanged);
+}
+void ProjectWindowModel::setSaveError(std::optional<std::string> error) {
+    assign(this, saveError_, std::move(error), &ProjectWindowModel::saveErrorChanged);
+}
+void ProjectWindowModel::setSimulatorError(std::optional<std::string> error) {
+    assign(this, simulatorError_, std::move(error), &ProjectWindowModel::simulatorErrorChanged);
+}
+
+void ProjectWindowModel::setUndoManager(UndoManager* manager) {
+    undoManager_ = manager;
+    store_.setUndoManager(manager);
+}
+
+void ProjectWindowModel::setRestoredTemplates(std::map<std::string, WindowMemory::TemplateView> views) {
+    assign(this, restoredTemplates_, std::move(views), &ProjectWindowModel::restoredTemplatesChanged);
+}
+
+// ---- Derived
+
+const std::optional<ProjectSheet>& ProjectWindowModel::sheet() const { return store_.sheet(); }
+void ProjectWindowModel::setSheet(std::optional<ProjectSheet> sheet) { store_.setSheet(std::move(sheet)); }
+
+std::vector<TemplateDocument*> ProjectWindowModel::openDocuments() const {
+    std::vector<TemplateDocument*> documents;
+    for (const auto& file : store_.templates()) {
+        if (file.isNew) continue;
+        const auto editor = templateModels_.find(file.id);
+        if (editor != templateModels_.end() && editor->second->document())
+            documents.push_back(editor->second->document());
+    }
+    return documents;
+}
+
+std::string ProjectWindowModel::navigationSubtitle() const {
+    const std::string name = route_ ? route_->name : std::string();
+    const auto documents = openDocuments();
+    const bool edited = store_.isDirty() || std::any_of(documents.begin(), documents.end(),
+                                                        [](const TemplateDocument* d) { return d->isDirty(); });
+    if (!edited) return name;
+    return name.empty() ? "Edited" : name + " \u00B7 Edited";
+}
+
+TemplateEditorModel* ProjectWindowModel::openTemplate() {
+    if (!path_.empty() || !route_ || route_->kind != ContentRoute::Kind::templateFile) return nullptr;
+    const auto file = store_.templateNamed(route_->name);
+    if (!file) return nullptr;
+    TemplateEditorModel& editor = templateModel(*file);
+    return editor.document() ? &editor : nullptr;
+}
+
+RecorderModel* ProjectWindowModel::recordingHere() const {
+    // Nothing records until the flow recorder comes: the store's recorder stays none.
+    return nullptr;
+}
+
+FlowEditorModel* ProjectWindowModel::sidebarPasteTarget() {
+    if (!route_ || route_->kind != ContentRoute::Kind::flow) return nullptr;
+    const auto& project = store_.project();
+    if (!project || !project->flows.count(route_->name)) return nullptr;
+    return &flowModel(route_->name);
+}
+
+RunController* ProjectWindowModel::logRun() {
+    if (!route_) return nullptr;
+    if (route_->kind == ContentRoute::Kind::set) return &store_.runController(route_->name);
+    if (route_->kind != ContentRoute::Kind::flow) return nullptr;
+    const auto cell = flowModel(route_->name).testCell();
+    return cell ? &store_.runController(cell->setName) : nullptr;
+}
+
+bool ProjectWindowModel::canRun() {
+    TypingInProgress::commit();
+    if (store_.isAnyRunActive() || store_.recorder() || runBlocked()) return false;
+    const auto& project = store_.project();
+    std::string messages;
+    for (const std::string& problem : project ? project->validate() : std::vector<std::string>{})
+        messages += (messages.empty() ? "" : "\n") + PlainProblem::text(problem);
+    if (messages.empty()) return true;
+    setSaveError(std::move(messages));
+    return false;
+}
+
+void ProjectWindowModel::showCapture(const std::string& cellID) {
+    const auto start = cellID.find_first_not_of('/');
+    if (start == std::string::npos) return;
+    const std::string set = cellID.substr(start, cellID.find('/', start) - start);
+    if (route_ == ContentRoute::set(set)) {
+        CellSelection selection = selection_;
+        selection[set] = {cellID};
+        setSelection(std::move(selection));
+        setRevealRequest(RevealRequest::fresh(cellID));
+        return;
+    }
+    reveal(set, cellID);
+}
+
+void ProjectWindowModel::posesMayHaveChanged() {
+    if (!store_.rescanPoses()) return;
+    for (const auto& [name, editor] : openTemplateModels()) editor->refresh(std::chrono::milliseconds(0));
+}
+
+void ProjectWindowModel::followMovedTemplates(const IdMap<std::filesystem::path>& placed,
+                                              const std::set<QUuid, IdOrder>& written) {
+    const auto files = store_.templates();
+    for (const auto& [id, url] : placed) {
+        const auto editor = templateModels_.find(id);
+        if (editor == templateModels_.end()) continue;
+        for (const auto& file : files)
+            if (file.id == id) {
+                editor->second->setFile(file);
+                break;
+            }
+        TemplateDocument* document = editor->second->document();
+        if (!document) continue;
+        document->setUrl(url);
+        if (written.count(id)) document->setSaved(document->content());
+    }
+}
+
+// ---- Callbacks handed out
+
+void ProjectWindowModel::installOpenTemplateContent() {
+    store_.openTemplateContent = [self = QPointer<ProjectWindowModel>(this)](const QUuid& id) -> std::optional<Template> {
+        if (!self) return std::nullopt;
+        const auto editor = self->templateModels_.find(id);
+        if (editor == self->templateModels_.end() || !editor->second->document()) return std::nullopt;
+        return editor->second->document()->content();
+    };
+}
+
+std::function<void()> ProjectWindowModel::loadCallback() {
+    return [self = QPointer<ProjectWindowModel>(this)] {
+        if (!self) return;
+        ++self->templatesOpened_;
+        emit self->templatesOpenedChanged();
+    };
+}
+
+void ProjectWindowModel::addLaunch(const std::string& flow) {
+    const auto& project = store_.project();
+    if (project) {
+        const auto found = project->flows.find(flow);
+        if (found != project->flows.end() && !found->second.empty() &&
+            found->second.front().kind() == FlowStep::Kind::launch)
+            return;
+    }
+    store_.edit("Add Launch", [this, &flow] {
+        Working working = store_.working();
+        if (!working.project) return;
+        auto& steps = working.project->flows[flow];
+        steps.insert(steps.begin(), FlowStep::launch());
+        store_.setWorking(std::move(working));
+    });
+}
+
+void ProjectWindowModel::replaceFlowSteps(const std::string& flow, const std::vector<FlowStep>& steps) {
+    Working working = store_.working();
+    if (!working.project) return;
+    working.project->flows[flow] = steps;
+    store_.setWorking(std::move(working));
+}
+
+std::optional<std::string> ProjectWindowModel::failingFlow(const std::optional<std::string>& flow) const {
+    const auto& project = store_.project();
+    if (flow && project && project->flows.count(*flow)) return flow;
+    return std::nullopt;
+}
+
+std::function<void()> ProjectWindowModel::claimRelease(const DeviceSlot& slot) const {
+    return [claims = &store_.claims(), slot] { claims->release({slot}); };
+}
+
+std::function<void(const std::shared_ptr<RecorderModel>&)> ProjectWindowModel::finishCallback() const {
+    return [store = QPointer<ProjectStore>(&store_)](const std::shared_ptr<RecorderModel>& finished) {
+        if (store && store->recorder() == finished) store->setRecorder(nullptr);
+    };
+}
+
+void ProjectWindowModel::startSimulatorTask(const DeviceSlot& slot, const std::optional<std::string>& udid,
+                                            const std::string& key, const std::string& bundleID,
+                                            std::shared_ptr<Simctl> simctl) {
+    // The claim belongs to the app-wide register, so it is released even when
+    // the window has closed meanwhile.
+    SimulatorClaims* claims = &store_.claims();
+    const std::string name = slot.simulator.value_or(key);
+    runDetached(claims, [self = QPointer<ProjectWindowModel>(this), claims, slot, udid, key, bundleID, simctl,
+                         name]() -> std::function<void()> {
+        std::optional<std::string> failure;
+        try {
+            const std::string device = udid ? *udid : simctl->resolve(slot, key).udid;
+            simctl->boot(device);
+            if (!simctl->isRunning(device, bundleID)) simctl->launch(device, bundleID, {}, {});
+        } catch (const std::exception& error) {
+            failure = plainText(error);
+        }
+        return [self, claims, slot, name, failure] {
+            if (!failure) {
+                SystemApps::openSimulators();
+            } else if (self) {
+                self->setSimulatorError(name + " couldn't be found or started.");
+                if (const auto set = self->setName())
+                    self->store_.runController(*set).apply(RunUpdate::log(*failure, QDateTime::currentDateTime()));
+            }
+            claims->release({slot});
+        };
+    });
+}
+
+}  // namespace veltrix::ui

@@ -1,0 +1,369 @@
+#pragma once
+// The model of one project window: what it shows (route and detail pages),
+// what is selected, which panes are visible, Quick Look, its transient
+// messages and the editor models it has opened. It holds no project data:
+// every read and edit goes through the store. Main thread only; every stored
+// field has its own signal, emitted only on a real change (the route's and
+// Quick Look's rules run on every assignment).
+//
+// The members live in several files: ProjectWindowModel.cpp (state, creation,
+// the callbacks it hands out, the subtitle and the run gate),
+// ProjectWindowRouting.cpp (routes, reveals, editor models),
+// ProjectWindowFacts.cpp (what the menus read, the view toggles),
+// ProjectWindowSaving.cpp, ProjectWindowRunning.cpp and
+// ProjectWindowEditing.cpp (saving, running and editing commands).
+
+#include "VeltrixUI/CaptureInspection/CaptureReport.h"
+#include "VeltrixUI/PoseImport/PoseImportFlow.h"
+#include "VeltrixUI/ProjectStore/Deletion.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectWindow/WindowMemory.h"
+#include "VeltrixUI/ProjectWindow/WindowRouting.h"
+#include "VeltrixUI/Shell/MenuState.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QUuid>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace veltrix {
+class Simctl;
+}
+
+namespace veltrix::ui {
+
+class FlowEditorModel;
+class RecorderModel;
+class RunController;
+class StageController;
+class StatesModel;
+class TemplateDocument;
+class TemplateEditorModel;
+class UndoManager;
+
+// Which columns of the window show: the sidebar and the detail, or the detail alone.
+enum class SidebarVisibility { all, detailOnly };
+
+class ProjectWindowModel : public QObject, public WindowCommands {
+    Q_OBJECT
+public:
+    using CellSelection = std::map<std::string, std::set<std::string>>;
+    struct ExportContext {
+        std::string set;
+        std::optional<std::string> templateName;
+        bool operator==(const ExportContext&) const = default;
+    };
+    // Where the window gets the sample project's folder (tests point it elsewhere).
+    using SampleFolder = std::function<std::filesystem::path()>;
+
+    explicit ProjectWindowModel(ProjectStore& store, QObject* parent = nullptr);
+    ~ProjectWindowModel() override;
+
+    ProjectStore& store() const { return store_; }
+
+    // ---- Stored state
+
+    const std::optional<ContentRoute>& route() const { return route_; }
+    // A different route empties `path` and closes Quick Look.
+    void setRoute(std::optional<ContentRoute> route);
+    const std::vector<DetailPage>& path() const { return path_; }
+    void setPath(std::vector<DetailPage> path);
+    const std::map<std::string, QUrl>& exportSelection() const { return exportSelection_; }
+    void setExportSelection(std::map<std::string, QUrl> selection);
+    const CellSelection& selection() const { return selection_; }
+    void setSelection(CellSelection selection);
+    // Per tile key; a missing key means 260.
+    const std::map<std::string, double>& tileHeight() const { return tileHeight_; }
+    void setTileHeight(std::map<std::string, double> heights);
+    bool inspectorShown() const { return inspectorShown_; }
+    void setInspectorShown(bool shown);
+    bool runLogShown() const { return runLogShown_; }
+    void setRunLogShown(bool shown);
+    SidebarVisibility sidebarVisibility() const { return sidebarVisibility_; }
+    void setSidebarVisibility(SidebarVisibility visibility);
+    bool captureDetailsOpen() const { return captureDetailsOpen_; }
+    void setCaptureDetailsOpen(bool open);
+    const std::optional<ContentRoute>& renaming() const { return renaming_; }
+    void setRenaming(std::optional<ContentRoute> renaming);
+    // Tells observers on every assignment.
+    const std::optional<PendingDeletion>& pendingDeletion() const { return pendingDeletion_; }
+    void setPendingDeletion(std::optional<PendingDeletion> deletion);
+    const std::optional<std::string>& renameProblem() const { return renameProblem_; }
+    void setRenameProblem(std::optional<std::string> problem);
+    // Tells observers on every assignment.
+    const PoseImportFlow& poseImport() const { return poseImport_; }
+    void setPoseImport(PoseImportFlow flow);
+    // The picture in Quick Look; none: closed. Opening takes the pictures
+    // there as its list, closing empties it.
+    const std::optional<std::filesystem::path>& quickLook() const { return quickLook_; }
+    void setQuickLook(std::optional<std::filesystem::path> picture);
+    const std::vector<std::filesystem::path>& quickLookItems() const { return quickLookItems_; }
+    void setQuickLookItems(std::vector<std::filesystem::path> items);
+    const std::optional<RevealRequest>& revealRequest() const { return revealRequest_; }
+    void setRevealRequest(std::optional<RevealRequest> request);
+    // Written by the grid when it has carried a request out; no signal.
+    const std::optional<QUuid>& revealDone() const { return revealDone_; }
+    void setRevealDone(std::optional<QUuid> id) { revealDone_ = std::move(id); }
+    StageController& stage() const { return *stage_; }
+    StageController& exportStage() const { return *exportStage_; }
+    const std::optional<std::string>& saveError() const { return saveError_; }
+    void setSaveError(std::optional<std::string> error);
+    const std::optional<std::string>& simulatorError() const { return simulatorError_; }
+    void setSimulatorError(std::optional<std::string> error);
+    UndoManager* undoManager() const { return undoManager_; }
+    // Also the store's.
+    void setUndoManager(UndoManager* manager);
+    const std::map<std::string, WindowMemory::TemplateView>& restoredTemplates() const { return restoredTemplates_; }
+    void setRestoredTemplates(std::map<std::string, WindowMemory::TemplateView> views);
+    int templatesOpened() const { return templatesOpened_; }
+    StatesModel& states() const { return *states_; }
+    // Installed by the capture grid.
+    std::function<void()> fitColumns;
+    std::function<void()> focusGrid;
+
+    // ---- Derived
+
+    // The store's sheet.
+    const std::optional<ProjectSheet>& sheet() const;
+    void setSheet(std::optional<ProjectSheet> sheet);
+    // The routed item's name, with " · Edited" while anything is unsaved.
+    std::string navigationSubtitle() const;
+    // The routed template's editor once its document has loaded, with no page over it.
+    TemplateEditorModel* openTemplate();
+    // The store's recorder when it records the routed flow.
+    RecorderModel* recordingHere() const;
+    // The routed flow's editor, when the project has the flow.
+    FlowEditorModel* sidebarPasteTarget();
+    // The run whose log the run-log pane shows.
+    RunController* logRun();
+    // Commits typing first; false while anything runs or records, a rename
+    // blocks the routed set, or the project has problems (then in `saveError`).
+    bool canRun();
+    // Shows and selects that capture (a cell id, "set/…").
+    void showCapture(const std::string& cellID);
+    // Rescans poses; open template editors render again when they changed.
+    void posesMayHaveChanged();
+
+    // ---- Routing
+
+    std::optional<std::string> setName() const;
+    std::vector<Cell> cells() const;
+    std::vector<Cell> selectedCells() const;
+    std::optional<Cell> cell(const std::string& cellID) const;
+    // The last page's capture, else the one selected cell.
+    std::optional<Cell> currentCell() const;
+    void reveal(const std::string& set, const std::optional<std::string>& cellID = std::nullopt);
+    std::optional<RevealRequest> pendingReveal() const;
+    void openFlow(const std::string& flow, const std::optional<CaptureReport::FailingStep>& failing = std::nullopt);
+    void openListing(const std::string& templateName, const std::string& set);
+    void openViewer(const Cell& cell);
+    void openExportFile(const QUrl& file);
+    TemplateEditorModel& templateModel(const ProjectStore::TemplateFile& file);
+    std::map<std::string, TemplateEditorModel*> openTemplateModels() const;
+    FlowEditorModel& flowModel(const std::string& flow);
+    // `restored`: the remembered route, given only when its item still exists.
+    std::optional<ContentRoute> firstRoute(const std::optional<ContentRoute>& restored) const;
+    std::optional<ExportContext> exportContext();
+    bool hasColumns() const;
+    bool hasInspector() const;
+    bool canToggleRunLog() const;
+
+    // ---- Pictures and zoom
+
+    // The record's picture (or failure screenshot) under the output folder; not checked on disk.
+    std::optional<std::filesystem::path> imageURL(const Cell& cell);
+    bool hasPicture(const Cell& cell);
+    std::vector<std::filesystem::path> picturesThere();
+    // The stage the zoom commands act on.
+    StageController* currentStage();
+    std::optional<std::string> tileKey() const;
+    void stepTile(int step);
+
+    // ---- Saving and reverting
+
+    bool hasUnsavedChanges() const;
+    std::vector<std::string> saveProblems() const;
+    bool saveAll() override;
+    void revertAll() override;
+    bool templateIsEdited(const std::string& templateName) const;
+    // Throws PlainMessage, or the write's error.
+    void saveTemplateIfEdited(const std::string& templateName);
+
+    // ---- Runs, recording and simulators
+
+    RunController* run();
+    std::optional<std::string> runBlocked() const;
+    void captureSample();
+    void run(const std::string& set);
+    void runAll() override;
+    void runFailed() override;
+    void runSignedOut();
+    void runOutOfDate();
+    void stop() override;
+    void startRecording(const std::string& flow);
+    std::optional<std::string> recordBlocked(const std::string& flow);
+    void record(const std::string& flow, const QUuid& fromStep);
+    void openSimulator(const std::string& deviceKey, const std::optional<std::string>& udid = std::nullopt);
+
+    // ---- Editing items
+
+    void add(EditableKind kind) override;
+    void addSet(const std::string& name, CaptureSet set);
+    void createTemplate(const std::string& name, const std::string& source);
+    void duplicate(EditableKind kind, const std::string& name);
+    // True when the item now has the typed name; a refusal goes to `renameProblem`.
+    bool rename(EditableKind kind, const std::string& current, const std::string& typed);
+    void renameFrame(const std::string& current, const std::string& typed, const std::string& set);
+    void confirmDelete(const PendingDeletion& deletion);
+    std::optional<ContentRoute> fallbackRoute(const ContentRoute& route) const;
+    std::optional<std::filesystem::path> finderURL(EditableKind kind, const std::string& name) const;
+
+    // ---- What the menus and toolbar ask
+
+    // The pictures of the viewed capture, else of the selected cells, that exist.
+    std::vector<std::filesystem::path> selectedPictures();
+    bool canDeselectAll();
+    // The routed template's editor when a listing can be rendered from it now.
+    TemplateEditorModel* renderableTemplate();
+    bool canExport();
+    bool canImportPose() const;
+    bool hasProblems();
+    // Copies the paths, a line each; nothing for none.
+    void copyPaths(const std::vector<std::filesystem::path>& files);
+
+    // ---- The menus' commands
+
+    WindowFacts facts() const override;
+    void renderListing() override;
+    void showExport() override;
+    void importPose() override;
+    void showProjectInFinder() override;
+    void copyPaths() override;
+    void deselectAll() override;
+    void zoomIn() override;
+    void zoomOut() override;
+    void zoomActualSize() override;
+    void zoomToFit() override;
+    void show(VariantAxis axis, const std::string& value) override;
+    void toggleSidebar() override;
+    void toggleInspector() override;
+    void toggleRunLog() override;
+    void captureSelected() override;
+    void stopRecording() override;
+    void startRecording() override;
+    void saveReleaseReference() override;
+    void compareRelease() override;
+    void goToProblem(bool forward) override;
+    void openSimulator() override;
+    void tryClockAgain() override;
+
+    // ---- Seams
+
+    SampleFolder sampleFolder;
+
+signals:
+    void routeChanged();
+    void pathChanged();
+    void exportSelectionChanged();
+    void selectionChanged();
+    void tileHeightChanged();
+    void inspectorShownChanged();
+    void runLogShownChanged();
+    void sidebarVisibilityChanged();
+    void captureDetailsOpenChanged();
+    void renamingChanged();
+    void pendingDeletionChanged();
+    void renameProblemChanged();
+    void poseImportChanged();
+    void quickLookChanged();
+    void quickLookItemsChanged();
+    void revealRequestChanged();
+    void saveErrorChanged();
+    void simulatorErrorChanged();
+    void restoredTemplatesChanged();
+    void templatesOpenedChanged();
+
+private:
+    // The pictures of those cells that exist, in their order.
+    std::vector<std::filesystem::path> picturesOf(const std::vector<Cell>& cells);
+    // The documents of the editors of templates that have a file, in template order.
+    std::vector<TemplateDocument*> openDocuments() const;
+    void followMovedTemplates(const IdMap<std::filesystem::path>& placed, const std::set<QUuid, IdOrder>& written);
+    // The callbacks handed out; each holds this model weakly.
+    void installOpenTemplateContent();
+    std::function<void()> loadCallback();
+    // Puts a launch step first unless the flow begins with one ("Add Launch").
+    void addLaunch(const std::string& flow);
+    // The flow's steps replaced (the body of "Record from Here").
+    void replaceFlowSteps(const std::string& flow, const std::vector<FlowStep>& steps);
+    // The failing step's flow when the project still has it.
+    std::optional<std::string> failingFlow(const std::optional<std::string>& flow) const;
+    // A renamed set's selection, tile height and template editors follow it (undoable).
+    void moveSetState(const std::string& from, const std::string& to);
+    void carrySetState(const std::string& from, const std::string& to);
+    void registerSetStateUndo(const std::string& from, const std::string& to);
+    // `body` as one undo step of that name, which neither the edit before nor
+    // the one after joins, in the project and in those documents.
+    void namedStep(const QString& name, const std::vector<TemplateDocument*>& documents,
+                   const std::function<void()>& body);
+    // Every template's open document by template name, opened where the editor has none yet.
+    std::vector<std::pair<std::string, TemplateDocument*>> templateDocuments();
+    // Why the flow cannot be recorded now, as far as the project and the simulators say.
+    std::optional<std::string> recordRefusal(const std::string& flow);
+    // The run of the routed set's cells that `pick` chooses.
+    void runPicked(std::vector<Cell> (RunController::*pick)(const std::vector<Cell>&));
+    std::function<void()> claimRelease(const DeviceSlot& slot) const;
+    std::function<void(const std::shared_ptr<RecorderModel>&)> finishCallback() const;
+    // Boots the slot's simulator, starts the app there and brings the
+    // simulators forward, off the main thread; always releases the claim.
+    void startSimulatorTask(const DeviceSlot& slot, const std::optional<std::string>& udid, const std::string& key,
+                            const std::string& bundleID, std::shared_ptr<Simctl> simctl);
+
+    ProjectStore& store_;
+    std::optional<ContentRoute> route_;
+    std::vector<DetailPage> path_;
+    std::map<std::string, QUrl> exportSelection_;
+    CellSelection selection_;
+    std::map<std::string, double> tileHeight_;
+    bool inspectorShown_ = true;
+    bool runLogShown_ = false;
+    SidebarVisibility sidebarVisibility_ = SidebarVisibility::all;
+    bool captureDetailsOpen_ = false;
+    std::optional<ContentRoute> renaming_;
+    std::optional<PendingDeletion> pendingDeletion_;
+    std::optional<std::string> renameProblem_;
+    PoseImportFlow poseImport_;
+    std::optional<std::filesystem::path> quickLook_;
+    std::vector<std::filesystem::path> quickLookOpenedWith_;
+    std::vector<std::filesystem::path> quickLookItems_;
+    std::optional<RevealRequest> revealRequest_;
+    std::optional<QUuid> revealDone_;
+    std::unique_ptr<StageController> stage_;
+    std::unique_ptr<StageController> exportStage_;
+    std::optional<std::string> saveError_;
+    std::optional<std::string> simulatorError_;
+    QPointer<UndoManager> undoManager_;
+    IdMap<std::unique_ptr<TemplateEditorModel>> templateModels_;
+    std::map<std::string, WindowMemory::TemplateView> restoredTemplates_;
+    int templatesOpened_ = 0;
+    std::map<std::string, std::unique_ptr<FlowEditorModel>> flowModels_;
+    std::unique_ptr<StatesModel> states_;
+    // The route a renamed item had and the one it gets, while the rename (or
+    // its undo or redo) is under way, so that a window checking its route
+    // meanwhile follows the item; used only while the item is there.
+    std::optional<std::pair<ContentRoute, ContentRoute>> renamedRoute_;
+    std::vector<QMetaObject::Connection> poseObservers_;
+};
+
+}  // namespace veltrix::ui

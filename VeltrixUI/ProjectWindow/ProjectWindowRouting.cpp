@@ -1,0 +1,243 @@
+// What the window shows and how it moves: reveals, the first route, the
+// routed set's cells, the export context, the editor models kept per window,
+// and the pictures and zoom of the capture viewer.
+
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+
+#include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixPlatform/SampleProject.h"
+#include "VeltrixUI/Editors/FlowEditorModel.h"
+#include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Support/RecentProjects.h"
+#include "VeltrixUI/TemplateDesign/StageController.h"
+#include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
+
+#include <algorithm>
+
+namespace veltrix::ui {
+namespace {
+
+constexpr double standardTileHeight = 260;
+
+bool isKind(const std::optional<ContentRoute>& route, ContentRoute::Kind kind) { return route && route->kind == kind; }
+
+}  // namespace
+
+std::optional<std::string> ProjectWindowModel::setName() const {
+    if (!isKind(route_, ContentRoute::Kind::set)) return std::nullopt;
+    return route_->name;
+}
+
+std::vector<Cell> ProjectWindowModel::cells() const {
+    const auto set = setName();
+    const auto& project = store_.project();
+    if (!set || !project) return {};
+    try {
+        return project->cells(*set, {});
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::vector<Cell> ProjectWindowModel::selectedCells() const {
+    const auto set = setName();
+    if (!set) return {};
+    const auto chosen = selection_.find(*set);
+    if (chosen == selection_.end()) return {};
+    std::vector<Cell> picked;
+    for (Cell& cell : cells())
+        if (chosen->second.count(cell.id())) picked.push_back(std::move(cell));
+    return picked;
+}
+
+std::optional<Cell> ProjectWindowModel::cell(const std::string& cellID) const {
+    for (Cell& cell : cells())
+        if (cell.id() == cellID) return std::move(cell);
+    return std::nullopt;
+}
+
+std::optional<Cell> ProjectWindowModel::currentCell() const {
+    if (!path_.empty()) {
+        if (const auto shown = path_.back().cell()) return cell(*shown);
+    }
+    auto picked = selectedCells();
+    if (picked.size() == 1) return std::move(picked.front());
+    return std::nullopt;
+}
+
+void ProjectWindowModel::reveal(const std::string& set, const std::optional<std::string>& cellID) {
+    const auto& project = store_.project();
+    if (!project || !project->sets.count(set)) return;
+    setRoute(ContentRoute::set(set));
+    setPath({});
+    if (!cellID) return;
+    CellSelection selection = selection_;
+    selection[set] = {*cellID};
+    setSelection(std::move(selection));
+    setRevealRequest(RevealRequest::fresh(*cellID));
+}
+
+std::optional<RevealRequest> ProjectWindowModel::pendingReveal() const {
+    if (revealRequest_ && revealRequest_->id != revealDone_) return revealRequest_;
+    return std::nullopt;
+}
+
+void ProjectWindowModel::openFlow(const std::string& flow, const std::optional<CaptureReport::FailingStep>& failing) {
+    const std::string target = failing ? failingFlow(failing->flow).value_or(flow) : flow;
+    setRoute(ContentRoute::flow(target));
+    FlowEditorModel& editor = flowModel(target);
+    if (failing && failing->flow.value_or(flow) == target) editor.select(failing->step, failing->index);
+    editor.setWantsFocus(true);
+}
+
+void ProjectWindowModel::openListing(const std::string& templateName, const std::string& set) {
+    const auto file = store_.templateNamed(templateName);
+    if (!file) return;
+    TemplateEditorModel& editor = templateModel(*file);
+    if (editor.isShowing())
+        editor.show(set);
+    else
+        editor.preferredSet = set;
+    setRoute(ContentRoute::templateNamed(templateName));
+}
+
+void ProjectWindowModel::openViewer(const Cell& cell) {
+    const auto set = setName();
+    if (!set || !hasPicture(cell)) return;
+    CellSelection selection = selection_;
+    selection[*set] = {cell.id()};
+    setSelection(std::move(selection));
+    setPath({DetailPage::capture({cell.id()})});
+}
+
+void ProjectWindowModel::openExportFile(const QUrl& file) {
+    if (isKind(route_, ContentRoute::Kind::exportFolder)) {
+        auto selection = exportSelection_;
+        selection[route_->name] = file;
+        setExportSelection(std::move(selection));
+    }
+    setPath({DetailPage::exportFile(file)});
+}
+
+TemplateEditorModel& ProjectWindowModel::templateModel(const ProjectStore::TemplateFile& file) {
+    auto& slot = templateModels_[file.id];
+    if (slot) {
+        slot->setFile(file);
+        return *slot;
+    }
+    slot = std::make_unique<TemplateEditorModel>(store_, file);
+    const auto remembered = restoredTemplates_.find(file.name);
+    if (remembered != restoredTemplates_.end()) slot->restoring = remembered->second;
+    slot->onLoad = loadCallback();
+    return *slot;
+}
+
+std::map<std::string, TemplateEditorModel*> ProjectWindowModel::openTemplateModels() const {
+    std::map<std::string, TemplateEditorModel*> open;
+    for (const auto& file : store_.templates()) {
+        const auto editor = templateModels_.find(file.id);
+        if (editor != templateModels_.end()) open.emplace(file.name, editor->second.get());
+    }
+    return open;
+}
+
+FlowEditorModel& ProjectWindowModel::flowModel(const std::string& flow) {
+    auto& slot = flowModels_[flow];
+    if (!slot) {
+        slot = std::make_unique<FlowEditorModel>(store_, flow);
+        slot->window = this;
+    }
+    return *slot;
+}
+
+std::optional<ContentRoute> ProjectWindowModel::firstRoute(const std::optional<ContentRoute>& restored) const {
+    if (restored) return restored;
+    const std::filesystem::path sample = sampleFolder ? sampleFolder() : SampleProject::installed();
+    if (ProjectFolder::canonical(store_.folder()) == ProjectFolder::canonical(sample) &&
+        store_.templateNamed("listing"))
+        return ContentRoute::templateNamed("listing");
+    const auto& project = store_.project();
+    if (!project || project->sets.empty()) return std::nullopt;
+    return ContentRoute::set(project->sets.begin()->first);  // a map: names in ascending order
+}
+
+std::optional<ProjectWindowModel::ExportContext> ProjectWindowModel::exportContext() {
+    if (isKind(route_, ContentRoute::Kind::set)) return ExportContext{route_->name, std::nullopt};
+    if (!isKind(route_, ContentRoute::Kind::templateFile)) return std::nullopt;
+    const auto file = store_.templateNamed(route_->name);
+    if (!file) return std::nullopt;
+    const std::string set = templateModel(*file).setName();
+    if (set.empty()) return std::nullopt;
+    return ExportContext{set, route_->name};
+}
+
+bool ProjectWindowModel::hasColumns() const { return store_.project() && !store_.loadError(); }
+
+bool ProjectWindowModel::hasInspector() const { return !isKind(route_, ContentRoute::Kind::profile); }
+
+bool ProjectWindowModel::canToggleRunLog() const {
+    return hasColumns() && (isKind(route_, ContentRoute::Kind::set) || isKind(route_, ContentRoute::Kind::flow)) &&
+           path_.empty();
+}
+
+RunController* ProjectWindowModel::run() {
+    const auto set = setName();
+    return set ? &store_.runController(*set) : nullptr;
+}
+
+std::optional<std::string> ProjectWindowModel::runBlocked() const {
+    const auto set = setName();
+    return set ? store_.renameBlocksRun(*set) : std::nullopt;
+}
+
+// ---- Pictures and zoom
+
+std::optional<std::filesystem::path> ProjectWindowModel::imageURL(const Cell& cell) {
+    const auto set = setName();
+    const auto bundle = store_.bundle();
+    if (!set || !bundle) return std::nullopt;
+    const auto& record = store_.runController(*set).box(cell.id()).state().record;
+    if (!record) return std::nullopt;
+    // Stored paths are the manifest's: only those inside the output folder count.
+    if (!record->outputs.empty()) return confinedPath(bundle->outputRoot(), record->outputs.front().path);
+    if (record->failureScreenshot) return confinedPath(bundle->outputRoot(), *record->failureScreenshot);
+    return std::nullopt;
+}
+
+bool ProjectWindowModel::hasPicture(const Cell& cell) { return !picturesOf({cell}).empty(); }
+
+std::vector<std::filesystem::path> ProjectWindowModel::picturesThere() { return picturesOf(cells()); }
+
+std::vector<std::filesystem::path> ProjectWindowModel::picturesOf(const std::vector<Cell>& cells) {
+    std::vector<std::filesystem::path> pictures;
+    for (const Cell& cell : cells) {
+        auto url = imageURL(cell);
+        std::error_code error;
+        if (url && std::filesystem::exists(*url, error)) pictures.push_back(std::move(*url));
+    }
+    return pictures;
+}
+
+StageController* ProjectWindowModel::currentStage() {
+    if (!path_.empty()) return path_.back().cell() ? stage_.get() : exportStage_.get();
+    if (!isKind(route_, ContentRoute::Kind::templateFile)) return nullptr;
+    const auto file = store_.templateNamed(route_->name);
+    return file ? &templateModel(*file).stage() : nullptr;
+}
+
+std::optional<std::string> ProjectWindowModel::tileKey() const {
+    if (isKind(route_, ContentRoute::Kind::exportFolder)) return "export:" + route_->name;
+    return setName();
+}
+
+void ProjectWindowModel::stepTile(int step) {
+    const auto key = tileKey();
+    if (!key) return;
+    auto heights = tileHeight_;
+    const auto stored = heights.find(*key);
+    const double now = stored == heights.end() ? standardTileHeight : stored->second;
+    heights[*key] = std::clamp(step > 0 ? now * 1.25 : now / 1.25, 120.0, 480.0);
+    setTileHeight(std::move(heights));
+}
+
+}  // namespace veltrix::ui

@@ -1,0 +1,85 @@
+#include "VeltrixUI/ProjectWindow/SidebarRowMenu.h"
+
+#include "VeltrixUI/ProjectStore/EditableKind.h"
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/ProjectWindow/SidebarRows.h"
+#include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Support/DesktopSeams.h"
+#include "VeltrixUI/TemplateDesign/NewTemplateModel.h"
+
+namespace veltrix::ui::SidebarRowMenu {
+
+std::vector<SidebarMenuItem> items(const ContentRoute& route, const SidebarMenuFacts& facts) {
+    using A = SidebarMenuItem::Action;
+    const auto editable = EditableKinds::editable(route);
+    if (!editable) return {};
+
+    std::vector<SidebarMenuItem> out;
+    if (editable->first == EditableKind::set) {
+        out.push_back({A::runAll, "Run All", !facts.anyRunActive && !facts.renameBlocksRun});
+        if (facts.hasFailedCells) out.push_back({A::runFailed, "Run Failed Again", !facts.anyRunActive});
+        out.push_back({A::createTemplate, QStringLiteral("Create Template\u2026"), true});
+        out.push_back({A::divider, {}, true});
+    }
+    out.push_back({A::rename, "Rename", true});
+    out.push_back({A::duplicate, "Duplicate", true});
+    out.push_back({A::divider, {}, true});
+    if (facts.canShowInFinder) out.push_back({A::showInFinder, "Show in Finder", true});
+    out.push_back({A::deleteItem,
+                   "Delete " + SidebarRows::word(editable->first) + QStringLiteral("\u2026"), true});
+    return out;
+}
+
+SidebarMenuFacts facts(ProjectWindowModel& model, const ContentRoute& route) {
+    const auto editable = EditableKinds::editable(route);
+    if (!editable) return {};
+    const auto& [kind, name] = *editable;
+    ProjectStore& store = model.store();
+    SidebarMenuFacts facts;
+    if (kind == EditableKind::set) {
+        facts.anyRunActive = store.isAnyRunActive();
+        facts.renameBlocksRun = store.renameBlocksRun(name).has_value();
+        if (const auto& project = store.project()) {
+            try {
+                const auto cells = project->cells(name, MatrixFilter{});
+                facts.hasFailedCells = !store.runController(name).failedCells(cells).empty();
+            } catch (const std::exception&) {
+                facts.hasFailedCells = false;  // a set the matrix cannot list has nothing to run again
+            }
+        }
+    }
+    facts.canShowInFinder = model.finderURL(kind, name).has_value();
+    return facts;
+}
+
+void perform(SidebarMenuItem::Action action, ProjectWindowModel& model, const ContentRoute& route) {
+    using A = SidebarMenuItem::Action;
+    const auto editable = EditableKinds::editable(route);
+    if (!editable) return;
+    const auto& [kind, name] = *editable;
+    switch (action) {
+    case A::runAll: model.run(name); break;
+    case A::runFailed:
+        model.reveal(name);
+        model.runFailed();
+        break;
+    case A::createTemplate:
+        model.store().setSheet(
+            ProjectSheet{ProjectSheet::NewTemplate{std::make_shared<NewTemplateModel>(model.store(), name)}});
+        break;
+    case A::rename:
+        if (model.route() != route) model.setRoute(route);
+        model.setRenaming(route);
+        break;
+    case A::duplicate: model.duplicate(kind, name); break;
+    case A::showInFinder:
+        if (const auto where = model.finderURL(kind, name)) Desktop::shared().reveal(QString::fromStdString(where->string()));
+        break;
+    case A::deleteItem:
+        model.setPendingDeletion(PendingDeletion{kind, name, model.store().deletion(kind, name)});
+        break;
+    case A::divider: break;
+    }
+}
+
+}  // namespace veltrix::ui::SidebarRowMenu

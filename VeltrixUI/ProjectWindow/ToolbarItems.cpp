@@ -1,0 +1,63 @@
+#include "VeltrixUI/ProjectWindow/ToolbarItems.h"
+
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/ProjectWindow/SaveWaits.h"
+
+namespace veltrix::ui::ToolbarItems {
+
+Facts facts(ProjectWindowModel& model) {
+    const ProjectStore& store = model.store();
+    Facts facts;
+    facts.folderName = QString::fromStdString(store.folder().filename().string());
+    facts.subtitle = QString::fromStdString(model.navigationSubtitle());
+    if (model.route()) facts.route = model.route()->kind;
+    facts.listingEditor = model.openTemplate() != nullptr;
+    facts.hasExportContext = model.exportContext().has_value();
+    facts.isPreflighting = store.isPreflighting();
+    facts.waitsForSave = SaveWaits::waitsForSave(store);
+    facts.canToggleRunLog = model.canToggleRunLog();
+    facts.hasInspector = model.hasInspector();
+    facts.runLogShown = model.runLogShown();
+    // A profile shows no inspector, whatever the flag says.
+    facts.inspectorShown = model.inspectorShown() && facts.hasInspector;
+    return facts;
+}
+
+std::vector<ToolbarItem> items(const Facts& facts) {
+    using Kind = ToolbarItem::Kind;
+    using Route = ContentRoute::Kind;
+    std::vector<ToolbarItem> items;
+    items.push_back({.kind = Kind::title,
+                     .label = facts.folderName,
+                     .subtitle = facts.subtitle,
+                     .help = facts.folderName + " · " + facts.subtitle});
+    items.push_back({.kind = Kind::runPill});
+    items.push_back({.kind = Kind::flexibleSpace});
+    const bool set = facts.route == Route::set;
+    const bool listing = facts.route == Route::templateFile && facts.listingEditor;
+    if (set || listing) {
+        items.push_back({.kind = set ? Kind::runButton : Kind::renderListing});
+        items.push_back({.kind = Kind::fixedSpace});
+    }
+    items.push_back({.kind = Kind::exportButton,
+                     .label = "Export…",
+                     .symbol = "square.and.arrow.up",
+                     .help = QString::fromStdString(facts.waitsForSave.value_or("")),
+                     .enabled = facts.hasExportContext && !facts.isPreflighting && !facts.waitsForSave});
+    if (set || facts.route == Route::flow)
+        items.push_back({.kind = Kind::runLogButton,
+                         .label = "Run Log",
+                         .symbol = "text.alignleft",
+                         .help = "Show or hide the run log (Shift+Ctrl+Y)",
+                         .enabled = facts.canToggleRunLog,
+                         .checked = facts.runLogShown});
+    items.push_back({.kind = Kind::inspectorButton,
+                     .label = "Inspector",
+                     .symbol = "sidebar.trailing",
+                     .help = "Show or hide the inspector",
+                     .enabled = facts.hasInspector,
+                     .checked = facts.inspectorShown});
+    return items;
+}
+
+}  // namespace veltrix::ui::ToolbarItems

@@ -1,0 +1,64 @@
+#pragma once
+// The project toolbar's items for what the window shows, in toolbar order.
+// The run pill, run button and render-listing button are slots their own
+// views fill; until then they hold nothing.
+
+#include "VeltrixUI/ProjectWindow/WindowRouting.h"
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace veltrix::ui {
+
+class ProjectWindowModel;
+
+struct ToolbarItem {
+    enum class Kind {
+        title,
+        runPill,
+        flexibleSpace,
+        runButton,
+        renderListing,
+        fixedSpace,
+        exportButton,
+        runLogButton,
+        inspectorButton,
+    };
+
+    Kind kind = Kind::title;
+    QString label{};
+    QString symbol{};
+    QString subtitle{};  // the title's second line
+    QString help{};
+    bool enabled = true;
+    bool checked = false;
+    bool operator==(const ToolbarItem&) const = default;
+};
+
+namespace ToolbarItems {
+
+// What the items read of the window.
+struct Facts {
+    QString folderName{};
+    QString subtitle{};
+    std::optional<ContentRoute::Kind> route{};
+    bool listingEditor = false;  // the routed template's editor has its document
+    bool hasExportContext = false;
+    bool isPreflighting = false;
+    std::optional<std::string> waitsForSave{};
+    bool canToggleRunLog = false;
+    bool hasInspector = true;
+    bool runLogShown = false;
+    bool inspectorShown = true;
+    bool operator==(const Facts&) const = default;
+};
+
+// Reading makes the routed template's editor on first use.
+Facts facts(ProjectWindowModel& model);
+std::vector<ToolbarItem> items(const Facts& facts);
+
+}  // namespace ToolbarItems
+}  // namespace veltrix::ui

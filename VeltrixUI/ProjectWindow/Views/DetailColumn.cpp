@@ -1,0 +1,82 @@
+#include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
+
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/ProjectWindow/Views/DetailFactories.h"
+#include "VeltrixUI/ProjectWindow/Views/InspectorSplitView.h"
+#include "VeltrixUI/ProjectWindow/WindowRules.h"
+
+#include <QVBoxLayout>
+
+namespace veltrix::ui {
+
+DetailColumn::DetailColumn(ProjectWindowModel& model, const QString& autosaveName, QWidget* parent)
+    : QWidget(parent), model_(model) {
+    setObjectName("detailColumn");
+    setMinimumWidth(narrowest);
+    auto* pageSide = new QWidget;
+    pageSide->setObjectName("pageSide");
+    pageSide_ = new QVBoxLayout(pageSide);
+    pageSide_->setContentsMargins(0, 0, 0, 0);
+    pageSide_->setSpacing(0);
+    const DetailFactories& factories = DetailFactories::shared();
+    const auto& route = model_.route();
+    split_ = new InspectorSplitView(pageSide, factories.inspector(model_), factories.runLog(model_), autosaveName,
+                                    WindowRules::inspectorShown(route, model_.inspectorShown()),
+                                    WindowRules::runLogShown(route, model_.runLogShown()) && model_.path().empty());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(split_);
+
+    connect(split_, &InspectorSplitView::inspectorShownChanged, this, &DetailColumn::inspectorDragged);
+    connect(split_, &InspectorSplitView::bottomShownChanged, this, &DetailColumn::logDragged);
+    connect(&model_, &ProjectWindowModel::routeChanged, this, [this] {
+        showPage();
+        showFlags();
+    });
+    connect(&model_, &ProjectWindowModel::pathChanged, this, [this] {
+        showPage();
+        showFlags();
+    });
+    connect(&model_, &ProjectWindowModel::inspectorShownChanged, this, &DetailColumn::showFlags);
+    connect(&model_, &ProjectWindowModel::runLogShownChanged, this, &DetailColumn::showFlags);
+    showPage();
+}
+
+void DetailColumn::setBanner(QWidget* banner) {
+    delete banner_;
+    banner_ = banner;
+    if (banner) pageSide_->insertWidget(0, banner);
+}
+
+void DetailColumn::showPage() {
+    if (page_) {
+        // A page may be what asked for the new route: it goes once its handler has returned.
+        pageSide_->removeWidget(page_);
+        page_->hide();
+        page_->deleteLater();
+    }
+    const DetailFactories& factories = DetailFactories::shared();
+    const auto& path = model_.path();
+    page_ = path.empty() ? factories.page(model_, model_.route()) : factories.pushed(model_, path.back());
+    page_->setMinimumSize(0, 0);
+    pageSide_->addWidget(page_, 1);
+}
+
+void DetailColumn::showFlags() {
+    const auto& route = model_.route();
+    split_->setInspectorShown(WindowRules::inspectorShown(route, model_.inspectorShown()));
+    // Pages pushed over the root never show the run log, and leave its flag alone.
+    split_->setBottomShown(WindowRules::runLogShown(route, model_.runLogShown()) && model_.path().empty());
+}
+
+void DetailColumn::inspectorDragged(bool shown) {
+    if (WindowRules::inspectorWritable(model_.route())) model_.setInspectorShown(shown);
+    showFlags();
+}
+
+void DetailColumn::logDragged(bool shown) {
+    if (WindowRules::runLogWritable(model_.route()) && model_.path().empty()) model_.setRunLogShown(shown);
+    showFlags();
+}
+
+}  // namespace veltrix::ui

@@ -1,0 +1,44 @@
+#pragma once
+// The part of the project window beside the sidebar: the routed page (or the
+// page pushed over it) in the chrome every page shares: the banner slot along
+// the top, the inspector on the trailing side and, under the root page only,
+// the run log. Pages come from the detail factories; the column keeps no
+// state of its own, the pane flags are the model's through the window's rules.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace veltrix::ui {
+
+class InspectorSplitView;
+class ProjectWindowModel;
+
+class DetailColumn : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int narrowest = 728;
+
+    DetailColumn(ProjectWindowModel& model, const QString& autosaveName, QWidget* parent = nullptr);
+
+    InspectorSplitView* split() const { return split_; }
+    QWidget* page() const { return page_; }
+    // The banner stack goes above every page.
+    void setBanner(QWidget* banner);
+
+private:
+    void showPage();
+    void showFlags();
+    void inspectorDragged(bool shown);
+    void logDragged(bool shown);
+
+    ProjectWindowModel& model_;
+    InspectorSplitView* split_;
+    QVBoxLayout* pageSide_;
+    QPointer<QWidget> banner_;
+    QPointer<QWidget> page_;
+};
+
+}  // namespace veltrix::ui

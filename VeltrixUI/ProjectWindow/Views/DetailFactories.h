@@ -1,0 +1,61 @@
+#pragma once
+// The one registry the detail column builds its content from: a page per
+// route kind, a pushed page per page kind, the inspector column, the run log
+// pane and a sheet per sheet view. Later windows plug themselves in here;
+// until one does, its route shows an empty page in the full chrome and its
+// sheet an empty panel that Escape closes like any other.
+
+#include "VeltrixUI/ProjectWindow/SheetMapping.h"
+#include "VeltrixUI/ProjectWindow/WindowRouting.h"
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+class QWidget;
+
+namespace veltrix::ui {
+
+class ProjectWindowModel;
+
+class DetailFactories {
+public:
+    enum class PageKind { capture, exportFile };
+
+    using Page = std::function<QWidget*(ProjectWindowModel&, const ContentRoute&)>;
+    using Pushed = std::function<QWidget*(ProjectWindowModel&, const DetailPage&)>;
+    using Pane = std::function<QWidget*(ProjectWindowModel&)>;
+    // `close` ends the sheet: the window clears the store's request.
+    using Sheet = std::function<QWidget*(ProjectWindowModel&, const ProjectSheet&, std::function<void()> close)>;
+
+    static DetailFactories& shared();
+
+    void setPage(ContentRoute::Kind kind, Page make) { pages_[kind] = std::move(make); }
+    void setPushed(PageKind kind, Pushed make) { pushed_[kind] = std::move(make); }
+    void setInspector(Pane make) { inspector_ = std::move(make); }
+    void setRunLog(Pane make) { runLog_ = std::move(make); }
+    void setSheet(SheetView view, Sheet make) { sheets_[view] = std::move(make); }
+
+    // "Nothing Selected" without a route; an empty page for a route whose page has not landed.
+    QWidget* page(ProjectWindowModel& model, const std::optional<ContentRoute>& route) const;
+    QWidget* pushed(ProjectWindowModel& model, const DetailPage& page) const;
+    QWidget* inspector(ProjectWindowModel& model) const;
+    QWidget* runLog(ProjectWindowModel& model) const;
+    // The panel for the request; empty when the request has no content here.
+    QWidget* sheet(ProjectWindowModel& model, const ProjectSheet& sheet, const SheetChoice& choice,
+                   std::function<void()> close) const;
+
+    // An empty page, pane or panel named so tests and pictures find it.
+    static QWidget* empty(const QString& objectName);
+
+private:
+    std::map<ContentRoute::Kind, Page> pages_;
+    std::map<PageKind, Pushed> pushed_;
+    Pane inspector_;
+    Pane runLog_;
+    std::map<SheetView, Sheet> sheets_;
+};
+
+}  // namespace veltrix::ui

@@ -1,0 +1,146 @@
+#include "VeltrixUI/ProjectWindow/Views/ProjectToolBar.h"
+
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/ProjectWindow/WindowWatch.h"
+#include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/Views/ElidedLabel.h"
+
+#include <QAction>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace veltrix::ui {
+namespace {
+
+using Kind = ToolbarItem::Kind;
+
+constexpr int titleWidth = 160;
+constexpr int fixedSpace = 10;
+
+const char* nameOf(Kind kind) {
+    switch (kind) {
+    case Kind::title: return "toolbarTitle";
+    case Kind::runPill: return "runPillSlot";
+    case Kind::flexibleSpace: return "flexibleSpace";
+    case Kind::runButton: return "runButtonSlot";
+    case Kind::renderListing: return "renderListingSlot";
+    case Kind::fixedSpace: return "fixedSpace";
+    case Kind::exportButton: return "exportButton";
+    case Kind::runLogButton: return "runLogButton";
+    case Kind::inspectorButton: return "inspectorButton";
+    }
+    return "";
+}
+
+bool isButton(Kind kind) {
+    return kind == Kind::exportButton || kind == Kind::runLogButton || kind == Kind::inspectorButton;
+}
+
+}  // namespace
+
+ProjectToolBar::ProjectToolBar(ProjectWindowModel& model, QWidget* parent)
+    : QToolBar(parent), model_(model), watch_(new WindowWatch(model, [this] { refresh(); }, this)) {
+    setObjectName("projectToolbar");
+    setMovable(false);
+    setFloatable(false);
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    refresh();
+}
+
+void ProjectToolBar::refresh() { show(ToolbarItems::items(ToolbarItems::facts(model_))); }
+
+void ProjectToolBar::show(std::vector<ToolbarItem> items) {
+    if (items == items_) return;
+    const auto kindsOf = [](const std::vector<ToolbarItem>& list) {
+        std::vector<Kind> kinds;
+        for (const auto& item : list) kinds.push_back(item.kind);
+        return kinds;
+    };
+    const bool sameKinds = kindsOf(items) == kindsOf(items_);
+    items_ = std::move(items);
+    if (!sameKinds) rebuild();
+    for (std::size_t i = 0; i < items_.size(); ++i) update(items_[i], actions_[i]);
+}
+
+void ProjectToolBar::rebuild() {
+    // clear() only takes the actions away.
+    for (QAction* action : actions_) delete action;
+    actions_.clear();
+    title_ = nullptr;
+    for (const ToolbarItem& item : items_) {
+        QAction* action = nullptr;
+        switch (item.kind) {
+        case Kind::title: {
+            title_ = new QWidget;
+            title_->setObjectName(nameOf(item.kind));
+            title_->setMaximumWidth(titleWidth);
+            auto* lines = new QVBoxLayout(title_);
+            lines->setContentsMargins(4, 0, 4, 0);
+            lines->setSpacing(0);
+            folder_ = ElidedLabel::line("toolbarFolder", Qt::ElideMiddle, QFont::DemiBold);
+            subtitle_ = ElidedLabel::line("toolbarSubtitle", Qt::ElideMiddle, QFont::Normal, 0.85);
+            subtitle_->setSecondary();
+            lines->addWidget(folder_);
+            lines->addWidget(subtitle_);
+            action = addWidget(title_);
+            break;
+        }
+        case Kind::flexibleSpace:
+        case Kind::fixedSpace:
+        case Kind::runPill:
+        case Kind::runButton:
+        case Kind::renderListing: {
+            // The slots stay empty until their views come.
+            auto* space = new QWidget;
+            space->setObjectName(nameOf(item.kind));
+            if (item.kind == Kind::flexibleSpace)
+                space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            else
+                space->setFixedWidth(item.kind == Kind::fixedSpace ? fixedSpace : 0);
+            action = addWidget(space);
+            break;
+        }
+        case Kind::exportButton:
+        case Kind::runLogButton:
+        case Kind::inspectorButton: {
+            action = addAction(SymbolIcons::icon(item.symbol, palette().color(QPalette::ButtonText)), item.label);
+            action->setObjectName(nameOf(item.kind));
+            action->setCheckable(item.kind != Kind::exportButton);
+            const Kind kind = item.kind;
+            connect(action, &QAction::triggered, this, [this, kind] { triggered(kind); });
+            if (QWidget* button = widgetForAction(action)) button->setObjectName(nameOf(item.kind));
+            break;
+        }
+        }
+        actions_.push_back(action);
+    }
+}
+
+void ProjectToolBar::update(const ToolbarItem& item, QAction* action) {
+    if (item.kind == Kind::title) {
+        folder_->setText(item.label);
+        subtitle_->setText(item.subtitle);
+        title_->setToolTip(item.help);
+        // One element for assistive technology: both lines.
+        title_->setAccessibleName(item.subtitle.isEmpty() ? item.label : item.label + ", " + item.subtitle);
+        return;
+    }
+    if (!isButton(item.kind)) return;
+    action->setText(item.label);
+    action->setToolTip(item.help.isEmpty() ? item.label : item.help);
+    action->setEnabled(item.enabled);
+    if (action->isCheckable()) action->setChecked(item.checked);
+}
+
+void ProjectToolBar::triggered(Kind kind) {
+    switch (kind) {
+    case Kind::exportButton: model_.setSheet(ProjectSheet{ProjectSheet::Export{}}); break;
+    case Kind::runLogButton: model_.setRunLogShown(!model_.runLogShown()); break;
+    case Kind::inspectorButton: model_.setInspectorShown(!model_.inspectorShown()); break;
+    default: break;
+    }
+    watch_->refreshNow();
+}
+
+}  // namespace veltrix::ui

@@ -1,0 +1,44 @@
+#pragma once
+// A project window's toolbar: the folder and subtitle, the run pill's and
+// run button's slots, Export…, Run Log and Inspector, as the routed item
+// wants them. Its buttons act on the window model; it defines no shortcuts.
+
+#include "VeltrixUI/ProjectWindow/ToolbarItems.h"
+
+#include <QToolBar>
+
+#include <vector>
+
+class QAction;
+
+namespace veltrix::ui {
+
+class ElidedLabel;
+class ProjectWindowModel;
+class WindowWatch;
+
+class ProjectToolBar : public QToolBar {
+    Q_OBJECT
+public:
+    ProjectToolBar(ProjectWindowModel& model, QWidget* parent);
+
+    const std::vector<ToolbarItem>& items() const { return items_; }
+    // Reads the model now instead of in the next turn.
+    void refresh();
+
+private:
+    void show(std::vector<ToolbarItem> items);
+    void rebuild();
+    void update(const ToolbarItem& item, QAction* action);
+    void triggered(ToolbarItem::Kind kind);
+
+    ProjectWindowModel& model_;
+    WindowWatch* watch_;
+    std::vector<ToolbarItem> items_;
+    std::vector<QAction*> actions_;
+    QWidget* title_ = nullptr;
+    ElidedLabel* folder_ = nullptr;
+    ElidedLabel* subtitle_ = nullptr;
+};
+
+}  // namespace veltrix::ui

@@ -1,0 +1,137 @@
+#pragma once
+// One project folder in its window. The window owns the folder's store and
+// window model for its whole life (and past it, while a stopped run is still
+// winding down), lays out the load-error screen, a blank placeholder until
+// the first route is picked, then sidebar | detail column; names itself;
+// shows the model's alerts and the store's sheet; asks before it closes.
+
+#include "VeltrixUI/ProjectWindow/SceneStorage.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+class QMessageBox;
+class QSplitter;
+class QStackedWidget;
+
+namespace veltrix::ui {
+
+class DetailColumn;
+class EmptyState;
+class OpenProjects;
+class ProjectToolBar;
+class ProjectStore;
+class ProjectWindowEntry;
+class ProjectWindowModel;
+class RecentProjects;
+class RunAttention;
+class SidebarView;
+class SimulatorClaims;
+class UndoManager;
+class UserDefaults;
+
+class ProjectWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int sidebarMinimum = 200;
+    static constexpr int sidebarIdeal = 232;
+    static constexpr int sidebarMaximum = 320;
+
+    struct Setup {
+        // The record of a window restored at launch; none for any other opening.
+        std::optional<std::string> record;
+        // Where requests for this folder wait; none: the application's.
+        OpenProjects* projects = nullptr;
+        // Where "SidebarHidden <path>" lives; none: the standard defaults.
+        UserDefaults* defaults = nullptr;
+        // None: the application's.
+        SimulatorClaims* claims = nullptr;
+        // None: runs are not watched app-wide.
+        RunAttention* attention = nullptr;
+        // None: the application's list.
+        RecentProjects* recent = nullptr;
+    };
+
+    ProjectWindow(const std::filesystem::path& folder, Setup setup, QWidget* parent = nullptr);
+    ~ProjectWindow() override;
+
+    const std::filesystem::path& folder() const { return folder_; }
+    ProjectStore& store() const;
+    ProjectWindowModel& model() const;
+    UndoManager& undoManager() const;
+    // What the registry, the menus and the quit read of this window.
+    std::shared_ptr<ProjectWindowEntry> entry() const { return entry_; }
+    // The window's view state as the registry keeps it.
+    std::string record() const;
+
+    DetailColumn* detail() const { return detail_; }
+    SidebarView* sidebar() const { return sidebar_; }
+    ProjectToolBar* toolbar() const { return toolbar_; }
+    // The close question or an alert while one is up.
+    QMessageBox* closeQuestion() const;
+    QMessageBox* alert() const;
+    // The screen shown while the project cannot be opened.
+    EmptyState* loadError() const { return loadError_; }
+    // The sidebar's sections that are open; stored with the window.
+    std::set<SidebarSection> expanded() const;
+    void setExpanded(const std::set<SidebarSection>& sections);
+
+signals:
+    void expandedChanged();
+    // The window agreed to close; it is deleted right after.
+    void closed();
+    // Something the menus read may have changed; at most once a turn.
+    void menusChanged();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+public:
+    // Store, model and undo manager, kept together.
+    struct Parts;
+
+private:
+    void build();
+    void showContent();
+    void firstAppearance();
+    void updateTitle();
+    void checkRoute();
+    void showAlert();
+    void showSheet();
+    void sheetClosed();
+    void ask();
+
+    std::filesystem::path folder_;
+    Setup setup_;
+    // What the registry handed back; initial values for a window not restored.
+    SceneStorage restored_;
+    // They outlive the window while a run winds down.
+    std::unique_ptr<Parts> parts_;
+    std::shared_ptr<ProjectWindowEntry> entry_;
+    QStackedWidget* stack_ = nullptr;
+    EmptyState* loadError_ = nullptr;
+    QWidget* placeholder_ = nullptr;
+    QSplitter* columns_ = nullptr;
+    SidebarView* sidebar_ = nullptr;
+    DetailColumn* detail_ = nullptr;
+    ProjectToolBar* toolbar_ = nullptr;
+    QPointer<QWidget> closeQuestion_;
+    QPointer<QWidget> alert_;
+    std::string alertFor_;
+    QPointer<QWidget> sheet_;
+    std::string sheetID_;
+    bool hasPickedRoute_ = false;
+    bool appeared_ = false;
+    bool closesNow_ = false;
+    bool closesAfterQuestion_ = false;
+};
+
+}  // namespace veltrix::ui

@@ -1,0 +1,356 @@
+#include "VeltrixUI/ProjectWindow/Views/SidebarView.h"
+
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/ProjectWindow/SidebarListModel.h"
+#include "VeltrixUI/ProjectWindow/SidebarRowMenu.h"
+#include "VeltrixUI/ProjectWindow/Views/SidebarDelegate.h"
+#include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/SymbolIcons.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace veltrix::ui {
+namespace {
+
+// A section's title with its "+", which shows only while the pointer is over
+// the header yet stays clickable and visible to assistive tools.
+class SidebarSectionHeader : public QWidget {
+public:
+    SidebarSectionHeader(const SidebarSectionRows& section, ProjectWindowModel& model, QWidget* parent)
+        : QWidget(parent) {
+        setObjectName("sidebarHeader:" + section.title);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(2, 0, 4, 0);
+        auto* title = new QLabel(section.title);
+        QFont bold = title->font();
+        bold.setBold(true);
+        bold.setPointSizeF(bold.pointSizeF() * 0.9);
+        title->setFont(bold);
+        QPalette secondary = title->palette();
+        secondary.setColor(QPalette::WindowText, color(PaletteColor::secondary));
+        title->setPalette(secondary);
+        row->addWidget(title);
+        row->addSpacing(8);
+        row->addStretch(1);
+        if (!section.addKind) return;
+        const EditableKind kind = *section.addKind;
+        add_ = new QToolButton;
+        add_->setObjectName("sidebarAdd:" + section.title);
+        add_->setAutoRaise(true);
+        add_->setIcon(SymbolIcons::icon("plus", palette().color(QPalette::WindowText), 12));
+        add_->setToolTip(SidebarRows::addTitle(kind));
+        add_->setAccessibleName(SidebarRows::addTitle(kind));
+        opacity_ = new QGraphicsOpacityEffect(add_);
+        opacity_->setOpacity(0);
+        add_->setGraphicsEffect(opacity_);
+        row->addWidget(add_);
+        connect(add_, &QToolButton::clicked, this, [&model, kind] { model.add(kind); });
+        const auto enable = [this, &model] { add_->setEnabled(model.hasColumns()); };
+        connect(&model.store(), &ProjectStore::workingChanged, add_, enable);
+        connect(&model.store(), &ProjectStore::loadErrorChanged, add_, enable);
+        enable();
+    }
+
+protected:
+    void enterEvent(QEnterEvent* event) override {
+        if (opacity_) opacity_->setOpacity(1);
+        QWidget::enterEvent(event);
+    }
+    void leaveEvent(QEvent* event) override {
+        if (opacity_) opacity_->setOpacity(0);
+        QWidget::leaveEvent(event);
+    }
+
+private:
+    QToolButton* add_ = nullptr;
+    QGraphicsOpacityEffect* opacity_ = nullptr;
+};
+
+}  // namespace
+
+// The list: Return opens the rename of the selected item, Delete asks to
+// delete it; other keys behave as in any tree.
+class SidebarList : public QTreeView {
+public:
+    SidebarList(ProjectWindowModel& model, QWidget* parent) : QTreeView(parent), model_(model) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const auto& route = model_.route();
+        const auto editable = route ? EditableKinds::editable(*route) : std::nullopt;
+        const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (isReturn && editable && !model_.renaming()) {
+            model_.setRenaming(*route);
+            event->accept();
+            return;
+        }
+        const bool isDelete = event->matches(QKeySequence::Delete) || event->key() == Qt::Key_Backspace ||
+                              event->key() == Qt::Key_Delete;
+        if (isDelete && editable) {
+            const auto& [kind, name] = *editable;
+            model_.setPendingDeletion(PendingDeletion{kind, name, model_.store().deletion(kind, name)});
+            event->accept();
+            return;
+        }
+        if (isReturn) {
+            event->ignore();  // passed on
+            return;
+        }
+        QTreeView::keyPressEvent(event);
+    }
+
+private:
+    ProjectWindowModel& model_;
+};
+
+SidebarView::SidebarView(ProjectWindowModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), rows_(std::make_unique<SidebarListModel>()),
+      expanded_(SidebarSections::expandedByDefault()) {
+    setObjectName("sidebar");
+    setMinimumWidth(200);
+    setMaximumWidth(320);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    list_ = new SidebarList(model_, this);
+    list_->setObjectName("sidebarList");
+    list_->setAccessibleName("Sidebar");
+    list_->setHeaderHidden(true);
+    list_->setRootIsDecorated(true);
+    list_->setIndentation(14);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setExpandsOnDoubleClick(false);
+    list_->setDragEnabled(false);
+    list_->setAcceptDrops(false);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    list_->setModel(rows_.get());
+    delegate_ = new SidebarDelegate(model_, *rows_, [this] { list_->setFocus(Qt::OtherFocusReason); }, this);
+    list_->setItemDelegate(delegate_);
+    column->addWidget(list_);
+
+    spinner_ = new QTimer(this);
+    spinner_->setInterval(80);
+    connect(spinner_, &QTimer::timeout, this, &SidebarView::animateSpinners);
+
+    connect(rows_.get(), &SidebarListModel::applying, this, [this] { following_ = true; });
+    connect(rows_.get(), &SidebarListModel::applied, this, &SidebarView::rowsChanged);
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &SidebarView::userSelected);
+    connect(list_, &QTreeView::expanded, this, [this](const QModelIndex& index) { sectionToggled(index, true); });
+    connect(list_, &QTreeView::collapsed, this, [this](const QModelIndex& index) { sectionToggled(index, false); });
+    connect(list_, &QWidget::customContextMenuRequested, this, &SidebarView::showRowMenu);
+    connect(&model_, &ProjectWindowModel::routeChanged, this, &SidebarView::followRoute);
+    connect(&model_, &ProjectWindowModel::renamingChanged, this, [this] {
+        // While a rename is under way a click in the list leaves the field its focus.
+        list_->setFocusPolicy(model_.renaming() ? Qt::TabFocus : Qt::StrongFocus);
+    });
+    connect(&model_, &ProjectWindowModel::pendingDeletionChanged, this, &SidebarView::askDeletion);
+
+    placeHeaders();
+    rows_->follow(model_);
+    applyExpanded();
+    followRoute();
+}
+
+SidebarView::~SidebarView() {
+    // The editor's field must not commit while the list goes.
+    if (auto* field = list_->findChild<SidebarRenameField*>()) field->leave();
+}
+
+QTreeView* SidebarView::list() const { return list_; }
+
+QSize SidebarView::sizeHint() const { return {232, QWidget::sizeHint().height()}; }
+
+void SidebarView::setExpanded(std::set<SidebarSection> sections) {
+    if (sections == expanded_) return;
+    expanded_ = std::move(sections);
+    applyExpanded();
+    emit expandedChanged();
+}
+
+void SidebarView::placeHeaders() {
+    for (const auto& section : rows_->sections())
+        list_->setIndexWidget(rows_->sectionIndex(section.section),
+                              new SidebarSectionHeader(section, model_, list_->viewport()));
+}
+
+void SidebarView::applyExpanded() {
+    following_ = true;
+    for (SidebarSection section : SidebarSections::allCases)
+        list_->setExpanded(rows_->sectionIndex(section), expanded_.contains(section));
+    following_ = false;
+}
+
+void SidebarView::sectionToggled(const QModelIndex& index, bool open) {
+    if (following_ || !index.isValid() || index.parent().isValid()) return;
+    const SidebarSection section = SidebarSections::allCases[static_cast<std::size_t>(index.row())];
+    auto sections = expanded_;
+    if (open)
+        sections.insert(section);
+    else
+        sections.erase(section);
+    if (sections == expanded_) return;
+    expanded_ = std::move(sections);
+    emit expandedChanged();
+}
+
+void SidebarView::rowsChanged() {
+    following_ = false;
+    applyExpanded();
+    followRoute();
+    followRenaming();
+    bool anyRunning = false;
+    for (const auto& row : rows_->sections().front().rows) anyRunning = anyRunning || row.badge.running;
+    if (anyRunning && !spinner_->isActive()) spinner_->start();
+    if (!anyRunning) spinner_->stop();
+}
+
+void SidebarView::followRoute() {
+    const auto& route = model_.route();
+    if (route) {
+        // The chosen or newly added item is in an open section.
+        const SidebarSection section = SidebarSections::of(*route);
+        if (!expanded_.contains(section)) {
+            auto sections = expanded_;
+            sections.insert(section);
+            setExpanded(std::move(sections));
+        }
+    }
+    const QModelIndex index = route ? rows_->indexOf(*route) : QModelIndex();
+    auto* selection = list_->selectionModel();
+    if (index.isValid() ? selection->isSelected(index) && selection->selectedIndexes().size() == 1
+                        : !selection->hasSelection())
+        return;
+    following_ = true;
+    if (index.isValid()) {
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        list_->scrollTo(index);
+    } else {
+        selection->clearSelection();
+    }
+    following_ = false;
+}
+
+void SidebarView::followRenaming() {
+    // One field at most: the row whose route is in rename.
+    const auto& renaming = model_.renaming();
+    const QModelIndex wanted = renaming ? rows_->indexOf(*renaming) : QModelIndex();
+    for (auto* field : list_->viewport()->findChildren<SidebarRenameField*>(Qt::FindDirectChildrenOnly)) {
+        bool keep = false;
+        if (wanted.isValid()) keep = list_->indexWidget(wanted) == field;
+        if (keep) continue;
+        field->leave();
+    }
+    for (const auto& section : rows_->sections()) {
+        const QModelIndex parent = rows_->sectionIndex(section.section);
+        for (int i = 0; i < static_cast<int>(section.rows.size()); ++i) {
+            const QModelIndex index = rows_->index(i, 0, parent);
+            if (index != wanted && list_->isPersistentEditorOpen(index)) list_->closePersistentEditor(index);
+        }
+    }
+    if (!wanted.isValid() || !rows_->row(wanted)->renaming || list_->isPersistentEditorOpen(wanted)) return;
+    list_->scrollTo(wanted);
+    list_->openPersistentEditor(wanted);
+    if (QWidget* field = list_->indexWidget(wanted)) {
+        static_cast<QLineEdit*>(field)->selectAll();
+        // A focused editor makes its row the current one; the route stays.
+        following_ = true;
+        field->setFocus(Qt::OtherFocusReason);
+        following_ = false;
+        followRoute();
+    }
+}
+
+void SidebarView::userSelected() {
+    if (following_) return;
+    const QModelIndexList chosen = list_->selectionModel()->selectedIndexes();
+    const SidebarRow* row = chosen.size() == 1 ? rows_->row(chosen.front()) : nullptr;
+    if (!row || !row->route) return;
+    model_.setRoute(*row->route);
+    if (!model_.renaming()) list_->setFocus(Qt::MouseFocusReason);
+}
+
+QMenu* SidebarView::rowMenu(const ContentRoute& route) {
+    const auto items = SidebarRowMenu::items(route, SidebarRowMenu::facts(model_, route));
+    if (items.empty()) return nullptr;
+    auto* menu = new QMenu(this);
+    menu->setObjectName("sidebarRowMenu");
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const auto& item : items) {
+        if (item.action == SidebarMenuItem::Action::divider) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(item.title);
+        action->setEnabled(item.enabled);
+        const auto what = item.action;
+        connect(action, &QAction::triggered, this, [this, what, route] { SidebarRowMenu::perform(what, model_, route); });
+    }
+    return menu;
+}
+
+void SidebarView::showRowMenu(const QPoint& at) {
+    const SidebarRow* row = rows_->row(list_->indexAt(at));
+    if (!row || !row->route) return;
+    if (QMenu* menu = rowMenu(*row->route)) menu->popup(list_->viewport()->mapToGlobal(at));
+}
+
+void SidebarView::askDeletion() {
+    const auto& pending = model_.pendingDeletion();
+    if (deletionAlert_) {
+        if (pending && deletionAlert_->property("deletion").toString() == QString::fromStdString(pending->id())) return;
+        QMessageBox* old = deletionAlert_;
+        deletionAlert_ = nullptr;
+        old->disconnect(this);
+        old->close();
+    }
+    if (!pending) return;
+
+    const PendingDeletion shown = *pending;
+    auto* box = new QMessageBox(window());
+    deletionAlert_ = box;
+    box->setObjectName("deletionAlert");
+    box->setProperty("deletion", QString::fromStdString(shown.id()));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::Warning);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(QString::fromStdString(shown.deletion.title));
+    box->setInformativeText(QString::fromStdString(shown.deletion.message));
+    QAbstractButton* destroy = nullptr;
+    if (shown.deletion.canDelete) {
+        destroy = box->addButton("Delete " + SidebarRows::word(shown.kind), QMessageBox::DestructiveRole);
+        box->setDefaultButton(box->addButton(QMessageBox::Cancel));
+    } else {
+        box->setDefaultButton(box->addButton(QMessageBox::Ok));
+    }
+    connect(box, &QMessageBox::finished, this, [this, box, destroy, shown] {
+        const bool confirmed = destroy && box->clickedButton() == destroy;
+        if (deletionAlert_ == box) deletionAlert_ = nullptr;
+        if (confirmed) model_.confirmDelete(shown);
+        if (model_.pendingDeletion()) model_.setPendingDeletion(std::nullopt);
+    });
+    box->open();
+}
+
+void SidebarView::animateSpinners() {
+    delegate_->setSpinnerPhase(++spinnerPhase_);
+    const auto& sets = rows_->sections().front().rows;
+    const QModelIndex parent = rows_->sectionIndex(SidebarSection::sets);
+    for (int i = 0; i < static_cast<int>(sets.size()); ++i)
+        if (sets[static_cast<std::size_t>(i)].badge.running)
+            list_->viewport()->update(list_->visualRect(rows_->index(i, 0, parent)));
+}
+
+}  // namespace veltrix::ui

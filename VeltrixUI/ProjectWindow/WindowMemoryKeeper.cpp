@@ -1,0 +1,145 @@
+#include "VeltrixUI/ProjectWindow/WindowMemoryKeeper.h"
+
+#include "VeltrixKit/Project/CaptureMatrix.h"
+#include "VeltrixUI/ProjectStore/TemplateDocument.h"
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/TemplateDesign/StageController.h"
+#include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
+
+#include <algorithm>
+
+namespace veltrix::ui {
+namespace {
+
+// Every set's cell ids; a set whose cells cannot be listed has none.
+std::map<std::string, std::set<std::string>> cellsBySet(const std::optional<Project>& project) {
+    std::map<std::string, std::set<std::string>> all;
+    if (!project) return all;
+    for (const auto& [name, set] : project->sets) {
+        std::set<std::string>& ids = all[name];
+        try {
+            for (const Cell& cell : project->cells(name, MatrixFilter{})) ids.insert(cell.id());
+        } catch (const std::exception&) {
+            ids.clear();
+        }
+    }
+    return all;
+}
+
+template <class T>
+bool has(const std::vector<T>& values, const T& value) {
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// The shown locale, device and appearance where the set has them, else its first ones.
+void resetVariant(TemplateEditorModel& editor, const CaptureSet& set) {
+    if (!has(set.locales, editor.locale()) && !set.locales.empty()) editor.setLocale(set.locales.front());
+    if (!has(set.devices, editor.device()) && !set.devices.empty()) editor.setDevice(set.devices.front());
+    if (!has(set.appearances, editor.appearance()) && !set.appearances.empty())
+        editor.setAppearance(set.appearances.front());
+}
+
+}  // namespace
+
+WindowMemoryKeeper::WindowMemoryKeeper(ProjectWindowModel& model, const std::optional<QByteArray>& saved, Store store,
+                                       QObject* parent)
+    : QObject(parent), model_(model), store_(std::move(store)) {
+    last_ = memory(model);
+    for (auto signal : {&ProjectWindowModel::selectionChanged, &ProjectWindowModel::tileHeightChanged,
+                        &ProjectWindowModel::captureDetailsOpenChanged, &ProjectWindowModel::restoredTemplatesChanged,
+                        &ProjectWindowModel::templatesOpenedChanged})
+        connect(&model, signal, this, &WindowMemoryKeeper::keep);
+    watchEditors();
+    if (saved)
+        if (const auto stored = WindowMemory::decoded(*saved)) restore(model, *stored);
+}
+
+WindowMemory WindowMemoryKeeper::memory(const ProjectWindowModel& model) {
+    WindowMemory memory;
+    for (const auto& [set, cells] : model.selection())
+        if (!cells.empty()) memory.selection.emplace(set, cells);
+    memory.tileHeight = model.tileHeight();
+    memory.templates = model.restoredTemplates();
+    for (const auto& [name, editor] : model.openTemplateModels())
+        if (editor->document()) memory.templates[name] = remembered(*editor);
+    memory.captureDetailsOpen = model.captureDetailsOpen();
+    return memory;
+}
+
+WindowMemory::TemplateView WindowMemoryKeeper::remembered(const TemplateEditorModel& editor) {
+    WindowMemory::TemplateView view{editor.setName(), editor.device(), editor.locale(), editor.appearance(),
+                                    editor.selectedFrame(), std::nullopt, false};
+    const StageController::Mode& mode = editor.stage().mode();
+    if (const auto* percent = std::get_if<StageController::Percent>(&mode)) view.zoom = percent->magnification;
+    view.whole = std::holds_alternative<StageController::Whole>(mode);
+    return view;
+}
+
+void WindowMemoryKeeper::restore(ProjectWindowModel& model, const WindowMemory& memory) {
+    const WindowMemory::Kept kept = memory.kept(cellsBySet(model.store().project()));
+    ProjectWindowModel::CellSelection selection = model.selection();
+    for (const auto& [set, cells] : kept.selection) selection[set] = cells;
+    model.setSelection(std::move(selection));
+    model.setTileHeight(kept.tileHeight);
+    model.setRestoredTemplates(memory.templates);
+    model.setCaptureDetailsOpen(memory.captureDetailsOpen.value_or(false));
+    for (const auto& [name, editor] : model.openTemplateModels()) {
+        const auto view = memory.templates.find(name);
+        if (view == memory.templates.end()) continue;
+        if (!editor->isShowing()) {
+            editor->restoring = view->second;
+            continue;
+        }
+        apply(*editor, view->second);
+        if (const auto& project = model.store().project()) {
+            const auto set = project->sets.find(editor->setName());
+            if (set != project->sets.end()) resetVariant(*editor, set->second);
+        }
+        editor->refresh(std::chrono::milliseconds(0));
+    }
+}
+
+void WindowMemoryKeeper::apply(TemplateEditorModel& editor, const WindowMemory::TemplateView& view) {
+    const auto& project = editor.store().project();
+    if (!project) return;
+    const auto found = project->sets.find(view.set);
+    if (found == project->sets.end()) return;
+    const CaptureSet& set = found->second;
+    const TemplateDocument* document = editor.document();
+    if (document && document->content().sourceSet && *document->content().sourceSet != view.set) return;
+    editor.setSetName(view.set);
+    if (has(set.devices, view.device)) editor.setDevice(view.device);
+    if (has(set.locales, view.locale)) editor.setLocale(view.locale);
+    if (has(set.appearances, view.appearance)) editor.setAppearance(view.appearance);
+    if (view.frame && document) {
+        std::vector<std::string> frames;
+        for (const Frame& frame : set.frames) frames.push_back(frame.name);
+        if (has(document->content().outputs(frames, editor.device()), *view.frame)) editor.setSelectedFrame(view.frame);
+    }
+    if (view.whole)
+        editor.stage().setMode(StageController::Whole{});
+    else if (view.zoom)
+        editor.stage().remember(StageController::Percent{*view.zoom});
+}
+
+void WindowMemoryKeeper::keep() {
+    watchEditors();
+    WindowMemory now = memory(model_);
+    if (now == last_) return;
+    last_ = std::move(now);
+    store_(last_.encoded());
+}
+
+void WindowMemoryKeeper::watchEditors() {
+    for (const auto& connection : editors_) disconnect(connection);
+    editors_.clear();
+    for (const auto& [name, editor] : model_.openTemplateModels()) {
+        for (auto signal : {&TemplateEditorModel::setNameChanged, &TemplateEditorModel::deviceChanged,
+                            &TemplateEditorModel::localeChanged, &TemplateEditorModel::appearanceChanged,
+                            &TemplateEditorModel::selectedFrameChanged, &TemplateEditorModel::documentChanged})
+            editors_.push_back(connect(editor, signal, this, &WindowMemoryKeeper::keep));
+        editors_.push_back(connect(&editor->stage(), &StageController::modeChanged, this, &WindowMemoryKeeper::keep));
+    }
+}
+
+}  // namespace veltrix::ui

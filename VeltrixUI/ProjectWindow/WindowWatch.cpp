@@ -1,0 +1,51 @@
+#include "VeltrixUI/ProjectWindow/WindowWatch.h"
+
+#include "VeltrixUI/ProjectStore/TemplateDocument.h"
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
+
+namespace veltrix::ui {
+
+WindowWatch::WindowWatch(ProjectWindowModel& model, std::function<void()> refresh, QObject* parent)
+    : QObject(parent), model_(model), refresh_(std::move(refresh)) {
+    due_.setSingleShot(true);
+    due_.setInterval(0);
+    connect(&due_, &QTimer::timeout, this, &WindowWatch::refreshNow);
+    const auto later = [this] { due_.start(); };
+    ProjectStore& store = model.store();
+    for (auto signal : {&ProjectStore::workingChanged, &ProjectStore::savedChanged, &ProjectStore::diskChanged,
+                        &ProjectStore::loadErrorChanged, &ProjectStore::templateEntriesChanged,
+                        &ProjectStore::templateDiskChanged, &ProjectStore::sheetChanged, &ProjectStore::recorderChanged})
+        connect(&store, signal, this, later);
+    for (auto signal : {&ProjectWindowModel::routeChanged, &ProjectWindowModel::pathChanged,
+                        &ProjectWindowModel::inspectorShownChanged, &ProjectWindowModel::runLogShownChanged,
+                        &ProjectWindowModel::templatesOpenedChanged})
+        connect(&model, signal, this, later);
+    watchEditorsAndRun();
+}
+
+void WindowWatch::refreshNow() {
+    due_.stop();
+    watchEditorsAndRun();
+    refresh_();
+}
+
+void WindowWatch::watchEditorsAndRun() {
+    for (const auto& connection : passing_) disconnect(connection);
+    passing_.clear();
+    const auto later = [this] { due_.start(); };
+    for (const auto& [name, editor] : model_.openTemplateModels()) {
+        for (auto signal : {&TemplateEditorModel::documentChanged, &TemplateEditorModel::setNameChanged,
+                            &TemplateEditorModel::fileChanged})
+            passing_.push_back(connect(editor, signal, this, later));
+        if (TemplateDocument* document = editor->document())
+            for (auto signal : {&TemplateDocument::contentChanged, &TemplateDocument::savedChanged})
+                passing_.push_back(connect(document, signal, this, later));
+    }
+    if (RunController* run = model_.run())
+        for (auto signal : {&RunController::phaseChanged, &RunController::preflightChanged, &RunController::isRunningChanged})
+            passing_.push_back(connect(run, signal, this, later));
+}
+
+}  // namespace veltrix::ui

@@ -1,0 +1,35 @@
+#pragma once
+// What the window's chrome (toolbar, unsaved banner) reads changes through
+// many signals: of the model, its store, the open template editors and their
+// documents, the routed set's run. Any number of them in one turn make one
+// refresh in the next; the editors and the run are watched afresh each time,
+// as they come and go.
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+namespace veltrix::ui {
+
+class ProjectWindowModel;
+
+class WindowWatch : public QObject {
+    Q_OBJECT
+public:
+    WindowWatch(ProjectWindowModel& model, std::function<void()> refresh, QObject* parent = nullptr);
+
+    // Refreshes at once, and stops a refresh that was due.
+    void refreshNow();
+
+private:
+    void watchEditorsAndRun();
+
+    ProjectWindowModel& model_;
+    std::function<void()> refresh_;
+    QTimer due_;
+    std::vector<QMetaObject::Connection> passing_;
+};
+
+}  // namespace veltrix::ui

@@ -1,0 +1,138 @@
+#include "VeltrixUI/ProjectWindow/Views/BannerStack.h"
+#include "VeltrixUI/ProjectWindow/Views/ProjectToolBar.h"
+#include "VeltrixUI/Support/Views/ElidedLabel.h"
+#include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace veltrix::ui::testing {
+namespace {
+
+class ProjectToolBarTest : public WindowFixture {
+protected:
+    ProjectToolBarTest() {
+        window.resize(900, 600);
+        window.show();
+    }
+    ProjectToolBar& toolbar() {
+        if (!toolbar_) {
+            toolbar_ = new ProjectToolBar(*model, &window);
+            window.addToolBar(toolbar_);
+            settle();
+        }
+        return *toolbar_;
+    }
+    QAction* action(const char* name) { return toolbar().findChild<QAction*>(name); }
+    bool shows(const char* name) {
+        auto* widget = toolbar().findChild<QWidget*>(name);
+        return widget && widget->isVisibleTo(&toolbar());
+    }
+    // Refreshes come in the next turn.
+    void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    QMainWindow window;
+    ProjectToolBar* toolbar_ = nullptr;
+};
+
+TEST_F(ProjectToolBarTest, ItemsFollowTheRoute) {
+    writeTemplate("listing", std::string("a"));
+    reopen();
+    struct Case {
+        std::optional<ContentRoute> route;
+        bool runLog;
+        bool inspectorEnabled;
+    };
+    const std::vector<Case> cases{
+        {ContentRoute::set("a"), true, true},
+        {ContentRoute::flow("main"), true, true},
+        {ContentRoute::templateNamed("listing"), false, true},
+        {ContentRoute::profile("clean"), false, false},
+        {ContentRoute::devices("phone"), false, true},
+        {ContentRoute::state("cart"), false, true},
+    };
+    for (const Case& c : cases) {
+        model->setRoute(c.route);
+        toolbar();
+        settle();
+        EXPECT_EQ(shows("runLogButton"), c.runLog) << c.route->name;
+        ASSERT_TRUE(action("inspectorButton"));
+        EXPECT_EQ(action("inspectorButton")->isEnabled(), c.inspectorEnabled) << c.route->name;
+        EXPECT_TRUE(shows("exportButton"));
+        EXPECT_EQ(toolbar().findChild<ElidedLabel*>("toolbarSubtitle")->text(), QString::fromStdString(c.route->name));
+    }
+}
+
+TEST_F(ProjectToolBarTest, ButtonsActOnTheWindow) {
+    model->setRoute(ContentRoute::set("a"));
+    settle();
+    EXPECT_EQ(toolbar().findChild<ElidedLabel*>("toolbarFolder")->text(),
+              QString::fromStdString(folder().filename().string()));
+    EXPECT_EQ(toolbar().findChild<QWidget*>("toolbarTitle")->toolTip(),
+              QString::fromStdString(folder().filename().string() + " · a"));
+
+    ASSERT_TRUE(action("runLogButton")->isEnabled());
+    QTest::mouseClick(toolbar().findChild<QToolButton*>("runLogButton"), Qt::LeftButton);
+    EXPECT_TRUE(model->runLogShown());
+    EXPECT_TRUE(action("runLogButton")->isChecked());
+    QTest::mouseClick(toolbar().findChild<QToolButton*>("inspectorButton"), Qt::LeftButton);
+    EXPECT_FALSE(model->inspectorShown());
+    EXPECT_FALSE(action("inspectorButton")->isChecked());
+
+    QTest::mouseClick(toolbar().findChild<QToolButton*>("exportButton"), Qt::LeftButton);
+    ASSERT_TRUE(model->sheet());
+    EXPECT_EQ(model->sheet()->id(), "export");
+
+    // The viewer over the set: Run Log stays, disabled.
+    model->setPath({DetailPage::capture({"a/en-US/phone/light/home"})});
+    settle();
+    EXPECT_TRUE(shows("runLogButton"));
+    EXPECT_FALSE(action("runLogButton")->isEnabled());
+}
+
+TEST_F(ProjectToolBarTest, ExportWaitsForARenameToBeSaved) {
+    model->setRoute(ContentRoute::set("a"));
+    settle();
+    EXPECT_TRUE(action("exportButton")->isEnabled());
+    ASSERT_FALSE(store->rename(EditableKind::set, "b", "c"));
+    settle();
+    EXPECT_FALSE(action("exportButton")->isEnabled());
+    EXPECT_EQ(action("exportButton")->toolTip(), "Save first: renames move captures when you save.");
+    EXPECT_EQ(toolbar().findChild<ElidedLabel*>("toolbarSubtitle")->text(), "a · Edited");
+}
+
+TEST_F(ProjectToolBarTest, TheUnsavedBannerComesWithAnEditAndGoesWithItsUndo) {
+    model->setRoute(ContentRoute::set("a"));
+    auto* stack = new BannerStack(*model, window.centralWidget() ? window.centralWidget() : &window);
+    stack->setAnimates(false);
+    EXPECT_TRUE(stack->shownIds().empty());
+    EXPECT_EQ(stack->sizeHint().height(), 0);
+
+    ASSERT_FALSE(store->rename(EditableKind::set, "a", "renamed"));
+    model->setRoute(ContentRoute::set("renamed"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !stack->shownIds().empty(); }));
+    QWidget* row = stack->findChild<QWidget*>("banner-unsaved");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->findChild<ElidedLabel*>("bannerTitle")->text(), "Unsaved changes");
+    EXPECT_EQ(row->findChild<ElidedLabel*>("bannerDetail")->text(),
+              "Save first: renamed's captures move to their new names when you save.");
+    const auto buttons = row->findChildren<QPushButton*>("bannerAction");
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_EQ(buttons[0]->text(), "Revert");
+    EXPECT_EQ(buttons[1]->text(), "Save");
+    EXPECT_GT(stack->sizeHint().height(), 8);
+
+    undo.undo();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stack->shownIds().empty(); }));
+    EXPECT_EQ(stack->sizeHint().height(), 0);
+}
+
+}  // namespace
+}  // namespace veltrix::ui::testing

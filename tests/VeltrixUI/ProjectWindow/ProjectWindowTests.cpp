@@ -1,0 +1,394 @@
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
+#include "VeltrixUI/ProjectWindow/Views/EmptyState.h"
+#include "VeltrixUI/ProjectWindow/Views/InspectorSplitView.h"
+#include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
+#include "VeltrixUI/ProjectWindow/Views/SidebarView.h"
+#include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Shell/OpenProjects.h"
+#include "VeltrixUI/Support/EngineRuns.h"
+#include "VeltrixUI/Support/RecentProjects.h"
+#include "VeltrixUI/Support/UserDefaults.h"
+#include "VeltrixUI/Support/Views/SheetHost.h"
+#include "tests/VeltrixUI/ProjectStore/FailingFiles.h"
+#include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
+#include "tests/VeltrixUI/ProjectWindow/SplitterDrag.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace veltrix::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProjectWindowTest : public testing::StoreFolder {
+protected:
+    ~ProjectWindowTest() override {
+        runner->release();
+        if (window) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window->store().isAnyRunActive(); }));
+            delete window.data();
+        }
+        QSettings settings;
+        for (const QString& key : settings.allKeys())
+            if (key.startsWith("ProjectInspector ") && key.contains(dir.path().split('/').last())) settings.remove(key);
+    }
+
+    ProjectWindow& make(std::optional<std::string> record = std::nullopt) {
+        ProjectWindow::Setup setup;
+        setup.record = std::move(record);
+        setup.projects = &projects;
+        setup.defaults = &defaults;
+        setup.claims = &claims;
+        setup.recent = &recent;
+        window = new ProjectWindow(folder(), setup);
+        window->store().usage = nullptr;
+        window->store().setupChecker = testing::checkerOver(runner, folder());
+        window->resize(1400, 900);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        return *window;
+    }
+    void edit() {
+        Project p = *window->store().project();
+        p.sets["c"] = p.sets["b"];
+        window->store().setProject(p);
+    }
+    // The close question's buttons, once it shows.
+    QMessageBox* askToClose() {
+        window->close();
+        return window ? window->closeQuestion() : nullptr;
+    }
+    static QAbstractButton* button(QMessageBox* box, const QString& text) {
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == text) return b;
+        return nullptr;
+    }
+    static std::set<QString> texts(QMessageBox* box) {
+        std::set<QString> all;
+        for (QAbstractButton* b : box->buttons()) all.insert(b->text());
+        return all;
+    }
+    bool gone() {
+        return QTest::qWaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return window.isNull();
+        }, 2000);
+    }
+    void startRun() {
+        runner->hold();
+        window->store().beginRun("a", window->model().cells());
+        ASSERT_TRUE(window->store().isAnyRunActive());
+    }
+    QString name() const { return QString::fromStdString(folder().filename().string()); }
+
+    QTemporaryDir config;
+    UserDefaults defaults{DefaultsStore("window.test", config.path().toStdString())};
+    OpenProjects projects{[](const fs::path&) {}};
+    RecentProjects recent{std::make_shared<StoredRecentDocuments>("window.test.recent", config.path().toStdString()),
+                          defaults};
+    QPointer<ProjectWindow> window;
+};
+
+TEST_F(ProjectWindowTest, ClosingWithNothingUnsavedAndNoRunClosesAtOnce) {
+    make();
+    EXPECT_EQ(askToClose(), nullptr);
+    EXPECT_TRUE(gone());
+}
+
+TEST_F(ProjectWindowTest, EachCloseSituationShowsItsQuestionAndButtons) {
+    struct Case {
+        bool run;
+        bool unsaved;
+        QString question;
+        std::set<QString> buttons;
+    };
+    const std::vector<Case> cases{
+        {false, true, "Save your changes to " + name() + "?", {"Save", "Don't Save", "Cancel"}},
+        {true, false, "A run is in progress. Stop it and close?", {"Stop Run and Close", "Cancel"}},
+        {true, true, "A run is in progress, and you have unsaved changes. Stop the run and lose them?",
+         {"Stop Run, Discard Changes and Close", "Cancel"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.question.toStdString());
+        write(testing::sampleProject());
+        make();
+        if (c.unsaved) edit();
+        if (c.run) startRun();
+        QMessageBox* box = askToClose();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), c.question);
+        EXPECT_EQ(texts(box), c.buttons);
+        EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+        if (!c.run) {
+            EXPECT_EQ(box->defaultButton(), button(box, "Save"));
+        }
+        button(box, "Cancel")->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->closeQuestion() == nullptr; }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window->isVisible());
+        runner->release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->store().isAnyRunActive(); }));
+        delete window.data();
+    }
+}
+
+TEST_F(ProjectWindowTest, AStoppedRunKeepsTheStoreAliveUntilTheEngineHasReturned) {
+    ProjectWindow& w = make();
+    std::atomic<bool> cancelled = false;
+    std::atomic<bool> release = false;
+    w.store().runController("a").runEngine(
+        "a", w.model().cells(), *w.store().bundle(), [](int) {}, [&](RunController::Sink) {
+            return [&](const Cancellation& cancellation) {
+                while (!cancellation.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                cancelled = true;
+                // Winding down takes a while after the stop.
+                while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            };
+        });
+    ASSERT_TRUE(w.store().isAnyRunActive());
+    QPointer<ProjectStore> store = &w.store();
+    QMessageBox* box = askToClose();
+    ASSERT_NE(box, nullptr);
+    button(box, "Stop Run and Close")->click();
+    ASSERT_TRUE(gone());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled.load(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(store.isNull());
+    EXPECT_EQ(EngineRuns::count(), 1);
+    release = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return store.isNull();
+    }));
+    EXPECT_EQ(EngineRuns::count(), 0);
+}
+
+TEST_F(ProjectWindowTest, DontSaveClosesAndAFailedSaveKeepsTheWindow) {
+    make();
+    edit();
+    QMessageBox* box = askToClose();
+    ASSERT_NE(box, nullptr);
+    // The save fails at its first file change: the window stays for its alert.
+    auto files = std::make_shared<savetests::FailingFiles>();
+    files->failAt = 1;
+    window->store().saveFiles = files;
+    button(box, "Save")->click();
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->closeQuestion() == nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->alert() && window->alert()->text() == "Couldn't Save"; }));
+    window->alert()->done(0);
+    EXPECT_FALSE(window->model().saveError());
+    box = askToClose();
+    ASSERT_NE(box, nullptr);
+    button(box, "Don't Save")->click();
+    EXPECT_TRUE(gone());
+}
+
+TEST_F(ProjectWindowTest, SaveInTheCloseQuestionClosesOnceTheQuestionHasGone) {
+    make();
+    edit();
+    QMessageBox* box = askToClose();
+    ASSERT_NE(box, nullptr);
+    button(box, "Save")->click();
+    EXPECT_TRUE(gone());
+    QFile file(QString::fromStdString((folder() / "project.json").string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Project saved = Project::decoded(file.readAll());
+    EXPECT_TRUE(saved.sets.contains("c"));
+}
+
+TEST_F(ProjectWindowTest, NewSetShowsItsSheetAndCreateSetAddsTheSet) {
+    ProjectWindow& w = make();
+    w.model().add(EditableKind::set);
+    SheetHost* host = SheetHost::of(&w);
+    ASSERT_TRUE(host && host->isUp());
+    ASSERT_EQ(host->sheet()->objectName(), "newSetSheet");
+    auto* name = host->sheet()->findChild<QLineEdit*>("newSetName");
+    name->selectAll();
+    QTest::keyClicks(name, "fresh");
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_FALSE(host->isUp());
+    EXPECT_FALSE(w.store().sheet());
+    EXPECT_TRUE(w.store().project()->sets.contains("fresh"));
+
+    w.model().add(EditableKind::set);
+    ASSERT_TRUE(host->isUp());
+    QTest::keyClick(host->sheet(), Qt::Key_Escape);
+    EXPECT_FALSE(host->isUp());
+    EXPECT_FALSE(w.store().sheet());
+}
+
+TEST_F(ProjectWindowTest, EscapeClosesASheetWhoseContentHasNotLandedAndClearsTheRequest) {
+    make();
+    SheetHost* host = SheetHost::of(window);
+    for (const ProjectSheet& request : {ProjectSheet{ProjectSheet::Export{}}, ProjectSheet{ProjectSheet::NewProject{}},
+                                        ProjectSheet{ProjectSheet::SaveReleaseReference{"a"}}}) {
+        SCOPED_TRACE(request.id());
+        window->store().setSheet(request);
+        host = SheetHost::of(window);
+        ASSERT_TRUE(host && host->isUp());
+        EXPECT_EQ(host->sheet()->objectName(), "emptySheet");
+        QTest::keyClick(host->sheet(), Qt::Key_Escape);
+        EXPECT_FALSE(host->isUp());
+        EXPECT_FALSE(window->store().sheet());
+    }
+    // A request of another identity replaces the sheet; clearing the request closes it.
+    window->store().setSheet(ProjectSheet{ProjectSheet::Export{}});
+    QWidget* first = host->sheet();
+    window->store().setSheet(ProjectSheet{ProjectSheet::Export{}});
+    EXPECT_EQ(host->sheet(), first);
+    window->store().setSheet(ProjectSheet{ProjectSheet::CompareRelease{"a"}});
+    ASSERT_TRUE(host->isUp());
+    EXPECT_NE(host->sheet(), first);
+    EXPECT_EQ(window->store().sheet()->id(), "compare-release");
+    window->store().setSheet(std::nullopt);
+    EXPECT_FALSE(host->isUp());
+}
+
+TEST_F(ProjectWindowTest, RunLogAndInspectorFlagsCollapseAndExpandTheirPanes) {
+    ProjectWindow& w = make();
+    ProjectWindowModel& model = w.model();
+    InspectorSplitView* split = w.detail()->split();
+    split->setAnimated(false);
+    ASSERT_EQ(model.route(), ContentRoute::set("a"));
+    EXPECT_TRUE(split->inspectorShown());
+    EXPECT_FALSE(split->bottomShown());
+
+    model.setRunLogShown(true);
+    EXPECT_TRUE(split->bottomShown());
+    EXPECT_GT(split->inner()->sizes().value(1), 0);
+    model.setInspectorShown(false);
+    EXPECT_EQ(split->outer()->sizes().value(1), 0);
+
+    // A pane dragged shut clears its flag.
+    testing::drag(split->inner(), {0, 800});
+    EXPECT_FALSE(model.runLogShown());
+    model.setInspectorShown(true);
+    testing::drag(split->outer(), {600, 0});
+    EXPECT_FALSE(model.inspectorShown());
+    model.setInspectorShown(true);
+    model.setRunLogShown(true);
+
+    // A profile hides the inspector and a template the log; both flags stay for the next set.
+    model.setRoute(ContentRoute::profile("clean"));
+    EXPECT_FALSE(split->inspectorShown());
+    EXPECT_FALSE(split->bottomShown());
+    EXPECT_TRUE(model.inspectorShown());
+    EXPECT_TRUE(model.runLogShown());
+    model.setRoute(ContentRoute::set("b"));
+    EXPECT_TRUE(split->inspectorShown());
+    EXPECT_TRUE(split->bottomShown());
+    const SceneStorage record = SceneStorage::decoded(w.record());
+    EXPECT_TRUE(record.inspector);
+    EXPECT_TRUE(record.runLog);
+    EXPECT_EQ(record.storedRoute(), ContentRoute::set("b"));
+}
+
+TEST_F(ProjectWindowTest, AlertsShowWhileTheirFieldIsSetAndClosingOneClearsIt) {
+    ProjectWindow& w = make();
+    w.model().setSaveError("The disk is full.");
+    w.model().setRenameProblem("That name is taken.");
+    QMessageBox* alert = w.alert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), "Couldn't Save");
+    EXPECT_EQ(alert->informativeText(), "The disk is full.");
+    EXPECT_EQ(texts(alert), std::set<QString>{"OK"});
+    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+    button(alert, "OK")->click();
+    EXPECT_FALSE(w.model().saveError());
+    // The next waiting field shows once the first box has gone.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.alert() && w.alert()->text() == "Couldn't Rename"; }));
+    // Cleared elsewhere, the alert goes with it.
+    w.model().setRenameProblem(std::nullopt);
+    EXPECT_EQ(w.alert(), nullptr);
+
+}
+
+TEST_F(ProjectWindowTest, TheTitleIsTheFolderThenTheRouteAndItsEditState) {
+    ProjectWindow& w = make();
+    EXPECT_EQ(w.windowTitle(), name() + " \u2014 a");
+    edit();
+    EXPECT_EQ(w.windowTitle(), name() + " \u2014 a \u00b7 Edited");
+    w.model().setRoute(std::nullopt);
+    EXPECT_EQ(w.windowTitle(), name() + " \u2014 Edited");
+}
+
+TEST_F(ProjectWindowTest, ABrokenProjectShowsCantOpenAndTryAgainLoadsTheMendedOne) {
+    writeFile("project.json", "{ \"sets\": ");
+    ProjectWindow& w = make();
+    auto* content = w.findChild<QStackedWidget*>("projectContent");
+    ASSERT_EQ(content->currentWidget(), w.loadError());
+    EXPECT_EQ(w.loadError()->findChild<QLabel*>("emptyStateTitle")->text(), "Can't open " + name());
+    auto* description = w.loadError()->findChild<QLabel*>("emptyStateDescription");
+    EXPECT_FALSE(description->text().isEmpty());
+    EXPECT_TRUE(description->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_GE(w.loadError()->minimumWidth(), 728);
+
+    write(testing::sampleProject());
+    QTest::mouseClick(w.loadError()->findChild<QPushButton*>("emptyStateAction"), Qt::LeftButton);
+    EXPECT_EQ(content->currentWidget(), w.findChild<QWidget*>("columns"));
+    EXPECT_FALSE(w.store().loadError());
+}
+
+TEST_F(ProjectWindowTest, ARestoredWindowKeepsItsStateAndANewOneStartsFresh) {
+    defaults.set("SidebarHidden " + folder().string(), true);
+    SceneStorage stored;
+    stored.storeRoute(ContentRoute::flow("main"));
+    stored.storeExpanded({SidebarSection::states});
+    stored.inspector = false;
+    stored.runLog = true;
+    ProjectWindow& restored = make(stored.encoded());
+    EXPECT_EQ(restored.model().route(), ContentRoute::flow("main"));
+    EXPECT_FALSE(restored.model().inspectorShown());
+    EXPECT_TRUE(restored.model().runLogShown());
+    EXPECT_EQ(restored.expanded(), (std::set{SidebarSection::states, SidebarSection::flows}));
+    EXPECT_EQ(restored.model().sidebarVisibility(), SidebarVisibility::detailOnly);
+    EXPECT_FALSE(restored.sidebar()->isVisible());
+    delete window.data();
+
+    defaults.set("SidebarHidden " + folder().string(), false);
+    ProjectWindow& fresh = make();
+    EXPECT_EQ(fresh.model().route(), ContentRoute::set("a"));
+    EXPECT_TRUE(fresh.model().inspectorShown());
+    EXPECT_FALSE(fresh.model().runLogShown());
+    EXPECT_EQ(fresh.expanded(), SidebarSections::expandedByDefault());
+    EXPECT_TRUE(fresh.sidebar()->isVisible());
+    fresh.model().setSidebarVisibility(SidebarVisibility::detailOnly);
+    EXPECT_EQ(defaults.boolean("SidebarHidden " + folder().string()), true);
+    EXPECT_FALSE(fresh.sidebar()->isVisible());
+    // A stored route whose item is gone gives the first route.
+    delete window.data();
+    stored.storeRoute(ContentRoute::set("deleted"));
+    EXPECT_EQ(make(stored.encoded()).model().route(), ContentRoute::set("a"));
+}
+
+TEST_F(ProjectWindowTest, AWindowTakesTheRequestsQueuedForItsFolder) {
+    projects.show(folder(), ContentRoute::set("b"));
+    ProjectWindow& w = make();
+    EXPECT_EQ(w.model().route(), ContentRoute::set("b"));
+    EXPECT_EQ(projects.window(folder()), w.entry());
+    EXPECT_FALSE(projects.takeRoute(ProjectFolder::canonical(folder())));
+    ASSERT_EQ(recent.listed().size(), 1u);
+    EXPECT_EQ(recent.listed().front(), ProjectFolder::canonical(folder()));
+}
+
+}  // namespace
+}  // namespace veltrix::ui

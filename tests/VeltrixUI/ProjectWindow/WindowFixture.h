@@ -1,0 +1,52 @@
+#pragma once
+// A window model over a store of a test's own project folder, with the
+// store's undo on a fake clock and the window's undo manager.
+
+#include "VeltrixUI/ProjectStore/TemplateDocument.h"
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
+#include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
+
+#include <functional>
+#include <memory>
+
+namespace veltrix::ui::testing {
+
+class WindowFixture : public StoreFolder {
+protected:
+    WindowFixture() { reopen(); }
+
+    // A fresh store and model over the folder as it is now.
+    void reopen() {
+        model.reset();
+        store = open();
+        store->setUndoClock(time.clock(), time.mouse());
+        store->poseLibraryFolder = folder() / "library";
+        model = std::make_unique<ProjectWindowModel>(*store);
+        model->setUndoManager(&undo);
+    }
+    void writeTemplate(const std::string& name, const std::optional<std::string>& set) {
+        Template content;
+        content.sourceSet = set;
+        writeFile("templates/" + name + ".json", content.encoded().toStdString());
+    }
+    // The editor of a template of the store, its document loaded.
+    TemplateEditorModel& openEditor(const std::string& name) {
+        TemplateEditorModel& editor = model->templateModel(*store->templateNamed(name));
+        editor.load();
+        return editor;
+    }
+    void change(const std::function<void(Project&)>& body) {
+        Project p = *store->project();
+        body(p);
+        store->setProject(p);
+        time.advance(1);
+    }
+
+    FakeClock time;
+    UndoManager undo;
+    std::unique_ptr<ProjectStore> store;
+    std::unique_ptr<ProjectWindowModel> model;
+};
+
+}  // namespace veltrix::ui::testing

@@ -1,7 +1,7 @@
 // Applying the engine's reports to the cells, the counts, the phase and the
-// log. A batch takes each touched cell's state out of its box once, applies
-// every update to it in order and puts it back, telling the box's observers
-// once when anything changed. Previews are moved along, never copied or
+// log. A batch applies every update in order to its cell's state in place,
+// without a word, and then each box whose state changed tells its observers
+// once. Previews are moved along, never copied or
 // compared: a picture is new by identity.
 
 #include "VeltrixUI/RunControl/RunController.h"
@@ -10,40 +10,33 @@
 #include "VeltrixKit/Records/FreshnessChecker.h"
 #include "VeltrixKit/Records/OutOfDateReason.h"
 
-#include <QSignalBlocker>
-
 #include <algorithm>
-#include <deque>
+#include <vector>
 
 namespace veltrix::ui {
 
 struct RunController::Batch {
+    // A cell the batch touched, changed in place in its box; observers are
+    // told once, when the batch is done.
     struct Edit {
-        CellBox* box = nullptr;
-        CellState state{};
+        CellBox* box;
+        CellState& state;
         bool changed = false;
     };
 
-    // The cell's state for this batch, taken out of its box on first use.
     Edit& edit(CellBox& box) {
-        const auto [found, added] = index.try_emplace(&box, nullptr);
-        if (added) {
-            Edit& taken = edits.emplace_back();
-            taken.box = &box;
-            const QSignalBlocker quiet(box);
-            box.modify([&](CellState& state) { std::swap(taken.state, state); });
-            found->second = &taken;
-        }
-        return *found->second;
+        const auto [found, added] = index.try_emplace(&box, edits.size());
+        if (added) edits.push_back({&box, box.quietState()});
+        return edits[found->second];
     }
 
     // Reports come cell after cell, so the last cell's edit is kept at hand
     // and a report of the same cell needs no identifier or lookup.
     Edit& edit(RunController& controller, const Cell& cell) {
-        if (last && lastIsCell && cell.frame.name == lastCell.frame.name && cell.locale == lastCell.locale &&
+        if (last != none && lastIsCell && cell.frame.name == lastCell.frame.name && cell.locale == lastCell.locale &&
             cell.deviceKey == lastCell.deviceKey && cell.appearance == lastCell.appearance &&
             cell.setName == lastCell.setName)
-            return *last;
+            return edits[last];
         std::string id = cell.id();
         Edit& found = edit(controller.box(id));
         remember(found, std::move(id));
@@ -56,32 +49,22 @@ struct RunController::Batch {
         return found;
     }
     Edit& edit(RunController& controller, const std::string& id) {
-        if (last && id == lastID) return *last;
+        if (last != none && id == lastID) return edits[last];
         Edit& found = edit(controller.box(id));
         remember(found, id);
         lastIsCell = false;
         return found;
     }
     void remember(Edit& found, std::string id) {
-        last = &found;
+        last = std::size_t(&found - edits.data());
         lastID = std::move(id);
     }
 
-    // Puts every state back; with `tell`, the changed boxes notify once each.
-    void putBack(bool tell) {
-        for (Edit& edit : edits) {
-            {
-                const QSignalBlocker quiet(edit.box);
-                edit.box->modify([&](CellState& state) { std::swap(state, edit.state); });
-            }
-            if (tell && edit.changed) emit edit.box->stateChanged();
-        }
-        edits.clear();
-        index.clear();
-        last = nullptr;
+    // The changed boxes notify once each.
+    void tell() {
+        for (Edit& edit : edits)
+            if (edit.changed) emit edit.box->stateChanged();
     }
-
-    ~Batch() { putBack(false); }
 
     // Every update of a batch is applied at one moment, so the clock is read once.
     const QDateTime& now(const std::function<QDateTime()>& clock) {
@@ -90,9 +73,10 @@ struct RunController::Batch {
     }
 
     std::optional<QDateTime> time;
-    std::deque<Edit> edits;  // an edit stays where it is while the batch grows
-    std::unordered_map<CellBox*, Edit*> index;
-    Edit* last = nullptr;
+    static constexpr std::size_t none = std::size_t(-1);
+    std::vector<Edit> edits;
+    std::unordered_map<CellBox*, std::size_t> index;  // into `edits`
+    std::size_t last = none;
     std::string lastID;
     Cell lastCell;
     bool lastIsCell = false;
@@ -168,7 +152,7 @@ void RunController::applyBatch(RunUpdates& updates) {
         applyOne(*update, batch);
     }
     batch.word(live_.currentActivity);
-    batch.putBack(true);
+    batch.tell();
     updates.splice(updates.end(), batch.retired);
     if (batch.standingDue) updateStanding();
     publish(before);

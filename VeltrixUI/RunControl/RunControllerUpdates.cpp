@@ -120,6 +120,39 @@ struct RunController::Batch {
 
 namespace {
 
+// Always inlined: the compiler takes a function that only prefetches for one
+// without effects and drops its calls.
+#define VELTRIX_FETCH [[gnu::always_inline]] inline
+
+VELTRIX_FETCH void fetch(const void* address) { __builtin_prefetch(address); }
+
+VELTRIX_FETCH void fetchBytes(const void* start, std::size_t size) {
+    const char* bytes = static_cast<const char*>(start);
+    for (std::size_t at = 0; at < size; at += 64) fetch(bytes + at);
+    fetch(bytes + size - 1);
+}
+
+// Every update reads its front (a cell and the fields after it, or a log
+// line) and its end, where the variants keep their kinds and the event its time.
+VELTRIX_FETCH void fetchNode(const RunUpdate& update) {
+    fetchBytes(&update, sizeof(Cell) + 64);
+    fetchBytes(reinterpret_cast<const char*>(&update) + sizeof(RunUpdate) - 64, 64);
+}
+
+VELTRIX_FETCH void fetchPayload(const RunUpdate& update) {
+    if (const auto* log = std::get_if<RunUpdate::Log>(&update.value)) return fetch(log->line.data());
+    const auto* event = std::get_if<RunUpdate::Event>(&update.value);
+    if (!event) return;
+    if (const auto* step = event->event.as<RunEvent::FlowStepStarted>()) {
+        fetch(step->summary.data());
+    } else if (const auto* finished = event->event.as<RunEvent::CellFinished>()) {
+        fetchBytes(&finished->record, sizeof(CellRecord));  // moved whole into the cell
+        fetch(finished->record.id.data());
+    }
+}
+
+#undef VELTRIX_FETCH
+
 bool isPreparing(const CellState& state) {
     return state.running && std::holds_alternative<CellState::RunningPhase::Preparing>(state.running->value);
 }
@@ -137,18 +170,16 @@ void RunController::apply(RunUpdates updates) { applyBatch(updates); }
 void RunController::applyBatch(RunUpdates& updates) {
     const Live before = live_;
     Batch batch;
-    // The engine's thread wrote these updates on another core: fetching the
-    // front of the one after next while this one is applied hides most of
-    // the wait for its lines.
-    const auto prefetch = [](const Update& next) {
-        const char* bytes = reinterpret_cast<const char*>(&next);
-        for (std::size_t line = 0; line < 640; line += 64) __builtin_prefetch(bytes + line);
-        __builtin_prefetch(bytes + sizeof(Update) - 64);
-    };
-    auto ahead = updates.begin();
-    for (int i = 0; i < 2 && ahead != updates.end(); ++i) prefetch(*ahead++);
+    // The engine's thread wrote these updates on another core, and much has
+    // gone through the caches since: what applying an update reads is fetched
+    // while earlier ones are applied, first its node, then, once its kind can
+    // be read, what that kind reads out of line.
+    auto far = updates.begin(), near = updates.begin();
+    for (int i = 0; i < 4 && far != updates.end(); ++i) fetchNode(*far++);
+    for (int i = 0; i < 2 && near != updates.end(); ++i) fetchPayload(*near++);
     for (auto update = updates.begin(); update != updates.end(); ++update) {
-        if (ahead != updates.end()) prefetch(*ahead++);
+        if (far != updates.end()) fetchNode(*far++);
+        if (near != updates.end()) fetchPayload(*near++);
         applyOne(*update, batch);
     }
     batch.word(live_.currentActivity);
@@ -204,9 +235,19 @@ void RunController::applyEvent(RunEvent& event, const QDateTime& at, Batch& batc
             } else if constexpr (std::is_same_v<Report, RunEvent::FlowStepStarted>) {
                 batch.activity = {Batch::Activity::Kind::step, report.index + 1, report.count, &report.summary};
                 Batch::Edit& edit = batch.edit(*this, report.cell);
-                Running step{Running::Step{report.index, report.count, report.summary}};
-                edit.changed = edit.changed || edit.state.running != step;
-                edit.state.running = std::move(step);
+                // The step before is changed in place: its summary's room takes the new one.
+                Running::Step* step =
+                    edit.state.running ? std::get_if<Running::Step>(&edit.state.running->value) : nullptr;
+                if (!step) {
+                    edit.changed = true;
+                    edit.state.running = Running{Running::Step{report.index, report.count, report.summary}};
+                } else if (step->index != report.index || step->count != report.count ||
+                           step->summary != report.summary) {
+                    edit.changed = true;
+                    step->index = report.index;
+                    step->count = report.count;
+                    step->summary = report.summary;
+                }
             } else if constexpr (std::is_same_v<Report, RunEvent::Settling>) {
                 batch.activity = {Batch::Activity::Kind::settling, report.progress.stable, report.progress.target};
                 Batch::Edit& edit = batch.edit(*this, report.cell);
@@ -251,7 +292,11 @@ void RunController::cellFinished(CellRecord& record, Batch& batch) {
     old.outOfDate.clear();
     old.problems.clear();
     old.message.reset();
-    old.record = std::move(record);
+    // The record replaced goes back with the spent update, to be freed off this thread.
+    if (old.record)
+        std::swap(*old.record, record);
+    else
+        old.record = std::move(record);
     old.running.reset();
     old.landedAt = std::move(landedAt);
     batch.retire(old.landingFrame);

@@ -57,7 +57,13 @@ int RunController::engines() { return EngineRuns::count(); }
 
 CellBox& RunController::box(const std::string& cellID) {
     std::unique_ptr<CellBox>& found = boxes_[cellID];
-    if (!found) found = std::make_unique<CellBox>();
+    if (found) return *found;
+    found = std::make_unique<CellBox>();
+    // A new box, or a change no batch made, leaves the live counts behind.
+    liveCountsValid_ = false;
+    connect(found.get(), &CellBox::stateChanged, this, [this, made = found.get()] {
+        if (made != telling_) liveCountsValid_ = false;
+    });
     return *found;
 }
 

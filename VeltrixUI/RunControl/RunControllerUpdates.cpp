@@ -22,12 +22,20 @@ struct RunController::Batch {
         CellBox* box;
         CellState& state;
         bool changed = false;
+        bool counted = false;  // taken out of the controller's live counts, to go back in at the end
     };
 
-    Edit& edit(CellBox& box) {
+    // The cell's edit, made on first use.
+    Edit& take(RunController& controller, const std::string& id) {
+        CellBox& box = controller.box(id);
         const auto [found, added] = index.try_emplace(&box, edits.size());
-        if (added) edits.push_back({&box, box.quietState()});
-        return edits[found->second];
+        if (!added) return edits[found->second];
+        Edit& taken = edits.emplace_back(Edit{&box, box.quietState()});
+        if (controller.liveCountsValid_ && controller.isCounted(id)) {
+            controller.countOut(taken.state);
+            taken.counted = true;
+        }
+        return taken;
     }
 
     // Reports come cell after cell, so the last cell's edit is kept at hand
@@ -38,7 +46,7 @@ struct RunController::Batch {
             cell.setName == lastCell.setName)
             return edits[last];
         std::string id = cell.id();
-        Edit& found = edit(controller.box(id));
+        Edit& found = take(controller, id);
         remember(found, std::move(id));
         lastCell.setName = cell.setName;
         lastCell.frame.name = cell.frame.name;
@@ -50,7 +58,7 @@ struct RunController::Batch {
     }
     Edit& edit(RunController& controller, const std::string& id) {
         if (last != none && id == lastID) return edits[last];
-        Edit& found = edit(controller.box(id));
+        Edit& found = take(controller, id);
         remember(found, id);
         lastIsCell = false;
         return found;
@@ -60,10 +68,17 @@ struct RunController::Batch {
         lastID = std::move(id);
     }
 
-    // The changed boxes notify once each.
-    void tell() {
+    // The touched cells go back into the live counts, and the changed boxes
+    // notify once each.
+    void tell(RunController& controller) {
         for (Edit& edit : edits)
-            if (edit.changed) emit edit.box->stateChanged();
+            if (edit.counted && controller.liveCountsValid_) controller.countIn(edit.state);
+        for (Edit& edit : edits) {
+            if (!edit.changed) continue;
+            controller.telling_ = edit.box;
+            emit edit.box->stateChanged();
+        }
+        controller.telling_ = nullptr;
     }
 
     // Every update of a batch is applied at one moment, so the clock is read once.
@@ -183,9 +198,9 @@ void RunController::applyBatch(RunUpdates& updates) {
         applyOne(*update, batch);
     }
     batch.word(live_.currentActivity);
-    batch.tell();
+    batch.tell(*this);
     updates.splice(updates.end(), batch.retired);
-    if (batch.standingDue) updateStanding();
+    if (batch.standingDue) refreshStanding();
     publish(before);
     if (batch.logTouched) emit runLogChanged();
     if (batch.progressed) emit runChanged();

@@ -8,8 +8,11 @@
 
 #include <QSignalSpy>
 
+#include <functional>
+#include <iterator>
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace veltrix::testing {
 namespace {
@@ -224,6 +227,49 @@ TEST_F(RunControllerApply, ABatchEqualsItsUpdatesOneByOne) {
 
     single.cancel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !single.isRunning(); }, 10000));
+}
+
+// The counts a batch keeps up equal a recount of the boxes, also after a
+// change no batch made, a box made by a report, and signed-out and
+// out-of-date cells, which the standing lists.
+TEST_F(RunControllerApply, TheStandingAfterABatchEqualsARecount) {
+    const auto recount = [&] {
+        ui::RunStanding::Builder builder;
+        for (const auto& [id, box] : controller.boxes()) builder.add(id, box->state());
+        return builder.finish();
+    };
+    const auto ran = [&](const Cell& cell, CellRecord::Status status) {
+        return std::vector<Update>{eventAt(RunEvent::cellStarted(cell)), eventAt(RunEvent::flowStep(cell, 0, 1, "Launch")),
+                                   eventAt(RunEvent::cellFinished(recordOf(cell, status)))};
+    };
+    const Cell later = storeCell("later", "de-DE", "phone");
+    struct Step {
+        std::function<void()> outside;
+        std::vector<Update> batch;
+    };
+    std::vector<Step> steps;
+    steps.push_back({nullptr, ran(today, CellRecord::Status::captured)});
+    steps.push_back({[&] {
+                         controller.box(garden.id()).modify([](CellState& state) {
+                             state.outOfDate = {OutOfDateReason{OutOfDateReason::FlowChanged{"onboarding"}}};
+                         });
+                     },
+                     ran(tablet, CellRecord::Status::failed)});
+    steps.push_back({nullptr, ran(garden, CellRecord::Status::skipped)});
+    steps.push_back({nullptr, ran(later, CellRecord::Status::captured)});
+    steps.push_back({nullptr, ran(today, CellRecord::Status::unsettled)});
+    steps.push_back({nullptr, ran(garden, CellRecord::Status::captured)});
+
+    startHeldOpen({today, garden, tablet});
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].outside) steps[i].outside();
+        ui::RunUpdates batch(std::make_move_iterator(steps[i].batch.begin()),
+                             std::make_move_iterator(steps[i].batch.end()));
+        controller.applyBatch(batch);
+        EXPECT_EQ(controller.standing(), recount()) << "after batch " << i;
+    }
+    EXPECT_EQ(controller.standing().counts.total, 4);
+    EXPECT_EQ(controller.standing().counts.unsettled, 1);
 }
 
 }  // namespace

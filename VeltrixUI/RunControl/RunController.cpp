@@ -170,7 +170,12 @@ void RunController::runEngine(const std::string& set, const std::vector<Cell>& c
     capturedCount_ = 0;
     live_.targetCount = static_cast<int>(cells.size());
     targetIDs_.clear();
-    for (const Cell& cell : cells) targetIDs_.insert(cell.id());
+    targetBoxes_.clear();
+    for (const Cell& cell : cells) {
+        std::string id = cell.id();
+        targetBoxes_.insert(&box(id));
+        targetIDs_.insert(std::move(id));
+    }
     live_.currentCell.reset();
     live_.currentActivity.reset();
     startedAt_ = clock();

@@ -32,6 +32,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -305,6 +306,7 @@ private:
     int capturedCount_ = 0;
     QDateTime startedAt_;
     std::set<std::string> targetIDs_;
+    std::unordered_set<const CellBox*> targetBoxes_;  // the same cells, for a batch's quick look
     std::vector<DeviceSlot> claimed_;
     std::map<std::string, DeviceSlot> slots_;
     std::string set_;

@@ -330,7 +330,7 @@ void RunController::cellFinished(CellRecord& record, Batch& batch) {
         }
     }
 
-    if (targetIDs_.contains(kept.id)) {
+    if (targetBoxes_.contains(edit.box)) {
         live_.finishedCount = std::min(live_.finishedCount + 1, live_.targetCount);
         finishedIDs_.insert(kept.id);
         if (!lookers_.empty()) seenThisRun_.insert(kept.id);

@@ -187,15 +187,17 @@ void RunController::applyBatch(RunUpdates& updates) {
     Batch batch;
     // The engine's thread wrote these updates on another core, and much has
     // gone through the caches since: what applying an update reads is fetched
-    // while earlier ones are applied, first its node, then, once its kind can
-    // be read, what that kind reads out of line.
-    auto far = updates.begin(), near = updates.begin();
-    for (int i = 0; i < 4 && far != updates.end(); ++i) fetchNode(*far++);
+    // while earlier ones are applied, first its node, found through the
+    // update `lead` places before it (walking the list would wait for each
+    // node in turn), then, once its kind can be read, what that kind reads
+    // out of line.
+    auto first = updates.begin(), near = updates.begin();
+    for (std::size_t i = 0; i < RunInbox::lead && first != updates.end(); ++i) fetchNode(*first++);
     for (int i = 0; i < 2 && near != updates.end(); ++i) fetchPayload(*near++);
-    for (auto update = updates.begin(); update != updates.end(); ++update) {
-        if (far != updates.end()) fetchNode(*far++);
+    for (Update& update : updates) {
+        if (update.ahead) fetchNode(*update.ahead);
         if (near != updates.end()) fetchPayload(*near++);
-        applyOne(*update, batch);
+        applyOne(update, batch);
     }
     batch.word(live_.currentActivity);
     batch.tell(*this);

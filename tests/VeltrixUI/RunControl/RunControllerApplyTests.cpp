@@ -318,6 +318,32 @@ TEST(RunInbox, KeepsEachThreadsOrderAndReusesSpentNodes) {
     EXPECT_EQ(std::get<Update::Log>(again.front().value).line, "again");
 }
 
+// Each taken update names the one appended `lead` places after it, so a
+// drain can fetch ahead without walking the list; appends after a take touch
+// none of its updates, and a reused node forgets the one it named.
+TEST(RunInbox, EachUpdateNamesTheOneLeadPlacesLaterInTheSameTake) {
+    ui::RunInbox inbox;
+    const std::size_t lead = ui::RunInbox::lead;
+    const auto append = [&](std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) inbox.append(Update::log(std::to_string(i), {}));
+    };
+    const auto expectLead = [&](const ui::RunUpdates& taken) {
+        std::vector<const Update*> nodes;
+        for (const Update& update : taken) nodes.push_back(&update);
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            EXPECT_EQ(nodes[i]->ahead, i + lead < nodes.size() ? nodes[i + lead] : nullptr) << i;
+    };
+    append(lead + 5);
+    ui::RunUpdates first = inbox.takeAll();
+    expectLead(first);
+    append(lead + 5);
+    expectLead(first);
+    expectLead(inbox.takeAll());
+    inbox.recycle(std::move(first));
+    append(3);
+    expectLead(inbox.takeAll());
+}
+
 // A drain's spent updates may hold previews of a megabyte each: the main
 // thread hands them all back, and only the engine's appends free the spares
 // past the bound.

@@ -147,12 +147,8 @@ VELTRIX_FETCH void fetchBytes(const void* start, std::size_t size) {
     fetch(bytes + size - 1);
 }
 
-// Every update reads its front (a cell and the fields after it, or a log
-// line) and its end, where the variants keep their kinds and the event its time.
-VELTRIX_FETCH void fetchNode(const RunUpdate& update) {
-    fetchBytes(&update, sizeof(Cell) + 64);
-    fetchBytes(reinterpret_cast<const char*>(&update) + sizeof(RunUpdate) - 64, 64);
-}
+// An update is a few lines, most of which its application reads.
+VELTRIX_FETCH void fetchNode(const RunUpdate& update) { fetchBytes(&update, sizeof(RunUpdate)); }
 
 VELTRIX_FETCH void fetchPayload(const RunUpdate& update) {
     if (const auto* log = std::get_if<RunUpdate::Log>(&update.value)) return fetch(log->line.data());
@@ -161,8 +157,8 @@ VELTRIX_FETCH void fetchPayload(const RunUpdate& update) {
     if (const auto* step = event->event.as<RunEvent::FlowStepStarted>()) {
         fetch(step->summary.data());
     } else if (const auto* finished = event->event.as<RunEvent::CellFinished>()) {
-        fetchBytes(&finished->record, sizeof(CellRecord));  // moved whole into the cell
-        fetch(finished->record.id.data());
+        fetchBytes(&*finished->record, sizeof(CellRecord));  // moved whole into the cell
+        fetch(finished->record->id.data());
     }
 }
 
@@ -280,7 +276,7 @@ void RunController::applyEvent(RunEvent& event, const QDateTime& at, Batch& batc
                 edit.changed = edit.changed || edit.state.message != report.note;
                 edit.state.message = std::move(report.note);
             } else if constexpr (std::is_same_v<Report, RunEvent::CellFinished>) {
-                cellFinished(report.record, batch);
+                cellFinished(*report.record, batch);
             } else if constexpr (std::is_same_v<Report, RunEvent::CellAbandoned>) {
                 if (runLog_.isCapturing(report.cell.id())) {
                     runLog_.closeUnfinished();

@@ -4,6 +4,7 @@
 
 #include "VeltrixKit/Capture/FailureReason.h"
 #include "VeltrixKit/Capture/SettleProgress.h"
+#include "VeltrixKit/Core/OutOfLine.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Records/CellRecord.h"
 #include "VeltrixKit/Simulator/Simctl.h"
@@ -47,7 +48,10 @@ struct RunEvent {
         bool operator==(const Progress&) const = default;
     };
     struct CellFinished {
-        CellRecord record;  // the cell is the record's id
+        // The cell is the record's id. Out of line: the record is larger than
+        // every other case together, and each event, and each update queued
+        // for the application, would be sized for it.
+        OutOfLine<CellRecord> record;
         bool operator==(const CellFinished&) const = default;
     };
     struct CellAbandoned {
@@ -73,7 +77,9 @@ struct RunEvent {
         return {Settling{std::move(cell), std::move(progress)}};
     }
     static RunEvent progress(Cell cell, std::string note) { return {Progress{std::move(cell), std::move(note)}}; }
-    static RunEvent cellFinished(CellRecord record) { return {CellFinished{std::move(record)}}; }
+    static RunEvent cellFinished(CellRecord record) {
+        return {CellFinished{OutOfLine<CellRecord>(std::move(record))}};
+    }
     static RunEvent cellAbandoned(Cell cell) { return {CellAbandoned{std::move(cell)}}; }
 
     template <class Case>

@@ -10,33 +10,33 @@ bool recordCaptured(const CellState& state) {
 }
 }  // namespace
 
-void CaptureCounts::add(const CellState& state) {
-    ++total;
+void CaptureCounts::add(const CellState& state, int by) {
+    total += by;
     switch (state.result) {
     case S::queued:
-        ++queued;
-        if (recordCaptured(state)) ++captured;
+        queued += by;
+        if (recordCaptured(state)) captured += by;
         break;
     case S::running:
-        ++running;
-        if (recordCaptured(state)) ++captured;
+        running += by;
+        if (recordCaptured(state)) captured += by;
         break;
     case S::captured:
     case S::outOfDate:
-    case S::needsReview: ++captured; break;
-    case S::unsettled: ++unsettled; break;
-    case S::failed: ++failed; break;
-    case S::signedOut: ++signedOut; break;
+    case S::needsReview: captured += by; break;
+    case S::unsettled: unsettled += by; break;
+    case S::failed: failed += by; break;
+    case S::signedOut: signedOut += by; break;
     case S::none: break;
     }
-    if (state.result == S::outOfDate || !state.outOfDate.empty()) ++outOfDate;
-    if (!state.problems.empty()) ++needsReview;
+    if (state.result == S::outOfDate || !state.outOfDate.empty()) outOfDate += by;
+    if (!state.problems.empty()) needsReview += by;
     switch (state.status()) {
     case S::unsettled:
     case S::failed:
     case S::signedOut:
     case S::outOfDate:
-    case S::needsReview: ++exceptions; break;
+    case S::needsReview: exceptions += by; break;
     default: break;
     }
     switch (state.result) {
@@ -45,7 +45,7 @@ void CaptureCounts::add(const CellState& state) {
     case S::failed:
     case S::signedOut:
     case S::outOfDate:
-    case S::needsReview: ++finished; break;
+    case S::needsReview: finished += by; break;
     default: break;
     }
 }

@@ -30,7 +30,8 @@ struct CaptureCounts {
         return counts;
     }
 
-    void add(const CellState& state);
+    // With `by` -1, takes out what adding the state put in.
+    void add(const CellState& state, int by = 1);
 
     // "3 of 10".
     std::string capturedOfTotal() const;

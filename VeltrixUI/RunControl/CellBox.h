@@ -25,6 +25,9 @@ public:
         std::forward<Change>(change)(state_);
         emit stateChanged();
     }
+    // For a batch of changes that tells observers itself, once, when it is
+    // done: the state to change in place, telling no one.
+    CellState& quietState() { return state_; }
 
 signals:
     void stateChanged();

@@ -57,7 +57,13 @@ int RunController::engines() { return EngineRuns::count(); }
 
 CellBox& RunController::box(const std::string& cellID) {
     std::unique_ptr<CellBox>& found = boxes_[cellID];
-    if (!found) found = std::make_unique<CellBox>();
+    if (found) return *found;
+    found = std::make_unique<CellBox>();
+    // A new box, or a change no batch made, leaves the live counts behind.
+    liveCountsValid_ = false;
+    connect(found.get(), &CellBox::stateChanged, this, [this, made = found.get()] {
+        if (made != telling_) liveCountsValid_ = false;
+    });
     return *found;
 }
 
@@ -164,7 +170,12 @@ void RunController::runEngine(const std::string& set, const std::vector<Cell>& c
     capturedCount_ = 0;
     live_.targetCount = static_cast<int>(cells.size());
     targetIDs_.clear();
-    for (const Cell& cell : cells) targetIDs_.insert(cell.id());
+    targetBoxes_.clear();
+    for (const Cell& cell : cells) {
+        std::string id = cell.id();
+        targetBoxes_.insert(&box(id));
+        targetIDs_.insert(std::move(id));
+    }
     live_.currentCell.reset();
     live_.currentActivity.reset();
     startedAt_ = clock();

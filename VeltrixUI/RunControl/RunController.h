@@ -32,6 +32,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -267,7 +268,13 @@ private:
         ProjectBundle bundle;
         PendingRenames renames;
     };
+    // Recounts every counted box.
     void updateStanding();
+    // After a batch: the live counts, or a recount when they cannot stand for one.
+    void refreshStanding();
+    bool isCounted(const std::string& cellID) const { return !matrix_ || matrix_->contains(cellID); }
+    void countOut(const CellState& state);
+    void countIn(const CellState& state);
     void noteUnreviewed();
     // With `tell`, a change is told to run attention.
     bool pruneUnreviewed(bool tell = true);
@@ -299,6 +306,7 @@ private:
     int capturedCount_ = 0;
     QDateTime startedAt_;
     std::set<std::string> targetIDs_;
+    std::unordered_set<const CellBox*> targetBoxes_;  // the same cells, for a batch's quick look
     std::vector<DeviceSlot> claimed_;
     std::map<std::string, DeviceSlot> slots_;
     std::string set_;
@@ -319,6 +327,15 @@ private:
     std::set<QUuid> lookers_;
     std::optional<HeldLoad> heldLoad_;
     Standing standing_;
+    // What a recount would give for the counts now: set by each recount and
+    // kept up by the batches, which take a touched cell out and put it back
+    // in. Invalid from any other change to a box until the next recount.
+    CaptureCounts liveCounts_;
+    bool liveCountsValid_ = false;
+    // A batch touched a signed-out or out-of-date cell: the standing's lists
+    // need a recount too.
+    bool standingListsStale_ = false;
+    const CellBox* telling_ = nullptr;  // the box a batch tells of its change now
     std::set<std::string> unreviewed_;
 
     // Post-run check

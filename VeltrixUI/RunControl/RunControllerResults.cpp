@@ -20,6 +20,11 @@ namespace veltrix::ui {
 
 namespace {
 
+// Cells the standing lists beside its counts.
+bool isListed(const CellState& state) {
+    return state.result == CellState::Status::signedOut || !state.outOfDate.empty();
+}
+
 constexpr const char* replacedByNextRun = "They'll be replaced by the next run.";
 
 // Seconds from 1970 to 1 January 2001, the reference date of the tree key.
@@ -112,8 +117,29 @@ void RunController::refreshOutOfDate(const std::string& set, const Project& proj
 void RunController::updateStanding() {
     Standing::Builder builder;
     for (const auto& [id, cellBox] : boxes_)
-        if (!matrix_ || matrix_->contains(id)) builder.add(id, cellBox->state());
-    assign(this, standing_, builder.finish(), &RunController::standingChanged);
+        if (isCounted(id)) builder.add(id, cellBox->state());
+    Standing standing = builder.finish();
+    liveCounts_ = standing.counts;
+    liveCountsValid_ = true;
+    standingListsStale_ = false;
+    assign(this, standing_, std::move(standing), &RunController::standingChanged);
+}
+
+void RunController::refreshStanding() {
+    if (!liveCountsValid_ || standingListsStale_) return updateStanding();
+    if (standing_.counts == liveCounts_) return;
+    standing_.counts = liveCounts_;
+    emit standingChanged();
+}
+
+void RunController::countOut(const CellState& state) {
+    liveCounts_.add(state, -1);
+    if (isListed(state)) standingListsStale_ = true;
+}
+
+void RunController::countIn(const CellState& state) {
+    liveCounts_.add(state);
+    if (isListed(state)) standingListsStale_ = true;
 }
 
 const CellState& RunController::state(const Cell& cell) { return box(cell.id()).state(); }

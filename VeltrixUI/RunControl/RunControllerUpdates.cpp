@@ -1,7 +1,7 @@
 // Applying the engine's reports to the cells, the counts, the phase and the
-// log. A batch takes each touched cell's state out of its box once, applies
-// every update to it in order and puts it back, telling the box's observers
-// once when anything changed. Previews are moved along, never copied or
+// log. A batch applies every update in order to its cell's state in place,
+// without a word, and then each box whose state changed tells its observers
+// once. Previews are moved along, never copied or
 // compared: a picture is new by identity.
 
 #include "VeltrixUI/RunControl/RunController.h"
@@ -10,42 +10,43 @@
 #include "VeltrixKit/Records/FreshnessChecker.h"
 #include "VeltrixKit/Records/OutOfDateReason.h"
 
-#include <QSignalBlocker>
-
 #include <algorithm>
-#include <deque>
+#include <vector>
 
 namespace veltrix::ui {
 
 struct RunController::Batch {
+    // A cell the batch touched, changed in place in its box; observers are
+    // told once, when the batch is done.
     struct Edit {
-        CellBox* box = nullptr;
-        CellState state{};
+        CellBox* box;
+        CellState& state;
         bool changed = false;
+        bool counted = false;  // taken out of the controller's live counts, to go back in at the end
     };
 
-    // The cell's state for this batch, taken out of its box on first use.
-    Edit& edit(CellBox& box) {
-        const auto [found, added] = index.try_emplace(&box, nullptr);
-        if (added) {
-            Edit& taken = edits.emplace_back();
-            taken.box = &box;
-            const QSignalBlocker quiet(box);
-            box.modify([&](CellState& state) { std::swap(taken.state, state); });
-            found->second = &taken;
+    // The cell's edit, made on first use.
+    Edit& take(RunController& controller, const std::string& id) {
+        CellBox& box = controller.box(id);
+        const auto [found, added] = index.try_emplace(&box, edits.size());
+        if (!added) return edits[found->second];
+        Edit& taken = edits.emplace_back(Edit{&box, box.quietState()});
+        if (controller.liveCountsValid_ && controller.isCounted(id)) {
+            controller.countOut(taken.state);
+            taken.counted = true;
         }
-        return *found->second;
+        return taken;
     }
 
     // Reports come cell after cell, so the last cell's edit is kept at hand
     // and a report of the same cell needs no identifier or lookup.
     Edit& edit(RunController& controller, const Cell& cell) {
-        if (last && lastIsCell && cell.frame.name == lastCell.frame.name && cell.locale == lastCell.locale &&
+        if (last != none && lastIsCell && cell.frame.name == lastCell.frame.name && cell.locale == lastCell.locale &&
             cell.deviceKey == lastCell.deviceKey && cell.appearance == lastCell.appearance &&
             cell.setName == lastCell.setName)
-            return *last;
+            return edits[last];
         std::string id = cell.id();
-        Edit& found = edit(controller.box(id));
+        Edit& found = take(controller, id);
         remember(found, std::move(id));
         lastCell.setName = cell.setName;
         lastCell.frame.name = cell.frame.name;
@@ -56,32 +57,29 @@ struct RunController::Batch {
         return found;
     }
     Edit& edit(RunController& controller, const std::string& id) {
-        if (last && id == lastID) return *last;
-        Edit& found = edit(controller.box(id));
+        if (last != none && id == lastID) return edits[last];
+        Edit& found = take(controller, id);
         remember(found, id);
         lastIsCell = false;
         return found;
     }
     void remember(Edit& found, std::string id) {
-        last = &found;
+        last = std::size_t(&found - edits.data());
         lastID = std::move(id);
     }
 
-    // Puts every state back; with `tell`, the changed boxes notify once each.
-    void putBack(bool tell) {
+    // The touched cells go back into the live counts, and the changed boxes
+    // notify once each.
+    void tell(RunController& controller) {
+        for (Edit& edit : edits)
+            if (edit.counted && controller.liveCountsValid_) controller.countIn(edit.state);
         for (Edit& edit : edits) {
-            {
-                const QSignalBlocker quiet(edit.box);
-                edit.box->modify([&](CellState& state) { std::swap(state, edit.state); });
-            }
-            if (tell && edit.changed) emit edit.box->stateChanged();
+            if (!edit.changed) continue;
+            controller.telling_ = edit.box;
+            emit edit.box->stateChanged();
         }
-        edits.clear();
-        index.clear();
-        last = nullptr;
+        controller.telling_ = nullptr;
     }
-
-    ~Batch() { putBack(false); }
 
     // Every update of a batch is applied at one moment, so the clock is read once.
     const QDateTime& now(const std::function<QDateTime()>& clock) {
@@ -90,9 +88,10 @@ struct RunController::Batch {
     }
 
     std::optional<QDateTime> time;
-    std::deque<Edit> edits;  // an edit stays where it is while the batch grows
-    std::unordered_map<CellBox*, Edit*> index;
-    Edit* last = nullptr;
+    static constexpr std::size_t none = std::size_t(-1);
+    std::vector<Edit> edits;
+    std::unordered_map<CellBox*, std::size_t> index;  // into `edits`
+    std::size_t last = none;
     std::string lastID;
     Cell lastCell;
     bool lastIsCell = false;
@@ -136,6 +135,35 @@ struct RunController::Batch {
 
 namespace {
 
+// Always inlined: the compiler takes a function that only prefetches for one
+// without effects and drops its calls.
+#define VELTRIX_FETCH [[gnu::always_inline]] inline
+
+VELTRIX_FETCH void fetch(const void* address) { __builtin_prefetch(address); }
+
+VELTRIX_FETCH void fetchBytes(const void* start, std::size_t size) {
+    const char* bytes = static_cast<const char*>(start);
+    for (std::size_t at = 0; at < size; at += 64) fetch(bytes + at);
+    fetch(bytes + size - 1);
+}
+
+// An update is a few lines, most of which its application reads.
+VELTRIX_FETCH void fetchNode(const RunUpdate& update) { fetchBytes(&update, sizeof(RunUpdate)); }
+
+VELTRIX_FETCH void fetchPayload(const RunUpdate& update) {
+    if (const auto* log = std::get_if<RunUpdate::Log>(&update.value)) return fetch(log->line.data());
+    const auto* event = std::get_if<RunUpdate::Event>(&update.value);
+    if (!event) return;
+    if (const auto* step = event->event.as<RunEvent::FlowStepStarted>()) {
+        fetch(step->summary.data());
+    } else if (const auto* finished = event->event.as<RunEvent::CellFinished>()) {
+        fetchBytes(&*finished->record, sizeof(CellRecord));  // moved whole into the cell
+        fetch(finished->record->id.data());
+    }
+}
+
+#undef VELTRIX_FETCH
+
 bool isPreparing(const CellState& state) {
     return state.running && std::holds_alternative<CellState::RunningPhase::Preparing>(state.running->value);
 }
@@ -153,24 +181,24 @@ void RunController::apply(RunUpdates updates) { applyBatch(updates); }
 void RunController::applyBatch(RunUpdates& updates) {
     const Live before = live_;
     Batch batch;
-    // The engine's thread wrote these updates on another core: fetching the
-    // front of the one after next while this one is applied hides most of
-    // the wait for its lines.
-    const auto prefetch = [](const Update& next) {
-        const char* bytes = reinterpret_cast<const char*>(&next);
-        for (std::size_t line = 0; line < 640; line += 64) __builtin_prefetch(bytes + line);
-        __builtin_prefetch(bytes + sizeof(Update) - 64);
-    };
-    auto ahead = updates.begin();
-    for (int i = 0; i < 2 && ahead != updates.end(); ++i) prefetch(*ahead++);
-    for (auto update = updates.begin(); update != updates.end(); ++update) {
-        if (ahead != updates.end()) prefetch(*ahead++);
-        applyOne(*update, batch);
+    // The engine's thread wrote these updates on another core, and much has
+    // gone through the caches since: what applying an update reads is fetched
+    // while earlier ones are applied, first its node, found through the
+    // update `lead` places before it (walking the list would wait for each
+    // node in turn), then, once its kind can be read, what that kind reads
+    // out of line.
+    auto first = updates.begin(), near = updates.begin();
+    for (std::size_t i = 0; i < RunInbox::lead && first != updates.end(); ++i) fetchNode(*first++);
+    for (int i = 0; i < 2 && near != updates.end(); ++i) fetchPayload(*near++);
+    for (Update& update : updates) {
+        if (update.ahead) fetchNode(*update.ahead);
+        if (near != updates.end()) fetchPayload(*near++);
+        applyOne(update, batch);
     }
     batch.word(live_.currentActivity);
-    batch.putBack(true);
+    batch.tell(*this);
     updates.splice(updates.end(), batch.retired);
-    if (batch.standingDue) updateStanding();
+    if (batch.standingDue) refreshStanding();
     publish(before);
     if (batch.logTouched) emit runLogChanged();
     if (batch.progressed) emit runChanged();
@@ -220,9 +248,19 @@ void RunController::applyEvent(RunEvent& event, const QDateTime& at, Batch& batc
             } else if constexpr (std::is_same_v<Report, RunEvent::FlowStepStarted>) {
                 batch.activity = {Batch::Activity::Kind::step, report.index + 1, report.count, &report.summary};
                 Batch::Edit& edit = batch.edit(*this, report.cell);
-                Running step{Running::Step{report.index, report.count, report.summary}};
-                edit.changed = edit.changed || edit.state.running != step;
-                edit.state.running = std::move(step);
+                // The step before is changed in place: its summary's room takes the new one.
+                Running::Step* step =
+                    edit.state.running ? std::get_if<Running::Step>(&edit.state.running->value) : nullptr;
+                if (!step) {
+                    edit.changed = true;
+                    edit.state.running = Running{Running::Step{report.index, report.count, report.summary}};
+                } else if (step->index != report.index || step->count != report.count ||
+                           step->summary != report.summary) {
+                    edit.changed = true;
+                    step->index = report.index;
+                    step->count = report.count;
+                    step->summary = report.summary;
+                }
             } else if constexpr (std::is_same_v<Report, RunEvent::Settling>) {
                 batch.activity = {Batch::Activity::Kind::settling, report.progress.stable, report.progress.target};
                 Batch::Edit& edit = batch.edit(*this, report.cell);
@@ -238,7 +276,7 @@ void RunController::applyEvent(RunEvent& event, const QDateTime& at, Batch& batc
                 edit.changed = edit.changed || edit.state.message != report.note;
                 edit.state.message = std::move(report.note);
             } else if constexpr (std::is_same_v<Report, RunEvent::CellFinished>) {
-                cellFinished(report.record, batch);
+                cellFinished(*report.record, batch);
             } else if constexpr (std::is_same_v<Report, RunEvent::CellAbandoned>) {
                 if (runLog_.isCapturing(report.cell.id())) {
                     runLog_.closeUnfinished();
@@ -267,7 +305,11 @@ void RunController::cellFinished(CellRecord& record, Batch& batch) {
     old.outOfDate.clear();
     old.problems.clear();
     old.message.reset();
-    old.record = std::move(record);
+    // The record replaced goes back with the spent update, to be freed off this thread.
+    if (old.record)
+        std::swap(*old.record, record);
+    else
+        old.record = std::move(record);
     old.running.reset();
     old.landedAt = std::move(landedAt);
     batch.retire(old.landingFrame);
@@ -286,7 +328,7 @@ void RunController::cellFinished(CellRecord& record, Batch& batch) {
         }
     }
 
-    if (targetIDs_.contains(kept.id)) {
+    if (targetBoxes_.contains(edit.box)) {
         live_.finishedCount = std::min(live_.finishedCount + 1, live_.targetCount);
         finishedIDs_.insert(kept.id);
         if (!lookers_.empty()) seenThisRun_.insert(kept.id);

@@ -233,8 +233,9 @@ void RunLog::problem(std::string text, const QDateTime& at) {
 
 void RunLog::started(const Cell& cell, const QDateTime& at) {
     const std::int64_t key = drawID();
-    groups_[key] = Group{cell.id(), titleOf(cell.frame.name, cell.locale, cell.deviceKey, cell.appearance), at};
-    latest_[cell.id()] = key;
+    std::string id = cell.id();
+    latest_[id] = key;
+    groups_[key] = Group{std::move(id), titleOf(cell.frame.name, cell.locale, cell.deviceKey, cell.appearance), at};
     slots_.push_back({std::variant<Line, std::int64_t>(std::in_place_type<std::int64_t>, key)});
     open_ = key;
     ++lineCount_;

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 
+#include <array>
 #include <cstddef>
 #include <list>
 #include <mutex>
@@ -32,6 +33,10 @@ struct RunUpdate {
         QDateTime at;
     };
     std::variant<Event, Log, Failed> value;
+    // Set by the inbox: the update appended `BasicRunInbox::lead` places
+    // later and taken with this one, so a drain can fetch it from memory in
+    // time without walking the list to it.
+    const RunUpdate* ahead = nullptr;
 
     static RunUpdate event(RunEvent event, QDateTime at) { return {Event{std::move(event), std::move(at)}}; }
     static RunUpdate log(std::string line, QDateTime at) { return {Log{std::move(line), std::move(at)}}; }
@@ -49,6 +54,7 @@ template <class Mutex = std::mutex>
 class BasicRunInbox {
 public:
     static constexpr std::size_t maxSpare = 16384;
+    static constexpr std::size_t lead = 8;
 
     void append(RunUpdate update) {
         RunUpdates node, excess;
@@ -63,13 +69,19 @@ public:
             node.push_back(std::move(update));
         else
             node.front() = std::move(update);
+        RunUpdate* added = &node.front();
         std::lock_guard lock(mutex_);
         updates_.splice(updates_.end(), node);
+        RunUpdate*& earlier = recent_[appended_ % lead];
+        if (appended_ >= lead) earlier->ahead = added;
+        earlier = added;
+        ++appended_;
     }
     RunUpdates takeAll() {
         RunUpdates taken;
         std::lock_guard lock(mutex_);
         taken.swap(updates_);
+        appended_ = 0;  // taken updates are the drain's alone
         return taken;
     }
     // Every spent update becomes a spare, whatever the bound: freeing them
@@ -88,6 +100,8 @@ private:
     Mutex mutex_;
     RunUpdates updates_;
     RunUpdates spare_;
+    std::array<RunUpdate*, lead> recent_{};  // the last appended, by count
+    std::size_t appended_ = 0;               // since the last take
 };
 
 using RunInbox = BasicRunInbox<>;

@@ -8,8 +8,11 @@
 
 #include <QSignalSpy>
 
+#include <functional>
+#include <iterator>
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace veltrix::testing {
 namespace {
@@ -226,6 +229,49 @@ TEST_F(RunControllerApply, ABatchEqualsItsUpdatesOneByOne) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !single.isRunning(); }, 10000));
 }
 
+// The counts a batch keeps up equal a recount of the boxes, also after a
+// change no batch made, a box made by a report, and signed-out and
+// out-of-date cells, which the standing lists.
+TEST_F(RunControllerApply, TheStandingAfterABatchEqualsARecount) {
+    const auto recount = [&] {
+        ui::RunStanding::Builder builder;
+        for (const auto& [id, box] : controller.boxes()) builder.add(id, box->state());
+        return builder.finish();
+    };
+    const auto ran = [&](const Cell& cell, CellRecord::Status status) {
+        return std::vector<Update>{eventAt(RunEvent::cellStarted(cell)), eventAt(RunEvent::flowStep(cell, 0, 1, "Launch")),
+                                   eventAt(RunEvent::cellFinished(recordOf(cell, status)))};
+    };
+    const Cell later = storeCell("later", "de-DE", "phone");
+    struct Step {
+        std::function<void()> outside;
+        std::vector<Update> batch;
+    };
+    std::vector<Step> steps;
+    steps.push_back({nullptr, ran(today, CellRecord::Status::captured)});
+    steps.push_back({[&] {
+                         controller.box(garden.id()).modify([](CellState& state) {
+                             state.outOfDate = {OutOfDateReason{OutOfDateReason::FlowChanged{"onboarding"}}};
+                         });
+                     },
+                     ran(tablet, CellRecord::Status::failed)});
+    steps.push_back({nullptr, ran(garden, CellRecord::Status::skipped)});
+    steps.push_back({nullptr, ran(later, CellRecord::Status::captured)});
+    steps.push_back({nullptr, ran(today, CellRecord::Status::unsettled)});
+    steps.push_back({nullptr, ran(garden, CellRecord::Status::captured)});
+
+    startHeldOpen({today, garden, tablet});
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].outside) steps[i].outside();
+        ui::RunUpdates batch(std::make_move_iterator(steps[i].batch.begin()),
+                             std::make_move_iterator(steps[i].batch.end()));
+        controller.applyBatch(batch);
+        EXPECT_EQ(controller.standing(), recount()) << "after batch " << i;
+    }
+    EXPECT_EQ(controller.standing().counts.total, 4);
+    EXPECT_EQ(controller.standing().counts.unsettled, 1);
+}
+
 }  // namespace
 }  // namespace veltrix::testing
 
@@ -270,6 +316,32 @@ TEST(RunInbox, KeepsEachThreadsOrderAndReusesSpentNodes) {
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(&again.front(), node);
     EXPECT_EQ(std::get<Update::Log>(again.front().value).line, "again");
+}
+
+// Each taken update names the one appended `lead` places after it, so a
+// drain can fetch ahead without walking the list; appends after a take touch
+// none of its updates, and a reused node forgets the one it named.
+TEST(RunInbox, EachUpdateNamesTheOneLeadPlacesLaterInTheSameTake) {
+    ui::RunInbox inbox;
+    const std::size_t lead = ui::RunInbox::lead;
+    const auto append = [&](std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) inbox.append(Update::log(std::to_string(i), {}));
+    };
+    const auto expectLead = [&](const ui::RunUpdates& taken) {
+        std::vector<const Update*> nodes;
+        for (const Update& update : taken) nodes.push_back(&update);
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            EXPECT_EQ(nodes[i]->ahead, i + lead < nodes.size() ? nodes[i + lead] : nullptr) << i;
+    };
+    append(lead + 5);
+    ui::RunUpdates first = inbox.takeAll();
+    expectLead(first);
+    append(lead + 5);
+    expectLead(first);
+    expectLead(inbox.takeAll());
+    inbox.recycle(std::move(first));
+    append(3);
+    expectLead(inbox.takeAll());
 }
 
 // A drain's spent updates may hold previews of a megabyte each: the main

@@ -74,7 +74,7 @@ void CaptureGridCoordinator::update(CaptureGrid value) {
     std::vector<double> aspects;
     aspects.reserve(variants_.size());
     for (size_t column = 0; column < variants_.size(); ++column)
-        aspects.push_back(columnAspect(variants_[column], cellsOfColumn[column], grid));
+        aspects.push_back(columnAspect(variants_[column], cellsOfColumn[column], ids, grid));
 
     std::set<int> starts;
     MatrixLayout::Groups ranges;
@@ -126,30 +126,33 @@ void CaptureGridCoordinator::setVisible(const QRectF& visible) {
 }
 
 double CaptureGridCoordinator::columnAspect(const Variant& variant, const std::vector<int>& cellIndexes,
-                                            const CaptureGrid& grid) {
+                                            const std::vector<std::string>& ids, const CaptureGrid& grid) {
     if (const auto size = grid.expectedSizes.find(variant.device);
         size != grid.expectedSizes.end() && size->second.height >= 1) {
         if (const auto aspect = usable(double(size->second.width) / double(size->second.height))) return *aspect;
     }
-    return recordedAspect(cellIndexes, grid).value_or(GridMetrics::unknownAspect);
+    return recordedAspect(cellIndexes, ids, grid).value_or(GridMetrics::unknownAspect);
 }
 
 std::optional<double> CaptureGridCoordinator::recordedAspect(const Variant& variant, const CaptureGrid& grid) {
     std::vector<int> cellIndexes;
+    std::vector<std::string> ids;
     for (int i = 0; i < int(grid.cells.size()); ++i) {
+        ids.push_back(grid.cells[size_t(i)].id());
         if (Variant::of(grid.cells[size_t(i)]) == variant) cellIndexes.push_back(i);
     }
-    return recordedAspect(cellIndexes, grid);
+    return recordedAspect(cellIndexes, ids, grid);
 }
 
 std::optional<double> CaptureGridCoordinator::recordedAspect(const std::vector<int>& cellIndexes,
+                                                             const std::vector<std::string>& ids,
                                                              const CaptureGrid& grid) {
     if (!grid.model || cellIndexes.empty()) return std::nullopt;
     ProjectStore& store = grid.model->store();
     RunController& run = store.runController(grid.setName);
     std::vector<const CellRecord*> records;
     for (int index : cellIndexes) {
-        const auto& record = run.box(grid.cells[size_t(index)].id()).state().record;
+        const auto& record = run.box(ids[size_t(index)]).state().record;
         if (record) records.push_back(&*record);
     }
     // A damaged record (a height of 0, a negative width) tells no aspect.

@@ -117,8 +117,11 @@ signals:
     void focusRequested();
 
 private:
-    std::optional<double> recordedAspect(const std::vector<int>& cellIndexes, const CaptureGrid& grid);
-    double columnAspect(const Variant& variant, const std::vector<int>& cellIndexes, const CaptureGrid& grid);
+    // Over those of the grid's cells; `ids` are the ids of all its cells.
+    std::optional<double> recordedAspect(const std::vector<int>& cellIndexes, const std::vector<std::string>& ids,
+                                         const CaptureGrid& grid);
+    double columnAspect(const Variant& variant, const std::vector<int>& cellIndexes,
+                        const std::vector<std::string>& ids, const CaptureGrid& grid);
     void installCallbacks(ProjectWindowModel& model);
     void rebuildTable(const std::vector<std::string>& ids);
     void zoom(double height, std::optional<QPointF> anchor);

@@ -392,5 +392,47 @@ TEST_F(GridCoordination, HeadersCarryTheirColumnDeviceAndFrame) {
     EXPECT_FALSE(coordinator.columnHeader(0)->showsAppearance);
 }
 
+TEST_F(GridCoordination, TheSetScreensValueIsTheRoutedSetWithTheWindowsHeightSelectionAndReveal) {
+    change([](Project& p) { p.devices["tablet"].expectedSize = PixelSize{2064, 2752}; });
+    CaptureGrid grid = value();
+    EXPECT_EQ(grid.model, model.get());
+    EXPECT_EQ(grid.setName, "a");
+    ASSERT_EQ(grid.frames.size(), 2u);
+    EXPECT_EQ(grid.frames[1].name, "list");
+    EXPECT_EQ(grid.cells, model->cells());
+    EXPECT_EQ(grid.expectedSizes, (std::map<std::string, PixelSize>{{"tablet", {2064, 2752}}}));
+    EXPECT_EQ(grid.tileHeight, 260);
+    EXPECT_TRUE(grid.selection.empty());
+    EXPECT_FALSE(grid.reveal);
+
+    model->setTileHeight({{"a", 333}, {"b", 140}});
+    model->reveal("a", list);
+    grid = value();
+    EXPECT_EQ(grid.tileHeight, 333);
+    EXPECT_EQ(grid.selection, std::set<std::string>{list});
+    ASSERT_TRUE(grid.reveal);
+    EXPECT_EQ(grid.reveal->cell, list);
+
+    model->setRoute(ContentRoute::templateNamed("listing"));
+    EXPECT_FALSE(CaptureGrid::of(*model));
+}
+
+TEST_F(GridCoordination, APicturesHeaderIsReadAgainOnlyWhenTheFileChanges) {
+    ImageHeaderSizes sizes;
+    const auto file = outputRoot() / "shot.png";
+    picture(file, 400, 800);
+    const auto then = std::filesystem::last_write_time(file);
+    EXPECT_EQ(sizes.size(file), QSize(400, 800));
+    picture(file, 500, 600);
+    std::filesystem::last_write_time(file, then);
+    EXPECT_EQ(sizes.size(file), QSize(400, 800));  // the same time: the kept size
+    std::filesystem::last_write_time(file, then + std::chrono::seconds(5));
+    EXPECT_EQ(sizes.size(file), QSize(500, 600));
+    std::filesystem::remove(file);
+    EXPECT_FALSE(sizes.size(file));
+    std::filesystem::create_directories(outputRoot() / "folder.png");
+    EXPECT_FALSE(sizes.size(outputRoot() / "folder.png"));
+}
+
 }  // namespace
 }  // namespace veltrix::ui::testing

@@ -343,7 +343,23 @@ void CaptureGridCoordinator::openSelection() {
     if (!cells.empty()) grid_->model->openViewer(cells.front());
 }
 
+void CaptureGridCoordinator::captureAgain(const Cell& cell) {
+    if (!grid_ || !grid_->model) return;
+    ProjectWindowModel& model = *grid_->model;
+    if (!model.canRun()) return;
+    const auto& route = model.route();
+    if (route && route->kind == ContentRoute::Kind::set) model.store().beginRun(route->name, {cell});
+}
+
 // ---- Headers
+
+int CaptureGridCoordinator::group(int column) const {
+    for (int g = 0; g < int(groups_.size()); ++g) {
+        const auto [first, last] = groups_[size_t(g)].columns;
+        if (first <= column && column <= last) return g;
+    }
+    return -1;
+}
 
 std::optional<VariantHeader> CaptureGridCoordinator::columnHeader(int column) const {
     if (column < 0 || column >= columnCount()) return std::nullopt;

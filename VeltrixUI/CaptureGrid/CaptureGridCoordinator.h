@@ -92,12 +92,16 @@ public:
     void pinch(double magnification, QPointF at, PinchPhase phase);
     void open(TilePath path);
     void openSelection();
+    // A tile's Capture Again: a run of that one cell of the routed set, when the window lets a run start.
+    void captureAgain(const Cell& cell);
 
     // ---- Headers; none for an index outside the columns, groups or frames
     std::optional<VariantHeader> columnHeader(int column) const;
     std::optional<DeviceHeader> deviceHeader(int group) const;
     std::optional<RowHeader> rowHeader(int row) const;
 
+    // The device group a column stands in; -1 outside the columns.
+    int group(int column) const;
     // Consecutive columns of one device form a group.
     static std::vector<DeviceGroup> deviceGroups(const std::vector<Variant>& variants);
     // Width ÷ height of the variant's first recorded capture, else of the

@@ -3,8 +3,10 @@
 #include "VeltrixUI/RunControl/RunController.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -432,6 +434,47 @@ TEST_F(GridCoordination, APicturesHeaderIsReadAgainOnlyWhenTheFileChanges) {
     EXPECT_FALSE(sizes.size(file));
     std::filesystem::create_directories(outputRoot() / "folder.png");
     EXPECT_FALSE(sizes.size(outputRoot() / "folder.png"));
+}
+
+TEST_F(GridCoordination, CaptureAgainRunsTheOneCellOfTheRoutedSetWhenTheWindowLetsIt) {
+    show();
+    runner->hold();
+    const Cell cell = *coordinator.cell(list);
+    coordinator.captureAgain(cell);
+    EXPECT_TRUE(store->isActiveRun("a"));
+    store->stopAllRuns();
+    model->setRoute(ContentRoute::templateNamed("listing"));
+    coordinator.captureAgain(cell);
+    EXPECT_FALSE(store->isAnyRunActive());
+    runner->release();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+}
+
+TEST_F(GridCoordination, AColumnBelongsToItsDevicesGroup) {
+    arrange({"en-US", "de-DE"}, {"phone", "tablet"}, {"home"});
+    show();
+    EXPECT_EQ(coordinator.group(0), 0);
+    EXPECT_EQ(coordinator.group(1), 0);
+    EXPECT_EQ(coordinator.group(3), 1);
+    EXPECT_EQ(coordinator.group(4), -1);
+    EXPECT_EQ(coordinator.group(-1), -1);
+}
+
+TEST_F(GridCoordination, AGoneWindowModelLeavesEveryOperationWithNothingToDo) {
+    show();
+    coordinator.setVisible({0, 0, 300, 200});
+    const auto fit = model->fitColumns;
+    model.reset();
+    coordinator.fitColumns();
+    coordinator.pinch(0.5, {10, 10}, Phase::ended);
+    coordinator.select({Hit::Kind::row, 0}, false);
+    coordinator.openSelection();
+    EXPECT_FALSE(coordinator.deviceHeader(0));
+    EXPECT_EQ(coordinator.layout().tileHeight(), 390);
+    coordinator.update(coordinator.grid().value());
+    EXPECT_EQ(coordinator.columnCount(), 1);
+    fit();
 }
 
 }  // namespace

@@ -332,6 +332,11 @@ void CaptureGridCoordinator::pinch(double magnification, QPointF at, PinchPhase 
     }
 }
 
+void CaptureGridCoordinator::pinchOnce(double magnification, QPointF at) {
+    pinch(magnification, at, PinchPhase::began);
+    pinch(0, at, PinchPhase::ended);
+}
+
 void CaptureGridCoordinator::open(TilePath path) {
     const Cell* cell = cellAt(path);
     if (cell && grid_->model) grid_->model->openViewer(*cell);

@@ -90,6 +90,8 @@ public:
     void fitColumns();
     // `at` in content coordinates; each event scales the height the last one left.
     void pinch(double magnification, QPointF at, PinchPhase phase);
+    // One whole pinch, as a Ctrl+wheel notch makes (±0.1).
+    void pinchOnce(double magnification, QPointF at);
     void open(TilePath path);
     void openSelection();
     // A tile's Capture Again: a run of that one cell of the routed set, when the window lets a run start.

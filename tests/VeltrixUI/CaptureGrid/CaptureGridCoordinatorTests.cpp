@@ -256,6 +256,22 @@ TEST_F(GridCoordination, APinchZoomsTheLayoutAndStoresTheHeightOnceAtTheEnd) {
     EXPECT_EQ(model->tileHeight().at("a"), 120);
 }
 
+TEST_F(GridCoordination, AWheelNotchIsOneWholePinchAboutThePointer) {
+    show();
+    coordinator.setVisible({0, 0, 100, 100});
+    QSignalSpy stored(model.get(), &ProjectWindowModel::tileHeightChanged);
+    QSignalSpy scrolls(&coordinator, &Coordinator::scrollRequested);
+    coordinator.pinchOnce(0.1, {60, 90});
+    EXPECT_EQ(model->tileHeight().at("a"), 286);
+    EXPECT_EQ(stored.count(), 1);
+    ASSERT_EQ(scrolls.count(), 1);
+    // 90 × (298 × 2 + 86) ÷ (272 × 2 + 86) − 90
+    EXPECT_NEAR(scrolls.takeFirst().at(0).toPointF().y(), 90.0 * 682 / 630 - 90, 1e-9);
+    coordinator.pinchOnce(-0.1, {60, 90});
+    EXPECT_NEAR(model->tileHeight().at("a"), 257.4, 1e-9);
+    EXPECT_FALSE(coordinator.isPinching());
+}
+
 TEST_F(GridCoordination, FittingTheColumnsStoresTheFittingHeightWithin120And480) {
     show();
     struct Case {

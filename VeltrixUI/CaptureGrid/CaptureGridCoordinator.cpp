@@ -248,10 +248,13 @@ void CaptureGridCoordinator::applySelection(const std::set<std::string>& cellIDs
 
 void CaptureGridCoordinator::syncSelection(const std::set<TilePath>& paths) {
     if (applyingSelection_ || !grid_ || !grid_->model) return;
-    selected_ = paths;
+    selected_.clear();
     std::set<std::string> ids;
     for (const TilePath& path : paths) {
-        if (const Cell* cell = cellAt(path)) ids.insert(cell->id());
+        if (const Cell* cell = cellAt(path)) {
+            selected_.insert(path);
+            ids.insert(cell->id());
+        }
     }
     auto selection = grid_->model->selection();
     selection[grid_->setName] = std::move(ids);

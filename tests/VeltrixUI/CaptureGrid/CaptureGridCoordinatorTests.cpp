@@ -363,8 +363,9 @@ TEST_F(GridCoordination, TheWindowsSelectionReachesTheViewWithoutComingBack) {
     EXPECT_EQ(coordinator.selectedPaths(), (std::set<MatrixLayout::TilePath>{{1, 0}}));
     EXPECT_EQ(written.count(), 0);
 
-    coordinator.syncSelection({{0, 0}, {1, 0}});
+    coordinator.syncSelection({{0, 0}, {1, 0}, {1, 1}, {2, 0}});  // two slots without a cell
     EXPECT_EQ(model->selection().at("a"), (std::set<std::string>{home, list}));
+    EXPECT_EQ(coordinator.selectedPaths(), (std::set<MatrixLayout::TilePath>{{0, 0}, {1, 0}}));
 }
 
 TEST_F(GridCoordination, OpeningTakesTheTileOrTheFirstSelectedCapture) {

@@ -14,11 +14,23 @@ double GridMetrics::columnsWidth() const {
     return width;
 }
 
+bool GridMetrics::isUsableAspect(double aspect) { return std::isfinite(aspect) && aspect > 0; }
+
 std::pair<double, double> GridMetrics::columnFrame(int column) const {
     const double left = std::max(0.0, (available - (columnsWidth() + rowHeaderWidth + trailingMargin)) * 0.5);
     double x = left + rowHeaderWidth;
     for (int i = 0; i < column; ++i) x += tileHeight * aspects[size_t(i)] + gapBefore(i + 1);
     return {x, tileHeight * aspects[size_t(column)]};
+}
+
+void GridMetrics::columnFrames(std::vector<std::pair<double, double>>& frames) const {
+    frames.clear();
+    const double left = std::max(0.0, (available - (columnsWidth() + rowHeaderWidth + trailingMargin)) * 0.5);
+    double x = left + rowHeaderWidth;
+    for (int i = 0; i < int(aspects.size()); ++i) {
+        if (i > 0) x += tileHeight * aspects[size_t(i - 1)] + gapBefore(i);
+        frames.emplace_back(x, tileHeight * aspects[size_t(i)]);
+    }
 }
 
 bool GridMetrics::deviceNameWraps() const {

@@ -21,6 +21,12 @@ struct GridMetrics {
     static constexpr double firstRowY = 76;
     static constexpr double contentExtra = 86;
     static constexpr double nameRoom = 26;
+    // The aspect of a column whose captures tell none.
+    static constexpr double unknownAspect = 0.46;
+
+    // A usable aspect is a positive finite number; anything else (a damaged
+    // record's height of 0 gives infinity) is none.
+    static bool isUsableAspect(double aspect);
 
     // Half-open, first ..< last.
     struct RowRange {
@@ -41,6 +47,8 @@ struct GridMetrics {
     double columnsWidth() const;
     // x and width in content coordinates; `column` lies in 0 ..< aspects.size().
     std::pair<double, double> columnFrame(int column) const;
+    // Every column's frame in one walk, the same values as `columnFrame`.
+    void columnFrames(std::vector<std::pair<double, double>>& frames) const;
     bool deviceNameWraps() const;
     RowRange rowsIn(const QRectF& rect) const;
     // Ascending; a column that only touches the rectangle's edge is left out.

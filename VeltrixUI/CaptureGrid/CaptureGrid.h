@@ -1,0 +1,36 @@
+#pragma once
+// What the set screen hands the capture grid on every change: the window's
+// model, the set with its frames and cells, the expected screen sizes, the
+// tile height, the selection and the reveal request not yet carried out.
+
+#include "VeltrixKit/Project/CaptureMatrix.h"
+#include "VeltrixKit/Project/PixelSize.h"
+#include "VeltrixUI/ProjectWindow/WindowRouting.h"
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace veltrix::ui {
+
+class ProjectWindowModel;
+
+struct CaptureGrid {
+    static constexpr double standardTileHeight = 260;
+
+    ProjectWindowModel* model = nullptr;
+    std::string setName;
+    std::vector<Frame> frames;  // one row each, in set order
+    std::vector<Cell> cells;    // in matrix order
+    std::map<std::string, PixelSize> expectedSizes;  // per device slot that declares one
+    double tileHeight = standardTileHeight;
+    std::set<std::string> selection;  // cell ids
+    std::optional<RevealRequest> reveal;
+
+    // The routed set's grid as the set screen builds it; none without a routed set.
+    static std::optional<CaptureGrid> of(ProjectWindowModel& model);
+};
+
+}  // namespace veltrix::ui

@@ -1,0 +1,396 @@
+#include "VeltrixUI/CaptureGrid/CaptureGridCoordinator.h"
+
+#include "VeltrixUI/RunControl/RunController.h"
+#include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
+
+#include <QImage>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+namespace veltrix::ui::testing {
+namespace {
+
+using Coordinator = CaptureGridCoordinator;
+using Hit = MatrixLayout::HeaderHit;
+using Phase = Coordinator::PinchPhase;
+
+class GridCoordination : public WindowFixture {
+protected:
+    GridCoordination() {
+        arrange({"en-US"}, {"phone"}, {"home", "list"});
+        coordinator.attach(&view);
+    }
+
+    // Set a with these locales, devices and frames (flow main), light only.
+    void arrange(std::vector<std::string> locales, std::vector<std::string> devices, std::vector<std::string> frames,
+                 std::vector<Appearance> appearances = {Appearance::light}) {
+        change([&](Project& p) {
+            p.devices["tablet"].simulator = "iPad";
+            CaptureSet& set = p.sets["a"];
+            set.locales = locales;
+            set.devices = devices;
+            set.appearances = appearances;
+            set.frames.clear();
+            for (const auto& name : frames) set.frames.push_back(frame(name));
+        });
+        model->setRoute(ContentRoute::set("a"));
+    }
+    CaptureGrid value() { return *CaptureGrid::of(*model); }
+    void show() { coordinator.update(value()); }
+
+    std::filesystem::path outputRoot() { return store->bundle()->outputRoot(); }
+    CellBox& box(const std::string& cellID) { return store->runController("a").box(cellID); }
+    void land(const std::string& cellID, int width, int height) {
+        CellState state;
+        state.result = CellState::Status::captured;
+        CellRecord record;
+        record.outputs.push_back({std::string(CellRecord::Output::screenshotKind), "x.png", width, height});
+        state.record = record;
+        box(cellID).setState(state);
+    }
+    void fail(const std::string& cellID, const std::string& screenshot) {
+        CellState state;
+        state.result = CellState::Status::failed;
+        CellRecord record;
+        record.failureScreenshot = screenshot;
+        state.record = record;
+        box(cellID).setState(state);
+    }
+    void picture(const std::filesystem::path& file, int width, int height) {
+        std::filesystem::create_directories(file.parent_path());
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
+    }
+
+    const std::string home = "a/en-US/phone/light/home";
+    const std::string list = "a/en-US/phone/light/list";
+    QObject view;
+    Coordinator coordinator;
+};
+
+TEST_F(GridCoordination, AnUpdateBeforeAViewOnlyKeepsItsValue) {
+    Coordinator alone;
+    alone.update(value());
+    ASSERT_TRUE(alone.grid());
+    EXPECT_EQ(alone.grid()->setName, "a");
+    EXPECT_EQ(alone.columnCount(), 0);
+    EXPECT_TRUE(alone.appliedStructure().empty());
+    EXPECT_FALSE(model->fitColumns);
+}
+
+TEST_F(GridCoordination, RowsAreFramesColumnsVariantsAndDevicesGroupTheirColumns) {
+    arrange({"en-US", "de-DE"}, {"phone", "tablet"}, {"home", "list"});
+    QSignalSpy structure(&coordinator, &Coordinator::structureChanged);
+    show();
+    EXPECT_EQ(structure.count(), 1);
+    EXPECT_EQ(coordinator.rowCount(), 2);
+    ASSERT_EQ(coordinator.columnCount(), 4);
+    EXPECT_EQ(coordinator.groups(), (std::vector<Coordinator::DeviceGroup>{{"phone", {0, 1}}, {"tablet", {2, 3}}}));
+    EXPECT_EQ(coordinator.layout().deviceStarts(), std::set<int>{2});
+    EXPECT_EQ(coordinator.layout().rows(), 2);
+    EXPECT_EQ(coordinator.layout().groups(), (MatrixLayout::Groups{{0, 1}, {2, 3}}));
+    ASSERT_TRUE(coordinator.cellAt({1, 3}));
+    EXPECT_EQ(coordinator.cellAt({1, 3})->id(), "a/de-DE/tablet/light/list");
+    EXPECT_EQ(coordinator.path("a/de-DE/tablet/light/list"), (MatrixLayout::TilePath{1, 3}));
+    EXPECT_FALSE(coordinator.cellAt({2, 0}));
+    EXPECT_FALSE(coordinator.path("a/fr-FR/phone/light/home"));
+
+    arrange({"en-US"}, {"phone"}, {"home"});
+    show();
+    EXPECT_TRUE(coordinator.layout().deviceStarts().empty());
+    EXPECT_EQ(coordinator.groups(), (std::vector<Coordinator::DeviceGroup>{{"phone", {0, 0}}}));
+}
+
+TEST_F(GridCoordination, AColumnsAspectComesFromTheExpectedSizeARecordOrAFailureScreenshot) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        double aspect;
+    };
+    const auto expected = [this](int width, int height) {
+        change([&](Project& p) { p.devices["phone"].expectedSize = PixelSize{width, height}; });
+    };
+    const auto outside = [this] { return outputRoot().parent_path() / "canary.png"; };
+    const Case cases[] = {
+        {"nothing known", [] {}, 0.46},
+        {"the expected size", [&] { expected(600, 800); }, 0.75},
+        {"the expected size wins over a record", [&] {
+             expected(600, 800);
+             land(home, 500, 1000);
+         }, 0.75},
+        {"an expected height of 0 gives way to the record", [&] {
+             expected(600, 0);
+             land(home, 500, 1000);
+         }, 0.5},
+        {"a record", [&] { land(list, 500, 1000); }, 0.5},
+        {"a record with a height of 0", [&] { land(home, 500, 0); }, 0.46},
+        {"a record with a width of 0", [&] { land(home, 0, 1000); }, 0.46},
+        {"a damaged record gives way to the next", [&] {
+             land(home, 500, 0);
+             land(list, 500, 1000);
+         }, 0.5},
+        {"a failure screenshot",
+         [&] {
+             picture(outputRoot() / "_failures/a.png", 400, 800);
+             fail(home, "_failures/a.png");
+         }, 0.5},
+        {"an unreadable failure screenshot stops the search",
+         [&] {
+             std::filesystem::create_directories(outputRoot());
+             std::ofstream(outputRoot() / "broken.png") << "not a picture";
+             picture(outputRoot() / "good.png", 400, 800);
+             fail(home, "broken.png");
+             fail(list, "good.png");
+         },
+         0.46},
+        {"a failure screenshot outside the output folder",
+         [&] {
+             picture(outside(), 400, 800);
+             std::filesystem::create_directories(outputRoot());
+             fail(home, "../canary.png");
+         }, 0.46},
+        {"an absolute failure screenshot",
+         [&] {
+             picture(outside(), 400, 800);
+             fail(home, outside().string());
+         }, 0.46},
+        {"a failure screenshot through a symbolic link",
+         [&] {
+             picture(outside(), 400, 800);
+             std::filesystem::create_directories(outputRoot());
+             std::filesystem::create_symlink(outputRoot().parent_path(), outputRoot() / "out");
+             fail(home, "out/canary.png");
+         },
+         0.46},
+    };
+    for (const Case& c : cases) {
+        reopen();
+        model->setRoute(ContentRoute::set("a"));
+        c.arrange();
+        Coordinator fresh;
+        fresh.attach(&view);
+        fresh.update(value());
+        ASSERT_EQ(fresh.layout().aspects().size(), 1u) << c.what;
+        EXPECT_EQ(fresh.layout().aspects()[0], c.aspect) << c.what;
+        EXPECT_TRUE(std::isfinite(fresh.layout().contentSize().width())) << c.what;
+        std::error_code ignored;
+        std::filesystem::remove_all(outputRoot(), ignored);
+        std::filesystem::remove(outside(), ignored);
+    }
+}
+
+TEST_F(GridCoordination, TheStructureKeyIsFramesCellsAndAspectsAndOnlyItsChangeRebuilds) {
+    show();
+    EXPECT_EQ(coordinator.appliedStructure(), (std::vector<std::string>{"home", "list", home, list, "0.46"}));
+    QSignalSpy structure(&coordinator, &Coordinator::structureChanged);
+    QSignalSpy layout(&coordinator, &Coordinator::layoutChanged);
+    show();
+    EXPECT_EQ(structure.count(), 0);
+    EXPECT_EQ(layout.count(), 0);
+
+    land(list, 500, 1000);
+    show();
+    EXPECT_EQ(structure.count(), 1);
+    EXPECT_GE(layout.count(), 1);
+    EXPECT_EQ(coordinator.appliedStructure().back(), "0.5");
+    land(list, 1206, 2622);
+    show();
+    EXPECT_EQ(coordinator.appliedStructure().back(), "0.459954233409611");
+}
+
+TEST_F(GridCoordination, EachSetKeepsItsScrollOriginConstrainedToTheContent) {
+    change([](Project& p) { p.sets["b"].frames = {frame("home")}; });
+    show();
+    coordinator.setVisible({0, 0, 200, 200});
+    coordinator.setVisible({100, 300, 200, 200});
+    QSignalSpy scrolls(&coordinator, &Coordinator::scrollRequested);
+
+    model->setRoute(ContentRoute::set("b"));
+    show();
+    EXPECT_EQ(coordinator.shownSet(), "b");
+    EXPECT_EQ(coordinator.scrollOrigins().at("a"), QPointF(100, 300));
+    ASSERT_EQ(scrolls.count(), 1);
+    EXPECT_EQ(scrolls.takeFirst().at(0).toPointF(), QPointF(0, 0));
+
+    // Back at smaller tiles: 2 rows of 132 and 86 leave 150 to scroll; 209.2 wide leave 9.2.
+    model->setTileHeight({{"a", 120}});
+    model->setRoute(ContentRoute::set("a"));
+    show();
+    ASSERT_FALSE(scrolls.isEmpty());
+    const QPointF origin = scrolls.takeLast().at(0).toPointF();
+    EXPECT_NEAR(origin.x(), 9.2, 1e-9);
+    EXPECT_EQ(origin.y(), 150);
+    EXPECT_EQ(coordinator.layout().visible().topLeft(), origin);
+}
+
+TEST_F(GridCoordination, APinchZoomsTheLayoutAndStoresTheHeightOnceAtTheEnd) {
+    for (Phase end : {Phase::ended, Phase::cancelled}) {
+        model->setTileHeight({});
+        show();
+        coordinator.setVisible({0, 0, 400, 300});
+        ASSERT_EQ(coordinator.layout().tileHeight(), 260);
+        QSignalSpy stored(model.get(), &ProjectWindowModel::tileHeightChanged);
+        coordinator.pinch(0.5, {100, 100}, Phase::began);
+        EXPECT_EQ(coordinator.layout().tileHeight(), 390);
+        EXPECT_TRUE(coordinator.isPinching());
+        show();  // an update during the gesture leaves the height alone
+        EXPECT_EQ(coordinator.layout().tileHeight(), 390);
+        coordinator.pinch(0.5, {100, 100}, Phase::changed);
+        EXPECT_EQ(coordinator.layout().tileHeight(), 480);
+        EXPECT_EQ(stored.count(), 0);
+        coordinator.pinch(0, {100, 100}, end);
+        EXPECT_FALSE(coordinator.isPinching());
+        EXPECT_EQ(stored.count(), 1);
+        EXPECT_EQ(model->tileHeight().at("a"), 480);
+    }
+    coordinator.pinch(-0.9, {100, 100}, Phase::began);
+    EXPECT_EQ(coordinator.layout().tileHeight(), 120);
+    coordinator.pinch(std::nan(""), {100, 100}, Phase::ended);
+    EXPECT_EQ(model->tileHeight().at("a"), 120);
+}
+
+TEST_F(GridCoordination, FittingTheColumnsStoresTheFittingHeightWithin120And480) {
+    show();
+    struct Case {
+        double width;  // one column of 0.46: fitting = (width − 154) ÷ 0.46
+        double stored;
+    };
+    const Case cases[] = {{154 + 0.46 * 90, 120}, {154 + 0.46 * 300, 300}, {154 + 0.46 * 700, 480}};
+    for (const Case& c : cases) {
+        coordinator.setVisible({0, 0, c.width, 600});
+        model->zoomToFit();
+        EXPECT_NEAR(model->tileHeight().at("a"), c.stored, 1e-9) << c.width;
+        show();
+        EXPECT_NEAR(coordinator.layout().tileHeight(), c.stored, 1e-9);
+    }
+}
+
+TEST_F(GridCoordination, ARevealIsTakenOnceAndScrollsWhenTheViewHasASize) {
+    model->reveal("a", list);
+    QSignalSpy scrolls(&coordinator, &Coordinator::scrollRequested);
+    const CaptureGrid offered = value();
+    ASSERT_TRUE(offered.reveal);
+    coordinator.update(offered);
+    EXPECT_EQ(model->revealDone(), offered.reveal->id);
+    EXPECT_FALSE(model->pendingReveal());
+    EXPECT_EQ(coordinator.pendingReveal(), list);
+    EXPECT_EQ(scrolls.count(), 0);
+
+    coordinator.setVisible({0, 0, 0, 0});
+    EXPECT_EQ(scrolls.count(), 0);
+    coordinator.setVisible({0, 0, 300, 200});
+    ASSERT_EQ(scrolls.count(), 1);
+    EXPECT_FALSE(coordinator.pendingReveal());
+    // Row 1's tile centred below the band: 348 + 130 − 64 − 68, within the 430 there is to scroll.
+    EXPECT_EQ(scrolls.takeFirst().at(0).toPointF().y(), 346);
+
+    coordinator.update(offered);
+    coordinator.setVisible({0, 10, 300, 200});
+    EXPECT_EQ(scrolls.count(), 0);
+
+    // A request for a capture the grid does not show stays pending.
+    CaptureGrid unknown = value();
+    unknown.reveal = RevealRequest::fresh("a/fr-FR/phone/light/home");
+    coordinator.update(unknown);
+    EXPECT_EQ(coordinator.pendingReveal(), "a/fr-FR/phone/light/home");
+}
+
+TEST_F(GridCoordination, HeaderClicksSelectARowAColumnOrADeviceAndControlAdds) {
+    arrange({"en-US", "de-DE", "fr-FR"}, {"phone", "tablet"}, {"home", "list", "detail"});
+    show();
+    QSignalSpy focus(&coordinator, &Coordinator::focusRequested);
+    const auto selected = [this] { return model->selection().at("a"); };
+    coordinator.select({Hit::Kind::column, 2}, false);
+    EXPECT_EQ(selected(), (std::set<std::string>{"a/fr-FR/phone/light/home", "a/fr-FR/phone/light/list",
+                                                 "a/fr-FR/phone/light/detail"}));
+    EXPECT_EQ(coordinator.selectedPaths().size(), 3u);
+    coordinator.select({Hit::Kind::column, 0}, true);
+    EXPECT_EQ(selected().size(), 6u);
+    coordinator.select({Hit::Kind::row, 1}, false);
+    EXPECT_EQ(selected().size(), 6u);
+    EXPECT_TRUE(selected().contains("a/de-DE/tablet/light/list"));
+    coordinator.select({Hit::Kind::device, 1}, false);
+    EXPECT_EQ(selected().size(), 9u);
+    EXPECT_TRUE(selected().contains("a/en-US/tablet/light/detail"));
+    coordinator.select({Hit::Kind::device, 2}, false);
+    EXPECT_TRUE(selected().empty());
+    EXPECT_EQ(focus.count(), 5);
+
+    // The next update brings the same selection back and finds nothing to do.
+    coordinator.select({Hit::Kind::column, 2}, false);
+    QSignalSpy shown(&coordinator, &Coordinator::selectionChanged);
+    show();
+    EXPECT_EQ(shown.count(), 0);
+}
+
+TEST_F(GridCoordination, TheWindowsSelectionReachesTheViewWithoutComingBack) {
+    show();
+    QSignalSpy shown(&coordinator, &Coordinator::selectionChanged);
+    QSignalSpy written(model.get(), &ProjectWindowModel::selectionChanged);
+    bool applying = false;
+    QObject::connect(&coordinator, &Coordinator::selectionChanged, [&] {
+        applying = coordinator.isApplyingSelection();
+        coordinator.syncSelection(coordinator.selectedPaths());  // the view's echo
+    });
+    model->setSelection({{"a", {list, "a/gone"}}});
+    written.clear();
+    show();
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_TRUE(applying);
+    EXPECT_EQ(coordinator.selectedPaths(), (std::set<MatrixLayout::TilePath>{{1, 0}}));
+    EXPECT_EQ(written.count(), 0);
+
+    coordinator.syncSelection({{0, 0}, {1, 0}});
+    EXPECT_EQ(model->selection().at("a"), (std::set<std::string>{home, list}));
+}
+
+TEST_F(GridCoordination, OpeningTakesTheTileOrTheFirstSelectedCapture) {
+    show();
+    coordinator.openSelection();
+    EXPECT_TRUE(model->path().empty());
+    coordinator.open({5, 5});
+    EXPECT_TRUE(model->path().empty());
+}
+
+TEST_F(GridCoordination, HeadersCarryTheirColumnDeviceAndFrame) {
+    arrange({"en-US"}, {"phone", "tablet"}, {"home", "list"}, {Appearance::light, Appearance::dark});
+    change([](Project& p) { p.devices["tablet"].expectedSize = PixelSize{2064, 2752}; });
+    model->setRoute(ContentRoute::set("a"));
+    show();
+    ASSERT_EQ(coordinator.columnCount(), 4);
+    const auto column = coordinator.columnHeader(1);
+    ASSERT_TRUE(column);
+    EXPECT_EQ(column->variant, (Variant{"en-US", "phone", Appearance::dark}));
+    EXPECT_TRUE(column->showsAppearance);
+    EXPECT_FALSE(coordinator.columnHeader(4));
+
+    box("a/en-US/tablet/light/home").modify([](CellState& state) { state.result = CellState::Status::queued; });
+    const auto tablet = coordinator.deviceHeader(1);
+    ASSERT_TRUE(tablet);
+    EXPECT_EQ(tablet->device, "tablet");
+    EXPECT_EQ(tablet->glyph, "ipad");
+    EXPECT_EQ(tablet->simulator, "iPad");
+    EXPECT_EQ(tablet->counts.total, 4);
+    EXPECT_EQ(tablet->statusText(), "Waiting");
+    EXPECT_EQ(coordinator.deviceHeader(0)->glyph, "iphone.gen3");
+    EXPECT_EQ(coordinator.deviceHeader(0)->simulator, "iPhone");
+    EXPECT_FALSE(coordinator.deviceHeader(2));
+
+    const auto row = coordinator.rowHeader(1);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->number(), "02");
+    EXPECT_EQ(row->flowLine(), "flow: main");
+    EXPECT_FALSE(coordinator.rowHeader(2));
+
+    arrange({"en-US"}, {"phone"}, {"home"});
+    show();
+    EXPECT_FALSE(coordinator.columnHeader(0)->showsAppearance);
+}
+
+}  // namespace
+}  // namespace veltrix::ui::testing

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <sys/stat.h>
 #include <mutex>
 
 namespace veltrix::ui::testing {
@@ -41,6 +42,21 @@ TEST(TilePixels, PixelBuffersAreImagesOverTheirOwnBytes) {
     EXPECT_EQ(canvas.pixel(3, 3), qRgb(0x40, 0x40, 0x40));
     EXPECT_FALSE(imageOf(PixelBuffer{0, 10, std::vector<std::uint8_t>(400)}));
     EXPECT_FALSE(imageOf(PixelBuffer{-1, -1, {}}));
+}
+
+TEST(ThumbnailDecode, OnlyRegularFilesAreRead) {
+    QTemporaryDir dir;
+    const QString picture = dir.filePath("01-home.png");
+    QImage image(300, 600, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(picture, "PNG"));
+    EXPECT_EQ(ThumbnailCache::decode(picture, 400).size(), QSize(200, 400));
+    ASSERT_TRUE(QFile::link(picture, dir.filePath("link.png")));
+    EXPECT_TRUE(ThumbnailCache::decode(dir.filePath("link.png"), 400).isNull());
+    // A FIFO with no writer would hold a pool thread for ever.
+    ASSERT_EQ(::mkfifo(dir.filePath("fifo.png").toLocal8Bit().constData(), 0600), 0);
+    EXPECT_TRUE(ThumbnailCache::decode(dir.filePath("fifo.png"), 400).isNull());
+    EXPECT_TRUE(ThumbnailCache::decode(picture, 0).isNull());
 }
 
 // A decoder that waits until the test opens the file, and notes where it ran.

@@ -234,7 +234,8 @@ CaptureReport::Context ProjectWindowModel::reportContext(const Cell& cell) const
     const auto& project = store_.project();
     if (!project) return context;
     const auto slot = project->devices.find(cell.deviceKey);
-    if (slot != project->devices.end()) context.slotSimulator = slot->second.simulator ? slot->second.simulator : slot->second.udid;
+    if (slot != project->devices.end())
+        context.slotSimulator = slot->second.simulator ? slot->second.simulator : slot->second.udid;
     return context;
 }
 

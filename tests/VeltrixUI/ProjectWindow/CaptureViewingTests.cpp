@@ -160,7 +160,10 @@ TEST_F(CaptureViewing, NeighboursVariantsAndWhatTheMenusEnable) {
     EXPECT_FALSE(model->variants(VariantAxis::locale));  // nothing viewed
     EXPECT_TRUE(model->viewedNeighbours(VariantAxis::locale).empty());
     view(id("B"));
-    EXPECT_EQ(ids({model->viewedNeighbours(VariantAxis::locale).at("de-DE")}), std::vector<std::string>{id("B", "de-DE")});
+    const auto locales = model->viewedNeighbours(VariantAxis::locale);
+    ASSERT_EQ(locales.size(), 2u);
+    EXPECT_EQ(locales.at("en-US").id(), id("B"));
+    EXPECT_EQ(locales.at("de-DE").id(), id("B", "de-DE"));
     EXPECT_EQ(model->viewedNeighbours(VariantAxis::device).size(), 1u);
     EXPECT_EQ(model->variants(VariantAxis::appearance), (WindowFacts::Variants{{"light", "dark"}, "light", {}}));
     EXPECT_EQ(model->variants(VariantAxis::locale), (WindowFacts::Variants{{"en-US", "de-DE"}, "en-US", {}}));
@@ -196,10 +199,15 @@ TEST_F(CaptureViewing, NeighboursVariantsAndWhatTheMenusEnable) {
     EXPECT_FALSE(Menus::find(menus, like));
 }
 
-TEST_F(CaptureViewing, AVariantsOptionsKeepTheSetsOrder) {
+TEST_F(CaptureViewing, AVariantsOptionsKeepTheSetsOrderAndOneAppearanceIsItsOwnNeighbour) {
     change([](Project& p) { p.sets["grid"].appearances = {Appearance::dark, Appearance::light}; });
     view(id("A"));
     EXPECT_EQ(model->variants(VariantAxis::appearance)->options, (std::vector<std::string>{"dark", "light"}));
+    // In light only, the capture is its only neighbour along the appearances.
+    change([](Project& p) { p.sets["grid"].appearances = {Appearance::light}; });
+    const auto appearances = model->viewedNeighbours(VariantAxis::appearance);
+    ASSERT_EQ(appearances.size(), 1u);
+    EXPECT_EQ(appearances.at("light").id(), id("A"));
 }
 
 TEST_F(CaptureViewing, AppearancesOfATemplatePreviewAreOnlyLightOrDark) {
@@ -382,7 +390,8 @@ TEST_F(CaptureViewing, TheGridsMenuItemsFollowItsPicturesSelectionAndProblems) {
         std::vector<MenuCommand> off;
     };
     const Case cases[] = {
-        {"an untouched set", [] {}, {MenuCommand::zoomIn, MenuCommand::zoomOut, MenuCommand::actualSize, MenuCommand::zoomToFit},
+        {"an untouched set", [] {},
+         {MenuCommand::zoomIn, MenuCommand::zoomOut, MenuCommand::actualSize, MenuCommand::zoomToFit},
          {MenuCommand::copyPath, MenuCommand::deselectAll, MenuCommand::nextProblem, MenuCommand::previousProblem}},
         {"a selected capture without its file", [&] {
              picture(id("A"), false);

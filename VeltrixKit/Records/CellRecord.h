@@ -90,9 +90,9 @@ struct CellRecord {
     bool outputsExist(const std::filesystem::path& outputRoot) const;
     // The first output of kind "screenshot".
     const Output* screenshot() const;
-    // The picture that shows this capture: the first output, else the failure
-    // screenshot, under the output root. Nothing when the stored path leads out
-    // of it. Not checked on disk.
+    // The picture the record shows: its first output, else its failure
+    // screenshot, under the output root; none when the stored path leaves the
+    // folder (see confinedPath). Not checked on disk.
     std::optional<std::filesystem::path> imageURL(const std::filesystem::path& outputRoot) const;
 
     bool operator==(const CellRecord&) const = default;

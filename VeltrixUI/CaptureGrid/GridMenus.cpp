@@ -25,9 +25,9 @@ QString byHit(HeaderHit::Kind kind, const char* row, const char* column, const c
 }
 
 // The failing step "Edit Flow" hands over: the first edit-flow action's.
-std::optional<CaptureReport::FailingStep> failingStep(const Cell& cell, const CellState& state) {
-    // The actions never depend on the names in the context; only the sentences do.
-    const CaptureReport report(cell, state, CaptureReport::Context{});
+std::optional<CaptureReport::FailingStep> failingStep(const Cell& cell, const CellState& state,
+                                                      const CaptureReport::Context& context) {
+    const CaptureReport report(cell, state, context);
     for (const auto& action : {report.primary, report.secondary}) {
         if (!action) continue;
         if (const auto* edit = action->as<CaptureReport::Action::EditFlow>()) return edit->failing;
@@ -129,7 +129,7 @@ std::optional<Menu> tile(CaptureGridCoordinator& coordinator, MatrixLayout::Tile
             menu.push_back({"Show Failure Details", [model] {
                                 if (model) model->setInspectorShown(true);
                             }});
-        menu.push_back({"Edit Flow", [model, flow = clicked.frame.flow, failing = failingStep(clicked, state)] {
+        menu.push_back({"Edit Flow", [model, flow = clicked.frame.flow, failing = failingStep(clicked, state, window.reportContext(clicked))] {
                             if (model) model->openFlow(flow, failing);
                         }});
         if (status == CellState::Status::signedOut) {

@@ -44,22 +44,6 @@ std::optional<TileChip> TileChip::of(const CellState& state, double height) {
     return chip;
 }
 
-int TileLook::pixelSizeFor(double height) {
-    if (height > 300) return 1400;
-    if (height > 170) return 800;
-    return 400;
-}
-
-std::optional<TileSource> TileLook::sourceOf(const CellState& state,
-                                             const std::optional<std::filesystem::path>& outputRoot) {
-    if (!outputRoot || !state.record) return std::nullopt;
-    auto url = state.record->imageURL(*outputRoot);
-    if (!url) return std::nullopt;
-    std::optional<QDateTime> capturedAt;
-    if (state.record->capturedAt.isValid()) capturedAt = state.record->capturedAt;
-    return TileSource{std::move(*url), std::move(capturedAt)};
-}
-
 TileLook TileLook::of(const Cell& cell, const CellState& state, const TileFacts& facts) {
     TileLook look;
     const Status status = state.status();
@@ -88,8 +72,8 @@ TileLook TileLook::of(const Cell& cell, const CellState& state, const TileFacts&
     look.background = stored != Status::signedOut;
     look.liveFrame = progress && !facts.reduceMotion;
     look.hatch = status == Status::signedOut;
-    look.source = sourceOf(state, facts.outputRoot);
-    look.pixelSize = pixelSizeFor(facts.height);
+    look.source = TileImage::source(state, facts.outputRoot);
+    look.pixelSize = TileImage::pixels(facts.height);
     look.opacity = stored == Status::queued ? 0.4 : running ? 0.32 : 1;
 
     const StatusSpec spec = StatusSpec::of(status);

@@ -6,6 +6,7 @@
 // tile's height and its column's aspect each time the tile is painted; the
 // painting itself is the delegate's.
 
+#include "VeltrixUI/CaptureGrid/TileImage.h"
 #include "VeltrixUI/CaptureInspection/CaptureReport.h"
 #include "VeltrixUI/Support/Palette.h"
 
@@ -33,13 +34,6 @@ struct TileChip {
     // None for a state that needs no chip.
     static std::optional<TileChip> of(const CellState& state, double height);
     bool operator==(const TileChip&) const = default;
-};
-
-// The saved picture a tile asks the thumbnail cache for.
-struct TileSource {
-    std::filesystem::path url;
-    std::optional<QDateTime> capturedAt;
-    bool operator==(const TileSource&) const = default;
 };
 
 // What a tile is shown in besides its cell's state.
@@ -79,9 +73,9 @@ struct TileLook {
 
     // The picture.
     bool background = true;
-    bool liveFrame = false;  // the settling preview takes the saved picture's place
+    bool liveFrame = false;  // the settling preview, when it converts, goes before the saved picture
     bool hatch = false;      // the signed-out placeholder when no picture shows
-    std::optional<TileSource> source;
+    std::optional<TileImage::Source> source;
     int pixelSize = 400;
     double opacity = 1;
 
@@ -92,12 +86,6 @@ struct TileLook {
     static TileLook of(const Cell& cell, const CellState& state, const TileFacts& facts);
     double cornerRadius(double width) const { return width * (shape == Shape::phone ? 0.125 : 0.02); }
     bool operator==(const TileLook&) const = default;
-
-    // The longest side of the thumbnail for a tile of that height.
-    static int pixelSizeFor(double height);
-    // Where the tile's saved picture is; nothing when the record's path leaves the output folder.
-    static std::optional<TileSource> sourceOf(const CellState& state,
-                                              const std::optional<std::filesystem::path>& outputRoot);
 };
 
 // The two moving overlays, as functions of time so that one clock per grid drives them.

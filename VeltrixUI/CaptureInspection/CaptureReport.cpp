@@ -26,7 +26,9 @@ std::string tenthsText(std::optional<double> seconds) {
 
 std::string wholeText(std::optional<double> seconds) {
     if (!seconds || !std::isfinite(*seconds)) return "?";
-    return QLocale().toString(static_cast<qlonglong>(std::llround(*seconds))).toStdString();
+    // Rounded as a double: a damaged record's huge number must not overflow an integer.
+    const double whole = std::round(*seconds);
+    return QLocale().toString(whole == 0 ? 0.0 : whole, 'f', 0).toStdString();
 }
 
 std::optional<double> settleSeconds(const CellState& state) {

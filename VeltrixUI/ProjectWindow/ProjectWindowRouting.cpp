@@ -196,8 +196,8 @@ std::optional<std::filesystem::path> ProjectWindowModel::imageURL(const Cell& ce
     const auto bundle = store_.bundle();
     if (!set || !bundle) return std::nullopt;
     const auto& record = store_.runController(*set).box(cell.id()).state().record;
-    if (!record) return std::nullopt;
-    return record->imageURL(bundle->outputRoot());
+    // Stored paths are the manifest's: only those inside the output folder count.
+    return record ? record->imageURL(bundle->outputRoot()) : std::nullopt;
 }
 
 bool ProjectWindowModel::hasPicture(const Cell& cell) { return !picturesOf({cell}).empty(); }

@@ -107,6 +107,11 @@ TEST_F(CaptureReportTest, UnsettledNamesWholeSecondsAndEachReason) {
 
     EXPECT_EQ(report(state(Status::unsettled)).reason,
               "Saved anyway, but the screen was still changing after ? s.");
+    unsettled.outOfDate.clear();
+    unsettled.record->settle->seconds = 1e30;  // a damaged record
+    EXPECT_EQ(report(unsettled).reason.substr(0, 60), "Saved anyway, but the screen was still changing after 1,000,");
+    unsettled.record->settle->seconds = -0.2;
+    EXPECT_EQ(report(unsettled).reason, "Saved anyway, but the screen was still changing after 0 s.");
 }
 
 TEST_F(CaptureReportTest, EveryFailureReasonHasItsSentenceAndActions) {

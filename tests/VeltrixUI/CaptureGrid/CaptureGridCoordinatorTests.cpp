@@ -186,6 +186,14 @@ TEST_F(GridCoordination, AColumnsAspectComesFromTheExpectedSizeARecordOrAFailure
     }
 }
 
+TEST_F(GridCoordination, TheRecordedAspectOfAVariantIsAskedOfItsOwnCellsOnly) {
+    arrange({"en-US", "de-DE"}, {"phone"}, {"home", "list"});
+    land("a/de-DE/phone/light/list", 500, 1000);
+    EXPECT_EQ(coordinator.recordedAspect({"de-DE", "phone", Appearance::light}, value()), 0.5);
+    EXPECT_FALSE(coordinator.recordedAspect({"en-US", "phone", Appearance::light}, value()));
+    EXPECT_FALSE(coordinator.recordedAspect({"de-DE", "phone", Appearance::dark}, value()));
+}
+
 TEST_F(GridCoordination, TheStructureKeyIsFramesCellsAndAspectsAndOnlyItsChangeRebuilds) {
     show();
     EXPECT_EQ(coordinator.appliedStructure(), (std::vector<std::string>{"home", "list", home, list, "0.46"}));

@@ -90,6 +90,10 @@ struct CellRecord {
     bool outputsExist(const std::filesystem::path& outputRoot) const;
     // The first output of kind "screenshot".
     const Output* screenshot() const;
+    // The picture the record shows: its first output, else its failure
+    // screenshot, under the output root; none when the stored path leaves the
+    // folder (see confinedPath). Not checked on disk.
+    std::optional<std::filesystem::path> imageURL(const std::filesystem::path& outputRoot) const;
 
     bool operator==(const CellRecord&) const = default;
 };

@@ -57,6 +57,11 @@ WindowFacts ProjectWindowModel::facts() const {
     // Nothing records until the flow recorder comes.
     facts.recordBlocked = true;
     facts.showsTemplate = self.openTemplate() != nullptr;
+    for (VariantAxis axis : {VariantAxis::device, VariantAxis::locale, VariantAxis::appearance}) {
+        auto& variants = facts.variants[static_cast<std::size_t>(axis)];
+        variants = self.variants(axis);
+        if (variants) variants->showable = self.showable(axis);
+    }
     return facts;
 }
 
@@ -161,10 +166,6 @@ void ProjectWindowModel::compareRelease() {
         setSheet(ProjectSheet{ProjectSheet::CompareRelease{context->set}});
 }
 
-void ProjectWindowModel::goToProblem(bool) {
-    // Stepping through problem captures comes with the capture grid.
-}
-
 void ProjectWindowModel::tryClockAgain() { store_.tryClockAgain(); }
 
 void ProjectWindowModel::captureSelected() {
@@ -235,10 +236,6 @@ void ProjectWindowModel::zoomActualSize() {
 void ProjectWindowModel::zoomToFit() {
     if (StageController* stage = currentStage()) return stage->zoomToFit();
     if (setName() && fitColumns) fitColumns();
-}
-
-void ProjectWindowModel::show(VariantAxis, const std::string&) {
-    // Variant menus come with the capture viewer.
 }
 
 }  // namespace veltrix::ui

@@ -9,6 +9,7 @@
 // The members live in several files: ProjectWindowModel.cpp (state, creation,
 // the callbacks it hands out, the subtitle and the run gate),
 // ProjectWindowRouting.cpp (routes, reveals, editor models),
+// ProjectWindowViewing.cpp (the viewer, variants, Quick Look, problems),
 // ProjectWindowFacts.cpp (what the menus read, the view toggles),
 // ProjectWindowSaving.cpp, ProjectWindowRunning.cpp and
 // ProjectWindowEditing.cpp (saving, running and editing commands).
@@ -168,6 +169,7 @@ public:
     void openFlow(const std::string& flow, const std::optional<CaptureReport::FailingStep>& failing = std::nullopt);
     void openListing(const std::string& templateName, const std::string& set);
     void openViewer(const Cell& cell);
+    void closeViewer() { setPath({}); }
     void openExportFile(const QUrl& file);
     TemplateEditorModel& templateModel(const ProjectStore::TemplateFile& file);
     std::map<std::string, TemplateEditorModel*> openTemplateModels() const;
@@ -189,6 +191,26 @@ public:
     StageController* currentStage();
     std::optional<std::string> tileKey() const;
     void stepTile(int step);
+
+    // ---- Viewing captures: the viewer, Quick Look and variants
+
+    // The next capture with a picture that way in the viewer; no wrapping.
+    void stepViewer(MoveDirection direction);
+    // The cell's frame row and the next frame's: the cell itself and those with a picture.
+    std::vector<Cell> filmstrip(const Cell& around);
+    void closeViewerIfItsCaptureIsGone();
+    // The viewed capture's cells of its frame that differ from it only along
+    // the axis, by their value on it ("light" or "dark" for appearances).
+    std::map<std::string, Cell> viewedNeighbours(VariantAxis axis) const;
+    // The values the variant menus enable.
+    std::set<std::string> showable(VariantAxis axis);
+    // The axis's values for the shown template preview or capture, and the current
+    // one (`showable` left empty); none when neither is shown.
+    std::optional<WindowFacts::Variants> variants(VariantAxis axis);
+    void toggleQuickLook();
+    // Drops from Quick Look's items the pictures no cell names any more.
+    void refreshQuickLook();
+    CaptureReport::Context reportContext(const Cell& cell) const;
 
     // ---- Saving and reverting
 
@@ -239,6 +261,10 @@ public:
     bool canExport();
     bool canImportPose() const;
     bool hasProblems();
+    // The routed set's cells row by row, each row in column order.
+    std::vector<Cell> cellsInReadingOrder() const;
+    // The next (or previous) cell with a problem after the current one, wrapping.
+    std::optional<Cell> problem(bool forward);
     // Copies the paths, a line each; nothing for none.
     void copyPaths(const std::vector<std::filesystem::path>& files);
 

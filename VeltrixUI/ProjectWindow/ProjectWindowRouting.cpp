@@ -4,7 +4,6 @@
 
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 
-#include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixPlatform/SampleProject.h"
 #include "VeltrixUI/Editors/FlowEditorModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
@@ -197,11 +196,8 @@ std::optional<std::filesystem::path> ProjectWindowModel::imageURL(const Cell& ce
     const auto bundle = store_.bundle();
     if (!set || !bundle) return std::nullopt;
     const auto& record = store_.runController(*set).box(cell.id()).state().record;
-    if (!record) return std::nullopt;
     // Stored paths are the manifest's: only those inside the output folder count.
-    if (!record->outputs.empty()) return confinedPath(bundle->outputRoot(), record->outputs.front().path);
-    if (record->failureScreenshot) return confinedPath(bundle->outputRoot(), *record->failureScreenshot);
-    return std::nullopt;
+    return record ? record->imageURL(bundle->outputRoot()) : std::nullopt;
 }
 
 bool ProjectWindowModel::hasPicture(const Cell& cell) { return !picturesOf({cell}).empty(); }

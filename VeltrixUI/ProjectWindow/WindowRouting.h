@@ -63,6 +63,9 @@ QByteArray encoded(const std::set<SidebarSection>& sections);
 std::set<SidebarSection> decoded(const QByteArray& bytes);
 }  // namespace SidebarSections
 
+// An arrow key's direction, as the viewer and the grid step with it.
+enum class MoveDirection { up, down, left, right };
+
 struct CaptureID {
     std::string cell;
     bool operator==(const CaptureID&) const = default;

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeData>
 
 namespace veltrix::ui {
 namespace {
@@ -24,6 +25,16 @@ Desktop& Desktop::shared() {
 
 void Desktop::setShared(std::unique_ptr<Desktop> desktop) { slot() = std::move(desktop); }
 
+void Desktop::revealAll(const QStringList& paths) {
+    for (const QString& path : paths) reveal(path);
+}
+
+void Desktop::copyData(std::unique_ptr<QMimeData> data) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setMimeData(data.release());
+}
+
 void SystemDesktop::copyText(const QString& text) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
@@ -34,13 +45,18 @@ QString SystemDesktop::copiedText() const { return QGuiApplication::clipboard()-
 
 bool SystemDesktop::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
-void SystemDesktop::reveal(const QString& path) {
+void SystemDesktop::reveal(const QString& path) { revealAll({path}); }
+
+void SystemDesktop::revealAll(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    QStringList uris;
+    for (const QString& path : paths) uris << QUrl::fromLocalFile(path).toString();
     QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                                                        "org.freedesktop.FileManager1", "ShowItems");
-    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    call << uris << QString();
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
     if (reply.type() == QDBusMessage::ReplyMessage) return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(paths.front()).absolutePath()));
 }
 
 }  // namespace veltrix::ui

@@ -3,9 +3,12 @@
 // the file manager. One interface, so tests see what would have happened.
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <memory>
+
+class QMimeData;
 
 namespace veltrix::ui {
 
@@ -17,6 +20,10 @@ public:
     virtual bool openUrl(const QUrl& url) = 0;
     // Shows the file selected in the file manager, else opens its folder.
     virtual void reveal(const QString& path) = 0;
+    // All of them selected in one file manager window where it can; by default one by one.
+    virtual void revealAll(const QStringList& paths);
+    // Replaces the clipboard's contents; by default the system clipboard's.
+    virtual void copyData(std::unique_ptr<QMimeData> data);
 
     static Desktop& shared();
     static void setShared(std::unique_ptr<Desktop> desktop);
@@ -29,6 +36,7 @@ public:
     QString copiedText() const override;
     bool openUrl(const QUrl& url) override;
     void reveal(const QString& path) override;
+    void revealAll(const QStringList& paths) override;
 };
 
 }  // namespace veltrix::ui

@@ -1,12 +1,15 @@
 // The thumbnails of a captured set at 400 pixels, as the application decodes
-// them: per thumbnail on one thread and on all cores, beside ImageMagick's
-// `convert -thumbnail 400x400` of the same files on one thread.
+// them: per thumbnail on one thread and on all cores, beside a full decode
+// scaled afterwards and ImageMagick's `convert -thumbnail 400x400` of the same
+// files on one thread; then every file through a fresh cache's loads, with
+// the main thread's share of them and the cost the cache holds after.
 //   thumbnails_bench <captured project folder>
 
 #include "VeltrixUI/Support/ThumbnailCache.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QImage>
 #include <QProcess>
 
@@ -80,6 +83,32 @@ int main(int argc, char** argv) {
         return msSince(start) / count;
     });
 
+    const double fullThenScaled = best([&] {
+        const auto start = Clock::now();
+        for (const QString& file : files) {
+            const QImage full(file);
+            const QImage scaled = full.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            if (scaled.isNull()) std::fprintf(stderr, "no picture: %s\n", qPrintable(file));
+        }
+        return msSince(start) / count;
+    });
+
+    // Through the cache as the tiles load: the main thread only keys and queues.
+    veltrix::ui::ThumbnailCache cache;
+    double mainThread = 0;
+    int landed = 0;
+    QEventLoop loop;
+    const auto loadStart = Clock::now();
+    for (const QString& file : files) {
+        const auto start = Clock::now();
+        cache.load(file, pixels, [&](const QImage&) {
+            if (++landed == files.size()) loop.quit();
+        });
+        mainThread += msSince(start);
+    }
+    if (landed < files.size()) loop.exec();
+    const double throughCache = msSince(loadStart) / count;
+
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("MAGICK_THREAD_LIMIT", "1");
     const double convert = best([&] {
@@ -101,6 +130,12 @@ int main(int argc, char** argv) {
                 sample.height());
     std::printf("  ThumbnailCache::decode, one thread:        %8.2f ms\n", oneThread);
     std::printf("  ThumbnailCache::decode, %2u threads:        %8.2f ms\n", cores, allCores);
+    std::printf("  full decode + QImage::scaled, one thread:  %8.2f ms\n", fullThenScaled);
+    std::printf("  full decode / ours on one thread:          %8.2fx\n", fullThenScaled / oneThread);
+    std::printf("  ThumbnailCache::load, its own pool:        %8.2f ms (%.0f per second)\n", throughCache,
+                1000 / throughCache);
+    std::printf("  main thread inside load, all files:        %8.2f ms\n", mainThread);
+    std::printf("  cache cost after:                          %8.1f MiB\n", cache.cost() / 1048576.0);
     std::printf("  convert -thumbnail 400x400, one thread:    %8.2f ms (a process per file)\n", convert);
     std::printf("  convert / ours on one thread:              %8.2fx\n", convert / oneThread);
     return 0;

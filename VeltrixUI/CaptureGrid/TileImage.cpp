@@ -1,0 +1,86 @@
+#include "VeltrixUI/CaptureGrid/TileImage.h"
+
+#include "VeltrixUI/RunControl/CellBox.h"
+#include "VeltrixUI/Support/ThumbnailCache.h"
+
+#include <memory>
+
+namespace veltrix::ui {
+
+namespace TileImage {
+
+std::optional<Source> source(const CellState& state, const std::optional<std::filesystem::path>& outputRoot) {
+    if (!outputRoot || !state.record) return std::nullopt;
+    auto url = state.record->imageURL(*outputRoot);
+    if (!url) return std::nullopt;
+    const QDateTime& captured = state.record->capturedAt;
+    return Source{std::move(*url), captured.isValid() ? std::optional(captured) : std::nullopt};
+}
+
+int pixels(double height) { return height > 300 ? 1400 : height > 170 ? 800 : 400; }
+
+}  // namespace TileImage
+
+std::optional<QImage> imageOf(const PixelBuffer& buffer) {
+    if (buffer.width <= 0 || buffer.height <= 0) return std::nullopt;
+    const qsizetype needed = qsizetype(buffer.width) * buffer.height * 4;
+    if (qsizetype(buffer.bytes.size()) < needed) return std::nullopt;
+    // The const constructor shares the bytes; a write to the image would copy them first.
+    return QImage(buffer.bytes.data(), buffer.width, buffer.height, buffer.width * 4, QImage::Format_RGBX8888);
+}
+
+TileImages::TileImages(ThumbnailCache& cache, QObject* parent) : QObject(parent), cache_(cache) {}
+
+TileImages::~TileImages() { keepOnly({}); }
+
+std::optional<QImage> TileImages::currentImage(const std::string& cellID, const std::optional<TileImage::Source>& source,
+                                               int pixels) const {
+    if (!source) return std::nullopt;
+    const auto tile = tiles_.find(cellID);
+    if (tile != tiles_.end() && tile->second.loaded && tile->second.loaded->source == *source)
+        return tile->second.loaded->image;
+    return cache_.cached(ThumbnailCache::key(QString::fromStdString(source->url.string()), pixels));
+}
+
+void TileImages::show(const std::string& cellID, CellBox& box, const std::optional<TileImage::Source>& source,
+                      int pixels) {
+    Tile& tile = tiles_[cellID];
+    tile.box = &box;
+    const TileImage::LoadKey key{source, pixels};
+    if (tile.asked == key) return;
+    tile.asked = key;
+    if (!source) return;
+    // An earlier load of this tile still lands: it carries its own source.
+    auto ticket = std::make_shared<ThumbnailCache::Ticket>(0);
+    *ticket = cache_.load(QString::fromStdString(source->url.string()), pixels,
+                          [this, cellID, source = *source, pixels, ticket](const QImage& image) {
+                              const auto tile = tiles_.find(cellID);
+                              if (tile != tiles_.end()) tile->second.loads.erase(*ticket);
+                              land(cellID, source, pixels, image);
+                          });
+    if (*ticket) tile.loads.insert(*ticket);
+}
+
+void TileImages::land(const std::string& cellID, const TileImage::Source& source, int pixels, const QImage& image) {
+    if (image.isNull()) return;  // the earlier picture and the landing frame stay
+    const auto found = tiles_.find(cellID);
+    if (found == tiles_.end()) return;
+    Tile& tile = found->second;
+    tile.loaded = Loaded{source, pixels, image};
+    if (tile.box && tile.box->state().landingFrame)
+        tile.box->modify([](CellState& state) { state.landingFrame.reset(); });
+    emit loaded(QString::fromStdString(cellID));
+}
+
+void TileImages::keepOnly(const std::set<std::string>& onScreen) {
+    for (auto tile = tiles_.begin(); tile != tiles_.end();) {
+        if (onScreen.count(tile->first)) {
+            ++tile;
+            continue;
+        }
+        for (const auto ticket : tile->second.loads) cache_.withdraw(ticket);
+        tile = tiles_.erase(tile);
+    }
+}
+
+}  // namespace veltrix::ui

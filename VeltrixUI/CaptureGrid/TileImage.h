@@ -1,0 +1,99 @@
+#pragma once
+// The picture inside a capture tile: which file it shows (the tile's look
+// takes it from here), at which size it is loaded, and, per grid, the
+// thumbnails the tiles on screen have loaded.
+// Thumbnails come only through the shared ThumbnailCache; painting asks
+// `currentImage`, which looks into memory and never decodes.
+
+#include "VeltrixKit/Capture/PixelBuffer.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace veltrix::ui {
+
+class CellBox;
+struct CellState;
+class ThumbnailCache;
+
+namespace TileImage {
+
+// The saved picture of a record: the file and the capture time it came from.
+struct Source {
+    std::filesystem::path url;
+    std::optional<QDateTime> capturedAt;
+    bool operator==(const Source&) const = default;
+};
+
+// A load asks for one source at one size.
+struct LoadKey {
+    std::optional<Source> source;
+    int pixels = 0;
+    bool operator==(const LoadKey&) const = default;
+};
+
+// The record's picture under the output folder; none without a folder, a
+// record or a picture, and none when the record's path leaves the folder.
+std::optional<Source> source(const CellState& state, const std::optional<std::filesystem::path>& outputRoot);
+// The longest side asked for at a tile height: 400, 800 above 170 points, 1400 above 300.
+int pixels(double height);
+
+}  // namespace TileImage
+
+// The engine's pixels as an image over the buffer's own bytes, no copy: valid
+// while the buffer lives and is not changed. None for a size of 0 or fewer
+// bytes than the size needs. The fourth byte of each pixel is taken as
+// opaque, as the engine's frames are: Qt expects 255 there.
+std::optional<QImage> imageOf(const PixelBuffer& buffer);
+
+// The thumbnails of one grid's tiles. A tile on screen asks with `show`
+// whenever it is laid out; a changed source or size starts a new load,
+// an unchanged one nothing. Tiles that leave the screen let their
+// thumbnails go and withdraw their loads that have not started decoding.
+class TileImages : public QObject {
+    Q_OBJECT
+public:
+    explicit TileImages(ThumbnailCache& cache, QObject* parent = nullptr);
+    ~TileImages() override;
+
+    // The tile's loaded thumbnail when it is of `source`, else the cache's at
+    // `pixels`; never decodes.
+    std::optional<QImage> currentImage(const std::string& cellID, const std::optional<TileImage::Source>& source,
+                                       int pixels) const;
+    // A landed thumbnail releases the box's landing frame.
+    void show(const std::string& cellID, CellBox& box, const std::optional<TileImage::Source>& source, int pixels);
+    // Every tile not named has left the screen.
+    void keepOnly(const std::set<std::string>& onScreen);
+
+signals:
+    // A thumbnail landed for the tile: repaint it.
+    void loaded(const QString& cellID);
+
+private:
+    struct Loaded {
+        TileImage::Source source;
+        int pixels = 0;
+        QImage image;
+    };
+    struct Tile {
+        std::optional<TileImage::LoadKey> asked;
+        std::optional<Loaded> loaded;
+        std::set<quint64> loads;
+        QPointer<CellBox> box;
+    };
+    void land(const std::string& cellID, const TileImage::Source& source, int pixels, const QImage& image);
+
+    ThumbnailCache& cache_;
+    std::map<std::string, Tile> tiles_;
+};
+
+}  // namespace veltrix::ui

@@ -1,0 +1,288 @@
+// Looking at captures one at a time: the viewer's arrow steps and filmstrip,
+// the variant menus, Quick Look, and stepping through the captures with a
+// problem. Everything is worked out from the routed set's cells on each call.
+
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+
+#include "VeltrixUI/CaptureGrid/Variant.h"
+#include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/RunControl/RunEnding.h"
+#include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace veltrix::ui {
+namespace {
+
+// The routed cells by column and frame name.
+class PlacedCells {
+public:
+    // `laterWins`: of two cells in one place, the later one stands there.
+    PlacedCells(const std::vector<Cell>& cells, bool laterWins) : columns(Variant::ordered(cells)) {
+        for (const Cell& cell : cells) {
+            auto& frames = at_[Variant::of(cell)];
+            if (laterWins)
+                frames.insert_or_assign(cell.frame.name, &cell);
+            else
+                frames.emplace(cell.frame.name, &cell);
+        }
+    }
+    const Cell* find(const Variant& column, const std::string& frame) const {
+        const auto byColumn = at_.find(column);
+        if (byColumn == at_.end()) return nullptr;
+        const auto cell = byColumn->second.find(frame);
+        return cell == byColumn->second.end() ? nullptr : cell->second;
+    }
+    // The cells of one frame, in column order.
+    std::vector<Cell> row(const std::string& frame) const {
+        std::vector<Cell> row;
+        for (const Variant& column : columns)
+            if (const Cell* cell = find(column, frame)) row.push_back(*cell);
+        return row;
+    }
+
+    const std::vector<Variant> columns;
+
+private:
+    std::unordered_map<Variant, std::map<std::string, const Cell*>, Variant::Hash> at_;
+};
+
+std::vector<std::string> frameNames(const CaptureSet& set) {
+    std::vector<std::string> names;
+    for (const Frame& frame : set.frames) names.push_back(frame.name);
+    return names;
+}
+
+std::string valueAlong(VariantAxis axis, const Cell& cell) {
+    switch (axis) {
+    case VariantAxis::device: return cell.deviceKey;
+    case VariantAxis::locale: return cell.locale;
+    case VariantAxis::appearance: return std::string(rawValue(cell.appearance));
+    }
+    return {};
+}
+
+// The cells agree on every axis but `axis`.
+bool differOnlyAlong(VariantAxis axis, const Cell& one, const Cell& other) {
+    return (axis == VariantAxis::device || one.deviceKey == other.deviceKey) &&
+           (axis == VariantAxis::locale || one.locale == other.locale) &&
+           (axis == VariantAxis::appearance || one.appearance == other.appearance);
+}
+
+std::vector<std::string> optionsAlong(VariantAxis axis, const CaptureSet& set) {
+    switch (axis) {
+    case VariantAxis::device: return set.devices;
+    case VariantAxis::locale: return set.locales;
+    case VariantAxis::appearance: {
+        std::vector<std::string> written;
+        for (Appearance appearance : set.appearances) written.emplace_back(rawValue(appearance));
+        return written;
+    }
+    }
+    return {};
+}
+
+}  // namespace
+
+// ---- The viewer
+
+void ProjectWindowModel::stepViewer(MoveDirection direction) {
+    if (path_.empty() || !path_.back().cell()) return;
+    const auto viewed = cell(*path_.back().cell());
+    const auto set = setName();
+    const auto& project = store_.project();
+    if (!viewed || !set || !project || !project->sets.count(*set)) return;
+    const std::vector<std::string> frames = frameNames(project->sets.at(*set));
+    const std::vector<Cell> all = cells();
+    const PlacedCells placed(all, false);
+    const auto& columns = placed.columns;
+    const auto column = std::find(columns.begin(), columns.end(), Variant::of(*viewed));
+    const auto row = std::find(frames.begin(), frames.end(), viewed->frame.name);
+    if (column == columns.end() || row == frames.end()) return;
+    int x = static_cast<int>(column - columns.begin());
+    int y = static_cast<int>(row - frames.begin());
+    const int dx = direction == MoveDirection::left ? -1 : direction == MoveDirection::right ? 1 : 0;
+    const int dy = direction == MoveDirection::up ? -1 : direction == MoveDirection::down ? 1 : 0;
+    while (true) {
+        x += dx;
+        y += dy;
+        if (x < 0 || y < 0 || x >= static_cast<int>(columns.size()) || y >= static_cast<int>(frames.size())) return;
+        const Cell* next = placed.find(columns[x], frames[y]);
+        if (next && hasPicture(*next)) {
+            CellSelection selection = selection_;
+            selection[*set] = {next->id()};
+            setSelection(std::move(selection));
+            setPath({DetailPage::capture({next->id()})});
+            return;
+        }
+    }
+}
+
+std::vector<Cell> ProjectWindowModel::filmstrip(const Cell& around) {
+    const auto& project = store_.project();
+    std::vector<std::string> frames;
+    if (project && project->sets.count(around.setName)) frames = frameNames(project->sets.at(around.setName));
+    const auto found = std::find(frames.begin(), frames.end(), around.frame.name);
+    std::optional<std::string> nextFrame;
+    if (found != frames.end() && found + 1 != frames.end()) nextFrame = *(found + 1);
+
+    std::vector<Cell> near;
+    for (Cell& cell : cells())
+        if (cell.frame.name == around.frame.name || cell.frame.name == nextFrame) near.push_back(std::move(cell));
+    const PlacedCells placed(near, true);
+    std::vector<Cell> candidates = placed.row(around.frame.name);
+    if (nextFrame)
+        for (Cell& cell : placed.row(*nextFrame)) candidates.push_back(std::move(cell));
+    std::vector<Cell> strip;
+    for (Cell& cell : candidates)
+        if (cell.id() == around.id() || hasPicture(cell)) strip.push_back(std::move(cell));
+    return strip;
+}
+
+void ProjectWindowModel::closeViewerIfItsCaptureIsGone() {
+    if (path_.empty() || !path_.back().cell()) return;
+    const auto viewed = cell(*path_.back().cell());
+    if (!viewed || !hasPicture(*viewed)) setPath({});
+}
+
+// ---- Variants
+
+std::map<std::string, Cell> ProjectWindowModel::viewedNeighbours(VariantAxis axis) const {
+    if (path_.empty() || !path_.back().cell()) return {};
+    const std::vector<Cell> all = cells();
+    const auto viewed = std::find_if(all.begin(), all.end(),
+                                     [&](const Cell& cell) { return cell.id() == *path_.back().cell(); });
+    if (viewed == all.end()) return {};
+    std::map<std::string, Cell> neighbours;
+    for (const Cell& cell : all)
+        if (cell.frame.name == viewed->frame.name && differOnlyAlong(axis, cell, *viewed))
+            neighbours.insert_or_assign(valueAlong(axis, cell), cell);
+    return neighbours;
+}
+
+std::set<std::string> ProjectWindowModel::showable(VariantAxis axis) {
+    std::set<std::string> values;
+    if (openTemplate()) {
+        if (const auto offered = variants(axis)) values.insert(offered->options.begin(), offered->options.end());
+        return values;
+    }
+    for (const auto& [value, cell] : viewedNeighbours(axis))
+        if (hasPicture(cell)) values.insert(value);
+    return values;
+}
+
+std::optional<WindowFacts::Variants> ProjectWindowModel::variants(VariantAxis axis) {
+    const auto& project = store_.project();
+    if (!project) return std::nullopt;
+    if (TemplateEditorModel* editor = openTemplate()) {
+        const auto set = project->sets.find(editor->setName());
+        if (set != project->sets.end()) {
+            const std::string selected = axis == VariantAxis::device   ? editor->device()
+                                         : axis == VariantAxis::locale ? editor->locale()
+                                                                       : std::string(rawValue(editor->appearance()));
+            return WindowFacts::Variants{optionsAlong(axis, set->second), selected, {}};
+        }
+    }
+    if (path_.empty() || !path_.back().cell()) return std::nullopt;
+    const auto viewed = cell(*path_.back().cell());
+    if (!viewed) return std::nullopt;
+    const auto set = project->sets.find(viewed->setName);
+    if (set == project->sets.end()) return std::nullopt;
+    return WindowFacts::Variants{optionsAlong(axis, set->second), valueAlong(axis, *viewed), {}};
+}
+
+void ProjectWindowModel::show(VariantAxis axis, const std::string& value) {
+    if (TemplateEditorModel* editor = openTemplate()) {
+        switch (axis) {
+        case VariantAxis::device: editor->setDevice(value); break;
+        case VariantAxis::locale: editor->setLocale(value); break;
+        case VariantAxis::appearance: {
+            const auto appearance = appearanceFromRawValue(value);
+            if (appearance && *appearance != editor->appearance()) editor->setAppearance(*appearance);
+            break;
+        }
+        }
+        return;
+    }
+    const auto neighbours = viewedNeighbours(axis);
+    const auto neighbour = neighbours.find(value);
+    if (neighbour != neighbours.end()) openViewer(neighbour->second);
+}
+
+// ---- Quick Look
+
+void ProjectWindowModel::toggleQuickLook() {
+    if (quickLook_) return setQuickLook(std::nullopt);
+    if (const auto current = currentCell()) setQuickLook(imageURL(*current));
+}
+
+void ProjectWindowModel::refreshQuickLook() {
+    if (quickLookOpenedWith_.empty()) return;
+    std::set<std::filesystem::path> named;
+    for (const Cell& cell : cells())
+        if (auto url = imageURL(cell)) named.insert(std::move(*url));
+    std::vector<std::filesystem::path> kept;
+    for (const auto& picture : quickLookOpenedWith_)
+        if (named.count(picture)) kept.push_back(picture);
+    setQuickLookItems(std::move(kept));
+}
+
+CaptureReport::Context ProjectWindowModel::reportContext(const Cell& cell) const {
+    CaptureReport::Context context;
+    context.appName = store_.appName();
+    const auto& project = store_.project();
+    if (!project) return context;
+    const auto slot = project->devices.find(cell.deviceKey);
+    if (slot != project->devices.end())
+        context.slotSimulator = slot->second.simulator ? slot->second.simulator : slot->second.udid;
+    return context;
+}
+
+// ---- Problems, in reading order
+
+std::vector<Cell> ProjectWindowModel::cellsInReadingOrder() const {
+    const auto set = setName();
+    const auto& project = store_.project();
+    if (!set || !project || !project->sets.count(*set)) return {};
+    const std::vector<Cell> all = cells();
+    const PlacedCells placed(all, true);
+    std::vector<Cell> ordered;
+    for (const std::string& frame : frameNames(project->sets.at(*set)))
+        for (Cell& cell : placed.row(frame)) ordered.push_back(std::move(cell));
+    return ordered;
+}
+
+std::optional<Cell> ProjectWindowModel::problem(bool forward) {
+    RunController* run = this->run();
+    if (!run) return std::nullopt;
+    const std::vector<Cell> ordered = cellsInReadingOrder();
+    std::vector<std::size_t> problems;
+    for (std::size_t at = 0; at < ordered.size(); ++at)
+        if (RunEnding::lookStatuses().contains(run->box(ordered[at].id()).state().status())) problems.push_back(at);
+    if (problems.empty()) return std::nullopt;
+    const auto current = currentCell();
+    const auto here = current ? std::find_if(ordered.begin(), ordered.end(),
+                                             [&](const Cell& cell) { return cell.id() == current->id(); })
+                              : ordered.end();
+    if (here == ordered.end()) return ordered[forward ? problems.front() : problems.back()];
+    const auto position = static_cast<std::size_t>(here - ordered.begin());
+    if (forward) {
+        const auto after = std::upper_bound(problems.begin(), problems.end(), position);
+        return ordered[after == problems.end() ? problems.front() : *after];
+    }
+    const auto before = std::lower_bound(problems.begin(), problems.end(), position);
+    return ordered[before == problems.begin() ? problems.back() : *(before - 1)];
+}
+
+void ProjectWindowModel::goToProblem(bool forward) {
+    const auto set = setName();
+    if (!set) return;
+    const auto target = problem(forward);
+    if (!target) return;
+    if (!path_.empty() && hasPicture(*target)) return openViewer(*target);
+    reveal(*set, target->id());
+    if (focusGrid) focusGrid();
+}
+
+}  // namespace veltrix::ui

@@ -33,9 +33,13 @@ failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 titles() { xdotool search --onlyvisible --name '.' getwindowname %@ 2>/dev/null | sort; }
-waitFor() {  # title
+# A project window's title is its folder's name, then " — " and what it shows.
+project() { echo "^$1( — .+)?\$"; }
+waitFor() {  # title, or a pattern of one
+  local pattern=$1
+  [ "${pattern#^}" = "$pattern" ] && pattern="^$1\$"
   for _ in $(seq 1 100); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && return 0
+    xdotool search --onlyvisible --name "$pattern" >/dev/null 2>&1 && return 0
     sleep 0.1
   done
   return 1
@@ -55,8 +59,8 @@ quit $pid "Welcome to Veltrix"
 grep -q '"ProjectsOpenAtQuit": \[\]' "$defaults" || fail "a quit without projects remembers: $(cat "$defaults")"
 
 "$app" SampleProject & pid=$!
-waitFor SampleProject || fail "no window titled SampleProject: $(titles)"
-[ "$(titles | grep -c '^SampleProject$')" = 1 ] || fail "more than one SampleProject window"
+waitFor "$(project SampleProject)" || fail "no window titled SampleProject: $(titles)"
+[ "$(titles | grep -cE "$(project SampleProject)")" = 1 ] || fail "more than one SampleProject window"
 titles | grep -q "^Welcome to Veltrix$" && fail "the welcome window shows beside the project"
 before=$(titles)
 "$app" SampleProject/../SampleProject
@@ -69,7 +73,7 @@ quit $pid SampleProject
 grep -q "\"$work/SampleProject\"" "$defaults" || fail "Ctrl+Q did not remember the project: $(cat "$defaults")"
 
 "$app" & pid=$!
-waitFor SampleProject || fail "the next launch did not reopen the project: $(titles)"
+waitFor "$(project SampleProject)" || fail "the next launch did not reopen the project: $(titles)"
 quit $pid SampleProject
 
 python3 - "$defaults" <<'PY'
@@ -81,12 +85,12 @@ json.dump(data, open(path, "w"))
 PY
 "$app" & pid=$!
 waitFor "Welcome to Veltrix" || fail "with showWelcome no welcome window: $(titles)"
-titles | grep -q "^SampleProject$" && fail "with showWelcome the project reopened"
+titles | grep -qE "$(project SampleProject)" && fail "with showWelcome the project reopened"
 quit $pid "Welcome to Veltrix"
 
 mkdir -p "$work/elsewhere" && cp -r "$source/SampleProject" "$work/elsewhere/Other"
 LUMENO_OPEN=$work/elsewhere/Other "$app" & pid=$!
-waitFor Other || fail "LUMENO_OPEN did not open its folder: $(titles)"
+waitFor "$(project Other)" || fail "LUMENO_OPEN did not open its folder: $(titles)"
 quit $pid Other
 
 message=$(LUMENO_SCREEN=builtin "$app" 2>&1)

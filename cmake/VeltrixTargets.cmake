@@ -27,7 +27,7 @@ endfunction()
 # template code they bring, are parsed and generated once a batch instead of
 # once a file. A file that cannot share a batch (its file-scope names clash
 # with a neighbour's) sets SKIP_UNITY_BUILD_INCLUSION.
-option(VELTRIX_UNITY "Compile the sources of the tests and of some libraries in batches" ON)
+option(VELTRIX_UNITY "Compile the sources of the tests and libraries in batches" ON)
 set(VELTRIX_TEST_BATCH 6 CACHE STRING "Test files compiled together as one")
 set(VELTRIX_LIBRARY_BATCH 4 CACHE STRING "Library files compiled together as one")
 function(veltrix_unity name batch)
@@ -62,8 +62,9 @@ endfunction()
 
 # Every library is the set of sources in its folder, so adding a file needs no
 # build edit. A folder without sources yet becomes an interface target.
+# FILE_BY_FILE keeps a library out of batches.
 function(veltrix_library name)
-  cmake_parse_arguments(A "" "" "DIR;DEPS" ${ARGN})
+  cmake_parse_arguments(A "FILE_BY_FILE" "" "DIR;DEPS" ${ARGN})
   set(_cpp)
   set(_h)
   foreach(_d IN LISTS A_DIR)
@@ -78,6 +79,9 @@ function(veltrix_library name)
     target_link_libraries(${name} PUBLIC ${A_DEPS})
     veltrix_precompile(${name} library ${VELTRIX_COMMON_HEADERS})
     veltrix_moc_sees_new_files(${name})
+    if(NOT A_FILE_BY_FILE)
+      veltrix_unity(${name} ${VELTRIX_LIBRARY_BATCH})
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})

@@ -4,7 +4,9 @@
 set(VELTRIX_COMMON_HEADERS
   <algorithm> <functional> <map> <memory> <optional> <set> <string>
   <string_view> <variant> <vector> <QByteArray> <QJsonValue> <QString>)
-set(VELTRIX_TEST_HEADERS <gtest/gtest.h> <QFile> <QTemporaryDir>)
+# gmock too: read after a file's "using namespace veltrix" (its neighbour in a
+# batch), its unqualified "testing" would be ambiguous with veltrix::testing.
+set(VELTRIX_TEST_HEADERS <gtest/gtest.h> <gmock/gmock.h> <QFile> <QTemporaryDir>)
 option(VELTRIX_PCH "Precompile the common headers of each library and test" ON)
 # One header a group: the first target of the group makes it and the others
 # reuse it. The targets of a group differ only in Qt's module macros and

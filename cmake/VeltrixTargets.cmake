@@ -4,11 +4,43 @@
 set(VELTRIX_COMMON_HEADERS
   <algorithm> <functional> <map> <memory> <optional> <set> <string>
   <string_view> <variant> <vector> <QByteArray> <QJsonValue> <QString>)
-set(VELTRIX_TEST_HEADERS <gtest/gtest.h> <QFile> <QTemporaryDir>)
+# gmock too: read after a file's "using namespace veltrix" (its neighbour in a
+# batch), its unqualified "testing" would be ambiguous with veltrix::testing.
+set(VELTRIX_TEST_HEADERS <gtest/gtest.h> <gmock/gmock.h> <QFile> <QTemporaryDir>)
 option(VELTRIX_PCH "Precompile the common headers of each library and test" ON)
-function(veltrix_precompile name)
-  if(VELTRIX_PCH)
+# One header a group: the first target of the group makes it and the others
+# reuse it. The targets of a group differ only in Qt's module macros and
+# include folders, which these headers do not read; were they to matter, the
+# compiler would refuse the header (-Winvalid-pch, an error under -Werror).
+function(veltrix_precompile name group)
+  if(NOT VELTRIX_PCH)
+    return()
+  endif()
+  get_property(_maker GLOBAL PROPERTY VELTRIX_PCH_${group})
+  if(_maker)
+    target_precompile_headers(${name} REUSE_FROM ${_maker})
+  else()
     target_precompile_headers(${name} PRIVATE ${ARGN})
+    set_property(GLOBAL PROPERTY VELTRIX_PCH_${group} ${name})
+  endif()
+endfunction()
+
+# A batch of sources compiles as one file: the headers, and the inline and
+# template code they bring, are parsed and generated once a batch instead of
+# once a file. A file that cannot share a batch (its file-scope names clash
+# with a neighbour's) sets SKIP_UNITY_BUILD_INCLUSION.
+option(VELTRIX_UNITY "Compile the sources of the tests and libraries in batches" ON)
+set(VELTRIX_TEST_BATCH 6 CACHE STRING "Test files compiled together as one")
+set(VELTRIX_LIBRARY_BATCH 4 CACHE STRING "Library files compiled together as one")
+function(veltrix_unity name batch)
+  if(VELTRIX_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+    # GCC warns of a type that derives from one in an anonymous namespace
+    # unless it is in the main file (a test on a fixture); a batch includes
+    # each file exactly once, as if it were the main file.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()
 
@@ -32,8 +64,9 @@ endfunction()
 
 # Every library is the set of sources in its folder, so adding a file needs no
 # build edit. A folder without sources yet becomes an interface target.
+# FILE_BY_FILE keeps a library out of batches.
 function(veltrix_library name)
-  cmake_parse_arguments(A "" "" "DIR;DEPS" ${ARGN})
+  cmake_parse_arguments(A "FILE_BY_FILE" "" "DIR;DEPS" ${ARGN})
   set(_cpp)
   set(_h)
   foreach(_d IN LISTS A_DIR)
@@ -46,8 +79,11 @@ function(veltrix_library name)
     add_library(${name} STATIC ${_cpp} ${_h})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_DEPS})
-    veltrix_precompile(${name} ${VELTRIX_COMMON_HEADERS})
+    veltrix_precompile(${name} library ${VELTRIX_COMMON_HEADERS})
     veltrix_moc_sees_new_files(${name})
+    if(NOT A_FILE_BY_FILE)
+      veltrix_unity(${name} ${VELTRIX_LIBRARY_BATCH})
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -67,10 +103,11 @@ function(veltrix_test name)
   add_executable(${name} ${_cpp} ${_h})
   veltrix_moc_sees_new_files(${name})
   target_link_libraries(${name} PRIVATE veltrix_testmain ${A_DEPS})
-  veltrix_precompile(${name} ${VELTRIX_COMMON_HEADERS} ${VELTRIX_TEST_HEADERS})
+  veltrix_precompile(${name} test ${VELTRIX_COMMON_HEADERS} ${VELTRIX_TEST_HEADERS})
   # Test code gains nothing from full optimisation and compiles a seventh
   # faster without it; the code under test keeps its own flags.
   target_compile_options(${name} PRIVATE -O1)
+  veltrix_unity(${name} ${VELTRIX_TEST_BATCH})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

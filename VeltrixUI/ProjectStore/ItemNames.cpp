@@ -35,13 +35,15 @@ std::string unique(const std::string& base, const std::vector<std::string>& take
     return unique(base, lowered(taken));
 }
 
+// Called qualified: where <iomanip> is in sight, std::quoted, found through a
+// std::string argument, would match better.
 std::string quoted(std::string_view name) { return "\u201C" + std::string(name) + "\u201D"; }
 
 std::optional<std::string> problem(const std::string& name, EditableKind kind, const std::vector<std::string>& taken,
                                    const std::optional<std::string>& renaming) {
     if (name.empty()) return "A name can't be empty.";
     if (!isPathSafe(name))
-        return quoted(name) + " can't be a name. Use letters, digits, hyphens, underscores and dots.";
+        return ItemNames::quoted(name) + " can't be a name. Use letters, digits, hyphens, underscores and dots.";
     if (name.front() == '.') return "A name can't start with a dot.";
     if (kind == EditableKind::set && name.front() == '_')
         return "A set's name can't start with _: those folders are Veltrix's own.";
@@ -49,7 +51,7 @@ std::optional<std::string> problem(const std::string& name, EditableKind kind, c
     for (const auto& other : taken) {
         if (renaming && other == *renaming) continue;
         if (lowered(other) == wanted)
-            return "There's already a " + std::string(EditableKinds::messageWord(kind)) + " called " + quoted(name) + ".";
+            return "There's already a " + std::string(EditableKinds::messageWord(kind)) + " called " + ItemNames::quoted(name) + ".";
     }
     return std::nullopt;
 }

@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using runtests::SampleCopy;
 
-ProcessResult veltrix(const std::vector<std::string>& arguments) {
+ProcessResult runBuiltVeltrix(const std::vector<std::string>& arguments) {
     return SystemProcessRunner().run(veltrix::testing::buildPath("/bin/veltrix"), arguments, {}, {});
 }
 
@@ -51,10 +51,10 @@ TEST(StatusSample, CurrentAfterARunThenStaleForEachKindOfChange) {
         << "build veltrix, the stand-ins and Mossgate";
     SampleCopy sample(runtests::iphoneOnly);
     const std::string project = sample.folder().string();
-    const auto run = veltrix({"run", "-p", project});
+    const auto run = runBuiltVeltrix({"run", "-p", project});
     ASSERT_EQ(run.exitCode, 0) << run.stderr;
 
-    const auto fresh = veltrix({"status", "-p", project});
+    const auto fresh = runBuiltVeltrix({"status", "-p", project});
     EXPECT_EQ(fresh.exitCode, 0) << fresh.stdout << fresh.stderr;
     EXPECT_EQ(cellsLabelled(fresh.stdout, "captured      ").size(), 12u) << fresh.stdout;
     EXPECT_TRUE(fresh.stdout.ends_with("\n12 of 12 current and captured.\n")) << fresh.stdout;
@@ -68,7 +68,7 @@ TEST(StatusSample, CurrentAfterARunThenStaleForEachKindOfChange) {
         flows["garden"] = garden;
         edited["flows"] = flows;
         writeProject(sample, edited);
-        const auto stale = veltrix({"status", "-p", project});
+        const auto stale = runBuiltVeltrix({"status", "-p", project});
         EXPECT_EQ(stale.exitCode, 1);
         EXPECT_EQ(cellsLabelled(stale.stdout, "out of date   "),
                   (std::vector<std::string>{"app-store/en-US/iphone-6.9/light/garden",
@@ -89,7 +89,7 @@ TEST(StatusSample, CurrentAfterARunThenStaleForEachKindOfChange) {
         profiles["clean"] = clean;
         edited["profiles"] = profiles;
         writeProject(sample, edited);
-        const auto stale = veltrix({"status", "-p", project});
+        const auto stale = runBuiltVeltrix({"status", "-p", project});
         EXPECT_EQ(stale.exitCode, 1);
         EXPECT_EQ(cellsLabelled(stale.stdout, "out of date   ").size(), 12u) << stale.stdout;
         EXPECT_EQ(cellsLabelled(stale.stdout, "    Its profile, clean, was edited after this capture").size(), 12u);
@@ -112,7 +112,7 @@ TEST(StatusSample, CurrentAfterARunThenStaleForEachKindOfChange) {
     for (const SimulatorDevice& device : sample.simctl.availableDevices()) {
         if (device.name == "iPhone 16 Pro Max") sample.simctl.install(device.udid, rebuilt.string());
     }
-    const auto reinstalled = veltrix({"status", "-p", project});
+    const auto reinstalled = runBuiltVeltrix({"status", "-p", project});
     EXPECT_EQ(reinstalled.exitCode, 1);
     EXPECT_EQ(cellsLabelled(reinstalled.stdout, "out of date   ").size(), 12u) << reinstalled.stdout;
     EXPECT_EQ(

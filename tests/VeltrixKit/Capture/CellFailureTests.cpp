@@ -10,7 +10,7 @@ namespace {
 
 using fixtures::node;
 
-const std::string launchctl = "/usr/bin/xcrun simctl spawn U1 launchctl list";
+const std::string launchctlList = "/usr/bin/xcrun simctl spawn U1 launchctl list";
 
 // A failing screen: the app (with a process id when given), a title and a password field.
 CaptureRunner::FailureTree failureTree(std::optional<int> frontPid, bool password = true) {
@@ -51,9 +51,9 @@ TEST(CellFailure, SignOutIsOnlyAnUnaskedPasswordFieldOfTheAppItself) {
     for (const auto& c : cases) {
         auto runner = std::make_shared<fixtures::ScriptedRunner>();
         if (c.launchctlAnswer)
-            runner->set(launchctl, 0, *c.launchctlAnswer);
+            runner->set(launchctlList, 0, *c.launchctlAnswer);
         else
-            runner->set(launchctl, 1, {}, "launchctl failed");
+            runner->set(launchctlList, 1, {}, "launchctl failed");
         ProjectBundle bundle;
         bundle.project.app.bundleID = "com.example.moss";
         CaptureRunner capture(bundle, Simctl(runner), std::make_shared<fixtures::ScriptedDriver>(),

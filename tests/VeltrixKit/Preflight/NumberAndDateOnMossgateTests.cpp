@@ -24,7 +24,7 @@ namespace {
 const std::string bundle = veltrix::testing::buildPath("/Mossgate-defects.app");
 const std::string appId = "com.veltrix.mossgate";
 
-using Found = std::set<std::pair<std::string, std::string>>;  // fragment, sentence
+using FoundSentences = std::set<std::pair<std::string, std::string>>;  // fragment, sentence
 
 class MossgateDefects : public ::testing::Test, protected testing::StandInHome {
 protected:
@@ -34,7 +34,7 @@ protected:
     }
 
     // The number and date findings of the screen a link opens, once the screen shows `marker`.
-    Found findingsOn(const std::string& locale, const std::string& link, const std::string& marker) {
+    FoundSentences findingsOn(const std::string& locale, const std::string& link, const std::string& marker) {
         const std::string language = locale.substr(0, 2);
         std::string appleLocale = locale;
         appleLocale[2] = '_';
@@ -56,7 +56,7 @@ protected:
         }
         EXPECT_TRUE(shows()) << link << " in " << locale << " never showed " << marker;
         const TextChecker checker(PreflightSettings{}, locale, PreflightReference(DayStamp{2026, 1, 13}, 9 * 60 + 41));
-        Found out;
+        FoundSentences out;
         for (const auto& item : screen.items) {
             const auto& e = item.element;
             for (const auto& f : NumberCheck::numbers(checker, item.text, e.type, e.label, e.identifier))
@@ -72,7 +72,7 @@ TEST_F(MossgateDefects, PlantedNumbersAndDatesAreFoundInEnglishAndGerman) {
     const std::string epoch = "A date that was never set (the Unix epoch).";
     struct Screen {
         std::string locale, link, marker;
-        Found expected;
+        FoundSentences expected;
     };
     // The epoch shows as 1 January or, west of UTC, as 31 December 1969.
     const bool west = QDateTime::fromMSecsSinceEpoch(0).date().year() == 1969;

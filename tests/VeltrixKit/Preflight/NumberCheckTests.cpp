@@ -7,7 +7,9 @@
 #include <vector>
 
 namespace veltrix {
-namespace {
+// Named: the date checks' tests, compiled in the same batch, have helpers of
+// the same names.
+namespace number_checks {
 
 using Findings = std::vector<std::pair<std::string, std::string>>;
 
@@ -172,5 +174,5 @@ TEST(NumberCheck, MossgatePlantedDefects) {
     }
 }
 
-}  // namespace
+}  // namespace number_checks
 }  // namespace veltrix

@@ -19,7 +19,7 @@ double widthOf(const std::function<double(const std::string&)>& measure, const s
 
 std::optional<std::string> VariantHeader::symbol() const {
     if (!showsAppearance) return std::nullopt;
-    return variant.appearance == Appearance::dark ? "moon" : "sun.max";
+    return variant.appearance == veltrix::Appearance::dark ? "moon" : "sun.max";
 }
 
 std::optional<std::string> VariantHeader::appearanceText() const {

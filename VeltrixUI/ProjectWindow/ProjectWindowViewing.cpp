@@ -76,7 +76,7 @@ std::vector<std::string> optionsAlong(VariantAxis axis, const CaptureSet& set) {
     case VariantAxis::locale: return set.locales;
     case VariantAxis::appearance: {
         std::vector<std::string> written;
-        for (Appearance appearance : set.appearances) written.emplace_back(rawValue(appearance));
+        for (veltrix::Appearance appearance : set.appearances) written.emplace_back(rawValue(appearance));
         return written;
     }
     }

@@ -19,7 +19,7 @@ struct WindowMemory {
         std::string set;
         std::string device;
         std::string locale;
-        Appearance appearance = Appearance::light;
+        veltrix::Appearance appearance = veltrix::Appearance::light;
         std::optional<std::string> frame;
         std::optional<double> zoom;  // percent modes only; 1 is 100 %
         bool whole = false;

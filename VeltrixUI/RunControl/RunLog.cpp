@@ -39,7 +39,7 @@ qsizetype firstClusterEnd(const QString& text) {
 }
 
 std::string titleOf(const std::string& frame, const std::string& locale, const std::string& device,
-                    Appearance appearance) {
+                    veltrix::Appearance appearance) {
     return frame + fragmentSeparator + locale + fragmentSeparator + device + fragmentSeparator +
            std::string(rawValue(appearance));
 }

@@ -26,7 +26,7 @@ void TemplateEditorModel::setDevice(std::string device) {
 void TemplateEditorModel::setLocale(std::string locale) {
     assign(this, locale_, std::move(locale), &TemplateEditorModel::localeChanged);
 }
-void TemplateEditorModel::setAppearance(Appearance appearance) {
+void TemplateEditorModel::setAppearance(veltrix::Appearance appearance) {
     assign(this, appearance_, appearance, &TemplateEditorModel::appearanceChanged);
 }
 void TemplateEditorModel::setSelectedFrame(std::optional<std::string> frame) {

@@ -39,8 +39,8 @@ public:
     void setDevice(std::string device);
     const std::string& locale() const { return locale_; }
     void setLocale(std::string locale);
-    Appearance appearance() const { return appearance_; }
-    void setAppearance(Appearance appearance);
+    veltrix::Appearance appearance() const { return appearance_; }
+    void setAppearance(veltrix::Appearance appearance);
     const std::optional<std::string>& selectedFrame() const { return selectedFrame_; }
     void setSelectedFrame(std::optional<std::string> frame);
     bool isShowing() const { return isShowing_; }
@@ -86,7 +86,7 @@ private:
     std::string setName_;
     std::string device_;
     std::string locale_;
-    Appearance appearance_ = Appearance::light;
+    veltrix::Appearance appearance_ = veltrix::Appearance::light;
     std::optional<std::string> selectedFrame_;
     bool isShowing_ = false;
     bool isWritingAll_ = false;

@@ -11,7 +11,7 @@
 namespace veltrix::ui {
 namespace {
 
-ProjectBanner banner(const QString& id, const QString& title = "Title") {
+ProjectBanner warningBanner(const QString& id, const QString& title = "Title") {
     ProjectBanner made;
     made.id = id;
     made.symbol = "exclamationmark.triangle.fill";
@@ -58,7 +58,7 @@ TEST(BannerStack, ShowsTwoOfThreeAndNoHeightWhenEmpty) {
     EXPECT_EQ(screen.stack->height(), 0);
     EXPECT_EQ(screen.content->height(), 500);
 
-    screen.stack->setBanners({banner("a"), banner("b"), banner("c")}, "store");
+    screen.stack->setBanners({warningBanner("a"), warningBanner("b"), warningBanner("c")}, "store");
     screen.settle();
     EXPECT_EQ(screen.stack->shownIds(), (std::vector<QString>{"a", "b"}));
     EXPECT_EQ(screen.rows().size(), 2u);
@@ -73,11 +73,11 @@ TEST(BannerStack, ShowsTwoOfThreeAndNoHeightWhenEmpty) {
 
 TEST(BannerStack, AThirdMovesUpWithAnimationAndANewRouteSwapsAtOnce) {
     Screen screen;
-    screen.stack->setBanners({banner("a"), banner("b"), banner("c")}, "store");
+    screen.stack->setBanners({warningBanner("a"), warningBanner("b"), warningBanner("c")}, "store");
     EXPECT_FALSE(screen.stack->isAnimating());  // the first showing
     screen.settle();
 
-    screen.stack->setBanners({banner("b"), banner("c")}, "store");
+    screen.stack->setBanners({warningBanner("b"), warningBanner("c")}, "store");
     EXPECT_TRUE(screen.stack->isAnimating());
     EXPECT_EQ(screen.stack->shownIds(), (std::vector<QString>{"b", "c"}));
     screen.settle();
@@ -85,7 +85,7 @@ TEST(BannerStack, AThirdMovesUpWithAnimationAndANewRouteSwapsAtOnce) {
     EXPECT_TRUE(screen.stack->findChild<QWidget*>("banner-c")->isVisible());
     EXPECT_FALSE(screen.stack->findChild<QWidget*>("banner-a"));
 
-    screen.stack->setBanners({banner("d")}, "other");
+    screen.stack->setBanners({warningBanner("d")}, "other");
     EXPECT_FALSE(screen.stack->isAnimating());
     screen.settle();
     EXPECT_EQ(screen.stack->shownIds(), (std::vector<QString>{"d"}));
@@ -95,7 +95,7 @@ TEST(BannerStack, AThirdMovesUpWithAnimationAndANewRouteSwapsAtOnce) {
 TEST(BannerStack, ARowKeepsItsPlaceWhenOnlyItsTextsChange) {
     Screen screen;
     bool dismissed = false;
-    ProjectBanner offer = banner("offer", "First");
+    ProjectBanner offer = warningBanner("offer", "First");
     offer.dismiss = [&dismissed] { dismissed = true; };
     screen.stack->setBanners({offer}, "store");
     screen.settle();
@@ -122,7 +122,7 @@ TEST(BannerStack, ALongTitleIsCutToOneLineAndItsTooltipHoldsItAll) {
     Screen screen;
     screen.window.resize(320, 400);
     const QString title = QString("Something long enough to need cutting ").repeated(4).trimmed();
-    ProjectBanner plain = banner("long", title);
+    ProjectBanner plain = warningBanner("long", title);
     screen.stack->setBanners({plain}, "store");
     screen.settle();
     auto* label = screen.stack->findChild<ElidedLabel*>("bannerTitle");
@@ -138,7 +138,7 @@ TEST(BannerStack, ALongTitleIsCutToOneLineAndItsTooltipHoldsItAll) {
 TEST(BannerStack, ButtonsShowTheirStateAndAct) {
     Screen screen;
     int saves = 0;
-    ProjectBanner unsaved = banner("unsaved");
+    ProjectBanner unsaved = warningBanner("unsaved");
     unsaved.actions = {{.title = "Revert"}, {.title = "Save", .enabled = true, .help = "", .perform = [&saves] { ++saves; }}};
     screen.stack->setBanners({unsaved}, "store");
     screen.settle();
@@ -165,7 +165,7 @@ TEST(BannerStack, ReducedMotionFadesWithoutSlidingOnlyForOne) {
         qputenv("LUMENO_REDUCE_MOTION", value);
         Screen screen;
         screen.stack->setBanners({}, "store");
-        screen.stack->setBanners({banner("a")}, "store");
+        screen.stack->setBanners({warningBanner("a")}, "store");
         QWidget* row = screen.stack->findChild<QWidget*>("banner-a");
         ASSERT_TRUE(screen.stack->isAnimating());
         EXPECT_EQ(row->maximumHeight() == 0, std::string(value) != "1") << value;
@@ -178,9 +178,9 @@ TEST(BannerStack, ReducedMotionFadesWithoutSlidingOnlyForOne) {
 
 TEST(BannerStack, TheRewardStandsAboveTheBanners) {
     Screen screen;
-    screen.stack->setBanners({banner("a")}, "store");
+    screen.stack->setBanners({warningBanner("a")}, "store");
     const QUuid id = QUuid::createUuid();
-    screen.stack->setBanners({banner("a")}, "store", BannerStack::Reward{id, [] {
+    screen.stack->setBanners({warningBanner("a")}, "store", BannerStack::Reward{id, [] {
                                  auto* reward = new QWidget;
                                  reward->setObjectName("banner-reward");
                                  reward->setMinimumHeight(40);

@@ -21,7 +21,7 @@ protected:
         Project p = sampleProject();
         CaptureSet grid = setOf({frame("A"), frame("B"), frame("C")});
         grid.locales = {"en-US", "de-DE"};
-        grid.appearances = {Appearance::light, Appearance::dark};
+        grid.appearances = {veltrix::Appearance::light, veltrix::Appearance::dark};
         p.sets["grid"] = grid;
         p.devices["phone"].udid = "UDID-1";
         write(p);
@@ -200,11 +200,11 @@ TEST_F(CaptureViewing, NeighboursVariantsAndWhatTheMenusEnable) {
 }
 
 TEST_F(CaptureViewing, AVariantsOptionsKeepTheSetsOrderAndOneAppearanceIsItsOwnNeighbour) {
-    change([](Project& p) { p.sets["grid"].appearances = {Appearance::dark, Appearance::light}; });
+    change([](Project& p) { p.sets["grid"].appearances = {veltrix::Appearance::dark, veltrix::Appearance::light}; });
     view(id("A"));
     EXPECT_EQ(model->variants(VariantAxis::appearance)->options, (std::vector<std::string>{"dark", "light"}));
     // In light only, the capture is its only neighbour along the appearances.
-    change([](Project& p) { p.sets["grid"].appearances = {Appearance::light}; });
+    change([](Project& p) { p.sets["grid"].appearances = {veltrix::Appearance::light}; });
     const auto appearances = model->viewedNeighbours(VariantAxis::appearance);
     ASSERT_EQ(appearances.size(), 1u);
     EXPECT_EQ(appearances.at("light").id(), id("A"));
@@ -221,9 +221,9 @@ TEST_F(CaptureViewing, AppearancesOfATemplatePreviewAreOnlyLightOrDark) {
     ASSERT_TRUE(model->variants(VariantAxis::locale));
     EXPECT_EQ(model->showable(VariantAxis::locale), (std::set<std::string>{"en-US", "de-DE"}));
     model->show(VariantAxis::appearance, "Dark");
-    EXPECT_EQ(editor.appearance(), Appearance::light);
+    EXPECT_EQ(editor.appearance(), veltrix::Appearance::light);
     model->show(VariantAxis::appearance, "dark");
-    EXPECT_EQ(editor.appearance(), Appearance::dark);
+    EXPECT_EQ(editor.appearance(), veltrix::Appearance::dark);
     model->show(VariantAxis::locale, "de-DE");
     EXPECT_EQ(editor.locale(), "de-DE");
     EXPECT_EQ(model->variants(VariantAxis::locale)->selected, "de-DE");

@@ -9,6 +9,7 @@
 // The members live in several files: ProjectWindowModel.cpp (state, creation,
 // the callbacks it hands out, the subtitle and the run gate),
 // ProjectWindowRouting.cpp (routes, reveals, editor models),
+// ProjectWindowViewing.cpp (the viewer, variants, Quick Look, problems),
 // ProjectWindowFacts.cpp (what the menus read, the view toggles),
 // ProjectWindowSaving.cpp, ProjectWindowRunning.cpp and
 // ProjectWindowEditing.cpp (saving, running and editing commands).
@@ -167,6 +168,7 @@ public:
     void openFlow(const std::string& flow, const std::optional<CaptureReport::FailingStep>& failing = std::nullopt);
     void openListing(const std::string& templateName, const std::string& set);
     void openViewer(const Cell& cell);
+    void closeViewer() { setPath({}); }
     void openExportFile(const QUrl& file);
     TemplateEditorModel& templateModel(const ProjectStore::TemplateFile& file);
     std::map<std::string, TemplateEditorModel*> openTemplateModels() const;

@@ -1,6 +1,5 @@
 #include "VeltrixUI/Support/ThumbnailCache.h"
 
-#include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 
 #include <QCoreApplication>
@@ -157,16 +156,5 @@ void ThumbnailCache::landed(const QString& cacheKey, const std::shared_ptr<Job>&
     for (const auto& [ticket, done] : waiters) done(image);
 }
 
-std::optional<PixelSize> ThumbnailCache::pixelSize(const std::filesystem::path& file) {
-    std::error_code error;
-    const auto time = std::filesystem::last_write_time(file, error);
-    const std::optional<std::filesystem::file_time_type> modified =
-        error ? std::nullopt : std::optional<std::filesystem::file_time_type>(time);
-    const auto known = headers_.find(file);
-    if (known != headers_.end() && known->second.modified == modified) return known->second.size;
-    Header header{modified, modified ? Images::pixelSize(file) : std::nullopt};
-    headers_.insert_or_assign(file, header);
-    return header.size;
-}
 
 }  // namespace veltrix::ui

@@ -8,17 +8,13 @@
 // decode started (a tile scrolled away) never decodes. Main thread only,
 // except the decoder, which runs on the cache's thread pool.
 
-#include "VeltrixKit/Project/PixelSize.h"
-
 #include <QCache>
-#include <QDateTime>
 #include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -71,19 +67,11 @@ public:
     int decodes() const { return decodes_->load(); }
     int loadsInFlight() const { return static_cast<int>(tickets_.size()); }
 
-    // The picture's size from its header, read again only when the file's
-    // modification time changes; none for a file that gives none.
-    std::optional<PixelSize> pixelSize(const std::filesystem::path& file);
-
 private:
     struct Job;
     struct Waiting {
         std::shared_ptr<Job> job;
         std::vector<std::pair<Ticket, Done>> waiters;
-    };
-    struct Header {
-        std::optional<std::filesystem::file_time_type> modified;
-        std::optional<PixelSize> size;
     };
     void landed(const QString& key, const std::shared_ptr<Job>& job, const QImage& image);
 
@@ -95,7 +83,6 @@ private:
     std::map<Ticket, QString> tickets_;
     Ticket lastTicket_ = 0;
     std::shared_ptr<std::atomic<int>> decodes_ = std::make_shared<std::atomic<int>>(0);
-    std::map<std::filesystem::path, Header> headers_;
 };
 
 }  // namespace veltrix::ui

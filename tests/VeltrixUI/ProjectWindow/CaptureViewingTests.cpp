@@ -149,6 +149,8 @@ TEST_F(CaptureViewing, TheViewerClosesWhenItsCaptureLosesItsPicture) {
     model->setPath({DetailPage::exportFile(QUrl::fromLocalFile("/x.png"))});
     model->closeViewerIfItsCaptureIsGone();
     EXPECT_EQ(model->path().size(), 1u);
+    model->closeViewer();
+    EXPECT_TRUE(model->path().empty());
 }
 
 TEST_F(CaptureViewing, NeighboursVariantsAndWhatTheMenusEnable) {

@@ -7,6 +7,8 @@
 #include "VeltrixKit/Project/PixelSize.h"
 #include "VeltrixUI/ProjectWindow/WindowRouting.h"
 
+#include <QPointer>
+
 #include <map>
 #include <optional>
 #include <set>
@@ -20,7 +22,7 @@ class ProjectWindowModel;
 struct CaptureGrid {
     static constexpr double standardTileHeight = 260;
 
-    ProjectWindowModel* model = nullptr;
+    QPointer<ProjectWindowModel> model;  // held weakly: the window may go first
     std::string setName;
     std::vector<Frame> frames;  // one row each, in set order
     std::vector<Cell> cells;    // in matrix order

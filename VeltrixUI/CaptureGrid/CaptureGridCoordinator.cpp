@@ -74,7 +74,7 @@ void CaptureGridCoordinator::update(CaptureGrid value) {
     std::vector<double> aspects;
     aspects.reserve(variants_.size());
     for (size_t column = 0; column < variants_.size(); ++column)
-        aspects.push_back(columnAspect(variants_[column], cellsOfColumn[column], grid));
+        aspects.push_back(columnAspect(variants_[column], cellsOfColumn[column], ids, grid));
 
     std::set<int> starts;
     MatrixLayout::Groups ranges;
@@ -126,30 +126,33 @@ void CaptureGridCoordinator::setVisible(const QRectF& visible) {
 }
 
 double CaptureGridCoordinator::columnAspect(const Variant& variant, const std::vector<int>& cellIndexes,
-                                            const CaptureGrid& grid) {
+                                            const std::vector<std::string>& ids, const CaptureGrid& grid) {
     if (const auto size = grid.expectedSizes.find(variant.device);
         size != grid.expectedSizes.end() && size->second.height >= 1) {
         if (const auto aspect = usable(double(size->second.width) / double(size->second.height))) return *aspect;
     }
-    return recordedAspect(cellIndexes, grid).value_or(GridMetrics::unknownAspect);
+    return recordedAspect(cellIndexes, ids, grid).value_or(GridMetrics::unknownAspect);
 }
 
 std::optional<double> CaptureGridCoordinator::recordedAspect(const Variant& variant, const CaptureGrid& grid) {
     std::vector<int> cellIndexes;
+    std::vector<std::string> ids;
     for (int i = 0; i < int(grid.cells.size()); ++i) {
+        ids.push_back(grid.cells[size_t(i)].id());
         if (Variant::of(grid.cells[size_t(i)]) == variant) cellIndexes.push_back(i);
     }
-    return recordedAspect(cellIndexes, grid);
+    return recordedAspect(cellIndexes, ids, grid);
 }
 
 std::optional<double> CaptureGridCoordinator::recordedAspect(const std::vector<int>& cellIndexes,
+                                                             const std::vector<std::string>& ids,
                                                              const CaptureGrid& grid) {
     if (!grid.model || cellIndexes.empty()) return std::nullopt;
     ProjectStore& store = grid.model->store();
     RunController& run = store.runController(grid.setName);
     std::vector<const CellRecord*> records;
     for (int index : cellIndexes) {
-        const auto& record = run.box(grid.cells[size_t(index)].id()).state().record;
+        const auto& record = run.box(ids[size_t(index)]).state().record;
         if (record) records.push_back(&*record);
     }
     // A damaged record (a height of 0, a negative width) tells no aspect.
@@ -245,10 +248,13 @@ void CaptureGridCoordinator::applySelection(const std::set<std::string>& cellIDs
 
 void CaptureGridCoordinator::syncSelection(const std::set<TilePath>& paths) {
     if (applyingSelection_ || !grid_ || !grid_->model) return;
-    selected_ = paths;
+    selected_.clear();
     std::set<std::string> ids;
     for (const TilePath& path : paths) {
-        if (const Cell* cell = cellAt(path)) ids.insert(cell->id());
+        if (const Cell* cell = cellAt(path)) {
+            selected_.insert(path);
+            ids.insert(cell->id());
+        }
     }
     auto selection = grid_->model->selection();
     selection[grid_->setName] = std::move(ids);
@@ -329,6 +335,11 @@ void CaptureGridCoordinator::pinch(double magnification, QPointF at, PinchPhase 
     }
 }
 
+void CaptureGridCoordinator::pinchOnce(double magnification, QPointF at) {
+    pinch(magnification, at, PinchPhase::began);
+    pinch(0, at, PinchPhase::ended);
+}
+
 void CaptureGridCoordinator::open(TilePath path) {
     const Cell* cell = cellAt(path);
     if (cell && grid_->model) grid_->model->openViewer(*cell);
@@ -340,7 +351,23 @@ void CaptureGridCoordinator::openSelection() {
     if (!cells.empty()) grid_->model->openViewer(cells.front());
 }
 
+void CaptureGridCoordinator::captureAgain(const Cell& cell) {
+    if (!grid_ || !grid_->model) return;
+    ProjectWindowModel& model = *grid_->model;
+    if (!model.canRun()) return;
+    const auto& route = model.route();
+    if (route && route->kind == ContentRoute::Kind::set) model.store().beginRun(route->name, {cell});
+}
+
 // ---- Headers
+
+int CaptureGridCoordinator::group(int column) const {
+    for (int g = 0; g < int(groups_.size()); ++g) {
+        const auto [first, last] = groups_[size_t(g)].columns;
+        if (first <= column && column <= last) return g;
+    }
+    return -1;
+}
 
 std::optional<VariantHeader> CaptureGridCoordinator::columnHeader(int column) const {
     if (column < 0 || column >= columnCount()) return std::nullopt;

@@ -90,14 +90,20 @@ public:
     void fitColumns();
     // `at` in content coordinates; each event scales the height the last one left.
     void pinch(double magnification, QPointF at, PinchPhase phase);
+    // One whole pinch, as a Ctrl+wheel notch makes (±0.1).
+    void pinchOnce(double magnification, QPointF at);
     void open(TilePath path);
     void openSelection();
+    // A tile's Capture Again: a run of that one cell of the routed set, when the window lets a run start.
+    void captureAgain(const Cell& cell);
 
     // ---- Headers; none for an index outside the columns, groups or frames
     std::optional<VariantHeader> columnHeader(int column) const;
     std::optional<DeviceHeader> deviceHeader(int group) const;
     std::optional<RowHeader> rowHeader(int row) const;
 
+    // The device group a column stands in; -1 outside the columns.
+    int group(int column) const;
     // Consecutive columns of one device form a group.
     static std::vector<DeviceGroup> deviceGroups(const std::vector<Variant>& variants);
     // Width ÷ height of the variant's first recorded capture, else of the
@@ -117,8 +123,11 @@ signals:
     void focusRequested();
 
 private:
-    std::optional<double> recordedAspect(const std::vector<int>& cellIndexes, const CaptureGrid& grid);
-    double columnAspect(const Variant& variant, const std::vector<int>& cellIndexes, const CaptureGrid& grid);
+    // Over those of the grid's cells; `ids` are the ids of all its cells.
+    std::optional<double> recordedAspect(const std::vector<int>& cellIndexes, const std::vector<std::string>& ids,
+                                         const CaptureGrid& grid);
+    double columnAspect(const Variant& variant, const std::vector<int>& cellIndexes,
+                        const std::vector<std::string>& ids, const CaptureGrid& grid);
     void installCallbacks(ProjectWindowModel& model);
     void rebuildTable(const std::vector<std::string>& ids);
     void zoom(double height, std::optional<QPointF> anchor);

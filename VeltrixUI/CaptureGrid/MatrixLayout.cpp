@@ -148,6 +148,21 @@ std::optional<QPointF> MatrixLayout::reveal(TilePath path) {
                      tile->center().y() - G::headerBand - (v.height() - G::headerBand) * 0.5});
 }
 
+std::optional<QPointF> MatrixLayout::ensureVisible(TilePath path) {
+    const auto tile = tileFrame(path);
+    if (!hasViewport_ || !tile) return std::nullopt;
+    const QRectF& v = visible_;
+    // How far the panes reach into the visible rectangle.
+    const double paneRight = paneX() - v.left() + G::rowHeaderWidth;
+    const auto shown = [](double start, double end, double freeStart, double freeEnd, double origin) {
+        if (start < freeStart) return origin - (freeStart - start);
+        if (end > freeEnd) return origin + std::min(end - freeEnd, start - freeStart);
+        return origin;
+    };
+    return scrollTo({shown(tile->left(), tile->right(), v.left() + paneRight, v.right(), v.left()),
+                     shown(tile->top(), tile->bottom(), v.top() + G::headerBand, v.bottom(), v.top())});
+}
+
 double MatrixLayout::heightFittingWidth() const {
     double sum = 0;
     for (double aspect : metrics_.aspects) sum += aspect;
@@ -160,6 +175,18 @@ double MatrixLayout::paneX() const { return std::max(visible_.left(), left_); }
 
 bool MatrixLayout::isOverPanes(QPointF point) const {
     return point.y() < visible_.top() + G::headerBand || point.x() < paneX() + G::rowHeaderWidth;
+}
+
+std::optional<MatrixLayout::TilePath> MatrixLayout::tile(QPointF point) const {
+    if (isOverPanes(point)) return std::nullopt;
+    const QRectF at(point, QSizeF(0, 0));
+    const int row = rowsIn(at).first;
+    const int column = columnsIn(at).first;
+    if (row >= metrics_.rows || column >= int(columns_.size())) return std::nullopt;
+    const TilePath path{row, column};
+    const auto frame = tileFrame(path);
+    if (!frame || !holds(*frame, point)) return std::nullopt;
+    return path;
 }
 
 std::optional<QRectF> MatrixLayout::tileFrame(TilePath path) const {

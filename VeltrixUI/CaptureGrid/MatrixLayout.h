@@ -90,11 +90,17 @@ public:
     // Centres the tile in the area the pinned panes leave free, as far as the
     // content allows; none without a viewport or such a tile.
     std::optional<QPointF> reveal(TilePath path);
+    // The least scroll that shows the whole tile clear of the pinned panes
+    // (its top left where it cannot show whole); none without a viewport or
+    // such a tile. Keyboard moves use it.
+    std::optional<QPointF> ensureVisible(TilePath path);
     // The tile height at which the columns fill the visible width.
     double heightFittingWidth() const;
 
     bool isOverPanes(QPointF point) const;
     std::optional<HeaderHit> header(QPointF point) const;
+    // The tile whose frame holds the point; none over the panes or a gap.
+    std::optional<TilePath> tile(QPointF point) const;
 
     QSizeF contentSize() const;
     std::optional<QRectF> tileFrame(TilePath path) const;

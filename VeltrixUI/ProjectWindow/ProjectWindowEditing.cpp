@@ -60,6 +60,11 @@ std::vector<std::string> frameNames(const CaptureSet& set) {
     return names;
 }
 
+bool holds(const ProjectStore& store, const std::pair<EditableKind, std::string>& item) {
+    const auto names = store.names(item.first);
+    return std::find(names.begin(), names.end(), item.second) != names.end();
+}
+
 bool fits(const Template& content, const CaptureSet& set) { return content.validate(frameNames(set), set.devices).empty(); }
 
 }  // namespace
@@ -75,7 +80,7 @@ std::vector<std::pair<std::string, TemplateDocument*>> ProjectWindowModel::templ
     std::vector<std::pair<std::string, TemplateDocument*>> documents;
     for (const auto& file : store_.templates()) {
         TemplateEditorModel& editor = templateModel(file);
-        if (!editor.document()) editor.load();
+        editor.openDocument();
         if (TemplateDocument* document = editor.document()) documents.emplace_back(file.name, document);
     }
     return documents;
@@ -140,6 +145,7 @@ bool ProjectWindowModel::rename(EditableKind kind, const std::string& current, c
             if (document->content().sourceSet == current) following.push_back(document);
 
     std::optional<std::string> problem;
+    renamedRoute_ = {EditableKinds::route(kind, current), EditableKinds::route(kind, name)};
     namedStep(undoName("Rename", kind), following, [&] {
         problem = store_.rename(kind, current, name);
         if (problem || kind != EditableKind::set) return;
@@ -150,6 +156,7 @@ bool ProjectWindowModel::rename(EditableKind kind, const std::string& current, c
         }
         moveSetState(current, name);
     });
+    renamedRoute_.reset();
     if (problem) {
         setRenameProblem(std::move(problem));
         return false;
@@ -182,14 +189,19 @@ void ProjectWindowModel::registerSetStateUndo(const std::string& from, const std
         if (!self || !manager) return;
         // Registered while undoing, this is the redo step (and the other way round).
         self->registerSetStateUndo(to, from);
-        // A step replays its registrations last to first, so the project's own
-        // snapshot comes back after this; the state follows once the whole
-        // step is back, when the manager says it changed.
+        // Undo replays a step last to first, so there this runs before the
+        // project's snapshot comes back; redo runs it after. Either way the
+        // state follows once the whole step is back, when the manager says it
+        // changed, and a window checking its route meanwhile follows the set.
+        self->renamedRoute_ = {ContentRoute::set(to), ContentRoute::set(from)};
         QObject::connect(
             manager, &UndoManager::changed, self,
             [self, from, to] {
                 self->carrySetState(to, from);
                 if (self->route_ == ContentRoute::set(to)) self->setRoute(ContentRoute::set(from));
+                // Replaying the step once more brings the project back before
+                // this action runs again, so the route it will want is known now.
+                self->renamedRoute_ = {ContentRoute::set(from), ContentRoute::set(to)};
             },
             Qt::SingleShotConnection);
     });
@@ -265,6 +277,9 @@ void ProjectWindowModel::confirmDelete(const PendingDeletion& deletion) {
 }
 
 std::optional<ContentRoute> ProjectWindowModel::fallbackRoute(const ContentRoute& route) const {
+    if (renamedRoute_ && renamedRoute_->first == route)
+        if (const auto item = EditableKinds::editable(renamedRoute_->second); item && holds(store_, *item))
+            return renamedRoute_->second;
     if (const auto item = EditableKinds::editable(route)) {
         const std::vector<std::string> names = store_.names(item->first);
         if (!names.empty()) return EditableKinds::route(item->first, names.front());
@@ -287,7 +302,8 @@ std::optional<std::filesystem::path> ProjectWindowModel::finderURL(EditableKind 
     case EditableKind::state:
         if (const auto& project = store_.project())
             if (const auto state = project->states.find(name); state != project->states.end())
-                location = store_.folder() / state->second.path;
+                // Joined as text: a path that leads out of the project names nothing here.
+                location = std::filesystem::path(store_.folder().string() + "/" + state->second.path);
         break;
     case EditableKind::flow:
     case EditableKind::profile: break;

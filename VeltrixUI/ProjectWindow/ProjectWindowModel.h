@@ -35,6 +35,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace veltrix {
@@ -384,6 +385,10 @@ private:
     int templatesOpened_ = 0;
     std::map<std::string, std::unique_ptr<FlowEditorModel>> flowModels_;
     std::unique_ptr<StatesModel> states_;
+    // The route a renamed item had and the one it gets, while the rename (or
+    // its undo or redo) is under way, so that a window checking its route
+    // meanwhile follows the item; used only while the item is there.
+    std::optional<std::pair<ContentRoute, ContentRoute>> renamedRoute_;
     std::vector<QMetaObject::Connection> poseObservers_;
 };
 

@@ -15,11 +15,9 @@ constexpr quintptr headerId = 0;
 }  // namespace
 
 SidebarListModel::SidebarListModel(QObject* parent) : QAbstractItemModel(parent) {
-    for (SidebarSection section : SidebarSections::allCases) {
-        const auto raw = SidebarSections::rawValue(section);
-        sections_.push_back({section, QString::fromUtf8(raw.data(), qsizetype(raw.size())),
-                             EditableKinds::of(section), {}});
-    }
+    // The seven headers, no rows yet.
+    sections_ = SidebarRows::build({});
+    for (auto& section : sections_) section.rows.clear();
 }
 
 void SidebarListModel::follow(ProjectWindowModel& model) {

@@ -2,6 +2,7 @@
 
 #include "VeltrixUI/ProjectStore/EditableKind.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/ProjectWindow/SidebarRows.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/TemplateDesign/NewTemplateModel.h"
@@ -12,7 +13,6 @@ std::vector<SidebarMenuItem> items(const ContentRoute& route, const SidebarMenuF
     using A = SidebarMenuItem::Action;
     const auto editable = EditableKinds::editable(route);
     if (!editable) return {};
-    const auto word = EditableKinds::word(editable->first);
 
     std::vector<SidebarMenuItem> out;
     if (editable->first == EditableKind::set) {
@@ -26,7 +26,7 @@ std::vector<SidebarMenuItem> items(const ContentRoute& route, const SidebarMenuF
     out.push_back({A::divider, {}, true});
     if (facts.canShowInFinder) out.push_back({A::showInFinder, "Show in Finder", true});
     out.push_back({A::deleteItem,
-                   "Delete " + QString::fromUtf8(word.data(), qsizetype(word.size())) + QStringLiteral("\u2026"), true});
+                   "Delete " + SidebarRows::word(editable->first) + QStringLiteral("\u2026"), true});
     return out;
 }
 

@@ -24,6 +24,8 @@ QString SetBadge::accessibleText() const {
 namespace SidebarRows {
 namespace {
 
+QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
 std::string keyOf(std::string_view kind, const std::string& id) { return std::string(kind) + ":" + id; }
 
 // Rows of the project's own names, which std::map keeps in character-code order.
@@ -55,10 +57,13 @@ QString symbol(SidebarSection section) {
 }
 
 QString addTitle(EditableKind kind) {
-    const QString word = QString::fromUtf8(EditableKinds::word(kind).data(), qsizetype(EditableKinds::word(kind).size()));
     const bool asks = kind == EditableKind::set || kind == EditableKind::templateFile;  // these open a sheet
-    return "New " + word + (asks ? QStringLiteral("\u2026") : QString());
+    return "New " + word(kind) + (asks ? QStringLiteral("\u2026") : QString());
 }
+
+QString title(SidebarSection section) { return text(SidebarSections::rawValue(section)); }
+QString word(EditableKind kind) { return text(EditableKinds::word(kind)); }
+QString messageWord(EditableKind kind) { return text(EditableKinds::messageWord(kind)); }
 
 SidebarSection section(EditableKind kind) {
     switch (kind) {
@@ -75,9 +80,7 @@ std::vector<SidebarSectionRows> build(const SidebarSource& source) {
     std::vector<SidebarSectionRows> out;
     const Project* project = source.project;
     for (SidebarSection section : SidebarSections::allCases) {
-        const auto raw = SidebarSections::rawValue(section);
-        SidebarSectionRows rows{section, QString::fromUtf8(raw.data(), qsizetype(raw.size())),
-                                EditableKinds::of(section), {}};
+        SidebarSectionRows rows{section, title(section), EditableKinds::of(section), {}};
         auto& list = rows.rows;
         switch (section) {
         case SidebarSection::sets:

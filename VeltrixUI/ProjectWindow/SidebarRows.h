@@ -87,6 +87,11 @@ inline const QString noExports = QStringLiteral("No exports yet");
 // The seven sections in the sidebar's order.
 std::vector<SidebarSectionRows> build(const SidebarSource& source);
 QString symbol(SidebarSection section);
+QString title(SidebarSection section);
+// "Set", "Capture State": the word of buttons and undo names.
+QString word(EditableKind kind);
+// "set", "capture state": the word inside sentences.
+QString messageWord(EditableKind kind);
 // "New Set…", "New Template…", "New Flow", "New Profile", "New Capture State".
 QString addTitle(EditableKind kind);
 // The section an item's row is in.

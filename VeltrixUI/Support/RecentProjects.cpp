@@ -55,30 +55,33 @@ void RecentProjectsRevision::bump() {
 }
 
 RecentProjects::RecentProjects(std::shared_ptr<RecentDocumentList> list, UserDefaults& defaults)
-    : list_(std::move(list)), defaults_(defaults) {}
+    : list_(std::move(list)), defaults_(&defaults) {}
+
+RecentProjects::RecentProjects(std::shared_ptr<RecentDocumentList> list) : list_(std::move(list)) {}
+
+UserDefaults& RecentProjects::defaults() const { return defaults_ ? *defaults_ : UserDefaults::standard(); }
 
 RecentProjects& RecentProjects::shared() {
     static RecentProjects recent(
-        std::make_shared<StoredRecentDocuments>(UsageSetup::shared().defaultsSuite + ".recent"),
-        UserDefaults::standard());
+        std::make_shared<StoredRecentDocuments>(UsageSetup::shared().defaultsSuite + ".recent"));
     return recent;
 }
 
 void RecentProjects::adoptLegacyList() {
-    const auto legacy = defaults_.list(legacyKey);
+    const auto legacy = defaults().list(legacyKey);
     if (!legacy) return;
-    defaults_.remove(legacyKey);
+    defaults().remove(legacyKey);
     for (auto it = legacy->rbegin(); it != legacy->rend(); ++it)
         list_->noteNewRecentDocumentURL(ProjectFolder::canonical(*it));
 }
 
 std::set<std::string> RecentProjects::hidden() const {
-    const auto stored = defaults_.list(hiddenKey).value_or(DefaultsList{});
+    const auto stored = defaults().list(hiddenKey).value_or(DefaultsList{});
     return {stored.begin(), stored.end()};
 }
 
 void RecentProjects::writeHidden(const std::set<std::string>& hidden) {
-    defaults_.set(hiddenKey, DefaultsList(hidden.begin(), hidden.end()));
+    defaults().set(hiddenKey, DefaultsList(hidden.begin(), hidden.end()));
 }
 
 void RecentProjects::add(const fs::path& folder) {

@@ -61,6 +61,8 @@ public:
     static constexpr const char* legacyKey = "recentProjects";
 
     RecentProjects(std::shared_ptr<RecentDocumentList> list, UserDefaults& defaults);
+    // Over the standard defaults, whichever they are at each use.
+    explicit RecentProjects(std::shared_ptr<RecentDocumentList> list);
     static RecentProjects& shared();
 
     void add(const std::filesystem::path& folder);
@@ -80,7 +82,9 @@ private:
     void writeHidden(const std::set<std::string>& hidden);
 
     std::shared_ptr<RecentDocumentList> list_;
-    UserDefaults& defaults_;
+    UserDefaults& defaults() const;
+
+    UserDefaults* defaults_ = nullptr;
     RecentProjectsRevision revision_;
 };
 

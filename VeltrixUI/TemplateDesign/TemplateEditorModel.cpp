@@ -36,31 +36,32 @@ void TemplateEditorModel::setWritingAll(bool writing) {
     assign(this, isWritingAll_, writing, &TemplateEditorModel::isWritingAllChanged);
 }
 
+void TemplateEditorModel::openDocument() {
+    if (document_) return;
+    try {
+        const auto seed = store_.templateSeeds().find(file_.id);
+        document_ = seed != store_.templateSeeds().end() ? std::make_unique<TemplateDocument>(file_.url, seed->second)
+                                                         : std::make_unique<TemplateDocument>(file_.url);
+        loadError_.reset();
+    } catch (const std::exception& error) {
+        loadError_ = plainText(error);
+        return;
+    }
+    document_->setUndoManager(store_.undoManager());
+    // Poses the template takes from the user's library travel into the project with it.
+    document_->willSave = [store = QPointer<ProjectStore>(&store_)](const Template& content) {
+        if (!store) return;
+        const auto copied =
+            PoseLibrary::copyLibraryPoses(PoseLibrary::names(content), store->folder(), store->poseLibraryFolder);
+        if (!copied.empty()) store->rescanPoses();
+    };
+    if (setName_.empty() && document_->content().sourceSet) setSetName(*document_->content().sourceSet);
+    emit documentChanged();
+}
+
 void TemplateEditorModel::load() {
     if (isShowing_) return;
-    if (!document_) {
-        try {
-            const auto seed = store_.templateSeeds().find(file_.id);
-            document_ = seed != store_.templateSeeds().end()
-                            ? std::make_unique<TemplateDocument>(file_.url, seed->second)
-                            : std::make_unique<TemplateDocument>(file_.url);
-            loadError_.reset();
-        } catch (const std::exception& error) {
-            loadError_ = plainText(error);
-        }
-        if (document_) {
-            document_->setUndoManager(store_.undoManager());
-            // Poses the template takes from the user's library travel into the project with it.
-            document_->willSave = [store = QPointer<ProjectStore>(&store_)](const Template& content) {
-                if (!store) return;
-                const auto copied =
-                    PoseLibrary::copyLibraryPoses(PoseLibrary::names(content), store->folder(), store->poseLibraryFolder);
-                if (!copied.empty()) store->rescanPoses();
-            };
-            if (setName_.empty() && document_->content().sourceSet) setSetName(*document_->content().sourceSet);
-            emit documentChanged();
-        }
-    }
+    openDocument();
     isShowing_ = true;
     emit isShowingChanged();
     if (preferredSet) show(*std::exchange(preferredSet, std::nullopt));

@@ -56,6 +56,9 @@ public:
     // Opens the document (the store's seed for a new template, else the
     // file) on first showing; a failed read leaves `loadError`.
     void load();
+    // The document alone, for a command that changes the template while the
+    // editor is not on screen; a failed read leaves `loadError`.
+    void openDocument();
     // Renders the shown variant again after `delay`.
     void refresh(std::chrono::milliseconds delay);
     // Another capture set, when the project has it.

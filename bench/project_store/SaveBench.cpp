@@ -8,6 +8,7 @@
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Setup/SimulatorClaims.h"
+#include "bench/Files.h"
 #include "bench/Median.h"
 
 #include <QFile>
@@ -31,13 +32,6 @@ constexpr double kGoalRatio = 3.0;
 const char* const kLanguages[kLocales] = {"en", "de", "fr", "es", "it", "ja", "ko", "nl", "pt", "ru",
                                           "sv", "da", "fi", "nb", "pl", "tr", "zh", "ar", "he", "el"};
 
-void put(const fs::path& file, const QByteArray& bytes) {
-    fs::create_directories(file.parent_path());
-    QFile out(QString::fromStdString(file.string()));
-    if (!out.open(QIODevice::WriteOnly)) std::abort();
-    out.write(bytes);
-}
-
 std::string slot(int d) { return "phone-" + std::to_string(d); }
 
 // Set "s" with the frames home and feed; home captured in every locale,
@@ -54,7 +48,7 @@ std::vector<std::pair<fs::path, fs::path>> makeProject(const fs::path& folder) {
     }
     set.frames = {Frame{"home", "main", std::nullopt, std::nullopt}, Frame{"feed", "main", std::nullopt, std::nullopt}};
     p.sets["s"] = set;
-    put(folder / "project.json", p.encoded());
+    bench::put(folder / "project.json", p.encoded());
 
     const fs::path output = folder / "captures";
     std::vector<CellRecord> cells;
@@ -76,8 +70,8 @@ std::vector<std::pair<fs::path, fs::path>> makeProject(const fs::path& folder) {
                 const std::string picture = cell + "/01-home.png";
                 r.outputs = {{"screenshot", picture, 10, 20, std::nullopt}};
                 r.accessibilityTree = CellRecord::treePath(picture);
-                put(output / picture, "png");
-                put(output / *r.accessibilityTree, "tree");
+                bench::put(output / picture, "png");
+                bench::put(output / *r.accessibilityTree, "tree");
                 moves.push_back({output / picture, output / (cell + "/01-start.png")});
                 moves.push_back({output / *r.accessibilityTree,
                                  output / CellRecord::treePath(cell + "/01-start.png")});
@@ -85,7 +79,7 @@ std::vector<std::pair<fs::path, fs::path>> makeProject(const fs::path& folder) {
             }
         }
     }
-    put(RunManifest::url(output, "s"), RunManifest::encoded(RunManifest::make("s", QDateTime::currentDateTimeUtc(), cells)));
+    bench::put(RunManifest::url(output, "s"), RunManifest::encoded(RunManifest::make("s", QDateTime::currentDateTimeUtc(), cells)));
     return moves;
 }
 

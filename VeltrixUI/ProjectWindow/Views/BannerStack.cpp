@@ -63,8 +63,15 @@ public:
         banner_ = std::move(banner);
         setObjectName("banner-" + banner_.id);
         const Appearance appearance = currentAppearance();
-        const int pixels = title_->fontMetrics().height();
-        icon_->setPixmap(SymbolIcons::icon(banner_.symbol, color(banner_.ink, appearance), pixels).pixmap(pixels));
+        // Drawn again only when it looks different.
+        const QColor ink = color(banner_.ink, appearance);
+        if (banner_.symbol != iconSymbol_ || ink != iconInk_) {
+            const int pixels = title_->fontMetrics().height();
+            icon_->setPixmap(SymbolIcons::icon(banner_.symbol, ink, pixels).pixmap(pixels));
+            close_->setIcon(SymbolIcons::icon("xmark", color(PaletteColor::secondary, appearance), 12));
+            iconSymbol_ = banner_.symbol;
+            iconInk_ = ink;
+        }
         title_->setText(banner_.title);
         title_->setToolTip(banner_.title);
         detail_->setVisible(banner_.detail.has_value());
@@ -72,7 +79,6 @@ public:
         detail_->setToolTip(banner_.detail.value_or(QString()));
         detail_->setSecondary();
         close_->setVisible(static_cast<bool>(banner_.dismiss));
-        close_->setIcon(SymbolIcons::icon("xmark", color(PaletteColor::secondary, appearance), 12));
         showActions();
         update();
     }
@@ -87,10 +93,10 @@ protected:
     }
 
 private:
-    // Buttons stay while their titles do, so a focused one keeps its focus.
+    // Buttons stay while their titles and symbols do, so a focused one keeps its focus.
     void showActions() {
         QStringList titles;
-        for (const BannerAction& action : banner_.actions) titles << action.title;
+        for (const BannerAction& action : banner_.actions) titles << action.title + '\n' + action.symbol.value_or("");
         if (titles != buttonTitles_) {
             for (QPushButton* button : buttons_) {
                 button->hide();
@@ -98,7 +104,9 @@ private:
             }
             buttons_.clear();
             for (int i = 0; i < titles.size(); ++i) {
-                auto* button = new QPushButton(titles[i]);
+                const BannerAction& action = banner_.actions[static_cast<std::size_t>(i)];
+                auto* button = new QPushButton(action.title);
+                if (action.symbol) button->setIcon(SymbolIcons::icon(*action.symbol, palette().color(QPalette::ButtonText)));
                 button->setObjectName("bannerAction");
                 button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
                 connect(button, &QPushButton::clicked, this, [this, i] {
@@ -115,8 +123,6 @@ private:
             buttons_[i]->setEnabled(action.enabled);
             buttons_[i]->setToolTip(action.help);
             buttons_[i]->setDefault(action.prominent);
-            buttons_[i]->setIcon(action.symbol ? SymbolIcons::icon(*action.symbol, palette().color(QPalette::ButtonText))
-                                               : QIcon());
         }
     }
 
@@ -128,6 +134,8 @@ private:
     QToolButton* close_;
     std::vector<QPushButton*> buttons_;
     QStringList buttonTitles_;
+    QString iconSymbol_;
+    QColor iconInk_;
 };
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace veltrix::ui {
 DetailColumn::DetailColumn(ProjectWindowModel& model, const QString& autosaveName, QWidget* parent)
     : QWidget(parent), model_(model) {
     setObjectName("detailColumn");
-    setMinimumWidth(minimumWidth);
+    setMinimumWidth(narrowest);
     auto* pageSide = new QWidget;
     pageSide->setObjectName("pageSide");
     pageSide_ = new QVBoxLayout(pageSide);
@@ -49,7 +49,12 @@ void DetailColumn::setBanner(QWidget* banner) {
 }
 
 void DetailColumn::showPage() {
-    delete page_;
+    if (page_) {
+        // A page may be what asked for the new route: it goes once its handler has returned.
+        pageSide_->removeWidget(page_);
+        page_->hide();
+        page_->deleteLater();
+    }
     const DetailFactories& factories = DetailFactories::shared();
     const auto& path = model_.path();
     page_ = path.empty() ? factories.page(model_, model_.route()) : factories.pushed(model_, path.back());

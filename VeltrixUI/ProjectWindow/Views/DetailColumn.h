@@ -19,7 +19,7 @@ class ProjectWindowModel;
 class DetailColumn : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int minimumWidth = 728;
+    static constexpr int narrowest = 728;
 
     DetailColumn(ProjectWindowModel& model, const QString& autosaveName, QWidget* parent = nullptr);
 

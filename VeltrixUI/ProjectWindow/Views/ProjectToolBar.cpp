@@ -104,7 +104,7 @@ void ProjectToolBar::rebuild() {
         case Kind::exportButton:
         case Kind::runLogButton:
         case Kind::inspectorButton: {
-            action = addAction(item.label);
+            action = addAction(SymbolIcons::icon(item.symbol, palette().color(QPalette::ButtonText)), item.label);
             action->setObjectName(nameOf(item.kind));
             action->setCheckable(item.kind != Kind::exportButton);
             const Kind kind = item.kind;
@@ -128,7 +128,6 @@ void ProjectToolBar::update(const ToolbarItem& item, QAction* action) {
     }
     if (!isButton(item.kind)) return;
     action->setText(item.label);
-    action->setIcon(SymbolIcons::icon(item.symbol, palette().color(QPalette::ButtonText)));
     action->setToolTip(item.help.isEmpty() ? item.label : item.help);
     action->setEnabled(item.enabled);
     if (action->isCheckable()) action->setChecked(item.checked);

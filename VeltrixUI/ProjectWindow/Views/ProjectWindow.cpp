@@ -160,7 +160,6 @@ ProjectWindow::~ProjectWindow() {
         parts_->store->stopAllRuns();
         new WindingDown(parts_, *run);
     }
-    emit released();
 }
 
 ProjectStore& ProjectWindow::store() const { return *parts_->store; }
@@ -184,7 +183,7 @@ void ProjectWindow::build() {
     stack_->setObjectName("projectContent");
     loadError_ = new EmptyState("exclamationmark.triangle", "");
     loadError_->setObjectName("cantOpen");
-    loadError_->setMinimumWidth(DetailColumn::minimumWidth);
+    loadError_->setMinimumWidth(DetailColumn::narrowest);
     connect(loadError_->setAction("Try Again"), &QPushButton::clicked, &store, &ProjectStore::reload);
     placeholder_ = new QWidget;
     placeholder_->setObjectName("placeholder");

@@ -88,8 +88,6 @@ signals:
     void closed();
     // Something the menus read may have changed; at most once a turn.
     void menusChanged();
-    // The window has let go of its store and model (after any run wound down).
-    void released();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

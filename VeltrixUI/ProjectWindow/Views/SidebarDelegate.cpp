@@ -141,8 +141,7 @@ QWidget* SidebarDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
         {[model, kind, name](const std::string& draft) { model->rename(kind, name, draft); },
          [model] { model->setRenaming(std::nullopt); }, done},
         parent);
-    const auto word = EditableKinds::messageWord(kind);
-    field->setAccessibleName("Name of the " + QString::fromUtf8(word.data(), qsizetype(word.size())));
+    field->setAccessibleName("Name of the " + SidebarRows::messageWord(kind));
     field->setObjectName("sidebarRename");
     return field;
 }

@@ -22,8 +22,6 @@
 namespace veltrix::ui {
 namespace {
 
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-
 // A section's title with its "+", which shows only while the pointer is over
 // the header yet stays clickable and visible to assistive tools.
 class SidebarSectionHeader : public QWidget {
@@ -332,7 +330,7 @@ void SidebarView::askDeletion() {
     box->setInformativeText(QString::fromStdString(shown.deletion.message));
     QAbstractButton* destroy = nullptr;
     if (shown.deletion.canDelete) {
-        destroy = box->addButton("Delete " + text(EditableKinds::word(shown.kind)), QMessageBox::DestructiveRole);
+        destroy = box->addButton("Delete " + SidebarRows::word(shown.kind), QMessageBox::DestructiveRole);
         box->setDefaultButton(box->addButton(QMessageBox::Cancel));
     } else {
         box->setDefaultButton(box->addButton(QMessageBox::Ok));

@@ -52,7 +52,8 @@ void WindowRegistry::open(const fs::path& folder) {
     ProjectWindow::Setup setup;
     setup.projects = &projects_;
     setup.defaults = &defaults_;
-    setup.attention = &RunAttention::shared();
+    setup.attention = hooks_.attention ? hooks_.attention() : &RunAttention::shared();
+    if (hooks_.claims) setup.claims = hooks_.claims();
     if (restorable_.erase(canonical) > 0) {
         const auto found = restored_.find(canonical.string());
         if (found != restored_.end()) setup.record = found->second;

@@ -25,6 +25,8 @@ class QWidget;
 
 namespace veltrix::ui {
 
+class RunAttention;
+class SimulatorClaims;
 class UserDefaults;
 class SettingsWindow;
 
@@ -40,6 +42,10 @@ public:
         std::function<void(QMainWindow*)> decorate;
         // The built-in display's visible area, when windows are placed there.
         std::optional<QRect> placement;
+        // Where project windows report their runs; none: the application's.
+        std::function<RunAttention*()> attention;
+        // Who holds which simulator; none: the application's register.
+        std::function<SimulatorClaims*()> claims;
     };
 
     WindowRegistry(UserDefaults& defaults, OpenProjects& projects, Hooks hooks, QObject* parent = nullptr);

@@ -3,8 +3,10 @@
 #include "VeltrixUI/RunControl/RunController.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +186,14 @@ TEST_F(GridCoordination, AColumnsAspectComesFromTheExpectedSizeARecordOrAFailure
     }
 }
 
+TEST_F(GridCoordination, TheRecordedAspectOfAVariantIsAskedOfItsOwnCellsOnly) {
+    arrange({"en-US", "de-DE"}, {"phone"}, {"home", "list"});
+    land("a/de-DE/phone/light/list", 500, 1000);
+    EXPECT_EQ(coordinator.recordedAspect({"de-DE", "phone", Appearance::light}, value()), 0.5);
+    EXPECT_FALSE(coordinator.recordedAspect({"en-US", "phone", Appearance::light}, value()));
+    EXPECT_FALSE(coordinator.recordedAspect({"de-DE", "phone", Appearance::dark}, value()));
+}
+
 TEST_F(GridCoordination, TheStructureKeyIsFramesCellsAndAspectsAndOnlyItsChangeRebuilds) {
     show();
     EXPECT_EQ(coordinator.appliedStructure(), (std::vector<std::string>{"home", "list", home, list, "0.46"}));
@@ -252,6 +262,22 @@ TEST_F(GridCoordination, APinchZoomsTheLayoutAndStoresTheHeightOnceAtTheEnd) {
     EXPECT_EQ(coordinator.layout().tileHeight(), 120);
     coordinator.pinch(std::nan(""), {100, 100}, Phase::ended);
     EXPECT_EQ(model->tileHeight().at("a"), 120);
+}
+
+TEST_F(GridCoordination, AWheelNotchIsOneWholePinchAboutThePointer) {
+    show();
+    coordinator.setVisible({0, 0, 100, 100});
+    QSignalSpy stored(model.get(), &ProjectWindowModel::tileHeightChanged);
+    QSignalSpy scrolls(&coordinator, &Coordinator::scrollRequested);
+    coordinator.pinchOnce(0.1, {60, 90});
+    EXPECT_EQ(model->tileHeight().at("a"), 286);
+    EXPECT_EQ(stored.count(), 1);
+    ASSERT_EQ(scrolls.count(), 1);
+    // 90 × (298 × 2 + 86) ÷ (272 × 2 + 86) − 90
+    EXPECT_NEAR(scrolls.takeFirst().at(0).toPointF().y(), 90.0 * 682 / 630 - 90, 1e-9);
+    coordinator.pinchOnce(-0.1, {60, 90});
+    EXPECT_NEAR(model->tileHeight().at("a"), 257.4, 1e-9);
+    EXPECT_FALSE(coordinator.isPinching());
 }
 
 TEST_F(GridCoordination, FittingTheColumnsStoresTheFittingHeightWithin120And480) {
@@ -345,8 +371,9 @@ TEST_F(GridCoordination, TheWindowsSelectionReachesTheViewWithoutComingBack) {
     EXPECT_EQ(coordinator.selectedPaths(), (std::set<MatrixLayout::TilePath>{{1, 0}}));
     EXPECT_EQ(written.count(), 0);
 
-    coordinator.syncSelection({{0, 0}, {1, 0}});
+    coordinator.syncSelection({{0, 0}, {1, 0}, {1, 1}, {2, 0}});  // two slots without a cell
     EXPECT_EQ(model->selection().at("a"), (std::set<std::string>{home, list}));
+    EXPECT_EQ(coordinator.selectedPaths(), (std::set<MatrixLayout::TilePath>{{0, 0}, {1, 0}}));
 }
 
 TEST_F(GridCoordination, OpeningTakesTheTileOrTheFirstSelectedCapture) {
@@ -390,6 +417,89 @@ TEST_F(GridCoordination, HeadersCarryTheirColumnDeviceAndFrame) {
     arrange({"en-US"}, {"phone"}, {"home"});
     show();
     EXPECT_FALSE(coordinator.columnHeader(0)->showsAppearance);
+}
+
+TEST_F(GridCoordination, TheSetScreensValueIsTheRoutedSetWithTheWindowsHeightSelectionAndReveal) {
+    change([](Project& p) { p.devices["tablet"].expectedSize = PixelSize{2064, 2752}; });
+    CaptureGrid grid = value();
+    EXPECT_EQ(grid.model, model.get());
+    EXPECT_EQ(grid.setName, "a");
+    ASSERT_EQ(grid.frames.size(), 2u);
+    EXPECT_EQ(grid.frames[1].name, "list");
+    EXPECT_EQ(grid.cells, model->cells());
+    EXPECT_EQ(grid.expectedSizes, (std::map<std::string, PixelSize>{{"tablet", {2064, 2752}}}));
+    EXPECT_EQ(grid.tileHeight, 260);
+    EXPECT_TRUE(grid.selection.empty());
+    EXPECT_FALSE(grid.reveal);
+
+    model->setTileHeight({{"a", 333}, {"b", 140}});
+    model->reveal("a", list);
+    grid = value();
+    EXPECT_EQ(grid.tileHeight, 333);
+    EXPECT_EQ(grid.selection, std::set<std::string>{list});
+    ASSERT_TRUE(grid.reveal);
+    EXPECT_EQ(grid.reveal->cell, list);
+
+    model->setRoute(ContentRoute::templateNamed("listing"));
+    EXPECT_FALSE(CaptureGrid::of(*model));
+}
+
+TEST_F(GridCoordination, APicturesHeaderIsReadAgainOnlyWhenTheFileChanges) {
+    ImageHeaderSizes sizes;
+    const auto file = outputRoot() / "shot.png";
+    picture(file, 400, 800);
+    const auto then = std::filesystem::last_write_time(file);
+    EXPECT_EQ(sizes.size(file), QSize(400, 800));
+    picture(file, 500, 600);
+    std::filesystem::last_write_time(file, then);
+    EXPECT_EQ(sizes.size(file), QSize(400, 800));  // the same time: the kept size
+    std::filesystem::last_write_time(file, then + std::chrono::seconds(5));
+    EXPECT_EQ(sizes.size(file), QSize(500, 600));
+    std::filesystem::remove(file);
+    EXPECT_FALSE(sizes.size(file));
+    std::filesystem::create_directories(outputRoot() / "folder.png");
+    EXPECT_FALSE(sizes.size(outputRoot() / "folder.png"));
+}
+
+TEST_F(GridCoordination, CaptureAgainRunsTheOneCellOfTheRoutedSetWhenTheWindowLetsIt) {
+    show();
+    runner->hold();
+    const Cell cell = *coordinator.cell(list);
+    coordinator.captureAgain(cell);
+    EXPECT_TRUE(store->isActiveRun("a"));
+    store->stopAllRuns();
+    model->setRoute(ContentRoute::templateNamed("listing"));
+    coordinator.captureAgain(cell);
+    EXPECT_FALSE(store->isAnyRunActive());
+    runner->release();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+}
+
+TEST_F(GridCoordination, AColumnBelongsToItsDevicesGroup) {
+    arrange({"en-US", "de-DE"}, {"phone", "tablet"}, {"home"});
+    show();
+    EXPECT_EQ(coordinator.group(0), 0);
+    EXPECT_EQ(coordinator.group(1), 0);
+    EXPECT_EQ(coordinator.group(3), 1);
+    EXPECT_EQ(coordinator.group(4), -1);
+    EXPECT_EQ(coordinator.group(-1), -1);
+}
+
+TEST_F(GridCoordination, AGoneWindowModelLeavesEveryOperationWithNothingToDo) {
+    show();
+    coordinator.setVisible({0, 0, 300, 200});
+    const auto fit = model->fitColumns;
+    model.reset();
+    coordinator.fitColumns();
+    coordinator.pinch(0.5, {10, 10}, Phase::ended);
+    coordinator.select({Hit::Kind::row, 0}, false);
+    coordinator.openSelection();
+    EXPECT_FALSE(coordinator.deviceHeader(0));
+    EXPECT_EQ(coordinator.layout().tileHeight(), 390);
+    coordinator.update(coordinator.grid().value());
+    EXPECT_EQ(coordinator.columnCount(), 1);
+    fit();
 }
 
 }  // namespace

@@ -321,3 +321,54 @@ TEST(MatrixLayout, AnswersTheTopmostHeaderUnderAPoint) {
         EXPECT_EQ(c.layout.isOverPanes(c.point), c.overPanes) << c.what;
     }
 }
+
+TEST(MatrixLayout, FindsTheTileUnderAPointButNotUnderThePanesOrInAGap) {
+    const MatrixLayout layout = workedExample();
+    struct Case {
+        QPointF point;
+        std::optional<MatrixLayout::TilePath> tile;
+    };
+    const Case cases[] = {
+        {{400, 100}, MatrixLayout::TilePath{0, 0}},
+        {{358.5, 76}, MatrixLayout::TilePath{0, 0}},  // its top left corner
+        {{700, 900}, MatrixLayout::TilePath{3, 2}},
+        {{484, 100}, std::nullopt},   // between columns 0 and 1
+        {{400, 340}, std::nullopt},   // between rows 0 and 1
+        {{400, 1200}, std::nullopt},  // below the last row
+        {{900, 100}, std::nullopt},   // right of the last column
+        {{400, 50}, std::nullopt},    // the band
+        {{300, 100}, std::nullopt},   // the row pane
+    };
+    for (const Case& c : cases) EXPECT_EQ(layout.tile(c.point), c.tile) << c.point.x() << ", " << c.point.y();
+    // Scrolled, a tile under the pinned band is not hit there.
+    const MatrixLayout scrolled = workedExample({0, 100, 1000, 800});
+    EXPECT_FALSE(scrolled.tile({400, 120}));
+    EXPECT_EQ(scrolled.tile({400, 200}), (MatrixLayout::TilePath{0, 0}));
+}
+
+TEST(MatrixLayout, EnsuringATileIsVisibleScrollsTheLeastThatClearsThePanes) {
+    // A narrow view: columns at 138, 269.6 and 413.2; rows at 76, 348, 620, 892.
+    struct Case {
+        const char* what;
+        double height;
+        QPointF from;
+        MatrixLayout::TilePath path;
+        QPointF origin;
+    };
+    const Case cases[] = {
+        {"already clear", 400, {0, 0}, {0, 0}, {0, 0}},
+        {"right and down", 400, {0, 0}, {1, 1}, {389.2 - 300, 608 - 400}},
+        {"back under the row pane", 400, {150, 0}, {0, 0}, {0, 0}},
+        {"up under the band", 400, {0, 700}, {2, 0}, {0, 620 - 64}},
+        {"taller than the free area: its top shows", 300, {0, 0}, {0, 0}, {0, 76 - 64}},
+    };
+    for (const Case& c : cases) {
+        MatrixLayout layout = workedExample({0, 0, 300, c.height});
+        layout.scrollTo(c.from);
+        const auto origin = layout.ensureVisible(c.path);
+        ASSERT_TRUE(origin) << c.what;
+        expectNear(*origin, c.origin, c.what);
+    }
+    MatrixLayout layout = workedExample({0, 0, 300, 300});
+    EXPECT_FALSE(layout.ensureVisible({4, 0}));
+}

@@ -44,6 +44,8 @@ struct Screen {
     void settle() {
         ASSERT_TRUE(QTest::qWaitFor([this] { return !stack->isAnimating(); }));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The stack's own layout asked again when the heights settled.
+        QCoreApplication::processEvents();
         window.layout()->activate();
     }
 };
@@ -116,6 +118,23 @@ TEST(BannerStack, ARowKeepsItsPlaceWhenOnlyItsTextsChange) {
     EXPECT_TRUE(dismissed);
 }
 
+TEST(BannerStack, ALongTitleIsCutToOneLineAndItsTooltipHoldsItAll) {
+    Screen screen;
+    screen.window.resize(320, 400);
+    const QString title = QString("Something long enough to need cutting ").repeated(4).trimmed();
+    ProjectBanner plain = banner("long", title);
+    screen.stack->setBanners({plain}, "store");
+    screen.settle();
+    auto* label = screen.stack->findChild<ElidedLabel*>("bannerTitle");
+    EXPECT_EQ(label->text(), title);
+    EXPECT_EQ(label->toolTip(), title);
+    EXPECT_TRUE(label->shownText().endsWith(QChar(0x2026))) << label->shownText().toStdString();
+    EXPECT_EQ(label->height(), label->fontMetrics().height());
+    EXPECT_FALSE(screen.stack->findChild<ElidedLabel*>("bannerDetail")->isVisible());
+    EXPECT_FALSE(screen.stack->findChild<QToolButton*>("bannerDismiss")->isVisible());
+    EXPECT_TRUE(screen.stack->findChildren<QPushButton*>("bannerAction").isEmpty());
+}
+
 TEST(BannerStack, ButtonsShowTheirStateAndAct) {
     Screen screen;
     int saves = 0;
@@ -139,6 +158,9 @@ TEST(BannerStack, ButtonsShowTheirStateAndAct) {
 }
 
 TEST(BannerStack, ReducedMotionFadesWithoutSlidingOnlyForOne) {
+    struct Unset {
+        ~Unset() { qunsetenv("LUMENO_REDUCE_MOTION"); }
+    } unset;
     for (const char* value : {"1", "true"}) {
         qputenv("LUMENO_REDUCE_MOTION", value);
         Screen screen;
@@ -152,7 +174,6 @@ TEST(BannerStack, ReducedMotionFadesWithoutSlidingOnlyForOne) {
         EXPECT_FALSE(row->graphicsEffect());
         EXPECT_GT(row->height(), 0);
     }
-    qunsetenv("LUMENO_REDUCE_MOTION");
 }
 
 TEST(BannerStack, TheRewardStandsAboveTheBanners) {

@@ -89,6 +89,12 @@ TEST_F(ProjectToolBarTest, ButtonsActOnTheWindow) {
     QTest::mouseClick(toolbar().findChild<QToolButton*>("exportButton"), Qt::LeftButton);
     ASSERT_TRUE(model->sheet());
     EXPECT_EQ(model->sheet()->id(), "export");
+
+    // The viewer over the set: Run Log stays, disabled.
+    model->setPath({DetailPage::capture({"a/en-US/phone/light/home"})});
+    settle();
+    EXPECT_TRUE(shows("runLogButton"));
+    EXPECT_FALSE(action("runLogButton")->isEnabled());
 }
 
 TEST_F(ProjectToolBarTest, ExportWaitsForARenameToBeSaved) {

@@ -140,6 +140,10 @@ TEST_F(WindowEditing, ARenamedSetTakesItsSelectionTileHeightTemplatesAndRouteAlo
 
     ASSERT_TRUE(model->rename(EditableKind::set, "a", " \tc\u00A0"));
     EXPECT_EQ(undo.undoActionName(), "Rename Set");
+    // The rename opened the other template's document without putting its editor on screen.
+    const TemplateEditorModel& other = model->templateModel(*store->templateNamed("for-b"));
+    EXPECT_TRUE(other.document());
+    EXPECT_FALSE(other.isShowing());
     EXPECT_TRUE(has(EditableKind::set, "c"));
     EXPECT_EQ(model->route(), Route::set("c"));
     const ProjectWindowModel::CellSelection renamed{{"c", {"c/en-US/phone/light/home", "elsewhere"}},
@@ -171,6 +175,39 @@ TEST_F(WindowEditing, ARenamedSetTakesItsSelectionTileHeightTemplatesAndRouteAlo
     undo.undo();
     EXPECT_EQ(model->route(), Route::set("a"));
     EXPECT_EQ(model->tileHeight(), (std::map<std::string, double>{{"a", 300}}));
+}
+
+TEST_F(WindowEditing, AWindowThatChecksItsRouteOnEveryChangeFollowsARenameAndItsUndo) {
+    // As the window does: off an item that is gone, at once.
+    QObject::connect(store.get(), &ProjectStore::workingChanged, model.get(), [this] {
+        const auto route = model->route();
+        const auto item = route ? EditableKinds::editable(*route) : std::nullopt;
+        if (item && !has(item->first, item->second)) model->setRoute(model->fallbackRoute(*route));
+    });
+    change([](Project& p) { p.flows["early"] = {FlowStep::launch()}; });
+    struct Case {
+        EditableKind kind;
+        std::string current;
+        std::string renamed;
+        // A set's undo takes the route back; others leave it to the fallback, the first by name.
+        Route afterUndo;
+        Route afterRedo;
+    };
+    const Case cases[] = {
+        {EditableKind::set, "b", "z", Route::set("b"), Route::set("z")},
+        {EditableKind::flow, "main", "start", Route::flow("early"), Route::flow("early")},
+    };
+    for (const Case& c : cases) {
+        model->setRoute(EditableKinds::route(c.kind, c.current));
+        ASSERT_TRUE(model->rename(c.kind, c.current, c.renamed));
+        EXPECT_EQ(model->route(), EditableKinds::route(c.kind, c.renamed)) << c.renamed;
+        undo.undo();
+        EXPECT_EQ(model->route(), c.afterUndo) << c.renamed;
+        undo.redo();
+        EXPECT_EQ(model->route(), c.afterRedo) << c.renamed;
+        undo.undo();
+        EXPECT_EQ(model->route(), c.afterUndo) << c.renamed;
+    }
 }
 
 TEST_F(WindowEditing, AnUnchangedOrRefusedRenameRecordsNothing) {
@@ -311,6 +348,7 @@ TEST_F(WindowEditing, TheFinderShowsOnlyWhatIsOnDisk) {
     reopen();
     model->createTemplate("fresh", "a");
     ASSERT_TRUE(model->rename(EditableKind::set, "a", "c"));
+    change([&](Project& p) { p.states["outside"] = StateReference{(folder() / "states/cart").string()}; });
     struct Case {
         EditableKind kind;
         std::string name;
@@ -325,6 +363,7 @@ TEST_F(WindowEditing, TheFinderShowsOnlyWhatIsOnDisk) {
         {EditableKind::set, "b", std::nullopt},
         {EditableKind::state, "cart", folder() / "states/cart"},
         {EditableKind::state, "gone", std::nullopt},
+        {EditableKind::state, "outside", std::nullopt},
         {EditableKind::flow, "main", std::nullopt},
         {EditableKind::profile, "clean", std::nullopt},
     };

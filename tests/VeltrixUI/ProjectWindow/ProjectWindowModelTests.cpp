@@ -9,6 +9,7 @@
 
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -244,6 +245,46 @@ TEST_F(WindowModelShowCapture, ElsewhereRoutesToTheSetOnlyWhenTheProjectHasIt) {
             EXPECT_EQ(model->revealRequest()->cell, c.selected) << c.what;
         }
     }
+}
+
+class WindowModelSimulatorTask : public WindowFixture {};
+
+// Every tool call of the fixture's runner fails: the task names the simulator,
+// logs the error on the routed set's run, and lets the simulator go.
+TEST_F(WindowModelSimulatorTask, AFailureNamesTheSimulatorLogsOnTheRoutedSetAndReleasesTheClaim) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> udid;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"the slot's simulator", std::nullopt, "iPhone couldn't be found or started."},
+        {"a given simulator", "0A0A0A0A-0000-0000-0000-000000000001", "phone couldn't be found or started."},
+    };
+    model->setRoute(ContentRoute::set("b"));
+    const DeviceSlot slot = store->project()->devices.at("phone");
+    for (const Case& c : cases) {
+        model->setSimulatorError(std::nullopt);
+        const std::size_t lines = store->runController("b").runLog().entries().size();
+        model->openSimulator("phone", c.udid);
+        const DeviceSlot held = c.udid ? DeviceSlot{.udid = c.udid} : slot;
+        EXPECT_EQ(claims.holder(held), "Open Simulator is starting it") << c.what;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->simulatorError().has_value(); })) << c.what;
+        EXPECT_EQ(model->simulatorError(), c.message) << c.what;
+        EXPECT_EQ(store->runController("b").runLog().entries().size(), lines + 1) << c.what;
+        EXPECT_EQ(claims.holder(held), std::nullopt) << c.what;
+    }
+}
+
+TEST_F(WindowModelSimulatorTask, TheClaimIsReleasedWhenTheWindowHasGone) {
+    runner->hold();
+    model->openSimulator("phone");
+    const DeviceSlot slot = store->project()->devices.at("phone");
+    ASSERT_TRUE(claims.holder(slot));
+    ASSERT_TRUE(runner->waitForCall());
+    model.reset();
+    runner->release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !claims.holder(slot); }));
 }
 
 class WindowModelEditors : public WindowFixture {

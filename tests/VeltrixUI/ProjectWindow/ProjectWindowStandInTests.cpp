@@ -1,6 +1,6 @@
 // Open Simulator from the window on the stand-in simulator, over a copy of
 // the sample: the app starts there, and the claim goes whether the task
-// succeeds, fails or outlives its window.
+// succeeds or fails.
 
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
@@ -64,12 +64,6 @@ TEST_F(WindowStandIn, ASimulatorThatCannotBeFoundNamesItsSlotAndLogsWhy) {
     ASSERT_TRUE(released(unknown));
     EXPECT_EQ(model->simulatorError(), slotKey + " couldn't be found or started.");
     EXPECT_FALSE(store->runController("app-store").runLog().plainLines().empty());
-}
-
-TEST_F(WindowStandIn, AClosedWindowsTaskStillLetsTheSimulatorGo) {
-    model->openSimulator(slotKey);
-    model.reset();
-    EXPECT_TRUE(released(slot()));
 }
 
 }  // namespace

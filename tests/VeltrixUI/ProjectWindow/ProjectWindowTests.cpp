@@ -4,7 +4,9 @@
 #include "VeltrixUI/ProjectWindow/Views/InspectorSplitView.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
 #include "VeltrixUI/ProjectWindow/Views/SidebarView.h"
+#include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
+#include "VeltrixUI/Support/EngineRuns.h"
 #include "VeltrixUI/Support/RecentProjects.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
@@ -23,6 +25,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace veltrix::ui {
 namespace {
@@ -139,6 +144,37 @@ TEST_F(ProjectWindowTest, EachCloseSituationShowsItsQuestionAndButtons) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !window->store().isAnyRunActive(); }));
         delete window.data();
     }
+}
+
+TEST_F(ProjectWindowTest, AStoppedRunKeepsTheStoreAliveUntilTheEngineHasReturned) {
+    ProjectWindow& w = make();
+    std::atomic<bool> cancelled = false;
+    std::atomic<bool> release = false;
+    w.store().runController("a").runEngine(
+        "a", w.model().cells(), *w.store().bundle(), [](int) {}, [&](RunController::Sink) {
+            return [&](const Cancellation& cancellation) {
+                while (!cancellation.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                cancelled = true;
+                // Winding down takes a while after the stop.
+                while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            };
+        });
+    ASSERT_TRUE(w.store().isAnyRunActive());
+    QPointer<ProjectStore> store = &w.store();
+    QMessageBox* box = askToClose();
+    ASSERT_NE(box, nullptr);
+    button(box, "Stop Run and Close")->click();
+    ASSERT_TRUE(gone());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled.load(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(store.isNull());
+    EXPECT_EQ(EngineRuns::count(), 1);
+    release = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return store.isNull();
+    }));
+    EXPECT_EQ(EngineRuns::count(), 0);
 }
 
 TEST_F(ProjectWindowTest, DontSaveClosesAndAFailedSaveKeepsTheWindow) {

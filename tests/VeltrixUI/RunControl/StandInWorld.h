@@ -12,7 +12,8 @@
 namespace veltrix::testing {
 
 struct StandInWorld {
-    StandInWorld() {
+    // `edit` changes the copied project.json.
+    explicit StandInWorld(const runtests::SampleCopy::Edit& edit = {}) : sample(edit) {
         ui::UserDefaults::setStandard(
             std::make_unique<ui::UserDefaults>(DefaultsStore("standin.test", config.path().toStdString())));
     }

@@ -1,0 +1,72 @@
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
+#include "VeltrixUI/ProjectWindow/Views/DetailFactories.h"
+#include "VeltrixUI/ProjectWindow/Views/InspectorSplitView.h"
+#include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
+
+#include <QLabel>
+#include <QSettings>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace veltrix::ui {
+namespace {
+
+class DetailColumnTest : public testing::WindowFixture {
+protected:
+    DetailColumnTest() {
+        column = std::make_unique<DetailColumn>(*model, name);
+        column->split()->setAnimated(false);
+        column->resize(1200, 800);
+        column->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(column.get()));
+    }
+    ~DetailColumnTest() override {
+        column.reset();
+        DetailFactories::shared().setPage(ContentRoute::Kind::flow, {});
+        QSettings settings;
+        settings.remove(InspectorSplitView::settingsKey(name));
+        settings.remove(InspectorSplitView::settingsKey(name + " log"));
+    }
+    QString pageName() const { return column->page()->objectName(); }
+
+    const QString name = "ProjectInspector " + QString::fromStdString(folder().string());
+    std::unique_ptr<DetailColumn> column;
+};
+
+TEST_F(DetailColumnTest, EachRouteShowsItsFactorysPageOrAnEmptyOneInTheChrome) {
+    EXPECT_EQ(pageName(), "emptyState");
+    EXPECT_EQ(column->page()->findChild<QLabel*>("emptyStateTitle")->text(), "Nothing Selected");
+    EXPECT_EQ(column->split()->inspector()->objectName(), "emptyInspector");
+
+    model->setRoute(ContentRoute::set("a"));
+    EXPECT_EQ(pageName(), "emptyPage");
+    std::optional<ContentRoute> built;
+    DetailFactories::shared().setPage(ContentRoute::Kind::flow, [&](ProjectWindowModel&, const ContentRoute& route) {
+        built = route;
+        auto* page = new QLabel("flow");
+        page->setObjectName("flowPage");
+        return page;
+    });
+    model->setRoute(ContentRoute::flow("main"));
+    EXPECT_EQ(pageName(), "flowPage");
+    EXPECT_EQ(built, ContentRoute::flow("main"));
+    EXPECT_GE(column->minimumWidth(), DetailColumn::narrowest);
+}
+
+TEST_F(DetailColumnTest, APushedPageHasNoRunLogAndLeavesItsFlagAlone) {
+    model->setRoute(ContentRoute::set("a"));
+    model->setRunLogShown(true);
+    EXPECT_TRUE(column->split()->bottomShown());
+    model->setPath({DetailPage::capture({"a/home"})});
+    EXPECT_EQ(pageName(), "emptyPushedPage");
+    EXPECT_FALSE(column->split()->bottomShown());
+    EXPECT_TRUE(model->runLogShown());
+    model->setPath({});
+    EXPECT_EQ(pageName(), "emptyPage");
+    EXPECT_TRUE(column->split()->bottomShown());
+}
+
+}  // namespace
+}  // namespace veltrix::ui

@@ -1,0 +1,229 @@
+// The project window as the application makes it: by the registry, with its
+// menu bar from the menu controller, keys through the menus' shortcuts.
+
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/ProjectWindow/Views/EmptyState.h"
+#include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
+#include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Shell/OpenProjects.h"
+#include "VeltrixUI/Shell/Views/MenuController.h"
+#include "VeltrixUI/Shell/Views/WindowRegistry.h"
+#include "VeltrixUI/Support/UserDefaults.h"
+#include "VeltrixUI/Support/Views/SheetHost.h"
+#include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
+#include "tests/VeltrixUI/RunControl/StandInWorld.h"
+#include "tests/support/RequireBuilt.h"
+
+#include <QAction>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace veltrix::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The registry and menus as the application makes them, over defaults and a
+// register of open projects of the test's own.
+struct Shell {
+    explicit Shell(std::function<SimulatorClaims*()> claims = {}) {
+        WindowRegistry::Hooks hooks;
+        hooks.decorate = [this](QMainWindow* window) {
+            new SheetHost(window);
+            if (menus) menus->attach(window);
+        };
+        hooks.attention = [] { return static_cast<RunAttention*>(nullptr); };
+        hooks.claims = std::move(claims);
+        registry = std::make_unique<WindowRegistry>(defaults, projects, std::move(hooks));
+        menus = std::make_unique<MenuController>(*registry, MenuController::Actions{});
+    }
+    ~Shell() {
+        menus.reset();
+        registry.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ProjectWindow& open(const fs::path& folder) {
+        registry->open(folder);
+        auto* window = static_cast<ProjectWindow*>(registry->projectWindow(folder));
+        window->store().usage = nullptr;
+        return *window;
+    }
+
+    QTemporaryDir config;
+    UserDefaults defaults{DefaultsStore("window.test", config.path().toStdString())};
+    OpenProjects projects{[](const fs::path&) {}};
+    std::unique_ptr<MenuController> menus;
+    std::unique_ptr<WindowRegistry> registry;
+};
+
+class RealWindowTest : public testing::StoreFolder {
+protected:
+    ProjectWindow& open() {
+        ProjectWindow* window = &shell.open(folder());
+        window->store().setupChecker = testing::checkerOver(runner, folder());
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        return *window;
+    }
+public:
+    // The menu item of that title, its menu shown first as a click would.
+    static QAction* menuItem(QMainWindow& window, const QString& title) {
+        for (QMenu* menu : window.menuBar()->findChildren<QMenu*>()) {
+            emit menu->aboutToShow();
+            for (QAction* action : menu->actions())
+                if (action->text() == title) return action;
+        }
+        return nullptr;
+    }
+protected:
+    QString name() const { return QString::fromStdString(folder().filename().string()); }
+    QByteArray projectFile() const {
+        QFile file(QString::fromStdString((folder() / "project.json").string()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    Shell shell;
+};
+
+TEST_F(RealWindowTest, NewFlowIsEditedUntilCtrlZAndCtrlSWritesTheProject) {
+    ProjectWindow& window = open();
+    EXPECT_EQ(window.windowTitle(), name() + " \u2014 a");
+
+    QAction* newFlow = menuItem(window, "New Flow");
+    ASSERT_NE(newFlow, nullptr);
+    newFlow->trigger();
+    EXPECT_EQ(window.windowTitle().toStdString(), (name() + " \u2014 untitled-flow \u00b7 Edited").toStdString());
+    // The rename field the new row opens takes the keys first: leave it as it is.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QAction* undo = menuItem(window, "Undo New Flow");
+        return undo && undo->isEnabled();
+    }));
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(window.store().project()->flows.contains("untitled-flow"));
+    // The window moves off the flow that is gone, to its neighbour, and nothing is unsaved.
+    EXPECT_EQ(window.windowTitle().toStdString(), (name() + " \u2014 main").toStdString());
+
+    Project changed = *window.store().project();
+    changed.sets["c"] = changed.sets["b"];
+    window.store().setProject(changed);
+    ASSERT_TRUE(window.windowTitle().endsWith("Edited"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QAction* save = menuItem(window, "Save");
+        return save && save->isEnabled();
+    }));
+    const QByteArray before = projectFile();
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_NE(projectFile(), before);
+    EXPECT_TRUE(Project::decoded(projectFile()).sets.contains("c"));
+    EXPECT_EQ(window.windowTitle().toStdString(), (name() + " \u2014 main").toStdString());
+}
+
+TEST_F(RealWindowTest, NewSetOpensItsSheetAndRevertThenUndoBringsTheSetBack) {
+    ProjectWindow& window = open();
+    menuItem(window, "New Set\u2026")->trigger();
+    SheetHost* host = SheetHost::of(&window);
+    ASSERT_TRUE(host->isUp());
+    ASSERT_EQ(host->sheet()->objectName(), "newSetSheet");
+    QTest::mouseClick(host->sheet()->findChild<QPushButton*>("newSetCreate"), Qt::LeftButton);
+    ASSERT_FALSE(host->isUp());
+    ASSERT_TRUE(window.store().project()->sets.contains("untitled-set"));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QAction* revert = menuItem(window, "Revert to Saved");
+        return revert && revert->isEnabled();
+    }));
+    menuItem(window, "Revert to Saved")->trigger();
+    EXPECT_FALSE(window.store().project()->sets.contains("untitled-set"));
+    EXPECT_FALSE(window.windowTitle().contains("Edited"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QAction* undo = menuItem(window, "Undo Revert to Saved");
+        return undo && undo->isEnabled();
+    }));
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(window.store().project()->sets.contains("untitled-set"));
+    EXPECT_TRUE(window.windowTitle().contains("Edited"));
+}
+
+TEST_F(RealWindowTest, TryAgainLoadsAMendedProjectJson) {
+    writeFile("project.json", "{ \"sets\": ");
+    ProjectWindow& window = open();
+    EXPECT_EQ(window.windowTitle(), name());
+    EXPECT_TRUE(window.loadError()->isVisible());
+    write(testing::sampleProject());
+    QTest::mouseClick(window.loadError()->findChild<QPushButton*>("emptyStateAction"), Qt::LeftButton);
+    EXPECT_FALSE(window.loadError()->isVisible());
+    EXPECT_TRUE(window.findChild<QWidget*>("columns")->isVisible());
+}
+
+// Ctrl+R and a save on the stand-in simulator, over a copy of the sample trimmed to one
+// frame on one device so the run is short.
+class RealWindowRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VELTRIX_REQUIRE_BUILT(runtests::standInsBuilt(), "build the stand-ins and Mossgate first");
+        world = std::make_unique<veltrix::testing::StandInWorld>([](QJsonObject& project) {
+            QJsonObject sets = project["sets"].toObject();
+            QJsonObject set = sets["app-store"].toObject();
+            QJsonArray frames = set["frames"].toArray();
+            while (frames.size() > 1) frames.removeLast();
+            set["frames"] = frames;
+            set["devices"] = QJsonArray{"iphone-6.9"};
+            set["appearances"] = QJsonArray{"light"};
+            sets["app-store"] = set;
+            project["sets"] = sets;
+        });
+        shell = std::make_unique<Shell>([this] { return &world->claims; });
+    }
+    void TearDown() override {
+        shell.reset();
+        world.reset();
+    }
+
+    std::unique_ptr<veltrix::testing::StandInWorld> world;
+    std::unique_ptr<Shell> shell;
+};
+
+TEST_F(RealWindowRun, CtrlRRunsTheSetAndARenameMovesItsCapturesOnSave) {
+    ProjectWindow* window = &shell->open(world->sample.folder());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_EQ(window->model().route(), ContentRoute::set("app-store"));
+    const fs::path manifest = world->sample.folder() / "captures/app-store/manifest.json";
+    ASSERT_FALSE(fs::exists(manifest));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QAction* run = RealWindowTest::menuItem(*window, "Run All");
+        return run && run->isEnabled();
+    }, 10'000));
+    QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->store().isAnyRunActive(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->store().isAnyRunActive(); }, 120'000));
+    EXPECT_FALSE(window->model().saveError()) << *window->model().saveError();
+    ASSERT_TRUE(fs::exists(manifest));
+    QFile file(QString::fromStdString(manifest.string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("today"));
+    EXPECT_EQ(window->store().runController("app-store").capturedCount(), 1);
+
+    // Renamed, the set's captures move to their new folder when the project is saved.
+    ASSERT_TRUE(window->model().rename(EditableKind::set, "app-store", "shots"));
+    EXPECT_TRUE(fs::exists(manifest));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QAction* save = RealWindowTest::menuItem(*window, "Save");
+        return save && save->isEnabled();
+    }));
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(window->model().saveError()) << *window->model().saveError();
+    EXPECT_FALSE(fs::exists(world->sample.folder() / "captures/app-store"));
+    EXPECT_TRUE(fs::exists(world->sample.folder() / "captures/shots/manifest.json"));
+}
+
+}  // namespace
+}  // namespace veltrix::ui

@@ -6,6 +6,7 @@
 #include "VeltrixUI/CaptureGrid/GridTableModel.h"
 #include "VeltrixUI/CaptureGrid/TileHover.h"
 #include "VeltrixUI/CaptureGrid/TileImage.h"
+#include "VeltrixUI/CaptureGrid/Views/GridAccessible.h"
 #include "VeltrixUI/CaptureGrid/Views/GridHeaderPainter.h"
 #include "VeltrixUI/CaptureGrid/Views/TileDelegate.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
@@ -14,6 +15,7 @@
 #include "VeltrixUI/Support/DevelopmentHooks.h"
 #include "VeltrixUI/Support/ThumbnailCache.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDrag>
 #include <QKeyEvent>
@@ -63,6 +65,8 @@ CaptureGridView::CaptureGridView(QWidget* parent)
       hover_(std::make_unique<TileHover>()),
       reduceMotion_(DevelopmentHooks::reducesMotion()) {
     setObjectName("captureGrid");
+    static const bool accessible = (QAccessible::installFactory(&GridAccessible::factory), true);
+    (void)accessible;
     elapsed_.start();
     coordinator_->attach(this);
     table_->setLook([this](const QModelIndex& index) -> std::optional<TileLook> {

@@ -7,6 +7,7 @@
 #include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
 #include "tests/VeltrixUI/CaptureGrid/GridFixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMimeData>
 #include <QScrollBar>
@@ -235,6 +236,66 @@ TEST_F(CaptureGridViewTest, ARecordWithAHeightOfZeroDrawsANormalGrid) {
     EXPECT_LT(grid().coordinator().layout().contentSize().width(), 2000);
     QTest::qWait(0);
     EXPECT_FALSE(port()->grab().isNull());
+}
+
+TEST_F(CaptureGridViewTest, EachTileIsOneAccessibleElementNamedFromTheModel) {
+    record(home("de-DE"), CellState::Status::failed, "");
+    click(home("de-DE"));
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&grid());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->role(), QAccessible::List);
+    ASSERT_EQ(view->childCount(), 6);
+    QAccessibleInterface* tile = view->child(1);  // reading order: home, then en-US, de-DE, fr-FR
+    EXPECT_EQ(tile->text(QAccessible::Name), "home, de-DE, phone, light");
+    EXPECT_TRUE(tile->text(QAccessible::Value).startsWith("Failed: ")) << tile->text(QAccessible::Value).toStdString();
+    EXPECT_TRUE(tile->state().selected);
+    EXPECT_FALSE(view->child(0)->state().selected);
+    EXPECT_EQ(view->indexOfChild(tile), 1);
+    const QPoint inside = port()->mapToGlobal(centre(home("de-DE")));
+    EXPECT_EQ(view->childAt(inside.x(), inside.y()), tile);
+    EXPECT_EQ(grid().indexAt(centre(home("de-DE"))).data(Qt::ToolTipRole).toString(),
+              tile->text(QAccessible::Value).mid(int(QString("Failed: ").size())));
+}
+
+TEST_F(CaptureGridViewTest, OneClockTicksOnlyWhileAShownTileMovesAndRepaintsOnlyThatTile) {
+    qint64 now = 0;
+    grid().setClock([&] { return now; });
+    grid().setReduceMotion(false);
+    CellBox& box = store->runController("a").box(home("de-DE"));
+    CellState running;
+    running.result = CellState::Status::running;
+    running.running = CellState::RunningPhase{CellState::RunningPhase::Step{0, 3, "tap"}};
+    box.setState(running);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid().isAnimating(); }));
+    grid().resetTilePaints();
+    now += 400;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid().tilePaints().empty(); }));
+    EXPECT_EQ(grid().tilePaints().size(), 1u);
+    EXPECT_TRUE(grid().tilePaints().contains(home("de-DE")));
+    box.setState(CellState());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !grid().isAnimating(); }));
+}
+
+TEST_F(CaptureGridViewTest, WithReducedMotionNothingTicks) {
+    grid().setReduceMotion(true);
+    CellState running;
+    running.result = CellState::Status::running;
+    store->runController("a").box(home("de-DE")).setState(running);
+    grid().resetTilePaints();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid().tilePaints().contains(home("de-DE")); }));
+    EXPECT_FALSE(grid().isAnimating());
+}
+
+TEST_F(CaptureGridViewTest, AnArrowScrollsTheNextTileClearOfThePinnedPanes) {
+    screen->resize(420, 380);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return port()->height() < 400; }));
+    click(home("en-US"));
+    key(Qt::Key_Down);
+    const QRect shown = grid().tileRect(at(list("en-US")));
+    EXPECT_GT(grid().verticalScrollBar()->value(), 0);
+    EXPECT_GE(shown.top(), int(GridMetrics::headerBand));
+    EXPECT_LE(shown.bottom(), port()->height());
+    EXPECT_EQ(selected(), (std::set{list("en-US")}));
 }
 
 }  // namespace

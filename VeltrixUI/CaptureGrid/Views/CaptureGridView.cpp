@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace veltrix::ui {
 
@@ -562,6 +563,7 @@ void CaptureGridView::keyPressEvent(QKeyEvent* event) {
 
 void CaptureGridView::mousePressEvent(QMouseEvent* event) {
     pressed_.reset();
+    buttonPressed_.reset();
     comesDownTo_.reset();
     if (event->button() != Qt::LeftButton) return;
     setFocus(Qt::MouseFocusReason);
@@ -581,6 +583,10 @@ void CaptureGridView::mousePressEvent(QMouseEvent* event) {
         bandBase_ = adding || extending ? coordinator_->selectedPaths() : std::set<TilePath>{};
         pending_ = bandBase_;
         if (!adding && !extending && !coordinator_->selectedPaths().empty()) viewport()->update();
+        return;
+    }
+    if (onCaptureAgain(*path, event->position())) {
+        buttonPressed_ = path;  // it acts on release, and only over the button
         return;
     }
     pressed_ = path;
@@ -628,6 +634,11 @@ void CaptureGridView::mouseMoveEvent(QMouseEvent* event) {
 
 void CaptureGridView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
+    if (const auto held = std::exchange(buttonPressed_, std::nullopt)) {
+        const Cell* cell = coordinator_->cellAt(*held);
+        if (cell && onCaptureAgain(*held, event->position())) coordinator_->captureAgain(*cell);
+        return;
+    }
     if (bandOrigin_) {
         const auto chosen = pending_;
         bandOrigin_.reset();
@@ -647,7 +658,14 @@ void CaptureGridView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const QPointF content = event->position() + offset();
     if (coordinator_->layout().header(content) || coordinator_->layout().isOverPanes(content)) return;
-    if (const auto path = tileAt(event->position())) coordinator_->open(*path);
+    if (const auto path = tileAt(event->position()); path && !onCaptureAgain(*path, event->position()))
+        coordinator_->open(*path);
+}
+
+bool CaptureGridView::onCaptureAgain(TilePath path, QPointF viewportPoint) const {
+    const auto paint = tilePaint(table_->index(path));
+    return paint && paint->look.captureAgain &&
+           TileDelegate::captureAgainRect(QRectF(tileRect(path)), paint->look.lift).contains(viewportPoint);
 }
 
 void CaptureGridView::wheelEvent(QWheelEvent* event) {

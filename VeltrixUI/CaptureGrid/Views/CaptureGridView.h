@@ -98,6 +98,7 @@ private:
     void repaintDeviceHeader(int column);
     void setHover(const std::optional<TilePath>& path);
     void startDragging();
+    bool onCaptureAgain(TilePath path, QPointF viewportPoint) const;
     void tick();
     double now() const;
 
@@ -118,6 +119,7 @@ private:
     QPoint pressPoint_;
     std::optional<TilePath> comesDownTo_;
     std::optional<TilePath> anchor_;
+    std::optional<TilePath> buttonPressed_;  // the tile whose Capture Again button is held
     // The rubber band: its start in content coordinates, what it began with and would give.
     std::optional<QPointF> bandOrigin_;
     QRectF band_;

@@ -2,14 +2,18 @@
 // phone; rows home and list) in the set screen over the window model, driven
 // by QTest's clicks, keys and wheel.
 
+#include "VeltrixUI/CaptureGrid/GridMenus.h"
 #include "VeltrixUI/CaptureGrid/GridTableModel.h"
+#include "VeltrixUI/CaptureGrid/Views/TileDelegate.h"
 #include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
 #include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
 #include "tests/VeltrixUI/CaptureGrid/GridFixture.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QMenu>
 #include <QMimeData>
+#include <QNativeGestureEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -296,6 +300,62 @@ TEST_F(CaptureGridViewTest, AnArrowScrollsTheNextTileClearOfThePinnedPanes) {
     EXPECT_GE(shown.top(), int(GridMetrics::headerBand));
     EXPECT_LE(shown.bottom(), port()->height());
     EXPECT_EQ(selected(), (std::set{list("en-US")}));
+}
+
+TEST_F(CaptureGridViewTest, TheHoveredTilesCaptureAgainButtonRunsItsCellOnReleaseWithoutSelecting) {
+    runner->hold();
+    change([](Project& p) {
+        for (Frame& frame : p.sets["a"].frames) frame.flow = "main";
+    });
+    click(list("en-US"));
+    QTest::mouseMove(port(), centre(home("de-DE")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid().tilePaint(grid().table().index(at(home("de-DE"))))->look.captureAgain; }));
+    const QPoint button = TileDelegate::captureAgainRect(QRectF(grid().tileRect(at(home("de-DE")))), 3).center().toPoint();
+    press(button);
+    EXPECT_FALSE(store->isActiveRun("a"));
+    QTest::mouseRelease(port(), Qt::LeftButton, {}, button);
+    EXPECT_TRUE(store->isActiveRun("a"));
+    EXPECT_EQ(selected(), (std::set{list("en-US")}));
+}
+
+TEST_F(CaptureGridViewTest, APinchGestureZoomsAndStoresTheHeightOnceAtItsEnd) {
+    const QPointF at = centre(home("de-DE"));
+    const auto gesture = [&](Qt::NativeGestureType type, double value) {
+        QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, at, at, port()->mapToGlobal(at),
+                                  value, QPointF(), 0);
+        QApplication::sendEvent(port(), &event);
+    };
+    QSignalSpy stored(model.get(), &ProjectWindowModel::tileHeightChanged);
+    gesture(Qt::BeginNativeGesture, 0);
+    gesture(Qt::ZoomNativeGesture, 0.5);
+    gesture(Qt::ZoomNativeGesture, 0.5);
+    EXPECT_DOUBLE_EQ(grid().coordinator().layout().tileHeight(), 480);
+    EXPECT_EQ(stored.count(), 0);
+    gesture(Qt::EndNativeGesture, 0);
+    EXPECT_EQ(stored.count(), 1);
+    EXPECT_DOUBLE_EQ(storedHeight(), 480);
+}
+
+TEST_F(CaptureGridViewTest, ARightClickOnATileShowsItsMenuAndOnEmptySpaceNone) {
+    captured("en-US");
+    const auto expected = GridMenus::tile(grid().coordinator(), at(home("en-US")));
+    ASSERT_TRUE(expected);
+    QContextMenuEvent onTile(QContextMenuEvent::Mouse, centre(home("en-US")), port()->mapToGlobal(centre(home("en-US"))));
+    QApplication::sendEvent(port(), &onTile);
+    auto* menu = grid().findChild<QMenu*>("gridMenu");
+    ASSERT_NE(menu, nullptr);
+    QStringList titles, wanted;
+    for (QAction* action : menu->actions()) titles << (action->isSeparator() ? QString() : action->text());
+    for (const auto& item : *expected) wanted << item.title;
+    EXPECT_EQ(titles, wanted);
+    EXPECT_EQ(selected(), (std::set{home("en-US")}));
+    menu->close();
+    delete menu;
+
+    const QPoint empty(port()->width() - 8, port()->height() - 8);
+    QContextMenuEvent onNothing(QContextMenuEvent::Mouse, empty, port()->mapToGlobal(empty));
+    QApplication::sendEvent(port(), &onNothing);
+    EXPECT_EQ(grid().findChild<QMenu*>("gridMenu"), nullptr);
 }
 
 }  // namespace

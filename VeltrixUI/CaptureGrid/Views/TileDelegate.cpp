@@ -36,12 +36,16 @@ public:
         const int c = std::max(1, int(std::ceil(std::min(corner, std::min(tile.width(), tile.height()) / 2))));
         const QPixmap& patch = pixmap(blur, c, shadow.opacity);
         const int edge = blur + c;
-        const QRectF target = tile.adjusted(-blur, -blur + shadow.offsetY, blur, blur + shadow.offsetY);
+        // Whole pixels and no smoothing: stretched patches then meet without seams.
+        const QRectF target = tile.adjusted(-blur, -blur + shadow.offsetY, blur, blur + shadow.offsetY).toAlignedRect();
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         const QMargins m(edge, edge, edge, edge);
         const QRect source = patch.rect();
         const double w = target.width(), h = target.height();
         if (w < 2 * edge || h < 2 * edge) {
             painter.drawPixmap(target, patch, source);
+            painter.restore();
             return;
         }
         const int inner = source.width() - 2 * edge;
@@ -59,6 +63,7 @@ public:
         part(0, h - edge, edge, edge, 0, far, edge, edge);
         part(edge, h - edge, mw, edge, edge, far, inner, edge);
         part(w - edge, h - edge, edge, edge, far, far, edge, edge);
+        painter.restore();
     }
 
 private:
@@ -110,7 +115,10 @@ void paintChip(QPainter& painter, const QRectF& tile, const TilePaint& paint, co
     font.setWeight(QFont::DemiBold);
     const QFontMetricsF metrics(font);
     const double glyph = 12;
-    const double labelWidth = chip.label ? metrics.horizontalAdvance(*chip.label) : 0;
+    // A label wider than the tile leaves room is shortened, never drawn past the tile.
+    const double room = std::max(0.0, tile.width() - 16 - 8 - glyph - 4 - 8);
+    const QString label = chip.label ? metrics.elidedText(*chip.label, Qt::ElideRight, room) : QString();
+    const double labelWidth = chip.label ? metrics.horizontalAdvance(label) : 0;
     const double width = 8 + glyph + (chip.label ? 4 + labelWidth : 0) + 8;
     const double height = std::max(glyph, metrics.height()) + 8;
     const QRectF capsule(tile.left() + 8, tile.bottom() - 8 - height, width, height);
@@ -137,7 +145,7 @@ void paintChip(QPainter& painter, const QRectF& tile, const TilePaint& paint, co
         painter.setFont(font);
         painter.setPen(ink);
         painter.drawText(QRectF(glyphRect.right() + 4, capsule.top(), labelWidth + 1, capsule.height()),
-                         Qt::AlignVCenter | Qt::AlignLeft, *chip.label);
+                         Qt::AlignVCenter | Qt::AlignLeft, label);
     }
 }
 

@@ -7,6 +7,8 @@
 #include "VeltrixUI/CaptureGrid/Views/TileDelegate.h"
 #include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
 #include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
+#include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/SymbolIcons.h"
 #include "tests/VeltrixUI/CaptureGrid/GridFixture.h"
 
 #include <QAccessible>
@@ -356,6 +358,15 @@ TEST_F(CaptureGridViewTest, ARightClickOnATileShowsItsMenuAndOnEmptySpaceNone) {
     QContextMenuEvent onNothing(QContextMenuEvent::Mouse, empty, port()->mapToGlobal(empty));
     QApplication::sendEvent(port(), &onNothing);
     EXPECT_EQ(grid().findChild<QMenu*>("gridMenu"), nullptr);
+}
+
+TEST(CaptureGridSymbols, EverySymbolATileOrHeaderDrawsHasAnIcon) {
+    using Status = CellState::Status;
+    QStringList names{"ipad", "iphone.gen3", "moon", "sun.max", "arrow.clockwise"};
+    for (Status status : {Status::none, Status::queued, Status::running, Status::captured, Status::unsettled,
+                          Status::failed, Status::signedOut, Status::outOfDate, Status::needsReview})
+        names << StatusSpec::of(status).symbol;
+    for (const QString& name : names) EXPECT_TRUE(SymbolIcons::file(name)) << name.toStdString();
 }
 
 }  // namespace

@@ -82,6 +82,7 @@ CaptureGridView::CaptureGridView(QWidget* parent)
     setEditTriggers(NoEditTriggers);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
+    viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -278,7 +279,7 @@ std::optional<TilePaint> CaptureGridView::tilePaint(const QModelIndex& index) co
 
     // Where each animation stands now; a tile that moves is ticked again.
     const double t = now();
-    Motion& motion = motion_[cell->id()];
+    Moving& motion = motion_[cell->id()];
     if (motion.landedAt != state.landedAt) {
         motion.landedAt = state.landedAt;
         motion.landedSeen = t;
@@ -289,9 +290,27 @@ std::optional<TilePaint> CaptureGridView::tilePaint(const QModelIndex& index) co
         motion.symbolSeen = symbol.isEmpty() ? -1e9 : t;
     }
     bool moving = false;
+    const std::array<double, 4> target{paint.look.lift, paint.look.shadow.opacity, paint.look.shadow.radius,
+                                       paint.look.shadow.offsetY};
+    if (motion.hovering != facts.hovering) {
+        motion.hovering = facts.hovering;
+        motion.hoverSeen = t;
+        motion.from = motion.drawn;
+    }
+    const double micro = Motion::micro().milliseconds / 1000.0;
+    const double hovered = reduceMotion_ ? 1 : std::clamp((t - motion.hoverSeen) / micro, 0.0, 1.0);
+    const double eased = 1 - (1 - hovered) * (1 - hovered);  // out-quad, as the shared micro motion
+    for (size_t i = 0; i < target.size(); ++i)
+        motion.drawn[i] = motion.from[i] + (target[i] - motion.from[i]) * eased;
+    motion.easing = hovered < 1;
+    if (motion.easing) {
+        paint.look.lift = motion.drawn[0];
+        paint.look.shadow = {motion.drawn[1], motion.drawn[2], motion.drawn[3]};
+        moving = true;
+    }
     if (!reduceMotion_) {
         paint.scanElapsed = t;
-        moving = paint.look.scanBand;
+        moving = moving || paint.look.scanBand;
         if (paint.look.chip && paint.look.chip->spinner) {
             paint.spinner = std::fmod(t, 1.0);
             moving = true;
@@ -336,7 +355,14 @@ void CaptureGridView::tick() {
             it = animating_.erase(it);
             continue;
         }
-        repaintTile(*it);
+        const Cell* cell = coordinator_->cellAt(*it);
+        const auto moving = cell ? motion_.find(cell->id()) : motion_.end();
+        if (moving != motion_.end() && moving->second.easing) {
+            const int bleed = int(TileDelegate::bleed);
+            viewport()->update(tileRect(*it).adjusted(-bleed, -bleed, bleed, bleed));
+        } else {
+            repaintTile(*it);
+        }
         any = true;
         ++it;
     }

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -129,13 +130,19 @@ private:
     bool gesturing_ = false;
 
     // Animations: when each tile's landing and chip symbol were first seen.
-    struct Motion {
+    struct Moving {
         std::optional<QDateTime> landedAt;
         double landedSeen = 0;
         QString symbol;
         double symbolSeen = -1e9;
+        // Hover eases lift and shadow from where they were.
+        bool hovering = false;
+        double hoverSeen = -1e9;
+        std::array<double, 4> from{};   // lift, shadow opacity, radius and offset
+        std::array<double, 4> drawn{};
+        bool easing = false;  // the hover ease reaches past the tile: its ticks repaint the shadow too
     };
-    mutable std::map<std::string, Motion> motion_;
+    mutable std::map<std::string, Moving> motion_;
     mutable std::set<TilePath> animating_;
     std::map<std::string, int> tilePaints_;
 };

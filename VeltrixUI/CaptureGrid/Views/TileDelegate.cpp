@@ -160,7 +160,6 @@ QSize TileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInd
 void TileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto paint = source_ ? source_(index) : std::nullopt;
     if (!paint) return;
-    ++paints_;
     paintTile(*painter, option.rect, *paint, option.palette);
 }
 

@@ -42,11 +42,8 @@ public:
     // The Capture Again button's circle inside a tile frame.
     static QRectF captureAgainRect(const QRectF& tile, double lift);
 
-    int paints() const { return paints_; }
-
 private:
     Source source_;
-    mutable int paints_ = 0;
 };
 
 }  // namespace veltrix::ui

@@ -54,6 +54,10 @@ protected:
         QMouseEvent move(QEvent::MouseMove, to, port()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
         QApplication::sendEvent(port(), &move);
     }
+    void hover(QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, at, port()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(port(), &move);
+    }
     void key(int code, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(&grid(), Qt::Key(code), modifiers); }
     QPoint headerPoint(MatrixLayout::Kind kind, int index) const {
         const QRectF frame = grid().coordinator().layout().headerFrame(kind, index);
@@ -310,7 +314,7 @@ TEST_F(CaptureGridViewTest, TheHoveredTilesCaptureAgainButtonRunsItsCellOnReleas
         for (Frame& frame : p.sets["a"].frames) frame.flow = "main";
     });
     click(list("en-US"));
-    QTest::mouseMove(port(), centre(home("de-DE")));
+    hover(centre(home("de-DE")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid().tilePaint(grid().table().index(at(home("de-DE"))))->look.captureAgain; }));
     const QPoint button = TileDelegate::captureAgainRect(QRectF(grid().tileRect(at(home("de-DE")))), 3).center().toPoint();
     press(button);
@@ -358,6 +362,34 @@ TEST_F(CaptureGridViewTest, ARightClickOnATileShowsItsMenuAndOnEmptySpaceNone) {
     QContextMenuEvent onNothing(QContextMenuEvent::Mouse, empty, port()->mapToGlobal(empty));
     QApplication::sendEvent(port(), &onNothing);
     EXPECT_EQ(grid().findChild<QMenu*>("gridMenu"), nullptr);
+}
+
+TEST_F(CaptureGridViewTest, HoverEasesTheLiftAndShadowOverTheMicroMotionAndAtOnceWithReducedMotion) {
+    qint64 now = 0;
+    grid().setClock([&] { return now; });
+    grid().setReduceMotion(false);
+    const QModelIndex tile = grid().table().index(at(home("de-DE")));
+    EXPECT_EQ(grid().tilePaint(tile)->look.lift, 0);
+    hover(centre(home("de-DE")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid().isAnimating(); }));
+    EXPECT_EQ(grid().tilePaint(tile)->look.lift, 0);
+    now += 60;
+    const auto halfway = grid().tilePaint(tile)->look;
+    EXPECT_GT(halfway.lift, 0);
+    EXPECT_LT(halfway.lift, 3);
+    EXPECT_GT(halfway.shadow.radius, 6);
+    EXPECT_LT(halfway.shadow.radius, 15);
+    now += 200;
+    EXPECT_EQ(grid().tilePaint(tile)->look.lift, 3);
+    EXPECT_EQ(grid().tilePaint(tile)->look.shadow.radius, 15);
+
+    grid().setReduceMotion(true);
+    grid().resetTilePaints();
+    hover(centre(home("fr-FR")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid().tilePaints().contains(home("fr-FR")) && !grid().isAnimating(); }));
+    const auto reduced = grid().tilePaint(grid().table().index(at(home("fr-FR"))))->look;
+    EXPECT_EQ(reduced.lift, 0);
+    EXPECT_EQ(reduced.shadow.radius, 15);
 }
 
 TEST(CaptureGridSymbols, EverySymbolATileOrHeaderDrawsHasAnIcon) {

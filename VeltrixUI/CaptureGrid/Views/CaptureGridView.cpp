@@ -520,6 +520,8 @@ QModelIndex CaptureGridView::moveCursor(CursorAction action, Qt::KeyboardModifie
 // ---- Input
 
 bool CaptureGridView::event(QEvent* event) {
+    // The selection ring takes the accent only in the active window.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) viewport()->update();
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
         int step = 0;

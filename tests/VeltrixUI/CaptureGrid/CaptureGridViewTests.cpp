@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -390,6 +391,18 @@ TEST_F(CaptureGridViewTest, HoverEasesTheLiftAndShadowOverTheMicroMotionAndAtOnc
     const auto reduced = grid().tilePaint(grid().table().index(at(home("fr-FR"))))->look;
     EXPECT_EQ(reduced.lift, 0);
     EXPECT_EQ(reduced.shadow.radius, 15);
+}
+
+TEST_F(CaptureGridViewTest, ATilesTooltipIsItsToolTipRole) {
+    record(home("de-DE"), CellState::Status::failed, "");
+    const QPoint at = centre(home("de-DE"));
+    const QString expected = grid().indexAt(at).data(Qt::ToolTipRole).toString();
+    ASSERT_FALSE(expected.isEmpty());
+    QHelpEvent help(QEvent::ToolTip, at, port()->mapToGlobal(at));
+    QApplication::sendEvent(port(), &help);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }));
+    EXPECT_EQ(QToolTip::text(), expected);
+    QToolTip::hideText();
 }
 
 TEST(CaptureGridSymbols, EverySymbolATileOrHeaderDrawsHasAnIcon) {

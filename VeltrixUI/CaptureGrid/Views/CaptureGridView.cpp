@@ -106,13 +106,7 @@ CaptureGridView::CaptureGridView(QWidget* parent)
         viewport()->update();
     });
     connect(coordinator_.get(), &CaptureGridCoordinator::scrollRequested, this, &CaptureGridView::scrollToOrigin);
-    connect(coordinator_.get(), &CaptureGridCoordinator::headersChanged, this, [this] {
-        const QRectF visible = visibleContent();
-        const double pane = coordinator_->layout().paneX() + GridMetrics::rowHeaderWidth - visible.left();
-        QRegion panes(QRect(0, 0, viewport()->width(), int(GridMetrics::headerBand) + 1));
-        panes += QRect(0, 0, int(std::ceil(pane)), viewport()->height());
-        viewport()->update(panes);
-    });
+    connect(coordinator_.get(), &CaptureGridCoordinator::headersChanged, this, &CaptureGridView::repaintChangedHeaders);
     connect(coordinator_.get(), &CaptureGridCoordinator::selectionChanged, this, [this] {
         mirrorSelection();
         viewport()->update();
@@ -344,6 +338,36 @@ void CaptureGridView::repaintDeviceHeader(int column) {
     if (group < 0) return;
     const QRectF frame = coordinator_->layout().headerFrame(MatrixLayout::Kind::device, group);
     viewport()->update(frame.translated(-offset()).toAlignedRect());
+}
+
+void CaptureGridView::repaintChangedHeaders() {
+    const auto refreshed = [](auto& shown, int count, auto header) {
+        auto now = shown;
+        now.resize(size_t(count));
+        for (int i = 0; i < count; ++i) now[size_t(i)] = header(i);
+        std::vector<int> changed;
+        for (int i = 0; i < count; ++i)
+            if (size_t(i) >= shown.size() || shown[size_t(i)] != now[size_t(i)]) changed.push_back(i);
+        if (shown.size() > now.size()) changed.push_back(count);
+        shown = std::move(now);
+        return changed;
+    };
+    const auto& c = *coordinator_;
+    const auto columns = refreshed(columnHeaders_, c.columnCount(), [&](int i) { return c.columnHeader(i); });
+    const auto rows = refreshed(rowHeaders_, c.rowCount(), [&](int i) { return c.rowHeader(i); });
+    const auto devices = refreshed(deviceHeaders_, int(c.groups().size()), [&](int i) { return c.deviceHeader(i); });
+    if (!columns.empty() || !rows.empty()) {
+        // The panes whole: tiles scroll under them.
+        const double pane = c.layout().paneX() + GridMetrics::rowHeaderWidth - visibleContent().left();
+        QRegion panes(QRect(0, 0, viewport()->width(), int(GridMetrics::headerBand) + 1));
+        panes += QRect(0, 0, int(std::ceil(pane)), viewport()->height());
+        viewport()->update(panes);
+    }
+    for (int group : devices) {
+        if (group >= int(c.groups().size())) continue;  // gone with a new structure, which repaints all
+        const QRectF frame = c.layout().headerFrame(MatrixLayout::Kind::device, group);
+        viewport()->update(frame.translated(-offset()).toAlignedRect());
+    }
 }
 
 void CaptureGridView::tick() {

@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 class QMimeData;
 
@@ -98,6 +99,7 @@ private:
     void repaintTile(TilePath path);
     void repaintDeviceHeader(int column);
     void setHover(const std::optional<TilePath>& path);
+    void repaintChangedHeaders();
     void startDragging();
     bool onCaptureAgain(TilePath path, QPointF viewportPoint) const;
     void tick();
@@ -145,6 +147,10 @@ private:
     mutable std::map<std::string, Moving> motion_;
     mutable std::set<TilePath> animating_;
     std::map<std::string, int> tilePaints_;
+    // The header contents last shown: an update repaints only those that changed.
+    std::vector<std::optional<VariantHeader>> columnHeaders_;
+    std::vector<std::optional<DeviceHeader>> deviceHeaders_;
+    std::vector<std::optional<RowHeader>> rowHeaders_;
 };
 
 }  // namespace veltrix::ui

@@ -1,11 +1,15 @@
 #include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
 
 #include "VeltrixUI/CaptureGrid/CaptureGrid.h"
+#include "VeltrixUI/CaptureGrid/GridTableModel.h"
 #include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace veltrix::ui {
 
@@ -19,6 +23,14 @@ SetScreen::SetScreen(ProjectWindowModel& model, QWidget* parent) : QWidget(paren
                         &ProjectWindowModel::tileHeightChanged, &ProjectWindowModel::revealRequestChanged})
         connect(&model_, signal, this, &SetScreen::refresh);
     connect(&model_.store(), &ProjectStore::workingChanged, this, &SetScreen::refresh);
+    // A cell's new record may give its column an aspect; a run's many changes make one update.
+    connect(&grid_->table(), &GridTableModel::boxChanged, this, [this] {
+        if (std::exchange(refreshQueued_, true)) return;
+        QTimer::singleShot(0, this, [this] {
+            refreshQueued_ = false;
+            refresh();
+        });
+    });
     refresh();
 }
 

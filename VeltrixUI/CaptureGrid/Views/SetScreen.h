@@ -22,6 +22,7 @@ public:
 private:
     ProjectWindowModel& model_;
     CaptureGridView* grid_ = nullptr;
+    bool refreshQueued_ = false;
 };
 
 }  // namespace veltrix::ui

@@ -405,6 +405,18 @@ TEST_F(CaptureGridViewTest, ATilesTooltipIsItsToolTipRole) {
     QToolTip::hideText();
 }
 
+TEST_F(CaptureGridViewTest, AFirstRecordGivesItsColumnItsAspectAsSoonAsItExists) {
+    EXPECT_NEAR(grid().tileRect(at(home("de-DE"))).width(), 0.46 * 260, 1.5);
+    CellState state;
+    state.result = CellState::Status::captured;
+    CellRecord record;
+    record.outputs.push_back({std::string(CellRecord::Output::screenshotKind), "a/de.png", 500, 1000});
+    state.record = record;
+    store->runController("a").box(list("de-DE")).setState(state);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(grid().tileRect(at(home("de-DE"))).width() - 130) <= 1; }));
+    EXPECT_NEAR(grid().tileRect(at(home("en-US"))).width(), 0.46 * 260, 1.5);
+}
+
 TEST(CaptureGridSymbols, EverySymbolATileOrHeaderDrawsHasAnIcon) {
     using Status = CellState::Status;
     QStringList names{"ipad", "iphone.gen3", "moon", "sun.max", "arrow.clockwise"};

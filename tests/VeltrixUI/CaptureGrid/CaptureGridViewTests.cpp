@@ -59,6 +59,9 @@ protected:
         QMouseEvent move(QEvent::MouseMove, at, port()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
         QApplication::sendEvent(port(), &move);
     }
+    void capturedAt(const std::string& cellID, int width, int height) {
+        store->runController("a").box(cellID).setState(capturedState(width, height));
+    }
     void key(int code, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(&grid(), Qt::Key(code), modifiers); }
     QPoint headerPoint(MatrixLayout::Kind kind, int index) const {
         const QRectF frame = grid().coordinator().layout().headerFrame(kind, index);
@@ -234,12 +237,7 @@ TEST_F(CaptureGridViewTest, ABoxChangeRepaintsOnlyItsTile) {
 }
 
 TEST_F(CaptureGridViewTest, ARecordWithAHeightOfZeroDrawsANormalGrid) {
-    CellState state;
-    state.result = CellState::Status::captured;
-    CellRecord record;
-    record.outputs.push_back({std::string(CellRecord::Output::screenshotKind), "a/broken.png", 1170, 0});
-    state.record = record;
-    store->runController("a").box(home("fr-FR")).setState(state);
+    capturedAt(home("fr-FR"), 1170, 0);
     screen->refresh();
     const QRect broken = grid().tileRect(at(home("fr-FR")));
     EXPECT_EQ(broken.size(), grid().tileRect(at(home("en-US"))).size());
@@ -407,12 +405,7 @@ TEST_F(CaptureGridViewTest, ATilesTooltipIsItsToolTipRole) {
 
 TEST_F(CaptureGridViewTest, AFirstRecordGivesItsColumnItsAspectAsSoonAsItExists) {
     EXPECT_NEAR(grid().tileRect(at(home("de-DE"))).width(), 0.46 * 260, 1.5);
-    CellState state;
-    state.result = CellState::Status::captured;
-    CellRecord record;
-    record.outputs.push_back({std::string(CellRecord::Output::screenshotKind), "a/de.png", 500, 1000});
-    state.record = record;
-    store->runController("a").box(list("de-DE")).setState(state);
+    capturedAt(list("de-DE"), 500, 1000);
     EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(grid().tileRect(at(home("de-DE"))).width() - 130) <= 1; }));
     EXPECT_NEAR(grid().tileRect(at(home("en-US"))).width(), 0.46 * 260, 1.5);
 }

@@ -50,6 +50,11 @@ const std::map<QString, QString>& table() {
         // The project window's empty and load-error screens.
         {"exclamationmark.triangle", "status/dialog-warning-symbolic.svg"},
         {"sidebar.left", "actions/sidebar-show-symbolic.svg"},
+        // The capture grid's tablet glyph, appearance headers and Capture Again.
+        {"ipad", "devices/computer-apple-ipad-symbolic.svg"},
+        {"moon", "status/weather-clear-night-symbolic.svg"},
+        {"sun.max", "status/weather-clear-symbolic.svg"},
+        {"arrow.clockwise", "actions/view-refresh-symbolic.svg"},
     };
     return symbols;
 }

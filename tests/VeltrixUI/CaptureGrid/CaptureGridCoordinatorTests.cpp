@@ -1,7 +1,7 @@
 #include "VeltrixUI/CaptureGrid/CaptureGridCoordinator.h"
 
 #include "VeltrixUI/RunControl/RunController.h"
-#include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
+#include "tests/VeltrixUI/CaptureGrid/GridFixture.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -46,14 +46,7 @@ protected:
 
     std::filesystem::path outputRoot() { return store->bundle()->outputRoot(); }
     CellBox& box(const std::string& cellID) { return store->runController("a").box(cellID); }
-    void land(const std::string& cellID, int width, int height) {
-        CellState state;
-        state.result = CellState::Status::captured;
-        CellRecord record;
-        record.outputs.push_back({std::string(CellRecord::Output::screenshotKind), "x.png", width, height});
-        state.record = record;
-        box(cellID).setState(state);
-    }
+    void land(const std::string& cellID, int width, int height) { box(cellID).setState(capturedState(width, height)); }
     void fail(const std::string& cellID, const std::string& screenshot) {
         CellState state;
         state.result = CellState::Status::failed;

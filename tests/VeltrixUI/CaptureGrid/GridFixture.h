@@ -36,6 +36,16 @@ public:
     }
 };
 
+// A captured state whose record's picture is that many pixels.
+inline CellState capturedState(int width, int height, const std::string& relative = "x.png") {
+    CellState state;
+    state.result = CellState::Status::captured;
+    CellRecord record;
+    record.outputs.push_back({std::string(CellRecord::Output::screenshotKind), relative, width, height});
+    state.record = record;
+    return state;
+}
+
 class GridFixture : public WindowFixture {
 protected:
     GridFixture() {

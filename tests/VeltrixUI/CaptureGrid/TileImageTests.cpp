@@ -24,7 +24,6 @@
 namespace veltrix::ui::testing {
 namespace {
 
-
 namespace fs = std::filesystem;
 
 TEST(TileImage, TheSizeAskedForFollowsTheTileHeight) {

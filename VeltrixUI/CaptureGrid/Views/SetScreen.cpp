@@ -1,0 +1,43 @@
+#include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
+
+#include "VeltrixUI/CaptureGrid/CaptureGrid.h"
+#include "VeltrixUI/CaptureGrid/GridTableModel.h"
+#include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace veltrix::ui {
+
+SetScreen::SetScreen(ProjectWindowModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setObjectName("setScreen");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    grid_ = new CaptureGridView(this);
+    layout->addWidget(grid_);
+    for (auto signal : {&ProjectWindowModel::routeChanged, &ProjectWindowModel::selectionChanged,
+                        &ProjectWindowModel::tileHeightChanged, &ProjectWindowModel::revealRequestChanged})
+        connect(&model_, signal, this, &SetScreen::refresh);
+    connect(&model_.store(), &ProjectStore::workingChanged, this, &SetScreen::refresh);
+    // A cell's new record may give its column an aspect; a run's many changes make one update.
+    connect(&grid_->table(), &GridTableModel::boxChanged, this, [this] {
+        if (std::exchange(refreshQueued_, true)) return;
+        QTimer::singleShot(0, this, [this] {
+            refreshQueued_ = false;
+            refresh();
+        });
+    });
+    refresh();
+}
+
+SetScreen::~SetScreen() = default;
+
+void SetScreen::refresh() {
+    if (auto grid = CaptureGrid::of(model_)) grid_->coordinator().update(std::move(*grid));
+}
+
+}  // namespace veltrix::ui

@@ -1,0 +1,423 @@
+// The capture grid on screen, offscreen: set "a" (en-US, de-DE, fr-FR of one
+// phone; rows home and list) in the set screen over the window model, driven
+// by QTest's clicks, keys and wheel.
+
+#include "VeltrixUI/CaptureGrid/GridMenus.h"
+#include "VeltrixUI/CaptureGrid/GridTableModel.h"
+#include "VeltrixUI/CaptureGrid/Views/TileDelegate.h"
+#include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
+#include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
+#include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/SymbolIcons.h"
+#include "tests/VeltrixUI/CaptureGrid/GridFixture.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QNativeGestureEvent>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+namespace veltrix::ui::testing {
+namespace {
+
+using Path = MatrixLayout::TilePath;
+
+class CaptureGridViewTest : public GridFixture {
+protected:
+    CaptureGridViewTest() {
+        screen = std::make_unique<SetScreen>(*model);
+        screen->resize(900, 760);
+        screen->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        grid().setDragStarter([this](QWidget*, std::unique_ptr<QMimeData> data) {
+            for (const QUrl& url : data->urls()) dragged << url.fileName();
+        });
+    }
+
+    CaptureGridView& grid() const { return screen->grid(); }
+    QWidget* port() const { return grid().viewport(); }
+    QPoint centre(const std::string& cellID) const { return grid().tileRect(at(cellID)).center(); }
+    std::set<std::string> selected() const {
+        const auto found = model->selection().find("a");
+        return found == model->selection().end() ? std::set<std::string>{} : found->second;
+    }
+    void click(const std::string& cellID, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mouseClick(port(), Qt::LeftButton, modifiers, centre(cellID));
+    }
+    void press(QPoint at) { QTest::mousePress(port(), Qt::LeftButton, {}, at); }
+    void moveHeld(QPoint to) {
+        QMouseEvent move(QEvent::MouseMove, to, port()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(port(), &move);
+    }
+    void hover(QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, at, port()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(port(), &move);
+    }
+    void capturedAt(const std::string& cellID, int width, int height) {
+        store->runController("a").box(cellID).setState(capturedState(width, height));
+    }
+    void key(int code, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(&grid(), Qt::Key(code), modifiers); }
+    QPoint headerPoint(MatrixLayout::Kind kind, int index) const {
+        const QRectF frame = grid().coordinator().layout().headerFrame(kind, index);
+        const QPointF shift(grid().horizontalScrollBar()->value(), grid().verticalScrollBar()->value());
+        return (frame.center() - shift).toPoint();
+    }
+    double storedHeight() const {
+        const auto found = model->tileHeight().find("a");
+        return found == model->tileHeight().end() ? 260 : found->second;
+    }
+
+    std::unique_ptr<SetScreen> screen;
+    QStringList dragged;
+};
+
+std::string home(const char* locale) { return "a/" + std::string(locale) + "/phone/light/home"; }
+std::string list(const char* locale) { return "a/" + std::string(locale) + "/phone/light/list"; }
+
+TEST_F(CaptureGridViewTest, ArrowsWalkRowsAndColumnsAndShiftExtends) {
+    click(home("en-US"));
+    key(Qt::Key_Right);
+    EXPECT_EQ(selected(), (std::set{home("de-DE")}));
+    key(Qt::Key_Down);
+    EXPECT_EQ(selected(), (std::set{list("de-DE")}));
+    key(Qt::Key_Down);  // no row below: it stays
+    EXPECT_EQ(selected(), (std::set{list("de-DE")}));
+    key(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(selected(), (std::set{list("de-DE"), list("en-US")}));
+    key(Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(selected().size(), 4u);
+}
+
+TEST_F(CaptureGridViewTest, ClicksSelectShiftTakesTheRangeAndCtrlToggles) {
+    click(home("en-US"));
+    EXPECT_EQ(selected(), (std::set{home("en-US")}));
+    click(list("de-DE"), Qt::ShiftModifier);
+    EXPECT_EQ(selected(), (std::set{home("en-US"), home("de-DE"), list("en-US"), list("de-DE")}));
+    click(home("fr-FR"), Qt::ControlModifier);
+    EXPECT_EQ(selected().size(), 5u);
+    click(home("en-US"), Qt::ControlModifier);
+    EXPECT_EQ(selected().size(), 4u);
+    EXPECT_FALSE(selected().contains(home("en-US")));
+    click(list("fr-FR"));
+    EXPECT_EQ(selected(), (std::set{list("fr-FR")}));
+}
+
+TEST_F(CaptureGridViewTest, HeaderClicksSelectARowAColumnOrADeviceAndCtrlAdds) {
+    using Kind = MatrixLayout::Kind;
+    QTest::mouseClick(port(), Qt::LeftButton, {}, headerPoint(Kind::row, 1));
+    EXPECT_EQ(selected(), (std::set{list("en-US"), list("de-DE"), list("fr-FR")}));
+    QTest::mouseClick(port(), Qt::LeftButton, {}, headerPoint(Kind::column, 1));
+    EXPECT_EQ(selected(), (std::set{home("de-DE"), list("de-DE")}));
+    QTest::mouseClick(port(), Qt::LeftButton, Qt::ControlModifier, headerPoint(Kind::column, 2));
+    EXPECT_EQ(selected(), (std::set{home("de-DE"), list("de-DE"), home("fr-FR"), list("fr-FR")}));
+    QTest::mouseClick(port(), Qt::LeftButton, {}, headerPoint(Kind::device, 0));
+    EXPECT_EQ(selected().size(), 6u);
+    EXPECT_TRUE(dragged.isEmpty());
+}
+
+TEST_F(CaptureGridViewTest, APressOnOneOfThreeNarrowsOnReleaseAndADragCarriesAllThree) {
+    for (const char* locale : {"en-US", "de-DE", "fr-FR"}) captured(locale);
+    const std::set three{home("en-US"), home("de-DE"), home("fr-FR")};
+    QTest::mouseClick(port(), Qt::LeftButton, {}, headerPoint(MatrixLayout::Kind::row, 0));
+    ASSERT_EQ(selected(), three);
+
+    press(centre(home("de-DE")));
+    EXPECT_EQ(selected(), three);
+    QTest::mouseRelease(port(), Qt::LeftButton, {}, centre(home("de-DE")));
+    EXPECT_EQ(selected(), (std::set{home("de-DE")}));
+
+    QTest::mouseClick(port(), Qt::LeftButton, {}, headerPoint(MatrixLayout::Kind::row, 0));
+    press(centre(home("de-DE")));
+    moveHeld(centre(home("de-DE")) + QPoint(40, 40));
+    QTest::mouseRelease(port(), Qt::LeftButton, {}, centre(home("de-DE")) + QPoint(40, 40));
+    EXPECT_EQ(dragged.size(), 3);
+    EXPECT_EQ(selected(), three);
+}
+
+TEST_F(CaptureGridViewTest, ARubberBandChangesTheWindowsSelectionOnceOnRelease) {
+    click(list("fr-FR"));
+    QSignalSpy changes(model.get(), &ProjectWindowModel::selectionChanged);
+    const QPoint start(port()->width() - 8, centre(home("en-US")).y() - 40);
+    press(start);
+    for (int step = 1; step <= 6; ++step)
+        moveHeld(start + (centre(home("en-US")) - start) * step / 6);
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(selected(), (std::set{list("fr-FR")}));
+    QTest::mouseRelease(port(), Qt::LeftButton, {}, centre(home("en-US")));
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(selected(), (std::set{home("en-US"), home("de-DE"), home("fr-FR")}));
+}
+
+TEST_F(CaptureGridViewTest, DoubleClickAndReturnOpenTheViewerAndEscapeDeselects) {
+    captured("de-DE");
+    QTest::mouseDClick(port(), Qt::LeftButton, {}, centre(home("de-DE")));
+    ASSERT_EQ(model->path().size(), 1u);
+    EXPECT_EQ(model->path().back().cell(), std::optional(home("de-DE")));
+    model->closeViewer();
+    click(home("de-DE"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(model->path().size(), 1u);
+    model->closeViewer();
+    grid().setFocus();
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(selected().empty());
+    key(Qt::Key_Return);  // nothing selected: nothing opens
+    EXPECT_TRUE(model->path().empty());
+}
+
+TEST_F(CaptureGridViewTest, AHeldSpaceTogglesQuickLookOnce) {
+    captured("en-US");
+    click(home("en-US"));
+    QTest::keyPress(&grid(), Qt::Key_Space);
+    ASSERT_TRUE(model->quickLook());
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ", true);
+        QApplication::sendEvent(&grid(), &repeat);
+    }
+    EXPECT_TRUE(model->quickLook());
+    QTest::keyRelease(&grid(), Qt::Key_Space);
+    key(Qt::Key_Space);
+    EXPECT_FALSE(model->quickLook());
+}
+
+TEST_F(CaptureGridViewTest, CopyPutsTheFirstPicturesPngAndEveryPicturesUrl) {
+    captured("en-US");
+    captured("de-DE");
+    click(home("en-US"));
+    click(home("de-DE"), Qt::ControlModifier);
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(seen->copies, 1);
+    EXPECT_EQ(seen->urls.size(), 2);
+    EXPECT_EQ(seen->png, QByteArray("en-US home"));
+}
+
+TEST_F(CaptureGridViewTest, CtrlEqualsAndCtrlMinusStepTheTileHeight) {
+    key(Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(storedHeight(), 325);
+    EXPECT_DOUBLE_EQ(grid().coordinator().layout().tileHeight(), 325);
+    key(Qt::Key_Minus, Qt::ControlModifier);
+    key(Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(storedHeight(), 208);
+}
+
+TEST_F(CaptureGridViewTest, CtrlWheelZoomsOneWholePinchPerNotchAboutThePointer) {
+    const QPoint pointer = centre(list("de-DE")) + QPoint(0, 30);
+    const auto wheel = [&](int delta) {
+        QWheelEvent event(pointer, port()->mapToGlobal(pointer), {}, QPoint(0, delta), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(port(), &event);
+    };
+    wheel(60);  // half a notch: nothing yet
+    EXPECT_DOUBLE_EQ(storedHeight(), 260);
+    wheel(60);
+    EXPECT_DOUBLE_EQ(storedHeight(), 286);
+    EXPECT_EQ(grid().indexAt(pointer).data(GridTableModel::CellIDRole).toString().toStdString(), list("de-DE"));
+    wheel(-240);
+    EXPECT_NEAR(storedHeight(), 286 * 0.9 * 0.9, 1e-9);
+}
+
+TEST_F(CaptureGridViewTest, ABoxChangeRepaintsOnlyItsTile) {
+    QTest::qWait(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid().tilePaints().empty(); }));
+    grid().resetTilePaints();
+    CellState queued;
+    queued.result = CellState::Status::queued;
+    store->runController("a").box(home("de-DE")).setState(queued);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid().tilePaints().empty(); }));
+    QTest::qWait(20);
+    EXPECT_EQ(grid().tilePaints().size(), 1u);
+    EXPECT_TRUE(grid().tilePaints().contains(home("de-DE")));
+    EXPECT_EQ(grid().indexAt(centre(home("de-DE"))).data(Qt::AccessibleDescriptionRole).toString(), "Queued");
+}
+
+TEST_F(CaptureGridViewTest, ARecordWithAHeightOfZeroDrawsANormalGrid) {
+    capturedAt(home("fr-FR"), 1170, 0);
+    screen->refresh();
+    const QRect broken = grid().tileRect(at(home("fr-FR")));
+    EXPECT_EQ(broken.size(), grid().tileRect(at(home("en-US"))).size());
+    EXPECT_NEAR(broken.width(), 0.46 * 260, 1.5);
+    EXPECT_LT(grid().coordinator().layout().contentSize().width(), 2000);
+    QTest::qWait(0);
+    EXPECT_FALSE(port()->grab().isNull());
+}
+
+TEST_F(CaptureGridViewTest, EachTileIsOneAccessibleElementNamedFromTheModel) {
+    record(home("de-DE"), CellState::Status::failed, "");
+    click(home("de-DE"));
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&grid());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->role(), QAccessible::List);
+    ASSERT_EQ(view->childCount(), 6);
+    QAccessibleInterface* tile = view->child(1);  // reading order: home, then en-US, de-DE, fr-FR
+    EXPECT_EQ(tile->text(QAccessible::Name), "home, de-DE, phone, light");
+    EXPECT_TRUE(tile->text(QAccessible::Value).startsWith("Failed: ")) << tile->text(QAccessible::Value).toStdString();
+    EXPECT_TRUE(tile->state().selected);
+    EXPECT_FALSE(view->child(0)->state().selected);
+    EXPECT_EQ(view->indexOfChild(tile), 1);
+    const QPoint inside = port()->mapToGlobal(centre(home("de-DE")));
+    EXPECT_EQ(view->childAt(inside.x(), inside.y()), tile);
+    EXPECT_EQ(grid().indexAt(centre(home("de-DE"))).data(Qt::ToolTipRole).toString(),
+              tile->text(QAccessible::Value).mid(int(QString("Failed: ").size())));
+}
+
+TEST_F(CaptureGridViewTest, OneClockTicksOnlyWhileAShownTileMovesAndRepaintsOnlyThatTile) {
+    qint64 now = 0;
+    grid().setClock([&] { return now; });
+    grid().setReduceMotion(false);
+    CellBox& box = store->runController("a").box(home("de-DE"));
+    CellState running;
+    running.result = CellState::Status::running;
+    running.running = CellState::RunningPhase{CellState::RunningPhase::Step{0, 3, "tap"}};
+    box.setState(running);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid().isAnimating(); }));
+    grid().resetTilePaints();
+    now += 400;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid().tilePaints().empty(); }));
+    EXPECT_EQ(grid().tilePaints().size(), 1u);
+    EXPECT_TRUE(grid().tilePaints().contains(home("de-DE")));
+    box.setState(CellState());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !grid().isAnimating(); }));
+}
+
+TEST_F(CaptureGridViewTest, WithReducedMotionNothingTicks) {
+    grid().setReduceMotion(true);
+    CellState running;
+    running.result = CellState::Status::running;
+    store->runController("a").box(home("de-DE")).setState(running);
+    grid().resetTilePaints();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid().tilePaints().contains(home("de-DE")); }));
+    EXPECT_FALSE(grid().isAnimating());
+}
+
+TEST_F(CaptureGridViewTest, AnArrowScrollsTheNextTileClearOfThePinnedPanes) {
+    screen->resize(420, 380);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return port()->height() < 400; }));
+    click(home("en-US"));
+    key(Qt::Key_Down);
+    const QRect shown = grid().tileRect(at(list("en-US")));
+    EXPECT_GT(grid().verticalScrollBar()->value(), 0);
+    EXPECT_GE(shown.top(), int(GridMetrics::headerBand));
+    EXPECT_LE(shown.bottom(), port()->height());
+    EXPECT_EQ(selected(), (std::set{list("en-US")}));
+}
+
+TEST_F(CaptureGridViewTest, TheHoveredTilesCaptureAgainButtonRunsItsCellOnReleaseWithoutSelecting) {
+    runner->hold();
+    change([](Project& p) {
+        for (Frame& frame : p.sets["a"].frames) frame.flow = "main";
+    });
+    click(list("en-US"));
+    hover(centre(home("de-DE")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid().tilePaint(grid().table().index(at(home("de-DE"))))->look.captureAgain; }));
+    const QPoint button = TileDelegate::captureAgainRect(QRectF(grid().tileRect(at(home("de-DE")))), 3).center().toPoint();
+    press(button);
+    EXPECT_FALSE(store->isActiveRun("a"));
+    QTest::mouseRelease(port(), Qt::LeftButton, {}, button);
+    EXPECT_TRUE(store->isActiveRun("a"));
+    EXPECT_EQ(selected(), (std::set{list("en-US")}));
+}
+
+TEST_F(CaptureGridViewTest, APinchGestureZoomsAndStoresTheHeightOnceAtItsEnd) {
+    const QPointF at = centre(home("de-DE"));
+    const auto gesture = [&](Qt::NativeGestureType type, double value) {
+        QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, at, at, port()->mapToGlobal(at),
+                                  value, QPointF(), 0);
+        QApplication::sendEvent(port(), &event);
+    };
+    QSignalSpy stored(model.get(), &ProjectWindowModel::tileHeightChanged);
+    gesture(Qt::BeginNativeGesture, 0);
+    gesture(Qt::ZoomNativeGesture, 0.5);
+    gesture(Qt::ZoomNativeGesture, 0.5);
+    EXPECT_DOUBLE_EQ(grid().coordinator().layout().tileHeight(), 480);
+    EXPECT_EQ(stored.count(), 0);
+    gesture(Qt::EndNativeGesture, 0);
+    EXPECT_EQ(stored.count(), 1);
+    EXPECT_DOUBLE_EQ(storedHeight(), 480);
+}
+
+TEST_F(CaptureGridViewTest, ARightClickOnATileShowsItsMenuAndOnEmptySpaceNone) {
+    captured("en-US");
+    const auto expected = GridMenus::tile(grid().coordinator(), at(home("en-US")));
+    ASSERT_TRUE(expected);
+    QContextMenuEvent onTile(QContextMenuEvent::Mouse, centre(home("en-US")), port()->mapToGlobal(centre(home("en-US"))));
+    QApplication::sendEvent(port(), &onTile);
+    auto* menu = grid().findChild<QMenu*>("gridMenu");
+    ASSERT_NE(menu, nullptr);
+    QStringList titles, wanted;
+    for (QAction* action : menu->actions()) titles << (action->isSeparator() ? QString() : action->text());
+    for (const auto& item : *expected) wanted << item.title;
+    EXPECT_EQ(titles, wanted);
+    EXPECT_EQ(selected(), (std::set{home("en-US")}));
+    menu->close();
+    delete menu;
+
+    const QPoint empty(port()->width() - 8, port()->height() - 8);
+    QContextMenuEvent onNothing(QContextMenuEvent::Mouse, empty, port()->mapToGlobal(empty));
+    QApplication::sendEvent(port(), &onNothing);
+    EXPECT_EQ(grid().findChild<QMenu*>("gridMenu"), nullptr);
+}
+
+TEST_F(CaptureGridViewTest, HoverEasesTheLiftAndShadowOverTheMicroMotionAndAtOnceWithReducedMotion) {
+    qint64 now = 0;
+    grid().setClock([&] { return now; });
+    grid().setReduceMotion(false);
+    const QModelIndex tile = grid().table().index(at(home("de-DE")));
+    EXPECT_EQ(grid().tilePaint(tile)->look.lift, 0);
+    hover(centre(home("de-DE")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid().isAnimating(); }));
+    EXPECT_EQ(grid().tilePaint(tile)->look.lift, 0);
+    now += 60;
+    const auto halfway = grid().tilePaint(tile)->look;
+    EXPECT_GT(halfway.lift, 0);
+    EXPECT_LT(halfway.lift, 3);
+    EXPECT_GT(halfway.shadow.radius, 6);
+    EXPECT_LT(halfway.shadow.radius, 15);
+    now += 200;
+    EXPECT_EQ(grid().tilePaint(tile)->look.lift, 3);
+    EXPECT_EQ(grid().tilePaint(tile)->look.shadow.radius, 15);
+
+    grid().setReduceMotion(true);
+    grid().resetTilePaints();
+    hover(centre(home("fr-FR")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid().tilePaints().contains(home("fr-FR")) && !grid().isAnimating(); }));
+    const auto reduced = grid().tilePaint(grid().table().index(at(home("fr-FR"))))->look;
+    EXPECT_EQ(reduced.lift, 0);
+    EXPECT_EQ(reduced.shadow.radius, 15);
+}
+
+TEST_F(CaptureGridViewTest, ATilesTooltipIsItsToolTipRole) {
+    record(home("de-DE"), CellState::Status::failed, "");
+    const QPoint at = centre(home("de-DE"));
+    const QString expected = grid().indexAt(at).data(Qt::ToolTipRole).toString();
+    ASSERT_FALSE(expected.isEmpty());
+    QHelpEvent help(QEvent::ToolTip, at, port()->mapToGlobal(at));
+    QApplication::sendEvent(port(), &help);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }));
+    EXPECT_EQ(QToolTip::text(), expected);
+    QToolTip::hideText();
+}
+
+TEST_F(CaptureGridViewTest, AFirstRecordGivesItsColumnItsAspectAsSoonAsItExists) {
+    EXPECT_NEAR(grid().tileRect(at(home("de-DE"))).width(), 0.46 * 260, 1.5);
+    capturedAt(list("de-DE"), 500, 1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(grid().tileRect(at(home("de-DE"))).width() - 130) <= 1; }));
+    EXPECT_NEAR(grid().tileRect(at(home("en-US"))).width(), 0.46 * 260, 1.5);
+}
+
+TEST(CaptureGridSymbols, EverySymbolATileOrHeaderDrawsHasAnIcon) {
+    using Status = CellState::Status;
+    QStringList names{"ipad", "iphone.gen3", "moon", "sun.max", "arrow.clockwise"};
+    for (Status status : {Status::none, Status::queued, Status::running, Status::captured, Status::unsettled,
+                          Status::failed, Status::signedOut, Status::outOfDate, Status::needsReview})
+        names << StatusSpec::of(status).symbol;
+    for (const QString& name : names) EXPECT_TRUE(SymbolIcons::file(name)) << name.toStdString();
+}
+
+}  // namespace
+}  // namespace veltrix::ui::testing

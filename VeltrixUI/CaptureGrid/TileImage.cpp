@@ -7,6 +7,20 @@
 
 namespace veltrix::ui {
 
+namespace TileImage {
+
+std::optional<Source> source(const CellState& state, const std::optional<std::filesystem::path>& outputRoot) {
+    if (!outputRoot || !state.record) return std::nullopt;
+    auto url = state.record->imageURL(*outputRoot);
+    if (!url) return std::nullopt;
+    const QDateTime& captured = state.record->capturedAt;
+    return Source{std::move(*url), captured.isValid() ? std::optional(captured) : std::nullopt};
+}
+
+int pixels(double height) { return height > 300 ? 1400 : height > 170 ? 800 : 400; }
+
+}  // namespace TileImage
+
 std::optional<QImage> imageOf(const PixelBuffer& buffer) {
     if (buffer.width <= 0 || buffer.height <= 0) return std::nullopt;
     const qsizetype needed = qsizetype(buffer.width) * buffer.height * 4;
@@ -19,7 +33,7 @@ TileImages::TileImages(ThumbnailCache& cache, QObject* parent) : QObject(parent)
 
 TileImages::~TileImages() { keepOnly({}); }
 
-std::optional<QImage> TileImages::currentImage(const std::string& cellID, const std::optional<TileSource>& source,
+std::optional<QImage> TileImages::currentImage(const std::string& cellID, const std::optional<TileImage::Source>& source,
                                                int pixels) const {
     if (!source) return std::nullopt;
     const auto tile = tiles_.find(cellID);
@@ -28,11 +42,11 @@ std::optional<QImage> TileImages::currentImage(const std::string& cellID, const 
     return cache_.cached(ThumbnailCache::key(QString::fromStdString(source->url.string()), pixels));
 }
 
-void TileImages::show(const std::string& cellID, CellBox& box, const std::optional<TileSource>& source,
+void TileImages::show(const std::string& cellID, CellBox& box, const std::optional<TileImage::Source>& source,
                       int pixels) {
     Tile& tile = tiles_[cellID];
     tile.box = &box;
-    const TileLoadKey key{source, pixels};
+    const TileImage::LoadKey key{source, pixels};
     if (tile.asked == key) return;
     tile.asked = key;
     if (!source) return;
@@ -47,7 +61,7 @@ void TileImages::show(const std::string& cellID, CellBox& box, const std::option
     if (*ticket) tile.loads.insert(*ticket);
 }
 
-void TileImages::land(const std::string& cellID, const TileSource& source, int pixels, const QImage& image) {
+void TileImages::land(const std::string& cellID, const TileImage::Source& source, int pixels, const QImage& image) {
     if (image.isNull()) return;  // the earlier picture and the landing frame stay
     const auto found = tiles_.find(cellID);
     if (found == tiles_.end()) return;

@@ -1,12 +1,10 @@
 #pragma once
-// The picture inside a capture tile: per grid, the thumbnails the tiles on
-// screen have loaded (the tile's look says which source and size), and the
-// engine's pixel buffers as images. Thumbnails come only through the shared
-// ThumbnailCache; painting asks `currentImage`, which looks into memory and
-// never decodes.
+// The picture inside a capture tile: which file it shows, at which size it
+// is loaded, and, per grid, the thumbnails the tiles on screen have loaded.
+// Thumbnails come only through the shared ThumbnailCache; painting asks
+// `currentImage`, which looks into memory and never decodes.
 
 #include "VeltrixKit/Capture/PixelBuffer.h"
-#include "VeltrixUI/CaptureGrid/TileLook.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -14,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -22,14 +21,32 @@
 namespace veltrix::ui {
 
 class CellBox;
+struct CellState;
 class ThumbnailCache;
 
-// A load asks for one source at one size.
-struct TileLoadKey {
-    std::optional<TileSource> source;
-    int pixels = 0;
-    bool operator==(const TileLoadKey&) const = default;
+namespace TileImage {
+
+// The saved picture of a record: the file and the capture time it came from.
+struct Source {
+    std::filesystem::path url;
+    std::optional<QDateTime> capturedAt;
+    bool operator==(const Source&) const = default;
 };
+
+// A load asks for one source at one size.
+struct LoadKey {
+    std::optional<Source> source;
+    int pixels = 0;
+    bool operator==(const LoadKey&) const = default;
+};
+
+// The record's picture under the output folder; none without a folder, a
+// record or a picture, and none when the record's path leaves the folder.
+std::optional<Source> source(const CellState& state, const std::optional<std::filesystem::path>& outputRoot);
+// The longest side asked for at a tile height: 400, 800 above 170 points, 1400 above 300.
+int pixels(double height);
+
+}  // namespace TileImage
 
 // The engine's pixels as an image over the buffer's own bytes, no copy: valid
 // while the buffer lives and is not changed. None for a size of 0 or fewer
@@ -49,10 +66,10 @@ public:
 
     // The tile's loaded thumbnail when it is of `source`, else the cache's at
     // `pixels`; never decodes.
-    std::optional<QImage> currentImage(const std::string& cellID, const std::optional<TileSource>& source,
+    std::optional<QImage> currentImage(const std::string& cellID, const std::optional<TileImage::Source>& source,
                                        int pixels) const;
     // A landed thumbnail releases the box's landing frame.
-    void show(const std::string& cellID, CellBox& box, const std::optional<TileSource>& source, int pixels);
+    void show(const std::string& cellID, CellBox& box, const std::optional<TileImage::Source>& source, int pixels);
     // Every tile not named has left the screen.
     void keepOnly(const std::set<std::string>& onScreen);
 
@@ -62,17 +79,17 @@ signals:
 
 private:
     struct Loaded {
-        TileSource source;
+        TileImage::Source source;
         int pixels = 0;
         QImage image;
     };
     struct Tile {
-        std::optional<TileLoadKey> asked;
+        std::optional<TileImage::LoadKey> asked;
         std::optional<Loaded> loaded;
         std::set<quint64> loads;
         QPointer<CellBox> box;
     };
-    void land(const std::string& cellID, const TileSource& source, int pixels, const QImage& image);
+    void land(const std::string& cellID, const TileImage::Source& source, int pixels, const QImage& image);
 
     ThumbnailCache& cache_;
     std::map<std::string, Tile> tiles_;

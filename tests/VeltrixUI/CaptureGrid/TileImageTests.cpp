@@ -1,6 +1,6 @@
-// Tile pictures: pixel buffers as images, and the thumbnail cache's loads
-// joined, withdrawn and decoded off the main thread, through a decoder the
-// test opens when it wants.
+// Tile pictures: which file and size a tile asks for, pixel buffers as
+// images, and the thumbnail cache's loads joined, withdrawn and decoded off
+// the main thread, through a decoder the test opens when it wants.
 
 #include "VeltrixUI/CaptureGrid/TileImage.h"
 
@@ -18,13 +18,60 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <sys/stat.h>
 #include <mutex>
 
 namespace veltrix::ui::testing {
 namespace {
 
+namespace fs = std::filesystem;
 
-TEST(TilePixels, PixelBuffersAreImagesOverTheirOwnBytes) {
+TEST(TileImage, TheSizeAskedForFollowsTheTileHeight) {
+    const std::pair<double, int> cases[] = {{120, 400}, {170, 400}, {171, 800}, {300, 800}, {301, 1400}, {480, 1400}};
+    for (auto [height, pixels] : cases) EXPECT_EQ(TileImage::pixels(height), pixels) << height;
+}
+
+TEST(TileImage, TheSourceIsTheRecordsFirstOutputOrFailureScreenshotInsideTheOutputFolder) {
+    QTemporaryDir dir;
+    const fs::path root = fs::path(dir.path().toStdString()) / "captures";
+    fs::create_directories(root);
+    fs::create_symlink(dir.path().toStdString(), root / "link");
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+    const auto stateWith = [&](std::vector<std::string> outputs, std::optional<std::string> screenshot) {
+        CellRecord record;
+        for (auto& path : outputs) record.outputs.push_back({"screenshot", path, 1, 1});
+        record.failureScreenshot = std::move(screenshot);
+        record.capturedAt = at;
+        CellState state;
+        state.record = record;
+        return state;
+    };
+    struct Case {
+        const char* what;
+        CellState state;
+        std::optional<fs::path> root;
+        std::optional<fs::path> url;
+    };
+    const Case cases[] = {
+        {"two outputs", stateWith({"a.png", "b.png"}, "f.png"), root, root / "a.png"},
+        {"a failure screenshot", stateWith({}, "f.png"), root, root / "f.png"},
+        {"neither", stateWith({}, std::nullopt), root, std::nullopt},
+        {"no record", CellState(), root, std::nullopt},
+        {"no output folder", stateWith({"a.png"}, std::nullopt), std::nullopt, std::nullopt},
+        {"out of the folder", stateWith({"../canary.png"}, "f.png"), root, std::nullopt},
+        {"an absolute path", stateWith({}, (root / "f.png").string()), root, std::nullopt},
+        {"through a link", stateWith({"link/canary.png"}, std::nullopt), root, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto source = TileImage::source(c.state, c.root);
+        EXPECT_EQ(source ? std::optional(source->url) : std::nullopt, c.url) << c.what;
+        if (source) {
+            EXPECT_EQ(source->capturedAt, at) << c.what;
+        }
+    }
+}
+
+TEST(TileImage, PixelBuffersAreImagesOverTheirOwnBytes) {
     PixelBuffer buffer{10, 10, std::vector<std::uint8_t>(399, 0x40)};
     EXPECT_FALSE(imageOf(buffer));
     buffer.bytes.push_back(0x40);
@@ -102,7 +149,7 @@ protected:
         pool.waitForDone();
     }
     QString path(const char* name) const { return dir.filePath(name); }
-    TileSource source(const char* name, std::optional<QDateTime> at = std::nullopt) const {
+    TileImage::Source source(const char* name, std::optional<QDateTime> at = std::nullopt) const {
         return {path(name).toStdString(), at};
     }
     // Notes every answer of a load of `name`.
@@ -172,7 +219,7 @@ TEST_F(TileLoading, TilesShowTheirLoadedPictureAndReleaseTheLandingFrame) {
     CellState state;
     state.landingFrame = PixelBuffer{1, 1, {1, 2, 3, 4}};
     box.setState(state);
-    const TileSource first = source("a.png", QDateTime::fromSecsSinceEpoch(1));
+    const TileImage::Source first = source("a.png", QDateTime::fromSecsSinceEpoch(1));
 
     images.show("cell", box, first, 400);
     images.show("cell", box, first, 400);  // the same key asks nothing more
@@ -191,7 +238,7 @@ TEST_F(TileLoading, TilesShowTheirLoadedPictureAndReleaseTheLandingFrame) {
     EXPECT_EQ(images.currentImage("cell", first, 800)->width(), 800);
 
     // A new capture time is another source: the cache's picture at this size, or none.
-    const TileSource again = source("a.png", QDateTime::fromSecsSinceEpoch(2));
+    const TileImage::Source again = source("a.png", QDateTime::fromSecsSinceEpoch(2));
     EXPECT_EQ(images.currentImage("cell", again, 800)->width(), 800);
     EXPECT_FALSE(images.currentImage("cell", again, 1400));
     EXPECT_FALSE(images.currentImage("cell", std::nullopt, 400));
@@ -213,6 +260,21 @@ TEST_F(TileLoading, TilesThatLeaveTheScreenWithdrawTheirWaitingLoads) {
     EXPECT_EQ(gate.started(), (std::vector<QString>{path("a.png"), path("c.png")}));
     images.keepOnly({});
     EXPECT_FALSE(images.currentImage("busy", source("zzz.png"), 400));
+}
+
+TEST(ThumbnailDecode, OnlyRegularFilesAreRead) {
+    QTemporaryDir dir;
+    const QString picture = dir.filePath("01-home.png");
+    QImage image(300, 600, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(picture, "PNG"));
+    EXPECT_EQ(ThumbnailCache::decode(picture, 400).size(), QSize(200, 400));
+    ASSERT_TRUE(QFile::link(picture, dir.filePath("link.png")));
+    EXPECT_TRUE(ThumbnailCache::decode(dir.filePath("link.png"), 400).isNull());
+    // A FIFO with no writer would hold a pool thread for ever.
+    ASSERT_EQ(::mkfifo(dir.filePath("fifo.png").toLocal8Bit().constData(), 0600), 0);
+    EXPECT_TRUE(ThumbnailCache::decode(dir.filePath("fifo.png"), 400).isNull());
+    EXPECT_TRUE(ThumbnailCache::decode(picture, 0).isNull());
 }
 
 }  // namespace

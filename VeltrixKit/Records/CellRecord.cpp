@@ -53,6 +53,12 @@ const CellRecord::Output* CellRecord::screenshot() const {
     return nullptr;
 }
 
+std::optional<std::filesystem::path> CellRecord::imageURL(const std::filesystem::path& outputRoot) const {
+    if (!outputs.empty()) return confinedPath(outputRoot, outputs.front().path);
+    if (failureScreenshot) return confinedPath(outputRoot, *failureScreenshot);
+    return std::nullopt;
+}
+
 void decode(const json::Value& value, CellRecord::Simulator& simulator) {
     simulator.name = value.required("name").string();
     simulator.udid = value.required("udid").string();

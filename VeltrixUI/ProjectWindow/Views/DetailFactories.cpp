@@ -1,6 +1,7 @@
 #include "VeltrixUI/ProjectWindow/Views/DetailFactories.h"
 
 #include "VeltrixKit/Project/Project.h"
+#include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/Views/EmptyState.h"
 #include "VeltrixUI/ProjectWindow/Views/NewSetSheet.h"
@@ -13,6 +14,9 @@ namespace {
 // What has landed so far; each later window adds its own line here.
 DetailFactories landed() {
     DetailFactories factories;
+    factories.setPage(ContentRoute::Kind::set, [](ProjectWindowModel& model, const ContentRoute&) {
+        return static_cast<QWidget*>(new SetScreen(model));
+    });
     factories.setSheet(SheetView::newSet, [](ProjectWindowModel& model, const ProjectSheet& sheet, std::function<void()>) {
         const auto& request = std::get<ProjectSheet::NewSet>(sheet.sheet);
         if (!request.model) return static_cast<QWidget*>(nullptr);

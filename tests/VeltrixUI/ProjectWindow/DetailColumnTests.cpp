@@ -41,6 +41,8 @@ TEST_F(DetailColumnTest, EachRouteShowsItsFactorysPageOrAnEmptyOneInTheChrome) {
     EXPECT_EQ(column->split()->inspector()->objectName(), "emptyInspector");
 
     model->setRoute(ContentRoute::set("a"));
+    EXPECT_EQ(pageName(), "setScreen");
+    model->setRoute(ContentRoute::exportNamed("x"));
     EXPECT_EQ(pageName(), "emptyPage");
     std::optional<ContentRoute> built;
     DetailFactories::shared().setPage(ContentRoute::Kind::flow, [&](ProjectWindowModel&, const ContentRoute& route) {
@@ -64,7 +66,7 @@ TEST_F(DetailColumnTest, APushedPageHasNoRunLogAndLeavesItsFlagAlone) {
     EXPECT_FALSE(column->split()->bottomShown());
     EXPECT_TRUE(model->runLogShown());
     model->setPath({});
-    EXPECT_EQ(pageName(), "emptyPage");
+    EXPECT_EQ(pageName(), "setScreen");
     EXPECT_TRUE(column->split()->bottomShown());
 }
 

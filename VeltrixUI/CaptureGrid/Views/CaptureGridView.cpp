@@ -1,0 +1,706 @@
+#include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
+
+#include "VeltrixUI/CaptureGrid/CaptureDrag.h"
+#include "VeltrixUI/CaptureGrid/CaptureItem.h"
+#include "VeltrixUI/CaptureGrid/GridMenus.h"
+#include "VeltrixUI/CaptureGrid/GridTableModel.h"
+#include "VeltrixUI/CaptureGrid/TileHover.h"
+#include "VeltrixUI/CaptureGrid/TileImage.h"
+#include "VeltrixUI/CaptureGrid/Views/GridHeaderPainter.h"
+#include "VeltrixUI/CaptureGrid/Views/TileDelegate.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/RunControl/CellBox.h"
+#include "VeltrixUI/Support/DevelopmentHooks.h"
+#include "VeltrixUI/Support/ThumbnailCache.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrix::ui {
+
+namespace {
+
+constexpr int tickMilliseconds = 16;
+constexpr double bounceSeconds = 0.5;
+
+const SettleProgress* settleProgress(const CellState& state) {
+    if (!state.running) return nullptr;
+    const auto* settling = std::get_if<CellState::RunningPhase::Settling>(&state.running->value);
+    return settling ? &settling->progress : nullptr;
+}
+
+// What a tile paints, its shadow and selection included.
+QRectF extent(const QRectF& frame, const TileLook& look) {
+    const double side = std::max(look.selected ? 10.0 : 0.0, look.shadow.radius);
+    return frame.adjusted(-side, -side - look.lift, side, side + look.shadow.offsetY);
+}
+
+bool isZoomKey(const QKeyEvent* key, int& step) {
+    if (!(key->modifiers() & Qt::ControlModifier)) return false;
+    if (key->key() == Qt::Key_Equal || key->key() == Qt::Key_Plus) step = 1;
+    else if (key->key() == Qt::Key_Minus) step = -1;
+    else return false;
+    return true;
+}
+
+}  // namespace
+
+CaptureGridView::CaptureGridView(QWidget* parent)
+    : QAbstractItemView(parent),
+      coordinator_(std::make_unique<CaptureGridCoordinator>(&GridHeaderPainter::headlineWidth)),
+      table_(std::make_unique<GridTableModel>(*coordinator_)),
+      images_(std::make_unique<TileImages>(ThumbnailCache::shared())),
+      hover_(std::make_unique<TileHover>()),
+      reduceMotion_(DevelopmentHooks::reducesMotion()) {
+    setObjectName("captureGrid");
+    elapsed_.start();
+    coordinator_->attach(this);
+    table_->setLook([this](const QModelIndex& index) -> std::optional<TileLook> {
+        const auto paint = tilePaint(index);
+        return paint ? std::optional(paint->look) : std::nullopt;
+    });
+    delegate_ = new TileDelegate([this](const QModelIndex& index) { return tilePaint(index); }, this);
+    setItemDelegate(delegate_);
+    setModel(table_.get());
+    setSelectionMode(ExtendedSelection);
+    setSelectionBehavior(SelectItems);
+    setEditTriggers(NoEditTriggers);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAttribute(Qt::WA_AcceptTouchEvents, false);
+    dragStarter_ = [](QWidget* source, std::unique_ptr<QMimeData> data) {
+        auto* drag = new QDrag(source);
+        drag->setMimeData(data.release());
+        drag->exec(Qt::CopyAction);
+    };
+    ticker_.setInterval(tickMilliseconds);
+    connect(&ticker_, &QTimer::timeout, this, &CaptureGridView::tick);
+
+    connect(coordinator_.get(), &CaptureGridCoordinator::layoutChanged, this, [this] {
+        updateGeometries();
+        viewport()->update();
+    });
+    connect(coordinator_.get(), &CaptureGridCoordinator::structureChanged, this, [this] {
+        motion_.clear();
+        mirrorSelection();
+        updateVisibleTiles();
+        viewport()->update();
+    });
+    connect(coordinator_.get(), &CaptureGridCoordinator::scrollRequested, this, &CaptureGridView::scrollToOrigin);
+    connect(coordinator_.get(), &CaptureGridCoordinator::headersChanged, this, [this] {
+        const QRectF visible = visibleContent();
+        const double pane = coordinator_->layout().paneX() + GridMetrics::rowHeaderWidth - visible.left();
+        QRegion panes(QRect(0, 0, viewport()->width(), int(GridMetrics::headerBand) + 1));
+        panes += QRect(0, 0, int(std::ceil(pane)), viewport()->height());
+        viewport()->update(panes);
+    });
+    connect(coordinator_.get(), &CaptureGridCoordinator::selectionChanged, this, [this] {
+        mirrorSelection();
+        viewport()->update();
+    });
+    connect(coordinator_.get(), &CaptureGridCoordinator::focusRequested, this, [this] {
+        if (window()) setFocus(Qt::OtherFocusReason);
+    });
+    connect(table_.get(), &GridTableModel::boxChanged, this, [this](const QModelIndex& index) {
+        const TilePath path{index.row(), index.column()};
+        repaintTile(path);
+        repaintDeviceHeader(index.column());
+        updateVisibleTiles();
+    });
+    connect(images_.get(), &TileImages::loaded, this, [this](const QString& cellID) {
+        if (const auto path = coordinator_->path(cellID.toStdString())) repaintTile(*path);
+    });
+    connect(hover_.get(), &TileHover::cellChanged, this, [this, before = std::optional<std::string>()]() mutable {
+        // The tile left and the one entered, shadows and lift included.
+        for (const auto& id : {before, hover_->cell()}) {
+            const auto path = id ? coordinator_->path(*id) : std::nullopt;
+            const QRect rect = path ? tileRect(*path) : QRect();
+            const int bleed = int(TileDelegate::bleed);
+            if (!rect.isEmpty()) viewport()->update(rect.adjusted(-bleed, -bleed, bleed, bleed));
+        }
+        before = hover_->cell();
+    });
+}
+
+CaptureGridView::~CaptureGridView() {
+    setModel(nullptr);
+}
+
+// ---- Geometry
+
+QPointF CaptureGridView::offset() const {
+    return {double(horizontalScrollBar()->value()), double(verticalScrollBar()->value())};
+}
+
+QRectF CaptureGridView::visibleContent() const { return QRectF(offset(), QSizeF(viewport()->size())); }
+
+QRect CaptureGridView::tileRect(TilePath path) const {
+    const auto frame = coordinator_->layout().tileFrame(path);
+    return frame ? frame->translated(-offset()).toAlignedRect() : QRect();
+}
+
+QRect CaptureGridView::visualRect(const QModelIndex& index) const {
+    if (!index.isValid()) return {};
+    return tileRect({index.row(), index.column()});
+}
+
+std::optional<CaptureGridView::TilePath> CaptureGridView::tileAt(QPointF viewportPoint) const {
+    const auto path = coordinator_->layout().tile(viewportPoint + offset());
+    if (!path || !coordinator_->cellAt(*path)) return std::nullopt;
+    return path;
+}
+
+QModelIndex CaptureGridView::indexAt(const QPoint& point) const {
+    const auto path = tileAt(point);
+    return path ? table_->index(*path) : QModelIndex();
+}
+
+void CaptureGridView::scrollTo(const QModelIndex& index, ScrollHint) {
+    if (!index.isValid()) return;
+    // Asked of a copy: the coordinator's layout moves only when the view scrolls.
+    MatrixLayout layout = coordinator_->layout();
+    if (const auto origin = layout.ensureVisible({index.row(), index.column()})) scrollToOrigin(*origin);
+}
+
+int CaptureGridView::horizontalOffset() const { return horizontalScrollBar()->value(); }
+int CaptureGridView::verticalOffset() const { return verticalScrollBar()->value(); }
+bool CaptureGridView::isIndexHidden(const QModelIndex&) const { return false; }
+
+void CaptureGridView::updateGeometries() {
+    const QSizeF content = coordinator_->layout().contentSize();
+    const QSize view = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, int(std::ceil(content.width())) - view.width()));
+    verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(content.height())) - view.height()));
+    horizontalScrollBar()->setPageStep(view.width());
+    verticalScrollBar()->setPageStep(view.height());
+    horizontalScrollBar()->setSingleStep(20);
+    verticalScrollBar()->setSingleStep(20);
+    coordinator_->setVisible(visibleContent());
+    updateVisibleTiles();
+    QAbstractItemView::updateGeometries();
+}
+
+void CaptureGridView::resizeEvent(QResizeEvent* event) {
+    QAbstractItemView::resizeEvent(event);
+    updateGeometries();
+}
+
+void CaptureGridView::scrollContentsBy(int, int) {
+    // The panes are pinned: everything moves but them, so all is painted again.
+    coordinator_->setVisible(visibleContent());
+    updateVisibleTiles();
+    viewport()->update();
+}
+
+void CaptureGridView::scrollToOrigin(QPointF origin) {
+    updateGeometries();
+    horizontalScrollBar()->setValue(int(std::lround(origin.x())));
+    verticalScrollBar()->setValue(int(std::lround(origin.y())));
+    coordinator_->setVisible(visibleContent());
+    viewport()->update();
+}
+
+// The tiles on screen ask for their pictures; those that left let theirs go.
+void CaptureGridView::updateVisibleTiles() {
+    const auto& grid = coordinator_->grid();
+    if (!grid || !grid->model) return;
+    std::set<std::string> shown;
+    for (const auto& element : coordinator_->layout().elements(visibleContent())) {
+        if (element.kind) continue;
+        const QModelIndex index = table_->index(element.row, element.item);
+        const Cell* cell = table_->cell(index);
+        CellBox* box = table_->box(index);
+        if (!cell || !box) continue;
+        const auto paint = tilePaint(index);
+        if (!paint) continue;
+        shown.insert(cell->id());
+        images_->show(cell->id(), *box, paint->look.source, paint->look.pixelSize);
+    }
+    images_->keepOnly(shown);
+}
+
+// ---- Tiles
+
+double CaptureGridView::now() const { return double(clock_ ? clock_() : elapsed_.elapsed()) / 1000.0; }
+
+bool CaptureGridView::showsSelected(TilePath path) const {
+    const bool selected = coordinator_->selectedPaths().contains(path);
+    if (!bandOrigin_) return selected;
+    const bool covered = pending_.contains(path);
+    const auto highlight = covered && !selected   ? CaptureItem::Highlight::forSelection
+                           : !covered && selected ? CaptureItem::Highlight::forDeselection
+                                                  : CaptureItem::Highlight::none;
+    return CaptureItem::showsSelected(selected, highlight);
+}
+
+std::optional<TilePaint> CaptureGridView::tilePaint(const QModelIndex& index) const {
+    const Cell* cell = table_->cell(index);
+    CellBox* box = table_->box(index);
+    const auto& grid = coordinator_->grid();
+    if (!cell || !box || !grid || !grid->model) return std::nullopt;
+    const TilePath path{index.row(), index.column()};
+    const CellState& state = box->state();
+    const auto& aspects = coordinator_->layout().aspects();
+    TileFacts facts;
+    facts.height = coordinator_->layout().tileHeight();
+    facts.aspect = size_t(index.column()) < aspects.size() ? aspects[size_t(index.column())] : GridMetrics::unknownAspect;
+    if (const auto bundle = grid->model->store().bundle()) facts.outputRoot = bundle->outputRoot();
+    facts.context = grid->model->reportContext(*cell);
+    facts.selected = showsSelected(path);
+    facts.hovering = hover_->cell() == cell->id();
+    facts.reduceMotion = reduceMotion_;
+    facts.windowActive = isActiveWindow();
+    TilePaint paint;
+    paint.look = TileLook::of(*cell, state, facts);
+
+    const SettleProgress* progress = settleProgress(state);
+    if (paint.look.liveFrame && progress) paint.image = imageOf(progress->preview);
+    if (!paint.image) paint.image = images_->currentImage(cell->id(), paint.look.source, paint.look.pixelSize);
+    if (!paint.image && state.landingFrame) paint.image = imageOf(*state.landingFrame);
+
+    // Where each animation stands now; a tile that moves is ticked again.
+    const double t = now();
+    Motion& motion = motion_[cell->id()];
+    if (motion.landedAt != state.landedAt) {
+        motion.landedAt = state.landedAt;
+        motion.landedSeen = t;
+    }
+    const QString symbol = paint.look.chip && paint.look.chip->bounces ? paint.look.chip->spec.symbol : QString();
+    if (motion.symbol != symbol) {
+        motion.symbol = symbol;
+        motion.symbolSeen = symbol.isEmpty() ? -1e9 : t;
+    }
+    bool moving = false;
+    if (!reduceMotion_) {
+        paint.scanElapsed = t;
+        moving = paint.look.scanBand;
+        if (paint.look.chip && paint.look.chip->spinner) {
+            paint.spinner = std::fmod(t, 1.0);
+            moving = true;
+        }
+        paint.pulse = TileMotion::pulseOpacity(t - motion.landedSeen, state.landedAt, QDateTime::currentDateTimeUtc(),
+                                               paint.look.pulseEnabled);
+        if (state.landedAt && t - motion.landedSeen < TileMotion::pulseRise + TileMotion::pulseFall &&
+            state.landedAt->msecsTo(QDateTime::currentDateTimeUtc()) < TileMotion::pulseWindow * 1000)
+            moving = true;
+        if (!symbol.isEmpty() && t - motion.symbolSeen < bounceSeconds) {
+            paint.bounce = (t - motion.symbolSeen) / bounceSeconds;
+            moving = true;
+        }
+    }
+    if (moving)
+        animating_.insert(path);
+    else
+        animating_.erase(path);
+    return paint;
+}
+
+// A cell's state and its animations draw only inside the tile, lifted or not;
+// shadow and selection change with hover and selection, which repaint more.
+void CaptureGridView::repaintTile(TilePath path) {
+    const QRect rect = tileRect(path);
+    if (!rect.isEmpty()) viewport()->update(rect.adjusted(-1, -4, 1, 1));
+}
+
+void CaptureGridView::repaintDeviceHeader(int column) {
+    const int group = coordinator_->group(column);
+    if (group < 0) return;
+    const QRectF frame = coordinator_->layout().headerFrame(MatrixLayout::Kind::device, group);
+    viewport()->update(frame.translated(-offset()).toAlignedRect());
+}
+
+void CaptureGridView::tick() {
+    const QRectF visible = visibleContent();
+    bool any = false;
+    for (auto it = animating_.begin(); it != animating_.end();) {
+        const auto frame = coordinator_->layout().tileFrame(*it);
+        if (!frame || !frame->intersects(visible)) {
+            it = animating_.erase(it);
+            continue;
+        }
+        repaintTile(*it);
+        any = true;
+        ++it;
+    }
+    if (!any) ticker_.stop();
+}
+
+void CaptureGridView::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF shift = offset();
+    const QPalette& palette = this->palette();
+    painter.fillRect(event->rect(), palette.color(QPalette::Base));
+    const auto& layout = coordinator_->layout();
+    const QRectF dirty = QRectF(event->rect()).translated(shift).adjusted(-TileDelegate::bleed, -TileDelegate::bleed,
+                                                                          TileDelegate::bleed, TileDelegate::bleed);
+    auto elements = layout.elements(dirty);
+    std::stable_sort(elements.begin(), elements.end(), [](const auto& a, const auto& b) { return a.z < b.z; });
+    const QRegion region = event->region();
+    for (const auto& element : elements) {
+        const QRectF rect = element.frame.translated(-shift);
+        if (!element.kind) {
+            const QModelIndex index = table_->index(element.row, element.item);
+            const Cell* cell = table_->cell(index);
+            const auto paint = cell ? tilePaint(index) : std::nullopt;
+            if (!paint || !region.intersects(extent(rect, paint->look).toAlignedRect())) continue;
+            TileDelegate::paintTile(painter, rect, *paint, palette);
+            ++tilePaints_[cell->id()];
+            continue;
+        }
+        switch (*element.kind) {
+        case MatrixLayout::Kind::band:
+            GridHeaderPainter::band(painter, rect, palette);
+            break;
+        case MatrixLayout::Kind::corner:
+            GridHeaderPainter::corner(painter, rect, palette);
+            break;
+        case MatrixLayout::Kind::column:
+            if (const auto header = coordinator_->columnHeader(element.item))
+                GridHeaderPainter::column(painter, rect, *header, palette);
+            break;
+        case MatrixLayout::Kind::device:
+            if (const auto header = coordinator_->deviceHeader(element.item))
+                GridHeaderPainter::device(painter, rect, *header, palette);
+            break;
+        case MatrixLayout::Kind::row:
+            if (const auto header = coordinator_->rowHeader(element.row))
+                GridHeaderPainter::row(painter, rect, *header, palette);
+            break;
+        }
+    }
+    if (bandOrigin_ && !band_.isEmpty()) {
+        QColor fill = palette.color(QPalette::Highlight);
+        fill.setAlphaF(0.15f);
+        painter.setPen(QPen(palette.color(QPalette::Highlight), 1));
+        painter.setBrush(fill);
+        painter.drawRect(band_.translated(-shift));
+    }
+    if (!animating_.empty() && !reduceMotion_ && !ticker_.isActive()) ticker_.start();
+}
+
+// ---- Selection
+
+void CaptureGridView::mirrorSelection() {
+    if (!selectionModel()) return;
+    QItemSelection selection;
+    for (const TilePath& path : coordinator_->selectedPaths()) {
+        const QModelIndex index = table_->index(path);
+        selection.select(index, index);
+    }
+    mirroring_ = true;
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    mirroring_ = false;
+}
+
+void CaptureGridView::commit(const std::set<TilePath>& paths) {
+    coordinator_->syncSelection(paths);
+    mirrorSelection();
+    viewport()->update();
+}
+
+std::set<CaptureGridView::TilePath> CaptureGridView::tilesIn(const QRectF& content) const {
+    std::set<TilePath> found;
+    for (const auto& element : coordinator_->layout().elements(content)) {
+        if (element.kind || !element.frame.intersects(content)) continue;
+        const TilePath path{element.row, element.item};
+        if (coordinator_->cellAt(path)) found.insert(path);
+    }
+    return found;
+}
+
+void CaptureGridView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags flags) {
+    QItemSelection selection;
+    for (const TilePath& path : tilesIn(QRectF(rect.normalized()).translated(offset()))) {
+        const QModelIndex index = table_->index(path);
+        selection.select(index, index);
+    }
+    selectionModel()->select(selection, flags);
+}
+
+QRegion CaptureGridView::visualRegionForSelection(const QItemSelection& selection) const {
+    QRegion region;
+    for (const QModelIndex& index : selection.indexes()) region += visualRect(index);
+    return region;
+}
+
+void CaptureGridView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    QAbstractItemView::selectionChanged(selected, deselected);
+    if (mirroring_) return;
+    // The keyboard's moves: the item view changed its own selection.
+    std::set<TilePath> paths;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes()) paths.insert({index.row(), index.column()});
+    coordinator_->syncSelection(paths);
+    viewport()->update();
+}
+
+// Arrows go to the neighbouring tile that holds a capture, skipping empty slots.
+QModelIndex CaptureGridView::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
+    const int rows = coordinator_->rowCount(), columns = coordinator_->columnCount();
+    if (rows == 0 || columns == 0) return {};
+    QModelIndex current = currentIndex();
+    if (!current.isValid() && !coordinator_->selectedPaths().empty())
+        current = table_->index(*coordinator_->selectedPaths().begin());
+    const auto first = [&]() -> QModelIndex {
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c)
+                if (coordinator_->cellAt({r, c})) return table_->index(r, c);
+        return {};
+    };
+    if (!current.isValid()) return first();
+    int dr = 0, dc = 0, steps = 1;
+    switch (action) {
+    case MoveUp: dr = -1; break;
+    case MoveDown: dr = 1; break;
+    case MoveLeft: case MovePrevious: dc = -1; break;
+    case MoveRight: case MoveNext: dc = 1; break;
+    case MoveHome: dc = -1; steps = columns; break;
+    case MoveEnd: dc = 1; steps = columns; break;
+    case MovePageUp: dr = -1; steps = std::max(1, int(viewport()->height() / (coordinator_->layout().tileHeight() + GridMetrics::gap))); break;
+    case MovePageDown: dr = 1; steps = std::max(1, int(viewport()->height() / (coordinator_->layout().tileHeight() + GridMetrics::gap))); break;
+    }
+    TilePath path{current.row(), current.column()};
+    TilePath best = path;
+    for (int moved = 0; moved < steps;) {
+        path.row += dr;
+        path.column += dc;
+        if (path.row < 0 || path.row >= rows || path.column < 0 || path.column >= columns) break;
+        if (coordinator_->cellAt(path)) {
+            best = path;
+            ++moved;
+        }
+    }
+    return table_->index(best);
+}
+
+// ---- Input
+
+bool CaptureGridView::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        int step = 0;
+        if (isZoomKey(key, step) || key->matches(QKeySequence::Copy) || key->key() == Qt::Key_Escape) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractItemView::event(event);
+}
+
+bool CaptureGridView::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::NativeGesture: {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        const QPointF at = gesture->position() + offset();
+        if (gesture->gestureType() == Qt::BeginNativeGesture) {
+            gesturing_ = false;
+        } else if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            coordinator_->pinch(gesture->value(), at,
+                                gesturing_ ? CaptureGridCoordinator::PinchPhase::changed
+                                           : CaptureGridCoordinator::PinchPhase::began);
+            gesturing_ = true;
+        } else if (gesture->gestureType() == Qt::EndNativeGesture && gesturing_) {
+            coordinator_->pinch(0, at, CaptureGridCoordinator::PinchPhase::ended);
+            gesturing_ = false;
+        }
+        return true;
+    }
+    case QEvent::Leave:
+        setHover(std::nullopt);
+        break;
+    default:
+        break;
+    }
+    return QAbstractItemView::viewportEvent(event);
+}
+
+void CaptureGridView::keyPressEvent(QKeyEvent* event) {
+    const auto& grid = coordinator_->grid();
+    ProjectWindowModel* model = grid ? grid->model.data() : nullptr;
+    int step = 0;
+    if (isZoomKey(event, step)) {
+        if (model) step > 0 ? model->zoomIn() : model->zoomOut();
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        if (model) copyPictures(model->selectedPictures());
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        coordinator_->openSelection();
+        return;
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat() && model) model->toggleQuickLook();
+        return;
+    case Qt::Key_Escape:
+        if (model) model->deselectAll();
+        return;
+    default:
+        break;
+    }
+    QAbstractItemView::keyPressEvent(event);
+}
+
+void CaptureGridView::mousePressEvent(QMouseEvent* event) {
+    pressed_.reset();
+    comesDownTo_.reset();
+    if (event->button() != Qt::LeftButton) return;
+    setFocus(Qt::MouseFocusReason);
+    const QPointF content = event->position() + offset();
+    const auto& layout = coordinator_->layout();
+    const bool adding = event->modifiers() & Qt::ControlModifier;
+    const bool extending = event->modifiers() & Qt::ShiftModifier;
+    if (const auto hit = layout.header(content)) {
+        coordinator_->select(*hit, adding);
+        return;
+    }
+    if (layout.isOverPanes(content)) return;
+    const auto path = tileAt(event->position());
+    if (!path) {
+        bandOrigin_ = content;
+        band_ = QRectF();
+        bandBase_ = adding || extending ? coordinator_->selectedPaths() : std::set<TilePath>{};
+        pending_ = bandBase_;
+        if (!adding && !extending && !coordinator_->selectedPaths().empty()) viewport()->update();
+        return;
+    }
+    pressed_ = path;
+    pressPoint_ = event->position().toPoint();
+    std::set<TilePath> selected = coordinator_->selectedPaths();
+    if (selected.contains(*path) && selected.size() >= 2 && !adding && !extending) {
+        comesDownTo_ = path;  // a drag carries them all; a plain release narrows
+    } else if (adding && !extending) {
+        if (!selected.erase(*path)) selected.insert(*path);
+        anchor_ = path;
+        commit(selected);
+    } else if (extending && anchor_ && coordinator_->cellAt(*anchor_)) {
+        std::set<TilePath> range = adding ? selected : std::set<TilePath>{};
+        for (int r = std::min(anchor_->row, path->row); r <= std::max(anchor_->row, path->row); ++r)
+            for (int c = std::min(anchor_->column, path->column); c <= std::max(anchor_->column, path->column); ++c)
+                if (coordinator_->cellAt({r, c})) range.insert({r, c});
+        commit(range);
+    } else {
+        anchor_ = path;
+        commit({*path});
+    }
+    mirroring_ = true;
+    selectionModel()->setCurrentIndex(table_->index(*path), QItemSelectionModel::NoUpdate);
+    mirroring_ = false;
+}
+
+void CaptureGridView::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() == Qt::NoButton) {
+        setHover(tileAt(event->position()));
+        return;
+    }
+    if (pressed_ && (event->position().toPoint() - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
+        comesDownTo_.reset();
+        pressed_.reset();
+        startDragging();
+        return;
+    }
+    if (bandOrigin_) {
+        band_ = QRectF(*bandOrigin_, event->position() + offset()).normalized();
+        pending_ = bandBase_;
+        for (const TilePath& path : tilesIn(band_)) pending_.insert(path);
+        viewport()->update();
+    }
+}
+
+void CaptureGridView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    if (bandOrigin_) {
+        const auto chosen = pending_;
+        bandOrigin_.reset();
+        band_ = QRectF();
+        if (chosen != coordinator_->selectedPaths()) commit(chosen);
+        viewport()->update();
+    }
+    if (comesDownTo_) {
+        anchor_ = comesDownTo_;
+        commit({*comesDownTo_});
+    }
+    comesDownTo_.reset();
+    pressed_.reset();
+}
+
+void CaptureGridView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const QPointF content = event->position() + offset();
+    if (coordinator_->layout().header(content) || coordinator_->layout().isOverPanes(content)) return;
+    if (const auto path = tileAt(event->position())) coordinator_->open(*path);
+}
+
+void CaptureGridView::wheelEvent(QWheelEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QAbstractItemView::wheelEvent(event);
+        return;
+    }
+    // Each whole notch is one whole pinch at the pointer.
+    wheelRest_ += event->angleDelta().y();
+    const QPointF at = event->position() + offset();
+    while (std::abs(wheelRest_) >= 120) {
+        const int sign = wheelRest_ > 0 ? 1 : -1;
+        coordinator_->pinchOnce(0.1 * sign, at);
+        wheelRest_ -= 120 * sign;
+    }
+    event->accept();
+}
+
+void CaptureGridView::contextMenuEvent(QContextMenuEvent* event) {
+    const QPointF content = QPointF(event->pos()) + offset();
+    std::optional<GridMenus::Menu> items;
+    if (const auto hit = coordinator_->layout().header(content))
+        items = GridMenus::header(*coordinator_, *hit);
+    else if (const auto path = tileAt(event->pos()))
+        items = GridMenus::tile(*coordinator_, *path);
+    if (!items || items->empty()) return;
+    auto* menu = new QMenu(this);
+    menu->setObjectName("gridMenu");
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const ClosureMenuItem& item : *items) {
+        if (item.isSeparator()) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(item.title);
+        connect(action, &QAction::triggered, menu, [handler = item.handler] { handler(); });
+    }
+    menu->popup(event->globalPos());
+}
+
+void CaptureGridView::setHover(const std::optional<TilePath>& path) {
+    const Cell* cell = path ? coordinator_->cellAt(*path) : nullptr;
+    if (cell) {
+        hover_->update(cell->id(), true);
+    } else if (const auto& hovered = hover_->cell()) {
+        hover_->update(*hovered, false);
+    }
+}
+
+void CaptureGridView::startDragging() {
+    const auto& grid = coordinator_->grid();
+    if (!grid || !grid->model) return;
+    const auto cells = grid->model->selectedCells();
+    const auto captures = draggedCaptures(*grid->model, cells);
+    if (captures.empty()) return;
+    auto data = dragData(DragFolders::shared().files(captures, int(cells.size())));
+    if (data && dragStarter_) dragStarter_(this, std::move(data));
+}
+
+}  // namespace veltrix::ui

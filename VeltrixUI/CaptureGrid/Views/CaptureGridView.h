@@ -1,0 +1,141 @@
+#pragma once
+// The capture grid on screen: one item view over the grid's table (rows
+// frames, columns variants), placed by the coordinator's matrix layout, tiles
+// painted by the tile delegate and the pinned headers painted over them in
+// viewport coordinates. Input goes to the coordinator and the window model:
+// clicks, Shift and Ctrl clicks, header clicks, a rubber band that commits
+// once on release, arrows through `moveCursor`, Return, Space, Escape, Copy,
+// Ctrl+= and Ctrl+-, pinch and Ctrl+wheel, the context menus and drag-out.
+
+#include "VeltrixUI/CaptureGrid/CaptureGridCoordinator.h"
+
+#include <QAbstractItemView>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+class QMimeData;
+
+namespace veltrix::ui {
+
+class GridTableModel;
+class TileDelegate;
+class TileHover;
+class TileImages;
+struct TilePaint;
+
+class CaptureGridView : public QAbstractItemView {
+    Q_OBJECT
+public:
+    using TilePath = MatrixLayout::TilePath;
+    // Starts the platform drag; tests look at the data instead.
+    using DragStarter = std::function<void(QWidget* source, std::unique_ptr<QMimeData> data)>;
+    // Milliseconds on the animation clock.
+    using Clock = std::function<qint64()>;
+
+    explicit CaptureGridView(QWidget* parent = nullptr);
+    ~CaptureGridView() override;
+
+    CaptureGridCoordinator& coordinator() { return *coordinator_; }
+    GridTableModel& table() const { return *table_; }
+    void setDragStarter(DragStarter starter) { dragStarter_ = std::move(starter); }
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+    void setReduceMotion(bool reduce) { reduceMotion_ = reduce; }
+
+    // Tiles painted since the last reset, by cell id.
+    const std::map<std::string, int>& tilePaints() const { return tilePaints_; }
+    void resetTilePaints() { tilePaints_.clear(); }
+    bool isAnimating() const { return ticker_.isActive(); }
+    // The tile's frame in viewport coordinates, where it shows.
+    QRect tileRect(TilePath path) const;
+    // The look the tile is painted with now.
+    std::optional<TilePaint> tilePaint(const QModelIndex& index) const;
+
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex& index) const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags flags) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    QPointF offset() const;
+    QRectF visibleContent() const;
+    std::optional<TilePath> tileAt(QPointF viewportPoint) const;
+    void scrollToOrigin(QPointF origin);
+    void updateVisibleTiles();
+    void mirrorSelection();
+    void commit(const std::set<TilePath>& paths);
+    std::set<TilePath> tilesIn(const QRectF& content) const;
+    bool showsSelected(TilePath path) const;
+    void repaintTile(TilePath path);
+    void repaintDeviceHeader(int column);
+    void setHover(const std::optional<TilePath>& path);
+    void startDragging();
+    void tick();
+    double now() const;
+
+    std::unique_ptr<CaptureGridCoordinator> coordinator_;
+    std::unique_ptr<GridTableModel> table_;
+    TileDelegate* delegate_ = nullptr;
+    std::unique_ptr<TileImages> images_;
+    std::unique_ptr<TileHover> hover_;
+    DragStarter dragStarter_;
+    Clock clock_;
+    QElapsedTimer elapsed_;
+    QTimer ticker_;
+    bool reduceMotion_ = false;
+    bool mirroring_ = false;
+
+    // A press on a tile, and the narrowing it asks for on release.
+    std::optional<TilePath> pressed_;
+    QPoint pressPoint_;
+    std::optional<TilePath> comesDownTo_;
+    std::optional<TilePath> anchor_;
+    // The rubber band: its start in content coordinates, what it began with and would give.
+    std::optional<QPointF> bandOrigin_;
+    QRectF band_;
+    std::set<TilePath> bandBase_;
+    std::set<TilePath> pending_;
+    int wheelRest_ = 0;
+    bool gesturing_ = false;
+
+    // Animations: when each tile's landing and chip symbol were first seen.
+    struct Motion {
+        std::optional<QDateTime> landedAt;
+        double landedSeen = 0;
+        QString symbol;
+        double symbolSeen = -1e9;
+    };
+    mutable std::map<std::string, Motion> motion_;
+    mutable std::set<TilePath> animating_;
+    std::map<std::string, int> tilePaints_;
+};
+
+}  // namespace veltrix::ui

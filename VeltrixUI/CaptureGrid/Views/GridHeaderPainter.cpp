@@ -1,0 +1,168 @@
+#include "VeltrixUI/CaptureGrid/Views/GridHeaderPainter.h"
+
+#include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/SymbolIcons.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPalette>
+
+#include <cmath>
+
+namespace veltrix::ui::GridHeaderPainter {
+
+namespace {
+
+QFont sized(double points, QFont::Weight weight = QFont::Normal) {
+    QFont font = QApplication::font();
+    font.setPointSizeF(points);
+    font.setWeight(weight);
+    return font;
+}
+
+QColor secondary(const QPalette& palette) { return palette.color(QPalette::PlaceholderText); }
+
+void symbol(QPainter& painter, const QRectF& rect, const std::string& name, const QColor& tint) {
+    const int pixels = int(std::ceil(rect.width() * painter.device()->devicePixelRatioF()));
+    painter.drawPixmap(rect, SymbolIcons::icon(QString::fromStdString(name), tint, pixels).pixmap(pixels, pixels),
+                       QRectF(0, 0, pixels, pixels));
+}
+
+// Draws a text left-aligned and vertically centred in the line; answers its right edge. The
+// room stays far below what the metrics hold in fixed point, where a huge width wraps to negative.
+double text(QPainter& painter, double x, const QRectF& line, const QString& shown, const QFont& font,
+            const QColor& ink, double room = 1e5, Qt::TextElideMode elide = Qt::ElideRight) {
+    const QFontMetricsF metrics(font);
+    const QString fitted = metrics.elidedText(shown, elide, std::max(0.0, room));
+    painter.setFont(font);
+    painter.setPen(ink);
+    const double width = metrics.horizontalAdvance(fitted);
+    painter.drawText(QRectF(x, line.top(), width + 1, line.height()), Qt::AlignVCenter | Qt::AlignLeft, fitted);
+    return x + width;
+}
+
+constexpr double glyphSize = 14;
+
+}  // namespace
+
+QFont headline() { return sized(11, QFont::DemiBold); }
+QFont subheadline() { return sized(10); }
+QFont caption(bool monospacedDigits) {
+    QFont font = sized(9);
+    // Qt 6.4 has no font features: a fixed-pitch face keeps counts from jumping.
+    if (monospacedDigits) font.setFamilies({QStringLiteral("DejaVu Sans Mono"), font.family()});
+    return font;
+}
+QFont caption2() { return sized(8); }
+
+double headlineWidth(const std::string& shown) {
+    return QFontMetricsF(headline()).horizontalAdvance(QString::fromStdString(shown));
+}
+
+DeviceHeader::Measure deviceMeasure() {
+    const auto measure = [](QFont font) {
+        return [metrics = QFontMetricsF(font)](const std::string& shown) {
+            return metrics.horizontalAdvance(QString::fromStdString(shown));
+        };
+    };
+    return {measure(headline()), measure(subheadline()), measure(caption(true)), glyphSize};
+}
+
+void band(QPainter& painter, const QRectF& rect, const QPalette& palette) {
+    QColor bar = palette.color(QPalette::Window);
+    bar.setAlphaF(0.94f);
+    painter.fillRect(rect, bar);
+    painter.fillRect(QRectF(rect.left(), rect.bottom() - 1, rect.width(), 1), color(PaletteColor::separatorStrong));
+}
+
+void corner(QPainter& painter, const QRectF& rect, const QPalette& palette) {
+    painter.fillRect(rect, palette.color(QPalette::Window));
+}
+
+void column(QPainter& painter, const QRectF& rect, const VariantHeader& header, const QPalette& palette) {
+    const QColor ink = secondary(palette);
+    double x = text(painter, rect.left(), rect, QString::fromStdString(header.text()), caption(), ink, rect.width());
+    if (const auto name = header.symbol(); name && x + 4 + 11 < rect.right()) {
+        symbol(painter, QRectF(x + 4, rect.center().y() - 5.5, 11, 11), *name, ink);
+        x += 4 + 11;
+        text(painter, x + 4, rect, QString::fromStdString(*header.appearanceText()), caption(), ink,
+             rect.right() - x - 4);
+    }
+}
+
+void device(QPainter& painter, const QRectF& rect, const DeviceHeader& header, const QPalette& palette) {
+    const DeviceHeader::Measure measure = deviceMeasure();
+    const auto form = header.form(rect.width(), measure);
+    const QColor ink = secondary(palette);
+    const QColor label = palette.color(QPalette::WindowText);
+    const QString name = QString::fromStdString(header.device);
+    if (form == DeviceHeader::Form::wrapped) {
+        symbol(painter, QRectF(rect.left(), rect.top() + 2, glyphSize, glyphSize), header.glyph, ink);
+        const QRectF room(rect.left() + glyphSize + 4, rect.top(), rect.width() - glyphSize - 4, rect.height());
+        const QFontMetricsF metrics(headline());
+        painter.setFont(headline());
+        painter.setPen(label);
+        const QString fitted = metrics.elidedText(name, Qt::ElideMiddle, room.width() * 2 - 8);
+        painter.drawText(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, fitted);
+        return;
+    }
+    symbol(painter, QRectF(rect.left(), rect.center().y() - glyphSize / 2, glyphSize, glyphSize), header.glyph, ink);
+    double x = text(painter, rect.left() + glyphSize + 4, rect, name, headline(), label);
+    const bool simulator = form == DeviceHeader::Form::full && header.simulator;
+    const bool bar = (form == DeviceHeader::Form::full || form == DeviceHeader::Form::withoutSimulator) && header.bar();
+    const auto status = form == DeviceHeader::Form::nameOnly ? std::nullopt : header.statusText();
+    if (simulator) x = text(painter, x + 4, rect, QString::fromStdString(*header.simulator), subheadline(), ink);
+    // What follows the spacer sits at the trailing edge.
+    double right = rect.right();
+    if (status) {
+        const double width = measure.status(*status);
+        right -= width;
+        text(painter, right, rect, QString::fromStdString(*status), caption(true), ink);
+        right -= 4;
+    }
+    if (bar) {
+        const QRectF track(right - DeviceHeader::barWidth, rect.center().y() - 2, DeviceHeader::barWidth, 4);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color(PaletteColor::separatorStrong));
+        painter.drawRoundedRect(track, 2, 2);
+        painter.setBrush(palette.color(QPalette::Highlight));
+        painter.drawRoundedRect(QRectF(track.topLeft(), QSizeF(track.width() * std::clamp(*header.bar(), 0.0, 1.0), 4)), 2,
+                                2);
+    }
+    (void)x;
+}
+
+void row(QPainter& painter, const QRectF& rect, const RowHeader& header, const QPalette& palette) {
+    painter.fillRect(rect, palette.color(QPalette::Window));
+    const QRectF inner = rect.adjusted(16, 4, -8, 0);
+    const QColor ink = secondary(palette);
+    double y = inner.top();
+    const QFontMetricsF number(caption(true));
+    painter.setFont(caption(true));
+    painter.setPen(ink);
+    painter.drawText(QRectF(inner.left(), y, inner.width(), number.height()), Qt::AlignLeft | Qt::AlignTop,
+                     QString::fromStdString(header.number()));
+    y += number.height() + 2;
+    QFont medium = QApplication::font();
+    medium.setWeight(QFont::Medium);
+    const QFontMetricsF nameMetrics(medium);
+    painter.setFont(medium);
+    painter.setPen(palette.color(QPalette::WindowText));
+    const QString name = QString::fromStdString(header.name());
+    const QString fitted = nameMetrics.elidedText(name, Qt::ElideMiddle, inner.width() * 2 - 8);
+    const QRectF nameRect = nameMetrics.boundingRect(QRectF(inner.left(), y, inner.width(), nameMetrics.height() * 2),
+                                                     Qt::AlignLeft | Qt::TextWrapAnywhere, fitted);
+    painter.drawText(QRectF(inner.left(), y, inner.width(), nameMetrics.height() * 2),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, fitted);
+    y += std::min(nameRect.height(), nameMetrics.height() * 2) + 2;
+    if (const auto flow = header.flowLine()) {
+        const QFontMetricsF small(caption2());
+        painter.setFont(caption2());
+        painter.setPen(ink);
+        painter.drawText(QRectF(inner.left(), y, inner.width(), small.height()), Qt::AlignLeft | Qt::AlignTop,
+                         small.elidedText(QString::fromStdString(*flow), Qt::ElideMiddle, inner.width()));
+    }
+}
+
+}  // namespace veltrix::ui::GridHeaderPainter

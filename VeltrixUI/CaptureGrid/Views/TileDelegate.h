@@ -1,0 +1,52 @@
+#pragma once
+// Paints one capture tile from its look: shadow, selection, the picture
+// clipped to the tile's shape, edge, ring, scan band, landing pulse, chip and
+// the Capture Again button. It never decodes: the view hands it the image
+// the thumbnail cache already holds, and the moment its animations are at.
+
+#include "VeltrixUI/CaptureGrid/TileLook.h"
+
+#include <QAbstractItemDelegate>
+#include <QImage>
+
+#include <functional>
+#include <optional>
+
+namespace veltrix::ui {
+
+// What the delegate needs beside the index: all of it worked out by the view.
+struct TilePaint {
+    TileLook look;
+    std::optional<QImage> image;
+    double scanElapsed = 0;  // seconds into the band's loop
+    double pulse = 0;        // the landing stroke's opacity
+    double spinner = 0;      // turns, 0 ..< 1
+    double bounce = 0;       // the chip symbol's extra scale, 0 ..< 1
+};
+
+class TileDelegate : public QAbstractItemDelegate {
+    Q_OBJECT
+public:
+    using Source = std::function<std::optional<TilePaint>(const QModelIndex&)>;
+
+    explicit TileDelegate(Source source, QObject* parent = nullptr);
+    ~TileDelegate() override;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // `tile`: the tile's own frame, before lift; the painting reaches beyond it for shadow and selection.
+    static void paintTile(QPainter& painter, const QRectF& tile, const TilePaint& paint, const QPalette& palette);
+    // How far outside its frame a tile paints.
+    static constexpr double bleed = 30;
+    // The Capture Again button's circle inside a tile frame.
+    static QRectF captureAgainRect(const QRectF& tile, double lift);
+
+    int paints() const { return paints_; }
+
+private:
+    Source source_;
+    mutable int paints_ = 0;
+};
+
+}  // namespace veltrix::ui

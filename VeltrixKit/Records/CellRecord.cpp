@@ -40,12 +40,6 @@ bool CellRecord::outputsExist(const std::filesystem::path& outputRoot) const {
     return true;
 }
 
-std::optional<std::filesystem::path> CellRecord::imageURL(const std::filesystem::path& outputRoot) const {
-    if (!outputs.empty()) return confinedPath(outputRoot, outputs.front().path);
-    if (failureScreenshot) return confinedPath(outputRoot, *failureScreenshot);
-    return std::nullopt;
-}
-
 const CellRecord::Output* CellRecord::screenshot() const {
     for (const Output& output : outputs) {
         if (output.kind == Output::screenshotKind) return &output;

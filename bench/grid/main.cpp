@@ -11,7 +11,10 @@
 // - a scroll through the whole matrix at 120 points in 100-point steps while
 //   thumbnails load (the main thread's work of a step, paint aside), the
 //   main thread's decode time (goal: none), then every tile loaded and the
-//   cache's cost.
+//   cache's cost;
+// - the view's paint of a viewport with thumbnails cached and while cells
+//   change, and scroll steps while thumbnails load (goals: paint median under
+//   8 ms, p95 under 12 ms; a scroll step under 8 ms).
 //   grid_bench   (run it pinned, taskset -c 0, for figures that compare)
 
 #include "VeltrixUI/CaptureGrid/CaptureGridCoordinator.h"
@@ -24,8 +27,9 @@
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/Setup/SimulatorClaims.h"
 #include "bench/Median.h"
+#include "bench/grid/GridPaint.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QLinearGradient>
@@ -286,7 +290,9 @@ bool scrollAndLoad(CaptureGridCoordinator& coordinator, CaptureGrid grid, Projec
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The view paints into an offscreen window unless a display is asked for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QTemporaryDir folder;
     const std::filesystem::path root = folder.path().toStdString();
     const Project project = generate();
@@ -362,6 +368,6 @@ int main(int argc, char** argv) {
     std::printf("%-52s %8.1f s\n", "two PNGs made and linked to 1,920 record paths", makingSeconds);
     thumbnailRates(files);
     met &= scrollAndLoad(coordinator, grid, store);
-    std::printf("paint figures: not measured, the grid's view is not in this build\n");
+    met &= bench::gridPaint(model, store);
     return met ? 0 : 1;
 }

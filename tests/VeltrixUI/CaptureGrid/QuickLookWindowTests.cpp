@@ -1,7 +1,10 @@
 // The Quick Look window over the window model: it follows `quickLook`,
 // steps through `quickLookItems` by the arrows, and Space (once, however
-// long held) and Escape close it and clear the model's field.
+// long held, in the grid or in the window) and Escape close it and clear the
+// model's field.
 
+#include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
+#include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
 #include "VeltrixUI/ProjectWindow/Views/QuickLookWindow.h"
 #include "tests/VeltrixUI/CaptureGrid/GridFixture.h"
 
@@ -34,9 +37,10 @@ protected:
         model->setSelection({{"a", {cellID}}});
         model->toggleQuickLook();
     }
-    void press(int key, bool autoRepeat = false) {
+    void press(int key, bool autoRepeat = false) { press(&window, key, autoRepeat); }
+    static void press(QWidget* to, int key, bool autoRepeat = false) {
         QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? " " : "", autoRepeat);
-        QCoreApplication::sendEvent(&window, &event);
+        QCoreApplication::sendEvent(to, &event);
     }
     bool shows(const fs::path& picture) {
         return model->quickLook() == picture && window.isVisible() &&
@@ -106,6 +110,25 @@ TEST_F(QuickLookTest, HeldSpaceClosesOnceAndEscapeClosesAndClearsTheModel) {
 
     openOn(id("en-US"));
     window.close();  // the window's own close button
+    EXPECT_FALSE(model->quickLook());
+}
+
+TEST_F(QuickLookTest, SpaceHeldInTheGridOpensQuickLookOnce) {
+    shot("en-US", Qt::red);
+    SetScreen screen(*model);
+    screen.resize(900, 760);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    model->setSelection({{"a", {id("en-US")}}});
+    QWidget* grid = &screen.grid();
+    press(grid, Qt::Key_Space);
+    EXPECT_TRUE(window.isVisible());
+    // The repeats go to the grid, or to Quick Look once it has the keyboard.
+    for (QWidget* to : {grid, static_cast<QWidget*>(&window), grid}) press(to, Qt::Key_Space, true);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(model->quickLook());
+    press(grid, Qt::Key_Space);
+    EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(model->quickLook());
 }
 

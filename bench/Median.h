@@ -1,17 +1,17 @@
 #pragma once
-// Timing helper shared by the benchmarks.
+// Timing helpers shared by the benchmarks.
 
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
 namespace bench {
 
-// Median in milliseconds of `runs` calls of `op` (the mean of the middle two
-// when `runs` is even).
-inline double medianMs(int runs, const std::function<void()>& op) {
+// Milliseconds of each of `runs` calls of `op`.
+inline std::vector<double> timesMs(int runs, const std::function<void()>& op) {
     std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
@@ -19,9 +19,26 @@ inline double medianMs(int runs, const std::function<void()>& op) {
         op();
         ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
     }
+    return ms;
+}
+
+// The value below which `fraction` of the times lie (nearest rank); 0 for none.
+inline double percentile(std::vector<double> ms, double fraction) {
+    if (ms.empty()) return 0;
+    std::sort(ms.begin(), ms.end());
+    const auto rank = static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(ms.size())));
+    return ms[std::clamp<std::size_t>(rank, 1, ms.size()) - 1];
+}
+
+// The median (the mean of the middle two when there is an even number).
+inline double median(std::vector<double> ms) {
+    if (ms.empty()) return 0;
     std::sort(ms.begin(), ms.end());
     const std::size_t mid = ms.size() / 2;
     return ms.size() % 2 ? ms[mid] : (ms[mid - 1] + ms[mid]) / 2;
 }
+
+// Median in milliseconds of `runs` calls of `op`.
+inline double medianMs(int runs, const std::function<void()>& op) { return median(timesMs(runs, op)); }
 
 }  // namespace bench

@@ -11,6 +11,7 @@
 #include "VeltrixUI/ProjectWindow/Views/DetailFactories.h"
 #include "VeltrixUI/ProjectWindow/Views/EmptyState.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectToolBar.h"
+#include "VeltrixUI/ProjectWindow/Views/QuickLookWindow.h"
 #include "VeltrixUI/ProjectWindow/Views/SidebarView.h"
 #include "VeltrixUI/ProjectWindow/WindowAlert.h"
 #include "VeltrixUI/ProjectWindow/WindowRules.h"
@@ -155,6 +156,7 @@ ProjectWindow::~ProjectWindow() {
     delete SheetHost::of(this);
     delete takeCentralWidget();
     delete toolbar_;
+    delete quickLook_;
     RunController* run = parts_->store->activeRun();
     if (run && run->isRunning()) {
         parts_->store->stopAllRuns();
@@ -208,6 +210,7 @@ void ProjectWindow::build() {
     stack_->addWidget(placeholder_);
     stack_->addWidget(columns_);
     setCentralWidget(stack_);
+    quickLook_ = new QuickLookWindow(model, this);
 
     connect(&store, &ProjectStore::loadErrorChanged, this, &ProjectWindow::showContent);
     for (auto changed : {&ProjectStore::workingChanged, &ProjectStore::templateEntriesChanged,

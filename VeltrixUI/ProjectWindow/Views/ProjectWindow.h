@@ -29,6 +29,7 @@ class ProjectToolBar;
 class ProjectStore;
 class ProjectWindowEntry;
 class ProjectWindowModel;
+class QuickLookWindow;
 class RecentProjects;
 class RunAttention;
 class SidebarView;
@@ -73,6 +74,8 @@ public:
     DetailColumn* detail() const { return detail_; }
     SidebarView* sidebar() const { return sidebar_; }
     ProjectToolBar* toolbar() const { return toolbar_; }
+    // The window's Quick Look preview, shown while the model's `quickLook` is set.
+    QuickLookWindow* quickLook() const { return quickLook_; }
     // The close question or an alert while one is up.
     QMessageBox* closeQuestion() const;
     QMessageBox* alert() const;
@@ -123,6 +126,7 @@ private:
     SidebarView* sidebar_ = nullptr;
     DetailColumn* detail_ = nullptr;
     ProjectToolBar* toolbar_ = nullptr;
+    QuickLookWindow* quickLook_ = nullptr;
     QPointer<QWidget> closeQuestion_;
     QPointer<QWidget> alert_;
     std::string alertFor_;

@@ -3,6 +3,7 @@
 #include "VeltrixUI/ProjectWindow/Views/EmptyState.h"
 #include "VeltrixUI/ProjectWindow/Views/InspectorSplitView.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
+#include "VeltrixUI/ProjectWindow/Views/QuickLookWindow.h"
 #include "VeltrixUI/ProjectWindow/Views/SidebarView.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
@@ -320,6 +321,17 @@ TEST_F(ProjectWindowTest, AlertsShowWhileTheirFieldIsSetAndClosingOneClearsIt) {
     w.model().setRenameProblem(std::nullopt);
     EXPECT_EQ(w.alert(), nullptr);
 
+}
+
+TEST_F(ProjectWindowTest, QuickLookShowsOverTheWindowWhileTheModelHasAPicture) {
+    ProjectWindow& w = make();
+    ASSERT_NE(w.quickLook(), nullptr);
+    EXPECT_FALSE(w.quickLook()->isVisible());
+    w.model().setQuickLook(folder() / "captures" / "01-home.png");
+    EXPECT_TRUE(w.quickLook()->isVisible());
+    EXPECT_EQ(w.quickLook()->window(), w.quickLook());
+    w.model().setRoute(ContentRoute::set("b"));  // another route closes it
+    EXPECT_FALSE(w.quickLook()->isVisible());
 }
 
 TEST_F(ProjectWindowTest, TheTitleIsTheFolderThenTheRouteAndItsEditState) {

@@ -174,7 +174,9 @@ std::vector<Value> Value::array() const {
     std::vector<Value> out;
     out.reserve(static_cast<std::size_t>(a.size()));
     for (qsizetype i = 0; i < a.size(); ++i) {
-        CodingPath p = path_;
+        CodingPath p;
+        p.reserve(path_.size() + 1);
+        p.assign(path_.begin(), path_.end());
         p.push_back(CodingKey::index(static_cast<int>(i)));
         out.emplace_back(a.at(i), std::move(p));
     }
@@ -200,31 +202,47 @@ void Value::expectObject() const {
     if (!value_.isObject()) mismatch(*this, "Object");
 }
 
+namespace {
+
+// The member under `key`, found once; the record keys are plain ASCII, read without a copy.
+std::optional<QJsonValue> member(const QJsonObject& object, std::string_view key) {
+    const bool ascii = std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const auto found = ascii ? object.constFind(QLatin1StringView(key.data(), static_cast<qsizetype>(key.size())))
+                             : object.constFind(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
+    if (found == object.constEnd()) return std::nullopt;
+    return found.value();
+}
+
+CodingPath joined(const CodingPath& path, std::string_view key) {
+    CodingPath p;
+    p.reserve(path.size() + 1);
+    p.assign(path.begin(), path.end());
+    p.push_back(CodingKey::member(std::string(key)));
+    return p;
+}
+
+}  // namespace
+
 bool Value::contains(std::string_view key) const {
     expectObject();
-    return value_.toObject().contains(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
+    return member(value_.toObject(), key).has_value();
 }
 
 Value Value::required(std::string_view key) const {
     expectObject();
-    const QJsonObject o = value_.toObject();
-    const QString k = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
-    if (!o.contains(k)) {
+    std::optional<QJsonValue> v = member(value_.toObject(), key);
+    if (!v) {
         throw DecodingError(DecodingError::Kind::KeyNotFound, path_,
                             "No value associated with key \"" + std::string(key) + "\".", std::string(key));
     }
-    CodingPath p = path_;
-    p.push_back(CodingKey::member(std::string(key)));
-    return Value(o.value(k), std::move(p));
+    return Value(std::move(*v), joined(path_, key));
 }
 
 std::optional<Value> Value::optional(std::string_view key) const {
     expectObject();
-    const QJsonValue v = value_.toObject().value(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
-    if (v.isNull() || v.isUndefined()) return std::nullopt;
-    CodingPath p = path_;
-    p.push_back(CodingKey::member(std::string(key)));
-    return Value(v, std::move(p));
+    std::optional<QJsonValue> v = member(value_.toObject(), key);
+    if (!v || v->isNull() || v->isUndefined()) return std::nullopt;
+    return Value(std::move(*v), joined(path_, key));
 }
 
 void Value::fail(DecodingError::Kind kind, std::string description) const {

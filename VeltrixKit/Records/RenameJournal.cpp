@@ -12,8 +12,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace veltrix {
 
@@ -22,7 +24,68 @@ namespace fs = std::filesystem;
 namespace {
 
 [[noreturn]] void failMove(const fs::path& from, const fs::path& to, int error) {
-    throw RecordFileError("Could not move " + from.string() + " to " + to.string() + ": " + std::strerror(error));
+    const std::string text = "Could not move " + from.string() + " to " + to.string() + ": " + std::strerror(error);
+    if (error == EEXIST || error == ENOTEMPTY) throw NameTaken(text);
+    throw RecordFileError(text);
+}
+
+bool present(const fs::path& item) {
+    struct stat status {};
+    return ::lstat(item.c_str(), &status) == 0;
+}
+
+constexpr std::string_view logHeader = "veltrix save journal";
+constexpr std::string_view asidePrefix = ".lumeno-aside-";
+constexpr std::string_view backupPrefix = ".lumeno-before-";
+
+// Log fields are separated by tabs and lines; a path may hold either.
+std::string escaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '%': out += "%25"; break;
+        case '\t': out += "%09"; break;
+        case '\n': out += "%0A"; break;
+        case '\r': out += "%0D"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> unescaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        const std::string_view code = text.substr(i + 1, 2);
+        if (code == "25") out += '%';
+        else if (code == "09") out += '\t';
+        else if (code == "0A") out += '\n';
+        else if (code == "0D") out += '\r';
+        else return std::nullopt;
+        i += 2;
+    }
+    return out;
+}
+
+// The part of `path` after `root` and a slash, when it lies there by its text.
+std::optional<std::string_view> under(const fs::path& root, const fs::path& path) {
+    const std::string_view base = root.native();
+    const std::string_view text = path.native();
+    if (base.empty() || text.size() <= base.size() + 1 || !text.starts_with(base)) return std::nullopt;
+    if (base.back() == '/') return text.substr(base.size());
+    if (text[base.size()] != '/') return std::nullopt;
+    return text.substr(base.size() + 1);
+}
+
+// A hidden item the save made beside `item`, by its name alone.
+bool besideWithPrefix(const fs::path& hidden, const fs::path& item, std::string_view prefix) {
+    return hidden.parent_path() == item.parent_path() && hidden.filename().string().starts_with(prefix);
 }
 
 }  // namespace
@@ -103,10 +166,110 @@ void RenameFileSystem::move(const fs::path& from, const fs::path& to) {
     }
 }
 
+void RenameFileSystem::link(const fs::path& from, const fs::path& to, const QByteArray& bytes) {
+    if (::link(from.c_str(), to.c_str()) == 0) return;
+    if (errno == EEXIST) failMove(from, to, errno);
+    write(to, bytes);
+}
+
+// The journal's file: created afresh and locked for one save; every line
+// is one step, written before the step is taken.
+class RenameJournal::Log {
+public:
+    Log(const fs::path& file, const fs::path& folder, const fs::path& outputRoot)
+        : file_(file), folder_(folder.lexically_normal()), outputRoot_(outputRoot.lexically_normal()) {
+        descriptor_ = openLockFile(file, 0644);
+        if (descriptor_ < 0) fail(errno);
+        if (flockRetrying(descriptor_, LOCK_EX | LOCK_NB) != 0) {
+            ::close(descriptor_);
+            descriptor_ = -1;
+            throw RecordFileError("Another save of this project is under way (" + file.string() + ")");
+        }
+        if (::ftruncate(descriptor_, 0) != 0) fail(errno);
+        const auto inProject = under(folder_, outputRoot_);
+        append(std::string(logHeader) + "\t" + escaped(inProject ? *inProject : outputRoot_.native()) + "\n");
+    }
+    ~Log() {
+        if (descriptor_ >= 0) unlockAndClose(descriptor_);
+    }
+    Log(const Log&) = delete;
+    Log& operator=(const Log&) = delete;
+
+    // "o:" under the output root, "p:" under the project folder, "a:" elsewhere.
+    std::string noted(const fs::path& path) const {
+        if (path.empty()) return "-";
+        if (auto rest = under(outputRoot_, path)) return "o:" + escaped(*rest);
+        if (auto rest = under(folder_, path)) return "p:" + escaped(*rest);
+        return "a:" + escaped(path.native());
+    }
+
+    void append(const std::string& text) {
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t wrote = ::write(descriptor_, text.data() + done, text.size() - done);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) fail(errno);
+            done += static_cast<std::size_t>(wrote);
+        }
+    }
+
+    void remove() {
+        std::error_code ignored;
+        fs::remove(file_, ignored);
+    }
+
+private:
+    [[noreturn]] void fail(int error) {
+        throw RecordFileError("Could not write the save journal " + file_.string() + ": " + std::strerror(error));
+    }
+
+    fs::path file_;
+    fs::path folder_;
+    fs::path outputRoot_;
+    int descriptor_ = -1;
+};
+
 RenameJournal::RenameJournal(std::shared_ptr<RenameFileSystem> files) : files_(std::move(files)) {}
 
-void RenameJournal::moved(const fs::path& source, const fs::path& target) {
-    undo_.push_back([files = files_, source, target] { files->move(target, source); });
+// Releasing the journal leaves its log behind, as a killed save would.
+RenameJournal::~RenameJournal() = default;
+
+void RenameJournal::keepLog(const fs::path& log, const fs::path& folder, const fs::path& outputRoot) {
+    log_ = std::make_unique<Log>(log, folder, outputRoot);
+}
+
+void RenameJournal::note(std::string_view kind, const fs::path& first, const fs::path& second) {
+    if (!log_) return;
+    log_->append(std::string(kind) + "\t" + log_->noted(first) + "\t" + log_->noted(second) + "\n");
+}
+
+void RenameJournal::moving(const Moves& moves) {
+    if (!log_ || moves.empty()) return;
+    std::string lines;
+    for (const auto& [source, target] : moves) lines += "move\t" + log_->noted(source) + "\t" + log_->noted(target) + "\n";
+    log_->append(lines);
+}
+
+void RenameJournal::move(const fs::path& source, const fs::path& target) {
+    if (source == target || !sameFile(source, target)) {
+        note("move", source, target);
+        files_->rename(source, target);
+        moved(source, target);
+        return;
+    }
+    const fs::path step = source.parent_path() / uniqueName(".lumeno-rename-");
+    note("move", source, step);
+    files_->rename(source, step);
+    moved(source, step);
+    note("move", step, target);
+    files_->rename(step, target);
+    moved(step, target);
+}
+
+void RenameJournal::moved(std::filesystem::path source, std::filesystem::path target) {
+    undo_.push_back([files = files_.get(), source = std::move(source), target = std::move(target)] {
+        files->move(target, source);
+    });
 }
 
 void RenameJournal::wrote(const QByteArray& contents, const fs::path& file) {
@@ -114,6 +277,16 @@ void RenameJournal::wrote(const QByteArray& contents, const fs::path& file) {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(file, ec))) former = readWholeFile(file);
     files_->createFolders(file.parent_path());
+    if (log_) {
+        // The former bytes stay on disk under a hidden name until the save ends.
+        const fs::path backup =
+            former ? file.parent_path() / (uniqueName(backupPrefix) + "-" + file.filename().string()) : fs::path{};
+        note("write", file, backup);
+        if (former) {
+            files_->link(file, backup, *former);
+            backups_.push_back(backup);
+        }
+    }
     files_->write(file, contents);
     undo_.push_back([files = files_, file, former] {
         if (former) {
@@ -125,7 +298,8 @@ void RenameJournal::wrote(const QByteArray& contents, const fs::path& file) {
 }
 
 void RenameJournal::setAside(const fs::path& item) {
-    const fs::path aside = item.parent_path() / (uniqueName(".lumeno-aside-") + "-" + item.filename().string());
+    const fs::path aside = item.parent_path() / (uniqueName(asidePrefix) + "-" + item.filename().string());
+    note("aside", item, aside);
     files_->rename(item, aside);
     asides_.push_back(aside);
     undo_.push_back([files = files_, aside, item] { files->rename(aside, item); });
@@ -141,19 +315,169 @@ void RenameJournal::rollBack() {
         } catch (...) {
         }
     }
-    undo_.clear();
-    asides_.clear();
+    finish();
 }
 
 void RenameJournal::commit() {
+    // Past this line a killed save is finished, not undone.
+    if (log_) log_->append("commit\t-\t-\n");
     for (const fs::path& aside : asides_) {
         try {
             files_->remove(aside);
         } catch (...) {
         }
     }
+    finish();
+}
+
+void RenameJournal::finish() {
+    for (const fs::path& backup : backups_) {
+        std::error_code ignored;
+        fs::remove(backup, ignored);
+    }
+    if (log_) log_->remove();
+    log_.reset();
     undo_.clear();
     asides_.clear();
+    backups_.clear();
+}
+
+namespace {
+
+struct Step {
+    std::string kind;
+    std::optional<fs::path> first;   // none: a place the recovery may not touch
+    std::optional<fs::path> second;  // empty path: "-"
+};
+
+}  // namespace
+
+std::optional<std::string> RenameJournal::recover(const fs::path& log, const fs::path& folder,
+                                                  const fs::path& outputRoot) {
+    const int descriptor = ::open(log.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        return "A save of this project was interrupted, and its journal " + log.string() +
+               " can't be opened: " + std::strerror(errno) + ".";
+    }
+    struct stat opened {};
+    struct stat named {};
+    // A live save holds the lock; a log removed or replaced meanwhile is not ours to judge.
+    if (flockRetrying(descriptor, LOCK_EX | LOCK_NB) != 0 || ::fstat(descriptor, &opened) != 0 ||
+        ::lstat(log.c_str(), &named) != 0 || opened.st_ino != named.st_ino || opened.st_dev != named.st_dev) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[65536];
+    for (ssize_t got; (got = ::read(descriptor, buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    const auto unusable = [&](const std::string& why) -> std::optional<std::string> {
+        unlockAndClose(descriptor);
+        return "A save of this project was interrupted, and " + why + ", so nothing was put back: " + log.string();
+    };
+
+    const fs::path root = folder.lexically_normal();
+    const fs::path output = outputRoot.lexically_normal();
+    // Only whole lines: the one being written when the save died had not begun.
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(std::string_view(text).substr(start, end - start));
+    if (lines.empty()) {
+        unlockAndClose(descriptor);
+        std::error_code ignored;
+        fs::remove(log, ignored);
+        return std::nullopt;
+    }
+    const auto fields = [](std::string_view line) {
+        std::vector<std::string_view> out;
+        for (std::size_t start = 0;;) {
+            const std::size_t tab = line.find('\t', start);
+            out.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+            if (tab == std::string_view::npos) return out;
+            start = tab + 1;
+        }
+    };
+    const auto header = fields(lines.front());
+    const auto savedOutput = header.size() == 2 ? unescaped(header[1]) : std::nullopt;
+    if (header[0] != logHeader || !savedOutput) return unusable("its journal can't be read");
+    const fs::path savedRoot = fs::path(*savedOutput).is_absolute() ? fs::path(*savedOutput) : root / *savedOutput;
+    if (savedRoot.lexically_normal() != output) return unusable("its output folder has changed since");
+
+    const auto place = [&](std::string_view field) -> std::optional<std::optional<fs::path>> {
+        if (field == "-") return std::optional<fs::path>(fs::path{});
+        const auto rest = field.size() >= 2 && field[1] == ':' ? unescaped(field.substr(2)) : std::nullopt;
+        if (!rest) return std::nullopt;
+        if (field[0] == 'o') return std::optional<fs::path>(confinedPath(output, *rest));
+        if (field[0] == 'p') return std::optional<fs::path>(confinedPath(root, *rest));
+        if (field[0] == 'a') return std::optional<fs::path>();
+        return std::nullopt;
+    };
+    std::vector<Step> steps;
+    bool committed = false;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const auto parts = fields(lines[i]);
+        if (parts.size() != 3) return unusable("its journal can't be read");
+        if (parts[0] == "commit") {
+            committed = true;
+            continue;
+        }
+        if (parts[0] != "move" && parts[0] != "write" && parts[0] != "aside") return unusable("its journal can't be read");
+        const auto first = place(parts[1]);
+        const auto second = place(parts[2]);
+        if (!first || !second) return unusable("its journal can't be read");
+        steps.push_back({std::string(parts[0]), *first, *second});
+    }
+
+    RenameFileSystem files;
+    bool failed = false;
+    const auto attempt = [&](const auto& action) {
+        try {
+            action();
+        } catch (...) {
+            failed = true;
+        }
+    };
+    const auto hidden = [](const Step& step, std::string_view prefix) {
+        return step.first && step.second && !step.second->empty() && besideWithPrefix(*step.second, *step.first, prefix);
+    };
+    if (committed) {
+        for (const Step& step : steps) {
+            if ((step.kind == "aside" && hidden(step, asidePrefix)) || (step.kind == "write" && hidden(step, backupPrefix)))
+                attempt([&] {
+                    if (present(*step.second)) files.remove(*step.second);
+                });
+        }
+    } else {
+        // Newest first; an item set aside returns once every newcomer has left its name.
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+            const Step& step = *it;
+            if (step.kind == "move" && step.first && step.second && !step.second->empty()) {
+                const fs::path& source = *step.first;
+                const fs::path& target = *step.second;
+                if (present(target) && (!present(source) || sameFile(source, target)))
+                    attempt([&] { files.move(target, source); });
+            } else if (step.kind == "write" && hidden(step, backupPrefix) && present(*step.second)) {
+                if (::rename(step.second->c_str(), step.first->c_str()) != 0) failed = true;
+            }
+        }
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+            if (it->kind != "aside" || !hidden(*it, asidePrefix)) continue;
+            if (present(*it->second) && !present(*it->first)) attempt([&] { files.rename(*it->second, *it->first); });
+        }
+    }
+    if (failed) {
+        unlockAndClose(descriptor);
+        return "A save of this project was interrupted, and some of its files could not be put back; opening the "
+               "project again tries once more: " + log.string();
+    }
+    std::error_code ignored;
+    fs::remove(log, ignored);
+    unlockAndClose(descriptor);
+    return std::nullopt;
 }
 
 }  // namespace veltrix

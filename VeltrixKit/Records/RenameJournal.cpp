@@ -83,7 +83,13 @@ std::optional<std::string_view> under(const fs::path& root, const fs::path& path
     return text.substr(base.size() + 1);
 }
 
-// A hidden item the save made beside `item`, by its name alone.
+fs::path normal(const fs::path& path) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    return (ec ? path : absolute).lexically_normal();
+}
+
+// A hidden item the save made beside `item`, by its name.
 bool besideWithPrefix(const fs::path& hidden, const fs::path& item, std::string_view prefix) {
     return hidden.parent_path() == item.parent_path() && hidden.filename().string().starts_with(prefix);
 }
@@ -177,17 +183,32 @@ void RenameFileSystem::link(const fs::path& from, const fs::path& to, const QByt
 class RenameJournal::Log {
 public:
     Log(const fs::path& file, const fs::path& folder, const fs::path& outputRoot)
-        : file_(file), folder_(folder.lexically_normal()), outputRoot_(outputRoot.lexically_normal()) {
-        descriptor_ = openLockFile(file, 0644);
+        : file_(file), folder_(normal(folder)), outputRoot_(normal(outputRoot)) {
+        // Made whole and locked under a name of its own, then given the log's
+        // name, which never replaces a log an earlier save left behind.
+        const fs::path making = file.parent_path() / uniqueName(".lumeno-save-journal-");
+        descriptor_ = ::open(making.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (descriptor_ < 0) fail(errno);
-        if (flockRetrying(descriptor_, LOCK_EX | LOCK_NB) != 0) {
-            ::close(descriptor_);
+        const auto done = [&] {
+            std::error_code ignored;
+            fs::remove(making, ignored);
+        };
+        try {
+            if (flockRetrying(descriptor_, LOCK_EX) != 0) fail(errno);
+            const auto inProject = under(folder_, outputRoot_);
+            append(std::string(logHeader) + "\t" + escaped(inProject ? *inProject : outputRoot_.native()) + "\n");
+            if (::link(making.c_str(), file.c_str()) != 0) {
+                if (errno != EEXIST) fail(errno);
+                throw RecordFileError("An earlier save of this project was cut short and its files aren't put back yet (" +
+                                      file.string() + "); open the project again first.");
+            }
+        } catch (...) {
+            done();
+            unlockAndClose(descriptor_);
             descriptor_ = -1;
-            throw RecordFileError("Another save of this project is under way (" + file.string() + ")");
+            throw;
         }
-        if (::ftruncate(descriptor_, 0) != 0) fail(errno);
-        const auto inProject = under(folder_, outputRoot_);
-        append(std::string(logHeader) + "\t" + escaped(inProject ? *inProject : outputRoot_.native()) + "\n");
+        done();
     }
     ~Log() {
         if (descriptor_ >= 0) unlockAndClose(descriptor_);
@@ -198,9 +219,15 @@ public:
     // "o:" under the output root, "p:" under the project folder, "a:" elsewhere.
     std::string noted(const fs::path& path) const {
         if (path.empty()) return "-";
-        if (auto rest = under(outputRoot_, path)) return "o:" + escaped(*rest);
-        if (auto rest = under(folder_, path)) return "p:" + escaped(*rest);
+        // By the text first: the callers join their paths to the same roots.
+        if (auto text = relative(path)) return *text;
+        if (auto text = relative(normal(path))) return *text;
         return "a:" + escaped(path.native());
+    }
+
+    // Beside the output folder's locks for its files, else the project folder.
+    fs::path backupFolder(const fs::path& file) const {
+        return under(outputRoot_, file) || under(outputRoot_, normal(file)) ? outputRoot_ / ".lumeno" : folder_;
     }
 
     void append(const std::string& text) {
@@ -219,6 +246,12 @@ public:
     }
 
 private:
+    std::optional<std::string> relative(const fs::path& path) const {
+        if (auto rest = under(outputRoot_, path)) return "o:" + escaped(*rest);
+        if (auto rest = under(folder_, path)) return "p:" + escaped(*rest);
+        return std::nullopt;
+    }
+
     [[noreturn]] void fail(int error) {
         throw RecordFileError("Could not write the save journal " + file_.string() + ": " + std::strerror(error));
     }
@@ -235,19 +268,26 @@ RenameJournal::RenameJournal(std::shared_ptr<RenameFileSystem> files) : files_(s
 RenameJournal::~RenameJournal() = default;
 
 void RenameJournal::keepLog(const fs::path& log, const fs::path& folder, const fs::path& outputRoot) {
-    log_ = std::make_unique<Log>(log, folder, outputRoot);
+    logPlace_ = LogPlace{log, folder, outputRoot};
+}
+
+RenameJournal::Log* RenameJournal::log() {
+    if (!logPlace_) return nullptr;
+    if (!log_) log_ = std::make_unique<Log>(logPlace_->file, logPlace_->folder, logPlace_->outputRoot);
+    return log_.get();
 }
 
 void RenameJournal::note(std::string_view kind, const fs::path& first, const fs::path& second) {
-    if (!log_) return;
-    log_->append(std::string(kind) + "\t" + log_->noted(first) + "\t" + log_->noted(second) + "\n");
+    if (Log* log = this->log()) log->append(std::string(kind) + "\t" + log->noted(first) + "\t" + log->noted(second) + "\n");
 }
 
 void RenameJournal::moving(const Moves& moves) {
-    if (!log_ || moves.empty()) return;
+    if (moves.empty()) return;
+    Log* log = this->log();
+    if (!log) return;
     std::string lines;
-    for (const auto& [source, target] : moves) lines += "move\t" + log_->noted(source) + "\t" + log_->noted(target) + "\n";
-    log_->append(lines);
+    for (const auto& [source, target] : moves) lines += "move\t" + log->noted(source) + "\t" + log->noted(target) + "\n";
+    log->append(lines);
 }
 
 void RenameJournal::move(const fs::path& source, const fs::path& target) {
@@ -277,12 +317,14 @@ void RenameJournal::wrote(const QByteArray& contents, const fs::path& file) {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(file, ec))) former = readWholeFile(file);
     files_->createFolders(file.parent_path());
-    if (log_) {
-        // The former bytes stay on disk under a hidden name until the save ends.
+    if (Log* log = this->log()) {
+        // The former bytes stay on disk under a hidden name until the save
+        // ends, in a folder no step moves.
         const fs::path backup =
-            former ? file.parent_path() / (uniqueName(backupPrefix) + "-" + file.filename().string()) : fs::path{};
+            former ? log->backupFolder(file) / (uniqueName(backupPrefix) + "-" + file.filename().string()) : fs::path{};
         note("write", file, backup);
         if (former) {
+            files_->createFolders(backup.parent_path());
             files_->link(file, backup, *former);
             backups_.push_back(backup);
         }
@@ -337,6 +379,7 @@ void RenameJournal::finish() {
     }
     if (log_) log_->remove();
     log_.reset();
+    logPlace_.reset();
     undo_.clear();
     asides_.clear();
     backups_.clear();
@@ -380,8 +423,8 @@ std::optional<std::string> RenameJournal::recover(const fs::path& log, const fs:
         return "A save of this project was interrupted, and " + why + ", so nothing was put back: " + log.string();
     };
 
-    const fs::path root = folder.lexically_normal();
-    const fs::path output = outputRoot.lexically_normal();
+    const fs::path root = normal(folder);
+    const fs::path output = normal(outputRoot);
     // Only whole lines: the one being written when the save died had not begun.
     std::vector<std::string_view> lines;
     for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
@@ -441,8 +484,12 @@ std::optional<std::string> RenameJournal::recover(const fs::path& log, const fs:
             failed = true;
         }
     };
-    const auto hidden = [](const Step& step, std::string_view prefix) {
-        return step.first && step.second && !step.second->empty() && besideWithPrefix(*step.second, *step.first, prefix);
+    const auto hidden = [&](const Step& step, std::string_view prefix) {
+        if (!step.first || !step.second || step.second->empty()) return false;
+        if (prefix == asidePrefix) return besideWithPrefix(*step.second, *step.first, prefix);
+        const fs::path folderOf = step.second->parent_path();
+        return (folderOf == output / ".lumeno" || folderOf == root) &&
+               step.second->filename().string().starts_with(prefix);
     };
     if (committed) {
         for (const Step& step : steps) {
@@ -461,7 +508,10 @@ std::optional<std::string> RenameJournal::recover(const fs::path& log, const fs:
                 if (present(target) && (!present(source) || sameFile(source, target)))
                     attempt([&] { files.move(target, source); });
             } else if (step.kind == "write" && hidden(step, backupPrefix) && present(*step.second)) {
-                if (::rename(step.second->c_str(), step.first->c_str()) != 0) failed = true;
+                // Still the file itself when the save died before writing it.
+                const bool unwritten = sameFile(*step.second, *step.first);
+                if ((unwritten ? ::unlink(step.second->c_str()) : ::rename(step.second->c_str(), step.first->c_str())) != 0)
+                    failed = true;
             }
         }
         for (auto it = steps.rbegin(); it != steps.rend(); ++it) {

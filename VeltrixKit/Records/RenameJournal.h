@@ -75,9 +75,9 @@ public:
 
     // From now on every move, write and set-aside is noted in `log` before
     // it is taken; paths under `folder` or `outputRoot` are noted relative
-    // to them. The log is held locked until commit or roll-back, which
-    // remove it. Throws RecordFileError when the log cannot be made, or
-    // another save holds it.
+    // to them. The log is made at the first step and held locked until
+    // commit or roll-back, which remove it. That step throws RecordFileError
+    // when the log cannot be made, or another save holds it.
     void keepLog(const std::filesystem::path& log, const std::filesystem::path& folder,
                  const std::filesystem::path& outputRoot);
     // Notes, in the log, moves the caller is about to make (one write for
@@ -116,7 +116,13 @@ public:
 
 private:
     class Log;
+    struct LogPlace {
+        std::filesystem::path file;
+        std::filesystem::path folder;
+        std::filesystem::path outputRoot;
+    };
 
+    Log* log();  // made at the first step
     void note(std::string_view kind, const std::filesystem::path& first, const std::filesystem::path& second);
     void finish();
 
@@ -124,6 +130,7 @@ private:
     std::vector<Undo> undo_;
     std::vector<std::filesystem::path> asides_;
     std::vector<std::filesystem::path> backups_;
+    std::optional<LogPlace> logPlace_;
     std::unique_ptr<Log> log_;
 };
 

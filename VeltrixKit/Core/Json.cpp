@@ -398,7 +398,17 @@ private:
         if (!validUtf8(s)) throw EncodingError("A text to write is not valid UTF-8.");
         static constexpr char hex[] = "0123456789abcdef";
         out_ += '"';
-        for (const char ch : s) {
+        // Runs of characters that need no escape go in at once.
+        const auto plain = [&](unsigned char c) {
+            return c >= 0x20 && c != '"' && c != '\\' && (c != '/' || !options_.escapeSlashes);
+        };
+        for (std::size_t i = 0; i < s.size();) {
+            std::size_t run = i;
+            while (run < s.size() && plain(static_cast<unsigned char>(s[run]))) ++run;
+            out_.append(s, i, run - i);
+            if (run == s.size()) break;
+            i = run + 1;
+            const char ch = s[run];
             const auto c = static_cast<unsigned char>(ch);
             switch (c) {
                 case '"': out_ += "\\\""; break;

@@ -302,6 +302,7 @@ void renameFrames(const std::string& set, const std::vector<FrameRename>& rename
     for (CellRecord& record : manifest.cells)
         if (record.signedOut) signedOut.push_back(&record);
     std::vector<Move> moves;
+    const bool chained = steps.size() > 1;
     std::unordered_map<std::string, bool> moved;  // whether a path holds a file once the earlier moves are made
     ConfinedPaths confined(outputRoot);
     for (const FrameRename& step : steps) {
@@ -323,9 +324,11 @@ void renameFrames(const std::string& set, const std::vector<FrameRename>& rename
             if (source == ConfinedPaths::Place::outside) throw OutsideOutputFolder(set, path);
             // A link under the new name is set aside like any file in the way, never followed.
             if (confined.of(*renamed, false) == ConfinedPaths::Place::outside) throw OutsideOutputFolder(set, *renamed);
-            const auto earlier = moved.find(path);
+            // Within one rename a path moves at most once; over several, a
+            // path may be where an earlier one left or arrived.
+            const auto earlier = chained ? moved.find(path) : moved.end();
             const bool exists = earlier != moved.end() ? earlier->second : source == ConfinedPaths::Place::present;
-            if (exists) {
+            if (exists && chained) {
                 moved[path] = false;
                 moved[*renamed] = true;
             }
@@ -357,6 +360,10 @@ void renameFrames(const std::string& set, const std::vector<FrameRename>& rename
     for (auto& [source, target] : planned) moveCapture(std::move(source), std::move(target), journal);
     writeRunManifest(manifest, outputRoot, set, journal);
 
+    std::vector<fs::path> framed;
+    for (const fs::path& folder : setFolders(set, outputRoot))
+        if (folder.generic_string().starts_with(set + ".")) framed.push_back(folder);
+    if (framed.empty()) return;
     // Where each moved file now lies, following a file through every step.
     std::map<std::string, std::string> now;  // present path to first path
     for (const Move& move : moves) {
@@ -367,8 +374,7 @@ void renameFrames(const std::string& set, const std::vector<FrameRename>& rename
     std::map<std::string, std::string> finalPath;
     for (auto& [present, first] : now)
         if (present != first) finalPath.emplace(first, present);
-    for (const fs::path& folder : setFolders(set, outputRoot)) {
-        if (!folder.generic_string().starts_with(set + ".")) continue;
+    for (const fs::path& folder : framed) {
         const RenderManifest read = readRenderManifest(outputRoot / folder);
         RenderManifest rewritten = read;
         for (RenderManifest::Record& record : rewritten.frames) {

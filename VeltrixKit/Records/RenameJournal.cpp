@@ -361,8 +361,16 @@ void RenameJournal::rollBack() {
 }
 
 void RenameJournal::commit() {
-    // Past this line a killed save is finished, not undone.
-    if (log_) log_->append("commit\t-\t-\n");
+    // Past this line a killed save is finished, not undone. Without it the
+    // log goes at once: a committed save is never undone later.
+    if (log_) {
+        try {
+            log_->append("commit\t-\t-\n");
+        } catch (const RecordFileError&) {
+            log_->remove();
+            log_.reset();
+        }
+    }
     for (const fs::path& aside : asides_) {
         try {
             files_->remove(aside);

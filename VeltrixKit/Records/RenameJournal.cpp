@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -404,7 +405,7 @@ struct Step {
 }  // namespace
 
 std::optional<std::string> RenameJournal::recover(const fs::path& log, const fs::path& folder,
-                                                  const fs::path& outputRoot) {
+                                                  const std::vector<fs::path>& outputRoots) {
     const int descriptor = ::open(log.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0) {
         if (errno == ENOENT) return std::nullopt;
@@ -428,11 +429,11 @@ std::optional<std::string> RenameJournal::recover(const fs::path& log, const fs:
     }
     const auto unusable = [&](const std::string& why) -> std::optional<std::string> {
         unlockAndClose(descriptor);
-        return "A save of this project was interrupted, and " + why + ", so nothing was put back: " + log.string();
+        return "A save of this project was interrupted, and " + why + ", so nothing was put back; the project saves "
+               "again once " + log.string() + " is moved away.";
     };
 
     const fs::path root = normal(folder);
-    const fs::path output = normal(outputRoot);
     // Only whole lines: the one being written when the save died had not begun.
     std::vector<std::string_view> lines;
     for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
@@ -455,8 +456,11 @@ std::optional<std::string> RenameJournal::recover(const fs::path& log, const fs:
     const auto header = fields(lines.front());
     const auto savedOutput = header.size() == 2 ? unescaped(header[1]) : std::nullopt;
     if (header[0] != logHeader || !savedOutput) return unusable("its journal can't be read");
-    const fs::path savedRoot = fs::path(*savedOutput).is_absolute() ? fs::path(*savedOutput) : root / *savedOutput;
-    if (savedRoot.lexically_normal() != output) return unusable("its output folder has changed since");
+    const fs::path output =
+        (fs::path(*savedOutput).is_absolute() ? fs::path(*savedOutput) : root / *savedOutput).lexically_normal();
+    const bool known = std::any_of(outputRoots.begin(), outputRoots.end(),
+                                   [&](const fs::path& candidate) { return normal(candidate) == output; });
+    if (!known) return unusable("its output folder is no longer the project's");
 
     const auto place = [&](std::string_view field) -> std::optional<std::optional<fs::path>> {
         if (field == "-") return std::optional<fs::path>(fs::path{});

@@ -107,12 +107,14 @@ public:
     // committed one loses its set-aside items, any other is undone, newest
     // step first, so every item is back under its old name and every
     // written file holds its former bytes (a file the save created stays).
-    // Only paths inside `folder` or `outputRoot` are touched, only by moves
-    // that replace nothing and by the save's own hidden items. Nothing
-    // happens while a live save holds the log. Answers a sentence for a log
-    // it could not use, which it then leaves in place.
+    // The output folder the log names must be one of `outputRoots` (the
+    // ones the project's files name). Only paths inside `folder` or that
+    // output folder are touched, only by moves that replace nothing and by
+    // the save's own hidden items. Nothing happens while a live save holds
+    // the log. Answers a sentence for a log it could not use, which it then
+    // leaves in place.
     static std::optional<std::string> recover(const std::filesystem::path& log, const std::filesystem::path& folder,
-                                              const std::filesystem::path& outputRoot);
+                                              const std::vector<std::filesystem::path>& outputRoots);
 
 private:
     class Log;

@@ -1,5 +1,6 @@
 #include "RenameFixtures.h"
 
+#include "VeltrixKit/Records/InterruptedSave.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RenameJournal.h"
 
@@ -178,7 +179,7 @@ TEST(RenameJournal, RecoverUndoesOrFinishesASaveThatDied) {
         }  // dropped as by a killed process: the log stays
         ASSERT_TRUE(fs::exists(at.log));
 
-        EXPECT_EQ(RenameJournal::recover(at.log, at.folder, at.out), std::nullopt) << committed;
+        EXPECT_EQ(RenameJournal::recover(at.log, at.folder, {at.out}), std::nullopt) << committed;
         const std::map<std::string, QByteArray> undone{{"captures/s/01-home.png", "capture"},
                                                        {"captures/s/01-start.png", "no record owns this"},
                                                        {"captures/s/manifest.json", "old records"},
@@ -201,7 +202,7 @@ TEST(RenameJournal, RecoverTouchesOnlyWhatADeadSaveOfThisProjectLeft) {
         RenameJournal live;
         live.keepLog(at.log, at.folder, at.out);
         live.move(at.out / "s/01-home.png", at.out / "s/01-start.png");
-        EXPECT_EQ(RenameJournal::recover(at.log, at.folder, at.out), std::nullopt);
+        EXPECT_EQ(RenameJournal::recover(at.log, at.folder, {at.out}), std::nullopt);
         EXPECT_TRUE(fs::exists(at.out / "s/01-start.png"));
         EXPECT_TRUE(fs::exists(at.log));
         live.commit();
@@ -216,19 +217,50 @@ TEST(RenameJournal, RecoverTouchesOnlyWhatADeadSaveOfThisProjectLeft) {
                                           "move\tp:x.txt\tp:" + up + "/keep.txt\n"
                                           "write\ta:" + (outside / "keep.txt").string() + "\ta:" +
                                           (outside / ".lumeno-before-1").string() + "\n"));
-    EXPECT_EQ(RenameJournal::recover(at.log, at.folder, at.out), std::nullopt);
+    EXPECT_EQ(RenameJournal::recover(at.log, at.folder, {at.out}), std::nullopt);
     EXPECT_EQ(contents(outside / "keep.txt"), "someone's");
     EXPECT_FALSE(fs::exists(at.folder / "x.txt"));
     EXPECT_FALSE(fs::exists(at.log));
 
     put(at.log, "not a journal\n");
-    const auto said = RenameJournal::recover(at.log, at.folder, at.out);
+    const auto said = RenameJournal::recover(at.log, at.folder, {at.out});
     ASSERT_TRUE(said.has_value());
     EXPECT_NE(said->find("can't be read"), std::string::npos) << *said;
     EXPECT_TRUE(fs::exists(at.log));
     // Another output folder than the one the save worked in: nothing is put back.
     put(at.log, "veltrix save journal\tcaptures\nmove\to:s/a\to:s/b\n");
     put(at.folder / "other/s/b", "b");
-    ASSERT_TRUE(RenameJournal::recover(at.log, at.folder, at.folder / "other").has_value());
+    ASSERT_TRUE(RenameJournal::recover(at.log, at.folder, {at.folder / "other"}).has_value());
     EXPECT_TRUE(fs::exists(at.folder / "other/s/b"));
+}
+
+namespace {
+
+QByteArray projectWithOutput(const std::string& output) {
+    return QByteArray::fromStdString(
+        R"({"app": {"bundleId": "org.example.garden"}, "devices": {"phone": {"simulator": "iPhone 16 Pro Max"}},
+            "flows": {"home": [{"launch": {}}]}, "output": ")" + output + R"(", "schemaVersion": 1,
+            "sets": {"store": {"appearances": ["light"], "devices": ["phone"],
+                               "frames": [{"flow": "home", "name": "home"}], "locales": ["en-US"]}}})");
+}
+
+}  // namespace
+
+// A save that also moved the output folder died after writing project.json:
+// the next open undoes it in the folder the former project.json names, and
+// project.json names that folder again.
+TEST(InterruptedSave, ASaveThatChangedTheOutputFolderIsUndoneWhereItWorked) {
+    SaveFolder at;
+    put(at.folder / "project.json", projectWithOutput("captures"));
+    put(at.out / "s/01-home.png", "capture");
+    {
+        RenameJournal journal;
+        journal.keepLog(InterruptedSave::logFile(at.folder), at.folder, at.out);
+        journal.move(at.out / "s/01-home.png", at.out / "s/01-start.png");
+        journal.wrote(projectWithOutput("elsewhere"), at.folder / "project.json");
+    }
+    EXPECT_EQ(InterruptedSave::putRight(at.folder), std::nullopt);
+    EXPECT_EQ(contents(at.out / "s/01-home.png"), "capture");
+    EXPECT_EQ(contents(at.folder / "project.json"), projectWithOutput("captures"));
+    EXPECT_TRUE(leftovers(at.folder).empty());
 }

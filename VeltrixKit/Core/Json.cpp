@@ -279,6 +279,8 @@ Node& Node::set(std::string key, Node value) {
             return *this;
         }
     }
+    // Records have a dozen members or so; growing one by one moves every member each time.
+    if (members_.empty()) members_.reserve(8);
     members_.emplace_back(std::move(key), std::move(value));
     return *this;
 }

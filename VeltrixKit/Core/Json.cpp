@@ -375,25 +375,29 @@ private:
             out_ += "{}";
             return;
         }
-        std::vector<const std::pair<std::string, Node>*> order;
-        order.reserve(node.members_.size());
-        for (const auto& m : node.members_) order.push_back(&m);
-        if (options_.sortKeys) {
-            // std::string compares as unsigned bytes, which is UTF-8 byte order.
-            std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->first < b->first; });
-        }
+        // std::string compares as unsigned bytes, which is UTF-8 byte order.
+        const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
         out_ += '{';
-        bool first = true;
-        for (const auto* m : order) {
-            if (!first) out_ += ',';
-            first = false;
-            newline(depth + 1);
-            writeString(m->first);
-            out_ += options_.pretty ? ": " : ":";
-            write(m->second, depth + 1);
+        // Records build their members in key order already; only others need an order of their own.
+        if (!options_.sortKeys || std::is_sorted(node.members_.begin(), node.members_.end(), byKey)) {
+            for (const auto& m : node.members_) writeMember(m, depth, &m == &node.members_.front());
+        } else {
+            std::vector<const std::pair<std::string, Node>*> order;
+            order.reserve(node.members_.size());
+            for (const auto& m : node.members_) order.push_back(&m);
+            std::stable_sort(order.begin(), order.end(), [&](auto* a, auto* b) { return byKey(*a, *b); });
+            for (const auto* m : order) writeMember(*m, depth, m == order.front());
         }
         newline(depth);
         out_ += '}';
+    }
+
+    void writeMember(const std::pair<std::string, Node>& member, int depth, bool first) {
+        if (!first) out_ += ',';
+        newline(depth + 1);
+        writeString(member.first);
+        out_ += options_.pretty ? ": " : ":";
+        write(member.second, depth + 1);
     }
 
     void writeString(const std::string& s) {

@@ -7,6 +7,7 @@
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Capture/ClockNote.h"
 #include "VeltrixKit/Capture/RunSummary.h"
+#include "VeltrixKit/Records/InterruptedSave.h"
 #include "VeltrixKit/Simulator/SetupChecker.h"
 
 #include "Commands/SignalCancellation.h"
@@ -84,7 +85,14 @@ void RunCommand::preflight(const ProjectBundle& bundle, const std::vector<Cell>&
 }
 
 void RunCommand::run(CommandIO& io) {
-    const ProjectBundle bundle = ProjectBundle::load(projectOption.project);
+    const ProjectBundle bundle = [&] {
+        ProjectBundle loaded = ProjectBundle::load(projectOption.project);
+        // A save killed part-way is put right before the run reads its captures;
+        // undoing it may bring back the project file it replaced.
+        if (!std::filesystem::exists(InterruptedSave::logFile(loaded.root))) return loaded;
+        if (const std::optional<std::string> problem = InterruptedSave::putRight(loaded.root)) io.log(*problem);
+        return ProjectBundle::load(projectOption.project);
+    }();
     const std::string setName = veltrix::setName(set, bundle.project);
 
     MatrixFilter filter;

@@ -174,7 +174,9 @@ std::vector<Value> Value::array() const {
     std::vector<Value> out;
     out.reserve(static_cast<std::size_t>(a.size()));
     for (qsizetype i = 0; i < a.size(); ++i) {
-        CodingPath p = path_;
+        CodingPath p;
+        p.reserve(path_.size() + 1);
+        p.assign(path_.begin(), path_.end());
         p.push_back(CodingKey::index(static_cast<int>(i)));
         out.emplace_back(a.at(i), std::move(p));
     }
@@ -200,31 +202,47 @@ void Value::expectObject() const {
     if (!value_.isObject()) mismatch(*this, "Object");
 }
 
+namespace {
+
+// The member under `key`, found once; the record keys are plain ASCII, read without a copy.
+std::optional<QJsonValue> member(const QJsonObject& object, std::string_view key) {
+    const bool ascii = std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const auto found = ascii ? object.constFind(QLatin1StringView(key.data(), static_cast<qsizetype>(key.size())))
+                             : object.constFind(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
+    if (found == object.constEnd()) return std::nullopt;
+    return found.value();
+}
+
+CodingPath joined(const CodingPath& path, std::string_view key) {
+    CodingPath p;
+    p.reserve(path.size() + 1);
+    p.assign(path.begin(), path.end());
+    p.push_back(CodingKey::member(std::string(key)));
+    return p;
+}
+
+}  // namespace
+
 bool Value::contains(std::string_view key) const {
     expectObject();
-    return value_.toObject().contains(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
+    return member(value_.toObject(), key).has_value();
 }
 
 Value Value::required(std::string_view key) const {
     expectObject();
-    const QJsonObject o = value_.toObject();
-    const QString k = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
-    if (!o.contains(k)) {
+    std::optional<QJsonValue> v = member(value_.toObject(), key);
+    if (!v) {
         throw DecodingError(DecodingError::Kind::KeyNotFound, path_,
                             "No value associated with key \"" + std::string(key) + "\".", std::string(key));
     }
-    CodingPath p = path_;
-    p.push_back(CodingKey::member(std::string(key)));
-    return Value(o.value(k), std::move(p));
+    return Value(std::move(*v), joined(path_, key));
 }
 
 std::optional<Value> Value::optional(std::string_view key) const {
     expectObject();
-    const QJsonValue v = value_.toObject().value(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
-    if (v.isNull() || v.isUndefined()) return std::nullopt;
-    CodingPath p = path_;
-    p.push_back(CodingKey::member(std::string(key)));
-    return Value(v, std::move(p));
+    std::optional<QJsonValue> v = member(value_.toObject(), key);
+    if (!v || v->isNull() || v->isUndefined()) return std::nullopt;
+    return Value(std::move(*v), joined(path_, key));
 }
 
 void Value::fail(DecodingError::Kind kind, std::string description) const {
@@ -261,6 +279,8 @@ Node& Node::set(std::string key, Node value) {
             return *this;
         }
     }
+    // Records have a dozen members or so; growing one by one moves every member each time.
+    if (members_.empty()) members_.reserve(8);
     members_.emplace_back(std::move(key), std::move(value));
     return *this;
 }
@@ -355,32 +375,46 @@ private:
             out_ += "{}";
             return;
         }
-        std::vector<const std::pair<std::string, Node>*> order;
-        order.reserve(node.members_.size());
-        for (const auto& m : node.members_) order.push_back(&m);
-        if (options_.sortKeys) {
-            // std::string compares as unsigned bytes, which is UTF-8 byte order.
-            std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->first < b->first; });
-        }
+        // std::string compares as unsigned bytes, which is UTF-8 byte order.
+        const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
         out_ += '{';
-        bool first = true;
-        for (const auto* m : order) {
-            if (!first) out_ += ',';
-            first = false;
-            newline(depth + 1);
-            writeString(m->first);
-            out_ += options_.pretty ? ": " : ":";
-            write(m->second, depth + 1);
+        // Records build their members in key order already; only others need an order of their own.
+        if (!options_.sortKeys || std::is_sorted(node.members_.begin(), node.members_.end(), byKey)) {
+            for (const auto& m : node.members_) writeMember(m, depth, &m == &node.members_.front());
+        } else {
+            std::vector<const std::pair<std::string, Node>*> order;
+            order.reserve(node.members_.size());
+            for (const auto& m : node.members_) order.push_back(&m);
+            std::stable_sort(order.begin(), order.end(), [&](auto* a, auto* b) { return byKey(*a, *b); });
+            for (const auto* m : order) writeMember(*m, depth, m == order.front());
         }
         newline(depth);
         out_ += '}';
+    }
+
+    void writeMember(const std::pair<std::string, Node>& member, int depth, bool first) {
+        if (!first) out_ += ',';
+        newline(depth + 1);
+        writeString(member.first);
+        out_ += options_.pretty ? ": " : ":";
+        write(member.second, depth + 1);
     }
 
     void writeString(const std::string& s) {
         if (!validUtf8(s)) throw EncodingError("A text to write is not valid UTF-8.");
         static constexpr char hex[] = "0123456789abcdef";
         out_ += '"';
-        for (const char ch : s) {
+        // Runs of characters that need no escape go in at once.
+        const auto plain = [&](unsigned char c) {
+            return c >= 0x20 && c != '"' && c != '\\' && (c != '/' || !options_.escapeSlashes);
+        };
+        for (std::size_t i = 0; i < s.size();) {
+            std::size_t run = i;
+            while (run < s.size() && plain(static_cast<unsigned char>(s[run]))) ++run;
+            out_.append(s, i, run - i);
+            if (run == s.size()) break;
+            i = run + 1;
+            const char ch = s[run];
             const auto c = static_cast<unsigned char>(ch);
             switch (c) {
                 case '"': out_ += "\\\""; break;

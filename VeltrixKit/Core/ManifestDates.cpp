@@ -1,26 +1,55 @@
 #include "VeltrixKit/Core/ManifestDates.h"
 
 #include <QDate>
-#include <QRegularExpression>
 #include <QTime>
 #include <QTimeZone>
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
 
 namespace veltrix::ManifestDates {
 
 std::string format(const QDateTime& date) {
-    return date.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'")).toStdString();
+    const QDateTime utc = date.toUTC();
+    const QDate day = utc.date();
+    const QTime time = utc.time();
+    if (!day.isValid() || day.year() < 0 || day.year() > 9999)
+        return utc.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'")).toStdString();
+    // Written for every record of a manifest; plain digits are much quicker than a date format.
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", day.year(), day.month(), day.day(),
+                  time.hour(), time.minute(), time.second(), time.msec());
+    return text;
 }
+
+namespace {
+
+// The number in `count` ASCII digits at `at`, or -1.
+int digits(std::string_view text, std::size_t at, std::size_t count) {
+    int value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+}  // namespace
 
 std::optional<QDateTime> parse(std::string_view text) {
     // Strict on purpose: the system writes one form, and a date alone or a
-    // local time must not slip in.
-    static const QRegularExpression form(
-        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d{3}))?Z$"));
-    const QRegularExpressionMatch m = form.match(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    if (!m.hasMatch()) return std::nullopt;
-    const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(),
-                     m.captured(7).isEmpty() ? 0 : m.captured(7).toInt());
+    // local time must not slip in: yyyy-MM-ddTHH:mm:ss, then .zzz or not, then Z.
+    if (text.size() != 20 && text.size() != 24) return std::nullopt;
+    for (const auto& [at, mark] : {std::pair{4, '-'}, {7, '-'}, {10, 'T'}, {13, ':'}, {16, ':'}})
+        if (text[static_cast<std::size_t>(at)] != mark) return std::nullopt;
+    if (text.back() != 'Z' || (text.size() == 24 && text[19] != '.')) return std::nullopt;
+    const int year = digits(text, 0, 4), month = digits(text, 5, 2), dayOfMonth = digits(text, 8, 2);
+    const int hour = digits(text, 11, 2), minute = digits(text, 14, 2), second = digits(text, 17, 2);
+    const int msec = text.size() == 24 ? digits(text, 20, 3) : 0;
+    if (std::min({year, month, dayOfMonth, hour, minute, second, msec}) < 0) return std::nullopt;
+    const QDate day(year, month, dayOfMonth);
+    const QTime time(hour, minute, second, msec);
     if (!day.isValid() || !time.isValid()) return std::nullopt;
     return QDateTime(day, time, QTimeZone::utc());
 }

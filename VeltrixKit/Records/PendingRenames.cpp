@@ -3,6 +3,8 @@
 #include "VeltrixKit/Records/RenameCaptures.h"
 #include "VeltrixKit/Records/RunManifest.h"
 
+#include <QString>
+
 #include <system_error>
 
 namespace veltrix {
@@ -24,6 +26,21 @@ std::optional<std::string> currentOf(const PendingRenames::NameMap& map, const s
         if (name == saved) return current;
     }
     return std::nullopt;
+}
+
+std::string lowered(const std::string& name) { return QString::fromStdString(name).toLower().toStdString(); }
+
+// Whether some entry's new name is another entry's old one (a swap, a cycle
+// or a chain; letter case aside, as a disk may ignore it), so that the
+// renames must pass through hidden names.
+bool crosses(const PendingRenames::NameMap& map) {
+    std::map<std::string, std::string> savedBy;  // lower-cased saved name to current name
+    for (const auto& [current, saved] : map) savedBy.emplace(lowered(saved), current);
+    for (const auto& [current, saved] : map) {
+        auto found = savedBy.find(lowered(current));
+        if (found != savedBy.end() && found->second != current) return true;
+    }
+    return false;
 }
 
 void present(std::optional<std::string>& name, const PendingRenames::NameMap& map) {
@@ -91,30 +108,40 @@ CellRecord PendingRenames::presenting(CellRecord record, const std::string& set)
 
 PendingRenames::FrameNames PendingRenames::apply(const fs::path& outputRoot, const std::vector<std::string>& setNames,
                                                  RenameJournal& journal) const {
-    // Every set first leaves for a hidden name, so a swap or a chain never
-    // finds a set still standing in the name it moves to.
-    std::map<std::string, std::string> hidden;
-    for (const auto& [current, saved] : sets) hidden.emplace(current, uniqueName(".lumeno-rename-"));
-    for (const auto& [current, saved] : sets) CaptureRenames::renameSet(saved, hidden.at(current), outputRoot, journal);
-    for (const auto& [current, saved] : sets) CaptureRenames::renameSet(hidden.at(current), current, outputRoot, journal);
-    for (const auto& [current, name] : hidden) {
-        std::error_code ignored;
-        fs::remove(ManifestLock::lockFile(outputRoot, name), ignored);
+    if (!crosses(sets)) {
+        for (const auto& [current, saved] : sets) CaptureRenames::renameSet(saved, current, outputRoot, journal);
+    } else {
+        // Every set first leaves for a hidden name, so a swap or a chain never
+        // finds a set still standing in the name it moves to.
+        std::map<std::string, std::string> hidden;
+        for (const auto& [current, saved] : sets) hidden.emplace(current, uniqueName(".lumeno-rename-"));
+        for (const auto& [current, saved] : sets) CaptureRenames::renameSet(saved, hidden.at(current), outputRoot, journal);
+        for (const auto& [current, saved] : sets) CaptureRenames::renameSet(hidden.at(current), current, outputRoot, journal);
+        for (const auto& [current, name] : hidden) {
+            std::error_code ignored;
+            fs::remove(ManifestLock::lockFile(outputRoot, name), ignored);
+        }
     }
 
     FrameNames result;
     for (const auto& [set, names] : frames) {
-        std::map<std::string, std::string> temporary;
-        for (const auto& [current, saved] : names) temporary.emplace(current, uniqueName("veltrix-rename-"));
-        for (const auto& [current, saved] : names) {
-            CaptureRenames::renameFrame(saved, temporary.at(current), set, uniqueName("veltrix-gone-"), outputRoot,
-                                        journal);
+        std::vector<CaptureRenames::FrameRename> steps;
+        if (!crosses(names)) {
+            for (const auto& [current, saved] : names) {
+                steps.push_back({saved, current, uniqueName("veltrix-gone-")});
+                result[set][current] = steps.back().displacing;
+            }
+        } else {
+            std::map<std::string, std::string> temporary;
+            for (const auto& [current, saved] : names) temporary.emplace(current, uniqueName("veltrix-rename-"));
+            for (const auto& [current, saved] : names)
+                steps.push_back({saved, temporary.at(current), uniqueName("veltrix-gone-")});
+            for (const auto& [current, saved] : names) {
+                steps.push_back({temporary.at(current), current, uniqueName("veltrix-gone-")});
+                result[set][current] = steps.back().displacing;
+            }
         }
-        for (const auto& [current, saved] : names) {
-            const std::string displacing = uniqueName("veltrix-gone-");
-            CaptureRenames::renameFrame(temporary.at(current), current, set, displacing, outputRoot, journal);
-            result[set][current] = displacing;
-        }
+        CaptureRenames::renameFrames(set, steps, outputRoot, journal);
     }
 
     if (states.empty() && profiles.empty() && flows.empty()) return result;

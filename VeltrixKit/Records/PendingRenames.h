@@ -31,8 +31,9 @@ struct PendingRenames {
     // its file paths stay as they are on disk.
     CellRecord presenting(CellRecord record, const std::string& set) const;
 
-    // Carries every rename out under the output root in two passes through
-    // hidden names, so swaps and chains never meet each other. `sets` names
+    // Carries every rename out under the output root: straight to the new
+    // names, or, where a new name is another entry's old one, in two passes
+    // through hidden names, so swaps and chains never meet each other. `sets` names
     // the sets whose records may carry renamed state, profile or flow names.
     // Answers, per set with frame renames, each current frame name with the
     // name its earlier captures were displaced to. Throws at the first failed

@@ -10,7 +10,14 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 #include <system_error>
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace veltrix {
 
@@ -77,7 +84,130 @@ void writeRunManifest(const RunManifest& manifest, const fs::path& outputRoot, c
 // Moves one item and notes it, after making the folder it goes into.
 void moveNoted(const fs::path& source, const fs::path& target, RenameJournal& journal) {
     journal.files().createFolders(target.parent_path());
-    journal.files().move(source, target);
+    journal.move(source, target);
+}
+
+struct Move {
+    std::string from;
+    std::string to;
+    bool exists;  // the file is there when its turn comes
+};
+
+// confinedPath for many files. A file is resolved in one step from the
+// output folder with no link allowed anywhere on the way; where the kernel
+// cannot, each folder on the way is looked at once, and the file's own name
+// only when it is asked whether the file is there.
+class ConfinedPaths {
+public:
+    enum class Place { outside, absent, present };
+
+    explicit ConfinedPaths(const fs::path& root)
+        : root_(root.native()), rootDescriptor_(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+    ~ConfinedPaths() {
+        if (rootDescriptor_ >= 0) ::close(rootDescriptor_);
+    }
+    ConfinedPaths(const ConfinedPaths&) = delete;
+    ConfinedPaths& operator=(const ConfinedPaths&) = delete;
+
+    // Whether the path stays inside through no link, and whether a file (no link) is there.
+    Place of(const std::string& relative, bool look = true) {
+        const std::size_t slash = relative.rfind('/');
+        const std::string_view name = std::string_view(relative).substr(slash == std::string::npos ? 0 : slash + 1);
+        if (name.empty() || name == "." || name == ".." || relative.front() == '/') return Place::outside;
+        const std::string_view folderPart = slash == std::string::npos ? std::string_view{} : std::string_view(relative).substr(0, slash);
+        if (!plainSteps(folderPart)) return Place::outside;
+        // A new name goes into the folder its file was just found in.
+        const bool folderKnown = !folderPart.empty() && folderPart == verifiedFolder_;
+        if (look && !folderKnown) {
+            if (const std::optional<Place> resolved = resolve(relative)) {
+                if (*resolved == Place::present) verifiedFolder_ = folderPart;
+                return *resolved;
+            }
+        }
+        if (!folderKnown && slash != std::string::npos && !folder(relative.substr(0, slash))) return Place::outside;
+        if (!look) return Place::absent;
+        struct stat status {};
+        if (::lstat((root_ + "/" + relative).c_str(), &status) != 0) return Place::absent;
+        return S_ISLNK(status.st_mode) ? Place::outside : Place::present;
+    }
+
+private:
+    // No empty or ".." step: the folder walk below refuses them too.
+    static bool plainSteps(std::string_view folders) {
+        if (folders.empty()) return true;
+        for (std::size_t start = 0;;) {
+            const std::size_t end = folders.find('/', start);
+            const std::string_view step = folders.substr(start, end == std::string_view::npos ? end : end - start);
+            if (step.empty() || step == "..") return false;
+            if (end == std::string_view::npos) return true;
+            start = end + 1;
+        }
+    }
+
+    // The whole path in one openat2 beneath the output folder, refusing any
+    // link; nothing when the kernel does not offer it.
+    std::optional<Place> resolve(const std::string& relative) {
+        if (rootDescriptor_ < 0 || !resolveBeneath_) return std::nullopt;
+        open_how how{};
+        how.flags = O_PATH | O_CLOEXEC;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+        const long descriptor = ::syscall(SYS_openat2, rootDescriptor_, relative.c_str(), &how, sizeof how);
+        if (descriptor >= 0) {
+            ::close(static_cast<int>(descriptor));
+            return Place::present;
+        }
+        switch (errno) {
+            case ELOOP:
+            case EXDEV: return Place::outside;
+            case ENOSYS:
+            case EPERM:
+            case EINVAL:
+            case E2BIG: resolveBeneath_ = false; return std::nullopt;
+            default: return std::nullopt;  // missing, say: the walk below tells which
+        }
+    }
+
+    bool folder(const std::string& relative) {
+        if (auto known = folders_.find(relative); known != folders_.end()) return known->second;
+        const std::size_t slash = relative.rfind('/');
+        const std::string_view name = std::string_view(relative).substr(slash == std::string::npos ? 0 : slash + 1);
+        bool inside = !name.empty() && name != "..";
+        if (inside && slash != std::string::npos) inside = folder(relative.substr(0, slash));
+        if (inside && name != ".") {
+            struct stat status {};
+            inside = ::lstat((root_ + "/" + relative).c_str(), &status) != 0 || !S_ISLNK(status.st_mode);
+        }
+        folders_.emplace(relative, inside);
+        return inside;
+    }
+
+    std::string root_;
+    int rootDescriptor_;
+    bool resolveBeneath_ = true;
+    std::string verifiedFolder_;  // the folder of the last file found present in one step
+    std::unordered_map<std::string, bool> folders_;
+};
+
+// One capture file to its new name in the same folder: a single rename in
+// the usual case; the disk is asked only when that fails. A missing capture
+// is passed over; a file no record owns goes aside until commit.
+void moveCapture(fs::path source, fs::path target, RenameJournal& journal) {
+    RenameFileSystem& files = journal.files();
+    try {
+        files.rename(source, target);
+        journal.moved(std::move(source), std::move(target));
+        return;
+    } catch (const NameTaken&) {
+    } catch (const RecordFileError&) {
+        if (present(source)) throw;
+        return;
+    }
+    if (sameFile(source, target)) {
+        journal.move(source, target);
+        return;
+    }
+    journal.setAside(target);
+    files.rename(source, target);
     journal.moved(source, target);
 }
 
@@ -127,8 +257,11 @@ std::optional<std::string> renamedPath(std::string_view path, std::string_view f
     if (dash == std::string_view::npos) return std::nullopt;
     const std::string_view digits = name.substr(0, dash);
     // Any Unicode number character counts, as the position may be written in another script.
-    for (char32_t c : QString::fromUtf8(digits.data(), static_cast<qsizetype>(digits.size())).toUcs4()) {
-        if (!QChar::isNumber(c)) return std::nullopt;
+    const bool ascii = std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!ascii) {
+        for (char32_t c : QString::fromUtf8(digits.data(), static_cast<qsizetype>(digits.size())).toUcs4()) {
+            if (!QChar::isNumber(c)) return std::nullopt;
+        }
     }
     const std::string_view rest = name.substr(dash + 1);
     if (!rest.starts_with(from) || rest.substr(from.size()).substr(0, 1) != ".") return std::nullopt;
@@ -211,75 +344,103 @@ void renameSet(const std::string& oldName, const std::string& newName, const fs:
 
 void renameFrame(const std::string& oldName, const std::string& newName, const std::string& set,
                  const std::string& displacing, const fs::path& outputRoot, RenameJournal& journal) {
-    if (oldName == newName) return;
+    renameFrames(set, {{oldName, newName, displacing}}, outputRoot, journal);
+}
+
+void renameFrames(const std::string& set, const std::vector<FrameRename>& renames, const fs::path& outputRoot,
+                  RenameJournal& journal) {
+    std::vector<FrameRename> steps;
+    for (const FrameRename& rename : renames)
+        if (rename.from != rename.to) steps.push_back(rename);
+    if (steps.empty()) return;
     const fs::path runFile = RunManifest::url(outputRoot, set);
     if (!present(runFile)) return;
     refuseBusy(set, outputRoot);
     const ManifestLock lock(outputRoot, set);
     RunManifest manifest = RunManifest::load(runFile, set);
 
-    std::set<std::string> taken;
-    for (const CellRecord& record : manifest.cells) {
-        if (record.frame == oldName || record.frame == newName) continue;
-        for (const auto* path : {&record.failureScreenshot, &record.failureAccessibilityTree, &record.accessibilityTree}) {
-            if (*path) taken.insert(**path);
-        }
-        for (const CellRecord::Output& output : record.outputs) taken.insert(output.path);
-    }
-
-    struct Move {
-        std::string from;
-        std::string to;
-    };
+    std::vector<CellRecord*> signedOut;  // the records that name a finder
+    for (CellRecord& record : manifest.cells)
+        if (record.signedOut) signedOut.push_back(&record);
     std::vector<Move> moves;
-    const auto renamePath = [&](std::string& path, const std::string& from, const std::string& to) {
-        const std::optional<std::string> renamed = renamedPath(path, from, to);
-        if (!renamed) return;
-        if (taken.contains(*renamed)) throw VeltrixError::folderInTheWay(*renamed);
-        if (!confinedPath(outputRoot, path)) throw OutsideOutputFolder(set, path);
-        if (!confinedPath(outputRoot, *renamed)) throw OutsideOutputFolder(set, *renamed);
-        moves.push_back({path, *renamed});
-        path = *renamed;
-    };
-    for (const auto& [from, to] : {std::pair{newName, displacing}, std::pair{oldName, newName}}) {
-        for (CellRecord& record : manifest.cells) {
-            if (record.frame != from) continue;
-            const std::string formerId = record.id;
-            record.frame = to;
-            if (record.id.ends_with("/" + from)) record.id = record.id.substr(0, record.id.size() - from.size()) + to;
-            for (CellRecord::Output& output : record.outputs) renamePath(output.path, from, to);
-            for (auto* path : {&record.failureScreenshot, &record.failureAccessibilityTree, &record.accessibilityTree}) {
-                if (*path) renamePath(**path, from, to);
+    const bool chained = steps.size() > 1;
+    std::unordered_map<std::string, bool> moved;  // whether a path holds a file once the earlier moves are made
+    ConfinedPaths confined(outputRoot);
+    for (const FrameRename& step : steps) {
+        const std::string& oldName = step.from;
+        const std::string& newName = step.to;
+        std::set<std::string> taken;
+        for (const CellRecord& record : manifest.cells) {
+            if (record.frame == oldName || record.frame == newName) continue;
+            for (const auto* path : {&record.failureScreenshot, &record.failureAccessibilityTree, &record.accessibilityTree}) {
+                if (*path) taken.insert(**path);
             }
-            for (CellRecord& other : manifest.cells) {
-                if (other.signedOut && other.signedOut->foundBy == formerId) other.signedOut->foundBy = record.id;
+            for (const CellRecord::Output& output : record.outputs) taken.insert(output.path);
+        }
+        const auto renamePath = [&](std::string& path, const std::string& from, const std::string& to) {
+            std::optional<std::string> renamed = renamedPath(path, from, to);
+            if (!renamed) return;
+            if (taken.contains(*renamed)) throw VeltrixError::folderInTheWay(*renamed);
+            const ConfinedPaths::Place source = confined.of(path);
+            if (source == ConfinedPaths::Place::outside) throw OutsideOutputFolder(set, path);
+            // A link under the new name is set aside like any file in the way, never followed.
+            if (confined.of(*renamed, false) == ConfinedPaths::Place::outside) throw OutsideOutputFolder(set, *renamed);
+            // Within one rename a path moves at most once; over several, a
+            // path may be where an earlier one left or arrived.
+            const auto earlier = chained ? moved.find(path) : moved.end();
+            const bool exists = earlier != moved.end() ? earlier->second : source == ConfinedPaths::Place::present;
+            if (exists && chained) {
+                moved[path] = false;
+                moved[*renamed] = true;
+            }
+            moves.push_back({path, *renamed, exists});
+            path = std::move(*renamed);
+        };
+        for (const auto& [from, to] : {std::pair{newName, step.displacing}, std::pair{oldName, newName}}) {
+            const std::string ending = "/" + from;
+            for (CellRecord& record : manifest.cells) {
+                if (record.frame != from) continue;
+                const std::string formerId = record.id;
+                record.frame = to;
+                if (record.id.ends_with(ending)) record.id = record.id.substr(0, record.id.size() - from.size()) + to;
+                for (CellRecord::Output& output : record.outputs) renamePath(output.path, from, to);
+                for (auto* path : {&record.failureScreenshot, &record.failureAccessibilityTree, &record.accessibilityTree}) {
+                    if (*path) renamePath(**path, from, to);
+                }
+                for (CellRecord* other : signedOut) {
+                    if (other->signedOut->foundBy == formerId) other->signedOut->foundBy = record.id;
+                }
             }
         }
     }
 
-    for (const Move& move : moves) {
-        const fs::path source = outputRoot / move.from;
-        const fs::path target = outputRoot / move.to;
-        if (!present(source)) continue;
-        // A file under the new name that no record owns goes aside until commit.
-        if (present(target) && !sameFile(source, target)) journal.setAside(target);
-        journal.files().move(source, target);
-        journal.moved(source, target);
-    }
+    RenameJournal::Moves planned;
+    for (const Move& move : moves)
+        if (move.exists) planned.emplace_back(outputRoot / move.from, outputRoot / move.to);
+    journal.moving(planned);
+    for (auto& [source, target] : planned) moveCapture(std::move(source), std::move(target), journal);
     writeRunManifest(manifest, outputRoot, set, journal);
 
-    for (const fs::path& folder : setFolders(set, outputRoot)) {
-        if (!folder.generic_string().starts_with(set + ".")) continue;
+    std::vector<fs::path> framed;
+    for (const fs::path& folder : setFolders(set, outputRoot))
+        if (folder.generic_string().starts_with(set + ".")) framed.push_back(folder);
+    if (framed.empty()) return;
+    // Where each moved file now lies, following a file through every step.
+    std::map<std::string, std::string> now;  // present path to first path
+    for (const Move& move : moves) {
+        auto node = now.extract(move.from);
+        std::string first = node ? std::move(node.mapped()) : move.from;
+        now[move.to] = std::move(first);
+    }
+    std::map<std::string, std::string> finalPath;
+    for (auto& [present, first] : now)
+        if (present != first) finalPath.emplace(first, present);
+    for (const fs::path& folder : framed) {
         const RenderManifest read = readRenderManifest(outputRoot / folder);
         RenderManifest rewritten = read;
         for (RenderManifest::Record& record : rewritten.frames) {
             for (std::string& source : record.sources) {
-                for (const Move& move : moves) {
-                    if (source == move.from) {
-                        source = move.to;
-                        break;
-                    }
-                }
+                if (auto found = finalPath.find(source); found != finalPath.end()) source = found->second;
             }
         }
         if (rewritten != read) writeRenderManifest(rewritten, outputRoot / folder, journal);
@@ -322,8 +483,7 @@ void renameTemplate(const std::string& oldName, const std::string& newName, cons
         std::optional<RenderManifest> manifest = renderManifestIfReadable(source);
         if (!manifest || manifest->set != set) continue;
         if (present(target) && !sameFile(source, target)) inTheWay(outputRoot, targetName);
-        journal.files().move(source, target);
-        journal.moved(source, target);
+        journal.move(source, target);
         manifest->templatePath = templateFile.string();
         for (RenderManifest::Record& record : manifest->frames) {
             replacePrefix(record.output, sourceName + "/", targetName + "/");

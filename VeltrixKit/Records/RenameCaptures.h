@@ -37,6 +37,16 @@ void renameSet(const std::string& oldName, const std::string& newName, const std
 // Also throws OutsideOutputFolder before anything moves.
 void renameFrame(const std::string& oldName, const std::string& newName, const std::string& set,
                  const std::string& displacing, const std::filesystem::path& outputRoot, RenameJournal& journal);
+struct FrameRename {
+    std::string from;
+    std::string to;
+    std::string displacing;
+};
+// The renames one after another, as renameFrame does each, over one reading
+// and one writing of the run manifest; each file moves once per step it
+// takes part in.
+void renameFrames(const std::string& set, const std::vector<FrameRename>& renames,
+                  const std::filesystem::path& outputRoot, RenameJournal& journal);
 // Rewrites only the run manifests in which a name changes; no busy test.
 void renameRecordNames(const NameMap& states, const NameMap& profiles, const NameMap& flows,
                        const std::vector<std::string>& sets, const std::filesystem::path& outputRoot,

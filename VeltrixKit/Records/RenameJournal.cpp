@@ -7,13 +7,16 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace veltrix {
 
@@ -22,7 +25,74 @@ namespace fs = std::filesystem;
 namespace {
 
 [[noreturn]] void failMove(const fs::path& from, const fs::path& to, int error) {
-    throw RecordFileError("Could not move " + from.string() + " to " + to.string() + ": " + std::strerror(error));
+    const std::string text = "Could not move " + from.string() + " to " + to.string() + ": " + std::strerror(error);
+    if (error == EEXIST || error == ENOTEMPTY) throw NameTaken(text);
+    throw RecordFileError(text);
+}
+
+bool present(const fs::path& item) {
+    struct stat status {};
+    return ::lstat(item.c_str(), &status) == 0;
+}
+
+constexpr std::string_view logHeader = "veltrix save journal";
+constexpr std::string_view asidePrefix = ".lumeno-aside-";
+constexpr std::string_view backupPrefix = ".lumeno-before-";
+
+// Log fields are separated by tabs and lines; a path may hold either.
+std::string escaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '%': out += "%25"; break;
+        case '\t': out += "%09"; break;
+        case '\n': out += "%0A"; break;
+        case '\r': out += "%0D"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> unescaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        const std::string_view code = text.substr(i + 1, 2);
+        if (code == "25") out += '%';
+        else if (code == "09") out += '\t';
+        else if (code == "0A") out += '\n';
+        else if (code == "0D") out += '\r';
+        else return std::nullopt;
+        i += 2;
+    }
+    return out;
+}
+
+// The part of `path` after `root` and a slash, when it lies there by its text.
+std::optional<std::string_view> under(const fs::path& root, const fs::path& path) {
+    const std::string_view base = root.native();
+    const std::string_view text = path.native();
+    if (base.empty() || text.size() <= base.size() + 1 || !text.starts_with(base)) return std::nullopt;
+    if (base.back() == '/') return text.substr(base.size());
+    if (text[base.size()] != '/') return std::nullopt;
+    return text.substr(base.size() + 1);
+}
+
+fs::path normal(const fs::path& path) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    return (ec ? path : absolute).lexically_normal();
+}
+
+// A hidden item the save made beside `item`, by its name.
+bool besideWithPrefix(const fs::path& hidden, const fs::path& item, std::string_view prefix) {
+    return hidden.parent_path() == item.parent_path() && hidden.filename().string().starts_with(prefix);
 }
 
 }  // namespace
@@ -103,10 +173,144 @@ void RenameFileSystem::move(const fs::path& from, const fs::path& to) {
     }
 }
 
+void RenameFileSystem::link(const fs::path& from, const fs::path& to, const QByteArray& bytes) {
+    if (::link(from.c_str(), to.c_str()) == 0) return;
+    if (errno == EEXIST) failMove(from, to, errno);
+    write(to, bytes);
+}
+
+// The journal's file: created afresh and locked for one save; every line
+// is one step, written before the step is taken.
+class RenameJournal::Log {
+public:
+    Log(const fs::path& file, const fs::path& folder, const fs::path& outputRoot)
+        : file_(file), folder_(normal(folder)), outputRoot_(normal(outputRoot)) {
+        // Made whole and locked under a name of its own, then given the log's
+        // name, which never replaces a log an earlier save left behind.
+        const fs::path making = file.parent_path() / uniqueName(".lumeno-save-journal-");
+        descriptor_ = ::open(making.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (descriptor_ < 0) fail(errno);
+        const auto done = [&] {
+            std::error_code ignored;
+            fs::remove(making, ignored);
+        };
+        try {
+            if (flockRetrying(descriptor_, LOCK_EX) != 0) fail(errno);
+            const auto inProject = under(folder_, outputRoot_);
+            append(std::string(logHeader) + "\t" + escaped(inProject ? *inProject : outputRoot_.native()) + "\n");
+            if (::link(making.c_str(), file.c_str()) != 0) {
+                if (errno != EEXIST) fail(errno);
+                throw RecordFileError("An earlier save of this project was cut short and its files aren't put back yet (" +
+                                      file.string() + "); open the project again first.");
+            }
+        } catch (...) {
+            done();
+            unlockAndClose(descriptor_);
+            descriptor_ = -1;
+            throw;
+        }
+        done();
+    }
+    ~Log() {
+        if (descriptor_ >= 0) unlockAndClose(descriptor_);
+    }
+    Log(const Log&) = delete;
+    Log& operator=(const Log&) = delete;
+
+    // "o:" under the output root, "p:" under the project folder, "a:" elsewhere.
+    std::string noted(const fs::path& path) const {
+        if (path.empty()) return "-";
+        // By the text first: the callers join their paths to the same roots.
+        if (auto text = relative(path)) return *text;
+        if (auto text = relative(normal(path))) return *text;
+        return "a:" + escaped(path.native());
+    }
+
+    // Beside the output folder's locks for its files, else the project folder.
+    fs::path backupFolder(const fs::path& file) const {
+        return under(outputRoot_, file) || under(outputRoot_, normal(file)) ? outputRoot_ / ".lumeno" : folder_;
+    }
+
+    void append(const std::string& text) {
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t wrote = ::write(descriptor_, text.data() + done, text.size() - done);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) fail(errno);
+            done += static_cast<std::size_t>(wrote);
+        }
+    }
+
+    void remove() {
+        std::error_code ignored;
+        fs::remove(file_, ignored);
+    }
+
+private:
+    std::optional<std::string> relative(const fs::path& path) const {
+        if (auto rest = under(outputRoot_, path)) return "o:" + escaped(*rest);
+        if (auto rest = under(folder_, path)) return "p:" + escaped(*rest);
+        return std::nullopt;
+    }
+
+    [[noreturn]] void fail(int error) {
+        throw RecordFileError("Could not write the save journal " + file_.string() + ": " + std::strerror(error));
+    }
+
+    fs::path file_;
+    fs::path folder_;
+    fs::path outputRoot_;
+    int descriptor_ = -1;
+};
+
 RenameJournal::RenameJournal(std::shared_ptr<RenameFileSystem> files) : files_(std::move(files)) {}
 
-void RenameJournal::moved(const fs::path& source, const fs::path& target) {
-    undo_.push_back([files = files_, source, target] { files->move(target, source); });
+// Releasing the journal leaves its log behind, as a killed save would.
+RenameJournal::~RenameJournal() = default;
+
+void RenameJournal::keepLog(const fs::path& log, const fs::path& folder, const fs::path& outputRoot) {
+    logPlace_ = LogPlace{log, folder, outputRoot};
+}
+
+RenameJournal::Log* RenameJournal::log() {
+    if (!logPlace_) return nullptr;
+    if (!log_) log_ = std::make_unique<Log>(logPlace_->file, logPlace_->folder, logPlace_->outputRoot);
+    return log_.get();
+}
+
+void RenameJournal::note(std::string_view kind, const fs::path& first, const fs::path& second) {
+    if (Log* log = this->log()) log->append(std::string(kind) + "\t" + log->noted(first) + "\t" + log->noted(second) + "\n");
+}
+
+void RenameJournal::moving(const Moves& moves) {
+    if (moves.empty()) return;
+    Log* log = this->log();
+    if (!log) return;
+    std::string lines;
+    for (const auto& [source, target] : moves) lines += "move\t" + log->noted(source) + "\t" + log->noted(target) + "\n";
+    log->append(lines);
+}
+
+void RenameJournal::move(const fs::path& source, const fs::path& target) {
+    if (source == target || !sameFile(source, target)) {
+        note("move", source, target);
+        files_->rename(source, target);
+        moved(source, target);
+        return;
+    }
+    const fs::path step = source.parent_path() / uniqueName(".lumeno-rename-");
+    note("move", source, step);
+    files_->rename(source, step);
+    moved(source, step);
+    note("move", step, target);
+    files_->rename(step, target);
+    moved(step, target);
+}
+
+void RenameJournal::moved(std::filesystem::path source, std::filesystem::path target) {
+    undo_.push_back([files = files_.get(), source = std::move(source), target = std::move(target)] {
+        files->move(target, source);
+    });
 }
 
 void RenameJournal::wrote(const QByteArray& contents, const fs::path& file) {
@@ -114,6 +318,18 @@ void RenameJournal::wrote(const QByteArray& contents, const fs::path& file) {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(file, ec))) former = readWholeFile(file);
     files_->createFolders(file.parent_path());
+    if (Log* log = this->log()) {
+        // The former bytes stay on disk under a hidden name until the save
+        // ends, in a folder no step moves.
+        const fs::path backup =
+            former ? log->backupFolder(file) / (uniqueName(backupPrefix) + "-" + file.filename().string()) : fs::path{};
+        note("write", file, backup);
+        if (former) {
+            files_->createFolders(backup.parent_path());
+            files_->link(file, backup, *former);
+            backups_.push_back(backup);
+        }
+    }
     files_->write(file, contents);
     undo_.push_back([files = files_, file, former] {
         if (former) {
@@ -125,7 +341,8 @@ void RenameJournal::wrote(const QByteArray& contents, const fs::path& file) {
 }
 
 void RenameJournal::setAside(const fs::path& item) {
-    const fs::path aside = item.parent_path() / (uniqueName(".lumeno-aside-") + "-" + item.filename().string());
+    const fs::path aside = item.parent_path() / (uniqueName(asidePrefix) + "-" + item.filename().string());
+    note("aside", item, aside);
     files_->rename(item, aside);
     asides_.push_back(aside);
     undo_.push_back([files = files_, aside, item] { files->rename(aside, item); });
@@ -141,19 +358,188 @@ void RenameJournal::rollBack() {
         } catch (...) {
         }
     }
-    undo_.clear();
-    asides_.clear();
+    finish();
 }
 
 void RenameJournal::commit() {
+    // Past this line a killed save is finished, not undone. Without it the
+    // log goes at once: a committed save is never undone later.
+    if (log_) {
+        try {
+            log_->append("commit\t-\t-\n");
+        } catch (const RecordFileError&) {
+            log_->remove();
+            log_.reset();
+        }
+    }
     for (const fs::path& aside : asides_) {
         try {
             files_->remove(aside);
         } catch (...) {
         }
     }
+    finish();
+}
+
+void RenameJournal::finish() {
+    for (const fs::path& backup : backups_) {
+        std::error_code ignored;
+        fs::remove(backup, ignored);
+    }
+    if (log_) log_->remove();
+    log_.reset();
+    logPlace_.reset();
     undo_.clear();
     asides_.clear();
+    backups_.clear();
+}
+
+namespace {
+
+struct Step {
+    std::string kind;
+    std::optional<fs::path> first;   // none: a place the recovery may not touch
+    std::optional<fs::path> second;  // empty path: "-"
+};
+
+}  // namespace
+
+std::optional<std::string> RenameJournal::recover(const fs::path& log, const fs::path& folder,
+                                                  const std::vector<fs::path>& outputRoots) {
+    const int descriptor = ::open(log.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        return "A save of this project was interrupted, and its journal " + log.string() +
+               " can't be opened: " + std::strerror(errno) + ".";
+    }
+    struct stat opened {};
+    struct stat named {};
+    // A live save holds the lock; a log removed or replaced meanwhile is not ours to judge.
+    if (flockRetrying(descriptor, LOCK_EX | LOCK_NB) != 0 || ::fstat(descriptor, &opened) != 0 ||
+        ::lstat(log.c_str(), &named) != 0 || opened.st_ino != named.st_ino || opened.st_dev != named.st_dev) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[65536];
+    for (ssize_t got; (got = ::read(descriptor, buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    const auto unusable = [&](const std::string& why) -> std::optional<std::string> {
+        unlockAndClose(descriptor);
+        return "A save of this project was interrupted, and " + why + ", so nothing was put back; the project saves "
+               "again once " + log.string() + " is moved away.";
+    };
+
+    const fs::path root = normal(folder);
+    // Only whole lines: the one being written when the save died had not begun.
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(std::string_view(text).substr(start, end - start));
+    if (lines.empty()) {
+        unlockAndClose(descriptor);
+        std::error_code ignored;
+        fs::remove(log, ignored);
+        return std::nullopt;
+    }
+    const auto fields = [](std::string_view line) {
+        std::vector<std::string_view> out;
+        for (std::size_t start = 0;;) {
+            const std::size_t tab = line.find('\t', start);
+            out.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+            if (tab == std::string_view::npos) return out;
+            start = tab + 1;
+        }
+    };
+    const auto header = fields(lines.front());
+    const auto savedOutput = header.size() == 2 ? unescaped(header[1]) : std::nullopt;
+    if (header[0] != logHeader || !savedOutput) return unusable("its journal can't be read");
+    const fs::path output =
+        (fs::path(*savedOutput).is_absolute() ? fs::path(*savedOutput) : root / *savedOutput).lexically_normal();
+    const bool known = std::any_of(outputRoots.begin(), outputRoots.end(),
+                                   [&](const fs::path& candidate) { return normal(candidate) == output; });
+    if (!known) return unusable("its output folder is no longer the project's");
+
+    const auto place = [&](std::string_view field) -> std::optional<std::optional<fs::path>> {
+        if (field == "-") return std::optional<fs::path>(fs::path{});
+        const auto rest = field.size() >= 2 && field[1] == ':' ? unescaped(field.substr(2)) : std::nullopt;
+        if (!rest) return std::nullopt;
+        if (field[0] == 'o') return std::optional<fs::path>(confinedPath(output, *rest));
+        if (field[0] == 'p') return std::optional<fs::path>(confinedPath(root, *rest));
+        if (field[0] == 'a') return std::optional<fs::path>();
+        return std::nullopt;
+    };
+    std::vector<Step> steps;
+    bool committed = false;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const auto parts = fields(lines[i]);
+        if (parts.size() != 3) return unusable("its journal can't be read");
+        if (parts[0] == "commit") {
+            committed = true;
+            continue;
+        }
+        if (parts[0] != "move" && parts[0] != "write" && parts[0] != "aside") return unusable("its journal can't be read");
+        const auto first = place(parts[1]);
+        const auto second = place(parts[2]);
+        if (!first || !second) return unusable("its journal can't be read");
+        steps.push_back({std::string(parts[0]), *first, *second});
+    }
+
+    RenameFileSystem files;
+    bool failed = false;
+    const auto attempt = [&](const auto& action) {
+        try {
+            action();
+        } catch (...) {
+            failed = true;
+        }
+    };
+    const auto hidden = [&](const Step& step, std::string_view prefix) {
+        if (!step.first || !step.second || step.second->empty()) return false;
+        if (prefix == asidePrefix) return besideWithPrefix(*step.second, *step.first, prefix);
+        const fs::path folderOf = step.second->parent_path();
+        return (folderOf == output / ".lumeno" || folderOf == root) &&
+               step.second->filename().string().starts_with(prefix);
+    };
+    if (committed) {
+        for (const Step& step : steps) {
+            if ((step.kind == "aside" && hidden(step, asidePrefix)) || (step.kind == "write" && hidden(step, backupPrefix)))
+                attempt([&] {
+                    if (present(*step.second)) files.remove(*step.second);
+                });
+        }
+    } else {
+        // Newest first; an item set aside returns once every newcomer has left its name.
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+            const Step& step = *it;
+            if (step.kind == "move" && step.first && step.second && !step.second->empty()) {
+                const fs::path& source = *step.first;
+                const fs::path& target = *step.second;
+                if (present(target) && (!present(source) || sameFile(source, target)))
+                    attempt([&] { files.move(target, source); });
+            } else if (step.kind == "write" && hidden(step, backupPrefix) && present(*step.second)) {
+                // Still the file itself when the save died before writing it.
+                const bool unwritten = sameFile(*step.second, *step.first);
+                if ((unwritten ? ::unlink(step.second->c_str()) : ::rename(step.second->c_str(), step.first->c_str())) != 0)
+                    failed = true;
+            }
+        }
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+            if (it->kind != "aside" || !hidden(*it, asidePrefix)) continue;
+            if (present(*it->second) && !present(*it->first)) attempt([&] { files.rename(*it->second, *it->first); });
+        }
+    }
+    if (failed) {
+        unlockAndClose(descriptor);
+        return "A save of this project was interrupted, and some of its files could not be put back; opening the "
+               "project again tries once more: " + log.string();
+    }
+    std::error_code ignored;
+    fs::remove(log, ignored);
+    unlockAndClose(descriptor);
+    return std::nullopt;
 }
 
 }  // namespace veltrix

@@ -3,6 +3,7 @@
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RenameCaptures.h"
 #include "VeltrixKit/Render/Poses/PoseLibrary.h"
+#include "VeltrixUI/ProjectStore/ItemNames.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 
@@ -59,7 +60,24 @@ void checkListings(const TemplatePlan& plan, const Listings& listings) {
     }
 }
 
+// Whether a move's target is another move's source (a swap or a chain,
+// letter case aside), so the moves must pass through hidden names.
+bool crosses(const std::vector<TemplatePlan::Move>& moves) {
+    std::set<std::string> sources;
+    for (const TemplatePlan::Move& move : moves) sources.insert(ItemNames::lowered(move.from.string()));
+    return std::any_of(moves.begin(), moves.end(), [&](const TemplatePlan::Move& move) {
+        const std::string target = ItemNames::lowered(move.to.string());
+        return target != ItemNames::lowered(move.from.string()) && sources.contains(target);
+    });
+}
+
 void moveListings(const TemplatePlan& plan, const Listings& listings, RenameJournal& journal) {
+    if (!crosses(plan.moved)) {
+        for (const TemplatePlan::Move& move : plan.moved)
+            CaptureRenames::renameTemplate(move.from.stem().string(), move.to.stem().string(), move.to, listings.sets,
+                                           listings.outputRoot, journal);
+        return;
+    }
     std::vector<std::string> temporary;
     for (const TemplatePlan::Move& move : plan.moved) {
         temporary.push_back(uniqueName("veltrix-rename-"));
@@ -149,13 +167,15 @@ SavedTemplates saveTemplates(const TemplatePlan& plan, const TemplateDocuments& 
     RenameFileSystem& files = journal.files();
     files.createFolders(state.folder / "templates");
 
-    // Two passes through hidden names, so swapped and case-only names never meet.
+    // Swapped names pass through hidden names, so they never meet; other
+    // moves go straight to their names once the trashed templates have left.
     IdMap<fs::path> parked;
-    for (const TemplatePlan::Move& move : plan.moved) {
-        const fs::path temporary = state.folder / "templates" / (uniqueName(".lumeno-rename-") + ".json");
-        files.rename(move.from, temporary);
-        journal.moved(move.from, temporary);
-        parked[move.id] = temporary;
+    if (crosses(plan.moved)) {
+        for (const TemplatePlan::Move& move : plan.moved) {
+            const fs::path temporary = state.folder / "templates" / (uniqueName(".lumeno-rename-") + ".json");
+            journal.move(move.from, temporary);
+            parked[move.id] = temporary;
+        }
     }
     for (const TemplatePlan::Removal& removal : plan.removed) {
         if (!present(removal.url)) continue;
@@ -171,9 +191,7 @@ SavedTemplates saveTemplates(const TemplatePlan& plan, const TemplateDocuments& 
         }
     }
     for (const TemplatePlan::Move& move : plan.moved) {
-        const fs::path& temporary = parked.at(move.id);
-        files.rename(temporary, move.to);
-        journal.moved(temporary, move.to);
+        journal.move(found(parked, move.id).value_or(move.from), move.to);
         saved.placed[move.id] = move.to;
     }
     for (const TemplatePlan::Addition& addition : plan.added) {

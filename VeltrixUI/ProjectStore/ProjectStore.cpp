@@ -1,6 +1,7 @@
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixKit/Records/InterruptedSave.h"
 #include "VeltrixPlatform/UsageReporter.h"
 #include "VeltrixUI/ProjectStore/ItemEditing.h"
 #include "VeltrixUI/RunControl/ManifestWatcher.h"
@@ -51,6 +52,9 @@ ProjectStore::~ProjectStore() {
 
 void ProjectStore::reload() {
     templateSeeds_.clear();
+    // A save killed part-way is put right before anything is read.
+    if (const std::optional<std::string> problem = InterruptedSave::putRight(folder_))
+        qWarning("%s", problem->c_str());
     try {
         ProjectBundle loaded = ProjectBundle::load(folder_.string());
         setSaved(loaded);

@@ -6,6 +6,7 @@
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Records/InterruptedSave.h"
 #include "VeltrixKit/Records/RenameJournal.h"
 #include "VeltrixUI/RunControl/LastRun.h"
 #include "VeltrixUI/RunControl/ManifestWatcher.h"
@@ -72,18 +73,23 @@ ProjectStore::SavedTemplates ProjectStore::save(const Documents& documents) {
     if (!working_.project || !saved_) return {};
     if (std::vector<std::string> messages = working_.project->validate(); !messages.empty())
         throw VeltrixError::invalidProject(std::move(messages));
+    // Another process's save, killed part-way, is put right first; one that
+    // cannot be is never written over.
+    if (const std::optional<std::string> problem = InterruptedSave::putRight(folder_)) throw RecordFileError(*problem);
     const TemplatePlan plan = templatePlan();
     const PendingRenames pending = disk_.pending(working_);
     const bool writesProject =
         *working_.project != saved_->project || !pending.isEmpty() || !working_.identity.stateCopies.empty();
 
     RenameJournal journal(saveFiles);
+    const std::optional<ProjectBundle> current = bundle();
+    journal.keepLog(InterruptedSave::logFile(folder_), saved_->root, current ? current->outputRoot() : saved_->root);
     PendingRenames::FrameNames renamed;
     SavedTemplates result;
     std::vector<std::string> copiedPoses;
     try {
         if (writesProject) {
-            if (const std::optional<ProjectBundle> current = bundle(); current && !pending.isEmpty()) {
+            if (current && !pending.isEmpty()) {
                 std::vector<std::string> sets;
                 for (const auto& [set, content] : working_.project->sets) sets.push_back(set);
                 renamed = pending.apply(current->outputRoot(), sets, journal);

@@ -196,3 +196,83 @@ TEST(ManifestWrite, AFailedWriteKeepsThePreviousFile) {
     for (const auto& entry : fs::directory_iterator(file.parent_path())) left.push_back(entry.path().filename());
     EXPECT_EQ(left, std::vector<std::string>{"manifest.json"});
 }
+
+TEST(ManifestWrite, BytesStayAsTheyWere) {
+    CellRecord full = record("store/de-DE/iphone/dark/home");
+    full.appearance = Appearance::dark;
+    full.locale = "de-DE";
+    full.profile = "Grüße \"quoted\"\ttab";
+    full.simulator = CellRecord::Simulator{"iPhone 16", "UDID-1", "iOS 18.2"};
+    full.app.version = "1.2";
+    full.outputs = {{"screenshot", "store/de-DE/iphone/dark/01-home.png", 1320, 2868, std::string("ab12")}};
+    full.accessibilityTree = "_trees/store/de-DE/iphone/dark/01-home.accessibility.json";
+    full.settle = SettleResult{true, 0.25, 3, std::nullopt};
+    full.statusBar = StatusBar{};
+    full.statusBar->time = "9:41";
+    full.statusBar->wifiBars = 3;
+    CellRecord failed = record("store/en-US/iphone/light/feed", CellRecord::Status::failed);
+    failed.error = "line\nbreak \\ slash / control \x01";
+    const RunManifest manifest =
+        RunManifest::make("store", *ManifestDates::parse("2026-01-13T09:41:00.500Z"), {full, failed});
+    EXPECT_EQ(RunManifest::encoded(manifest).toStdString(), R"({
+  "cells": [
+    {
+      "accessibilityTree": "_trees/store/de-DE/iphone/dark/01-home.accessibility.json",
+      "app": {
+        "bundleId": "com.example.app",
+        "version": "1.2"
+      },
+      "appearance": "dark",
+      "capturedAt": "2026-01-13T09:41:00.123Z",
+      "device": "iphone",
+      "frame": "home",
+      "id": "store/de-DE/iphone/dark/home",
+      "locale": "de-DE",
+      "outputs": [
+        {
+          "height": 2868,
+          "kind": "screenshot",
+          "path": "store/de-DE/iphone/dark/01-home.png",
+          "sha256": "ab12",
+          "width": 1320
+        }
+      ],
+      "position": 1,
+      "profile": "Grüße \"quoted\"\ttab",
+      "settle": {
+        "screenshots": 3,
+        "seconds": 0.25,
+        "settled": true
+      },
+      "simulator": {
+        "name": "iPhone 16",
+        "runtime": "iOS 18.2",
+        "udid": "UDID-1"
+      },
+      "status": "captured",
+      "statusBar": {
+        "time": "9:41",
+        "wifiBars": 3
+      }
+    },
+    {
+      "app": {
+        "bundleId": "com.example.app"
+      },
+      "appearance": "light",
+      "capturedAt": "2026-01-13T09:41:00.123Z",
+      "device": "iphone",
+      "error": "line\nbreak \\ slash / control \u0001",
+      "frame": "home",
+      "id": "store/en-US/iphone/light/feed",
+      "locale": "en-US",
+      "outputs": [],
+      "position": 1,
+      "status": "failed"
+    }
+  ],
+  "schemaVersion": 1,
+  "set": "store",
+  "updatedAt": "2026-01-13T09:41:00.500Z"
+})");
+}

@@ -228,8 +228,10 @@ TEST(RenameCaptures, ManifestPathsOutsideTheOutputFolderAreRefused) {
     put(outside / "01-home.png", "not ours");
     fs::create_directories(out.root / "s");
     fs::create_directory_symlink(outside, out.root / "s" / "linked");
+    fs::create_symlink(outside / "01-home.png", out.root / "s" / "01-home.png");
     for (const std::string& stored : {std::string("../elsewhere/01-home.png"), outside.string() + "/01-home.png",
-                                      std::string("s/linked/01-home.png")}) {
+                                      std::string("s/linked/01-home.png"), std::string("s/01-home.png"),
+                                      std::string("s/./linked/01-home.png")}) {
         CellRecord r = cell(out.root, "s", "home", 1, Appearance::light);
         r.outputs[0].path = stored;
         writeRun(out.root, "s", {r});

@@ -49,14 +49,15 @@ inline std::map<std::string, QByteArray> files(const fs::path& root) {
     return out;
 }
 
-// Names of hidden rename leftovers anywhere under the root (lock files aside).
+// Names of hidden rename and save leftovers anywhere under the root (lock files aside).
 inline std::vector<std::string> leftovers(const fs::path& root) {
     std::vector<std::string> out;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
         const std::string name = it->path().filename().string();
         if (name.ends_with(".lock")) continue;
         if (name.find(".lumeno-rename-") != std::string::npos || name.find(".lumeno-aside-") != std::string::npos ||
-            name.find("veltrix-rename-") != std::string::npos) {
+            name.find("veltrix-rename-") != std::string::npos || name.find(".lumeno-before-") != std::string::npos ||
+            name.find(".lumeno-save-journal") != std::string::npos) {
             out.push_back(fs::relative(it->path(), root).generic_string());
         }
     }

@@ -1,5 +1,6 @@
 #include "RenameFixtures.h"
 
+#include "VeltrixKit/Records/InterruptedSave.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RenameJournal.h"
 
@@ -134,4 +135,132 @@ TEST(RenameJournal, FailedSecondStepOfACaseOnlyMovePutsTheItemBack) {
     EXPECT_THROW(files.move(out.root / "Home.png", out.root / "home.png"), RecordFileError);
     EXPECT_EQ(contents(out.root / "Home.png"), "one file");
     EXPECT_TRUE(leftovers(out.root).empty());
+}
+
+namespace {
+
+// A project folder with its output folder inside, and the save's log.
+struct SaveFolder {
+    QTemporaryDir dir;
+    fs::path folder = fs::path(dir.path().toStdString());
+    fs::path out = folder / "captures";
+    fs::path log = folder / ".lumeno-save-journal";
+};
+
+void append(const fs::path& file, const QByteArray& bytes) {
+    QFile f(QString::fromStdString(file.string()));
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write(bytes);
+}
+
+}  // namespace
+
+// A save dies after setting a file aside, moving a capture into its name and
+// rewriting the manifest, before or after its commit: the next recovery
+// undoes it, or finishes it, and leaves no hidden item and no log.
+TEST(RenameJournal, RecoverUndoesOrFinishesASaveThatDied) {
+    for (const bool committed : {false, true}) {
+        SaveFolder at;
+        put(at.out / "s/01-home.png", "capture");
+        put(at.out / "s/01-start.png", "no record owns this");
+        put(at.out / "s/manifest.json", "old records");
+        put(at.folder / "project.json", "old project");
+        {
+            auto journal = std::make_unique<RenameJournal>();
+            journal->keepLog(at.log, at.folder, at.out);
+            journal->setAside(at.out / "s/01-start.png");
+            journal->moving({{at.out / "s/01-home.png", at.out / "s/01-start.png"}});
+            journal->files().rename(at.out / "s/01-home.png", at.out / "s/01-start.png");
+            journal->moved(at.out / "s/01-home.png", at.out / "s/01-start.png");
+            journal->wrote("new records", at.out / "s/manifest.json");
+            journal->wrote("new project", at.folder / "project.json");
+            if (committed) append(at.log, "commit\t-\t-\n");
+            append(at.log, "move\to:s/01-ho");  // the line being written when it died
+        }  // dropped as by a killed process: the log stays
+        ASSERT_TRUE(fs::exists(at.log));
+
+        EXPECT_EQ(RenameJournal::recover(at.log, at.folder, {at.out}), std::nullopt) << committed;
+        const std::map<std::string, QByteArray> undone{{"captures/s/01-home.png", "capture"},
+                                                       {"captures/s/01-start.png", "no record owns this"},
+                                                       {"captures/s/manifest.json", "old records"},
+                                                       {"project.json", "old project"}};
+        const std::map<std::string, QByteArray> finished{{"captures/s/01-start.png", "capture"},
+                                                         {"captures/s/manifest.json", "new records"},
+                                                         {"project.json", "new project"}};
+        EXPECT_EQ(files(at.folder), committed ? finished : undone) << committed;
+        EXPECT_TRUE(leftovers(at.folder).empty()) << committed;
+        EXPECT_FALSE(fs::exists(at.log));
+    }
+}
+
+// A live save's log is left alone; a log that names places outside the
+// project moves nothing there; an unreadable one is kept and said so.
+TEST(RenameJournal, RecoverTouchesOnlyWhatADeadSaveOfThisProjectLeft) {
+    SaveFolder at;
+    put(at.out / "s/01-home.png", "capture");
+    {
+        RenameJournal live;
+        live.keepLog(at.log, at.folder, at.out);
+        live.move(at.out / "s/01-home.png", at.out / "s/01-start.png");
+        EXPECT_EQ(RenameJournal::recover(at.log, at.folder, {at.out}), std::nullopt);
+        EXPECT_TRUE(fs::exists(at.out / "s/01-start.png"));
+        EXPECT_TRUE(fs::exists(at.log));
+        live.commit();
+    }
+
+    QTemporaryDir elsewhere;
+    const fs::path outside = fs::path(elsewhere.path().toStdString());
+    put(outside / "keep.txt", "someone's");
+    put(outside / ".lumeno-before-1", "a planted file");
+    const std::string up = fs::relative(outside, at.folder).string();
+    put(at.log, QByteArray::fromStdString("veltrix save journal\tcaptures\n"
+                                          "move\tp:x.txt\tp:" + up + "/keep.txt\n"
+                                          "write\ta:" + (outside / "keep.txt").string() + "\ta:" +
+                                          (outside / ".lumeno-before-1").string() + "\n"));
+    EXPECT_EQ(RenameJournal::recover(at.log, at.folder, {at.out}), std::nullopt);
+    EXPECT_EQ(contents(outside / "keep.txt"), "someone's");
+    EXPECT_FALSE(fs::exists(at.folder / "x.txt"));
+    EXPECT_FALSE(fs::exists(at.log));
+
+    put(at.log, "not a journal\n");
+    const auto said = RenameJournal::recover(at.log, at.folder, {at.out});
+    ASSERT_TRUE(said.has_value());
+    EXPECT_NE(said->find("can't be read"), std::string::npos) << *said;
+    EXPECT_TRUE(fs::exists(at.log));
+    // Another output folder than the one the save worked in: nothing is put back.
+    put(at.log, "veltrix save journal\tcaptures\nmove\to:s/a\to:s/b\n");
+    put(at.folder / "other/s/b", "b");
+    ASSERT_TRUE(RenameJournal::recover(at.log, at.folder, {at.folder / "other"}).has_value());
+    EXPECT_TRUE(fs::exists(at.folder / "other/s/b"));
+}
+
+namespace {
+
+QByteArray projectWithOutput(const std::string& output) {
+    return QByteArray::fromStdString(
+        R"({"app": {"bundleId": "org.example.garden"}, "devices": {"phone": {"simulator": "iPhone 16 Pro Max"}},
+            "flows": {"home": [{"launch": {}}]}, "output": ")" + output + R"(", "schemaVersion": 1,
+            "sets": {"store": {"appearances": ["light"], "devices": ["phone"],
+                               "frames": [{"flow": "home", "name": "home"}], "locales": ["en-US"]}}})");
+}
+
+}  // namespace
+
+// A save that also moved the output folder died after writing project.json:
+// the next open undoes it in the folder the former project.json names, and
+// project.json names that folder again.
+TEST(InterruptedSave, ASaveThatChangedTheOutputFolderIsUndoneWhereItWorked) {
+    SaveFolder at;
+    put(at.folder / "project.json", projectWithOutput("captures"));
+    put(at.out / "s/01-home.png", "capture");
+    {
+        RenameJournal journal;
+        journal.keepLog(InterruptedSave::logFile(at.folder), at.folder, at.out);
+        journal.move(at.out / "s/01-home.png", at.out / "s/01-start.png");
+        journal.wrote(projectWithOutput("elsewhere"), at.folder / "project.json");
+    }
+    EXPECT_EQ(InterruptedSave::putRight(at.folder), std::nullopt);
+    EXPECT_EQ(contents(at.out / "s/01-home.png"), "capture");
+    EXPECT_EQ(contents(at.folder / "project.json"), projectWithOutput("captures"));
+    EXPECT_TRUE(leftovers(at.folder).empty());
 }

@@ -30,6 +30,9 @@ public:
     void remove(const fs::path& item) override { step(), RenameFileSystem::remove(item); }
     void copy(const fs::path& from, const fs::path& to) override { step(), RenameFileSystem::copy(from, to); }
     std::optional<fs::path> trash(const fs::path& item) override { return step(), RenameFileSystem::trash(item); }
+    void link(const fs::path& from, const fs::path& to, const QByteArray& bytes) override {
+        step(), RenameFileSystem::link(from, to, bytes);
+    }
 
 private:
     void step() {

@@ -214,7 +214,7 @@ TEST_F(SavedSample, AFailureAtEveryFileStepLeavesDiskAndStoreAsBefore) {
 // Run by the test below in a process of its own, which dies at one file step.
 TEST(ProjectSaveChild, KilledAtAFileStep) {
     const QByteArray folder = qgetenv("VELTRIX_SAVE_CHILD_FOLDER");
-    if (folder.isEmpty()) GTEST_SKIP() << "run by ASaveKilledAtEveryFileStepLosesNoFile";
+    if (folder.isEmpty()) GTEST_SKIP() << "run by ASaveKilledAtEveryFileStepIsUndoneOrFinishedAtTheNextOpen";
     OpenStore s(folder.toStdString());
     makeEdits(*s.store);
     s.files->killAt = qgetenv("VELTRIX_SAVE_CHILD_STEP").toInt();
@@ -223,44 +223,21 @@ TEST(ProjectSaveChild, KilledAtAFileStep) {
 
 namespace {
 
-// The pictures, state files and templates of a project, and the Trash, by content.
-std::multiset<QByteArray> kept(const fs::path& folder, const fs::path& trash) {
-    std::multiset<QByteArray> out;
-    for (const auto& [path, bytes] : files(folder))
-        if (path.ends_with(".png") || path.starts_with("states/") || path.starts_with("templates/")) out.insert(bytes);
-    if (fs::exists(trash))
-        for (const auto& [path, bytes] : files(trash)) out.insert(bytes);
-    return out;
-}
-
-bool hiddenStep(const std::string& path) {
-    return path.find(".lumeno-rename-") != std::string::npos || path.find("veltrix-rename-") != std::string::npos;
-}
-
-// The path with every name that makeEdits changes back at its saved name: the
-// set, its frame and its template (and their listing) move in separate
-// steps, so a killed save may have done some.
-std::string asSaved(std::string path) {
-    const auto replace = [&](const std::string& from, const std::string& to) {
-        if (auto at = path.find(from); at != std::string::npos) path.replace(at, from.size(), to);
-    };
-    replace("captures/store/", "captures/app-store/");
-    replace("captures/store.", "captures/app-store.");
-    replace(".Listing/", ".listing/");
-    replace("-home.", "-today.");
-    replace("templates/Listing.json", "templates/listing.json");
-    return path;
+// The listing's manifest names its template by the folder's own path.
+bool sameBytes(const std::string& path, const QByteArray& a, const QByteArray& b) {
+    return a == b || path.ends_with(".Listing/manifest.json");
 }
 
 }  // namespace
 
-// A save dies at each of its file steps: no capture, state or template file
-// is lost, each lies under its old or its new name (or a rename's hidden
-// step), and project.json is whole, old or new.
-TEST_F(SavedSample, ASaveKilledAtEveryFileStepLosesNoFile) {
+// A save dies at each of its file steps, and the project is opened again:
+// the save is undone, with project.json, every capture, state and template
+// back under its old name and bytes (a trashed template stays in the Trash,
+// files the save created stay), or, once committed, finished; no file is
+// left under a hidden name.
+TEST_F(SavedSample, ASaveKilledAtEveryFileStepIsUndoneOrFinishedAtTheNextOpen) {
     const fs::path original = copy();
     const auto oldFiles = files(original);
-    const auto oldKept = kept(original, {});
     const fs::path saved = copy();
     int steps = 0;
     {
@@ -273,6 +250,12 @@ TEST_F(SavedSample, ASaveKilledAtEveryFileStepLosesNoFile) {
     fs::remove_all(trashFiles());
     ASSERT_GT(steps, 10);
 
+    const auto inTrash = [&](const QByteArray& bytes) {
+        if (!fs::exists(trashFiles())) return false;
+        for (const auto& [name, held] : files(trashFiles()))
+            if (held == bytes) return true;
+        return false;
+    };
     for (int at = 1; at <= steps; ++at) {
         const fs::path folder = copy();
         QProcess child;
@@ -285,19 +268,19 @@ TEST_F(SavedSample, ASaveKilledAtEveryFileStepLosesNoFile) {
         ASSERT_TRUE(child.waitForFinished(60000));
         ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "step " << at;
 
-        const QByteArray project = contents(folder / "project.json");
-        EXPECT_TRUE(project == oldFiles.at("project.json") || project == newFiles.at("project.json")) << at;
-        std::multiset<QByteArray> now = kept(folder, trashFiles());
-        for (const QByteArray& bytes : oldKept) {
-            auto found = now.find(bytes);
-            EXPECT_NE(found, now.end()) << "step " << at << ": a file is gone";
-            if (found != now.end()) now.erase(found);
+        OpenStore reopened(folder);
+        EXPECT_FALSE(reopened->loadError()) << at;
+        const auto now = files(folder);
+        EXPECT_TRUE(renamefixtures::leftovers(folder).empty()) << "step " << at;
+        const bool isNew = now.at("project.json") == newFiles.at("project.json");
+        const auto& expected = isNew ? newFiles : oldFiles;
+        for (const auto& [path, bytes] : expected) {
+            if (!isNew && path == "templates/alt.json" && inTrash(bytes)) continue;
+            const auto found = now.find(path);
+            EXPECT_TRUE(found != now.end() && sameBytes(path, found->second, bytes)) << "step " << at << ": " << path;
         }
-        for (const auto& [path, bytes] : files(folder)) {
-            if (!(path.ends_with(".png") || path.starts_with("states/") || path.starts_with("templates/"))) continue;
-            EXPECT_TRUE(oldFiles.contains(asSaved(path)) || newFiles.contains(path) || hiddenStep(path))
-                << "step " << at << ": " << path;
-        }
+        for (const auto& [path, bytes] : now)
+            EXPECT_TRUE(expected.contains(path) || (!isNew && newFiles.contains(path))) << "step " << at << ": " << path;
         fs::remove_all(trashFiles());
     }
 }

@@ -10,11 +10,6 @@
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 
 namespace veltrix::ui {
-namespace {
-
-bool isKind(const std::optional<ContentRoute>& route, ContentRoute::Kind kind) { return route && route->kind == kind; }
-
-}  // namespace
 
 WindowFacts ProjectWindowModel::facts() const {
     // Reading makes run controllers and editors on first use, as every view's

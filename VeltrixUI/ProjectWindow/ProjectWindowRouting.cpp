@@ -18,8 +18,6 @@ namespace {
 
 constexpr double standardTileHeight = 260;
 
-bool isKind(const std::optional<ContentRoute>& route, ContentRoute::Kind kind) { return route && route->kind == kind; }
-
 }  // namespace
 
 std::optional<std::string> ProjectWindowModel::setName() const {

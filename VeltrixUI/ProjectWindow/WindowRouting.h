@@ -47,6 +47,10 @@ struct ContentRoute {
     auto operator<=>(const ContentRoute&) const = default;
 };
 
+inline bool isKind(const std::optional<ContentRoute>& route, ContentRoute::Kind kind) {
+    return route && route->kind == kind;
+}
+
 enum class SidebarSection { sets, templates, exports, devices, profiles, states, flows };
 
 namespace SidebarSections {

@@ -14,7 +14,6 @@ MenuItem item(MenuCommand command, std::string title, std::string shortcut, bool
 
 MenuItem divider() { return {}; }
 
-bool isKind(const std::optional<ContentRoute>& route, ContentRoute::Kind kind) { return route && route->kind == kind; }
 
 Menu application(const MenuState& state) {
     return {"Veltrix",

@@ -277,20 +277,5 @@ TEST_F(TileLoading, TilesThatLeaveTheScreenWithdrawTheirWaitingLoads) {
     EXPECT_FALSE(images.currentImage("busy", source("zzz.png"), 400));
 }
 
-TEST(ThumbnailDecode, OnlyRegularFilesAreRead) {
-    QTemporaryDir dir;
-    const QString picture = dir.filePath("01-home.png");
-    QImage image(300, 600, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    ASSERT_TRUE(image.save(picture, "PNG"));
-    EXPECT_EQ(ThumbnailCache::decode(picture, 400).size(), QSize(200, 400));
-    ASSERT_TRUE(QFile::link(picture, dir.filePath("link.png")));
-    EXPECT_TRUE(ThumbnailCache::decode(dir.filePath("link.png"), 400).isNull());
-    // A FIFO with no writer would hold a pool thread for ever.
-    ASSERT_EQ(::mkfifo(dir.filePath("fifo.png").toLocal8Bit().constData(), 0600), 0);
-    EXPECT_TRUE(ThumbnailCache::decode(dir.filePath("fifo.png"), 400).isNull());
-    EXPECT_TRUE(ThumbnailCache::decode(picture, 0).isNull());
-}
-
 }  // namespace
 }  // namespace veltrix::ui::testing

@@ -11,7 +11,7 @@ using veltrix::ui::Variant;
 
 namespace {
 
-GridMetrics workedExample() {
+GridMetrics workedExampleMetrics() {
     GridMetrics metrics;
     metrics.tileHeight = 260;
     metrics.aspects = {0.46, 0.46, 0.5};
@@ -48,7 +48,7 @@ TEST(Variant, OrdersColumnsByDeviceInFirstSeenOrderWithoutSorting) {
 }
 
 TEST(GridMetrics, PlacesTheWorkedExample) {
-    const GridMetrics metrics = workedExample();
+    const GridMetrics metrics = workedExampleMetrics();
     EXPECT_NEAR(metrics.columnsWidth(), 405.2, 1e-9);
     const std::pair<double, double> expected[] = {{358.4, 119.6}, {490, 119.6}, {633.6, 130}};
     for (int i = 0; i < 3; ++i) {
@@ -58,7 +58,7 @@ TEST(GridMetrics, PlacesTheWorkedExample) {
 }
 
 TEST(GridMetrics, StartsAtTheRowHeadersWhenTooWideToCentre) {
-    GridMetrics metrics = workedExample();
+    GridMetrics metrics = workedExampleMetrics();
     metrics.available = metrics.columnsWidth() + 153;
     EXPECT_DOUBLE_EQ(metrics.columnFrame(0).first, 138);
     metrics.available = 0;
@@ -66,7 +66,7 @@ TEST(GridMetrics, StartsAtTheRowHeadersWhenTooWideToCentre) {
 }
 
 TEST(GridMetrics, WrapsADeviceNameOnlyWhenItsGroupIsNarrowerThanTheNameAndRoom) {
-    GridMetrics metrics = workedExample();
+    GridMetrics metrics = workedExampleMetrics();
     // The second group is one column of 130 points.
     metrics.deviceNameWidths = {10, 130 - 26};
     EXPECT_FALSE(metrics.deviceNameWraps());
@@ -77,7 +77,7 @@ TEST(GridMetrics, WrapsADeviceNameOnlyWhenItsGroupIsNarrowerThanTheNameAndRoom) 
 }
 
 TEST(GridMetrics, FindsTheRowsAndColumnsARectangleMeets) {
-    const GridMetrics metrics = workedExample();  // pitch 272, four rows
+    const GridMetrics metrics = workedExampleMetrics();  // pitch 272, four rows
     using Rows = GridMetrics::RowRange;
     EXPECT_EQ(metrics.rowsIn(QRectF(0, 0, 100, 64)), (Rows{0, 0}));
     EXPECT_TRUE(metrics.rowsIn(QRectF(0, 0, 100, 64)).empty());
@@ -94,8 +94,8 @@ TEST(GridMetrics, FindsTheRowsAndColumnsARectangleMeets) {
 }
 
 TEST(GridMetrics, ComparesEveryInput) {
-    GridMetrics changed = workedExample();
-    EXPECT_EQ(changed, workedExample());
+    GridMetrics changed = workedExampleMetrics();
+    EXPECT_EQ(changed, workedExampleMetrics());
     changed.available = 999;
-    EXPECT_NE(changed, workedExample());
+    EXPECT_NE(changed, workedExampleMetrics());
 }

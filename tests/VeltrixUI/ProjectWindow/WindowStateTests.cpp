@@ -7,8 +7,6 @@
 namespace veltrix::ui {
 namespace {
 
-using Kind = ContentRoute::Kind;
-
 TEST(SceneStorageTest, AMissingOrUnreadableRecordGivesTheInitialValues) {
     const SceneStorage initial;
     EXPECT_TRUE(initial.inspector);

@@ -123,12 +123,11 @@ inline void decode(const Value& v, double& out) { out = v.number(); }
 // `void decode(const json::Value&, T&)` in its own file.
 template <class T>
 std::vector<T> decodeArray(const Value& v) {
+    const std::vector<Value> items = v.array();
     std::vector<T> out;
-    for (const Value& item : v.array()) {
-        T t{};
-        decode(item, t);
-        out.push_back(std::move(t));
-    }
+    out.reserve(items.size());
+    // Decoded in place: a record moved into the list afterwards costs as much as its reading.
+    for (const Value& item : items) decode(item, out.emplace_back());
     return out;
 }
 

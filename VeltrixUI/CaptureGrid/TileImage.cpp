@@ -3,6 +3,7 @@
 #include "VeltrixUI/RunControl/CellBox.h"
 #include "VeltrixUI/Support/ThumbnailCache.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace veltrix::ui {
@@ -70,6 +71,11 @@ void TileImages::land(const std::string& cellID, const TileImage::Source& source
     if (tile.box && tile.box->state().landingFrame)
         tile.box->modify([](CellState& state) { state.landingFrame.reset(); });
     emit loaded(QString::fromStdString(cellID));
+}
+
+bool TileImages::settled() const {
+    return !tiles_.empty() &&
+           std::all_of(tiles_.begin(), tiles_.end(), [](const auto& tile) { return tile.second.loads.empty(); });
 }
 
 void TileImages::keepOnly(const std::set<std::string>& onScreen) {

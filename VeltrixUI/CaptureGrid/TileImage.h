@@ -73,6 +73,8 @@ public:
     void show(const std::string& cellID, CellBox& box, const std::optional<TileImage::Source>& source, int pixels);
     // Every tile not named has left the screen.
     void keepOnly(const std::set<std::string>& onScreen);
+    // Some tile is shown and no load is in flight.
+    bool settled() const;
 
 signals:
     // A thumbnail landed for the tile: repaint it.

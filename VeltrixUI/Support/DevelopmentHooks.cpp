@@ -58,6 +58,8 @@ bool restoresWindows() { return !placeOnBuiltInDisplay() || is("LUMENO_RESTORE",
 
 bool reducesMotion() { return is("LUMENO_REDUCE_MOTION", "1"); }
 
+bool quitsOncePainted() { return is("LUMENO_QUIT_PAINTED", "1"); }
+
 std::optional<ContentRoute> parseSelection(std::string_view value) {
     std::string_view first = value;
     std::string_view second;

@@ -47,6 +47,8 @@ std::optional<ContentRoute> initialSelection();        // LUMENO_SELECT
 std::optional<std::string> initialCell();              // LUMENO_CELL
 std::optional<std::string> initialFrame();             // LUMENO_FRAME
 PretendNotifications* pretendNotifications();          // LUMENO_NOTIFICATIONS
+// The application quits once a capture grid has painted with its pictures loaded.
+bool quitsOncePainted();                               // LUMENO_QUIT_PAINTED=1
 
 // A pretended permission's `denied`: "not-asked" false, "denied" true; else none.
 std::optional<bool> pretendsDenied(std::string_view value);

@@ -293,6 +293,16 @@ int main(int argc, char** argv) {
     // The view paints into an offscreen window unless a display is asked for.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // `grid_bench --write <folder>`: the same set as a captured project, and
+    // nothing timed (scripts/ui-shots' large grid).
+    if (argc == 3 && std::string(argv[1]) == "--write") {
+        const std::filesystem::path target = argv[2];
+        std::filesystem::create_directories(target);
+        const Project written = generate();
+        std::ofstream(target / "project.json", std::ios::binary) << written.encoded().toStdString();
+        std::printf("%zu cells captured in %s\n", placePictures(target, written).size(), target.c_str());
+        return 0;
+    }
     QTemporaryDir folder;
     const std::filesystem::path root = folder.path().toStdString();
     const Project project = generate();

@@ -445,6 +445,8 @@ void CaptureGridView::paintEvent(QPaintEvent* event) {
         painter.drawRect(band_.translated(-shift));
     }
     if (!animating_.empty() && !reduceMotion_ && !ticker_.isActive()) ticker_.start();
+    if (!tilePaints_.empty() && images_->settled() && DevelopmentHooks::quitsOncePainted())
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
 // ---- Selection

@@ -86,8 +86,10 @@ void column(QPainter& painter, const QRectF& rect, const VariantHeader& header, 
     if (const auto name = header.symbol(); name && x + 4 + 11 < rect.right()) {
         symbol(painter, QRectF(x + 4, rect.center().y() - 5.5, 11, 11), *name, ink);
         x += 4 + 11;
-        text(painter, x + 4, rect, QString::fromStdString(*header.appearanceText()), caption(), ink,
-             rect.right() - x - 4);
+        // The word whole or not at all: a cut "li…" reads as neither appearance.
+        const QString word = QString::fromStdString(*header.appearanceText());
+        if (QFontMetricsF(caption()).horizontalAdvance(word) <= rect.right() - x - 4)
+            text(painter, x + 4, rect, word, caption(), ink, rect.right() - x - 4);
     }
 }
 

@@ -22,7 +22,7 @@ bool inkFrom(const QImage& image, int from) {
 }
 
 TEST(GridHeaderPainterTest, TheAppearanceWordShowsOnlyWhereItFitsWhole) {
-    const VariantHeader header{{"zh-Hans", "phone", Appearance::light}, true};
+    const VariantHeader header{{"zh-Hans", "phone", veltrix::Appearance::light}, true};
     const QFontMetricsF metrics(GridHeaderPainter::caption());
     // Where the symbol ends and its word would begin.
     const double symbolEnd = metrics.horizontalAdvance("zh-Hans") + 4 + 11;

@@ -209,12 +209,12 @@ TEST_F(WindowNavigation, EditorsAreKeptPerTemplateAndFollowTheirFile) {
     reopen();
     WindowMemory::TemplateView remembered;
     remembered.set = "a";
-    remembered.appearance = Appearance::dark;
+    remembered.appearance = veltrix::Appearance::dark;
     model->setRestoredTemplates({{"listing", remembered}});
     const auto file = *store->templateNamed("listing");
     TemplateEditorModel& editor = model->templateModel(file);
     ASSERT_TRUE(editor.restoring);
-    EXPECT_EQ(editor.restoring->appearance, Appearance::dark);
+    EXPECT_EQ(editor.restoring->appearance, veltrix::Appearance::dark);
 
     auto renamed = file;
     renamed.name = "shelf";

@@ -43,8 +43,18 @@ ThumbnailCache::~ThumbnailCache() {
 }
 
 ThumbnailCache& ThumbnailCache::shared() {
-    static ThumbnailCache* cache = new ThumbnailCache;
+    static ThumbnailCache* cache = [] {
+        // A decode still running when the application goes would use what
+        // the exit has already torn down.
+        qAddPostRoutine([] { shared().stopDecoding(); });
+        return new ThumbnailCache;
+    }();
     return *cache;
+}
+
+void ThumbnailCache::stopDecoding() {
+    pool_->clear();
+    pool_->waitForDone();
 }
 
 QString ThumbnailCache::key(const QString& path, int maxPixels) {

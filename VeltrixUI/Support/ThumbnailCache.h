@@ -43,6 +43,8 @@ public:
     ThumbnailCache(Decoder decoder, QThreadPool* pool, QObject* parent = nullptr);
     ~ThumbnailCache() override;
     static ThumbnailCache& shared();
+    // Drops decodes not yet started and waits for the running ones.
+    void stopDecoding();
 
     // "<path>#<modification seconds, with a fraction>#<max pixels>".
     static QString key(const QString& path, int maxPixels);

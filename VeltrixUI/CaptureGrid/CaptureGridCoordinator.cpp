@@ -1,4 +1,5 @@
 #include "VeltrixUI/CaptureGrid/CaptureGridCoordinator.h"
+#include "VeltrixUI/CaptureGrid/GridMenus.h"
 
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
@@ -352,11 +353,7 @@ void CaptureGridCoordinator::openSelection() {
 }
 
 void CaptureGridCoordinator::captureAgain(const Cell& cell) {
-    if (!grid_ || !grid_->model) return;
-    ProjectWindowModel& model = *grid_->model;
-    if (!model.canRun()) return;
-    const auto& route = model.route();
-    if (route && route->kind == ContentRoute::Kind::set) model.store().beginRun(route->name, {cell});
+    if (grid_) GridMenus::captureAgain(grid_->model, {cell});
 }
 
 // ---- Headers

@@ -3,6 +3,7 @@
 // and the pictures and zoom of the capture viewer.
 
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/ProjectWindow/WindowRules.h"
 
 #include "VeltrixPlatform/SampleProject.h"
 #include "VeltrixUI/Editors/FlowEditorModel.h"
@@ -170,11 +171,10 @@ std::optional<ProjectWindowModel::ExportContext> ProjectWindowModel::exportConte
 
 bool ProjectWindowModel::hasColumns() const { return store_.project() && !store_.loadError(); }
 
-bool ProjectWindowModel::hasInspector() const { return !isKind(route_, ContentRoute::Kind::profile); }
+bool ProjectWindowModel::hasInspector() const { return WindowRules::inspectorWritable(route_); }
 
 bool ProjectWindowModel::canToggleRunLog() const {
-    return hasColumns() && (isKind(route_, ContentRoute::Kind::set) || isKind(route_, ContentRoute::Kind::flow)) &&
-           path_.empty();
+    return hasColumns() && WindowRules::runLogWritable(route_) && path_.empty();
 }
 
 RunController* ProjectWindowModel::run() {

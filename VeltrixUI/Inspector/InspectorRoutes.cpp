@@ -30,6 +30,12 @@ SetInspectorRoute SetInspectorRoute::of(const std::optional<Cell>& current, std:
 }
 
 SetInspectorRoute SetInspectorRoute::of(const ProjectWindowModel& model) {
+    // Nothing viewed or selected: the set's details, without expanding its cells.
+    if (model.path().empty()) {
+        const auto set = model.setName();
+        const auto chosen = set ? model.selection().find(*set) : model.selection().end();
+        if (chosen == model.selection().end() || chosen->second.empty()) return {};
+    }
     return of(model.currentCell(), model.selectedCells());
 }
 

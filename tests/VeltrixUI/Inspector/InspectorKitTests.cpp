@@ -30,7 +30,7 @@ TEST(InspectorSectionState, KeyIsThePrefixAndTheTitle) {
 }
 
 TEST(InspectorSectionState, OpenUntilFoldedAndSharedByTitle) {
-    testing::InspectorDefaults scope;
+    veltrix::testing::InspectorDefaults scope;
     UserDefaults& defaults = UserDefaults::standard();
     InspectorSectionState devices("Devices");
     InspectorSectionState again("Devices");
@@ -104,7 +104,7 @@ TEST(SettingRowState, CrossingFromLabelToControlKeepsTheButton) {
 
 class InspectorKitWidgets : public ::testing::Test {
 protected:
-    testing::InspectorDefaults defaults;
+    veltrix::testing::InspectorDefaults defaults;
 
     static std::unique_ptr<QWidget> window(QWidget* content) {
         auto window = std::make_unique<QWidget>();
@@ -133,7 +133,7 @@ TEST_F(InspectorKitWidgets, ASectionFoldedInOneWindowIsFoldedInAnotherAndAfterAR
     EXPECT_FALSE(first->content()->isVisible());
     EXPECT_FALSE(second->isExpanded());
     EXPECT_FALSE(second->content()->isVisible());
-    EXPECT_FALSE(second->header()->isChecked());
+    EXPECT_EQ(second->header()->arrowType(), Qt::RightArrow);
 
     one.reset();
     two.reset();

@@ -7,6 +7,8 @@
 #include "tests/VeltrixUI/Inspector/InspectorDefaults.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -202,6 +204,29 @@ TEST_F(InspectorKitWidgets, AnInheritedRowHasNoDotNoButtonAndNoMenu) {
     EXPECT_EQ(menu->actions().front()->text(), "Reset to Inherited");
     menu->actions().front()->trigger();
     EXPECT_EQ(resets, 1);
+}
+
+TEST_F(InspectorKitWidgets, ASetRowOffersResetInTheMenusOfBothRegions) {
+    int resets = 0;
+    auto* row = new SettingRow("Font", true, "", false, [&] { ++resets; }, new QLabel("Inter"));
+    auto shown = window(row);
+    for (Part part : {Part::label, Part::control}) {
+        QWidget* region = row->region(part);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, region->rect().center(),
+                                region->mapToGlobal(region->rect().center()));
+        QApplication::sendEvent(region, &event);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        ASSERT_EQ(menu->actions().size(), 1);
+        menu->actions().front()->trigger();
+        menu->close();
+    }
+    EXPECT_EQ(resets, 2);
+
+    row->setSet(false);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), row->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(row->region(Part::label), &event);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 TEST_F(InspectorKitWidgets, AStackedRowIsOneHoverRegionWithTheButtonOnTheLabelLine) {

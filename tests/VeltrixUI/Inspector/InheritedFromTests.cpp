@@ -8,21 +8,21 @@ namespace {
 
 using InheritedFrom::Setting;
 
-FrameStyle withFont() {
+FrameStyle styleWithFont() {
     FrameStyle style;
     style.caption = CaptionStyle{};
     style.caption->font = "Inter";
     return style;
 }
 
-FrameStyle captionWithoutFont() {
+FrameStyle styleWithCaptionButNoFont() {
     FrameStyle style;
     style.caption = CaptionStyle{};
     style.caption->headlineSize = 0.06;
     return style;
 }
 
-struct Layers {
+struct FontLayers {
     bool defaults = false;
     bool phoneDefaults = false;
     bool frame = false;
@@ -30,11 +30,11 @@ struct Layers {
 
     Template make() const {
         Template tmpl;
-        if (defaults) tmpl.defaults = withFont();
-        if (frame) tmpl.frames["intro"] = withFont();
+        if (defaults) tmpl.defaults = styleWithFont();
+        if (frame) tmpl.frames["intro"] = styleWithFont();
         DeviceOverrides phone;
-        if (phoneDefaults) phone.defaults = withFont();
-        if (phoneFrame) phone.frames = std::map<std::string, FrameStyle>{{"intro", withFont()}};
+        if (phoneDefaults) phone.defaults = styleWithFont();
+        if (phoneFrame) phone.frames = std::map<std::string, FrameStyle>{{"intro", styleWithFont()}};
         tmpl.devices["phone"] = phone;
         return tmpl;
     }
@@ -46,7 +46,7 @@ QString fontSource(const Template& tmpl, std::optional<std::string> editing, boo
 
 TEST(InheritedFrom, SaysWhereTheFontComesFrom) {
     struct Case {
-        Layers layers;
+        FontLayers layers;
         std::optional<std::string> editing;
         bool isSet;
         const char* sentence;
@@ -73,11 +73,11 @@ TEST(InheritedFrom, SaysWhereTheFontComesFrom) {
 }
 
 TEST(InheritedFrom, OverridesCountOnlyForThePreviewedDeviceAndThisFrame) {
-    Template tmpl = Layers{.defaults = true}.make();
-    tmpl.devices["tablet"].frames = std::map<std::string, FrameStyle>{{"intro", withFont()}};
+    Template tmpl = FontLayers{.defaults = true}.make();
+    tmpl.devices["tablet"].frames = std::map<std::string, FrameStyle>{{"intro", styleWithFont()}};
     EXPECT_EQ(fontSource(tmpl, std::nullopt, false), "Inherited from defaults");
 
-    tmpl.devices["phone"].frames = std::map<std::string, FrameStyle>{{"other", withFont()}};
+    tmpl.devices["phone"].frames = std::map<std::string, FrameStyle>{{"other", styleWithFont()}};
     EXPECT_EQ(fontSource(tmpl, std::nullopt, false), "Inherited from defaults");
 
     tmpl.devices.erase("phone");
@@ -85,9 +85,9 @@ TEST(InheritedFrom, OverridesCountOnlyForThePreviewedDeviceAndThisFrame) {
 }
 
 TEST(InheritedFrom, ACaptionWithoutTheFontIsPassedOver) {
-    Template tmpl = Layers{.phoneDefaults = true}.make();
-    tmpl.frames["intro"] = captionWithoutFont();
-    tmpl.devices["phone"].frames = std::map<std::string, FrameStyle>{{"intro", captionWithoutFont()}};
+    Template tmpl = FontLayers{.phoneDefaults = true}.make();
+    tmpl.frames["intro"] = styleWithCaptionButNoFont();
+    tmpl.devices["phone"].frames = std::map<std::string, FrameStyle>{{"intro", styleWithCaptionButNoFont()}};
     EXPECT_EQ(fontSource(tmpl, "phone", false), "Inherited from phone's defaults");
     EXPECT_EQ(fontSource(tmpl, std::nullopt, false), "Inherited from phone's defaults");
 }

@@ -9,9 +9,9 @@
 namespace veltrix::ui {
 namespace {
 
-using Unit = UnitFormat::Unit;
-const QLocale english(QLocale::English, QLocale::UnitedStates);
-const QLocale german(QLocale::German, QLocale::Germany);
+using FormatUnit = UnitFormat::Unit;
+const QLocale unitEnglish(QLocale::English, QLocale::UnitedStates);
+const QLocale unitGerman(QLocale::German, QLocale::Germany);
 
 TEST(UnitFormat, FormatsInItsOwnLocale) {
     struct Case {
@@ -20,67 +20,67 @@ TEST(UnitFormat, FormatsInItsOwnLocale) {
         const char16_t* text;
     };
     const Case cases[] = {
-        {{Unit::percent, 1, english}, 0.125, u"12.5 %"},
-        {{Unit::percent, 1, english}, 0.5, u"50 %"},
-        {{Unit::percent, 1, english}, 0.3333, u"33.3 %"},
-        {{Unit::percent, 0, english}, 123.45, u"12345 %"},
-        {{Unit::percent, 1, german}, 0.125, u"12,5 %"},
-        {{Unit::percent, 0, german}, 123.4567, u"12346 %"},
-        {{Unit::times, 2, english}, 1.5, u"1.5\u00D7"},
-        {{Unit::times, 2, german}, 1.5, u"1,5\u00D7"},
-        {{Unit::times, 2, german}, 1234.5, u"1234,5\u00D7"},
-        {{Unit::degrees, 1, english}, -0.04, u"0\u00B0"},
-        {{Unit::percent, 1, english}, -0.0004, u"0 %"},
-        {{Unit::times, 2, english}, -0.001, u"0\u00D7"},
-        {{Unit::degrees, 1, english}, -12.25, u"-12.3\u00B0"},
-        {{Unit::degrees, 1, english}, 90, u"90\u00B0"},
-        {{Unit::percent, -2, english}, 0.126, u"13 %"},
+        {{FormatUnit::percent, 1, unitEnglish}, 0.125, u"12.5 %"},
+        {{FormatUnit::percent, 1, unitEnglish}, 0.5, u"50 %"},
+        {{FormatUnit::percent, 1, unitEnglish}, 0.3333, u"33.3 %"},
+        {{FormatUnit::percent, 0, unitEnglish}, 123.45, u"12345 %"},
+        {{FormatUnit::percent, 1, unitGerman}, 0.125, u"12,5 %"},
+        {{FormatUnit::percent, 0, unitGerman}, 123.4567, u"12346 %"},
+        {{FormatUnit::times, 2, unitEnglish}, 1.5, u"1.5\u00D7"},
+        {{FormatUnit::times, 2, unitGerman}, 1.5, u"1,5\u00D7"},
+        {{FormatUnit::times, 2, unitGerman}, 1234.5, u"1234,5\u00D7"},
+        {{FormatUnit::degrees, 1, unitEnglish}, -0.04, u"0\u00B0"},
+        {{FormatUnit::percent, 1, unitEnglish}, -0.0004, u"0 %"},
+        {{FormatUnit::times, 2, unitEnglish}, -0.001, u"0\u00D7"},
+        {{FormatUnit::degrees, 1, unitEnglish}, -12.25, u"-12.3\u00B0"},
+        {{FormatUnit::degrees, 1, unitEnglish}, 90, u"90\u00B0"},
+        {{FormatUnit::percent, -2, unitEnglish}, 0.126, u"13 %"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.format.format(c.value), QString::fromUtf16(c.text)) << c.value;
 }
 
 TEST(UnitFormat, ReadyMadeFormatsUseTheUsersLocale) {
-    EXPECT_EQ(UnitFormat::times(), UnitFormat(Unit::times, 2, QLocale()));
-    EXPECT_EQ(UnitFormat::degrees(), UnitFormat(Unit::degrees, 1, QLocale()));
-    EXPECT_EQ(UnitFormat(Unit::times, 2, german).parseStrategy(), (UnitFormat::Strategy{Unit::times, german}));
+    EXPECT_EQ(UnitFormat::times(), UnitFormat(FormatUnit::times, 2, QLocale()));
+    EXPECT_EQ(UnitFormat::degrees(), UnitFormat(FormatUnit::degrees, 1, QLocale()));
+    EXPECT_EQ(UnitFormat(FormatUnit::times, 2, unitGerman).parseStrategy(), (UnitFormat::Strategy{FormatUnit::times, unitGerman}));
 }
 
 TEST(UnitFormat, ParsesMarksSeparatorsAndErrors) {
     struct Case {
-        Unit unit;
+        FormatUnit unit;
         QLocale locale;
         const char16_t* text;
         std::optional<double> value;
     };
     const Case cases[] = {
-        {Unit::percent, english, u"33.3 %", 33.3 / 100},
-        {Unit::percent, english, u"33,3%", 33.3 / 100},
-        {Unit::percent, english, u"  33.3\t ", 33.3 / 100},
-        {Unit::percent, english, u"33.3\u202F%", 33.3 / 100},
-        {Unit::percent, german, u"12,5 %", 0.125},
-        {Unit::percent, english, u"12.5%", 0.125},
-        {Unit::percent, english, u"\u00A012.5\u00A0%", 0.125},
-        {Unit::times, german, u"1.5", 1.5},
-        {Unit::times, english, u"1,000", 1},
-        {Unit::times, english, u"1,000.5", 1000.5},
-        {Unit::times, german, u"1.000,5", 1000.5},
-        {Unit::degrees, english, u"\u200F45\u061C", 45},
-        {Unit::degrees, english, u"+5", 5},
-        {Unit::degrees, english, u"-5\u00B0", -5},
-        {Unit::degrees, english, u"5.", 5},
-        {Unit::degrees, english, u".5", 0.5},
-        {Unit::percent, english, u"", std::nullopt},
-        {Unit::percent, english, u"%", std::nullopt},
-        {Unit::degrees, english, u"-", std::nullopt},
-        {Unit::degrees, english, u".", std::nullopt},
-        {Unit::degrees, english, u"5-", std::nullopt},
-        {Unit::degrees, english, u"+-5", std::nullopt},
-        {Unit::degrees, english, u"1.2.3", std::nullopt},
-        {Unit::percent, english, u"12\u00B0", std::nullopt},  // another unit's sign stays: locale rules refuse it
-        {Unit::percent, german, u"12,5 abc", std::nullopt},
-        {Unit::times, english, u"inf", std::nullopt},
-        {Unit::times, english, u"nan", std::nullopt},
+        {FormatUnit::percent, unitEnglish, u"33.3 %", 33.3 / 100},
+        {FormatUnit::percent, unitEnglish, u"33,3%", 33.3 / 100},
+        {FormatUnit::percent, unitEnglish, u"  33.3\t ", 33.3 / 100},
+        {FormatUnit::percent, unitEnglish, u"33.3\u202F%", 33.3 / 100},
+        {FormatUnit::percent, unitGerman, u"12,5 %", 0.125},
+        {FormatUnit::percent, unitEnglish, u"12.5%", 0.125},
+        {FormatUnit::percent, unitEnglish, u"\u00A012.5\u00A0%", 0.125},
+        {FormatUnit::times, unitGerman, u"1.5", 1.5},
+        {FormatUnit::times, unitEnglish, u"1,000", 1},
+        {FormatUnit::times, unitEnglish, u"1,000.5", 1000.5},
+        {FormatUnit::times, unitGerman, u"1.000,5", 1000.5},
+        {FormatUnit::degrees, unitEnglish, u"\u200F45\u061C", 45},
+        {FormatUnit::degrees, unitEnglish, u"+5", 5},
+        {FormatUnit::degrees, unitEnglish, u"-5\u00B0", -5},
+        {FormatUnit::degrees, unitEnglish, u"5.", 5},
+        {FormatUnit::degrees, unitEnglish, u".5", 0.5},
+        {FormatUnit::percent, unitEnglish, u"", std::nullopt},
+        {FormatUnit::percent, unitEnglish, u"%", std::nullopt},
+        {FormatUnit::degrees, unitEnglish, u"-", std::nullopt},
+        {FormatUnit::degrees, unitEnglish, u".", std::nullopt},
+        {FormatUnit::degrees, unitEnglish, u"5-", std::nullopt},
+        {FormatUnit::degrees, unitEnglish, u"+-5", std::nullopt},
+        {FormatUnit::degrees, unitEnglish, u"1.2.3", std::nullopt},
+        {FormatUnit::percent, unitEnglish, u"12\u00B0", std::nullopt},  // another unit's sign stays: locale rules refuse it
+        {FormatUnit::percent, unitGerman, u"12,5 abc", std::nullopt},
+        {FormatUnit::times, unitEnglish, u"inf", std::nullopt},
+        {FormatUnit::times, unitEnglish, u"nan", std::nullopt},
     };
     for (const Case& c : cases) {
         const auto read = UnitFormat::Strategy{c.unit, c.locale}.parse(QString::fromUtf16(c.text));
@@ -89,7 +89,7 @@ TEST(UnitFormat, ParsesMarksSeparatorsAndErrors) {
 }
 
 TEST(UnitFormat, EncodesItsFieldsAndRefusesAMissingOne) {
-    const UnitFormat format(Unit::degrees, 1, german);
+    const UnitFormat format(FormatUnit::degrees, 1, unitGerman);
     const QJsonObject object = format.encoded();
     EXPECT_EQ(object.value("unit").toString(), "degrees");
     EXPECT_EQ(object.value("digits").toInt(), 1);

@@ -55,6 +55,8 @@ const std::map<QString, QString>& table() {
         {"moon", "status/weather-clear-night-symbolic.svg"},
         {"sun.max", "status/weather-clear-symbolic.svg"},
         {"arrow.clockwise", "actions/view-refresh-symbolic.svg"},
+        // The inspector rows' Reset to Inherited.
+        {"arrow.uturn.backward", "actions/edit-undo-symbolic.svg"},
     };
     return symbols;
 }

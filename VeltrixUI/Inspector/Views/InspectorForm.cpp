@@ -1,0 +1,41 @@
+#include "VeltrixUI/Inspector/Views/InspectorForm.h"
+
+#include <QVBoxLayout>
+
+namespace veltrix::ui {
+
+InspectorForm::InspectorForm(QWidget* parent) : QScrollArea(parent) {
+    setObjectName("inspectorForm");
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* page = new QWidget;
+    page->setObjectName("inspectorFormPage");
+    parts_ = new QVBoxLayout(page);
+    parts_->setContentsMargins(12, 8, 12, 12);
+    parts_->setSpacing(6);
+    parts_->addStretch(1);
+    setWidget(page);
+}
+
+void InspectorForm::addWidget(QWidget* widget) { parts_->insertWidget(parts_->count() - 1, widget); }
+
+void InspectorForm::clear() {
+    while (parts_->count() > 1) {
+        QLayoutItem* item = parts_->takeAt(0);
+        if (QWidget* part = item->widget()) {
+            part->hide();
+            part->deleteLater();
+        }
+        delete item;
+    }
+}
+
+int InspectorForm::count() const { return parts_->count() - 1; }
+
+QWidget* InspectorForm::widgetAt(int index) const {
+    if (index < 0 || index >= count()) return nullptr;
+    return parts_->itemAt(index)->widget();
+}
+
+}  // namespace veltrix::ui

@@ -36,6 +36,10 @@ void TemplateEditorModel::setWritingAll(bool writing) {
     assign(this, isWritingAll_, writing, &TemplateEditorModel::isWritingAllChanged);
 }
 
+void TemplateEditorModel::setEditsApplyToThisDeviceOnly(bool thisDeviceOnly) {
+    assign(this, editsApplyToThisDeviceOnly_, thisDeviceOnly, &TemplateEditorModel::editsApplyToThisDeviceOnlyChanged);
+}
+
 void TemplateEditorModel::openDocument() {
     if (document_) return;
     try {

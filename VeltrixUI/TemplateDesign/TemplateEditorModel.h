@@ -46,6 +46,10 @@ public:
     bool isShowing() const { return isShowing_; }
     bool isWritingAll() const { return isWritingAll_; }
     void setWritingAll(bool writing);
+    // The frame inspector's edit scope: true sends edits to the shown
+    // device's override, false to every device.
+    bool editsApplyToThisDeviceOnly() const { return editsApplyToThisDeviceOnly_; }
+    void setEditsApplyToThisDeviceOnly(bool thisDeviceOnly);
 
     // Applied when the editor comes on screen.
     std::optional<std::string> preferredSet;
@@ -74,6 +78,7 @@ signals:
     void selectedFrameChanged();
     void isShowingChanged();
     void isWritingAllChanged();
+    void editsApplyToThisDeviceOnlyChanged();
     // The preview renders on it.
     void refreshRequested(std::chrono::milliseconds delay);
 
@@ -90,6 +95,7 @@ private:
     std::optional<std::string> selectedFrame_;
     bool isShowing_ = false;
     bool isWritingAll_ = false;
+    bool editsApplyToThisDeviceOnly_ = false;
 };
 
 }  // namespace veltrix::ui

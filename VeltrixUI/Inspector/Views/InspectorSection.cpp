@@ -25,7 +25,6 @@ InspectorSection::InspectorSection(const QString& title, UserDefaults& defaults,
     header_->setAccessibleName(title);
     header_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     header_->setAutoRaise(true);
-    header_->setCheckable(true);
     header_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QFont font = header_->font();
     font.setBold(true);
@@ -40,7 +39,7 @@ InspectorSection::InspectorSection(const QString& title, UserDefaults& defaults,
     rows_->setSpacing(4);
     layout->addWidget(content_);
 
-    connect(header_, &QToolButton::clicked, this, [this](bool checked) { state_->setExpanded(checked); });
+    connect(header_, &QToolButton::clicked, this, [this] { state_->setExpanded(!state_->isExpanded()); });
     connect(state_, &InspectorSectionState::expandedChanged, this, &InspectorSection::follow);
     follow();
 }
@@ -53,7 +52,6 @@ void InspectorSection::addWidget(QWidget* widget) { rows_->addWidget(widget); }
 
 void InspectorSection::follow() {
     const bool expanded = state_->isExpanded();
-    header_->setChecked(expanded);
     header_->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
     content_->setVisible(expanded);
 }

@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <map>
+
 namespace veltrix::ui {
 namespace setting_row_detail {
 
@@ -51,6 +53,15 @@ private:
     bool revealed_ = false;
 };
 
+// One drawing of the symbol per tint: a form holds many rows.
+QIcon resetIcon(const QColor& tint) {
+    static std::map<QRgb, QIcon> drawn;
+    auto found = drawn.find(tint.rgba());
+    if (found == drawn.end())
+        found = drawn.emplace(tint.rgba(), SymbolIcons::icon(SettingRowState::resetSymbol, tint)).first;
+    return found->second;
+}
+
 }  // namespace setting_row_detail
 
 SettingRow::SettingRow(const QString& title, bool isSet, const QString& help, bool stacked,
@@ -81,7 +92,7 @@ SettingRow::SettingRow(const QString& title, bool isSet, const QString& help, bo
     resetButton_->setFocusPolicy(Qt::NoFocus);
     resetButton_->setFixedSize(resetSize, resetSize);
     resetButton_->setIconSize(QSize(14, 14));
-    resetButton_->setIcon(SymbolIcons::icon(SettingRowState::resetSymbol, palette().color(QPalette::WindowText)));
+    resetButton_->setIcon(setting_row_detail::resetIcon(palette().color(QPalette::WindowText)));
     resetButton_->setToolTip(SettingRowState::resetTitle);
     resetButton_->setAccessibleName(SettingRowState::resetTitle);
     QSizePolicy keepsRoom = resetButton_->sizePolicy();
@@ -151,8 +162,7 @@ void SettingRow::setHelp(const QString& help) {
 QMenu* SettingRow::makeMenu(QWidget* parent) const {
     if (state_.menuItems().isEmpty()) return nullptr;
     auto* menu = new QMenu(parent);
-    QAction* action = menu->addAction(SymbolIcons::icon(SettingRowState::resetSymbol,
-                                                        palette().color(QPalette::WindowText)),
+    QAction* action = menu->addAction(setting_row_detail::resetIcon(palette().color(QPalette::WindowText)),
                                       SettingRowState::resetTitle);
     action->setObjectName("settingRowResetAction");
     QPointer<const SettingRow> row(this);

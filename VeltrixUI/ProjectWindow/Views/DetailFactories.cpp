@@ -2,6 +2,7 @@
 
 #include "VeltrixKit/Project/Project.h"
 #include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
+#include "VeltrixUI/Inspector/Views/ProjectInspector.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/Views/EmptyState.h"
 #include "VeltrixUI/ProjectWindow/Views/NewSetSheet.h"
@@ -17,6 +18,7 @@ DetailFactories landed() {
     factories.setPage(ContentRoute::Kind::set, [](ProjectWindowModel& model, const ContentRoute&) {
         return static_cast<QWidget*>(new SetScreen(model));
     });
+    factories.setInspector([](ProjectWindowModel& model) { return static_cast<QWidget*>(new ProjectInspector(model)); });
     factories.setSheet(SheetView::newSet, [](ProjectWindowModel& model, const ProjectSheet& sheet, std::function<void()>) {
         const auto& request = std::get<ProjectSheet::NewSet>(sheet.sheet);
         if (!request.model) return static_cast<QWidget*>(nullptr);

@@ -8,24 +8,24 @@
 
 #include <memory>
 
-namespace veltrix::ui::testing {
+namespace veltrix::testing {
 
 class InspectorDefaults {
 public:
     InspectorDefaults() { relaunch(); }
-    ~InspectorDefaults() { UserDefaults::setStandard(nullptr); }
+    ~InspectorDefaults() { ui::UserDefaults::setStandard(nullptr); }
     InspectorDefaults(const InspectorDefaults&) = delete;
     InspectorDefaults& operator=(const InspectorDefaults&) = delete;
 
     // A fresh process's defaults over the same file.
-    UserDefaults& relaunch() {
-        UserDefaults::setStandard(
-            std::make_unique<UserDefaults>(DefaultsStore("inspector.test", folder_.path().toStdString())));
-        return UserDefaults::standard();
+    ui::UserDefaults& relaunch() {
+        ui::UserDefaults::setStandard(
+            std::make_unique<ui::UserDefaults>(DefaultsStore("inspector.test", folder_.path().toStdString())));
+        return ui::UserDefaults::standard();
     }
 
 private:
     QTemporaryDir folder_;
 };
 
-}  // namespace veltrix::ui::testing
+}  // namespace veltrix::testing

@@ -7,6 +7,8 @@
 #include "tests/VeltrixUI/Inspector/InspectorDefaults.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,14 +25,14 @@
 namespace veltrix::ui {
 namespace {
 
-using Part = SettingRowState::Part;
+using RowPart = SettingRowState::Part;
 
 TEST(InspectorSectionState, KeyIsThePrefixAndTheTitle) {
     EXPECT_EQ(InspectorSectionState::key("Layout"), "InspectorSection Layout");
 }
 
 TEST(InspectorSectionState, OpenUntilFoldedAndSharedByTitle) {
-    testing::InspectorDefaults scope;
+    veltrix::testing::InspectorDefaults scope;
     UserDefaults& defaults = UserDefaults::standard();
     InspectorSectionState devices("Devices");
     InspectorSectionState again("Devices");
@@ -62,7 +64,7 @@ TEST(InspectorSectionState, OpenUntilFoldedAndSharedByTitle) {
 TEST(SettingRowState, WhatSetAndInheritedRowsShow) {
     struct Case {
         bool isSet;
-        std::set<Part> hovered;
+        std::set<RowPart> hovered;
         bool dot;
         const char* value;
         double opacity;
@@ -72,14 +74,14 @@ TEST(SettingRowState, WhatSetAndInheritedRowsShow) {
     const QStringList reset{"Reset to Inherited"};
     const Case cases[] = {
         {false, {}, false, "Inherited", 0, false, {}},
-        {false, {Part::label, Part::control}, false, "Inherited", 0, false, {}},
+        {false, {RowPart::label, RowPart::control}, false, "Inherited", 0, false, {}},
         {true, {}, true, "Set on this frame", 0, true, reset},
-        {true, {Part::label}, true, "Set on this frame", 1, true, reset},
-        {true, {Part::control}, true, "Set on this frame", 1, true, reset},
+        {true, {RowPart::label}, true, "Set on this frame", 1, true, reset},
+        {true, {RowPart::control}, true, "Set on this frame", 1, true, reset},
     };
     for (const Case& c : cases) {
         SettingRowState state(c.isSet);
-        for (Part part : c.hovered) state.hover(part, true);
+        for (RowPart part : c.hovered) state.hover(part, true);
         SCOPED_TRACE(c.isSet);
         EXPECT_EQ(state.showsDot(), c.dot);
         EXPECT_EQ(state.titleIsPrimary(), c.isSet);
@@ -93,18 +95,18 @@ TEST(SettingRowState, WhatSetAndInheritedRowsShow) {
 
 TEST(SettingRowState, CrossingFromLabelToControlKeepsTheButton) {
     SettingRowState state(true);
-    state.hover(Part::label, true);
-    state.hover(Part::control, true);
-    state.hover(Part::label, false);
+    state.hover(RowPart::label, true);
+    state.hover(RowPart::control, true);
+    state.hover(RowPart::label, false);
     EXPECT_EQ(state.resetOpacity(), 1);
-    state.hover(Part::control, false);
+    state.hover(RowPart::control, false);
     EXPECT_EQ(state.resetOpacity(), 0);
     EXPECT_TRUE(state.hovered().empty());
 }
 
 class InspectorKitWidgets : public ::testing::Test {
 protected:
-    testing::InspectorDefaults defaults;
+    veltrix::testing::InspectorDefaults defaults;
 
     static std::unique_ptr<QWidget> window(QWidget* content) {
         auto window = std::make_unique<QWidget>();
@@ -133,7 +135,7 @@ TEST_F(InspectorKitWidgets, ASectionFoldedInOneWindowIsFoldedInAnotherAndAfterAR
     EXPECT_FALSE(first->content()->isVisible());
     EXPECT_FALSE(second->isExpanded());
     EXPECT_FALSE(second->content()->isVisible());
-    EXPECT_FALSE(second->header()->isChecked());
+    EXPECT_EQ(second->header()->arrowType(), Qt::RightArrow);
 
     one.reset();
     two.reset();
@@ -158,7 +160,7 @@ TEST_F(InspectorKitWidgets, TheResetButtonShowsWhileThePointerIsOverLabelOrContr
     const int buttonWidth = row->resetButton()->width();
 
     EXPECT_FALSE(row->isResetShown());
-    moveTo(row->region(Part::label));
+    moveTo(row->region(RowPart::label));
     EXPECT_TRUE(row->isResetShown());
     moveTo(row->control());
     EXPECT_TRUE(row->isResetShown());
@@ -170,8 +172,8 @@ TEST_F(InspectorKitWidgets, TheResetButtonShowsWhileThePointerIsOverLabelOrContr
     moveTo(row->control());
     QTest::mouseClick(row->resetButton(), Qt::LeftButton);
     EXPECT_EQ(resets, 1);
-    EXPECT_EQ(row->region(Part::label)->toolTip(), "Inherited from defaults");
-    EXPECT_EQ(row->region(Part::control)->toolTip(), "Inherited from defaults");
+    EXPECT_EQ(row->region(RowPart::label)->toolTip(), "Inherited from defaults");
+    EXPECT_EQ(row->region(RowPart::control)->toolTip(), "Inherited from defaults");
 }
 
 TEST_F(InspectorKitWidgets, AnInheritedRowHasNoDotNoButtonAndNoMenu) {
@@ -179,14 +181,14 @@ TEST_F(InspectorKitWidgets, AnInheritedRowHasNoDotNoButtonAndNoMenu) {
     auto* row = new SettingRow("Font", false, "", false, [&] { ++resets; }, new QLineEdit);
     auto shown = window(row);
     const QRect controlBefore = row->control()->geometry();
-    moveTo(row->region(Part::label));
+    moveTo(row->region(RowPart::label));
 
     EXPECT_FALSE(row->findChild<QWidget*>("settingRowDot")->isVisible());
     EXPECT_FALSE(row->isResetShown());
     EXPECT_FALSE(row->resetButton()->isEnabled());
     EXPECT_FALSE(row->resetButton()->isVisible()) << "out of the accessibility tree";
     EXPECT_EQ(row->makeMenu(row), nullptr);
-    QAccessibleInterface* label = QAccessible::queryAccessibleInterface(row->region(Part::label));
+    QAccessibleInterface* label = QAccessible::queryAccessibleInterface(row->region(RowPart::label));
     ASSERT_TRUE(label);
     EXPECT_EQ(label->text(QAccessible::Name), "Font");
     EXPECT_EQ(label->text(QAccessible::Value), "Inherited");
@@ -204,10 +206,33 @@ TEST_F(InspectorKitWidgets, AnInheritedRowHasNoDotNoButtonAndNoMenu) {
     EXPECT_EQ(resets, 1);
 }
 
+TEST_F(InspectorKitWidgets, ASetRowOffersResetInTheMenusOfBothRegions) {
+    int resets = 0;
+    auto* row = new SettingRow("Font", true, "", false, [&] { ++resets; }, new QLabel("Inter"));
+    auto shown = window(row);
+    for (RowPart part : {RowPart::label, RowPart::control}) {
+        QWidget* region = row->region(part);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, region->rect().center(),
+                                region->mapToGlobal(region->rect().center()));
+        QApplication::sendEvent(region, &event);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        ASSERT_EQ(menu->actions().size(), 1);
+        menu->actions().front()->trigger();
+        menu->close();
+    }
+    EXPECT_EQ(resets, 2);
+
+    row->setSet(false);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), row->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(row->region(RowPart::label), &event);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
 TEST_F(InspectorKitWidgets, AStackedRowIsOneHoverRegionWithTheButtonOnTheLabelLine) {
     auto* row = new SettingRow("Headline", true, "Set for this frame", true, [] {}, new QLineEdit);
     auto shown = window(row);
-    EXPECT_EQ(row->region(Part::label), row);
+    EXPECT_EQ(row->region(RowPart::label), row);
     EXPECT_EQ(row->toolTip(), "Set for this frame");
     const QRect title = row->findChild<QLabel*>("settingRowTitle")->geometry();
     const QRect button = row->resetButton()->geometry();

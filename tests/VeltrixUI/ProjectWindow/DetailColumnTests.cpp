@@ -38,7 +38,7 @@ protected:
 TEST_F(DetailColumnTest, EachRouteShowsItsFactorysPageOrAnEmptyOneInTheChrome) {
     EXPECT_EQ(pageName(), "emptyState");
     EXPECT_EQ(column->page()->findChild<QLabel*>("emptyStateTitle")->text(), "Nothing Selected");
-    EXPECT_EQ(column->split()->inspector()->objectName(), "emptyInspector");
+    EXPECT_EQ(column->split()->inspector()->objectName(), "projectInspector");
 
     model->setRoute(ContentRoute::set("a"));
     EXPECT_EQ(pageName(), "setScreen");

@@ -21,8 +21,8 @@
 namespace veltrix::ui {
 namespace {
 
-using testing::PrivateBus;
-using testing::StandInService;
+using veltrix::testing::PrivateBus;
+using veltrix::testing::StandInService;
 
 TEST(NotificationTarget, UserInfoBothWays) {
     const NotificationTarget withCell{"/p/Moss", "Home", "Home/en-US/iphone-16/light/welcome"};

@@ -1,0 +1,36 @@
+#include "VeltrixUI/Inspector/ManyCapturesModel.h"
+
+#include "VeltrixUI/CaptureGrid/GridMenus.h"
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Support/DesktopSeams.h"
+
+namespace veltrix::ui {
+
+ManyCapturesModel::ManyCapturesModel(ProjectWindowModel& model, std::string setName, std::vector<Cell> cells)
+    : model_(model), setName_(std::move(setName)), cells_(std::move(cells)) {}
+
+ManyCapturesModel::Lines ManyCapturesModel::lines() const {
+    const CaptureCounts counts = model_.store().runController(setName_).counts(cells_);
+    Lines lines;
+    lines.headline = std::to_string(cells_.size()) + " captures selected";
+    if (counts.failed >= 1) lines.failed = std::to_string(counts.failed) + " failed";
+    if (counts.signedOut >= 1) lines.signedOut = std::to_string(counts.signedOut) + " signed out";
+    return lines;
+}
+
+bool ManyCapturesModel::canCaptureAgain() const {
+    const ProjectStore& store = model_.store();
+    return !store.isAnyRunActive() && !store.recorder();
+}
+
+void ManyCapturesModel::captureAgain() { GridMenus::captureAgain(&model_, cells_); }
+
+void ManyCapturesModel::showInFinder() {
+    QStringList files;
+    for (const Cell& cell : cells_)
+        if (const auto picture = model_.imageURL(cell)) files << QString::fromStdString(picture->string());
+    Desktop::shared().revealAll(files);
+}
+
+}  // namespace veltrix::ui

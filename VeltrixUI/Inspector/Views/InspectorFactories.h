@@ -1,0 +1,68 @@
+#pragma once
+// The inspectors the inspector column's routers place but other areas make:
+// a capture's, an exported folder's, a device slot's, a capture state's, a
+// flow step's, and the template inspector's source row and frame settings.
+// Each area registers its maker here as it lands; until then its place
+// shows an inspector placeholder that says it cannot be shown yet (the
+// source row's place stays empty).
+
+#include <functional>
+#include <string>
+
+class QString;
+class QWidget;
+
+namespace veltrix {
+struct Cell;
+}
+
+namespace veltrix::ui {
+
+class FlowEditorModel;
+class ProjectWindowModel;
+class TemplateEditorModel;
+struct TemplateInspectorInputs;
+
+class InspectorFactories {
+public:
+    using Capture = std::function<QWidget*(ProjectWindowModel&, const std::string& set, const Cell&)>;
+    // An exported folder, a device slot or a capture state, by name.
+    using Named = std::function<QWidget*(ProjectWindowModel&, const std::string& name)>;
+    using FlowStep = std::function<QWidget*(FlowEditorModel&)>;
+    using TemplateSource = std::function<QWidget*(TemplateEditorModel&)>;
+    using FrameSettings = std::function<QWidget*(TemplateEditorModel&, const TemplateInspectorInputs&)>;
+
+    static InspectorFactories& shared();
+
+    void setCapture(Capture make) { capture_ = std::move(make); }
+    void setExportFolder(Named make) { exportFolder_ = std::move(make); }
+    void setDevice(Named make) { device_ = std::move(make); }
+    void setState(Named make) { state_ = std::move(make); }
+    void setFlowStep(FlowStep make) { flowStep_ = std::move(make); }
+    void setTemplateSource(TemplateSource make) { templateSource_ = std::move(make); }
+    void setFrameSettings(FrameSettings make) { frameSettings_ = std::move(make); }
+
+    QWidget* capture(ProjectWindowModel& model, const std::string& set, const Cell& cell) const;
+    QWidget* exportFolder(ProjectWindowModel& model, const std::string& name) const;
+    QWidget* device(ProjectWindowModel& model, const std::string& name) const;
+    QWidget* state(ProjectWindowModel& model, const std::string& name) const;
+    QWidget* flowStep(FlowEditorModel& flow) const;
+    // None: nothing above the divider.
+    QWidget* templateSource(TemplateEditorModel& editor) const;
+    // The frame header and frame inspector of the selected frame.
+    QWidget* frameSettings(TemplateEditorModel& editor, const TemplateInspectorInputs& inputs) const;
+
+    // The placeholder in the place of an inspector that has not landed.
+    static QWidget* notHere(const QString& objectName, const QString& title, const QString& what);
+
+private:
+    Capture capture_;
+    Named exportFolder_;
+    Named device_;
+    Named state_;
+    FlowStep flowStep_;
+    TemplateSource templateSource_;
+    FrameSettings frameSettings_;
+};
+
+}  // namespace veltrix::ui

@@ -1,0 +1,41 @@
+#pragma once
+// The inspector of several selected captures: how many, how many failed or
+// were signed out, Capture Again and Show in Finder. The lines follow the
+// cells' live states and the buttons the project's runs and recording, once
+// a turn however many of them change.
+
+#include "VeltrixUI/Inspector/ManyCapturesModel.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <vector>
+
+class QLabel;
+class QPushButton;
+
+namespace veltrix::ui {
+
+class ManyCaptures : public QWidget {
+    Q_OBJECT
+public:
+    ManyCaptures(ProjectWindowModel& model, std::string setName, std::vector<Cell> cells, QWidget* parent = nullptr);
+
+    // Brings the lines and buttons up to date now.
+    void refresh();
+
+private:
+    void watchRuns();
+
+    ProjectWindowModel& window_;
+    ManyCapturesModel model_;
+    QLabel* headline_;
+    QLabel* failed_;
+    QLabel* signedOut_;
+    QPushButton* captureAgain_;
+    QPushButton* showInFinder_;
+    QTimer due_;
+    std::vector<QMetaObject::Connection> runs_;
+};
+
+}  // namespace veltrix::ui

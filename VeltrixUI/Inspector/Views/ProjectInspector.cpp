@@ -1,0 +1,46 @@
+#include "VeltrixUI/Inspector/Views/ProjectInspector.h"
+
+#include "VeltrixUI/Inspector/Views/InspectorFactories.h"
+#include "VeltrixUI/Inspector/Views/SetInspector.h"
+#include "VeltrixUI/Inspector/Views/TemplateInspector.h"
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+
+namespace veltrix::ui {
+
+ProjectInspector::ProjectInspector(ProjectWindowModel& model, QWidget* parent)
+    : InspectorSlot(parent), model_(model) {
+    setObjectName("projectInspector");
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+    connect(&model_, &ProjectWindowModel::routeChanged, this, &ProjectInspector::follow);
+    // A template file that comes or goes under the routed name.
+    connect(&model_.store(), &ProjectStore::templateEntriesChanged, this, &ProjectInspector::follow);
+    shown_ = ProjectInspectorRoute::of(model_.route(), model_.store());
+    replace(make(shown_));
+}
+
+void ProjectInspector::follow() {
+    ProjectInspectorRoute route = ProjectInspectorRoute::of(model_.route(), model_.store());
+    if (route == shown_ && current()) return;
+    shown_ = std::move(route);
+    replace(make(shown_));
+}
+
+QWidget* ProjectInspector::make(const ProjectInspectorRoute& route) {
+    using Kind = ProjectInspectorRoute::Kind;
+    const InspectorFactories& factories = InspectorFactories::shared();
+    switch (route.kind) {
+    case Kind::empty: break;
+    case Kind::set: return new SetInspector(model_, route.name);
+    case Kind::templateFile: return new TemplateInspector(model_.templateModel(*route.templateFile));
+    case Kind::exportFolder: return factories.exportFolder(model_, route.name);
+    case Kind::device: return factories.device(model_, route.name);
+    case Kind::state: return factories.state(model_, route.name);
+    case Kind::flowStep: return factories.flowStep(model_.flowModel(route.name));
+    }
+    auto* blank = new QWidget;
+    blank->setObjectName("blankInspector");
+    return blank;
+}
+
+}  // namespace veltrix::ui

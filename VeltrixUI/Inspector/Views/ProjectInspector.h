@@ -1,0 +1,33 @@
+#pragma once
+// The inspector column of a project window: one view for the window's life
+// that shows, for the route, the set's inspector, the template inspector on
+// the window's editor of that template, or the inspector another area
+// registers for an exported folder, a device slot, a capture state or a
+// flow; blank for a profile, a template the project lacks and no route. It
+// keeps the inspector it shows while the route's choice stays the same.
+
+#include "VeltrixUI/Inspector/InspectorRoutes.h"
+
+#include "VeltrixUI/Inspector/Views/InspectorSlot.h"
+
+namespace veltrix::ui {
+
+class ProjectWindowModel;
+
+class ProjectInspector : public InspectorSlot {
+    Q_OBJECT
+public:
+    explicit ProjectInspector(ProjectWindowModel& model, QWidget* parent = nullptr);
+
+    const ProjectInspectorRoute& shown() const { return shown_; }
+    QWidget* inspector() const { return current(); }
+
+private:
+    void follow();
+    QWidget* make(const ProjectInspectorRoute& route);
+
+    ProjectWindowModel& model_;
+    ProjectInspectorRoute shown_;
+};
+
+}  // namespace veltrix::ui

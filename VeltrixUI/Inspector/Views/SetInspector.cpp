@@ -1,0 +1,41 @@
+#include "VeltrixUI/Inspector/Views/SetInspector.h"
+
+#include "VeltrixUI/Inspector/Views/InspectorFactories.h"
+#include "VeltrixUI/Inspector/Views/InspectorPlaceholder.h"
+#include "VeltrixUI/Inspector/Views/ManyCaptures.h"
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+
+namespace veltrix::ui {
+
+SetInspector::SetInspector(ProjectWindowModel& model, std::string setName, QWidget* parent)
+    : InspectorSlot(parent), model_(model), setName_(std::move(setName)) {
+    setObjectName("setInspector");
+    connect(&model_, &ProjectWindowModel::selectionChanged, this, &SetInspector::follow);
+    connect(&model_, &ProjectWindowModel::pathChanged, this, &SetInspector::follow);
+    // The set's cells change with the project.
+    connect(&model_.store(), &ProjectStore::workingChanged, this, &SetInspector::follow);
+    shown_ = SetInspectorRoute::of(model_);
+    replace(make(shown_));
+}
+
+void SetInspector::follow() {
+    SetInspectorRoute route = SetInspectorRoute::of(model_);
+    if (route == shown_ && current()) return;
+    shown_ = std::move(route);
+    replace(make(shown_));
+}
+
+QWidget* SetInspector::make(const SetInspectorRoute& route) {
+    switch (route.kind) {
+    case SetInspectorRoute::Kind::capture:
+        return InspectorFactories::shared().capture(model_, setName_, route.cells.front());
+    case SetInspectorRoute::Kind::many: return new ManyCaptures(model_, setName_, route.cells);
+    case SetInspectorRoute::Kind::details: break;
+    }
+    // Until the set's own inspector lands.
+    auto* details = new InspectorPlaceholder(QString::fromStdString(setName_), "This capture set's details come here.");
+    details->setObjectName("setDetails");
+    return details;
+}
+
+}  // namespace veltrix::ui

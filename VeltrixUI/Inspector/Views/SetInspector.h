@@ -1,0 +1,35 @@
+#pragma once
+// The inspector of the routed capture set: the capture inspector for the
+// viewed or single selected capture, the many-captures inspector for two or
+// more selected, else the set's details. It keeps the inspector it shows
+// while that choice stays the same.
+
+#include "VeltrixUI/Inspector/InspectorRoutes.h"
+
+#include "VeltrixUI/Inspector/Views/InspectorSlot.h"
+
+#include <string>
+
+namespace veltrix::ui {
+
+class ProjectWindowModel;
+
+class SetInspector : public InspectorSlot {
+    Q_OBJECT
+public:
+    SetInspector(ProjectWindowModel& model, std::string setName, QWidget* parent = nullptr);
+
+    const std::string& setName() const { return setName_; }
+    const SetInspectorRoute& shown() const { return shown_; }
+    QWidget* inspector() const { return current(); }
+
+private:
+    void follow();
+    QWidget* make(const SetInspectorRoute& route);
+
+    ProjectWindowModel& model_;
+    std::string setName_;
+    SetInspectorRoute shown_;
+};
+
+}  // namespace veltrix::ui

@@ -1,0 +1,69 @@
+#include "VeltrixUI/Inspector/Views/TemplateInspector.h"
+
+#include "VeltrixUI/Inspector/Views/InspectorFactories.h"
+#include "VeltrixUI/Inspector/Views/InspectorPlaceholder.h"
+#include "VeltrixUI/Inspector/Views/InspectorSlot.h"
+#include "VeltrixUI/ProjectStore/TemplateDocument.h"
+#include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
+
+#include <QFrame>
+#include <QVBoxLayout>
+
+namespace veltrix::ui {
+
+TemplateInspector::TemplateInspector(TemplateEditorModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), frame_(new InspectorSlot) {
+    setObjectName("templateInspector");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (QWidget* source = InspectorFactories::shared().templateSource(model)) layout->addWidget(source);
+    auto* divider = new QFrame;
+    divider->setObjectName("templateInspectorDivider");
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setForegroundRole(QPalette::Mid);
+    layout->addWidget(divider);
+    frame_->setObjectName("templateFrameSettings");
+    layout->addWidget(frame_, 1);
+
+    due_.setSingleShot(true);
+    due_.setInterval(0);
+    connect(&due_, &QTimer::timeout, this, &TemplateInspector::refresh);
+    const auto later = [this] { due_.start(); };
+    for (auto signal : {&TemplateEditorModel::selectedFrameChanged, &TemplateEditorModel::deviceChanged,
+                        &TemplateEditorModel::editsApplyToThisDeviceOnlyChanged, &TemplateEditorModel::setNameChanged})
+        connect(&model_, signal, this, later);
+    connect(&model_, &TemplateEditorModel::documentChanged, this, [this] {
+        watchDocument();
+        due_.start();
+    });
+    connect(&model_.store(), &ProjectStore::workingChanged, this, later);
+    watchDocument();
+    refresh();
+}
+
+QWidget* TemplateInspector::frameSettings() const { return frame_->current(); }
+
+void TemplateInspector::watchDocument() {
+    disconnect(document_);
+    if (TemplateDocument* document = model_.document())
+        document_ = connect(document, &TemplateDocument::contentChanged, this, [this] { due_.start(); });
+}
+
+void TemplateInspector::refresh() {
+    due_.stop();
+    std::optional<TemplateInspectorInputs> inputs = TemplateInspectorInputs::of(model_);
+    if (built_ && inputs == inputs_) return;
+    built_ = true;
+    inputs_ = std::move(inputs);
+    if (inputs_) {
+        frame_->replace(InspectorFactories::shared().frameSettings(model_, *inputs_));
+        return;
+    }
+    auto* placeholder = new InspectorPlaceholder("No Frame Selected", "Click a frame to edit its settings.");
+    placeholder->setObjectName("noFrameSelected");
+    frame_->replace(placeholder);
+}
+
+}  // namespace veltrix::ui

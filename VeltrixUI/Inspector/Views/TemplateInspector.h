@@ -1,0 +1,43 @@
+#pragma once
+// The inspector of a shown template: the source row, a divider, and the
+// selected frame's header and settings, or "No Frame Selected" without a
+// loaded document or a selected frame. It reads the editor model, its
+// document and the working project, and rebuilds the frame part once a
+// turn, only when what it hands the frame settings changed.
+
+#include "VeltrixUI/Inspector/TemplateInspectorInputs.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+namespace veltrix::ui {
+
+class InspectorSlot;
+class TemplateEditorModel;
+
+class TemplateInspector : public QWidget {
+    Q_OBJECT
+public:
+    explicit TemplateInspector(TemplateEditorModel& model, QWidget* parent = nullptr);
+
+    TemplateEditorModel& model() const { return model_; }
+    const std::optional<TemplateInspectorInputs>& inputs() const { return inputs_; }
+    QWidget* frameSettings() const;
+    // Brings the frame part up to date now.
+    void refresh();
+
+private:
+    void watchDocument();
+
+    TemplateEditorModel& model_;
+    InspectorSlot* frame_;
+    std::optional<TemplateInspectorInputs> inputs_;
+    bool built_ = false;
+    QTimer due_;
+    QMetaObject::Connection document_;
+};
+
+}  // namespace veltrix::ui

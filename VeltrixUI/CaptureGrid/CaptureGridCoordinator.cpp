@@ -92,13 +92,18 @@ void CaptureGridCoordinator::update(CaptureGrid value) {
     structure.insert(structure.end(), ids.begin(), ids.end());
     for (double aspect : aspects) structure.push_back(exactText(aspect));
 
-    if (layout_.update(std::move(aspects), std::move(starts), std::move(ranges), names, int(grid.frames.size())))
-        emit layoutChanged();
-
-    if (structure != appliedStructure_) {
+    const bool laidOut =
+        layout_.update(std::move(aspects), std::move(starts), std::move(ranges), names, int(grid.frames.size()));
+    // The table before the layout is told: a view laying out the new columns reads their cells.
+    const bool restructured = structure != appliedStructure_;
+    if (restructured) {
         appliedStructure_ = std::move(structure);
-        zoom(grid.tileHeight, std::nullopt);
         rebuildTable(ids);
+    }
+    if (laidOut) emit layoutChanged();
+
+    if (restructured) {
+        zoom(grid.tileHeight, std::nullopt);
         emit structureChanged();
     } else if (!pinching_ && layout_.tileHeight() != grid.tileHeight) {
         zoom(grid.tileHeight, std::nullopt);

@@ -35,6 +35,16 @@ std::string unique(const std::string& base, const std::vector<std::string>& take
     return unique(base, lowered(taken));
 }
 
+std::string trimmed(std::string_view typed) {
+    const QString text = QString::fromUtf8(typed.data(), static_cast<qsizetype>(typed.size()));
+    const auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && blank(text[start])) ++start;
+    while (end > start && blank(text[end - 1])) --end;
+    return text.mid(start, end - start).toStdString();
+}
+
 // Called qualified: where <iomanip> is in sight, std::quoted, found through a
 // std::string argument, would match better.
 std::string quoted(std::string_view name) { return "\u201C" + std::string(name) + "\u201D"; }

@@ -26,6 +26,10 @@ std::string unique(const std::string& base, const std::vector<std::string>& take
 std::optional<std::string> problem(const std::string& name, EditableKind kind, const std::vector<std::string>& taken,
                                    const std::optional<std::string>& renaming = std::nullopt);
 
+// Spaces, tabs and the other space characters gone from both ends; line
+// breaks stay, so the name check refuses them.
+std::string trimmed(std::string_view typed);
+
 // “name” in typographic quotation marks.
 std::string quoted(std::string_view name);
 

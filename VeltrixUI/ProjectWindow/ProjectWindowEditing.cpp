@@ -5,6 +5,7 @@
 
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 
+#include "VeltrixUI/ProjectStore/ItemNames.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/ProjectWindow/NewSetModel.h"
 #include "VeltrixUI/Support/UndoManager.h"
@@ -20,17 +21,6 @@ namespace {
 
 QString undoName(std::string_view verb, EditableKind kind) {
     return QString::fromStdString(std::string(verb) + " " + std::string(EditableKinds::word(kind)));
-}
-
-// Spaces and tabs go from both ends; line breaks stay, so the name check refuses them.
-std::string trimmed(const std::string& typed) {
-    const QString text = QString::fromStdString(typed);
-    const auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && blank(text[start])) ++start;
-    while (end > start && blank(text[end - 1])) --end;
-    return text.mid(start, end - start).toStdString();
 }
 
 // The cell identifiers of a set begin with its name and "/".
@@ -135,7 +125,7 @@ void ProjectWindowModel::duplicate(EditableKind kind, const std::string& name) {
 
 bool ProjectWindowModel::rename(EditableKind kind, const std::string& current, const std::string& typed) {
     setRenaming(std::nullopt);
-    const std::string name = trimmed(typed);
+    const std::string name = ItemNames::trimmed(typed);
     if (name == current) return true;
 
     // Templates made for a set follow it to its new name.
@@ -208,7 +198,7 @@ void ProjectWindowModel::registerSetStateUndo(const std::string& from, const std
 }
 
 void ProjectWindowModel::renameFrame(const std::string& current, const std::string& typed, const std::string& set) {
-    const std::string name = trimmed(typed);
+    const std::string name = ItemNames::trimmed(typed);
     if (name == current) return;
     const auto& project = store_.project();
     if (!project) return;

@@ -47,6 +47,8 @@ const std::map<QString, QString>& table() {
         {"externaldrive", "devices/drive-harddisk-symbolic.svg"},
         {"arrow.triangle.turn.up.right.diamond", "actions/go-jump-symbolic.svg"},
         {"plus", "actions/list-add-symbolic.svg"},
+        // The set inspector's Remove of a locale.
+        {"minus.circle", "actions/list-remove-symbolic.svg"},
         // The project window's empty and load-error screens.
         {"exclamationmark.triangle", "status/dialog-warning-symbolic.svg"},
         {"sidebar.left", "actions/sidebar-show-symbolic.svg"},

@@ -101,6 +101,24 @@ TEST_F(GridCoordination, RowsAreFramesColumnsVariantsAndDevicesGroupTheirColumns
     EXPECT_EQ(coordinator.groups(), (std::vector<Coordinator::DeviceGroup>{{"phone", {0, 0}}}));
 }
 
+TEST_F(GridCoordination, AViewToldOfANewLayoutReadsTheCellsOfItsNewColumns) {
+    show();
+    // What a view laying out the tiles reads each time it is told.
+    std::vector<std::string> misplaced;
+    QObject::connect(&coordinator, &Coordinator::layoutChanged, &view, [&] {
+        for (int row = 0; row < coordinator.rowCount(); ++row)
+            for (int column = 0; column < coordinator.columnCount(); ++column) {
+                const Cell* cell = coordinator.cellAt({row, column});
+                if (!cell || cell->deviceKey != coordinator.variants()[size_t(column)].device)
+                    misplaced.push_back(std::to_string(row) + "," + std::to_string(column));
+            }
+    });
+    arrange({"en-US"}, {"phone", "tablet"}, {"home", "list"});
+    show();
+    ASSERT_EQ(coordinator.columnCount(), 2);
+    EXPECT_TRUE(misplaced.empty()) << misplaced.front();
+}
+
 TEST_F(GridCoordination, AColumnsAspectComesFromTheExpectedSizeARecordOrAFailureScreenshot) {
     struct Case {
         const char* what;

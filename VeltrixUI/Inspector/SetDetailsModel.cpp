@@ -1,0 +1,157 @@
+#include "VeltrixUI/Inspector/SetDetailsModel.h"
+
+#include "VeltrixUI/ProjectStore/ItemNames.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Support/PlainProblem.h"
+
+#include <algorithm>
+
+namespace veltrix::ui {
+
+namespace setdetails {
+template <class Map>
+std::vector<std::string> keysOf(const Map& map) {
+    std::vector<std::string> keys;
+    keys.reserve(map.size());
+    for (const auto& entry : map) keys.push_back(entry.first);  // a std::map keeps code point order
+    return keys;
+}
+}  // namespace setdetails
+
+SetDetailsModel::SetDetailsModel(ProjectWindowModel& model, std::string setName)
+    : model_(model), setName_(std::move(setName)) {}
+
+SetBinding SetDetailsModel::binding() const { return SetBinding{model_.store(), setName_}; }
+
+const std::vector<std::string>& SetDetailsModel::Facts::problemsOf(const std::string& field) const {
+    static const std::vector<std::string> none;
+    const auto found = problems.find(field);
+    return found == problems.end() ? none : found->second;
+}
+
+std::vector<std::string> SetDetailsModel::problemsAmong(const std::vector<std::string>& messages, const std::string& set,
+                                                        std::string_view field) {
+    const std::string prefix = field.empty() ? "sets." + set + ":" : "sets." + set + "." + std::string(field);
+    std::vector<std::string> lines;
+    for (const std::string& message : messages) {
+        if (!message.starts_with(prefix)) continue;
+        // A set may have dots in its name: "sets.a.devices" begins the
+        // messages of a set called "a.devices" too, whose path goes on.
+        if (!field.empty()) {
+            const char next = message.size() > prefix.size() ? message[prefix.size()] : '\0';
+            if (next != ':' && next != '[') continue;
+        }
+        lines.push_back(PlainProblem::text(message));
+    }
+    return lines;
+}
+
+std::vector<std::string> SetDetailsModel::problems(const std::string& field) const {
+    const auto& project = model_.store().project();
+    if (!project) return {};
+    return problemsAmong(project->validate(), setName_, field);
+}
+
+SetDetailsModel::Facts SetDetailsModel::facts() const {
+    Facts facts;
+    const auto& project = model_.store().project();
+    facts.set = set();
+    facts.captures = static_cast<int>(model_.cells().size());
+    facts.canReview = !model_.store().isAnyRunActive() && !model_.store().recorder();
+    facts.appearances = {{"Light", false}, {"Dark", false}};
+    for (std::size_t i = 0; i < allAppearances.size(); ++i)
+        facts.appearances[i].on = std::ranges::find(facts.set.appearances, allAppearances[i]) != facts.set.appearances.end();
+    if (!project) return facts;
+
+    facts.exists = project->sets.contains(setName_);
+    facts.profiles = setdetails::keysOf(project->profiles);
+    if (!facts.set.profile) {
+        facts.profileChoice = 0;
+    } else if (const auto found = std::ranges::find(facts.profiles, *facts.set.profile); found != facts.profiles.end()) {
+        facts.profileChoice = static_cast<int>(found - facts.profiles.begin()) + 1;
+    }
+    for (const auto& [slot, device] : project->devices)
+        facts.devices.push_back({slot, std::ranges::find(facts.set.devices, slot) != facts.set.devices.end()});
+    facts.flows = setdetails::keysOf(project->flows);
+    facts.states = setdetails::keysOf(project->states);
+    facts.canAddFrame = !facts.flows.empty();
+    const std::vector<std::string> messages = project->validate();
+    for (std::string_view field : fields) {
+        auto lines = problemsAmong(messages, setName_, field);
+        if (!lines.empty()) facts.problems[std::string(field)] = std::move(lines);
+    }
+    return facts;
+}
+
+void SetDetailsModel::chooseProfile(const std::optional<std::string>& profile) const {
+    CaptureSet changed = set();
+    changed.profile = profile;
+    setSet(changed);
+}
+
+void SetDetailsModel::switchDevice(const std::string& slot, bool on) const {
+    const auto& project = model_.store().project();
+    if (!project) return;
+    CaptureSet changed = set();
+    std::set<std::string> chosen(changed.devices.begin(), changed.devices.end());
+    if (on)
+        chosen.insert(slot);
+    else
+        chosen.erase(slot);
+    changed.devices.clear();
+    for (const auto& entry : project->devices)
+        if (chosen.contains(entry.first)) changed.devices.push_back(entry.first);
+    setSet(changed);
+}
+
+void SetDetailsModel::switchAppearance(veltrix::Appearance appearance, bool on) const {
+    CaptureSet changed = set();
+    const auto has = [&](veltrix::Appearance a) {
+        if (a == appearance) return on;
+        return std::ranges::find(changed.appearances, a) != changed.appearances.end();
+    };
+    std::vector<veltrix::Appearance> chosen;
+    for (veltrix::Appearance a : allAppearances)
+        if (has(a)) chosen.push_back(a);
+    changed.appearances = std::move(chosen);
+    setSet(changed);
+}
+
+bool SetDetailsModel::addLocale(const std::string& typed) const {
+    const std::string locale = ItemNames::trimmed(typed);
+    if (locale.empty()) return false;
+    CaptureSet changed = set();
+    if (std::ranges::find(changed.locales, locale) != changed.locales.end()) return false;
+    changed.locales.push_back(locale);
+    setSet(changed);
+    return true;
+}
+
+void SetDetailsModel::removeLocale(const std::string& locale) const {
+    CaptureSet changed = set();
+    std::erase(changed.locales, locale);
+    setSet(changed);
+}
+
+void SetDetailsModel::addFrame() const {
+    ProjectStore& store = model_.store();
+    const auto& project = store.project();
+    if (!project || project->flows.empty()) return;
+    CaptureSet changed = set();
+    std::vector<std::string> taken;
+    for (const Frame& frame : changed.frames) taken.push_back(frame.name);
+    changed.frames.push_back(Frame{ItemNames::unique("untitled-frame", taken), project->flows.begin()->first,
+                                   std::nullopt, std::nullopt});
+    store.edit("Add Frame", [&] { setSet(changed); });
+}
+
+void SetDetailsModel::saveReleaseReference() const {
+    model_.store().setSheet(ProjectSheet{ProjectSheet::SaveReleaseReference{setName_}});
+}
+
+void SetDetailsModel::compareRelease() const {
+    model_.store().setSheet(ProjectSheet{ProjectSheet::CompareRelease{setName_}});
+}
+
+}  // namespace veltrix::ui

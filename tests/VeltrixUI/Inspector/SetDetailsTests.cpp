@@ -1,0 +1,213 @@
+// The set's inspector on screen beside the set's grid, driven with keys and
+// clicks: a device switch, a typed locale, frame renames, the row's menu and
+// undo, and one rebuild per turn of the event loop.
+
+#include "VeltrixUI/CaptureGrid/CaptureGridCoordinator.h"
+#include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
+#include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
+#include "VeltrixUI/Inspector/FrameRowModel.h"
+#include "VeltrixUI/Inspector/Views/FrameEditorRow.h"
+#include "VeltrixUI/Inspector/Views/ProblemLines.h"
+#include "VeltrixUI/Inspector/Views/SetDetails.h"
+#include "VeltrixUI/Support/PlainProblem.h"
+#include "tests/VeltrixUI/Inspector/InspectorDefaults.h"
+#include "tests/VeltrixUI/Inspector/InspectorFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace veltrix::ui::testing {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class SetDetailsTest : public InspectorFixture {
+protected:
+    // The grid and the inspector of set "a", side by side in one window.
+    void showWindow() {
+        host = std::make_unique<QWidget>();
+        auto* layout = new QHBoxLayout(host.get());
+        screen = new SetScreen(*model);
+        details = new SetDetails(*model, "a", "");
+        details->setFixedWidth(320);
+        layout->addWidget(screen, 1);
+        layout->addWidget(details);
+        host->resize(1100, 800);
+        host->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        host->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    }
+    // The next turn's rebuild has happened.
+    void settle() {
+        const int before = details->rebuilds();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return details->rebuilds() > before; }));
+    }
+    QCheckBox* deviceSwitch(const QString& slot) const {
+        for (auto* toggle : details->findChildren<QCheckBox*>("deviceSwitch"))
+            if (toggle->text() == slot) return toggle;
+        return nullptr;
+    }
+    // On the box itself: a switch takes clicks on its box and its text only.
+    static void clickSwitch(QCheckBox* toggle) {
+        QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(8, toggle->height() / 2));
+    }
+    Strings fieldTexts() const {
+        Strings texts;
+        for (FrameEditorRow* row : details->frameRows()) texts.push_back(row->nameField()->text().toStdString());
+        return texts;
+    }
+    void typeInto(QLineEdit* field, const QString& text) {
+        QTest::mouseClick(field, Qt::LeftButton);
+        ASSERT_TRUE(field->hasFocus());
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    }
+
+    InspectorDefaults defaults;
+    std::unique_ptr<QWidget> host;
+    SetScreen* screen = nullptr;
+    SetDetails* details = nullptr;
+};
+
+TEST_F(SetDetailsTest, ADeviceSwitchRewritesTheDevicesInSlotOrderAndTheGridsColumnsFollow) {
+    reopenWith([](Project& p) { p.devices["alpha"].simulator = "iPhone"; });
+    showWindow();
+    const auto columnDevices = [&] {
+        Strings devices;
+        for (const Variant& v : screen->grid().coordinator().variants()) devices.push_back(v.device);
+        return devices;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return columnDevices() == Strings{"phone"}; }));
+    QCheckBox* alpha = deviceSwitch("alpha");
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_FALSE(alpha->isChecked());
+    clickSwitch(alpha);
+    EXPECT_EQ(setNamed("a").devices, (Strings{"alpha", "phone"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return columnDevices() == (Strings{"alpha", "phone"}); }));
+    settle();
+    EXPECT_TRUE(alpha->isChecked());
+    EXPECT_EQ(details->findChild<QLabel*>("setCaptures")->text().toStdString(), "4");
+}
+
+TEST_F(SetDetailsTest, ALocaleTypedAndReturnGoesInAndTheFieldEmpties) {
+    showWindow();
+    auto* field = details->findChild<QLineEdit*>("addLocale");
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClicks(field, "  de-DE ");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(setNamed("a").locales, (Strings{"en-US", "de-DE"}));
+    EXPECT_TRUE(field->text().isEmpty());
+    settle();
+    const auto rows = details->findChildren<QLabel*>("localeName");
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1]->text().toStdString(), "de-DE");
+
+    // A locale listed already stays in the field.
+    QTest::keyClicks(field, "en-US");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(field->text().toStdString(), "en-US");
+    EXPECT_EQ(setNamed("a").locales, (Strings{"en-US", "de-DE"}));
+}
+
+TEST_F(SetDetailsTest, AFrameIsRenamedWithReturnAndWhenItsFieldLosesFocus) {
+    showWindow();
+    ASSERT_EQ(fieldTexts(), (Strings{"home", "list"}));
+    QLineEdit* first = details->frameRows()[0]->nameField();
+    typeInto(first, "start");
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_EQ(frameNames(), (Strings{"start", "list"}));
+    settle();
+    EXPECT_EQ(fieldTexts(), (Strings{"start", "list"}));
+
+    QLineEdit* second = details->frameRows()[1]->nameField();
+    typeInto(second, "shop");
+    EXPECT_EQ(frameNames(), (Strings{"start", "list"}));
+    QTest::mouseClick(details->findChild<QLineEdit*>("addLocale"), Qt::LeftButton);
+    EXPECT_EQ(frameNames(), (Strings{"start", "shop"}));
+    EXPECT_EQ(undo.undoActionName(), "Rename Frame");
+}
+
+TEST_F(SetDetailsTest, MoveUpFromTheRowsMenuAndOneUndoSwapsBack) {
+    reopenWith([](Project& p) { p.sets["a"].frames = {frame("home"), frame("list"), frame("cart")}; });
+    showWindow();
+    FrameEditorRow* third = details->frameRows()[2];
+    std::unique_ptr<QMenu> menu(third->makeMenu(nullptr));
+    emit menu->aboutToShow();
+    QStringList titles;
+    QAction* moveUp = nullptr;
+    for (QAction* action : menu->actions()) {
+        titles << (action->isSeparator() ? "-" : action->text());
+        if (action->text() == "Move Up") moveUp = action;
+    }
+    EXPECT_EQ(titles.join("|").toStdString(), "Move Up|Move Down|-|Delete Frame");
+    ASSERT_TRUE(moveUp && moveUp->isEnabled());
+    EXPECT_FALSE(menu->actions()[1]->isEnabled());
+    moveUp->trigger();
+    EXPECT_EQ(frameNames(), (Strings{"home", "cart", "list"}));
+    settle();
+    EXPECT_EQ(fieldTexts(), (Strings{"home", "cart", "list"}));
+    // The row kept its widget and now stands second.
+    EXPECT_EQ(details->frameRows()[1], third);
+    EXPECT_EQ(third->row().position().toStdString(), "02");
+
+    undo.undo();
+    EXPECT_EQ(frameNames(), (Strings{"home", "list", "cart"}));
+    settle();
+    EXPECT_EQ(fieldTexts(), (Strings{"home", "list", "cart"}));
+}
+
+TEST_F(SetDetailsTest, BothAppearancesOffShowTheAppearancesProblemUnderItsSection) {
+    showWindow();
+    auto* problems = details->findChild<ProblemLines*>("appearanceProblems");
+    EXPECT_FALSE(problems->isVisible());
+    clickSwitch(details->findChild<QCheckBox*>("appearanceLight"));
+    EXPECT_TRUE(setNamed("a").appearances.empty());
+    settle();
+    EXPECT_TRUE(problems->isVisible());
+    EXPECT_EQ(problems->lines().join("\n").toStdString(), PlainProblem::text("sets.a.appearances: empty"));
+    EXPECT_TRUE(details->findChild<ProblemLines*>("deviceProblems")->lines().isEmpty());
+}
+
+TEST_F(SetDetailsTest, ManyChangesInOneTurnMakeOneRebuild) {
+    showWindow();
+    const int before = details->rebuilds();
+    change([](Project& p) { p.sets["a"].locales.push_back("de-DE"); });
+    change([](Project& p) { p.sets["a"].locales.push_back("fr-FR"); });
+    model->setRenameProblem("x");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return details->rebuilds() > before; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(details->rebuilds(), before + 1);
+    EXPECT_EQ(details->findChildren<QLabel*>("localeName").size(), 3);
+}
+
+TEST_F(SetDetailsTest, AnUndoReachesARenamedFieldUnlessItIsBeingTypedIn) {
+    showWindow();
+    QLineEdit* first = details->frameRows()[0]->nameField();
+    typeInto(first, "start");
+    QTest::keyClick(first, Qt::Key_Return);
+    typeInto(first, "typing");
+    undo.undo();
+    EXPECT_EQ(frameNames(), (Strings{"home", "list"}));
+    settle();
+    EXPECT_EQ(first->text().toStdString(), "typing");
+    first->clearFocus();  // commits "typing"
+    EXPECT_EQ(model->renameProblem(), std::nullopt);
+    EXPECT_EQ(frameNames(), (Strings{"typing", "list"}));
+    undo.undo();
+    settle();
+    EXPECT_EQ(details->frameRows()[0]->nameField()->text().toStdString(), "home");
+}
+
+}  // namespace
+}  // namespace veltrix::ui::testing

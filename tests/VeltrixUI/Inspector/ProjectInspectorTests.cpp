@@ -72,6 +72,13 @@ TEST_F(ProjectInspectorTest, EachRouteShowsItsInspectorAPlaceholderForThoseNotHe
     EXPECT_EQ(placeholder->detail(), "This version of Veltrix can't show a device slot's details here yet.");
 }
 
+TEST_F(ProjectInspectorTest, ATemplateThatComesUnderTheRoutedNameGetsItsInspector) {
+    model->setRoute(ContentRoute::templateNamed("Later"));
+    EXPECT_EQ(shown(), "blankInspector");
+    store->addTemplate("Later", Template{});
+    EXPECT_EQ(shown(), "templateInspector");
+}
+
 TEST_F(ProjectInspectorTest, TheTemplateAndFlowInspectorsBorrowTheWindowsOneEditorEach) {
     std::vector<FlowEditorModel*> handed;
     InspectorFactories::shared().setFlowStep([&](FlowEditorModel& flow) {

@@ -3,6 +3,7 @@
 #include "VeltrixUI/Inspector/Views/InspectorFactories.h"
 #include "VeltrixUI/Inspector/Views/InspectorPlaceholder.h"
 #include "VeltrixUI/Inspector/Views/ManyCaptures.h"
+#include "VeltrixUI/Inspector/Views/SetDetails.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 
 namespace veltrix::ui {
@@ -32,10 +33,7 @@ QWidget* SetInspector::make(const SetInspectorRoute& route) {
     case SetInspectorRoute::Kind::many: return new ManyCaptures(model_, setName_, route.cells);
     case SetInspectorRoute::Kind::details: break;
     }
-    // Until the set's own inspector lands.
-    auto* details = new InspectorPlaceholder(QString::fromStdString(setName_), "This capture set's details come here.");
-    details->setObjectName("setDetails");
-    return details;
+    return new SetDetails(model_, QString::fromStdString(setName_), QString());
 }
 
 }  // namespace veltrix::ui

@@ -74,7 +74,7 @@ protected:
         QTest::keyClicks(field, text);
     }
 
-    InspectorDefaults defaults;
+    veltrix::testing::InspectorDefaults defaults;
     std::unique_ptr<QWidget> host;
     SetScreen* screen = nullptr;
     SetDetails* details = nullptr;

@@ -18,20 +18,20 @@ InspectorSectionState::InspectorSectionState(QString title, QObject* parent)
     : InspectorSectionState(std::move(title), UserDefaults::standard(), parent) {}
 
 InspectorSectionState::InspectorSectionState(QString title, UserDefaults& defaults, QObject* parent)
-    : QObject(parent), title_(std::move(title)), defaults_(defaults), expanded_(storedExpansion(defaults_, title_)) {
-    connect(&defaults_, &UserDefaults::changed, this, [this](const QString& changedKey) {
+    : QObject(parent), title_(std::move(title)), defaults_(&defaults), expanded_(storedExpansion(defaults, title_)) {
+    connect(&defaults, &UserDefaults::changed, this, [this](const QString& changedKey) {
         if (changedKey == key(title_)) follow();
     });
 }
 
 void InspectorSectionState::setExpanded(bool expanded) {
-    defaults_.set(key(title_).toStdString(), expanded);
+    if (defaults_) defaults_->set(key(title_).toStdString(), expanded);
     // The store may refuse the write; the flag still follows the user here.
     assign(this, expanded_, expanded, &InspectorSectionState::expandedChanged);
 }
 
 void InspectorSectionState::follow() {
-    assign(this, expanded_, storedExpansion(defaults_, title_), &InspectorSectionState::expandedChanged);
+    assign(this, expanded_, storedExpansion(*defaults_, title_), &InspectorSectionState::expandedChanged);
 }
 
 }  // namespace veltrix::ui

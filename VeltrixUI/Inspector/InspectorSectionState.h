@@ -5,6 +5,7 @@
 // stored.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 namespace veltrix::ui {
@@ -32,7 +33,8 @@ private:
     void follow();
 
     QString title_;
-    UserDefaults& defaults_;
+    // Tests replace the standard defaults; a section outliving them keeps its flag.
+    QPointer<UserDefaults> defaults_;
     bool expanded_;
 };
 

@@ -61,6 +61,7 @@ FrameEditorRow::FrameEditorRow(ProjectWindowModel& model, const std::string& set
     position_->setPalette(secondary);
     line->addWidget(position_);
     name_->setObjectName("frameName");
+    InspectorFonts::raise(name_);
     line->addWidget(name_, 1);
     layout->addLayout(line);
 

@@ -1,6 +1,9 @@
 #include "VeltrixUI/Inspector/Views/InspectorFonts.h"
 
+#include "VeltrixUI/Support/Palette.h"
+
 #include <QApplication>
+#include <QWidget>
 
 namespace veltrix::ui::InspectorFonts {
 
@@ -20,6 +23,12 @@ QFont monospaced() {
     QFont font = callout();
     font.setFamilies({QStringLiteral("DejaVu Sans Mono"), font.family()});
     return font;
+}
+
+void raise(QWidget* field) {
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, color(PaletteColor::raised));
+    field->setPalette(palette);
 }
 
 }  // namespace veltrix::ui::InspectorFonts

@@ -238,6 +238,7 @@ void SetDetails::buildLocales() {
     addLocale_->setObjectName("addLocale");
     addLocale_->setPlaceholderText("de-DE");
     addLocale_->setAccessibleName("Add");
+    InspectorFonts::raise(addLocale_);
     line->addWidget(addLocale_, 1);
     section->addWidget(field);
     localeProblems_ = setdetailsview::addProblems(section, "localeProblems");
@@ -252,6 +253,7 @@ void SetDetails::buildAppearances() {
         const veltrix::Appearance appearance = allAppearances[i];
         auto* toggle = new QCheckBox(i == 0 ? "Light" : "Dark");
         toggle->setObjectName(i == 0 ? "appearanceLight" : "appearanceDark");
+        InspectorFonts::raise(toggle);
         connect(toggle, &QCheckBox::clicked, this, [this, appearance](bool on) { details_.switchAppearance(appearance, on); });
         appearanceSwitches_.push_back(toggle);
         section->addWidget(toggle);
@@ -325,6 +327,7 @@ void SetDetails::showDevices(const SetDetailsModel::Facts& facts) {
         [this](std::size_t) {
             auto* toggle = new QCheckBox;
             toggle->setObjectName("deviceSwitch");
+            InspectorFonts::raise(toggle);
             connect(toggle, &QCheckBox::clicked, this,
                     [this, toggle](bool on) { details_.switchDevice(toggle->text().toStdString(), on); });
             return toggle;

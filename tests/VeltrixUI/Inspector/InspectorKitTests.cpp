@@ -59,6 +59,9 @@ TEST(InspectorSectionState, OpenUntilFoldedAndSharedByTitle) {
     defaults.set("InspectorSection Devices", false);
     InspectorSectionState relaunched("Devices", scope.relaunch());
     EXPECT_FALSE(relaunched.isExpanded());
+    // The first defaults are gone; the states made over them still fold.
+    devices.setExpanded(true);
+    EXPECT_TRUE(devices.isExpanded());
 }
 
 TEST(SettingRowState, WhatSetAndInheritedRowsShow) {

@@ -11,6 +11,7 @@
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
+#include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
 #include "tests/VeltrixUI/RunControl/StandInWorld.h"
 #include "tests/support/RequireBuilt.h"
 
@@ -30,38 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The registry and menus as the application makes them, over defaults and a
-// register of open projects of the test's own.
-struct Shell {
-    explicit Shell(std::function<SimulatorClaims*()> claims = {}) {
-        WindowRegistry::Hooks hooks;
-        hooks.decorate = [this](QMainWindow* window) {
-            new SheetHost(window);
-            if (menus) menus->attach(window);
-        };
-        hooks.attention = [] { return static_cast<RunAttention*>(nullptr); };
-        hooks.claims = std::move(claims);
-        registry = std::make_unique<WindowRegistry>(defaults, projects, std::move(hooks));
-        menus = std::make_unique<MenuController>(*registry, MenuController::Actions{});
-    }
-    ~Shell() {
-        menus.reset();
-        registry.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    ProjectWindow& open(const fs::path& folder) {
-        registry->open(folder);
-        auto* window = static_cast<ProjectWindow*>(registry->projectWindow(folder));
-        window->store().usage = nullptr;
-        return *window;
-    }
-
-    QTemporaryDir config;
-    UserDefaults defaults{DefaultsStore("window.test", config.path().toStdString())};
-    OpenProjects projects{[](const fs::path&) {}};
-    std::unique_ptr<MenuController> menus;
-    std::unique_ptr<WindowRegistry> registry;
-};
+using Shell = testing::WindowShell;
 
 class RealWindowTest : public testing::StoreFolder {
 protected:
@@ -74,14 +44,7 @@ protected:
     }
 public:
     // The menu item of that title, its menu shown first as a click would.
-    static QAction* menuItem(QMainWindow& window, const QString& title) {
-        for (QMenu* menu : window.menuBar()->findChildren<QMenu*>()) {
-            emit menu->aboutToShow();
-            for (QAction* action : menu->actions())
-                if (action->text() == title) return action;
-        }
-        return nullptr;
-    }
+    static QAction* menuItem(QMainWindow& window, const QString& title) { return testing::menuItem(window, title); }
 protected:
     QString name() const { return QString::fromStdString(folder().filename().string()); }
     QByteArray projectFile() const {

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,22 @@ TEST_F(SetDetailsTest, ALocaleTypedAndReturnGoesInAndTheFieldEmpties) {
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(field->text().toStdString(), "en-US");
     EXPECT_EQ(setNamed("a").locales, (Strings{"en-US", "de-DE"}));
+}
+
+TEST_F(SetDetailsTest, ALocaleRowsButtonRemovesItsLocaleWhereverTheRowNowStands) {
+    workWith([](Project& p) { p.sets["a"].locales = {"en-US", "de-DE", "fr-FR"}; });
+    showWindow();
+    auto removeButton = [&](int row) { return details->findChildren<QToolButton*>("removeLocale")[row]; };
+    ASSERT_EQ(details->findChildren<QToolButton*>("removeLocale").size(), 3);
+    EXPECT_EQ(removeButton(1)->toolTip().toStdString(), "Remove de-DE");
+    QTest::mouseClick(removeButton(0), Qt::LeftButton);
+    EXPECT_EQ(setNamed("a").locales, (Strings{"de-DE", "fr-FR"}));
+    settle();
+    // The rows now stand for other locales: each button removes the one it shows.
+    ASSERT_EQ(details->findChildren<QLabel*>("localeName").size(), 2);
+    EXPECT_EQ(removeButton(0)->accessibleName().toStdString(), "Remove de-DE");
+    QTest::mouseClick(removeButton(1), Qt::LeftButton);
+    EXPECT_EQ(setNamed("a").locales, Strings{"de-DE"});
 }
 
 TEST_F(SetDetailsTest, AFrameIsRenamedWithReturnAndWhenItsFieldLosesFocus) {

@@ -354,14 +354,14 @@ QWidget* SetDetails::makeLocaleRow() {
     remove->setAutoRaise(true);
     remove->setIcon(SymbolIcons::icon("minus.circle", palette().color(QPalette::ButtonText)));
     line->addWidget(remove);
-    const auto removeIt = [this, row] { details_.removeLocale(row->property("locale").toString().toStdString()); };
+    const auto removeIt = [this, row] { details_.removeLocale(row->property("shownLocale").toString().toStdString()); };
     connect(remove, &QToolButton::clicked, this, removeIt);
     row->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(row, &QWidget::customContextMenuRequested, this, [this, row, removeIt](const QPoint& at) {
         auto* menu = new QMenu(row);
         menu->setObjectName("localeRowMenu");
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->addAction("Remove " + row->property("locale").toString(), this, removeIt);
+        menu->addAction("Remove " + row->property("shownLocale").toString(), this, removeIt);
         menu->popup(row->mapToGlobal(at));
     });
     return row;
@@ -374,7 +374,8 @@ void SetDetails::showLocales(const SetDetailsModel::Facts& facts) {
         [this](std::size_t) { return makeLocaleRow(); },
         [&](QWidget* row, std::size_t i) {
             const QString locale = setdetailsview::text(locales[i]);
-            row->setProperty("locale", locale);
+            // Not "locale": that is the widget's own QLocale.
+            row->setProperty("shownLocale", locale);
             row->findChild<QLabel*>("localeName")->setText(locale);
             auto* remove = row->findChild<QToolButton*>("removeLocale");
             remove->setToolTip("Remove " + locale);

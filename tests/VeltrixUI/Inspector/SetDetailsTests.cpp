@@ -16,11 +16,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +123,22 @@ TEST_F(SetDetailsTest, ALocaleTypedAndReturnGoesInAndTheFieldEmpties) {
     EXPECT_EQ(setNamed("a").locales, (Strings{"en-US", "de-DE"}));
 }
 
+TEST_F(SetDetailsTest, ALocaleRowsButtonRemovesItsLocaleWhereverTheRowNowStands) {
+    workWith([](Project& p) { p.sets["a"].locales = {"en-US", "de-DE", "fr-FR"}; });
+    showWindow();
+    auto removeButton = [&](int row) { return details->findChildren<QToolButton*>("removeLocale")[row]; };
+    ASSERT_EQ(details->findChildren<QToolButton*>("removeLocale").size(), 3);
+    EXPECT_EQ(removeButton(1)->toolTip().toStdString(), "Remove de-DE");
+    QTest::mouseClick(removeButton(0), Qt::LeftButton);
+    EXPECT_EQ(setNamed("a").locales, (Strings{"de-DE", "fr-FR"}));
+    settle();
+    // The rows now stand for other locales: each button removes the one it shows.
+    ASSERT_EQ(details->findChildren<QLabel*>("localeName").size(), 2);
+    EXPECT_EQ(removeButton(0)->accessibleName().toStdString(), "Remove de-DE");
+    QTest::mouseClick(removeButton(1), Qt::LeftButton);
+    EXPECT_EQ(setNamed("a").locales, Strings{"de-DE"});
+}
+
 TEST_F(SetDetailsTest, AFrameIsRenamedWithReturnAndWhenItsFieldLosesFocus) {
     showWindow();
     ASSERT_EQ(fieldTexts(), (Strings{"home", "list"}));
@@ -177,6 +196,33 @@ TEST_F(SetDetailsTest, BothAppearancesOffShowTheAppearancesProblemUnderItsSectio
     EXPECT_TRUE(problems->isVisible());
     EXPECT_EQ(problems->lines().join("\n").toStdString(), PlainProblem::text("sets.a.appearances: empty"));
     EXPECT_TRUE(details->findChild<ProblemLines*>("deviceProblems")->lines().isEmpty());
+}
+
+TEST_F(SetDetailsTest, ThePickersAndButtonsWriteWhatTheyShow) {
+    showWindow();
+    auto* profile = details->findChild<QComboBox*>("setProfile");
+    ASSERT_EQ(profile->count(), 2);
+    EXPECT_EQ(profile->currentText().toStdString(), "clean");
+    emit profile->activated(0);
+    EXPECT_EQ(setNamed("a").profile, std::nullopt);
+
+    FrameEditorRow* second = details->frameRows()[1];
+    ASSERT_EQ(second->statePicker()->count(), 2);
+    EXPECT_EQ(second->statePicker()->currentText().toStdString(), "None");
+    emit second->statePicker()->activated(1);
+    EXPECT_EQ(setNamed("a").frames[1].state, "cart");
+    EXPECT_EQ(second->flowPicker()->currentText().toStdString(), "main");
+
+    QTest::mouseClick(details->findChild<QPushButton*>("addFrame"), Qt::LeftButton);
+    EXPECT_EQ(frameNames(), (Strings{"home", "list", "untitled-frame"}));
+    EXPECT_EQ(undo.undoActionName(), "Add Frame");
+    settle();
+    ASSERT_EQ(details->frameRows().size(), 3u);
+    EXPECT_EQ(details->frameRows()[2]->row().position().toStdString(), "03");
+
+    QTest::mouseClick(details->findChild<QPushButton*>("saveReleaseReference"), Qt::LeftButton);
+    ASSERT_TRUE(store->sheet());
+    EXPECT_EQ(std::get<ProjectSheet::SaveReleaseReference>(store->sheet()->sheet).set, "a");
 }
 
 TEST_F(SetDetailsTest, ManyChangesInOneTurnMakeOneRebuild) {

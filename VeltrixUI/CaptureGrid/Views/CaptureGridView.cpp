@@ -256,6 +256,7 @@ std::optional<TilePaint> CaptureGridView::tilePaint(const QModelIndex& index) co
     const auto& aspects = coordinator_->layout().aspects();
     TileFacts facts;
     facts.height = coordinator_->layout().tileHeight();
+    facts.pixelRatio = viewport()->devicePixelRatioF();
     facts.aspect = size_t(index.column()) < aspects.size() ? aspects[size_t(index.column())] : GridMetrics::unknownAspect;
     if (const auto bundle = grid->model->store().bundle()) facts.outputRoot = bundle->outputRoot();
     facts.context = grid->model->reportContext(*cell);
@@ -268,7 +269,10 @@ std::optional<TilePaint> CaptureGridView::tilePaint(const QModelIndex& index) co
 
     const SettleProgress* progress = settleProgress(state);
     if (paint.look.liveFrame && progress) paint.image = imageOf(progress->preview);
-    if (!paint.image) paint.image = images_->currentImage(cell->id(), paint.look.source, paint.look.pixelSize);
+    if (!paint.image) {
+        paint.image = images_->currentImage(cell->id(), paint.look.source, paint.look.pixelSize);
+        paint.stillImage = paint.image.has_value();
+    }
     if (!paint.image && state.landingFrame) paint.image = imageOf(*state.landingFrame);
 
     // Where each animation stands now; a tile that moves is ticked again.
@@ -300,6 +304,7 @@ std::optional<TilePaint> CaptureGridView::tilePaint(const QModelIndex& index) co
     if (motion.easing) {
         paint.look.lift = motion.drawn[0];
         paint.look.shadow = {motion.drawn[1], motion.drawn[2], motion.drawn[3]};
+        paint.easing = true;
         moving = true;
     }
     if (!reduceMotion_) {
@@ -405,6 +410,8 @@ void CaptureGridView::paintEvent(QPaintEvent* event) {
     auto elements = layout.elements(dirty);
     std::stable_sort(elements.begin(), elements.end(), [](const auto& a, const auto& b) { return a.z < b.z; });
     const QRegion region = event->region();
+    // The row headers' right edge: a device header's line pins to the tiles' side of it.
+    const double paneRight = layout.paneX() + GridMetrics::rowHeaderWidth - shift.x();
     for (const auto& element : elements) {
         const QRectF rect = element.frame.translated(-shift);
         if (!element.kind) {
@@ -428,8 +435,11 @@ void CaptureGridView::paintEvent(QPaintEvent* event) {
                 GridHeaderPainter::column(painter, rect, *header, palette);
             break;
         case MatrixLayout::Kind::device:
-            if (const auto header = coordinator_->deviceHeader(element.item))
-                GridHeaderPainter::device(painter, rect, *header, palette);
+            if (const auto header = coordinator_->deviceHeader(element.item)) {
+                const QRectF shown = GridHeaderPainter::pinnedDevice(rect, paneRight, viewport()->width());
+                if (!shown.isEmpty())
+                    GridHeaderPainter::device(painter, shown, *header, palette, shown.width() < rect.width());
+            }
             break;
         case MatrixLayout::Kind::row:
             if (const auto header = coordinator_->rowHeader(element.row))

@@ -118,7 +118,8 @@ CaptureGridView::CaptureGridView(QWidget* parent)
         const TilePath path{index.row(), index.column()};
         repaintTile(path);
         repaintDeviceHeader(index.column());
-        updateVisibleTiles();
+        // Only this tile's picture can have changed: the others keep what they asked for.
+        showTile(path);
     });
     connect(images_.get(), &TileImages::loaded, this, [this](const QString& cellID) {
         if (const auto path = coordinator_->path(cellID.toStdString())) repaintTile(*path);
@@ -211,6 +212,17 @@ void CaptureGridView::scrollToOrigin(QPointF origin) {
     verticalScrollBar()->setValue(int(std::lround(origin.y())));
     coordinator_->setVisible(visibleContent());
     viewport()->update();
+}
+
+// One tile on screen asks for its picture again; off screen it asks nothing.
+void CaptureGridView::showTile(TilePath path) {
+    const auto frame = coordinator_->layout().tileFrame(path);
+    if (!frame || !frame->intersects(visibleContent())) return;
+    const QModelIndex index = table_->index(path);
+    const Cell* cell = table_->cell(index);
+    CellBox* box = table_->box(index);
+    const auto paint = cell && box ? tilePaint(index) : std::nullopt;
+    if (paint) images_->show(cell->id(), *box, paint->look.source, paint->look.pixelSize);
 }
 
 // The tiles on screen ask for their pictures; those that left let theirs go.
@@ -415,6 +427,9 @@ void CaptureGridView::paintEvent(QPaintEvent* event) {
     for (const auto& element : elements) {
         const QRectF rect = element.frame.translated(-shift);
         if (!element.kind) {
+            // The farthest a tile paints, before its look is worked out: most of a partial repaint is skipped here.
+            const double bleed = TileDelegate::bleed;
+            if (!region.intersects(rect.adjusted(-bleed, -bleed, bleed, bleed).toAlignedRect())) continue;
             const QModelIndex index = table_->index(element.row, element.item);
             const Cell* cell = table_->cell(index);
             const auto paint = cell ? tilePaint(index) : std::nullopt;
@@ -423,6 +438,7 @@ void CaptureGridView::paintEvent(QPaintEvent* event) {
             ++tilePaints_[cell->id()];
             continue;
         }
+        if (!region.intersects(rect.toAlignedRect())) continue;
         switch (*element.kind) {
         case MatrixLayout::Kind::band:
             GridHeaderPainter::band(painter, rect, palette);

@@ -195,9 +195,9 @@ QRectF TileDelegate::captureAgainRect(const QRectF& tile, double lift) {
 namespace {
 
 // What a tile shows that does not move: selection fill, shadow, picture or
-// placeholder, edge and selection ring. Drawn straight, or once into a
-// sprite that later paints are a single blit of.
-void paintStill(QPainter& painter, const QRectF& tile, const TilePaint& paint, const QPalette& palette, bool edge) {
+// placeholder, edge, running ring and selection ring. Drawn straight, or
+// once into a sprite that later paints are a single blit of.
+void paintStill(QPainter& painter, const QRectF& tile, const TilePaint& paint, const QPalette& palette) {
     const TileLook& look = paint.look;
     const Appearance appearance = currentAppearance();
     const QColor accent = palette.color(QPalette::Highlight);
@@ -230,7 +230,8 @@ void paintStill(QPainter& painter, const QRectF& tile, const TilePaint& paint, c
     }
     painter.restore();
 
-    if (edge) strokeInside(painter, tile, r, color(PaletteColor::tileEdge, appearance), 1);
+    strokeInside(painter, tile, r, color(PaletteColor::tileEdge, appearance), 1);
+    if (look.ring) strokeInside(painter, tile, r, color(PaletteColor::statusRunning, appearance), 2);
     if (look.selected) {
         const QColor ring = look.selectionAccent ? accent : withAlpha(palette.color(QPalette::PlaceholderText), 0.6);
         painter.setPen(QPen(ring, 3));
@@ -269,7 +270,7 @@ public:
 
     // False when the tile cannot be drawn as a sprite here (a transform that
     // rotates or shears); the caller then paints it straight.
-    bool paint(QPainter& painter, const QRectF& tile, const TilePaint& paint, const QPalette& palette, bool edge) {
+    bool paint(QPainter& painter, const QRectF& tile, const TilePaint& paint, const QPalette& palette) {
         const QTransform device = painter.deviceTransform();
         if (device.type() > QTransform::TxScale || device.m11() <= 0 || device.m22() <= 0) return false;
         const TileLook& look = paint.look;
@@ -291,7 +292,7 @@ public:
                       thousandths(look.shadow.offsetY), thousandths(look.opacity)};
         key.inks = {palette.color(QPalette::Highlight).rgba(), palette.color(QPalette::PlaceholderText).rgba()};
         key.flags = (look.selected ? 1 : 0) | (look.selectionAccent ? 2 : 0) | (look.background ? 4 : 0) |
-                    (look.hatch ? 8 : 0) | (edge ? 16 : 0) | (look.shape == TileLook::Shape::tablet ? 32 : 0) |
+                    (look.hatch ? 8 : 0) | (look.ring ? 16 : 0) | (look.shape == TileLook::Shape::tablet ? 32 : 0) |
                     (int(currentAppearance()) << 6);
         const double ratio = painter.device()->devicePixelRatioF();
         const QImage* sprite = sprites_.object(key);
@@ -308,7 +309,7 @@ public:
                                        QTransform::fromTranslate(-origin.x() / ratio, -origin.y() / ratio));
                 into.setRenderHints(painter.renderHints());
                 into.setFont(painter.font());
-                paintStill(into, tile, paint, palette, edge);
+                paintStill(into, tile, paint, palette);
             }
             const int kilobytes = int(std::max<qsizetype>(1, made->sizeInBytes() / 1024));
             if (!sprites_.insert(key, made, kilobytes)) return false;
@@ -328,11 +329,34 @@ private:
     QCache<SpriteKey, QImage> sprites_{64 * 1024};
 };
 
+// Over the edge and the ring, cut to the tile's shape. Only the band's rows
+// are filled, and only where they reach a corner is the shape's outline drawn.
+void paintScanBand(QPainter& painter, const QRectF& tile, double r, double elapsed) {
+    const double band = TileMotion::scanBandHeight(tile.height());
+    const double top = tile.top() + TileMotion::scanBandTop(elapsed, tile.height());
+    const QRectF rows = QRectF(tile.left(), top, tile.width(), band).intersected(tile);
+    if (rows.isEmpty()) return;
+    QLinearGradient gradient(0, top, 0, top + band);
+    const QColor running = color(PaletteColor::statusRunning, currentAppearance());
+    gradient.setColorAt(0, withAlpha(running, 0));
+    gradient.setColorAt(0.5, withAlpha(running, 0.28));
+    gradient.setColorAt(1, withAlpha(running, 0));
+    if (rows.top() >= tile.top() + r && rows.bottom() <= tile.bottom() - r) {
+        painter.fillRect(rows, gradient);
+        return;
+    }
+    painter.save();
+    painter.setClipRect(rows, Qt::IntersectClip);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawRoundedRect(tile, r, r);
+    painter.restore();
+}
+
 }  // namespace
 
 void TileDelegate::paintTile(QPainter& painter, const QRectF& frame, const TilePaint& paint, const QPalette& palette) {
     const TileLook& look = paint.look;
-    const Appearance appearance = currentAppearance();
     const QColor accent = palette.color(QPalette::Highlight);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -340,28 +364,11 @@ void TileDelegate::paintTile(QPainter& painter, const QRectF& frame, const TileP
     const QRectF tile = frame.translated(0, -look.lift);
     const double r = look.cornerRadius(tile.width());
 
-    // The band runs between the picture and the edge, so a tile with one has no edge in its still part.
-    const bool edgeInStill = !look.scanBand;
     // A live frame changes under the same image, a hover ease changes every tick: neither is kept.
     const bool keeps = (!paint.image || paint.stillImage) && !paint.easing;
-    if (!keeps || !SpriteCache::shared().paint(painter, tile, paint, palette, edgeInStill))
-        paintStill(painter, tile, paint, palette, edgeInStill);
+    if (!keeps || !SpriteCache::shared().paint(painter, tile, paint, palette)) paintStill(painter, tile, paint, palette);
 
-    if (look.scanBand) {
-        // The tile's shape filled with a gradient clear outside the band: the band cut to the shape, without a clip.
-        const double band = TileMotion::scanBandHeight(tile.height());
-        const double top = tile.top() + TileMotion::scanBandTop(paint.scanElapsed, tile.height());
-        QLinearGradient gradient(0, top, 0, top + band);
-        const QColor running = color(PaletteColor::statusRunning, appearance);
-        gradient.setColorAt(0, withAlpha(running, 0));
-        gradient.setColorAt(0.5, withAlpha(running, 0.28));
-        gradient.setColorAt(1, withAlpha(running, 0));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(gradient);
-        if (top < tile.bottom() && top + band > tile.top()) painter.drawRoundedRect(tile, r, r);
-        strokeInside(painter, tile, r, color(PaletteColor::tileEdge, appearance), 1);
-    }
-    if (look.ring) strokeInside(painter, tile, r, color(PaletteColor::statusRunning, appearance), 2);
+    if (look.scanBand) paintScanBand(painter, tile, r, paint.scanElapsed);
     if (paint.pulse > 0) strokeInside(painter, tile, r, withAlpha(accent, paint.pulse), 3);
 
     if (look.chip) paintChip(painter, tile, paint, palette);

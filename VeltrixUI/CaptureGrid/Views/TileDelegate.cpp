@@ -269,9 +269,14 @@ public:
     }
 
     // False when the tile cannot be drawn as a sprite here (a transform that
-    // rotates or shears); the caller then paints it straight.
+    // rotates or shears, a pixel ratio that is no whole number); the caller
+    // then paints it straight.
     bool paint(QPainter& painter, const QRectF& tile, const TilePaint& paint, const QPalette& palette) {
-        const QTransform device = painter.deviceTransform();
+        // The painter's own transform at the device's pixel ratio. A widget's offset in its window is
+        // left out: it is whole device pixels at a whole ratio, and both the sprite and its blit lie under it.
+        const double ratio = painter.device()->devicePixelRatioF();
+        if (std::abs(ratio - std::round(ratio)) > 1e-6) return false;
+        const QTransform device = painter.worldTransform() * QTransform::fromScale(ratio, ratio);
         if (device.type() > QTransform::TxScale || device.m11() <= 0 || device.m22() <= 0) return false;
         const TileLook& look = paint.look;
         const double margin =
@@ -294,7 +299,6 @@ public:
         key.flags = (look.selected ? 1 : 0) | (look.selectionAccent ? 2 : 0) | (look.background ? 4 : 0) |
                     (look.hatch ? 8 : 0) | (look.ring ? 16 : 0) | (look.shape == TileLook::Shape::tablet ? 32 : 0) |
                     (int(currentAppearance()) << 6);
-        const double ratio = painter.device()->devicePixelRatioF();
         const QImage* sprite = sprites_.object(key);
         if (!sprite) {
             const QSize size(int(std::ceil(onDevice.right() - origin.x())) + 1,

@@ -7,6 +7,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPalette>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +98,46 @@ TEST(TileDelegateSprite, AStillTileFromItsSpriteMatchesAStraightPaint) {
         EXPECT_NE(expected.pixel(int((c.frame.center().x()) * c.ratio), int(c.frame.center().y() * c.ratio)),
                   qRgb(255, 255, 255));
     }
+}
+
+// A widget that paints one tile, as the grid's viewport does.
+class OneTile : public QWidget {
+public:
+    explicit OneTile(TilePaint paint) : paint_(std::move(paint)) { setFixedSize(160, 180); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        TileDelegate::paintTile(painter, QRectF(40.2, 30, 55.2, 120), paint_, QPalette());
+    }
+
+private:
+    TilePaint paint_;
+};
+
+// Inside a window the widget's painter is offset by the widget's place: the sprite must land on the tile all the same.
+TEST(TileDelegateSprite, ATileInAWidgetAwayFromTheWindowsCornerLandsWhereAStraightPaintDoes) {
+    const auto grabbed = [](TilePaint paint) {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(37, 23, 5, 5);
+        layout->addWidget(new OneTile(std::move(paint)));
+        window.resize(210, 220);
+        return window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    TilePaint paint;
+    paint.look.glyph = "iphone.gen3";
+    paint.look.shadow = {0.07, 6, 4};
+    paint.image = thumbnailForSpriteTest();
+    TilePaint straight = paint;
+    straight.easing = true;
+    paint.stillImage = true;
+    const QImage expected = grabbed(straight);
+    const QImage kept = grabbed(paint);
+    ASSERT_EQ(expected.size(), kept.size());
+    EXPECT_LE(largestDifference(expected, kept), 3);
+    EXPECT_NE(kept.pixel(37 + 68, 23 + 90), qRgb(255, 255, 255));
 }
 
 }  // namespace

@@ -422,6 +422,7 @@ void CaptureGridView::paintEvent(QPaintEvent* event) {
     auto elements = layout.elements(dirty);
     std::stable_sort(elements.begin(), elements.end(), [](const auto& a, const auto& b) { return a.z < b.z; });
     const QRegion region = event->region();
+    const bool pieces = region.rectCount() > 1;
     // The row headers' right edge: a device header's line pins to the tiles' side of it.
     const double paneRight = layout.paneX() + GridMetrics::rowHeaderWidth - shift.x();
     for (const auto& element : elements) {
@@ -434,7 +435,11 @@ void CaptureGridView::paintEvent(QPaintEvent* event) {
             const Cell* cell = table_->cell(index);
             const auto paint = cell ? tilePaint(index) : std::nullopt;
             if (!paint || !region.intersects(extent(rect, paint->look).toAlignedRect())) continue;
+            // Under a region of many pieces every stroke and blit is cut piece by piece; the one
+            // piece a tile meets, as a plain rectangle, keeps them on their fast paths.
+            if (pieces) painter.setClipRegion(region.intersected(extent(rect, paint->look).toAlignedRect()));
             TileDelegate::paintTile(painter, rect, *paint, palette);
+            if (pieces) painter.setClipping(false);
             ++tilePaints_[cell->id()];
             continue;
         }

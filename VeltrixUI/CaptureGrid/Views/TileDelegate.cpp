@@ -30,7 +30,9 @@ public:
         static ShadowCache cache;
         return cache;
     }
-    void paint(QPainter& painter, const QRectF& tile, double corner, const TileLook::Shadow& shadow) {
+    // `opaqueFace`: the tile's picture covers its shape opaquely, so the shadow's middle, which lies
+    // under it, need not be drawn.
+    void paint(QPainter& painter, const QRectF& tile, double corner, const TileLook::Shadow& shadow, bool opaqueFace) {
         if (shadow.opacity <= 0) return;
         const int blur = int(std::ceil(shadow.radius));
         const int c = std::max(1, int(std::ceil(std::min(corner, std::min(tile.width(), tile.height()) / 2))));
@@ -58,7 +60,9 @@ public:
         part(edge, 0, mw, edge, edge, 0, inner, edge);
         part(w - edge, 0, edge, edge, far, 0, edge, edge);
         part(0, edge, edge, mh, 0, edge, edge, inner);
-        part(edge, edge, mw, mh, edge, edge, inner, inner);
+        const QRectF middle(target.x() + edge, target.y() + edge, mw, mh);
+        const bool hidden = opaqueFace && tile.adjusted(corner, 0, -corner, 0).contains(middle);
+        if (!hidden) part(edge, edge, mw, mh, edge, edge, inner, inner);
         part(w - edge, edge, edge, mh, far, edge, edge, inner);
         part(0, h - edge, edge, edge, 0, far, edge, edge);
         part(edge, h - edge, mw, edge, edge, far, inner, edge);
@@ -207,7 +211,8 @@ void paintStill(QPainter& painter, const QRectF& tile, const TilePaint& paint, c
         painter.setBrush(withAlpha(accent, 0.18));
         painter.drawRoundedRect(tile.adjusted(-10, -10, 10, 10), r + 6, r + 6);
     }
-    ShadowCache::shared().paint(painter, tile, r, look.shadow);
+    const bool opaqueFace = paint.image && !paint.image->hasAlphaChannel() && look.opacity >= 1;
+    ShadowCache::shared().paint(painter, tile, r, look.shadow, opaqueFace);
 
     painter.save();
     painter.setClipPath(rounded(tile, r));

@@ -4,6 +4,7 @@
 #include "VeltrixUI/Support/ThumbnailCache.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace veltrix::ui {
@@ -19,6 +20,12 @@ std::optional<Source> source(const CellState& state, const std::optional<std::fi
 }
 
 int pixels(double height) { return height > 300 ? 1400 : height > 170 ? 800 : 400; }
+
+int pixels(double height, double pixelRatio) {
+    const double tallest = height > 300 ? 480 : height > 170 ? 300 : 170;
+    const double ratio = std::isfinite(pixelRatio) && pixelRatio > 0 ? pixelRatio : 1;
+    return std::min(pixels(height), int(std::ceil(tallest * ratio)));
+}
 
 }  // namespace TileImage
 

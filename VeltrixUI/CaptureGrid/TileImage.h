@@ -46,6 +46,10 @@ struct LoadKey {
 std::optional<Source> source(const CellState& state, const std::optional<std::filesystem::path>& outputRoot);
 // The longest side asked for at a tile height: 400, 800 above 170 points, 1400 above 300.
 int pixels(double height);
+// The same, but never more than the tallest tile of the height's band (170,
+// 300 or 480 points) needs at the screen's pixel ratio: a thumbnail larger
+// than its tile only costs memory.
+int pixels(double height, double pixelRatio);
 
 }  // namespace TileImage
 

@@ -32,16 +32,25 @@ bool quiet(Status status) {
 std::optional<TileChip> TileChip::of(const CellState& state, double height) {
     const Status status = state.status();
     if (status == Status::none || status == Status::captured) return std::nullopt;
-    TileChip chip{StatusSpec::of(status), std::nullopt, status == Status::running, StatusSpec::bounces(status)};
+    TileChip chip{StatusSpec::of(status), std::nullopt, status == Status::running, StatusSpec::bounces(status),
+                  std::nullopt};
     if (height < 140) return chip;
     if (status != Status::running) {
         chip.label = chip.spec.label;
     } else if (const SettleProgress* progress = settling(state)) {
         chip.label = counts(*progress) + (height < 200 ? "" : " stable");
+        if (height >= 200) chip.shortLabel = counts(*progress);
     } else {
         chip.label = "Capturing";
     }
     return chip;
+}
+
+std::optional<QString> TileChip::fitting(double room, const std::function<double(const QString&)>& width) const {
+    // A cut label ("0 of 3 sta…") reads as neither count nor state: the shorter form, else the symbol alone.
+    for (const auto& candidate : {label, shortLabel})
+        if (candidate && width(*candidate) <= room) return candidate;
+    return std::nullopt;
 }
 
 TileLook TileLook::of(const Cell& cell, const CellState& state, const TileFacts& facts) {
@@ -73,7 +82,7 @@ TileLook TileLook::of(const Cell& cell, const CellState& state, const TileFacts&
     look.liveFrame = progress && !facts.reduceMotion;
     look.hatch = status == Status::signedOut;
     look.source = TileImage::source(state, facts.outputRoot);
-    look.pixelSize = TileImage::pixels(facts.height);
+    look.pixelSize = TileImage::pixels(facts.height, facts.pixelRatio);
     look.opacity = stored == Status::queued ? 0.4 : running ? 0.32 : 1;
 
     const StatusSpec spec = StatusSpec::of(status);

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace veltrix {
@@ -30,15 +31,20 @@ struct TileChip {
     std::optional<QString> label;  // none below 140 points
     bool spinner = false;
     bool bounces = false;
+    // The settling counts without " stable", for a tile too narrow for the label.
+    std::optional<QString> shortLabel;
 
     // None for a state that needs no chip.
     static std::optional<TileChip> of(const CellState& state, double height);
+    // The first of the label and its short form that fits `room` whole, by `width`; none when neither does.
+    std::optional<QString> fitting(double room, const std::function<double(const QString&)>& width) const;
     bool operator==(const TileChip&) const = default;
 };
 
 // What a tile is shown in besides its cell's state.
 struct TileFacts {
     double height = 260;  // points
+    double pixelRatio = 1;  // device pixels per point of the screen the tile shows on
     double aspect = 0;    // width ÷ height of the column's screen
     std::optional<std::filesystem::path> outputRoot;
     CaptureReport::Context context;

@@ -56,8 +56,7 @@ namespace {
 
 // The sample's phone and tablet screens.
 const PixelSize deviceSizes[] = {{1320, 2868}, {2064, 2752}};
-constexpr int throughputPixels = 800;  // a thumbnail at the standard 260-point tile
-constexpr int scrollPixels = 400;      // a thumbnail at 120 points
+constexpr int throughputPixels = 800;  // the largest thumbnail a 260-point tile asks for
 constexpr double scrollHeight = 120;
 
 Project generate() {
@@ -250,6 +249,9 @@ bool scrollAndLoad(CaptureGridCoordinator& coordinator, CaptureGrid grid, Projec
     grid.tileHeight = scrollHeight;
     coordinator.update(grid);
     Scroller scroller(coordinator, store.runController(grid.setName), store.bundle()->outputRoot(), cache);
+    // What a 120-point tile asks for on this screen, as the view asks it.
+    const int scrollPixels = TileImage::pixels(scrollHeight, qApp->devicePixelRatio());
+    std::printf("thumbnails while scrolling at %d px\n", scrollPixels);
     const double width = coordinator.layout().contentSize().width();
 
     std::vector<double> steps;

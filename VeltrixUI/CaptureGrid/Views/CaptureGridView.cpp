@@ -118,7 +118,8 @@ CaptureGridView::CaptureGridView(QWidget* parent)
         const TilePath path{index.row(), index.column()};
         repaintTile(path);
         repaintDeviceHeader(index.column());
-        updateVisibleTiles();
+        // Only this tile's picture can have changed: the others keep what they asked for.
+        showTile(path);
     });
     connect(images_.get(), &TileImages::loaded, this, [this](const QString& cellID) {
         if (const auto path = coordinator_->path(cellID.toStdString())) repaintTile(*path);
@@ -213,6 +214,17 @@ void CaptureGridView::scrollToOrigin(QPointF origin) {
     viewport()->update();
 }
 
+// One tile on screen asks for its picture again; off screen it asks nothing.
+void CaptureGridView::showTile(TilePath path) {
+    const auto frame = coordinator_->layout().tileFrame(path);
+    if (!frame || !frame->intersects(visibleContent())) return;
+    const QModelIndex index = table_->index(path);
+    const Cell* cell = table_->cell(index);
+    CellBox* box = table_->box(index);
+    const auto paint = cell && box ? tilePaint(index) : std::nullopt;
+    if (paint) images_->show(cell->id(), *box, paint->look.source, paint->look.pixelSize);
+}
+
 // The tiles on screen ask for their pictures; those that left let theirs go.
 void CaptureGridView::updateVisibleTiles() {
     const auto& grid = coordinator_->grid();
@@ -256,6 +268,7 @@ std::optional<TilePaint> CaptureGridView::tilePaint(const QModelIndex& index) co
     const auto& aspects = coordinator_->layout().aspects();
     TileFacts facts;
     facts.height = coordinator_->layout().tileHeight();
+    facts.pixelRatio = viewport()->devicePixelRatioF();
     facts.aspect = size_t(index.column()) < aspects.size() ? aspects[size_t(index.column())] : GridMetrics::unknownAspect;
     if (const auto bundle = grid->model->store().bundle()) facts.outputRoot = bundle->outputRoot();
     facts.context = grid->model->reportContext(*cell);
@@ -268,7 +281,10 @@ std::optional<TilePaint> CaptureGridView::tilePaint(const QModelIndex& index) co
 
     const SettleProgress* progress = settleProgress(state);
     if (paint.look.liveFrame && progress) paint.image = imageOf(progress->preview);
-    if (!paint.image) paint.image = images_->currentImage(cell->id(), paint.look.source, paint.look.pixelSize);
+    if (!paint.image) {
+        paint.image = images_->currentImage(cell->id(), paint.look.source, paint.look.pixelSize);
+        paint.stillImage = paint.image.has_value();
+    }
     if (!paint.image && state.landingFrame) paint.image = imageOf(*state.landingFrame);
 
     // Where each animation stands now; a tile that moves is ticked again.
@@ -300,6 +316,7 @@ std::optional<TilePaint> CaptureGridView::tilePaint(const QModelIndex& index) co
     if (motion.easing) {
         paint.look.lift = motion.drawn[0];
         paint.look.shadow = {motion.drawn[1], motion.drawn[2], motion.drawn[3]};
+        paint.easing = true;
         moving = true;
     }
     if (!reduceMotion_) {
@@ -405,17 +422,28 @@ void CaptureGridView::paintEvent(QPaintEvent* event) {
     auto elements = layout.elements(dirty);
     std::stable_sort(elements.begin(), elements.end(), [](const auto& a, const auto& b) { return a.z < b.z; });
     const QRegion region = event->region();
+    const bool pieces = region.rectCount() > 1;
+    // The row headers' right edge: a device header's line pins to the tiles' side of it.
+    const double paneRight = layout.paneX() + GridMetrics::rowHeaderWidth - shift.x();
     for (const auto& element : elements) {
         const QRectF rect = element.frame.translated(-shift);
         if (!element.kind) {
+            // The farthest a tile paints, before its look is worked out: most of a partial repaint is skipped here.
+            const double bleed = TileDelegate::bleed;
+            if (!region.intersects(rect.adjusted(-bleed, -bleed, bleed, bleed).toAlignedRect())) continue;
             const QModelIndex index = table_->index(element.row, element.item);
             const Cell* cell = table_->cell(index);
             const auto paint = cell ? tilePaint(index) : std::nullopt;
             if (!paint || !region.intersects(extent(rect, paint->look).toAlignedRect())) continue;
+            // Under a region of many pieces every stroke and blit is cut piece by piece; the one
+            // piece a tile meets, as a plain rectangle, keeps them on their fast paths.
+            if (pieces) painter.setClipRegion(region.intersected(extent(rect, paint->look).toAlignedRect()));
             TileDelegate::paintTile(painter, rect, *paint, palette);
+            if (pieces) painter.setClipping(false);
             ++tilePaints_[cell->id()];
             continue;
         }
+        if (!region.intersects(rect.toAlignedRect())) continue;
         switch (*element.kind) {
         case MatrixLayout::Kind::band:
             GridHeaderPainter::band(painter, rect, palette);
@@ -428,8 +456,11 @@ void CaptureGridView::paintEvent(QPaintEvent* event) {
                 GridHeaderPainter::column(painter, rect, *header, palette);
             break;
         case MatrixLayout::Kind::device:
-            if (const auto header = coordinator_->deviceHeader(element.item))
-                GridHeaderPainter::device(painter, rect, *header, palette);
+            if (const auto header = coordinator_->deviceHeader(element.item)) {
+                const QRectF shown = GridHeaderPainter::pinnedDevice(rect, paneRight, viewport()->width());
+                if (!shown.isEmpty())
+                    GridHeaderPainter::device(painter, shown, *header, palette, shown.width() < rect.width());
+            }
             break;
         case MatrixLayout::Kind::row:
             if (const auto header = coordinator_->rowHeader(element.row))

@@ -92,6 +92,7 @@ private:
     std::optional<TilePath> tileAt(QPointF viewportPoint) const;
     void scrollToOrigin(QPointF origin);
     void updateVisibleTiles();
+    void showTile(TilePath path);
     void mirrorSelection();
     void commit(const std::set<TilePath>& paths);
     std::set<TilePath> tilesIn(const QRectF& content) const;

@@ -80,22 +80,44 @@ void corner(QPainter& painter, const QRectF& rect, const QPalette& palette) {
     painter.fillRect(rect, palette.color(QPalette::Window));
 }
 
-void column(QPainter& painter, const QRectF& rect, const VariantHeader& header, const QPalette& palette) {
-    const QColor ink = secondary(palette);
-    double x = text(painter, rect.left(), rect, QString::fromStdString(header.text()), caption(), ink, rect.width());
-    if (const auto name = header.symbol(); name && x + 4 + 11 < rect.right()) {
-        symbol(painter, QRectF(x + 4, rect.center().y() - 5.5, 11, 11), *name, ink);
-        x += 4 + 11;
-        // The word whole or not at all: a cut "li…" reads as neither appearance.
-        const QString word = QString::fromStdString(*header.appearanceText());
-        if (QFontMetricsF(caption()).horizontalAdvance(word) <= rect.right() - x - 4)
-            text(painter, x + 4, rect, word, caption(), ink, rect.right() - x - 4);
-    }
+ColumnLine columnLine(const QRectF& rect, const VariantHeader& header) {
+    const QFontMetricsF metrics(caption());
+    const QString locale = QString::fromStdString(header.text());
+    const auto name = header.symbol();
+    ColumnLine line;
+    // The symbol's room is kept first: the locale gives way to it.
+    const double room = rect.width() - (name ? 4 + 11 : 0);
+    line.locale = metrics.elidedText(locale, Qt::ElideRight, std::max(0.0, room));
+    if (!name) return line;
+    const double x = rect.left() + metrics.horizontalAdvance(line.locale);
+    if (x + 4 + 11 > rect.right()) return line;
+    line.symbol = QRectF(x + 4, rect.center().y() - 5.5, 11, 11);
+    // The word whole or not at all: a cut "li…" reads as neither appearance.
+    const QString word = QString::fromStdString(*header.appearanceText());
+    line.wordX = x + 4 + 11 + 4;
+    if (metrics.horizontalAdvance(word) <= rect.right() - line.wordX) line.word = word;
+    return line;
 }
 
-void device(QPainter& painter, const QRectF& rect, const DeviceHeader& header, const QPalette& palette) {
+QRectF pinnedDevice(const QRectF& frame, double left, double right) {
+    const double from = std::max(frame.left(), left);
+    const double to = std::min(frame.right(), right);
+    return to > from ? QRectF(from, frame.top(), to - from, frame.height()) : QRectF();
+}
+
+void column(QPainter& painter, const QRectF& rect, const VariantHeader& header, const QPalette& palette) {
+    const QColor ink = secondary(palette);
+    const ColumnLine line = columnLine(rect, header);
+    text(painter, rect.left(), rect, line.locale, caption(), ink, rect.width());
+    if (line.symbol) symbol(painter, *line.symbol, *header.symbol(), ink);
+    if (line.word) text(painter, line.wordX, rect, *line.word, caption(), ink, rect.right() - line.wordX);
+}
+
+void device(QPainter& painter, const QRectF& rect, const DeviceHeader& header, const QPalette& palette,
+            bool pinned) {
     const DeviceHeader::Measure measure = deviceMeasure();
-    const auto form = header.form(rect.width(), measure);
+    auto form = header.form(rect.width(), measure);
+    if (pinned && form == DeviceHeader::Form::wrapped) form = DeviceHeader::Form::nameOnly;
     const QColor ink = secondary(palette);
     const QColor label = palette.color(QPalette::WindowText);
     const QString name = QString::fromStdString(header.device);
@@ -110,7 +132,8 @@ void device(QPainter& painter, const QRectF& rect, const DeviceHeader& header, c
         return;
     }
     symbol(painter, QRectF(rect.left(), rect.center().y() - glyphSize / 2, glyphSize, glyphSize), header.glyph, ink);
-    double x = text(painter, rect.left() + glyphSize + 4, rect, name, headline(), label);
+    const double nameX = rect.left() + glyphSize + 4;
+    double x = text(painter, nameX, rect, name, headline(), label, pinned ? rect.right() - nameX : 1e5);
     const bool simulator = form == DeviceHeader::Form::full && header.simulator;
     const bool bar = (form == DeviceHeader::Form::full || form == DeviceHeader::Form::withoutSimulator) && header.bar();
     const auto status = form == DeviceHeader::Form::nameOnly ? std::nullopt : header.statusText();

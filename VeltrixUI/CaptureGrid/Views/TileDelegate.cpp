@@ -30,7 +30,9 @@ public:
         static ShadowCache cache;
         return cache;
     }
-    void paint(QPainter& painter, const QRectF& tile, double corner, const TileLook::Shadow& shadow) {
+    // `opaqueFace`: the tile's picture covers its shape opaquely, so the shadow's middle, which lies
+    // under it, need not be drawn.
+    void paint(QPainter& painter, const QRectF& tile, double corner, const TileLook::Shadow& shadow, bool opaqueFace) {
         if (shadow.opacity <= 0) return;
         const int blur = int(std::ceil(shadow.radius));
         const int c = std::max(1, int(std::ceil(std::min(corner, std::min(tile.width(), tile.height()) / 2))));
@@ -58,7 +60,9 @@ public:
         part(edge, 0, mw, edge, edge, 0, inner, edge);
         part(w - edge, 0, edge, edge, far, 0, edge, edge);
         part(0, edge, edge, mh, 0, edge, edge, inner);
-        part(edge, edge, mw, mh, edge, edge, inner, inner);
+        const QRectF middle(target.x() + edge, target.y() + edge, mw, mh);
+        const bool hidden = opaqueFace && tile.adjusted(corner, 0, -corner, 0).contains(middle);
+        if (!hidden) part(edge, edge, mw, mh, edge, edge, inner, inner);
         part(w - edge, edge, edge, mh, far, edge, edge, inner);
         part(0, h - edge, edge, edge, 0, far, edge, edge);
         part(edge, h - edge, mw, edge, edge, far, inner, edge);
@@ -98,6 +102,13 @@ QColor withAlpha(QColor color, double alpha) {
     return color;
 }
 
+void strokeInside(QPainter& painter, const QRectF& tile, double r, const QColor& ink, double width) {
+    const double half = width / 2;
+    painter.setPen(QPen(ink, width));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(tile.adjusted(half, half, -half, -half), std::max(0.0, r - half), std::max(0.0, r - half));
+}
+
 void drawImageFilling(QPainter& painter, const QRectF& rect, const QImage& image) {
     const QSizeF size = image.size();
     if (size.isEmpty()) return;
@@ -107,19 +118,37 @@ void drawImageFilling(QPainter& painter, const QRectF& rect, const QImage& image
     painter.drawImage(rect, image, source);
 }
 
+// The chip's font and its metrics, made again only when the widget's font changes.
+struct ChipFont {
+    QFont base;
+    QFont font;
+    QFontMetricsF metrics{QFont()};
+    static const ChipFont& of(const QFont& base) {
+        static ChipFont shared;
+        if (shared.font.pointSizeF() != 10 || shared.base != base) {
+            shared.base = base;
+            shared.font = base;
+            shared.font.setPointSizeF(10);
+            shared.font.setWeight(QFont::DemiBold);
+            shared.metrics = QFontMetricsF(shared.font);
+        }
+        return shared;
+    }
+};
+
 void paintChip(QPainter& painter, const QRectF& tile, const TilePaint& paint, const QPalette& palette) {
     const TileChip& chip = *paint.look.chip;
     const Appearance appearance = currentAppearance();
-    QFont font = painter.font();
-    font.setPointSizeF(10);
-    font.setWeight(QFont::DemiBold);
-    const QFontMetricsF metrics(font);
+    const ChipFont& chipFont = ChipFont::of(painter.font());
+    const QFont& font = chipFont.font;
+    const QFontMetricsF& metrics = chipFont.metrics;
     const double glyph = 12;
-    // A label wider than the tile leaves room is shortened, never drawn past the tile.
+    // The room the tile leaves beside the symbol: a label that does not fit whole gives way to a shorter one.
     const double room = std::max(0.0, tile.width() - 16 - 8 - glyph - 4 - 8);
-    const QString label = chip.label ? metrics.elidedText(*chip.label, Qt::ElideRight, room) : QString();
-    const double labelWidth = chip.label ? metrics.horizontalAdvance(label) : 0;
-    const double width = 8 + glyph + (chip.label ? 4 + labelWidth : 0) + 8;
+    const std::optional<QString> label =
+        chip.fitting(room, [&](const QString& text) { return metrics.horizontalAdvance(text); });
+    const double labelWidth = label ? metrics.horizontalAdvance(*label) : 0;
+    const double width = 8 + glyph + (label ? 4 + labelWidth : 0) + 8;
     const double height = std::max(glyph, metrics.height()) + 8;
     const QRectF capsule(tile.left() + 8, tile.bottom() - 8 - height, width, height);
     const QColor fill = chip.spec.fill ? color(*chip.spec.fill, appearance) : palette.color(QPalette::Window);
@@ -141,11 +170,11 @@ void paintChip(QPainter& painter, const QRectF& tile, const TilePaint& paint, co
         painter.drawPixmap(bounced, SymbolIcons::icon(chip.spec.symbol, ink, pixels).pixmap(pixels, pixels),
                            QRectF(0, 0, pixels, pixels));
     }
-    if (chip.label) {
+    if (label) {
         painter.setFont(font);
         painter.setPen(ink);
         painter.drawText(QRectF(glyphRect.right() + 4, capsule.top(), labelWidth + 1, capsule.height()),
-                         Qt::AlignVCenter | Qt::AlignLeft, label);
+                         Qt::AlignVCenter | Qt::AlignLeft, *label);
     }
 }
 
@@ -167,26 +196,26 @@ QRectF TileDelegate::captureAgainRect(const QRectF& tile, double lift) {
     return QRectF(tile.right() - 8 - 26, tile.top() - lift + 8, 26, 26);
 }
 
-void TileDelegate::paintTile(QPainter& painter, const QRectF& frame, const TilePaint& paint, const QPalette& palette) {
+namespace {
+
+// What a tile shows that does not move: selection fill, shadow, picture or
+// placeholder, edge, running ring and selection ring. Drawn straight, or
+// once into a sprite that later paints are a single blit of.
+void paintStill(QPainter& painter, const QRectF& tile, const TilePaint& paint, const QPalette& palette) {
     const TileLook& look = paint.look;
     const Appearance appearance = currentAppearance();
     const QColor accent = palette.color(QPalette::Highlight);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF tile = frame.translated(0, -look.lift);
     const double r = look.cornerRadius(tile.width());
-
     if (look.selected) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(accent, 0.18));
         painter.drawRoundedRect(tile.adjusted(-10, -10, 10, 10), r + 6, r + 6);
     }
-    ShadowCache::shared().paint(painter, tile, r, look.shadow);
+    const bool opaqueFace = paint.image && !paint.image->hasAlphaChannel() && look.opacity >= 1;
+    ShadowCache::shared().paint(painter, tile, r, look.shadow, opaqueFace);
 
-    const QPainterPath shape = rounded(tile, r);
     painter.save();
-    painter.setClipPath(shape);
+    painter.setClipPath(rounded(tile, r));
     if (look.background) painter.fillRect(tile, color(PaletteColor::tileEmpty, appearance));
     if (paint.image) {
         painter.setOpacity(look.opacity);
@@ -204,28 +233,152 @@ void TileDelegate::paintTile(QPainter& painter, const QRectF& frame, const TileP
                                .pixmap(pixels, pixels),
                            QRectF(0, 0, pixels, pixels));
     }
-    if (look.scanBand) {
-        const double band = TileMotion::scanBandHeight(tile.height());
-        const double top = tile.top() + TileMotion::scanBandTop(paint.scanElapsed, tile.height());
-        QLinearGradient gradient(0, top, 0, top + band);
-        const QColor running = color(PaletteColor::statusRunning, appearance);
-        gradient.setColorAt(0, withAlpha(running, 0));
-        gradient.setColorAt(0.5, withAlpha(running, 0.28));
-        gradient.setColorAt(1, withAlpha(running, 0));
-        painter.fillRect(QRectF(tile.left(), top, tile.width(), band), gradient);
-    }
     painter.restore();
 
-    painter.setBrush(Qt::NoBrush);
-    const auto strokeInside = [&](const QColor& ink, double width) {
-        const double half = width / 2;
-        painter.setPen(QPen(ink, width));
-        painter.drawRoundedRect(tile.adjusted(half, half, -half, -half), std::max(0.0, r - half),
-                                std::max(0.0, r - half));
-    };
-    strokeInside(color(PaletteColor::tileEdge, appearance), 1);
-    if (look.ring) strokeInside(color(PaletteColor::statusRunning, appearance), 2);
-    if (paint.pulse > 0) strokeInside(withAlpha(accent, paint.pulse), 3);
+    strokeInside(painter, tile, r, color(PaletteColor::tileEdge, appearance), 1);
+    if (look.ring) strokeInside(painter, tile, r, color(PaletteColor::statusRunning, appearance), 2);
+    if (look.selected) {
+        const QColor ring = look.selectionAccent ? accent : withAlpha(palette.color(QPalette::PlaceholderText), 0.6);
+        painter.setPen(QPen(ring, 3));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(tile.adjusted(-6 + 1.5, -6 + 1.5, 6 - 1.5, 6 - 1.5), r + 6 - 1.5, r + 6 - 1.5);
+    }
+}
+
+// Everything a still tile's sprite depends on, the tile's place within a
+// device pixel included, so that a blit gives the very pixels a direct paint would.
+struct SpriteKey {
+    qint64 image = 0;  // the thumbnail's cacheKey, 0 for the placeholder
+    QString glyph;
+    std::array<int, 6> device{};  // width, height and phase x, y in 1/16 device pixels; scale x, y in 1/1000
+    std::array<int, 4> shadow{};  // opacity, radius, offset in 1/1000; opacity of the picture in 1/1000
+    std::array<QRgb, 2> inks{};   // accent, placeholder text
+    int flags = 0;
+    bool operator==(const SpriteKey&) const = default;
+};
+
+size_t qHash(const SpriteKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.image, key.glyph, key.device[0], key.device[1], key.device[2], key.device[3],
+                      key.device[4], key.device[5], key.shadow[0], key.shadow[1], key.shadow[2], key.shadow[3],
+                      key.inks[0], key.inks[1], key.flags);
+}
+
+int sixteenths(double value) { return int(std::lround(value * 16)); }
+int thousandths(double value) { return int(std::lround(value * 1000)); }
+
+class SpriteCache {
+public:
+    static SpriteCache& shared() {
+        static SpriteCache cache;
+        return cache;
+    }
+
+    // False when the tile cannot be drawn as a sprite here (a transform that
+    // rotates or shears, a pixel ratio that is no whole number); the caller
+    // then paints it straight.
+    bool paint(QPainter& painter, const QRectF& tile, const TilePaint& paint, const QPalette& palette) {
+        // The painter's own transform at the device's pixel ratio. A widget's offset in its window is
+        // left out: it is whole device pixels at a whole ratio, and both the sprite and its blit lie under it.
+        const double ratio = painter.device()->devicePixelRatioF();
+        if (std::abs(ratio - std::round(ratio)) > 1e-6) return false;
+        const QTransform device = painter.worldTransform() * QTransform::fromScale(ratio, ratio);
+        if (device.type() > QTransform::TxScale || device.m11() <= 0 || device.m22() <= 0) return false;
+        const TileLook& look = paint.look;
+        const double margin =
+            std::ceil(std::max(look.selected ? 10.0 : 0.0, look.shadow.radius + std::abs(look.shadow.offsetY))) + 2;
+        const QRectF reach = tile.adjusted(-margin, -margin, margin, margin);
+        const QRectF onDevice = device.mapRect(reach);
+        const QPointF origin(std::floor(onDevice.left()), std::floor(onDevice.top()));
+        const QPointF phase = onDevice.topLeft() - origin;
+        SpriteKey key;
+        key.image = paint.image ? paint.image->cacheKey() : 0;
+        key.glyph = paint.image ? QString() : look.glyph;
+        key.device = {sixteenths(tile.width() * device.m11()), sixteenths(tile.height() * device.m22()),
+                      sixteenths(phase.x()),
+                      sixteenths(phase.y()),
+                      thousandths(device.m11()),
+                      thousandths(device.m22())};
+        key.shadow = {thousandths(look.shadow.opacity), thousandths(look.shadow.radius),
+                      thousandths(look.shadow.offsetY), thousandths(look.opacity)};
+        key.inks = {palette.color(QPalette::Highlight).rgba(), palette.color(QPalette::PlaceholderText).rgba()};
+        key.flags = (look.selected ? 1 : 0) | (look.selectionAccent ? 2 : 0) | (look.background ? 4 : 0) |
+                    (look.hatch ? 8 : 0) | (look.ring ? 16 : 0) | (look.shape == TileLook::Shape::tablet ? 32 : 0) |
+                    (int(currentAppearance()) << 6);
+        const QImage* sprite = sprites_.object(key);
+        if (!sprite) {
+            const QSize size(int(std::ceil(onDevice.right() - origin.x())) + 1,
+                             int(std::ceil(onDevice.bottom() - origin.y())) + 1);
+            auto* made = new QImage(size, QImage::Format_ARGB32_Premultiplied);
+            made->setDevicePixelRatio(ratio);
+            made->fill(Qt::transparent);
+            {
+                QPainter into(made);
+                // The same device pixels as the widget's, moved to the sprite's corner.
+                into.setWorldTransform(painter.worldTransform() *
+                                       QTransform::fromTranslate(-origin.x() / ratio, -origin.y() / ratio));
+                into.setRenderHints(painter.renderHints());
+                into.setFont(painter.font());
+                paintStill(into, tile, paint, palette);
+            }
+            const int kilobytes = int(std::max<qsizetype>(1, made->sizeInBytes() / 1024));
+            if (!sprites_.insert(key, made, kilobytes)) return false;
+            sprite = sprites_.object(key);
+            if (!sprite) return false;
+        }
+        painter.save();
+        painter.setWorldTransform(QTransform());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(origin / ratio, *sprite);
+        painter.restore();
+        return true;
+    }
+
+private:
+    // A few screens of tiles at any zoom; a tile scrolled back in is drawn anew.
+    QCache<SpriteKey, QImage> sprites_{64 * 1024};
+};
+
+// Over the edge and the ring, cut to the tile's shape. Only the band's rows
+// are filled, and only where they reach a corner is the shape's outline drawn.
+void paintScanBand(QPainter& painter, const QRectF& tile, double r, double elapsed) {
+    const double band = TileMotion::scanBandHeight(tile.height());
+    const double top = tile.top() + TileMotion::scanBandTop(elapsed, tile.height());
+    const QRectF rows = QRectF(tile.left(), top, tile.width(), band).intersected(tile);
+    if (rows.isEmpty()) return;
+    QLinearGradient gradient(0, top, 0, top + band);
+    const QColor running = color(PaletteColor::statusRunning, currentAppearance());
+    gradient.setColorAt(0, withAlpha(running, 0));
+    gradient.setColorAt(0.5, withAlpha(running, 0.28));
+    gradient.setColorAt(1, withAlpha(running, 0));
+    if (rows.top() >= tile.top() + r && rows.bottom() <= tile.bottom() - r) {
+        painter.fillRect(rows, gradient);
+        return;
+    }
+    painter.save();
+    painter.setClipRect(rows, Qt::IntersectClip);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawRoundedRect(tile, r, r);
+    painter.restore();
+}
+
+}  // namespace
+
+void TileDelegate::paintTile(QPainter& painter, const QRectF& frame, const TilePaint& paint, const QPalette& palette) {
+    const TileLook& look = paint.look;
+    const QColor accent = palette.color(QPalette::Highlight);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF tile = frame.translated(0, -look.lift);
+    const double r = look.cornerRadius(tile.width());
+
+    // A live frame changes under the same image, a hover ease changes every tick: neither is kept.
+    const bool keeps = (!paint.image || paint.stillImage) && !paint.easing;
+    if (!keeps || !SpriteCache::shared().paint(painter, tile, paint, palette)) paintStill(painter, tile, paint, palette);
+
+    if (look.scanBand) paintScanBand(painter, tile, r, paint.scanElapsed);
+    if (paint.pulse > 0) strokeInside(painter, tile, r, withAlpha(accent, paint.pulse), 3);
 
     if (look.chip) paintChip(painter, tile, paint, palette);
 
@@ -238,13 +391,6 @@ void TileDelegate::paintTile(QPainter& painter, const QRectF& frame, const TileP
         painter.drawPixmap(QRectF(button.center() - QPointF(6.5, 6.5), QSizeF(13, 13)),
                            SymbolIcons::icon("arrow.clockwise", Qt::white, pixels).pixmap(pixels, pixels),
                            QRectF(0, 0, pixels, pixels));
-    }
-
-    if (look.selected) {
-        const QColor ring = look.selectionAccent ? accent : withAlpha(palette.color(QPalette::PlaceholderText), 0.6);
-        painter.setPen(QPen(ring, 3));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(tile.adjusted(-6 + 1.5, -6 + 1.5, 6 - 1.5, 6 - 1.5), r + 6 - 1.5, r + 6 - 1.5);
     }
     painter.restore();
 }

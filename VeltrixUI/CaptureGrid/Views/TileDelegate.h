@@ -3,6 +3,9 @@
 // clipped to the tile's shape, edge, ring, scan band, landing pulse, chip and
 // the Capture Again button. It never decodes: the view hands it the image
 // the thumbnail cache already holds, and the moment its animations are at.
+// What does not move (selection, shadow, picture, edge) is drawn once per
+// look, size and place within a device pixel into a shared sprite, so a
+// repaint of a still tile is one blit.
 
 #include "VeltrixUI/CaptureGrid/TileLook.h"
 
@@ -18,6 +21,10 @@ namespace veltrix::ui {
 struct TilePaint {
     TileLook look;
     std::optional<QImage> image;
+    // The image is a thumbnail the cache holds: its pixels never change under its cacheKey.
+    bool stillImage = false;
+    // Hover is easing lift and shadow: a look of one tick only.
+    bool easing = false;
     double scanElapsed = 0;  // seconds into the band's loop
     double pulse = 0;        // the landing stroke's opacity
     double spinner = 0;      // turns, 0 ..< 1

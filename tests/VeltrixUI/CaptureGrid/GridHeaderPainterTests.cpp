@@ -1,4 +1,5 @@
-// A column header shows its appearance word whole or not at all.
+// A column header shows its appearance word whole or not at all and keeps its
+// symbol where the locale is cut; a device header pins to the part that shows.
 
 #include "VeltrixUI/CaptureGrid/GridHeaders.h"
 #include "VeltrixUI/CaptureGrid/Views/GridHeaderPainter.h"
@@ -7,6 +8,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +42,51 @@ TEST(GridHeaderPainterTest, TheAppearanceWordShowsOnlyWhereItFitsWhole) {
         painter.end();
         EXPECT_EQ(inkFrom(image, int(std::ceil(symbolEnd)) + 2), c.wordShows) << c.width;
     }
+}
+
+TEST(GridHeaderPainterTest, ANarrowColumnHeaderCutsTheLocaleAndKeepsTheSymbol) {
+    const VariantHeader header{{"zh-Hans", "phone", veltrix::Appearance::dark}, true};
+    const QFontMetricsF metrics(GridHeaderPainter::caption());
+    const double locale = metrics.horizontalAdvance("zh-Hans");
+    struct Case {
+        double width;
+        bool cut;
+        bool symbol;
+    };
+    for (const Case c : {Case{locale + 15 + 40, false, true}, Case{locale + 15, false, true},
+                         Case{locale + 5, true, true}, Case{locale, true, true}, Case{10, true, false}}) {
+        const QRectF rect(20, 0, c.width, 20);
+        const auto line = GridHeaderPainter::columnLine(rect, header);
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(line.locale != "zh-Hans", c.cut) << line.locale.toStdString();
+        ASSERT_EQ(line.symbol.has_value(), c.symbol);
+        if (!line.symbol) continue;
+        EXPECT_LE(line.symbol->right(), rect.right());
+        EXPECT_GE(line.symbol->left(), rect.left() + metrics.horizontalAdvance(line.locale));
+        if (line.word) {
+            EXPECT_LE(line.wordX + metrics.horizontalAdvance(*line.word), rect.right());
+        }
+    }
+    // Without the appearance the locale has the whole width.
+    const VariantHeader plain{{"zh-Hans", "phone", veltrix::Appearance::dark}, false};
+    EXPECT_EQ(GridHeaderPainter::columnLine(QRectF(0, 0, locale + 1, 20), plain).locale, "zh-Hans");
+    EXPECT_FALSE(GridHeaderPainter::columnLine(QRectF(0, 0, locale + 1, 20), plain).symbol);
+}
+
+TEST(GridHeaderPainterTest, ADeviceHeaderPinsToThePartBetweenThePaneAndTheViewportsEdge) {
+    struct Case {
+        QRectF frame;
+        QRectF shown;
+    };
+    const double pane = 138, right = 1400;
+    const std::vector<Case> cases{
+        {{200, 8, 600, 28}, {200, 8, 600, 28}},     // whole in view
+        {{-3000, 8, 5000, 28}, {138, 8, 1262, 28}},  // wider than the view both ways
+        {{-300, 8, 700, 28}, {138, 8, 262, 28}},     // its start under the pane
+        {{1000, 8, 900, 28}, {1000, 8, 400, 28}},    // running past the right
+        {{-900, 8, 700, 28}, {}},                    // gone under the pane
+    };
+    for (const Case& c : cases) EXPECT_EQ(GridHeaderPainter::pinnedDevice(c.frame, pane, right), c.shown) << c.frame.x();
 }
 
 }  // namespace

@@ -85,6 +85,32 @@ TEST(TileLookTest, ChipsByStatusAndHeight) {
     }
 }
 
+TEST(TileLookTest, ANarrowChipTakesTheShortFormOrOnlyItsSymbol) {
+    // A character a point wide: "2 of 3 stable" is 13 wide, "2 of 3" 6.
+    const auto width = [](const QString& text) { return double(text.size()); };
+    struct Case {
+        CellState state;
+        double room;
+        std::optional<QString> label;
+    };
+    const std::vector<Case> cases{
+        {settlingState(2, 3), 13, "2 of 3 stable"},
+        {settlingState(2, 3), 12.9, "2 of 3"},
+        {settlingState(2, 3), 6, "2 of 3"},
+        {settlingState(2, 3), 5, std::nullopt},
+        {stateOf(Status::unsettled), 13, "Never Settled"},
+        {stateOf(Status::unsettled), 12, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto chip = TileChip::of(c.state, 200);
+        ASSERT_TRUE(chip);
+        EXPECT_EQ(chip->fitting(c.room, width), c.label) << c.room;
+    }
+    // Below 200 points the count is the label itself; below 140 there is none to fit.
+    EXPECT_EQ(TileChip::of(settlingState(2, 3), 199)->fitting(6, width), QString("2 of 3"));
+    EXPECT_EQ(TileChip::of(settlingState(2, 3), 139)->fitting(100, width), std::nullopt);
+}
+
 TEST(TileLookTest, AspectChoosesPhoneOrTablet) {
     struct Case {
         double aspect;
@@ -109,13 +135,21 @@ TEST(TileLookTest, AspectChoosesPhoneOrTablet) {
     }
 }
 
-TEST(TileLookTest, PixelSizeStepsWithHeight) {
-    const std::vector<std::pair<double, int>> cases{{139, 400}, {170, 400}, {171, 800},
-                                                     {300, 800}, {301, 1400}, {480, 1400}};
-    for (const auto& [height, pixels] : cases) {
+TEST(TileLookTest, PixelSizeStepsWithHeightAndStopsAtWhatTheBandsTallestTileNeeds) {
+    struct Case {
+        double height;
+        double ratio;
+        int pixels;
+    };
+    const std::vector<Case> cases{{139, 1, 170},  {170, 1, 170},  {171, 1, 300}, {300, 1, 300},
+                                  {301, 1, 480},  {480, 1, 480},  {120, 2, 340}, {171, 2, 600},
+                                  {301, 2, 960},  {120, 3, 400},  {301, 3, 1400}, {480, 0, 480}};
+    for (const auto& c : cases) {
         TileFacts facts;
-        facts.height = height;
-        EXPECT_EQ(TileLook::of(homeCell(), stateOf(Status::none), facts).pixelSize, pixels) << height;
+        facts.height = c.height;
+        facts.pixelRatio = c.ratio;
+        EXPECT_EQ(TileLook::of(homeCell(), stateOf(Status::none), facts).pixelSize, c.pixels)
+            << c.height << " at " << c.ratio;
     }
 }
 

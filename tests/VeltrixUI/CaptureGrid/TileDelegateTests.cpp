@@ -1,0 +1,144 @@
+// A still tile painted from its sprite gives the pixels a straight paint gives,
+// wherever the tile sits within a device pixel and at any pixel ratio.
+
+#include "VeltrixUI/CaptureGrid/Views/TileDelegate.h"
+
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPalette>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace veltrix::ui {
+namespace {
+
+QImage thumbnailForSpriteTest() {
+    QImage image(184, 400, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 184, 400);
+    gradient.setColorAt(0, QColor(0x2a, 0x6f, 0xdb));
+    gradient.setColorAt(1, QColor(0xf2, 0xa6, 0x5a));
+    painter.fillRect(image.rect(), gradient);
+    painter.fillRect(QRect(20, 40, 90, 30), Qt::white);
+    return image;
+}
+
+// The tile painted onto white at `frame`, once straight and once (twice, the
+// second from the kept sprite) as a still tile.
+QImage paintedTile(const TilePaint& paint, const QRectF& frame, double ratio) {
+    QImage canvas(int(260 * ratio), int(260 * ratio), QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    TileDelegate::paintTile(painter, frame, paint, QPalette());
+    return canvas;
+}
+
+int largestDifference(const QImage& a, const QImage& b) {
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return most;
+}
+
+TEST(TileDelegateSprite, AStillTileFromItsSpriteMatchesAStraightPaint) {
+    const QImage thumbnail = thumbnailForSpriteTest();
+    struct Case {
+        std::string what;
+        QRectF frame;
+        double ratio;
+        bool image;
+        bool selected;
+        double opacity;
+        bool scanBand;
+    };
+    const std::vector<Case> cases{
+        {"whole points", {40, 40, 55, 120}, 1, true, false, 1, false},
+        {"a fifth of a point over", {40.2, 40, 55.2, 120}, 1, true, false, 1, false},
+        {"selected and queued", {70.6, 50.4, 55.2, 120}, 1, true, true, 0.4, false},
+        {"twice the pixels", {40.25, 40.5, 90, 120}, 2, true, true, 1, false},
+        {"placeholder", {40.5, 30, 90, 120}, 1, false, false, 1, false},
+        {"running, the band over it", {40.2, 40, 55.2, 120}, 1, true, false, 0.32, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TilePaint paint;
+        paint.look.shape = c.frame.width() / c.frame.height() < 0.7 ? TileLook::Shape::phone : TileLook::Shape::tablet;
+        paint.look.glyph = "iphone.gen3";
+        paint.look.selected = c.selected;
+        paint.look.lift = c.selected ? 2 : 0;
+        paint.look.shadow = {0.07, 6, 4};
+        paint.look.opacity = c.opacity;
+        paint.look.scanBand = c.scanBand;
+        paint.look.ring = c.scanBand;
+        paint.scanElapsed = 0.7;
+        if (c.image) paint.image = thumbnail;
+        TilePaint straight = paint;
+        straight.easing = true;  // never kept
+        paint.stillImage = true;
+        const QImage expected = paintedTile(straight, c.frame, c.ratio);
+        const QImage first = paintedTile(paint, c.frame, c.ratio);
+        const QImage kept = paintedTile(paint, c.frame, c.ratio);
+        // Blending in two steps rounds twice, which may move a channel by a few
+        // levels; a sprite a fraction of a pixel off moves the edges by tens.
+        EXPECT_LE(largestDifference(expected, first), 3);
+        EXPECT_LE(largestDifference(expected, kept), 3);
+        EXPECT_NE(expected.pixel(int((c.frame.center().x()) * c.ratio), int(c.frame.center().y() * c.ratio)),
+                  qRgb(255, 255, 255));
+    }
+}
+
+// A widget that paints one tile, as the grid's viewport does.
+class OneTile : public QWidget {
+public:
+    explicit OneTile(TilePaint paint) : paint_(std::move(paint)) { setFixedSize(160, 180); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        TileDelegate::paintTile(painter, QRectF(40.2, 30, 55.2, 120), paint_, QPalette());
+    }
+
+private:
+    TilePaint paint_;
+};
+
+// Inside a window the widget's painter is offset by the widget's place: the sprite must land on the tile all the same.
+TEST(TileDelegateSprite, ATileInAWidgetAwayFromTheWindowsCornerLandsWhereAStraightPaintDoes) {
+    const auto grabbed = [](TilePaint paint) {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(37, 23, 5, 5);
+        layout->addWidget(new OneTile(std::move(paint)));
+        window.resize(210, 220);
+        return window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    TilePaint paint;
+    paint.look.glyph = "iphone.gen3";
+    paint.look.shadow = {0.07, 6, 4};
+    paint.image = thumbnailForSpriteTest();
+    TilePaint straight = paint;
+    straight.easing = true;
+    paint.stillImage = true;
+    const QImage expected = grabbed(straight);
+    const QImage kept = grabbed(paint);
+    ASSERT_EQ(expected.size(), kept.size());
+    EXPECT_LE(largestDifference(expected, kept), 3);
+    EXPECT_NE(kept.pixel(37 + 68, 23 + 90), qRgb(255, 255, 255));
+}
+
+}  // namespace
+}  // namespace veltrix::ui

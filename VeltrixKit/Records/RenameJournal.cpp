@@ -284,6 +284,7 @@ void RenameJournal::note(std::string_view kind, const fs::path& first, const fs:
 
 void RenameJournal::moving(const Moves& moves) {
     if (moves.empty()) return;
+    undo_.reserve(undo_.size() + moves.size());
     Log* log = this->log();
     if (!log) return;
     std::string lines;
@@ -308,9 +309,7 @@ void RenameJournal::move(const fs::path& source, const fs::path& target) {
 }
 
 void RenameJournal::moved(std::filesystem::path source, std::filesystem::path target) {
-    undo_.push_back([files = files_.get(), source = std::move(source), target = std::move(target)] {
-        files->move(target, source);
-    });
+    undo_.emplace_back(MoveBack{std::move(source), std::move(target)});
 }
 
 void RenameJournal::wrote(const QByteArray& contents, const fs::path& file) {
@@ -354,7 +353,11 @@ void RenameJournal::rollBack() {
     // Newest first: a newcomer leaves a name before the item set aside from it returns.
     for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
         try {
-            (*it)();
+            if (const auto* back = std::get_if<MoveBack>(&*it)) {
+                files_->move(back->target, back->source);
+            } else {
+                std::get<Undo>(*it)();
+            }
         } catch (...) {
         }
     }

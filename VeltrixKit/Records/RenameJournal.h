@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace veltrix {
@@ -128,8 +129,15 @@ private:
     void note(std::string_view kind, const std::filesystem::path& first, const std::filesystem::path& second);
     void finish();
 
+    // A move is undone by moving back; kept as its two paths, as a save
+    // notes thousands of them.
+    struct MoveBack {
+        std::filesystem::path source;
+        std::filesystem::path target;
+    };
+
     std::shared_ptr<RenameFileSystem> files_;
-    std::vector<Undo> undo_;
+    std::vector<std::variant<MoveBack, Undo>> undo_;
     std::vector<std::filesystem::path> asides_;
     std::vector<std::filesystem::path> backups_;
     std::optional<LogPlace> logPlace_;

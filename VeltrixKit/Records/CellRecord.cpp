@@ -75,12 +75,21 @@ void decode(const json::Value& value, CellRecord::App& app) {
     app.name = optionalString(value, "name");
 }
 
+namespace {
+
+template <class Out>
+void encodeCellAppMembers(const CellRecord::App& app, Out& out) {
+    if (app.build) out.set("build", *app.build);
+    out.set("bundleId", app.bundleId);
+    if (app.name) out.set("name", *app.name);
+    if (app.version) out.set("version", *app.version);
+}
+
+}  // namespace
+
 json::Node encode(const CellRecord::App& app) {
     json::Node node = json::Node::object();
-    setIfPresent(node, "build", app.build);
-    node.set("bundleId", app.bundleId);
-    setIfPresent(node, "name", app.name);
-    setIfPresent(node, "version", app.version);
+    encodeCellAppMembers(app, node);
     return node;
 }
 
@@ -143,7 +152,14 @@ namespace {
 template <class Out>
 void encodeCellRecordMembers(const CellRecord& record, Out& out) {
     if (record.accessibilityTree) out.set("accessibilityTree", *record.accessibilityTree);
-    out.set("app", encode(record.app));
+    if constexpr (std::is_same_v<Out, json::TextWriter>) {
+        out.key("app");
+        out.beginObject();
+        encodeCellAppMembers(record.app, out);
+        out.endObject();
+    } else {
+        out.set("app", encode(record.app));
+    }
     out.set("appearance", rawValue(record.appearance));
     out.set("capturedAt", ManifestDates::format(record.capturedAt));
     out.set("device", record.device);

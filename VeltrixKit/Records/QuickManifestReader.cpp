@@ -339,8 +339,8 @@ private:
         return output;
     }
 
-    CellRecord record() {
-        CellRecord r;
+    // Read in place: a record moved into the list costs about as much as reading it.
+    void record(CellRecord& r) {
         const std::uint32_t seen = object(quickRecordKeys, [&](std::size_t key) {
             switch (static_cast<QuickRecordKey>(key)) {
                 case qkAccessibilityTree: r.accessibilityTree = optionalString(); break;
@@ -369,12 +369,11 @@ private:
             }
         });
         if ((seen & quickRequiredRecordKeys) != quickRequiredRecordKeys) giveUp();
-        return r;
     }
 
     std::vector<CellRecord> records() {
         std::vector<CellRecord> cells;
-        array([&] { cells.push_back(record()); });
+        array([&] { record(cells.emplace_back()); });
         return cells;
     }
 

@@ -109,14 +109,39 @@ bool sameFile(const fs::path& a, const fs::path& b) {
 }
 
 void RenameFileSystem::rename(const fs::path& from, const fs::path& to) {
+    int folder = AT_FDCWD;
+    const char* source = from.c_str();
+    const char* target = to.c_str();
+    if (beneathDescriptor_ >= 0) {
+        const auto sourceInside = under(beneathFolder_, from);
+        const auto targetInside = under(beneathFolder_, to);
+        // The rests end their paths, so they end in a NUL as well.
+        if (sourceInside && targetInside) {
+            folder = beneathDescriptor_;
+            source = sourceInside->data();
+            target = targetInside->data();
+        }
+    }
     // A plain rename(2) would silently replace a file, or an empty folder,
     // that another set or frame owns.
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (::renameat2(folder, source, folder, target, RENAME_NOREPLACE) == 0) return;
     if (errno != EINVAL && errno != ENOSYS) failMove(from, to, errno);
     // A file system without the flag: test first, then move.
     struct stat existing {};
-    if (::lstat(to.c_str(), &existing) == 0) failMove(from, to, EEXIST);
-    if (::rename(from.c_str(), to.c_str()) != 0) failMove(from, to, errno);
+    if (::fstatat(folder, target, &existing, AT_SYMLINK_NOFOLLOW) == 0) failMove(from, to, EEXIST);
+    if (::renameat(folder, source, folder, target) != 0) failMove(from, to, errno);
+}
+
+RenameFileSystem::Beneath::Beneath(RenameFileSystem& files, const fs::path& folder)
+    : files_(files), formerDescriptor_(files.beneathDescriptor_), formerFolder_(std::move(files.beneathFolder_)) {
+    files.beneathFolder_ = folder;
+    files.beneathDescriptor_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+RenameFileSystem::Beneath::~Beneath() {
+    if (files_.beneathDescriptor_ >= 0) ::close(files_.beneathDescriptor_);
+    files_.beneathDescriptor_ = formerDescriptor_;
+    files_.beneathFolder_ = std::move(formerFolder_);
 }
 
 void RenameFileSystem::createFolders(const fs::path& folder) {

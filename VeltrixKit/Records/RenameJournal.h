@@ -51,11 +51,31 @@ public:
     // `bytes` where the disk has no links.
     virtual void link(const std::filesystem::path& from, const std::filesystem::path& to, const QByteArray& bytes);
 
+    // While one lives, renames of two items inside `folder` are made
+    // relative to it, opened once: the same moves with shorter lookups.
+    // Where the folder cannot be opened, renames go by their whole paths.
+    class Beneath {
+    public:
+        Beneath(RenameFileSystem& files, const std::filesystem::path& folder);
+        ~Beneath();
+        Beneath(const Beneath&) = delete;
+        Beneath& operator=(const Beneath&) = delete;
+
+    private:
+        RenameFileSystem& files_;
+        int formerDescriptor_;
+        std::filesystem::path formerFolder_;
+    };
+
     // Moves one item. When `to` already names the same file as `from` (two
     // spellings of one name on a case-insensitive disk), it passes through a
     // hidden ".lumeno-rename-" name; if the second step fails the item is put
     // back under `from` before the error is passed on.
     void move(const std::filesystem::path& from, const std::filesystem::path& to);
+
+private:
+    int beneathDescriptor_ = -1;
+    std::filesystem::path beneathFolder_;
 };
 
 // Whether both paths exist and are one file (device and inode), without

@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kLocales = 20;
 constexpr int kDevices = 50;
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
 constexpr double kGoalRatio = 3.0;
 const char* const kLanguages[kLocales] = {"en", "de", "fr", "es", "it", "ja", "ko", "nl", "pt", "ru",
                                           "sv", "da", "fi", "nb", "pl", "tr", "zh", "ar", "he", "el"};

@@ -413,26 +413,13 @@ private:
 
 namespace {
 
-bool validJsonUtf8(std::string_view s) {
-    for (std::size_t at = 0; at < s.size();) {
-        if (static_cast<unsigned char>(s[at]) < 0x80) {
-            ++at;
-            continue;
-        }
-        const std::optional<Utf8Char> c = utf8CharAt(s.substr(at));
-        if (!c) return false;
-        at += static_cast<std::size_t>(c->length);
-    }
-    return true;
-}
-
 void appendJsonString(std::string& out, std::string_view s, const WriteOptions& options) {
-    if (!validJsonUtf8(s)) throw EncodingError("A text to write is not valid UTF-8.");
     static constexpr char hex[] = "0123456789abcdef";
     out += '"';
-    // Runs of characters that need no escape go in at once.
+    // Runs of ASCII characters that need no escape go in at once; each
+    // other character is checked as it comes.
     const auto plain = [&](unsigned char c) {
-        return c >= 0x20 && c != '"' && c != '\\' && (c != '/' || !options.escapeSlashes);
+        return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && (c != '/' || !options.escapeSlashes);
     };
     for (std::size_t i = 0; i < s.size();) {
         std::size_t run = i;
@@ -442,6 +429,13 @@ void appendJsonString(std::string& out, std::string_view s, const WriteOptions& 
         i = run + 1;
         const char ch = s[run];
         const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x80) {
+            const std::optional<Utf8Char> character = utf8CharAt(s.substr(run));
+            if (!character) throw EncodingError("A text to write is not valid UTF-8.");
+            out.append(s, run, static_cast<std::size_t>(character->length));
+            i = run + static_cast<std::size_t>(character->length);
+            continue;
+        }
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;

@@ -41,6 +41,7 @@ constexpr std::string_view backupPrefix = ".lumeno-before-";
 
 // Log fields are separated by tabs and lines; a path may hold either.
 std::string escaped(std::string_view text) {
+    if (text.find_first_of("%\t\n\r") == std::string_view::npos) return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (char c : text) {

@@ -100,15 +100,16 @@ int saveBench() {
     SimulatorClaims claims{SimulatorClaims::Listing{}};
     bool saved = true;
     std::vector<double> saves;
-    for (int i = 0; i < kRuns; ++i) {
-        const fs::path folder = fresh();
-        ProjectStore store(folder, claims, nullptr);
-        store.renameFrame("home", "start", "s");
-        saves.push_back(bench::medianMs(1, [&] { store.save({}); }));
-        saved = saved && !store.isDirty() && fs::exists(folder / "captures/s/en/phone-0/light/01-start.png");
-    }
     std::vector<double> bare;
+    // A save and the bare moves take turns, so both meet the machine's load alike.
     for (int i = 0; i < kRuns; ++i) {
+        {
+            const fs::path folder = fresh();
+            ProjectStore store(folder, claims, nullptr);
+            store.renameFrame("home", "start", "s");
+            saves.push_back(bench::medianMs(1, [&] { store.save({}); }));
+            saved = saved && !store.isDirty() && fs::exists(folder / "captures/s/en/phone-0/light/01-start.png");
+        }
         const fs::path folder = fresh();
         std::vector<std::pair<std::string, std::string>> paths;
         for (const auto& [from, to] : moves)

@@ -328,9 +328,22 @@ std::string formatNumber(double value) {
     return out;
 }
 
+namespace {
+
+// Appends `s` as a JSON string. Throws EncodingError for text that is not UTF-8.
+void appendJsonString(std::string& out, std::string_view s, const WriteOptions& options);
+
+void appendJsonNewline(std::string& out, const WriteOptions& options, int depth) {
+    if (!options.pretty) return;
+    out += '\n';
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+}
+
+}  // namespace
+
 class Writer {
 public:
-    explicit Writer(const WriteOptions& options) : options_(options) {}
+    Writer(const WriteOptions& options, std::string& out) : options_(options), out_(out) {}
 
     void write(const Node& node, int depth) {
         switch (node.type_) {
@@ -338,20 +351,14 @@ public:
             case Node::Type::Bool: out_ += node.bool_ ? "true" : "false"; break;
             case Node::Type::Integer: out_ += std::to_string(node.int_); break;
             case Node::Type::Double: out_ += formatNumber(node.double_); break;
-            case Node::Type::String: writeString(node.string_); break;
+            case Node::Type::String: appendJsonString(out_, node.string_, options_); break;
             case Node::Type::Array: writeArray(node, depth); break;
             case Node::Type::Object: writeObject(node, depth); break;
         }
     }
 
-    std::string& text() { return out_; }
-
 private:
-    void newline(int depth) {
-        if (!options_.pretty) return;
-        out_ += '\n';
-        out_.append(static_cast<std::size_t>(depth) * 2, ' ');
-    }
+    void newline(int depth) { appendJsonNewline(out_, options_, depth); }
 
     void writeArray(const Node& node, int depth) {
         if (node.items_.empty()) {
@@ -395,94 +402,162 @@ private:
     void writeMember(const std::pair<std::string, Node>& member, int depth, bool first) {
         if (!first) out_ += ',';
         newline(depth + 1);
-        writeString(member.first);
+        appendJsonString(out_, member.first, options_);
         out_ += options_.pretty ? ": " : ":";
         write(member.second, depth + 1);
     }
 
-    void writeString(const std::string& s) {
-        if (!validUtf8(s)) throw EncodingError("A text to write is not valid UTF-8.");
-        static constexpr char hex[] = "0123456789abcdef";
-        out_ += '"';
-        // Runs of characters that need no escape go in at once.
-        const auto plain = [&](unsigned char c) {
-            return c >= 0x20 && c != '"' && c != '\\' && (c != '/' || !options_.escapeSlashes);
-        };
-        for (std::size_t i = 0; i < s.size();) {
-            std::size_t run = i;
-            while (run < s.size() && plain(static_cast<unsigned char>(s[run]))) ++run;
-            out_.append(s, i, run - i);
-            if (run == s.size()) break;
-            i = run + 1;
-            const char ch = s[run];
-            const auto c = static_cast<unsigned char>(ch);
-            switch (c) {
-                case '"': out_ += "\\\""; break;
-                case '\\': out_ += "\\\\"; break;
-                case '\n': out_ += "\\n"; break;
-                case '\r': out_ += "\\r"; break;
-                case '\t': out_ += "\\t"; break;
-                case '\b': out_ += "\\b"; break;
-                case '\f': out_ += "\\f"; break;
-                case '/':
-                    out_ += options_.escapeSlashes ? "\\/" : "/";
-                    break;
-                default:
-                    if (c < 0x20) {
-                        out_ += "\\u00";
-                        out_ += hex[c >> 4];
-                        out_ += hex[c & 0xF];
-                    } else {
-                        out_ += ch;
-                    }
-            }
-        }
-        out_ += '"';
-    }
-
-    static bool validUtf8(const std::string& s) {
-        const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-        const auto* end = p + s.size();
-        while (p < end) {
-            const unsigned char c = *p;
-            int extra;
-            std::uint32_t code;
-            if (c < 0x80) {
-                ++p;
-                continue;
-            } else if ((c & 0xE0) == 0xC0) {
-                extra = 1;
-                code = c & 0x1F;
-            } else if ((c & 0xF0) == 0xE0) {
-                extra = 2;
-                code = c & 0x0F;
-            } else if ((c & 0xF8) == 0xF0) {
-                extra = 3;
-                code = c & 0x07;
-            } else {
-                return false;
-            }
-            if (end - p <= extra) return false;
-            for (int i = 1; i <= extra; ++i) {
-                if ((p[i] & 0xC0) != 0x80) return false;
-                code = (code << 6) | (p[i] & 0x3F);
-            }
-            static constexpr std::uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
-            if (code < minimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-            p += extra + 1;
-        }
-        return true;
-    }
-
     const WriteOptions& options_;
-    std::string out_;
+    std::string& out_;
 };
 
+namespace {
+
+void appendJsonString(std::string& out, std::string_view s, const WriteOptions& options) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    // Runs of ASCII characters that need no escape go in at once; each
+    // other character is checked as it comes.
+    const auto plain = [&](unsigned char c) {
+        return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && (c != '/' || !options.escapeSlashes);
+    };
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t run = i;
+        while (run < s.size() && plain(static_cast<unsigned char>(s[run]))) ++run;
+        out.append(s, i, run - i);
+        if (run == s.size()) break;
+        i = run + 1;
+        const char ch = s[run];
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x80) {
+            const std::optional<Utf8Char> character = utf8CharAt(s.substr(run));
+            if (!character) throw EncodingError("A text to write is not valid UTF-8.");
+            out.append(s, run, static_cast<std::size_t>(character->length));
+            i = run + static_cast<std::size_t>(character->length);
+            continue;
+        }
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '/':
+                out += options.escapeSlashes ? "\\/" : "/";
+                break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out += hex[c >> 4];
+                    out += hex[c & 0xF];
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
+
+std::optional<Utf8Char> utf8CharAt(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char c = p[0];
+    int extra;
+    std::uint32_t code;
+    if (c < 0x80) {
+        return Utf8Char{c, 1};
+    } else if ((c & 0xE0) == 0xC0) {
+        extra = 1;
+        code = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        extra = 2;
+        code = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        extra = 3;
+        code = c & 0x07;
+    } else {
+        return std::nullopt;
+    }
+    if (text.size() <= static_cast<std::size_t>(extra)) return std::nullopt;
+    for (int i = 1; i <= extra; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return std::nullopt;
+        code = (code << 6) | (p[i] & 0x3F);
+    }
+    static constexpr std::uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
+    if (code < minimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+    return Utf8Char{code, extra + 1};
+}
+
+// ---- Writing as it goes
+
+TextWriter::TextWriter(const WriteOptions& options) : options_(options) {}
+
+void TextWriter::item() {
+    if (afterKey_) {
+        afterKey_ = false;
+        return;
+    }
+    if (open_.empty()) return;
+    if (open_.back()) out_ += ',';
+    open_.back() = true;
+    appendJsonNewline(out_, options_, static_cast<int>(open_.size()));
+}
+
+void TextWriter::begin(char bracket) {
+    item();
+    out_ += bracket;
+    open_.push_back(false);
+}
+
+void TextWriter::end(char bracket) {
+    const bool any = open_.back();
+    open_.pop_back();
+    if (any) appendJsonNewline(out_, options_, static_cast<int>(open_.size()));
+    out_ += bracket;
+}
+
+void TextWriter::key(std::string_view name) {
+    item();
+    appendJsonString(out_, name, options_);
+    out_ += options_.pretty ? ": " : ":";
+    afterKey_ = true;
+}
+
+void TextWriter::value(std::string_view text) {
+    item();
+    appendJsonString(out_, text, options_);
+}
+
+void TextWriter::value(std::int64_t number) {
+    item();
+    out_ += std::to_string(number);
+}
+
+void TextWriter::value(bool flag) {
+    item();
+    out_ += flag ? "true" : "false";
+}
+
+void TextWriter::value(const Node& node) {
+    item();
+    Writer(options_, out_).write(node, static_cast<int>(open_.size()));
+}
+
+QByteArray TextWriter::bytes() const {
+    QByteArray text = QByteArray::fromStdString(out_);
+    if (options_.trailingNewline) text += '\n';
+    return text;
+}
+
 QByteArray write(const Node& node, const WriteOptions& options) {
-    Writer writer(options);
-    writer.write(node, 0);
-    if (options.trailingNewline) writer.text() += '\n';
-    return QByteArray::fromStdString(writer.text());
+    std::string text;
+    Writer(options, text).write(node, 0);
+    if (options.trailingNewline) text += '\n';
+    return QByteArray::fromStdString(text);
 }
 
 }  // namespace veltrix::json

@@ -221,6 +221,56 @@ struct WriteOptions {
 // an exponent outside that ("1e-7", "1e+21").
 QByteArray write(const Node& node, const WriteOptions& options = {});
 
+// One character of UTF-8 text: its code point and its length in bytes.
+struct Utf8Char {
+    std::uint32_t code;
+    int length;
+};
+// The character `text` starts with; nothing for a malformed or overlong
+// sequence, a surrogate or a code point beyond U+10FFFF.
+std::optional<Utf8Char> utf8CharAt(std::string_view text);
+
+// Writes a document as it goes, in the same bytes write() gives the same
+// values, without building nodes first: for files of thousands of records.
+// The caller writes each object's keys in the order write() would (sorted
+// when the options sort), and every begin has its end.
+class TextWriter {
+public:
+    explicit TextWriter(const WriteOptions& options);
+
+    void beginObject() { begin('{'); }
+    void endObject() { end('}'); }
+    void beginArray() { begin('['); }
+    void endArray() { end(']'); }
+    void key(std::string_view name);  // in an object, before its value
+    void value(std::string_view text);
+    void value(const std::string& text) { value(std::string_view(text)); }
+    void value(const char* text) { value(std::string_view(text)); }
+    void value(std::int64_t number);
+    void value(int number) { value(static_cast<std::int64_t>(number)); }
+    void value(bool flag);
+    void value(const Node& node);  // a built value, laid out at this depth
+
+    // One member: what Node::set does for a node.
+    template <class T>
+    void set(std::string_view name, const T& item) {
+        key(name);
+        value(item);
+    }
+
+    QByteArray bytes() const;
+
+private:
+    void item();
+    void begin(char bracket);
+    void end(char bracket);
+
+    const WriteOptions options_;
+    std::string out_;
+    std::vector<bool> open_;  // per open container: whether it has an item yet
+    bool afterKey_ = false;
+};
+
 inline Node encode(const std::string& s) { return Node(s); }
 inline Node encode(bool b) { return Node(b); }
 inline Node encode(int i) { return Node(i); }

@@ -6,6 +6,7 @@
 #include "VeltrixKit/Records/RecordFiles.h"
 
 #include <system_error>
+#include <type_traits>
 
 namespace veltrix {
 
@@ -74,12 +75,21 @@ void decode(const json::Value& value, CellRecord::App& app) {
     app.name = optionalString(value, "name");
 }
 
+namespace {
+
+template <class Out>
+void encodeCellAppMembers(const CellRecord::App& app, Out& out) {
+    if (app.build) out.set("build", *app.build);
+    out.set("bundleId", app.bundleId);
+    if (app.name) out.set("name", *app.name);
+    if (app.version) out.set("version", *app.version);
+}
+
+}  // namespace
+
 json::Node encode(const CellRecord::App& app) {
     json::Node node = json::Node::object();
-    setIfPresent(node, "build", app.build);
-    node.set("bundleId", app.bundleId);
-    setIfPresent(node, "name", app.name);
-    setIfPresent(node, "version", app.version);
+    encodeCellAppMembers(app, node);
     return node;
 }
 
@@ -91,13 +101,23 @@ void decode(const json::Value& value, CellRecord::Output& output) {
     output.sha256 = optionalString(value, "sha256");
 }
 
+namespace {
+
+// The members in key order, for a node and for the manifest's writer alike.
+template <class Out>
+void encodeCellOutputMembers(const CellRecord::Output& output, Out& out) {
+    out.set("height", output.height);
+    out.set("kind", output.kind);
+    out.set("path", output.path);
+    if (output.sha256) out.set("sha256", *output.sha256);
+    out.set("width", output.width);
+}
+
+}  // namespace
+
 json::Node encode(const CellRecord::Output& output) {
     json::Node node = json::Node::object();
-    node.set("height", output.height);
-    node.set("kind", output.kind);
-    node.set("path", output.path);
-    setIfPresent(node, "sha256", output.sha256);
-    node.set("width", output.width);
+    encodeCellOutputMembers(output, node);
     return node;
 }
 
@@ -127,34 +147,67 @@ void decode(const json::Value& value, CellRecord& record) {
     record.capturedAt = ManifestDates::decodeDate(value.required("capturedAt"));
 }
 
+namespace {
+
+template <class Out>
+void encodeCellRecordMembers(const CellRecord& record, Out& out) {
+    if (record.accessibilityTree) out.set("accessibilityTree", *record.accessibilityTree);
+    if constexpr (std::is_same_v<Out, json::TextWriter>) {
+        out.key("app");
+        out.beginObject();
+        encodeCellAppMembers(record.app, out);
+        out.endObject();
+    } else {
+        out.set("app", encode(record.app));
+    }
+    out.set("appearance", rawValue(record.appearance));
+    out.set("capturedAt", ManifestDates::format(record.capturedAt));
+    out.set("device", record.device);
+    if (record.error) out.set("error", *record.error);
+    if (record.failure) out.set("failure", encode(*record.failure));
+    if (record.failureAccessibilityTree) out.set("failureAccessibilityTree", *record.failureAccessibilityTree);
+    if (record.failureScreenshot) out.set("failureScreenshot", *record.failureScreenshot);
+    out.set("frame", record.frame);
+    out.set("id", record.id);
+    if (record.inputs) out.set("inputs", encode(*record.inputs));
+    out.set("locale", record.locale);
+    if constexpr (std::is_same_v<Out, json::TextWriter>) {
+        out.key("outputs");
+        out.beginArray();
+        for (const CellRecord::Output& output : record.outputs) {
+            out.beginObject();
+            encodeCellOutputMembers(output, out);
+            out.endObject();
+        }
+        out.endArray();
+    } else {
+        json::Node outputs = json::Node::array();
+        for (const CellRecord::Output& output : record.outputs) outputs.push(encode(output));
+        out.set("outputs", std::move(outputs));
+    }
+    if (record.package) out.set("package", encode(*record.package));
+    out.set("position", record.position);
+    if (record.profile) out.set("profile", *record.profile);
+    if (record.settle) out.set("settle", encode(*record.settle));
+    if (record.signedOut) out.set("signedOut", encode(*record.signedOut));
+    if (record.simulator) out.set("simulator", encode(*record.simulator));
+    if (record.state) out.set("state", *record.state);
+    out.set("status", rawValue(record.status));
+    if (record.statusBar) out.set("statusBar", encode(*record.statusBar));
+}
+
+}  // namespace
+
 json::Node encode(const CellRecord& record) {
     json::Node node = json::Node::object();
-    setIfPresent(node, "accessibilityTree", record.accessibilityTree);
-    node.set("app", encode(record.app));
-    node.set("appearance", encode(record.appearance));
-    node.set("capturedAt", ManifestDates::encodeDate(record.capturedAt));
-    node.set("device", record.device);
-    setIfPresent(node, "error", record.error);
-    if (record.failure) node.set("failure", encode(*record.failure));
-    setIfPresent(node, "failureAccessibilityTree", record.failureAccessibilityTree);
-    setIfPresent(node, "failureScreenshot", record.failureScreenshot);
-    node.set("frame", record.frame);
-    node.set("id", record.id);
-    if (record.inputs) node.set("inputs", encode(*record.inputs));
-    node.set("locale", record.locale);
-    json::Node outputs = json::Node::array();
-    for (const CellRecord::Output& output : record.outputs) outputs.push(encode(output));
-    node.set("outputs", std::move(outputs));
-    if (record.package) node.set("package", encode(*record.package));
-    node.set("position", record.position);
-    setIfPresent(node, "profile", record.profile);
-    if (record.settle) node.set("settle", encode(*record.settle));
-    if (record.signedOut) node.set("signedOut", encode(*record.signedOut));
-    if (record.simulator) node.set("simulator", encode(*record.simulator));
-    setIfPresent(node, "state", record.state);
-    node.set("status", encodeRawValue(cellStatusRawValues, record.status));
-    if (record.statusBar) node.set("statusBar", encode(*record.statusBar));
+    encodeCellRecordMembers(record, node);
     return node;
+}
+
+void encode(const CellRecord& record, json::TextWriter& out) {
+    out.beginObject();
+    encodeCellRecordMembers(record, out);
+    out.endObject();
 }
 
 }  // namespace veltrix

@@ -121,5 +121,7 @@ json::Node encode(const CellRecord::Output& output);
 // Strict: required keys with the right types, a known status, dates in the manifest form.
 void decode(const json::Value& value, CellRecord& record);
 json::Node encode(const CellRecord& record);
+// The same bytes as writing encode(record), written as it goes.
+void encode(const CellRecord& record, json::TextWriter& out);
 
 }  // namespace veltrix

@@ -418,7 +418,10 @@ void renameFrames(const std::string& set, const std::vector<FrameRename>& rename
     for (const Move& move : moves)
         if (move.exists) planned.emplace_back(outputRoot / move.from, outputRoot / move.to);
     journal.moving(planned);
-    for (auto& [source, target] : planned) moveCapture(std::move(source), std::move(target), journal);
+    {
+        const RenameFileSystem::Beneath beneath(journal.files(), outputRoot);
+        for (auto& [source, target] : planned) moveCapture(std::move(source), std::move(target), journal);
+    }
     writeRunManifest(manifest, outputRoot, set, journal);
 
     std::vector<fs::path> framed;

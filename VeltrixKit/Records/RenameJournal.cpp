@@ -41,6 +41,7 @@ constexpr std::string_view backupPrefix = ".lumeno-before-";
 
 // Log fields are separated by tabs and lines; a path may hold either.
 std::string escaped(std::string_view text) {
+    if (text.find_first_of("%\t\n\r") == std::string_view::npos) return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
@@ -109,14 +110,39 @@ bool sameFile(const fs::path& a, const fs::path& b) {
 }
 
 void RenameFileSystem::rename(const fs::path& from, const fs::path& to) {
+    int folder = AT_FDCWD;
+    const char* source = from.c_str();
+    const char* target = to.c_str();
+    if (beneathDescriptor_ >= 0) {
+        const auto sourceInside = under(beneathFolder_, from);
+        const auto targetInside = under(beneathFolder_, to);
+        // The rests end their paths, so they end in a NUL as well.
+        if (sourceInside && targetInside) {
+            folder = beneathDescriptor_;
+            source = sourceInside->data();
+            target = targetInside->data();
+        }
+    }
     // A plain rename(2) would silently replace a file, or an empty folder,
     // that another set or frame owns.
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (::renameat2(folder, source, folder, target, RENAME_NOREPLACE) == 0) return;
     if (errno != EINVAL && errno != ENOSYS) failMove(from, to, errno);
     // A file system without the flag: test first, then move.
     struct stat existing {};
-    if (::lstat(to.c_str(), &existing) == 0) failMove(from, to, EEXIST);
-    if (::rename(from.c_str(), to.c_str()) != 0) failMove(from, to, errno);
+    if (::fstatat(folder, target, &existing, AT_SYMLINK_NOFOLLOW) == 0) failMove(from, to, EEXIST);
+    if (::renameat(folder, source, folder, target) != 0) failMove(from, to, errno);
+}
+
+RenameFileSystem::Beneath::Beneath(RenameFileSystem& files, const fs::path& folder)
+    : files_(files), formerDescriptor_(files.beneathDescriptor_), formerFolder_(std::move(files.beneathFolder_)) {
+    files.beneathFolder_ = folder;
+    files.beneathDescriptor_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+RenameFileSystem::Beneath::~Beneath() {
+    if (files_.beneathDescriptor_ >= 0) ::close(files_.beneathDescriptor_);
+    files_.beneathDescriptor_ = formerDescriptor_;
+    files_.beneathFolder_ = std::move(formerFolder_);
 }
 
 void RenameFileSystem::createFolders(const fs::path& folder) {
@@ -284,6 +310,7 @@ void RenameJournal::note(std::string_view kind, const fs::path& first, const fs:
 
 void RenameJournal::moving(const Moves& moves) {
     if (moves.empty()) return;
+    undo_.reserve(undo_.size() + moves.size());
     Log* log = this->log();
     if (!log) return;
     std::string lines;
@@ -308,9 +335,7 @@ void RenameJournal::move(const fs::path& source, const fs::path& target) {
 }
 
 void RenameJournal::moved(std::filesystem::path source, std::filesystem::path target) {
-    undo_.push_back([files = files_.get(), source = std::move(source), target = std::move(target)] {
-        files->move(target, source);
-    });
+    undo_.emplace_back(MoveBack{std::move(source), std::move(target)});
 }
 
 void RenameJournal::wrote(const QByteArray& contents, const fs::path& file) {
@@ -354,7 +379,11 @@ void RenameJournal::rollBack() {
     // Newest first: a newcomer leaves a name before the item set aside from it returns.
     for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
         try {
-            (*it)();
+            if (const auto* back = std::get_if<MoveBack>(&*it)) {
+                files_->move(back->target, back->source);
+            } else {
+                std::get<Undo>(*it)();
+            }
         } catch (...) {
         }
     }

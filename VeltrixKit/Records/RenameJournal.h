@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace veltrix {
@@ -50,11 +51,31 @@ public:
     // `bytes` where the disk has no links.
     virtual void link(const std::filesystem::path& from, const std::filesystem::path& to, const QByteArray& bytes);
 
+    // While one lives, renames of two items inside `folder` are made
+    // relative to it, opened once: the same moves with shorter lookups.
+    // Where the folder cannot be opened, renames go by their whole paths.
+    class Beneath {
+    public:
+        Beneath(RenameFileSystem& files, const std::filesystem::path& folder);
+        ~Beneath();
+        Beneath(const Beneath&) = delete;
+        Beneath& operator=(const Beneath&) = delete;
+
+    private:
+        RenameFileSystem& files_;
+        int formerDescriptor_;
+        std::filesystem::path formerFolder_;
+    };
+
     // Moves one item. When `to` already names the same file as `from` (two
     // spellings of one name on a case-insensitive disk), it passes through a
     // hidden ".lumeno-rename-" name; if the second step fails the item is put
     // back under `from` before the error is passed on.
     void move(const std::filesystem::path& from, const std::filesystem::path& to);
+
+private:
+    int beneathDescriptor_ = -1;
+    std::filesystem::path beneathFolder_;
 };
 
 // Whether both paths exist and are one file (device and inode), without
@@ -128,8 +149,15 @@ private:
     void note(std::string_view kind, const std::filesystem::path& first, const std::filesystem::path& second);
     void finish();
 
+    // A move is undone by moving back; kept as its two paths, as a save
+    // notes thousands of them.
+    struct MoveBack {
+        std::filesystem::path source;
+        std::filesystem::path target;
+    };
+
     std::shared_ptr<RenameFileSystem> files_;
-    std::vector<Undo> undo_;
+    std::vector<std::variant<MoveBack, Undo>> undo_;
     std::vector<std::filesystem::path> asides_;
     std::vector<std::filesystem::path> backups_;
     std::optional<LogPlace> logPlace_;

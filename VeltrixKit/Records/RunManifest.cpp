@@ -2,6 +2,7 @@
 
 #include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Core/ManifestDates.h"
+#include "VeltrixKit/Records/QuickManifestReader.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 
 
@@ -75,10 +76,25 @@ void RunManifest::merge(const std::vector<CellRecord>& records, const QDateTime&
 void RunManifest::write(const fs::path& file) const { writeAtomically(file, encoded(*this)); }
 
 QByteArray RunManifest::encoded(const RunManifest& manifest) {
-    return json::write(encode(manifest), recordWriteOptions);
+    // Written as it goes: a node per member of thousands of records costs
+    // more than the text. The keys in order, as encode(manifest) has them.
+    json::TextWriter out(recordWriteOptions);
+    out.beginObject();
+    out.key("cells");
+    out.beginArray();
+    for (const CellRecord& record : manifest.cells) encode(record, out);
+    out.endArray();
+    out.set("schemaVersion", manifest.schemaVersion);
+    out.set("set", manifest.set);
+    out.set("updatedAt", ManifestDates::format(manifest.updatedAt));
+    out.endObject();
+    return out.bytes();
 }
 
 RunManifest RunManifest::decoded(const QByteArray& bytes) {
+    // The quick reader takes the writer's own form; whatever it leaves, the
+    // general reader reads or refuses with its sentence.
+    if (std::optional<RunManifest> quick = quickManifest(bytes)) return std::move(*quick);
     RunManifest manifest;
     decode(json::Value::parse(bytes), manifest);
     return manifest;

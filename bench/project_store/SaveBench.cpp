@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kLocales = 20;
 constexpr int kDevices = 50;
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
 constexpr double kGoalRatio = 3.0;
 const char* const kLanguages[kLocales] = {"en", "de", "fr", "es", "it", "ja", "ko", "nl", "pt", "ru",
                                           "sv", "da", "fi", "nb", "pl", "tr", "zh", "ar", "he", "el"};
@@ -100,15 +100,16 @@ int saveBench() {
     SimulatorClaims claims{SimulatorClaims::Listing{}};
     bool saved = true;
     std::vector<double> saves;
-    for (int i = 0; i < kRuns; ++i) {
-        const fs::path folder = fresh();
-        ProjectStore store(folder, claims, nullptr);
-        store.renameFrame("home", "start", "s");
-        saves.push_back(bench::medianMs(1, [&] { store.save({}); }));
-        saved = saved && !store.isDirty() && fs::exists(folder / "captures/s/en/phone-0/light/01-start.png");
-    }
     std::vector<double> bare;
+    // A save and the bare moves take turns, so both meet the machine's load alike.
     for (int i = 0; i < kRuns; ++i) {
+        {
+            const fs::path folder = fresh();
+            ProjectStore store(folder, claims, nullptr);
+            store.renameFrame("home", "start", "s");
+            saves.push_back(bench::medianMs(1, [&] { store.save({}); }));
+            saved = saved && !store.isDirty() && fs::exists(folder / "captures/s/en/phone-0/light/01-start.png");
+        }
         const fs::path folder = fresh();
         std::vector<std::pair<std::string, std::string>> paths;
         for (const auto& [from, to] : moves)

@@ -310,3 +310,38 @@ TEST(JsonWriter, OptionalFieldsAreLeftOut) {
     encodeOptional(n, "c", std::optional<int>(0));
     EXPECT_EQ(written(n, {.pretty = false}), R"({"a":"x","c":0})");
 }
+
+TEST(JsonTextWriter, WritesTheBytesWriteGivesTheSameValues) {
+    Node inner = Node::object();
+    inner.set("b", Node::array());
+    inner.set("a", Node::object());
+    Node list = Node::array();
+    list.push(1);
+    list.push("two\n");
+    list.push(inner);
+    Node whole = Node::object();
+    whole.set("empty", Node::object());
+    whole.set("flag", false);
+    whole.set("list", list);
+    whole.set("z", std::int64_t{-7});
+
+    for (const WriteOptions& options : {WriteOptions{}, WriteOptions{false, true, true, true}}) {
+        TextWriter out(options);
+        out.beginObject();
+        out.key("empty");
+        out.beginObject();
+        out.endObject();
+        out.set("flag", false);
+        out.key("list");
+        out.beginArray();
+        out.value(1);
+        out.value("two\n");
+        out.value(inner);
+        out.endArray();
+        out.set("z", std::int64_t{-7});
+        out.endObject();
+        EXPECT_EQ(out.bytes().toStdString(), write(whole, options).toStdString());
+    }
+    TextWriter bad(WriteOptions{});
+    EXPECT_THROW(bad.value("\xC3"), EncodingError);
+}

@@ -264,3 +264,25 @@ TEST(InterruptedSave, ASaveThatChangedTheOutputFolderIsUndoneWhereItWorked) {
     EXPECT_EQ(contents(at.folder / "project.json"), projectWithOutput("captures"));
     EXPECT_TRUE(leftovers(at.folder).empty());
 }
+
+TEST(RenameFileSystem, RenamesBeneathAnOpenFolderAsByTheirWholePaths) {
+    OutputFolder out;
+    const fs::path inside = out.root / "s" / "en";
+    put(inside / "01-home.png", "home");
+    put(inside / "01-feed.png", "feed");
+    put(out.root / "outside.png", "outside");
+    RenameFileSystem moves;
+    {
+        const RenameFileSystem::Beneath beneath(moves, out.root / "s");
+        moves.rename(inside / "01-home.png", inside / "01-start.png");
+        EXPECT_THROW(moves.rename(inside / "01-start.png", inside / "01-feed.png"), NameTaken);
+        // One path outside the folder: the whole paths are used.
+        moves.rename(out.root / "outside.png", inside / "02-outside.png");
+        EXPECT_THROW(moves.rename(inside / "missing.png", inside / "found.png"), RecordFileError);
+    }
+    // Moved away after the scope, the folder is no longer held.
+    fs::rename(out.root / "s", out.root / "t");
+    moves.rename(out.root / "t" / "en" / "01-start.png", out.root / "t" / "en" / "01-home.png");
+    EXPECT_EQ(files(out.root), (std::map<std::string, QByteArray>{
+                                   {"t/en/01-feed.png", "feed"}, {"t/en/01-home.png", "home"}, {"t/en/02-outside.png", "outside"}}));
+}

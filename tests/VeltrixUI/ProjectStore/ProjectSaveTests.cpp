@@ -211,6 +211,18 @@ TEST_F(SavedSample, AFailureAtEveryFileStepLeavesDiskAndStoreAsBefore) {
     }
 }
 
+// The setup test of a ctest run (tests/CMakeLists.txt) captures afresh, for
+// the run's SavedSample tests to copy; disabled, so only that setup runs it.
+class SavedSampleCapture : public SavedSample {
+public:
+    static void SetUpTestSuite() {
+        fs::remove_all(sharedCapture());
+        SavedSample::SetUpTestSuite();
+    }
+};
+
+TEST_F(SavedSampleCapture, DISABLED_ForTheWholeRun) { publishCapture(); }
+
 // Run by the test below in a process of its own, which dies at one file step.
 TEST(ProjectSaveChild, KilledAtAFileStep) {
     const QByteArray folder = qgetenv("VELTRIX_SAVE_CHILD_FOLDER");

@@ -1,7 +1,10 @@
 #pragma once
-// The sample captured once per test process on the stand-in simulator (one
-// set of three frames on one device, a capture state and two templates), and
-// a fresh copy of it for each test.
+// The sample captured on the stand-in simulator (one set of three frames on
+// one device, a capture state and two templates), and a fresh copy of it for
+// each test. Under ctest the capture is made once for the whole run (the
+// setup test "saved_sample_capture") and each test process starts from a copy
+// of it and of the stand-in simulators it was made on; a process run alone
+// captures for itself.
 
 #include "tests/VeltrixUI/ProjectStore/FailingFiles.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
@@ -26,6 +29,64 @@ class SavedSample : public ::testing::Test {
 public:
     static void SetUpTestSuite() {
         if (!runtests::standInsBuilt() || !fs::exists(testing::buildPath("/bin/veltrix"))) return;
+        if (sharedCaptureIsCurrent()) {
+            shared_ = std::make_unique<SharedCapture>();
+            captured_ = true;
+            return;
+        }
+        capture();
+    }
+    static void TearDownTestSuite() {
+        sample_.reset();
+        shared_.reset();
+    }
+
+    // Where the setup test leaves the capture for the run's other processes.
+    static fs::path sharedCapture() { return testing::buildPath("/test-fixtures/saved-sample"); }
+
+    // Shuts the simulators down (ending the apps the capture left running),
+    // then leaves the capture and the simulators' home at sharedCapture().
+    static void publishCapture() {
+        ASSERT_TRUE(sample_ != nullptr);
+        for (const SimulatorDevice& device : sample_->simctl.availableDevices())
+            if (device.isBooted()) sample_->simctl.shutdown(device.udid);
+        const fs::path partial = sharedCapture().string() + ".partial";
+        fs::remove_all(partial);
+        fs::create_directories(partial);
+        const auto options = fs::copy_options::recursive | fs::copy_options::copy_symlinks;
+        fs::copy(sample_->home(), partial / "home", options);
+        fs::copy(sample_->folder(), partial / "sample", options);
+        renamefixtures::put(partial / "ready", "1");
+        fs::remove_all(sharedCapture());
+        fs::rename(partial, sharedCapture());
+    }
+
+private:
+    // The capture made for this run, unless a build of veltrix since made it stale.
+    static bool sharedCaptureIsCurrent() {
+        const fs::path ready = sharedCapture() / "ready";
+        std::error_code error;
+        const auto made = fs::last_write_time(ready, error);
+        return !error && made >= fs::last_write_time(testing::buildPath("/bin/veltrix"), error) && !error;
+    }
+
+    // A copy of the shared capture's simulators as this process's HOME.
+    struct SharedCapture {
+        fixtures::TempFolder home;
+        QByteArray savedHome = qgetenv("HOME");
+        SharedCapture() {
+            fs::copy(sharedCapture() / "home", home.path(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+            qputenv("HOME", home.path().string().c_str());
+            qputenv("LUMENO_TOOLS", runtests::standInTools.c_str());
+        }
+        ~SharedCapture() {
+            qputenv("HOME", savedHome);
+            qunsetenv("LUMENO_TOOLS");
+        }
+        fs::path folder() const { return sharedCapture() / "sample"; }
+    };
+
+    static void capture() {
         sample_ = std::make_unique<runtests::SampleCopy>([](QJsonObject& project) {
             QJsonObject sets = project["sets"].toObject();
             QJsonObject set = sets["app-store"].toObject();
@@ -63,10 +124,10 @@ public:
         runOutput_ += rendered.stderr;
         captured_ = captured_ && rendered.exitCode == 0;
     }
-    static void TearDownTestSuite() { sample_.reset(); }
 
+public:
     void SetUp() override {
-        VELTRIX_REQUIRE_BUILT(sample_ != nullptr, "build veltrix, the stand-ins and Mossgate first");
+        VELTRIX_REQUIRE_BUILT(sample_ != nullptr || shared_ != nullptr, "build veltrix, the stand-ins and Mossgate first");
         ASSERT_TRUE(captured_) << runOutput_;
         fs::create_directories(root() / "data");
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString((root() / "data").string()));
@@ -79,7 +140,8 @@ public:
     // A new copy of the captured sample; the app stays a link to the build's.
     fs::path copy() {
         const fs::path to = root() / ("Sample-" + std::to_string(++copies_));
-        fs::copy(sample_->folder(), to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        fs::copy(shared_ ? shared_->folder() : sample_->folder(), to,
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
         return to;
     }
 
@@ -87,6 +149,7 @@ private:
     QTemporaryDir dir_;
     int copies_ = 0;
     static inline std::unique_ptr<runtests::SampleCopy> sample_;
+    static inline std::unique_ptr<SharedCapture> shared_;
     static inline bool captured_ = false;
     static inline std::string runOutput_;
 };

@@ -245,7 +245,9 @@ private:
         const bool negative = take('-');
         const char* start = p_;
         std::int64_t value = 0;
-        while (p_ != end_ && *p_ >= '0' && *p_ <= '9') value = value * 10 + (*p_++ - '0');
+        // Digits past the eighteenth are only counted: adding them up could overflow.
+        for (; p_ != end_ && *p_ >= '0' && *p_ <= '9'; ++p_)
+            if (p_ - start < 18) value = value * 10 + (*p_ - '0');
         const std::ptrdiff_t count = p_ - start;
         if (count == 0 || count > 18 || (*start == '0' && count > 1)) giveUp();
         if (p_ != end_ && (*p_ == '.' || *p_ == 'e' || *p_ == 'E')) giveUp();

@@ -80,9 +80,15 @@ std::optional<std::string_view> under(const fs::path& root, const fs::path& path
     const std::string_view base = root.native();
     const std::string_view text = path.native();
     if (base.empty() || text.size() <= base.size() + 1 || !text.starts_with(base)) return std::nullopt;
-    if (base.back() == '/') return text.substr(base.size());
-    if (text[base.size()] != '/') return std::nullopt;
-    return text.substr(base.size() + 1);
+    std::size_t rest = base.size();
+    if (base.back() != '/') {
+        if (text[rest] != '/') return std::nullopt;
+        ++rest;
+    }
+    // A rest that starts with a slash is a whole path to renameat, which
+    // would then leave the folder: "root//a" means root/a, not /a.
+    if (text[rest] == '/') return std::nullopt;
+    return text.substr(rest);
 }
 
 fs::path normal(const fs::path& path) {

@@ -286,3 +286,16 @@ TEST(RenameFileSystem, RenamesBeneathAnOpenFolderAsByTheirWholePaths) {
     EXPECT_EQ(files(out.root), (std::map<std::string, QByteArray>{
                                    {"t/en/01-feed.png", "feed"}, {"t/en/01-home.png", "home"}, {"t/en/02-outside.png", "outside"}}));
 }
+
+TEST(RenameFileSystem, BeneathAFolderADoubledSlashStillNamesItsOwnItem) {
+    OutputFolder out;
+    put(out.root / "s" / "a.png", "a");
+    RenameFileSystem moves;
+    const std::string spelled = out.root.native() + "/s/";
+    for (const fs::path& folder : {out.root / "s", fs::path(spelled)}) {
+        const RenameFileSystem::Beneath beneath(moves, folder);
+        moves.rename(spelled + "/a.png", spelled + "/b.png");
+        moves.rename(spelled + "/b.png", spelled + "/a.png");
+    }
+    EXPECT_EQ(files(out.root), (std::map<std::string, QByteArray>{{"s/a.png", "a"}}));
+}

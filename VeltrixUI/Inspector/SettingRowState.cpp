@@ -2,7 +2,7 @@
 
 namespace veltrix::ui {
 
-void SettingRowState::hover(Part part, bool inside) {
+void SettingRowState::hover(Area part, bool inside) {
     if (inside)
         hovered_.insert(part);
     else

@@ -13,7 +13,7 @@ namespace veltrix::ui {
 
 class SettingRowState {
 public:
-    enum class Part { label, control };
+    enum class Area { label, control };
 
     static constexpr const char* resetTitle = "Reset to Inherited";
     static constexpr const char* resetSymbol = "arrow.uturn.backward";
@@ -22,9 +22,9 @@ public:
 
     bool isSet() const { return isSet_; }
     void setSet(bool isSet) { isSet_ = isSet; }
-    const std::set<Part>& hovered() const { return hovered_; }
+    const std::set<Area>& hovered() const { return hovered_; }
     // Inside inserts the part, outside removes it.
-    void hover(Part part, bool inside);
+    void hover(Area part, bool inside);
 
     bool showsDot() const { return isSet_; }
     // Primary foreground when set, secondary otherwise.
@@ -39,7 +39,7 @@ public:
 
 private:
     bool isSet_;
-    std::set<Part> hovered_;
+    std::set<Area> hovered_;
 };
 
 }  // namespace veltrix::ui

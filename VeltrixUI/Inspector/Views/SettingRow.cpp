@@ -131,7 +131,7 @@ SettingRow::SettingRow(const QString& title, bool isSet, const QString& help, bo
         labelRegion_->installEventFilter(this);
         controlRegion_->installEventFilter(this);
     }
-    for (QWidget* area : {region(Part::label), region(Part::control)}) {
+    for (QWidget* area : {region(Area::label), region(Area::control)}) {
         area->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(area, &QWidget::customContextMenuRequested, this,
                 [this, area](const QPoint& at) { showMenu(area, at); });
@@ -142,9 +142,9 @@ SettingRow::SettingRow(const QString& title, bool isSet, const QString& help, bo
 
 QToolButton* SettingRow::resetButton() const { return resetButton_; }
 
-QWidget* SettingRow::region(Part part) const {
+QWidget* SettingRow::region(Area part) const {
     if (stacked_) return const_cast<SettingRow*>(this);
-    return part == Part::label ? labelRegion_ : controlRegion_;
+    return part == Area::label ? labelRegion_ : controlRegion_;
 }
 
 void SettingRow::setSet(bool isSet) {
@@ -155,8 +155,8 @@ void SettingRow::setSet(bool isSet) {
 
 void SettingRow::setHelp(const QString& help) {
     help_ = help;
-    region(Part::label)->setToolTip(help);
-    region(Part::control)->setToolTip(help);
+    region(Area::label)->setToolTip(help);
+    region(Area::control)->setToolTip(help);
 }
 
 QMenu* SettingRow::makeMenu(QWidget* parent) const {
@@ -172,9 +172,9 @@ QMenu* SettingRow::makeMenu(QWidget* parent) const {
     return menu;
 }
 
-void SettingRow::hover(Part part, bool inside) {
+void SettingRow::hover(Area part, bool inside) {
     // Stacked rows have one region, which counts as the label.
-    state_.hover(stacked_ ? Part::label : part, inside);
+    state_.hover(stacked_ ? Area::label : part, inside);
     refresh();
 }
 
@@ -208,20 +208,20 @@ bool SettingRow::eventFilter(QObject* watched, QEvent* event) {
     if (!stacked_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
         const bool inside = event->type() == QEvent::Enter;
         if (watched == labelRegion_)
-            hover(Part::label, inside);
+            hover(Area::label, inside);
         else if (watched == controlRegion_)
-            hover(Part::control, inside);
+            hover(Area::control, inside);
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void SettingRow::enterEvent(QEnterEvent* event) {
-    if (stacked_) hover(Part::label, true);
+    if (stacked_) hover(Area::label, true);
     QWidget::enterEvent(event);
 }
 
 void SettingRow::leaveEvent(QEvent* event) {
-    if (stacked_) hover(Part::label, false);
+    if (stacked_) hover(Area::label, false);
     QWidget::leaveEvent(event);
 }
 

@@ -23,7 +23,7 @@ namespace veltrix::ui {
 class SettingRow : public QWidget {
     Q_OBJECT
 public:
-    using Part = SettingRowState::Part;
+    using Area = SettingRowState::Area;
     static constexpr int resetSize = 18;
 
     // `stacked`: the label line above a full-width control.
@@ -44,12 +44,12 @@ public:
     // Drawn: set, and the pointer over a region.
     bool isResetShown() const;
     // The two hover regions; in the stacked layout both are the row itself.
-    QWidget* region(Part part) const;
+    QWidget* region(Area part) const;
     // The context menu's content, parented to `parent`; none when not set.
     QMenu* makeMenu(QWidget* parent) const;
 
 private:
-    void hover(Part part, bool inside);
+    void hover(Area part, bool inside);
     void refresh();
     void showMenu(QWidget* region, const QPoint& at);
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -25,7 +25,7 @@
 namespace veltrix::ui {
 namespace {
 
-using RowPart = SettingRowState::Part;
+using RowArea = SettingRowState::Area;
 
 TEST(InspectorSectionState, KeyIsThePrefixAndTheTitle) {
     EXPECT_EQ(InspectorSectionState::key("Layout"), "InspectorSection Layout");
@@ -67,7 +67,7 @@ TEST(InspectorSectionState, OpenUntilFoldedAndSharedByTitle) {
 TEST(SettingRowState, WhatSetAndInheritedRowsShow) {
     struct Case {
         bool isSet;
-        std::set<RowPart> hovered;
+        std::set<RowArea> hovered;
         bool dot;
         const char* value;
         double opacity;
@@ -77,14 +77,14 @@ TEST(SettingRowState, WhatSetAndInheritedRowsShow) {
     const QStringList reset{"Reset to Inherited"};
     const Case cases[] = {
         {false, {}, false, "Inherited", 0, false, {}},
-        {false, {RowPart::label, RowPart::control}, false, "Inherited", 0, false, {}},
+        {false, {RowArea::label, RowArea::control}, false, "Inherited", 0, false, {}},
         {true, {}, true, "Set on this frame", 0, true, reset},
-        {true, {RowPart::label}, true, "Set on this frame", 1, true, reset},
-        {true, {RowPart::control}, true, "Set on this frame", 1, true, reset},
+        {true, {RowArea::label}, true, "Set on this frame", 1, true, reset},
+        {true, {RowArea::control}, true, "Set on this frame", 1, true, reset},
     };
     for (const Case& c : cases) {
         SettingRowState state(c.isSet);
-        for (RowPart part : c.hovered) state.hover(part, true);
+        for (RowArea part : c.hovered) state.hover(part, true);
         SCOPED_TRACE(c.isSet);
         EXPECT_EQ(state.showsDot(), c.dot);
         EXPECT_EQ(state.titleIsPrimary(), c.isSet);
@@ -98,11 +98,11 @@ TEST(SettingRowState, WhatSetAndInheritedRowsShow) {
 
 TEST(SettingRowState, CrossingFromLabelToControlKeepsTheButton) {
     SettingRowState state(true);
-    state.hover(RowPart::label, true);
-    state.hover(RowPart::control, true);
-    state.hover(RowPart::label, false);
+    state.hover(RowArea::label, true);
+    state.hover(RowArea::control, true);
+    state.hover(RowArea::label, false);
     EXPECT_EQ(state.resetOpacity(), 1);
-    state.hover(RowPart::control, false);
+    state.hover(RowArea::control, false);
     EXPECT_EQ(state.resetOpacity(), 0);
     EXPECT_TRUE(state.hovered().empty());
 }
@@ -163,7 +163,7 @@ TEST_F(InspectorKitWidgets, TheResetButtonShowsWhileThePointerIsOverLabelOrContr
     const int buttonWidth = row->resetButton()->width();
 
     EXPECT_FALSE(row->isResetShown());
-    moveTo(row->region(RowPart::label));
+    moveTo(row->region(RowArea::label));
     EXPECT_TRUE(row->isResetShown());
     moveTo(row->control());
     EXPECT_TRUE(row->isResetShown());
@@ -175,8 +175,8 @@ TEST_F(InspectorKitWidgets, TheResetButtonShowsWhileThePointerIsOverLabelOrContr
     moveTo(row->control());
     QTest::mouseClick(row->resetButton(), Qt::LeftButton);
     EXPECT_EQ(resets, 1);
-    EXPECT_EQ(row->region(RowPart::label)->toolTip(), "Inherited from defaults");
-    EXPECT_EQ(row->region(RowPart::control)->toolTip(), "Inherited from defaults");
+    EXPECT_EQ(row->region(RowArea::label)->toolTip(), "Inherited from defaults");
+    EXPECT_EQ(row->region(RowArea::control)->toolTip(), "Inherited from defaults");
 }
 
 TEST_F(InspectorKitWidgets, AnInheritedRowHasNoDotNoButtonAndNoMenu) {
@@ -184,14 +184,14 @@ TEST_F(InspectorKitWidgets, AnInheritedRowHasNoDotNoButtonAndNoMenu) {
     auto* row = new SettingRow("Font", false, "", false, [&] { ++resets; }, new QLineEdit);
     auto shown = window(row);
     const QRect controlBefore = row->control()->geometry();
-    moveTo(row->region(RowPart::label));
+    moveTo(row->region(RowArea::label));
 
     EXPECT_FALSE(row->findChild<QWidget*>("settingRowDot")->isVisible());
     EXPECT_FALSE(row->isResetShown());
     EXPECT_FALSE(row->resetButton()->isEnabled());
     EXPECT_FALSE(row->resetButton()->isVisible()) << "out of the accessibility tree";
     EXPECT_EQ(row->makeMenu(row), nullptr);
-    QAccessibleInterface* label = QAccessible::queryAccessibleInterface(row->region(RowPart::label));
+    QAccessibleInterface* label = QAccessible::queryAccessibleInterface(row->region(RowArea::label));
     ASSERT_TRUE(label);
     EXPECT_EQ(label->text(QAccessible::Name), "Font");
     EXPECT_EQ(label->text(QAccessible::Value), "Inherited");
@@ -213,7 +213,7 @@ TEST_F(InspectorKitWidgets, ASetRowOffersResetInTheMenusOfBothRegions) {
     int resets = 0;
     auto* row = new SettingRow("Font", true, "", false, [&] { ++resets; }, new QLabel("Inter"));
     auto shown = window(row);
-    for (RowPart part : {RowPart::label, RowPart::control}) {
+    for (RowArea part : {RowArea::label, RowArea::control}) {
         QWidget* region = row->region(part);
         QContextMenuEvent event(QContextMenuEvent::Mouse, region->rect().center(),
                                 region->mapToGlobal(region->rect().center()));
@@ -228,14 +228,14 @@ TEST_F(InspectorKitWidgets, ASetRowOffersResetInTheMenusOfBothRegions) {
 
     row->setSet(false);
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), row->mapToGlobal(QPoint(2, 2)));
-    QApplication::sendEvent(row->region(RowPart::label), &event);
+    QApplication::sendEvent(row->region(RowArea::label), &event);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 TEST_F(InspectorKitWidgets, AStackedRowIsOneHoverRegionWithTheButtonOnTheLabelLine) {
     auto* row = new SettingRow("Headline", true, "Set for this frame", true, [] {}, new QLineEdit);
     auto shown = window(row);
-    EXPECT_EQ(row->region(RowPart::label), row);
+    EXPECT_EQ(row->region(RowArea::label), row);
     EXPECT_EQ(row->toolTip(), "Set for this frame");
     const QRect title = row->findChild<QLabel*>("settingRowTitle")->geometry();
     const QRect button = row->resetButton()->geometry();

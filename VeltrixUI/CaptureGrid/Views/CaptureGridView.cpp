@@ -473,11 +473,18 @@ void CaptureGridView::paintEvent(QPaintEvent* event) {
             const Cell* cell = table_->cell(index);
             const auto paint = cell ? tilePaint(index) : std::nullopt;
             if (!paint || !region.intersects(extent(rect, paint->look).toAlignedRect())) continue;
-            // Under a region of many pieces every stroke and blit is cut piece by piece; the one
-            // piece a tile meets, as a plain rectangle, keeps them on their fast paths.
-            if (pieces) painter.setClipRegion(region.intersected(extent(rect, paint->look).toAlignedRect()));
-            TileDelegate::paintTile(painter, rect, *paint, palette);
-            if (pieces) painter.setClipping(false);
+            // Under a clip of many pieces every stroke and blit is cut piece by piece, slowly; a
+            // plain rectangle keeps them on their fast paths. So the tile is painted once into each
+            // piece it meets, as a rectangle: the pieces do not overlap, so every pixel is the same.
+            if (pieces) {
+                for (const QRect& piece : region.intersected(extent(rect, paint->look).toAlignedRect())) {
+                    painter.setClipRect(piece);
+                    TileDelegate::paintTile(painter, rect, *paint, palette);
+                }
+                painter.setClipping(false);
+            } else {
+                TileDelegate::paintTile(painter, rect, *paint, palette);
+            }
             ++tilePaints_[cell->id()];
             continue;
         }

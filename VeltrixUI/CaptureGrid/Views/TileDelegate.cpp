@@ -1,7 +1,7 @@
 #include "VeltrixUI/CaptureGrid/Views/TileDelegate.h"
 
+#include "VeltrixUI/CaptureGrid/Views/GridSymbols.h"
 #include "VeltrixUI/Support/Palette.h"
-#include "VeltrixUI/Support/SymbolIcons.h"
 
 #include <QCache>
 #include <QFontMetricsF>
@@ -170,7 +170,7 @@ void paintChip(QPainter& painter, const QRectF& tile, const TilePaint& paint, co
         const QRectF bounced(glyphRect.center() - QPointF(glyph * grow / 2, glyph * grow / 2),
                              QSizeF(glyph * grow, glyph * grow));
         const int pixels = int(std::ceil(bounced.width() * painter.device()->devicePixelRatioF()));
-        painter.drawPixmap(bounced, SymbolIcons::icon(chip.spec.symbol, ink, pixels).pixmap(pixels, pixels),
+        painter.drawPixmap(bounced, GridSymbols::pixmap(chip.spec.symbol, ink, pixels),
                            QRectF(0, 0, pixels, pixels));
     }
     if (label) {
@@ -232,8 +232,7 @@ void paintStill(QPainter& painter, const QRectF& tile, const TilePaint& paint, c
         const int pixels = int(std::ceil(side * painter.device()->devicePixelRatioF()));
         const QRectF glyph(tile.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
         painter.drawPixmap(glyph,
-                           SymbolIcons::icon(look.glyph, color(PaletteColor::secondary, appearance), pixels)
-                               .pixmap(pixels, pixels),
+                           GridSymbols::pixmap(look.glyph, color(PaletteColor::secondary, appearance), pixels),
                            QRectF(0, 0, pixels, pixels));
     }
     painter.restore();
@@ -442,7 +441,7 @@ void TileDelegate::paintTile(QPainter& painter, const QRectF& frame, const TileP
         painter.drawEllipse(button);
         const int pixels = int(std::ceil(13 * painter.device()->devicePixelRatioF()));
         painter.drawPixmap(QRectF(button.center() - QPointF(6.5, 6.5), QSizeF(13, 13)),
-                           SymbolIcons::icon("arrow.clockwise", Qt::white, pixels).pixmap(pixels, pixels),
+                           GridSymbols::pixmap("arrow.clockwise", Qt::white, pixels),
                            QRectF(0, 0, pixels, pixels));
     }
     painter.restore();

@@ -3,6 +3,9 @@
 
 #include "VeltrixUI/CaptureGrid/Views/TileDelegate.h"
 
+#include "VeltrixUI/CaptureGrid/Views/GridSymbols.h"
+#include "VeltrixUI/Support/SymbolIcons.h"
+
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -130,6 +133,17 @@ TEST(TileDelegateSprite, ASpriteMadeOnAWorkerIsBlittedAndMatchesAStraightPaint) 
     EXPECT_LE(largestDifference(expected, paintedTile(paint, frame, 2)), 3);
     work->keep(marked);
     EXPECT_GT(largestDifference(expected, paintedTile(paint, frame, 2)), 3);
+}
+
+// A symbol is drawn once per tint and size; later paints get the very pixmap, with the icon's pixels.
+TEST(GridSymbols, ASymbolIsMadeOncePerTintAndSize) {
+    const QPixmap first = GridSymbols::pixmap("iphone.gen3", Qt::red, 24);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first.toImage(), SymbolIcons::icon("iphone.gen3", Qt::red, 24).pixmap(24, 24).toImage());
+    EXPECT_EQ(GridSymbols::pixmap("iphone.gen3", Qt::red, 24).cacheKey(), first.cacheKey());
+    EXPECT_NE(GridSymbols::pixmap("iphone.gen3", Qt::blue, 24).toImage(), first.toImage());
+    EXPECT_EQ(GridSymbols::pixmap("iphone.gen3", Qt::red, 30).width(), 30);
+    EXPECT_TRUE(GridSymbols::pixmap("no.such.symbol", Qt::red, 24).isNull());
 }
 
 // A widget that paints one tile, as the grid's viewport does.

@@ -47,6 +47,7 @@ std::optional<QImage> TileImages::currentImage(const std::string& cellID, const 
     const auto tile = tiles_.find(cellID);
     if (tile != tiles_.end() && tile->second.loaded && tile->second.loaded->source == *source)
         return tile->second.loaded->image;
+    if (tile != tiles_.end() && tile->second.preparing) return std::nullopt;
     return cache_.cached(ThumbnailCache::key(QString::fromStdString(source->url.string()), pixels));
 }
 
@@ -60,12 +61,27 @@ void TileImages::show(const std::string& cellID, CellBox& box, const std::option
     if (!source) return;
     // An earlier load of this tile still lands: it carries its own source.
     auto ticket = std::make_shared<ThumbnailCache::Ticket>(0);
-    *ticket = cache_.load(QString::fromStdString(source->url.string()), pixels,
-                          [this, cellID, source = *source, pixels, ticket](const QImage& image) {
-                              const auto tile = tiles_.find(cellID);
-                              if (tile != tiles_.end()) tile->second.loads.erase(*ticket);
-                              land(cellID, source, pixels, image);
-                          });
+    auto answering = std::make_shared<bool>(true);
+    *ticket = cache_.load(
+        QString::fromStdString(source->url.string()), pixels,
+        [this, cellID, source = *source, pixels, ticket, answering](const QImage& image) {
+            const auto found = tiles_.find(cellID);
+            if (found != tiles_.end()) found->second.loads.erase(*ticket);
+            if (*answering || !prepare_ || image.isNull() || found == tiles_.end()) {
+                land(cellID, source, pixels, image);
+                return;
+            }
+            const TileImage::LoadKey key{source, pixels};
+            found->second.preparing = key;
+            prepare_(cellID, image, [this, cellID, source, pixels, key, image] {
+                const auto tile = tiles_.find(cellID);
+                // The tile left the screen, or asks for another picture since.
+                if (tile == tiles_.end() || tile->second.preparing != key) return;
+                tile->second.preparing.reset();
+                land(cellID, source, pixels, image);
+            });
+        });
+    *answering = false;
     if (*ticket) tile.loads.insert(*ticket);
 }
 
@@ -82,7 +98,8 @@ void TileImages::land(const std::string& cellID, const TileImage::Source& source
 
 bool TileImages::settled() const {
     return !tiles_.empty() &&
-           std::all_of(tiles_.begin(), tiles_.end(), [](const auto& tile) { return tile.second.loads.empty(); });
+           std::all_of(tiles_.begin(), tiles_.end(),
+                       [](const auto& tile) { return tile.second.loads.empty() && !tile.second.preparing; });
 }
 
 void TileImages::keepOnly(const std::set<std::string>& onScreen) {

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -80,6 +81,13 @@ public:
     // Some tile is shown and no load is in flight.
     bool settled() const;
 
+    // Work done on a thumbnail that landed late, before its tile shows it
+    // (the view makes the tile's sprite off the main thread): `ready` then
+    // lands it; until then the tile shows what it showed. A thumbnail the
+    // cache holds already lands at once.
+    using Prepare = std::function<void(const std::string& cellID, const QImage& image, std::function<void()> ready)>;
+    void setPrepare(Prepare prepare) { prepare_ = std::move(prepare); }
+
 signals:
     // A thumbnail landed for the tile: repaint it.
     void loaded(const QString& cellID);
@@ -94,12 +102,15 @@ private:
         std::optional<TileImage::LoadKey> asked;
         std::optional<Loaded> loaded;
         std::set<quint64> loads;
+        // A landed thumbnail's preparation runs: the cache's copy is not shown yet.
+        std::optional<TileImage::LoadKey> preparing;
         QPointer<CellBox> box;
     };
     void land(const std::string& cellID, const TileImage::Source& source, int pixels, const QImage& image);
 
     ThumbnailCache& cache_;
     std::map<std::string, Tile> tiles_;
+    Prepare prepare_;
 };
 
 }  // namespace veltrix::ui

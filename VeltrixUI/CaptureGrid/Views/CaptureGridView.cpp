@@ -24,6 +24,8 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QPointer>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -121,6 +123,9 @@ CaptureGridView::CaptureGridView(QWidget* parent)
         // Only this tile's picture can have changed: the others keep what they asked for.
         showTile(path);
     });
+    images_->setPrepare([this](const std::string& cellID, const QImage& image, std::function<void()> ready) {
+        prepareSprite(cellID, image, std::move(ready));
+    });
     connect(images_.get(), &TileImages::loaded, this, [this](const QString& cellID) {
         if (const auto path = coordinator_->path(cellID.toStdString())) repaintTile(*path);
     });
@@ -212,6 +217,38 @@ void CaptureGridView::scrollToOrigin(QPointF origin) {
     verticalScrollBar()->setValue(int(std::lround(origin.y())));
     coordinator_->setVisible(visibleContent());
     viewport()->update();
+}
+
+// A thumbnail that landed is first made into its tile's sprite on a worker,
+// so that the main thread only blits it; meanwhile the tile shows what it showed.
+void CaptureGridView::prepareSprite(const std::string& cellID, const QImage& image, std::function<void()> ready) {
+    const auto path = coordinator_->path(cellID);
+    const auto frame = path ? coordinator_->layout().tileFrame(*path) : std::nullopt;
+    const QModelIndex index = path ? table_->index(*path) : QModelIndex();
+    auto paint = frame && frame->intersects(visibleContent()) && table_->cell(index) ? tilePaint(index) : std::nullopt;
+    std::optional<TileDelegate::SpriteWork> work;
+    if (paint && !paint->look.liveFrame) {
+        paint->image = image;
+        paint->stillImage = true;
+        work = TileDelegate::spriteWork(QTransform(), viewport()->devicePixelRatioF(),
+                                        QPainter::RenderHints::fromInt(paintHints_), frame->translated(-offset()),
+                                        *paint, palette(), font());
+    }
+    if (!work) {
+        ready();
+        return;
+    }
+    // Back on the main thread through the application, which outlives the view; `ready` is the view's.
+    QThreadPool::globalInstance()->start([view = QPointer(this), work = std::move(*work), ready = std::move(ready)] {
+        QImage sprite = work.make();
+        QMetaObject::invokeMethod(
+            qApp,
+            [view, work, ready, sprite = std::move(sprite)] {
+                work.keep(sprite);
+                if (view) ready();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 // One tile on screen asks for its picture again; off screen it asks nothing.
@@ -413,6 +450,7 @@ void CaptureGridView::tick() {
 void CaptureGridView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
+    paintHints_ = painter.renderHints().toInt();
     const QPointF shift = offset();
     const QPalette& palette = this->palette();
     painter.fillRect(event->rect(), palette.color(QPalette::Base));
@@ -435,11 +473,18 @@ void CaptureGridView::paintEvent(QPaintEvent* event) {
             const Cell* cell = table_->cell(index);
             const auto paint = cell ? tilePaint(index) : std::nullopt;
             if (!paint || !region.intersects(extent(rect, paint->look).toAlignedRect())) continue;
-            // Under a region of many pieces every stroke and blit is cut piece by piece; the one
-            // piece a tile meets, as a plain rectangle, keeps them on their fast paths.
-            if (pieces) painter.setClipRegion(region.intersected(extent(rect, paint->look).toAlignedRect()));
-            TileDelegate::paintTile(painter, rect, *paint, palette);
-            if (pieces) painter.setClipping(false);
+            // Under a clip of many pieces every stroke and blit is cut piece by piece, slowly; a
+            // plain rectangle keeps them on their fast paths. So the tile is painted once into each
+            // piece it meets, as a rectangle: the pieces do not overlap, so every pixel is the same.
+            if (pieces) {
+                for (const QRect& piece : region.intersected(extent(rect, paint->look).toAlignedRect())) {
+                    painter.setClipRect(piece);
+                    TileDelegate::paintTile(painter, rect, *paint, palette);
+                }
+                painter.setClipping(false);
+            } else {
+                TileDelegate::paintTile(painter, rect, *paint, palette);
+            }
             ++tilePaints_[cell->id()];
             continue;
         }

@@ -105,6 +105,7 @@ private:
     bool onCaptureAgain(TilePath path, QPointF viewportPoint) const;
     void tick();
     double now() const;
+    void prepareSprite(const std::string& cellID, const QImage& image, std::function<void()> ready);
 
     std::unique_ptr<CaptureGridCoordinator> coordinator_;
     std::unique_ptr<GridTableModel> table_;
@@ -117,6 +118,7 @@ private:
     QTimer ticker_;
     bool reduceMotion_ = false;
     bool mirroring_ = false;
+    int paintHints_ = 0;  // the render hints a paint's painter starts with
 
     // A press on a tile, and the narrowing it asks for on release.
     std::optional<TilePath> pressed_;

@@ -1,7 +1,7 @@
 #include "VeltrixUI/CaptureGrid/Views/GridHeaderPainter.h"
 
+#include "VeltrixUI/CaptureGrid/Views/GridSymbols.h"
 #include "VeltrixUI/Support/Palette.h"
-#include "VeltrixUI/Support/SymbolIcons.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -25,7 +25,7 @@ QColor secondary(const QPalette& palette) { return palette.color(QPalette::Place
 
 void symbol(QPainter& painter, const QRectF& rect, const std::string& name, const QColor& tint) {
     const int pixels = int(std::ceil(rect.width() * painter.device()->devicePixelRatioF()));
-    painter.drawPixmap(rect, SymbolIcons::icon(QString::fromStdString(name), tint, pixels).pixmap(pixels, pixels),
+    painter.drawPixmap(rect, GridSymbols::pixmap(QString::fromStdString(name), tint, pixels),
                        QRectF(0, 0, pixels, pixels));
 }
 

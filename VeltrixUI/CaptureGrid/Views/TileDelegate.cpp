@@ -1,10 +1,12 @@
 #include "VeltrixUI/CaptureGrid/Views/TileDelegate.h"
 
+#include "VeltrixUI/CaptureGrid/Views/GridSymbols.h"
 #include "VeltrixUI/Support/Palette.h"
-#include "VeltrixUI/Support/SymbolIcons.h"
 
 #include <QCache>
 #include <QFontMetricsF>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -23,7 +25,7 @@ QPainterPath rounded(const QRectF& rect, double radius) {
 }
 
 // A soft shadow drawn once per radius, opacity and corner, then stretched as
-// nine patches over any tile size.
+// nine patches over any tile size. Any thread: sprites are made off the main thread too.
 class ShadowCache {
 public:
     static ShadowCache& shared() {
@@ -36,7 +38,7 @@ public:
         if (shadow.opacity <= 0) return;
         const int blur = int(std::ceil(shadow.radius));
         const int c = std::max(1, int(std::ceil(std::min(corner, std::min(tile.width(), tile.height()) / 2))));
-        const QPixmap& patch = pixmap(blur, c, shadow.opacity);
+        const QImage patch = patchImage(blur, c, shadow.opacity);
         const int edge = blur + c;
         // Whole pixels and no smoothing: stretched patches then meet without seams.
         const QRectF target = tile.adjusted(-blur, -blur + shadow.offsetY, blur, blur + shadow.offsetY).toAlignedRect();
@@ -46,13 +48,13 @@ public:
         const QRect source = patch.rect();
         const double w = target.width(), h = target.height();
         if (w < 2 * edge || h < 2 * edge) {
-            painter.drawPixmap(target, patch, source);
+            painter.drawImage(target, patch, source);
             painter.restore();
             return;
         }
         const int inner = source.width() - 2 * edge;
         const auto part = [&](double x, double y, double pw, double ph, int sx, int sy, int sw, int sh) {
-            painter.drawPixmap(QRectF(target.x() + x, target.y() + y, pw, ph), patch, QRectF(sx, sy, sw, sh));
+            painter.drawImage(QRectF(target.x() + x, target.y() + y, pw, ph), patch, QRectF(sx, sy, sw, sh));
         };
         const double mw = w - 2 * edge, mh = h - 2 * edge;
         const int far = edge + inner;
@@ -71,9 +73,10 @@ public:
     }
 
 private:
-    const QPixmap& pixmap(int blur, int corner, double opacity) {
+    QImage patchImage(int blur, int corner, double opacity) {
         const QString key = QString("%1/%2/%3").arg(blur).arg(corner).arg(opacity);
-        if (QPixmap* found = cache_.object(key)) return *found;
+        const QMutexLocker lock(&mutex_);
+        if (QImage* found = cache_.object(key)) return *found;
         const int side = 2 * (blur + corner) + 2;
         QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -90,11 +93,11 @@ private:
             p.drawRoundedRect(shape.adjusted(-grow, -grow, grow, grow), corner + grow, corner + grow);
         }
         p.end();
-        auto* made = new QPixmap(QPixmap::fromImage(image));
-        cache_.insert(key, made);
-        return *cache_.object(key);
+        cache_.insert(key, new QImage(image));
+        return image;
     }
-    QCache<QString, QPixmap> cache_{64};
+    QMutex mutex_;
+    QCache<QString, QImage> cache_{64};
 };
 
 QColor withAlpha(QColor color, double alpha) {
@@ -167,7 +170,7 @@ void paintChip(QPainter& painter, const QRectF& tile, const TilePaint& paint, co
         const QRectF bounced(glyphRect.center() - QPointF(glyph * grow / 2, glyph * grow / 2),
                              QSizeF(glyph * grow, glyph * grow));
         const int pixels = int(std::ceil(bounced.width() * painter.device()->devicePixelRatioF()));
-        painter.drawPixmap(bounced, SymbolIcons::icon(chip.spec.symbol, ink, pixels).pixmap(pixels, pixels),
+        painter.drawPixmap(bounced, GridSymbols::pixmap(chip.spec.symbol, ink, pixels),
                            QRectF(0, 0, pixels, pixels));
     }
     if (label) {
@@ -201,9 +204,9 @@ namespace {
 // What a tile shows that does not move: selection fill, shadow, picture or
 // placeholder, edge, running ring and selection ring. Drawn straight, or
 // once into a sprite that later paints are a single blit of.
-void paintStill(QPainter& painter, const QRectF& tile, const TilePaint& paint, const QPalette& palette) {
+void paintStill(QPainter& painter, const QRectF& tile, const TilePaint& paint, const QPalette& palette,
+                Appearance appearance) {
     const TileLook& look = paint.look;
-    const Appearance appearance = currentAppearance();
     const QColor accent = palette.color(QPalette::Highlight);
     const double r = look.cornerRadius(tile.width());
     if (look.selected) {
@@ -229,8 +232,7 @@ void paintStill(QPainter& painter, const QRectF& tile, const TilePaint& paint, c
         const int pixels = int(std::ceil(side * painter.device()->devicePixelRatioF()));
         const QRectF glyph(tile.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
         painter.drawPixmap(glyph,
-                           SymbolIcons::icon(look.glyph, color(PaletteColor::secondary, appearance), pixels)
-                               .pixmap(pixels, pixels),
+                           GridSymbols::pixmap(look.glyph, color(PaletteColor::secondary, appearance), pixels),
                            QRectF(0, 0, pixels, pixels));
     }
     painter.restore();
@@ -266,6 +268,74 @@ size_t qHash(const SpriteKey& key, size_t seed = 0) {
 int sixteenths(double value) { return int(std::lround(value * 16)); }
 int thousandths(double value) { return int(std::lround(value * 1000)); }
 
+// Where a still tile's sprite goes and what it is made of, worked out from
+// the painter's transform and pixel ratio.
+struct SpritePlan {
+    SpriteKey key;
+    QPointF origin;  // the sprite's corner in device pixels
+    QSize size;      // device pixels
+    double ratio = 1;
+    QTransform world;
+    QPainter::RenderHints hints;
+    Appearance appearance = Appearance::light;
+};
+
+// None when the tile cannot be drawn as a sprite here (a transform that
+// rotates or shears, a pixel ratio that is no whole number); it is then painted straight.
+std::optional<SpritePlan> planSprite(const QTransform& world, double ratio, QPainter::RenderHints hints,
+                                     const QRectF& tile, const TilePaint& paint, const QPalette& palette) {
+    // The painter's own transform at the device's pixel ratio. A widget's offset in its window is
+    // left out: it is whole device pixels at a whole ratio, and both the sprite and its blit lie under it.
+    if (std::abs(ratio - std::round(ratio)) > 1e-6) return std::nullopt;
+    const QTransform device = world * QTransform::fromScale(ratio, ratio);
+    if (device.type() > QTransform::TxScale || device.m11() <= 0 || device.m22() <= 0) return std::nullopt;
+    const TileLook& look = paint.look;
+    const double margin =
+        std::ceil(std::max(look.selected ? 10.0 : 0.0, look.shadow.radius + std::abs(look.shadow.offsetY))) + 2;
+    const QRectF reach = tile.adjusted(-margin, -margin, margin, margin);
+    const QRectF onDevice = device.mapRect(reach);
+    SpritePlan plan;
+    plan.origin = QPointF(std::floor(onDevice.left()), std::floor(onDevice.top()));
+    plan.size = QSize(int(std::ceil(onDevice.right() - plan.origin.x())) + 1,
+                      int(std::ceil(onDevice.bottom() - plan.origin.y())) + 1);
+    plan.ratio = ratio;
+    plan.world = world;
+    plan.hints = hints;
+    plan.appearance = currentAppearance();
+    const QPointF phase = onDevice.topLeft() - plan.origin;
+    SpriteKey& key = plan.key;
+    key.image = paint.image ? paint.image->cacheKey() : 0;
+    key.glyph = paint.image ? QString() : look.glyph;
+    key.device = {sixteenths(tile.width() * device.m11()), sixteenths(tile.height() * device.m22()),
+                  sixteenths(phase.x()),
+                  sixteenths(phase.y()),
+                  thousandths(device.m11()),
+                  thousandths(device.m22())};
+    key.shadow = {thousandths(look.shadow.opacity), thousandths(look.shadow.radius), thousandths(look.shadow.offsetY),
+                  thousandths(look.opacity)};
+    key.inks = {palette.color(QPalette::Highlight).rgba(), palette.color(QPalette::PlaceholderText).rgba()};
+    key.flags = (look.selected ? 1 : 0) | (look.selectionAccent ? 2 : 0) | (look.background ? 4 : 0) |
+                (look.hatch ? 8 : 0) | (look.ring ? 16 : 0) | (look.shape == TileLook::Shape::tablet ? 32 : 0) |
+                (int(plan.appearance) << 6);
+    return plan;
+}
+
+// Any thread when the tile shows a picture (a placeholder's glyph is a pixmap: main thread only).
+QImage makeSprite(const SpritePlan& plan, const QRectF& tile, const TilePaint& paint, const QPalette& palette,
+                  const QFont& font) {
+    QImage made(plan.size, QImage::Format_ARGB32_Premultiplied);
+    made.setDevicePixelRatio(plan.ratio);
+    made.fill(Qt::transparent);
+    QPainter into(&made);
+    // The same device pixels as the widget's, moved to the sprite's corner.
+    into.setWorldTransform(plan.world *
+                           QTransform::fromTranslate(-plan.origin.x() / plan.ratio, -plan.origin.y() / plan.ratio));
+    into.setRenderHints(plan.hints);
+    into.setFont(font);
+    paintStill(into, tile, paint, palette, plan.appearance);
+    return made;
+}
+
 class SpriteCache {
 public:
     static SpriteCache& shared() {
@@ -273,64 +343,29 @@ public:
         return cache;
     }
 
-    // False when the tile cannot be drawn as a sprite here (a transform that
-    // rotates or shears, a pixel ratio that is no whole number); the caller
-    // then paints it straight.
+    // False when the tile cannot be drawn as a sprite here; the caller then paints it straight.
     bool paint(QPainter& painter, const QRectF& tile, const TilePaint& paint, const QPalette& palette) {
-        // The painter's own transform at the device's pixel ratio. A widget's offset in its window is
-        // left out: it is whole device pixels at a whole ratio, and both the sprite and its blit lie under it.
-        const double ratio = painter.device()->devicePixelRatioF();
-        if (std::abs(ratio - std::round(ratio)) > 1e-6) return false;
-        const QTransform device = painter.worldTransform() * QTransform::fromScale(ratio, ratio);
-        if (device.type() > QTransform::TxScale || device.m11() <= 0 || device.m22() <= 0) return false;
-        const TileLook& look = paint.look;
-        const double margin =
-            std::ceil(std::max(look.selected ? 10.0 : 0.0, look.shadow.radius + std::abs(look.shadow.offsetY))) + 2;
-        const QRectF reach = tile.adjusted(-margin, -margin, margin, margin);
-        const QRectF onDevice = device.mapRect(reach);
-        const QPointF origin(std::floor(onDevice.left()), std::floor(onDevice.top()));
-        const QPointF phase = onDevice.topLeft() - origin;
-        SpriteKey key;
-        key.image = paint.image ? paint.image->cacheKey() : 0;
-        key.glyph = paint.image ? QString() : look.glyph;
-        key.device = {sixteenths(tile.width() * device.m11()), sixteenths(tile.height() * device.m22()),
-                      sixteenths(phase.x()),
-                      sixteenths(phase.y()),
-                      thousandths(device.m11()),
-                      thousandths(device.m22())};
-        key.shadow = {thousandths(look.shadow.opacity), thousandths(look.shadow.radius),
-                      thousandths(look.shadow.offsetY), thousandths(look.opacity)};
-        key.inks = {palette.color(QPalette::Highlight).rgba(), palette.color(QPalette::PlaceholderText).rgba()};
-        key.flags = (look.selected ? 1 : 0) | (look.selectionAccent ? 2 : 0) | (look.background ? 4 : 0) |
-                    (look.hatch ? 8 : 0) | (look.ring ? 16 : 0) | (look.shape == TileLook::Shape::tablet ? 32 : 0) |
-                    (int(currentAppearance()) << 6);
-        const QImage* sprite = sprites_.object(key);
+        const auto plan = planSprite(painter.worldTransform(), painter.device()->devicePixelRatioF(),
+                                     painter.renderHints(), tile, paint, palette);
+        if (!plan) return false;
+        const QImage* sprite = sprites_.object(plan->key);
         if (!sprite) {
-            const QSize size(int(std::ceil(onDevice.right() - origin.x())) + 1,
-                             int(std::ceil(onDevice.bottom() - origin.y())) + 1);
-            auto* made = new QImage(size, QImage::Format_ARGB32_Premultiplied);
-            made->setDevicePixelRatio(ratio);
-            made->fill(Qt::transparent);
-            {
-                QPainter into(made);
-                // The same device pixels as the widget's, moved to the sprite's corner.
-                into.setWorldTransform(painter.worldTransform() *
-                                       QTransform::fromTranslate(-origin.x() / ratio, -origin.y() / ratio));
-                into.setRenderHints(painter.renderHints());
-                into.setFont(painter.font());
-                paintStill(into, tile, paint, palette);
-            }
-            const int kilobytes = int(std::max<qsizetype>(1, made->sizeInBytes() / 1024));
-            if (!sprites_.insert(key, made, kilobytes)) return false;
-            sprite = sprites_.object(key);
+            if (!keep(plan->key, makeSprite(*plan, tile, paint, palette, painter.font()))) return false;
+            sprite = sprites_.object(plan->key);
             if (!sprite) return false;
         }
         painter.save();
         painter.setWorldTransform(QTransform());
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(origin / ratio, *sprite);
+        painter.drawImage(plan->origin / plan->ratio, *sprite);
         painter.restore();
         return true;
+    }
+
+    bool contains(const SpriteKey& key) const { return sprites_.contains(key); }
+    bool keep(const SpriteKey& key, const QImage& sprite) {
+        const int kilobytes = int(std::max<qsizetype>(1, sprite.sizeInBytes() / 1024));
+        return sprites_.insert(key, new QImage(sprite), kilobytes);
     }
 
 private:
@@ -364,6 +399,22 @@ void paintScanBand(QPainter& painter, const QRectF& tile, double r, double elaps
 
 }  // namespace
 
+std::optional<TileDelegate::SpriteWork> TileDelegate::spriteWork(const QTransform& world, double ratio,
+                                                                 QPainter::RenderHints hints, const QRectF& frame,
+                                                                 const TilePaint& paint, const QPalette& palette,
+                                                                 const QFont& font) {
+    // As a paint would: the same test for a sprite, the same hints, the tile where it lifts to.
+    if (!paint.image || !paint.stillImage || paint.easing) return std::nullopt;
+    const QRectF tile = frame.translated(0, -paint.look.lift);
+    const auto plan = planSprite(world, ratio, hints | QPainter::Antialiasing | QPainter::SmoothPixmapTransform, tile,
+                                 paint, palette);
+    if (!plan || SpriteCache::shared().contains(plan->key)) return std::nullopt;
+    SpriteWork work;
+    work.make = [plan = *plan, tile, paint, palette, font] { return makeSprite(plan, tile, paint, palette, font); };
+    work.keep = [key = plan->key](const QImage& sprite) { SpriteCache::shared().keep(key, sprite); };
+    return work;
+}
+
 void TileDelegate::paintTile(QPainter& painter, const QRectF& frame, const TilePaint& paint, const QPalette& palette) {
     const TileLook& look = paint.look;
     const QColor accent = palette.color(QPalette::Highlight);
@@ -375,7 +426,8 @@ void TileDelegate::paintTile(QPainter& painter, const QRectF& frame, const TileP
 
     // A live frame changes under the same image, a hover ease changes every tick: neither is kept.
     const bool keeps = (!paint.image || paint.stillImage) && !paint.easing;
-    if (!keeps || !SpriteCache::shared().paint(painter, tile, paint, palette)) paintStill(painter, tile, paint, palette);
+    if (!keeps || !SpriteCache::shared().paint(painter, tile, paint, palette))
+        paintStill(painter, tile, paint, palette, currentAppearance());
 
     if (look.scanBand) paintScanBand(painter, tile, r, paint.scanElapsed);
     if (paint.pulse > 0) strokeInside(painter, tile, r, withAlpha(accent, paint.pulse), 3);
@@ -389,7 +441,7 @@ void TileDelegate::paintTile(QPainter& painter, const QRectF& frame, const TileP
         painter.drawEllipse(button);
         const int pixels = int(std::ceil(13 * painter.device()->devicePixelRatioF()));
         painter.drawPixmap(QRectF(button.center() - QPointF(6.5, 6.5), QSizeF(13, 13)),
-                           SymbolIcons::icon("arrow.clockwise", Qt::white, pixels).pixmap(pixels, pixels),
+                           GridSymbols::pixmap("arrow.clockwise", Qt::white, pixels),
                            QRectF(0, 0, pixels, pixels));
     }
     painter.restore();

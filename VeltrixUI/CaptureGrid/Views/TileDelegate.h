@@ -11,6 +11,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QImage>
+#include <QPainter>
 
 #include <functional>
 #include <optional>
@@ -44,6 +45,17 @@ public:
 
     // `tile`: the tile's own frame, before lift; the painting reaches beyond it for shadow and selection.
     static void paintTile(QPainter& painter, const QRectF& tile, const TilePaint& paint, const QPalette& palette);
+    // A still tile's sprite made ahead of its first paint, so that the paint is
+    // one blit: `make` runs on any thread, `keep` (main thread) puts its result
+    // where paints at this transform, pixel ratio and hints find it. None when
+    // such a paint would not use a sprite, or finds one kept already.
+    struct SpriteWork {
+        std::function<QImage()> make;
+        std::function<void(const QImage&)> keep;
+    };
+    static std::optional<SpriteWork> spriteWork(const QTransform& world, double ratio, QPainter::RenderHints hints,
+                                                const QRectF& frame, const TilePaint& paint, const QPalette& palette,
+                                                const QFont& font);
     // How far outside its frame a tile paints.
     static constexpr double bleed = 30;
     // The Capture Again button's circle inside a tile frame.

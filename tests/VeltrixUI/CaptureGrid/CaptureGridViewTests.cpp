@@ -236,6 +236,51 @@ TEST_F(CaptureGridViewTest, ABoxChangeRepaintsOnlyItsTile) {
     EXPECT_EQ(grid().indexAt(centre(home("de-DE"))).data(Qt::AccessibleDescriptionRole).toString(), "Queued");
 }
 
+// A repaint of many small pieces paints each tile piece by piece: the pixels are a whole paint's.
+TEST_F(CaptureGridViewTest, ARepaintOfManyPiecesGivesTheWholePaintsPixels) {
+    grid().setReduceMotion(true);
+    capturedAt(home("en-US"), 1170, 2532);
+    record(home("de-DE"), CellState::Status::failed, "");
+    click(home("fr-FR"));
+    CellState running;
+    running.result = CellState::Status::running;
+    store->runController("a").box(list("de-DE")).setState(running);
+    QTest::qWait(0);
+    const auto painted = [&](const QRegion& region) {
+        QImage image(port()->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::magenta);
+        port()->render(&image, {}, region, {});
+        return image;
+    };
+    const QImage whole = painted(QRegion(port()->rect()));
+    // A checkerboard of pieces cutting through every tile, its shadow and its chip.
+    QRegion pieces;
+    for (int y = 0; y < port()->height(); y += 14)
+        for (int x = (y / 14) % 2 * 14; x < port()->width(); x += 28) pieces += QRect(x, y, 14, 14);
+    pieces &= port()->rect();
+    const QImage cut = painted(pieces);
+    QImage inside(whole.size(), QImage::Format_Grayscale8);
+    inside.fill(0);
+    for (const QRect& piece : pieces)
+        for (int y = piece.top(); y <= piece.bottom(); ++y)
+            std::fill_n(inside.scanLine(y) + piece.left(), piece.width(), uchar(1));
+    int most = 0, outside = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x) {
+            const QRgb a = whole.pixel(x, y), b = cut.pixel(x, y);
+            if (!inside.constScanLine(y)[x]) {
+                outside += b != QColor(Qt::magenta).rgba();
+                continue;
+            }
+            most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                             std::abs(qBlue(a) - qBlue(b))});
+        }
+    EXPECT_LE(most, 3);
+    EXPECT_EQ(outside, 0);
+    // Tiles were painted, not only the background.
+    EXPECT_NE(whole.pixel(centre(home("de-DE"))), whole.pixel(port()->width() - 2, port()->height() - 2));
+}
+
 TEST_F(CaptureGridViewTest, ARecordWithAHeightOfZeroDrawsANormalGrid) {
     capturedAt(home("fr-FR"), 1170, 0);
     screen->refresh();

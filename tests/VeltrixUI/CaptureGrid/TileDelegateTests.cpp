@@ -3,6 +3,9 @@
 
 #include "VeltrixUI/CaptureGrid/Views/TileDelegate.h"
 
+#include "VeltrixUI/CaptureGrid/Views/GridSymbols.h"
+#include "VeltrixUI/Support/SymbolIcons.h"
+
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -14,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -98,6 +102,48 @@ TEST(TileDelegateSprite, AStillTileFromItsSpriteMatchesAStraightPaint) {
         EXPECT_NE(expected.pixel(int((c.frame.center().x()) * c.ratio), int(c.frame.center().y() * c.ratio)),
                   qRgb(255, 255, 255));
     }
+}
+
+// A sprite made ahead on another thread is the one the paint blits, and it gives a straight paint's pixels.
+TEST(TileDelegateSprite, ASpriteMadeOnAWorkerIsBlittedAndMatchesAStraightPaint) {
+    TilePaint paint;
+    paint.look.glyph = "iphone.gen3";
+    paint.look.shadow = {0.07, 6, 4};
+    paint.look.selected = true;
+    paint.look.lift = 2;
+    // An image of its own: no other test has kept a sprite of it.
+    paint.image = thumbnailForSpriteTest().copy();
+    const QRectF frame(40.4, 40, 55.2, 120);
+    TilePaint straight = paint;
+    straight.easing = true;
+    EXPECT_FALSE(TileDelegate::spriteWork({}, 1, {}, frame, straight, QPalette(), QFont()));  // never kept
+    paint.stillImage = true;
+    EXPECT_FALSE(TileDelegate::spriteWork(QTransform().rotate(10), 1, {}, frame, paint, QPalette(), QFont()));
+
+    auto work = TileDelegate::spriteWork({}, 2, {}, frame, paint, QPalette(), QFont());
+    ASSERT_TRUE(work);
+    QImage sprite;
+    std::thread([&] { sprite = work->make(); }).join();
+    work->keep(sprite);
+    EXPECT_FALSE(TileDelegate::spriteWork({}, 2, {}, frame, paint, QPalette(), QFont()));  // kept now
+    // Scribbled on, the kept sprite shows through: the paint is its blit, not a drawing anew.
+    QImage marked = sprite;
+    marked.setPixel(sprite.width() / 2, sprite.height() / 2, qRgb(255, 0, 255));
+    const QImage expected = paintedTile(straight, frame, 2);
+    EXPECT_LE(largestDifference(expected, paintedTile(paint, frame, 2)), 3);
+    work->keep(marked);
+    EXPECT_GT(largestDifference(expected, paintedTile(paint, frame, 2)), 3);
+}
+
+// A symbol is drawn once per tint and size; later paints get the very pixmap, with the icon's pixels.
+TEST(GridSymbols, ASymbolIsMadeOncePerTintAndSize) {
+    const QPixmap first = GridSymbols::pixmap("iphone.gen3", Qt::red, 24);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first.toImage(), SymbolIcons::icon("iphone.gen3", Qt::red, 24).pixmap(24, 24).toImage());
+    EXPECT_EQ(GridSymbols::pixmap("iphone.gen3", Qt::red, 24).cacheKey(), first.cacheKey());
+    EXPECT_NE(GridSymbols::pixmap("iphone.gen3", Qt::blue, 24).toImage(), first.toImage());
+    EXPECT_EQ(GridSymbols::pixmap("iphone.gen3", Qt::red, 30).width(), 30);
+    EXPECT_TRUE(GridSymbols::pixmap("no.such.symbol", Qt::red, 24).isNull());
 }
 
 // A widget that paints one tile, as the grid's viewport does.

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <sys/stat.h>
 #include <mutex>
 
@@ -258,6 +259,50 @@ TEST_F(TileLoading, TilesShowTheirLoadedPictureAndReleaseTheLandingFrame) {
     EXPECT_FALSE(images.currentImage("cell", again, 1400));
     EXPECT_FALSE(images.currentImage("cell", std::nullopt, 400));
     EXPECT_EQ(gate.started().size(), 2u);  // looking never decodes
+}
+
+// The view makes a landed thumbnail into its tile's sprite first: until then the tile shows what it showed.
+TEST_F(TileLoading, AThumbnailThatLandsLateShowsOnlyOnceItsPreparationIsReady) {
+    TileImages images(cache);
+    QSignalSpy landed(&images, &TileImages::loaded);
+    std::vector<std::pair<std::string, std::function<void()>>> prepared;
+    images.setPrepare([&](const std::string& cellID, const QImage& image, std::function<void()> ready) {
+        EXPECT_EQ(image.size(), QSize(400, 200));
+        prepared.emplace_back(cellID, std::move(ready));
+    });
+    CellBox box;
+    CellState state;
+    state.landingFrame = PixelBuffer{1, 1, {1, 2, 3, 4}};
+    box.setState(state);
+    const TileImage::Source a = source("a.png");
+
+    images.show("cell", box, a, 400);
+    gate.open(path("a.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prepared.empty(); }, 5000));
+    ASSERT_TRUE(cache.cached(ThumbnailCache::key(path("a.png"), 400)));
+    EXPECT_FALSE(images.currentImage("cell", a, 400));  // not the cache's copy either
+    EXPECT_TRUE(box.state().landingFrame);
+    EXPECT_FALSE(images.settled());
+    EXPECT_EQ(landed.count(), 0);
+    prepared[0].second();
+    EXPECT_EQ(landed.count(), 1);
+    EXPECT_EQ(images.currentImage("cell", a, 400)->size(), QSize(400, 200));
+    EXPECT_FALSE(box.state().landingFrame);
+    EXPECT_TRUE(images.settled());
+
+    // Held by the cache already: it lands at once, with nothing to prepare.
+    CellBox other;
+    images.show("other", other, a, 400);
+    EXPECT_EQ(prepared.size(), 1u);
+    EXPECT_EQ(landed.count(), 2);
+
+    // Ready after the tile left the screen: nothing lands.
+    images.show("leaving", other, source("b.png"), 400);
+    gate.open(path("b.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prepared.size() == 2; }, 5000));
+    images.keepOnly({"cell"});
+    prepared[1].second();
+    EXPECT_EQ(landed.count(), 2);
 }
 
 TEST_F(TileLoading, TilesThatLeaveTheScreenWithdrawTheirWaitingLoads) {

@@ -204,11 +204,28 @@ void CaptureGridView::resizeEvent(QResizeEvent* event) {
     updateGeometries();
 }
 
-void CaptureGridView::scrollContentsBy(int, int) {
-    // The panes are pinned: everything moves but them, so all is painted again.
+// Beneath the pinned panes everything moves with the content, and a whole-pixel
+// step keeps each tile's place within a pixel: those pixels are moved, and
+// only the strip they uncover is painted. The panes are painted again whole.
+void CaptureGridView::scrollContentsBy(int dx, int dy) {
+    const auto paneRight = [this] {
+        const MatrixLayout& layout = coordinator_->layout();
+        return layout.paneX() - layout.visible().left() + GridMetrics::rowHeaderWidth;
+    };
+    const double paneBefore = paneRight();
     coordinator_->setVisible(visibleContent());
     updateVisibleTiles();
-    viewport()->update();
+    const int pane = int(std::ceil(std::max(paneBefore, paneRight())));
+    const int band = int(std::ceil(GridMetrics::headerBand));
+    const QRect port = viewport()->rect();
+    const QRect moving = port.adjusted(pane, band, 0, 0);
+    if (moving.isEmpty()) {
+        viewport()->update();
+        return;
+    }
+    viewport()->scroll(dx, dy, moving);
+    viewport()->update(QRect(0, 0, port.width(), band));
+    viewport()->update(QRect(0, band, pane, port.height() - band));
 }
 
 void CaptureGridView::scrollToOrigin(QPointF origin) {

@@ -215,6 +215,7 @@ void CaptureGridView::scrollContentsBy(int dx, int dy) {
     const double paneBefore = paneRight();
     coordinator_->setVisible(visibleContent());
     updateVisibleTiles();
+    prepareAhead(dx, dy);
     const int pane = int(std::ceil(std::max(paneBefore, paneRight())));
     const int band = int(std::ceil(GridMetrics::headerBand));
     const QRect port = viewport()->rect();
@@ -266,6 +267,34 @@ void CaptureGridView::prepareSprite(const std::string& cellID, const QImage& ima
             },
             Qt::QueuedConnection);
     });
+}
+
+// The tiles a tile's height ahead of the scroll have their sprites made on
+// workers, so that uncovering them is a blit rather than a paint of placeholder and shadow.
+void CaptureGridView::prepareAhead(int dx, int dy) {
+    const QRectF visible = visibleContent();
+    const double reach = coordinator_->layout().tileHeight();
+    QRectF ahead = visible;
+    if (dx < 0) ahead.setRight(visible.right() + reach);
+    if (dx > 0) ahead.setLeft(visible.left() - reach);
+    if (dy < 0) ahead.setBottom(visible.bottom() + reach);
+    if (dy > 0) ahead.setTop(visible.top() - reach);
+    if (ahead == visible) return;
+    for (const auto& element : coordinator_->layout().elements(ahead)) {
+        if (element.kind || element.frame.intersects(visible)) continue;
+        const QModelIndex index = table_->index(element.row, element.item);
+        const auto paint = table_->cell(index) ? tilePaint(index) : std::nullopt;
+        if (!paint || paint->look.liveFrame) continue;
+        auto work = TileDelegate::spriteWork(QTransform(), viewport()->devicePixelRatioF(),
+                                             QPainter::RenderHints::fromInt(paintHints_),
+                                             element.frame.translated(-offset()), *paint, palette(), font());
+        if (!work) continue;
+        QThreadPool::globalInstance()->start([work = std::move(*work)] {
+            QImage sprite = work.make();
+            QMetaObject::invokeMethod(qApp, [work, sprite = std::move(sprite)] { work.keep(sprite); },
+                                      Qt::QueuedConnection);
+        });
+    }
 }
 
 // One tile on screen asks for its picture again; off screen it asks nothing.

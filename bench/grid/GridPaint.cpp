@@ -139,8 +139,10 @@ bool gridPaint(ProjectWindowModel& model, ProjectStore& store) {
     for (int step = 0; step < 60; ++step) {
         QElapsedTimer t;
         t.start();
+        // As a wheel or the scroll bar moves it: the step's paint is posted and
+        // delivered by this pass of the loop, with whatever landed meanwhile.
+        // A forced repaint here would paint the whole viewport, which a scroll need not.
         across->setValue(across->value() + 100);
-        port->repaint();
         QCoreApplication::processEvents();
         steps.push_back(double(t.nsecsElapsed()) / 1e6);
         QThread::msleep(16);

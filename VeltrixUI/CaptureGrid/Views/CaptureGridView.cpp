@@ -204,11 +204,29 @@ void CaptureGridView::resizeEvent(QResizeEvent* event) {
     updateGeometries();
 }
 
-void CaptureGridView::scrollContentsBy(int, int) {
-    // The panes are pinned: everything moves but them, so all is painted again.
+// Beneath the pinned panes everything moves with the content, and a whole-pixel
+// step keeps each tile's place within a pixel: those pixels are moved, and
+// only the strip they uncover is painted. The panes are painted again whole.
+void CaptureGridView::scrollContentsBy(int dx, int dy) {
+    const auto paneRight = [this] {
+        const MatrixLayout& layout = coordinator_->layout();
+        return layout.paneX() - layout.visible().left() + GridMetrics::rowHeaderWidth;
+    };
+    const double paneBefore = paneRight();
     coordinator_->setVisible(visibleContent());
     updateVisibleTiles();
-    viewport()->update();
+    prepareAhead(dx, dy);
+    const int pane = int(std::ceil(std::max(paneBefore, paneRight())));
+    const int band = int(std::ceil(GridMetrics::headerBand));
+    const QRect port = viewport()->rect();
+    const QRect moving = port.adjusted(pane, band, 0, 0);
+    if (moving.isEmpty()) {
+        viewport()->update();
+        return;
+    }
+    viewport()->scroll(dx, dy, moving);
+    viewport()->update(QRect(0, 0, port.width(), band));
+    viewport()->update(QRect(0, band, pane, port.height() - band));
 }
 
 void CaptureGridView::scrollToOrigin(QPointF origin) {
@@ -249,6 +267,34 @@ void CaptureGridView::prepareSprite(const std::string& cellID, const QImage& ima
             },
             Qt::QueuedConnection);
     });
+}
+
+// The tiles a tile's height ahead of the scroll have their sprites made on
+// workers, so that uncovering them is a blit rather than a paint of placeholder and shadow.
+void CaptureGridView::prepareAhead(int dx, int dy) {
+    const QRectF visible = visibleContent();
+    const double reach = coordinator_->layout().tileHeight();
+    QRectF ahead = visible;
+    if (dx < 0) ahead.setRight(visible.right() + reach);
+    if (dx > 0) ahead.setLeft(visible.left() - reach);
+    if (dy < 0) ahead.setBottom(visible.bottom() + reach);
+    if (dy > 0) ahead.setTop(visible.top() - reach);
+    if (ahead == visible) return;
+    for (const auto& element : coordinator_->layout().elements(ahead)) {
+        if (element.kind || element.frame.intersects(visible)) continue;
+        const QModelIndex index = table_->index(element.row, element.item);
+        const auto paint = table_->cell(index) ? tilePaint(index) : std::nullopt;
+        if (!paint || paint->look.liveFrame) continue;
+        auto work = TileDelegate::spriteWork(QTransform(), viewport()->devicePixelRatioF(),
+                                             QPainter::RenderHints::fromInt(paintHints_),
+                                             element.frame.translated(-offset()), *paint, palette(), font());
+        if (!work) continue;
+        QThreadPool::globalInstance()->start([work = std::move(*work)] {
+            QImage sprite = work.make();
+            QMetaObject::invokeMethod(qApp, [work, sprite = std::move(sprite)] { work.keep(sprite); },
+                                      Qt::QueuedConnection);
+        });
+    }
 }
 
 // One tile on screen asks for its picture again; off screen it asks nothing.

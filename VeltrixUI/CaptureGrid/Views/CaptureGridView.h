@@ -106,6 +106,7 @@ private:
     void tick();
     double now() const;
     void prepareSprite(const std::string& cellID, const QImage& image, std::function<void()> ready);
+    void prepareAhead(int dx, int dy);
 
     std::unique_ptr<CaptureGridCoordinator> coordinator_;
     std::unique_ptr<GridTableModel> table_;

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QSet>
 
 #include <cmath>
 
@@ -204,8 +205,12 @@ namespace {
 // What a tile shows that does not move: selection fill, shadow, picture or
 // placeholder, edge, running ring and selection ring. Drawn straight, or
 // once into a sprite that later paints are a single blit of.
+// The placeholder's glyph at the pixels a tile of this width draws it at.
+double glyphSide(const QRectF& tile) { return std::clamp(tile.width() * 0.28, 12.0, 48.0); }
+
+// `glyphImage`: the placeholder's glyph made on the main thread beforehand, for a paint on a worker.
 void paintStill(QPainter& painter, const QRectF& tile, const TilePaint& paint, const QPalette& palette,
-                Appearance appearance) {
+                Appearance appearance, const QImage* glyphImage = nullptr) {
     const TileLook& look = paint.look;
     const QColor accent = palette.color(QPalette::Highlight);
     const double r = look.cornerRadius(tile.width());
@@ -228,12 +233,15 @@ void paintStill(QPainter& painter, const QRectF& tile, const TilePaint& paint, c
         if (look.hatch) {
             painter.fillRect(tile, QBrush(withAlpha(color(PaletteColor::secondary, appearance), 0.25), Qt::BDiagPattern));
         }
-        const double side = std::clamp(tile.width() * 0.28, 12.0, 48.0);
+        const double side = glyphSide(tile);
         const int pixels = int(std::ceil(side * painter.device()->devicePixelRatioF()));
         const QRectF glyph(tile.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
-        painter.drawPixmap(glyph,
-                           GridSymbols::pixmap(look.glyph, color(PaletteColor::secondary, appearance), pixels),
-                           QRectF(0, 0, pixels, pixels));
+        if (glyphImage)
+            painter.drawImage(glyph, *glyphImage, QRectF(0, 0, pixels, pixels));
+        else
+            painter.drawPixmap(glyph,
+                               GridSymbols::pixmap(look.glyph, color(PaletteColor::secondary, appearance), pixels),
+                               QRectF(0, 0, pixels, pixels));
     }
     painter.restore();
 
@@ -278,6 +286,7 @@ struct SpritePlan {
     QTransform world;
     QPainter::RenderHints hints;
     Appearance appearance = Appearance::light;
+    QImage glyph;  // a placeholder's, for a sprite made on a worker
 };
 
 // None when the tile cannot be drawn as a sprite here (a transform that
@@ -320,7 +329,8 @@ std::optional<SpritePlan> planSprite(const QTransform& world, double ratio, QPai
     return plan;
 }
 
-// Any thread when the tile shows a picture (a placeholder's glyph is a pixmap: main thread only).
+// Any thread when the tile shows a picture or the plan carries the glyph (a
+// glyph is a pixmap otherwise: main thread only).
 QImage makeSprite(const SpritePlan& plan, const QRectF& tile, const TilePaint& paint, const QPalette& palette,
                   const QFont& font) {
     QImage made(plan.size, QImage::Format_ARGB32_Premultiplied);
@@ -332,7 +342,7 @@ QImage makeSprite(const SpritePlan& plan, const QRectF& tile, const TilePaint& p
                            QTransform::fromTranslate(-plan.origin.x() / plan.ratio, -plan.origin.y() / plan.ratio));
     into.setRenderHints(plan.hints);
     into.setFont(font);
-    paintStill(into, tile, paint, palette, plan.appearance);
+    paintStill(into, tile, paint, palette, plan.appearance, plan.glyph.isNull() ? nullptr : &plan.glyph);
     return made;
 }
 
@@ -362,8 +372,11 @@ public:
         return true;
     }
 
-    bool contains(const SpriteKey& key) const { return sprites_.contains(key); }
+    bool contains(const SpriteKey& key) const { return sprites_.contains(key) || making_.contains(key); }
+    // One worker makes a sprite at a time; main thread only, as `keep`.
+    void making(const SpriteKey& key) { making_.insert(key); }
     bool keep(const SpriteKey& key, const QImage& sprite) {
+        making_.remove(key);
         const int kilobytes = int(std::max<qsizetype>(1, sprite.sizeInBytes() / 1024));
         return sprites_.insert(key, new QImage(sprite), kilobytes);
     }
@@ -371,6 +384,7 @@ public:
 private:
     // A few screens of tiles at any zoom; a tile scrolled back in is drawn anew.
     QCache<SpriteKey, QImage> sprites_{64 * 1024};
+    QSet<SpriteKey> making_;
 };
 
 // Over the edge and the ring, cut to the tile's shape. Only the band's rows
@@ -404,11 +418,17 @@ std::optional<TileDelegate::SpriteWork> TileDelegate::spriteWork(const QTransfor
                                                                  const TilePaint& paint, const QPalette& palette,
                                                                  const QFont& font) {
     // As a paint would: the same test for a sprite, the same hints, the tile where it lifts to.
-    if (!paint.image || !paint.stillImage || paint.easing) return std::nullopt;
+    if ((paint.image && !paint.stillImage) || paint.easing) return std::nullopt;
     const QRectF tile = frame.translated(0, -paint.look.lift);
-    const auto plan = planSprite(world, ratio, hints | QPainter::Antialiasing | QPainter::SmoothPixmapTransform, tile,
+    auto plan = planSprite(world, ratio, hints | QPainter::Antialiasing | QPainter::SmoothPixmapTransform, tile,
                                  paint, palette);
     if (!plan || SpriteCache::shared().contains(plan->key)) return std::nullopt;
+    if (!paint.image) {
+        const int pixels = int(std::ceil(glyphSide(tile) * ratio));
+        plan->glyph = GridSymbols::pixmap(paint.look.glyph, color(PaletteColor::secondary, plan->appearance), pixels)
+                          .toImage();
+    }
+    SpriteCache::shared().making(plan->key);
     SpriteWork work;
     work.make = [plan = *plan, tile, paint, palette, font] { return makeSprite(plan, tile, paint, palette, font); };
     work.keep = [key = plan->key](const QImage& sprite) { SpriteCache::shared().keep(key, sprite); };

@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QNativeGestureEvent>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -279,6 +281,63 @@ TEST_F(CaptureGridViewTest, ARepaintOfManyPiecesGivesTheWholePaintsPixels) {
     EXPECT_EQ(outside, 0);
     // Tiles were painted, not only the background.
     EXPECT_NE(whole.pixel(centre(home("de-DE"))), whole.pixel(port()->width() - 2, port()->height() - 2));
+}
+
+// A scroll moves the pixels beneath the pinned panes and paints only the
+// panes and the strip it uncovers; what shows is what a whole paint gives.
+TEST_F(CaptureGridViewTest, AScrollPaintsOnlyThePanesAndTheUncoveredStripWithTheWholePaintsPixels) {
+    screen->resize(420, 360);
+    grid().setReduceMotion(true);
+    captured("en-US");
+    record(home("de-DE"), CellState::Status::failed, "");
+    click(list("fr-FR"));
+    QTest::qWait(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid().tilePaints().empty(); }));
+    QScrollBar* across = grid().horizontalScrollBar();
+    QScrollBar* down = grid().verticalScrollBar();
+    ASSERT_GT(across->maximum(), 40);
+    ASSERT_GT(down->maximum(), 30);
+
+    struct PaintRegions : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } regions;
+    port()->installEventFilter(&regions);
+    const auto shown = [&] {
+        const QRect at(port()->mapTo(screen.get(), QPoint(0, 0)), port()->size());
+        return screen->screen()->grabWindow(screen->winId()).toImage().copy(at);
+    };
+    const auto area = [](const QRegion& region) {
+        qint64 sum = 0;
+        for (const QRect& r : region) sum += qint64(r.width()) * r.height();
+        return sum;
+    };
+    for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{40, 0}, {0, 30}, {-25, -20}}) {
+        SCOPED_TRACE(::testing::Message() << dx << ", " << dy);
+        regions.painted = QRegion();
+        across->setValue(across->value() + dx);
+        down->setValue(down->value() + dy);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !regions.painted.isEmpty(); }));
+        QTest::qWait(0);
+        EXPECT_LT(area(regions.painted), qint64(port()->width()) * port()->height() * 3 / 4);
+        const QImage scrolled = shown();
+        port()->repaint();
+        const QImage whole = shown();
+        ASSERT_FALSE(whole.isNull());
+        ASSERT_EQ(scrolled.size(), whole.size());
+        int most = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x) {
+                const QRgb a = whole.pixel(x, y), b = scrolled.pixel(x, y);
+                most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                 std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(most, 3);
+    }
+    port()->removeEventFilter(&regions);
 }
 
 TEST_F(CaptureGridViewTest, ARecordWithAHeightOfZeroDrawsANormalGrid) {

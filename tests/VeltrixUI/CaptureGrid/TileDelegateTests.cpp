@@ -135,6 +135,30 @@ TEST(TileDelegateSprite, ASpriteMadeOnAWorkerIsBlittedAndMatchesAStraightPaint) 
     EXPECT_GT(largestDifference(expected, paintedTile(paint, frame, 2)), 3);
 }
 
+// A placeholder's sprite is made on a worker too, its glyph drawn beforehand;
+// while it is being made it is not asked for again.
+TEST(TileDelegateSprite, APlaceholdersSpriteMadeOnAWorkerMatchesAStraightPaint) {
+    TilePaint paint;
+    paint.look.glyph = "iphone.gen3";
+    paint.look.shadow = {0.07, 6, 4};
+    paint.look.hatch = true;
+    const QRectF frame(33.3, 41.7, 77, 150);  // a size and phase no other test keeps
+    TilePaint straight = paint;
+    straight.easing = true;
+    auto work = TileDelegate::spriteWork({}, 1, {}, frame, paint, QPalette(), QFont());
+    ASSERT_TRUE(work);
+    EXPECT_FALSE(TileDelegate::spriteWork({}, 1, {}, frame, paint, QPalette(), QFont()));  // being made
+    QImage sprite;
+    std::thread([&] { sprite = work->make(); }).join();
+    work->keep(sprite);
+    const QImage expected = paintedTile(straight, frame, 1);
+    EXPECT_LE(largestDifference(expected, paintedTile(paint, frame, 1)), 3);
+    QImage marked = sprite;
+    marked.setPixel(sprite.width() / 2, sprite.height() / 2, qRgb(255, 0, 255));
+    work->keep(marked);
+    EXPECT_GT(largestDifference(expected, paintedTile(paint, frame, 1)), 3);  // the worker's sprite is blitted
+}
+
 // A symbol is drawn once per tint and size; later paints get the very pixmap, with the icon's pixels.
 TEST(GridSymbols, ASymbolIsMadeOncePerTintAndSize) {
     const QPixmap first = GridSymbols::pixmap("iphone.gen3", Qt::red, 24);

@@ -41,7 +41,6 @@ const std::map<QString, QString>& table() {
         // The sidebar's sections and its "+".
         {"square.grid.3x3", "actions/view-grid-symbolic.svg"},
         {"rectangle.on.rectangle", "actions/view-dual-symbolic.svg"},
-        {"square.and.arrow.up", "actions/document-send-symbolic.svg"},
         {"iphone.gen3", "devices/phone-symbolic.svg"},
         {"slider.horizontal.3", "categories/preferences-other-symbolic.svg"},
         {"externaldrive", "devices/drive-harddisk-symbolic.svg"},

@@ -65,17 +65,6 @@ QString title(SidebarSection section) { return text(SidebarSections::rawValue(se
 QString word(EditableKind kind) { return text(EditableKinds::word(kind)); }
 QString messageWord(EditableKind kind) { return text(EditableKinds::messageWord(kind)); }
 
-SidebarSection section(EditableKind kind) {
-    switch (kind) {
-    case EditableKind::set: return SidebarSection::sets;
-    case EditableKind::templateFile: return SidebarSection::templates;
-    case EditableKind::flow: return SidebarSection::flows;
-    case EditableKind::profile: return SidebarSection::profiles;
-    case EditableKind::state: return SidebarSection::states;
-    }
-    return SidebarSection::sets;
-}
-
 std::vector<SidebarSectionRows> build(const SidebarSource& source) {
     std::vector<SidebarSectionRows> out;
     const Project* project = source.project;

@@ -94,8 +94,6 @@ QString word(EditableKind kind);
 QString messageWord(EditableKind kind);
 // "New Set…", "New Template…", "New Flow", "New Profile", "New Capture State".
 QString addTitle(EditableKind kind);
-// The section an item's row is in.
-SidebarSection section(EditableKind kind);
 
 }  // namespace SidebarRows
 

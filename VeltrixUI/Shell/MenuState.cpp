@@ -14,7 +14,6 @@ MenuItem item(MenuCommand command, std::string title, std::string shortcut, bool
 
 MenuItem divider() { return {}; }
 
-
 Menu application(const MenuState& state) {
     return {"Veltrix",
             {item(MenuCommand::about, "About Veltrix", "", true),

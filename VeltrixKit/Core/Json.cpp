@@ -168,17 +168,26 @@ bool Value::boolean() const {
     return value_.toBool();
 }
 
+namespace {
+
+// `path` and one more step, allocated once.
+CodingPath jsonPathJoined(const CodingPath& path, CodingKey step) {
+    CodingPath p;
+    p.reserve(path.size() + 1);
+    p.assign(path.begin(), path.end());
+    p.push_back(std::move(step));
+    return p;
+}
+
+}  // namespace
+
 std::vector<Value> Value::array() const {
     if (!value_.isArray()) mismatch(*this, "Array");
     const QJsonArray a = value_.toArray();
     std::vector<Value> out;
     out.reserve(static_cast<std::size_t>(a.size()));
     for (qsizetype i = 0; i < a.size(); ++i) {
-        CodingPath p;
-        p.reserve(path_.size() + 1);
-        p.assign(path_.begin(), path_.end());
-        p.push_back(CodingKey::index(static_cast<int>(i)));
-        out.emplace_back(a.at(i), std::move(p));
+        out.emplace_back(a.at(i), jsonPathJoined(path_, CodingKey::index(static_cast<int>(i))));
     }
     return out;
 }
@@ -213,14 +222,6 @@ std::optional<QJsonValue> member(const QJsonObject& object, std::string_view key
     return found.value();
 }
 
-CodingPath joined(const CodingPath& path, std::string_view key) {
-    CodingPath p;
-    p.reserve(path.size() + 1);
-    p.assign(path.begin(), path.end());
-    p.push_back(CodingKey::member(std::string(key)));
-    return p;
-}
-
 }  // namespace
 
 bool Value::contains(std::string_view key) const {
@@ -235,14 +236,14 @@ Value Value::required(std::string_view key) const {
         throw DecodingError(DecodingError::Kind::KeyNotFound, path_,
                             "No value associated with key \"" + std::string(key) + "\".", std::string(key));
     }
-    return Value(std::move(*v), joined(path_, key));
+    return Value(std::move(*v), jsonPathJoined(path_, CodingKey::member(std::string(key))));
 }
 
 std::optional<Value> Value::optional(std::string_view key) const {
     expectObject();
     std::optional<QJsonValue> v = member(value_.toObject(), key);
     if (!v || v->isNull() || v->isUndefined()) return std::nullopt;
-    return Value(std::move(*v), joined(path_, key));
+    return Value(std::move(*v), jsonPathJoined(path_, CodingKey::member(std::string(key))));
 }
 
 void Value::fail(DecodingError::Kind kind, std::string description) const {

@@ -71,8 +71,9 @@ bool crosses(const std::vector<TemplatePlan::Move>& moves) {
     });
 }
 
-void moveListings(const TemplatePlan& plan, const Listings& listings, RenameJournal& journal) {
-    if (!crosses(plan.moved)) {
+// `crossing`: whether the moves cross (see crosses), as the files' moves found.
+void moveListings(const TemplatePlan& plan, const Listings& listings, bool crossing, RenameJournal& journal) {
+    if (!crossing) {
         for (const TemplatePlan::Move& move : plan.moved)
             CaptureRenames::renameTemplate(move.from.stem().string(), move.to.stem().string(), move.to, listings.sets,
                                            listings.outputRoot, journal);
@@ -170,7 +171,8 @@ SavedTemplates saveTemplates(const TemplatePlan& plan, const TemplateDocuments& 
     // Swapped names pass through hidden names, so they never meet; other
     // moves go straight to their names once the trashed templates have left.
     IdMap<fs::path> parked;
-    if (crosses(plan.moved)) {
+    const bool crossing = crosses(plan.moved);
+    if (crossing) {
         for (const TemplatePlan::Move& move : plan.moved) {
             const fs::path temporary = state.folder / "templates" / (uniqueName(".lumeno-rename-") + ".json");
             journal.move(move.from, temporary);
@@ -207,7 +209,7 @@ SavedTemplates saveTemplates(const TemplatePlan& plan, const TemplateDocuments& 
         saved.placed[entry->id] = file;
         saved.written.insert(entry->id);
     }
-    if (state.listings && !plan.moved.empty()) moveListings(plan, *state.listings, journal);
+    if (state.listings && !plan.moved.empty()) moveListings(plan, *state.listings, crossing, journal);
     return saved;
 }
 

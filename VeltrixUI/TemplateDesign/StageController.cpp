@@ -46,10 +46,7 @@ void StageController::toggleActualSize() {
     goToPercent(1);
 }
 
-void StageController::remember(const Mode& mode) {
-    setMode(mode);
-    if (const auto* percent = std::get_if<Percent>(&mode)) setMagnification(percent->magnification);
-}
+void StageController::remember(const Mode& mode) { apply(mode); }
 
 void StageController::committed(double magnification) {
     setMagnification(magnification);

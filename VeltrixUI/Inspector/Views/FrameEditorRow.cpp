@@ -2,6 +2,7 @@
 
 #include "VeltrixUI/Inspector/FrameRowModel.h"
 #include "VeltrixUI/Inspector/Views/InspectorFonts.h"
+#include "VeltrixUI/Inspector/Views/PickerEntries.h"
 #include "VeltrixUI/Support/Palette.h"
 
 #include <QComboBox>
@@ -17,15 +18,6 @@
 namespace veltrix::ui {
 
 namespace framerow {
-// The picker's entries when they differ from those it shows; it writes nothing.
-void fill(QComboBox* picker, const QStringList& entries) {
-    QStringList shown;
-    for (int i = 0; i < picker->count(); ++i) shown << picker->itemText(i);
-    if (shown == entries) return;
-    picker->clear();
-    picker->addItems(entries);
-}
-
 QStringList texts(const std::vector<std::string>& names) {
     QStringList out;
     for (const std::string& name : names) out << QString::fromStdString(name);
@@ -115,10 +107,10 @@ void FrameEditorRow::update(int index, int count, const Frame& frame, const std:
     name_->setAccessibleName(row_->nameLabel());
     flows_ = flows;
     states_ = states;
-    framerow::fill(flow_, framerow::texts(flows));
+    setPickerEntries(flow_, framerow::texts(flows));
     const auto flow = std::ranges::find(flows, frame.flow);
     flow_->setCurrentIndex(flow == flows.end() ? -1 : static_cast<int>(flow - flows.begin()));
-    framerow::fill(state_, QStringList{"None"} + framerow::texts(states));
+    setPickerEntries(state_, QStringList{"None"} + framerow::texts(states));
     int state = 0;
     if (frame.state) {
         const auto found = std::ranges::find(states, *frame.state);

@@ -4,6 +4,7 @@
 #include "VeltrixUI/Inspector/Views/FrameEditorRow.h"
 #include "VeltrixUI/Inspector/Views/InspectorFonts.h"
 #include "VeltrixUI/Inspector/Views/InspectorSection.h"
+#include "VeltrixUI/Inspector/Views/PickerEntries.h"
 #include "VeltrixUI/Inspector/Views/ProblemLines.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/WindowWatch.h"
@@ -291,12 +292,7 @@ void SetDetails::rebuild() {
     captures_->setText(QString::number(facts.captures));
     QStringList profiles{"None"};
     for (const std::string& name : facts.profiles) profiles << setdetailsview::text(name);
-    QStringList shownProfiles;
-    for (int i = 0; i < profile_->count(); ++i) shownProfiles << profile_->itemText(i);
-    if (shownProfiles != profiles) {
-        profile_->clear();
-        profile_->addItems(profiles);
-    }
+    setPickerEntries(profile_, profiles);
     profile_->setCurrentIndex(facts.profileChoice.value_or(-1));
     setProblems_->setLines([&] {
         std::vector<std::string> lines = facts.problemsOf("profile");

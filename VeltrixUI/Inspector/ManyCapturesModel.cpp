@@ -21,7 +21,7 @@ ManyCapturesModel::Lines ManyCapturesModel::lines() const {
 
 bool ManyCapturesModel::canCaptureAgain() const {
     const ProjectStore& store = model_.store();
-    return !store.isAnyRunActive() && !store.recorder();
+    return store.isIdle();
 }
 
 void ManyCapturesModel::captureAgain() { GridMenus::captureAgain(&model_, cells_); }

@@ -58,7 +58,7 @@ SetDetailsModel::Facts SetDetailsModel::facts() const {
     const auto& project = model_.store().project();
     facts.set = set();
     facts.captures = static_cast<int>(model_.cells().size());
-    facts.canReview = !model_.store().isAnyRunActive() && !model_.store().recorder();
+    facts.canReview = model_.store().isIdle();
     facts.appearances = {{"Light", false}, {"Dark", false}};
     for (std::size_t i = 0; i < allAppearances.size(); ++i)
         facts.appearances[i].on = std::ranges::find(facts.set.appearances, allAppearances[i]) != facts.set.appearances.end();

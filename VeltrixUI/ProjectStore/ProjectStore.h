@@ -224,6 +224,8 @@ public:
     void tryClockAgain();
     const std::optional<ClockNote>& clockNote() const { return clockNote_; }
     const std::shared_ptr<RecorderModel>& recorder() const { return recorder_; }
+    // No run and no recording: what a capture or a release review waits for.
+    bool isIdle() const { return !isAnyRunActive() && !recorder_; }
     // Tells observers on every assignment.
     void setRecorder(std::shared_ptr<RecorderModel> recorder);
     MakeRunner makeRunner;

@@ -151,13 +151,13 @@ void ProjectWindowModel::importPose() {
 
 void ProjectWindowModel::saveReleaseReference() {
     const auto context = exportContext();
-    if (context && !store_.isAnyRunActive() && !store_.recorder())
+    if (context && store_.isIdle())
         setSheet(ProjectSheet{ProjectSheet::SaveReleaseReference{context->set}});
 }
 
 void ProjectWindowModel::compareRelease() {
     const auto context = exportContext();
-    if (context && !store_.isAnyRunActive() && !store_.recorder())
+    if (context && store_.isIdle())
         setSheet(ProjectSheet{ProjectSheet::CompareRelease{context->set}});
 }
 

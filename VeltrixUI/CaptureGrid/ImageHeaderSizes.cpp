@@ -1,8 +1,6 @@
 #include "VeltrixUI/CaptureGrid/ImageHeaderSizes.h"
 
-#include "VeltrixKit/Records/RecordFiles.h"
-
-#include <QImageReader>
+#include "VeltrixKit/Capture/Images.h"
 
 namespace veltrix::ui {
 
@@ -15,15 +13,9 @@ std::optional<QSize> ImageHeaderSizes::size(const std::filesystem::path& file) {
     }
     const auto known = entries_.find(file.string());
     if (known != entries_.end() && known->second.modified == modified) return known->second.size;
+    // Opened as any stored path is: no link followed, nothing but a regular file.
     std::optional<QSize> size;
-    try {
-        // Opened as any stored path is: no link followed, nothing but a regular file.
-        const auto device = openRecordFile(file);
-        QImageReader reader(device.get());
-        const QSize read = reader.size();
-        if (read.isValid()) size = read;
-    } catch (const RecordFileError&) {
-    }
+    if (const auto read = Images::pixelSize(file)) size = QSize(read->width, read->height);
     entries_[file.string()] = {modified, size};
     return size;
 }

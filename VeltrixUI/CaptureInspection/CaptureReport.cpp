@@ -75,15 +75,11 @@ void outOfDate(CaptureReport& report, const CellState& state) {
     const auto& reasons = state.outOfDate;
     std::string text = explanations(reasons);
     report.reason = text.empty() ? text : text.substr(1);
+    // The first reason something fixes or explains.
     std::optional<Action> candidate;
     for (const auto& reason : reasons) {
-        const bool acts = std::holds_alternative<OutOfDateReason::FlowChanged>(reason.value) ||
-                          std::holds_alternative<OutOfDateReason::ProfileChanged>(reason.value) ||
-                          std::holds_alternative<OutOfDateReason::StateChanged>(reason.value) ||
-                          std::holds_alternative<OutOfDateReason::StateOld>(reason.value);
-        if (!acts) continue;
         candidate = CaptureReport::action(reason, state.record ? &*state.record : nullptr);
-        break;
+        if (candidate) break;
     }
     const bool onlyOld = std::all_of(reasons.begin(), reasons.end(), [](const OutOfDateReason& reason) {
         return std::holds_alternative<OutOfDateReason::StateOld>(reason.value);
@@ -128,7 +124,7 @@ CaptureReport::CaptureReport(const Cell& cell, const CellState& state, const Con
         break;
     case Status::failed: {
         const FailureReason failure = record && record->failure ? *record->failure : FailureReason{};
-        *this = ofFailure(failure, simulator, app, record ? record->error : std::nullopt);
+        *this = ofFailure(failure, simulator, app);
         break;
     }
     case Status::signedOut:
@@ -147,7 +143,7 @@ CaptureReport::CaptureReport(const Cell& cell, const CellState& state, const Con
 }
 
 CaptureReport CaptureReport::ofFailure(const FailureReason& failure, const std::string& simulator,
-                                       const std::string& appName, const std::optional<std::string>&) {
+                                       const std::string& appName) {
     CaptureReport report;
     const auto set = [&report](std::string reason, std::optional<Action> primary, std::optional<Action> secondary) {
         report.reason = std::move(reason);

@@ -97,7 +97,7 @@ struct CaptureReport {
 
     // A failed capture's report. The error text is the details' to show, not the report's.
     static CaptureReport ofFailure(const FailureReason& failure, const std::string& simulator,
-                                   const std::string& appName, const std::optional<std::string>& error);
+                                   const std::string& appName);
     // What fixes or explains one out-of-date reason, if anything does.
     static std::optional<Action> action(const OutOfDateReason& reason, const CellRecord* record);
 

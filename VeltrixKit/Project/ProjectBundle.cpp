@@ -164,7 +164,9 @@ ProjectBundle ProjectBundle::load(const std::string& from) {
     return ProjectBundle{path.parent_path(), std::move(project)};
 }
 
-fs::path ProjectBundle::resolve(std::string_view path) const {
+fs::path ProjectBundle::resolve(std::string_view path) const { return resolve(root, path); }
+
+fs::path ProjectBundle::resolve(const fs::path& root, std::string_view path) {
     const std::string expanded = expandTilde(path);
     if (!expanded.empty() && expanded.front() == '/') return fs::path(expanded);
     return standardised(root / fs::path(expanded));

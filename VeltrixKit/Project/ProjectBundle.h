@@ -43,6 +43,8 @@ struct ProjectBundle {
     // as it is, anything else is relative to `root` and standardised (so it
     // may lead outside the folder). Never touches the disk.
     std::filesystem::path resolve(std::string_view path) const;
+    // The same for a folder without a bundle at hand.
+    static std::filesystem::path resolve(const std::filesystem::path& root, std::string_view path);
 
     std::filesystem::path outputRoot() const;
     // Throws VeltrixError::unknownName("state", name) for a state the project lacks.

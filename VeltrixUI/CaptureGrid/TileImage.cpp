@@ -19,6 +19,22 @@ std::optional<Source> source(const CellState& state, const std::optional<std::fi
     return Source{std::move(*url), captured.isValid() ? std::optional(captured) : std::nullopt};
 }
 
+std::optional<Source> SourceMemo::source(const CellState& state, const std::optional<std::filesystem::path>& outputRoot) {
+    if (!outputRoot || !state.record) return std::nullopt;
+    const CellRecord& record = *state.record;
+    // The stored path imageURL reads: the first output, else the failure's screenshot.
+    const std::string* stored = !record.outputs.empty()     ? &record.outputs.front().path
+                                : record.failureScreenshot ? &*record.failureScreenshot
+                                                           : nullptr;
+    if (!stored) return std::nullopt;
+    auto found = seen_.find(*stored);
+    if (found == seen_.end() || found->second.root != *outputRoot)
+        found = seen_.insert_or_assign(*stored, Seen{*outputRoot, record.imageURL(*outputRoot)}).first;
+    if (!found->second.url) return std::nullopt;
+    const QDateTime& captured = record.capturedAt;
+    return Source{*found->second.url, captured.isValid() ? std::optional(captured) : std::nullopt};
+}
+
 int pixels(double height) { return height > 300 ? 1400 : height > 170 ? 800 : 400; }
 
 int pixels(double height, double pixelRatio) {
@@ -48,6 +64,10 @@ std::optional<QImage> TileImages::currentImage(const std::string& cellID, const 
     if (tile != tiles_.end() && tile->second.loaded && tile->second.loaded->source == *source)
         return tile->second.loaded->image;
     if (tile != tiles_.end() && tile->second.preparing) return std::nullopt;
+    // Its own load of this very picture is under way, so the cache has nothing for it yet;
+    // asking would look at the file's time on every paint.
+    if (tile != tiles_.end() && !tile->second.loads.empty() && tile->second.asked == TileImage::LoadKey{source, pixels})
+        return std::nullopt;
     return cache_.cached(ThumbnailCache::key(QString::fromStdString(source->url.string()), pixels));
 }
 

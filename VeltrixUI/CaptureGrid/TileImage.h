@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 namespace veltrix::ui {
 
@@ -45,6 +46,21 @@ struct LoadKey {
 // The record's picture under the output folder; none without a folder, a
 // record or a picture, and none when the record's path leaves the folder.
 std::optional<Source> source(const CellState& state, const std::optional<std::filesystem::path>& outputRoot);
+// The same answers, remembered per stored path: the confinement check looks
+// at every folder on the way, too much for each tile of each paint. A grid
+// forgets them whenever its contents are worked out again.
+class SourceMemo {
+public:
+    std::optional<Source> source(const CellState& state, const std::optional<std::filesystem::path>& outputRoot);
+    void clear() { seen_.clear(); }
+
+private:
+    struct Seen {
+        std::filesystem::path root;
+        std::optional<std::filesystem::path> url;
+    };
+    std::unordered_map<std::string, Seen> seen_;  // by the record's stored path
+};
 // The longest side asked for at a tile height: 400, 800 above 170 points, 1400 above 300.
 int pixels(double height);
 // The same, but never more than the tallest tile of the height's band (170,

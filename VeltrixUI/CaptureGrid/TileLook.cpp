@@ -81,7 +81,8 @@ TileLook TileLook::of(const Cell& cell, const CellState& state, const TileFacts&
     look.background = stored != Status::signedOut;
     look.liveFrame = progress && !facts.reduceMotion;
     look.hatch = status == Status::signedOut;
-    look.source = TileImage::source(state, facts.outputRoot);
+    look.source = facts.sources ? facts.sources->source(state, facts.outputRoot)
+                                : TileImage::source(state, facts.outputRoot);
     look.pixelSize = TileImage::pixels(facts.height, facts.pixelRatio);
     look.opacity = stored == Status::queued ? 0.4 : running ? 0.32 : 1;
 

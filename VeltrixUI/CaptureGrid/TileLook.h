@@ -47,6 +47,7 @@ struct TileFacts {
     double pixelRatio = 1;  // device pixels per point of the screen the tile shows on
     double aspect = 0;    // width ÷ height of the column's screen
     std::optional<std::filesystem::path> outputRoot;
+    TileImage::SourceMemo* sources = nullptr;  // a grid's remembered picture paths, if it keeps them
     CaptureReport::Context context;
     bool selected = false;  // or shown as selected while a rubber band covers it
     bool hovering = false;

@@ -94,10 +94,10 @@ std::string ProjectStore::appName() const {
     return working_.project ? working_.project->app.displayName() : std::string();
 }
 
+// As bundle()->outputRoot(), without copying the project: tiles ask on every paint.
 std::optional<std::filesystem::path> ProjectStore::outputRoot() const {
-    const std::optional<ProjectBundle> current = bundle();
-    if (!current) return std::nullopt;
-    return current->outputRoot();
+    if (!saved_ || !working_.project) return std::nullopt;
+    return ProjectBundle::resolve(saved_->root, working_.project->output);
 }
 
 }  // namespace veltrix::ui

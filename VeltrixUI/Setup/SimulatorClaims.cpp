@@ -2,6 +2,7 @@
 
 #include "VeltrixKit/Simulator/Simctl.h"
 #include "VeltrixUI/Support/EngineRuns.h"
+#include "VeltrixUI/Support/WorkPools.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -34,7 +35,7 @@ SimulatorClaims& SimulatorClaims::shared() {
 
 SimulatorClaims::Listing SimulatorClaims::standardListing() {
     return [](Deliver deliver) {
-        QThreadPool::globalInstance()->start(QRunnable::create([deliver = std::move(deliver)] {
+        WorkPools::tasks().start(QRunnable::create([deliver = std::move(deliver)] {
             std::vector<SimulatorDevice> devices;
             {
                 EngineRuns::Entry entry;

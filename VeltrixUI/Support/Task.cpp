@@ -1,5 +1,7 @@
 #include "VeltrixUI/Support/Task.h"
 
+#include "VeltrixUI/Support/WorkPools.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QRunnable>
@@ -61,7 +63,7 @@ void TaskSlot::run(std::function<std::function<void()>(const Cancellation&)> wor
     std::shared_ptr<State> state = state_;
     QPointer<QObject> owner = owner_;
     state->running.fetch_add(1);
-    QThreadPool::globalInstance()->start(QRunnable::create([state, owner, generation, token, work = std::move(work)] {
+    WorkPools::tasks().start(QRunnable::create([state, owner, generation, token, work = std::move(work)] {
         std::function<void()> apply;
         try {
             apply = work(Cancellation(token));
@@ -82,7 +84,7 @@ void TaskSlot::run(std::function<std::function<void()>(const Cancellation&)> wor
 
 void runDetached(QObject* owner, std::function<std::function<void()>()> work) {
     QPointer<QObject> guard = owner;
-    QThreadPool::globalInstance()->start(QRunnable::create([guard, work = std::move(work)] {
+    WorkPools::tasks().start(QRunnable::create([guard, work = std::move(work)] {
         std::function<void()> apply;
         try {
             apply = work();

@@ -22,7 +22,7 @@ public:
     TaskSlot(const TaskSlot&) = delete;
     TaskSlot& operator=(const TaskSlot&) = delete;
 
-    // `work` runs on the shared thread pool; `apply` on the main thread.
+    // `work` runs on the task pool (WorkPools::tasks); `apply` on the main thread.
     template <class Work, class Apply>
     void start(Work work, Apply apply) {
         run([work = std::move(work), apply = std::move(apply)](const Cancellation& cancellation) mutable {
@@ -45,7 +45,7 @@ private:
     std::shared_ptr<State> state_;
 };
 
-// Runs `work` on the shared thread pool and `apply` on the main thread while
+// Runs `work` on the task pool (WorkPools::tasks) and `apply` on the main thread while
 // `owner` lives; for work that nothing supersedes.
 void runDetached(QObject* owner, std::function<std::function<void()>()> work);
 

@@ -1,6 +1,7 @@
 #include "VeltrixUI/Support/ThumbnailCache.h"
 
 #include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixUI/Support/WorkPools.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -28,7 +29,7 @@ ThumbnailCache::ThumbnailCache(Decoder decoder, QThreadPool* pool, QObject* pare
     : QObject(parent), decoder_(std::move(decoder)), pool_(pool) {
     if (!pool_) {
         ownPool_ = std::make_unique<QThreadPool>();
-        ownPool_->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        ownPool_->setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
         pool_ = ownPool_.get();
     }
     // QCache counts cost in whole units; kilobytes keep the limit within int.
@@ -118,6 +119,7 @@ ThumbnailCache::Ticket ThumbnailCache::load(const QString& path, int maxPixels, 
             job->started = true;
         }
         decodes->fetch_add(1);
+        WorkPools::yieldToTheWindow();
         QImage image;
         try {
             image = decoder(path, maxPixels);

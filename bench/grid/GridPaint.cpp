@@ -15,6 +15,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,12 @@ bool line(const std::string& what, const std::vector<double>& ms, double medianG
     std::printf("%-52s median %6.2f ms, p95 %6.2f ms over %zu  (goals < %.0f, < %.0f ms)%s\n", what.c_str(), middle, p95,
                 ms.size(), medianGoal, p95Goal, met ? "" : "  MISSED");
     return met;
+}
+
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // Until every thumbnail asked for has landed and been painted.
@@ -135,22 +142,25 @@ bool gridPaint(ProjectWindowModel& model, ProjectStore& store) {
     model.setTileHeight({{"store", 480.0}});
     across->setValue(0);
     QCoreApplication::processEvents();
-    std::vector<double> steps;
+    std::vector<double> steps, busy;
     for (int step = 0; step < 60; ++step) {
         QElapsedTimer t;
         t.start();
+        const double cpu0 = threadCpuMs();
         // As a wheel or the scroll bar moves it: the step's paint is posted and
         // delivered by this pass of the loop, with whatever landed meanwhile.
         // A forced repaint here would paint the whole viewport, which a scroll need not.
         across->setValue(across->value() + 100);
         QCoreApplication::processEvents();
         steps.push_back(double(t.nsecsElapsed()) / 1e6);
+        busy.push_back(threadCpuMs() - cpu0);
         QThread::msleep(16);
     }
     const double p95 = percentile(steps, 0.95);
     std::printf("%-52s median %6.2f ms, p95 %6.2f ms, slowest %.2f ms  (goal < 8 ms)%s\n",
                 "100-pt scroll step at 480 pt while thumbnails load", median(steps), p95, percentile(steps, 1),
                 p95 < 8 ? "" : "  MISSED");
+    std::printf("%-52s median %6.2f ms, p95 %6.2f ms\n", "  of it on the main thread's CPU", median(busy), percentile(busy, 0.95));
     met &= p95 < 8;
     settle();
     return met;

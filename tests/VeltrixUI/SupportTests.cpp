@@ -12,20 +12,22 @@
 #include "VeltrixUI/Support/TypingInProgress.h"
 #include "VeltrixUI/Support/UndoManager.h"
 #include "VeltrixUI/Support/UserDefaults.h"
+#include "VeltrixUI/Support/WorkPools.h"
 #include "VeltrixKit/Project/Project.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QThreadPool>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace veltrix::ui {
@@ -64,6 +66,32 @@ TEST(TaskSlot, OnlyTheNewestResultIsAppliedAndNothingAfterTheOwnerGoes) {
     EXPECT_FALSE(late);
 }
 
+// Qt's raster engine waits on the painting thread for the pieces of a large
+// fill it hands to Qt's shared pool: work of ours must neither queue there
+// nor hold its threads. With every thread of that pool taken, a task still runs.
+TEST(TaskSlot, RunsWhileQtsSharedPoolIsTaken) {
+    QThreadPool* shared = QThreadPool::globalInstance();
+    std::atomic<bool> release{false};
+    std::atomic<int> holding{0};
+    const int threads = shared->maxThreadCount();
+    for (int i = 0; i < threads; ++i)
+        shared->start([&] {
+            ++holding;
+            while (!release) std::this_thread::yield();
+        });
+    const bool taken = QTest::qWaitFor([&] { return holding == threads; }, 5000);
+    QObject owner;
+    TaskSlot slot(&owner);
+    std::optional<int> result;
+    slot.start([](const Cancellation&) { return 7; }, [&](int value) { result = value; });
+    const bool ran = QTest::qWaitFor([&] { return result.has_value(); }, 5000);
+    release = true;
+    shared->waitForDone();
+    EXPECT_TRUE(taken);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(result, 7);
+}
+
 // Owners deleted while their workers finish: a worker must not reach for the
 // owner (it may be freed under it), and nothing is applied for a gone owner.
 TEST(TaskSlot, OwnersDeletedWhileTheirWorkFinishesGetNothing) {
@@ -73,7 +101,7 @@ TEST(TaskSlot, OwnersDeletedWhileTheirWorkFinishesGetNothing) {
         runDetached(owner.get(), [&applied] { return std::function<void()>([&applied] { ++applied; }); });
         owner.reset();
     }
-    QThreadPool::globalInstance()->waitForDone();
+    WorkPools::waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(applied.load(), 0);
 }

@@ -8,12 +8,14 @@
 #include "VeltrixUI/CaptureGrid/TileImage.h"
 #include "VeltrixUI/CaptureGrid/Views/GridAccessible.h"
 #include "VeltrixUI/CaptureGrid/Views/GridHeaderPainter.h"
+#include "VeltrixUI/CaptureGrid/Views/HeaderSprites.h"
 #include "VeltrixUI/CaptureGrid/Views/TileDelegate.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/RunControl/CellBox.h"
 #include "VeltrixUI/Support/DevelopmentHooks.h"
 #include "VeltrixUI/Support/ThumbnailCache.h"
+#include "VeltrixUI/Support/WorkPools.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -89,6 +91,8 @@ CaptureGridView::CaptureGridView(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents, false);
+    // The paint fills what it repaints itself: no second fill by Qt beforehand.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     dragStarter_ = [](QWidget* source, std::unique_ptr<QMimeData> data) {
         auto* drag = new QDrag(source);
         drag->setMimeData(data.release());
@@ -108,7 +112,11 @@ CaptureGridView::CaptureGridView(QWidget* parent)
         viewport()->update();
     });
     connect(coordinator_.get(), &CaptureGridCoordinator::scrollRequested, this, &CaptureGridView::scrollToOrigin);
-    connect(coordinator_.get(), &CaptureGridCoordinator::headersChanged, this, &CaptureGridView::repaintChangedHeaders);
+    connect(coordinator_.get(), &CaptureGridCoordinator::headersChanged, this, [this] {
+        // New contents: picture paths are checked on disk again.
+        sources_.clear();
+        repaintChangedHeaders();
+    });
     connect(coordinator_.get(), &CaptureGridCoordinator::selectionChanged, this, [this] {
         mirrorSelection();
         viewport()->update();
@@ -257,7 +265,8 @@ void CaptureGridView::prepareSprite(const std::string& cellID, const QImage& ima
         return;
     }
     // Back on the main thread through the application, which outlives the view; `ready` is the view's.
-    QThreadPool::globalInstance()->start([view = QPointer(this), work = std::move(*work), ready = std::move(ready)] {
+    WorkPools::pictures().start([view = QPointer(this), work = std::move(*work), ready = std::move(ready)] {
+        WorkPools::yieldToTheWindow();
         QImage sprite = work.make();
         QMetaObject::invokeMethod(
             qApp,
@@ -272,6 +281,7 @@ void CaptureGridView::prepareSprite(const std::string& cellID, const QImage& ima
 // The tiles a tile's height ahead of the scroll have their sprites made on
 // workers, so that uncovering them is a blit rather than a paint of placeholder and shadow.
 void CaptureGridView::prepareAhead(int dx, int dy) {
+    const OnePass pass(*this);
     const QRectF visible = visibleContent();
     const double reach = coordinator_->layout().tileHeight();
     QRectF ahead = visible;
@@ -289,7 +299,8 @@ void CaptureGridView::prepareAhead(int dx, int dy) {
                                              QPainter::RenderHints::fromInt(paintHints_),
                                              element.frame.translated(-offset()), *paint, palette(), font());
         if (!work) continue;
-        QThreadPool::globalInstance()->start([work = std::move(*work)] {
+        WorkPools::pictures().start([work = std::move(*work)] {
+            WorkPools::yieldToTheWindow();
             QImage sprite = work.make();
             QMetaObject::invokeMethod(qApp, [work, sprite = std::move(sprite)] { work.keep(sprite); },
                                       Qt::QueuedConnection);
@@ -304,14 +315,40 @@ void CaptureGridView::showTile(TilePath path) {
     const QModelIndex index = table_->index(path);
     const Cell* cell = table_->cell(index);
     CellBox* box = table_->box(index);
-    const auto paint = cell && box ? tilePaint(index) : std::nullopt;
-    if (paint) images_->show(cell->id(), *box, paint->look.source, paint->look.pixelSize);
+    if (!cell || !box || !coordinator_->grid() || !coordinator_->grid()->model) return;
+    const TileImage::LoadKey asked = pictureAsked(box->state());
+    images_->show(cell->id(), *box, asked.source, asked.pixels);
+}
+
+// What a tile's look asks its picture for, without working out the rest of the look.
+TileImage::LoadKey CaptureGridView::pictureAsked(const CellState& state) const {
+    return {sources_.source(state, outputRoot()), TileImage::pixels(coordinator_->layout().tileHeight(),
+                                                                     viewport()->devicePixelRatioF())};
+}
+
+std::optional<std::filesystem::path> CaptureGridView::outputRoot() const {
+    if (passRoot_) return *passRoot_;
+    const auto& grid = coordinator_->grid();
+    return grid && grid->model ? grid->model->store().outputRoot() : std::nullopt;
+}
+
+// A pass over many tiles works out the output folder once.
+CaptureGridView::OnePass::OnePass(const CaptureGridView& view) : view_(view) {
+    if (!view_.passRoot_) {
+        view_.passRoot_ = view_.outputRoot();
+        owner_ = true;
+    }
+}
+
+CaptureGridView::OnePass::~OnePass() {
+    if (owner_) view_.passRoot_.reset();
 }
 
 // The tiles on screen ask for their pictures; those that left let theirs go.
 void CaptureGridView::updateVisibleTiles() {
     const auto& grid = coordinator_->grid();
     if (!grid || !grid->model) return;
+    const OnePass pass(*this);
     std::set<std::string> shown;
     for (const auto& element : coordinator_->layout().elements(visibleContent())) {
         if (element.kind) continue;
@@ -319,10 +356,9 @@ void CaptureGridView::updateVisibleTiles() {
         const Cell* cell = table_->cell(index);
         CellBox* box = table_->box(index);
         if (!cell || !box) continue;
-        const auto paint = tilePaint(index);
-        if (!paint) continue;
         shown.insert(cell->id());
-        images_->show(cell->id(), *box, paint->look.source, paint->look.pixelSize);
+        const TileImage::LoadKey asked = pictureAsked(box->state());
+        images_->show(cell->id(), *box, asked.source, asked.pixels);
     }
     images_->keepOnly(shown);
 }
@@ -353,7 +389,8 @@ std::optional<TilePaint> CaptureGridView::tilePaint(const QModelIndex& index) co
     facts.height = coordinator_->layout().tileHeight();
     facts.pixelRatio = viewport()->devicePixelRatioF();
     facts.aspect = size_t(index.column()) < aspects.size() ? aspects[size_t(index.column())] : GridMetrics::unknownAspect;
-    if (const auto bundle = grid->model->store().bundle()) facts.outputRoot = bundle->outputRoot();
+    facts.outputRoot = outputRoot();
+    facts.sources = &sources_;
     facts.context = grid->model->reportContext(*cell);
     facts.selected = showsSelected(path);
     facts.hovering = hover_->cell() == cell->id();
@@ -436,8 +473,20 @@ void CaptureGridView::repaintTile(TilePath path) {
 void CaptureGridView::repaintDeviceHeader(int column) {
     const int group = coordinator_->group(column);
     if (group < 0) return;
+    if (size_t(group) < staleDeviceHeaders_.size()) staleDeviceHeaders_[size_t(group)] = true;
     const QRectF frame = coordinator_->layout().headerFrame(MatrixLayout::Kind::device, group);
     viewport()->update(frame.translated(-offset()).toAlignedRect());
+}
+
+// A device header counts every cell of its group: a paint takes the one kept
+// since the last update, made again only after a cell of the group changed.
+std::optional<DeviceHeader> CaptureGridView::deviceHeaderToPaint(int group) {
+    if (group < 0 || size_t(group) >= deviceHeaders_.size()) return coordinator_->deviceHeader(group);
+    if (staleDeviceHeaders_[size_t(group)]) {
+        deviceHeaders_[size_t(group)] = coordinator_->deviceHeader(group);
+        staleDeviceHeaders_[size_t(group)] = false;
+    }
+    return deviceHeaders_[size_t(group)];
 }
 
 void CaptureGridView::repaintChangedHeaders() {
@@ -456,6 +505,7 @@ void CaptureGridView::repaintChangedHeaders() {
     const auto columns = refreshed(columnHeaders_, c.columnCount(), [&](int i) { return c.columnHeader(i); });
     const auto rows = refreshed(rowHeaders_, c.rowCount(), [&](int i) { return c.rowHeader(i); });
     const auto devices = refreshed(deviceHeaders_, int(c.groups().size()), [&](int i) { return c.deviceHeader(i); });
+    staleDeviceHeaders_.assign(deviceHeaders_.size(), false);
     if (!columns.empty() || !rows.empty()) {
         // The panes whole: tiles scroll under them.
         const double pane = c.layout().paneX() + GridMetrics::rowHeaderWidth - visibleContent().left();
@@ -493,13 +543,41 @@ void CaptureGridView::tick() {
     if (!any) ticker_.stop();
 }
 
+namespace {
+
+// Everything a header shows, as its sprite's name.
+QString headerContent(const VariantHeader& header) {
+    return QStringLiteral("column|%1|%2|%3")
+        .arg(QString::fromStdString(header.text()), QString::fromStdString(header.symbol().value_or("")),
+             QString::fromStdString(header.appearanceText().value_or("")));
+}
+
+QString headerContent(const DeviceHeader& header, bool pinned) {
+    const auto bar = header.bar();
+    return QStringLiteral("device|%1|%2|%3|%4|%5|%6")
+        .arg(QString::fromStdString(header.device), QString::fromStdString(header.glyph),
+             QString::fromStdString(header.simulator.value_or("\n")),
+             QString::fromStdString(header.statusText().value_or("\n")),
+             bar ? QString::number(std::lround(*bar * 10000)) : QStringLiteral("-"), pinned ? QStringLiteral("p") : "");
+}
+
+QString headerContent(const RowHeader& header) {
+    return QStringLiteral("row|%1|%2|%3")
+        .arg(QString::fromStdString(header.number()), QString::fromStdString(header.name()),
+             QString::fromStdString(header.flowLine().value_or("\n")));
+}
+
+}  // namespace
+
 void CaptureGridView::paintEvent(QPaintEvent* event) {
+    const OnePass pass(*this);
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     paintHints_ = painter.renderHints().toInt();
     const QPointF shift = offset();
     const QPalette& palette = this->palette();
-    painter.fillRect(event->rect(), palette.color(QPalette::Base));
+    // Piece by piece: a scroll's strip and panes have the whole viewport as their bounds.
+    for (const QRect& piece : event->region()) painter.fillRect(piece, palette.color(QPalette::Base));
     const auto& layout = coordinator_->layout();
     const QRectF dirty = QRectF(event->rect()).translated(shift).adjusted(-TileDelegate::bleed, -TileDelegate::bleed,
                                                                           TileDelegate::bleed, TileDelegate::bleed);
@@ -535,6 +613,16 @@ void CaptureGridView::paintEvent(QPaintEvent* event) {
             continue;
         }
         if (!region.intersects(rect.toAlignedRect())) continue;
+        // As a tile: under many pieces, piece by piece with plain rectangle clips.
+        const QRegion headerPieces = pieces ? region.intersected(rect.toAlignedRect().adjusted(-2, -2, 2, 2)) : QRegion();
+        const auto eachPiece = [&](const auto& draw) {
+            if (!pieces) return draw();
+            for (const QRect& piece : headerPieces) {
+                painter.setClipRect(piece);
+                draw();
+            }
+            painter.setClipping(false);
+        };
         switch (*element.kind) {
         case MatrixLayout::Kind::band:
             GridHeaderPainter::band(painter, rect, palette);
@@ -544,18 +632,37 @@ void CaptureGridView::paintEvent(QPaintEvent* event) {
             break;
         case MatrixLayout::Kind::column:
             if (const auto header = coordinator_->columnHeader(element.item))
-                GridHeaderPainter::column(painter, rect, *header, palette);
+                eachPiece([&] {
+                    HeaderSprites::paint(painter, rect, headerContent(*header), palette, [&](QPainter& p, const QRectF& r) {
+                        GridHeaderPainter::column(p, r, *header, palette);
+                    });
+                });
             break;
         case MatrixLayout::Kind::device:
-            if (const auto header = coordinator_->deviceHeader(element.item)) {
+            if (const auto header = deviceHeaderToPaint(element.item)) {
                 const QRectF shown = GridHeaderPainter::pinnedDevice(rect, paneRight, viewport()->width());
-                if (!shown.isEmpty())
-                    GridHeaderPainter::device(painter, shown, *header, palette, shown.width() < rect.width());
+                const bool pinned = shown.width() < rect.width();
+                // While its cells run it changes on every step: kept, it would be drawn twice each time.
+                if (shown.isEmpty())
+                    ;
+                else if (header->bar())
+                    GridHeaderPainter::device(painter, shown, *header, palette, pinned);
+                else
+                    eachPiece([&] {
+                        HeaderSprites::paint(painter, shown, headerContent(*header, pinned), palette,
+                                             [&](QPainter& p, const QRectF& r) {
+                                                 GridHeaderPainter::device(p, r, *header, palette, pinned);
+                                             });
+                    });
             }
             break;
         case MatrixLayout::Kind::row:
             if (const auto header = coordinator_->rowHeader(element.row))
-                GridHeaderPainter::row(painter, rect, *header, palette);
+                eachPiece([&] {
+                    HeaderSprites::paint(painter, rect, headerContent(*header), palette, [&](QPainter& p, const QRectF& r) {
+                        GridHeaderPainter::row(p, r, *header, palette);
+                    });
+                });
             break;
         }
     }

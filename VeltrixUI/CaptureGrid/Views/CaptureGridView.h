@@ -8,6 +8,7 @@
 // Ctrl+= and Ctrl+-, pinch and Ctrl+wheel, the context menus and drag-out.
 
 #include "VeltrixUI/CaptureGrid/CaptureGridCoordinator.h"
+#include "VeltrixUI/CaptureGrid/TileImage.h"
 
 #include <QAbstractItemView>
 #include <QElapsedTimer>
@@ -99,6 +100,20 @@ private:
     bool showsSelected(TilePath path) const;
     void repaintTile(TilePath path);
     void repaintDeviceHeader(int column);
+    std::optional<DeviceHeader> deviceHeaderToPaint(int group);
+    TileImage::LoadKey pictureAsked(const CellState& state) const;
+    std::optional<std::filesystem::path> outputRoot() const;
+    class OnePass {
+    public:
+        explicit OnePass(const CaptureGridView& view);
+        ~OnePass();
+        OnePass(const OnePass&) = delete;
+        OnePass& operator=(const OnePass&) = delete;
+
+    private:
+        const CaptureGridView& view_;
+        bool owner_ = false;
+    };
     void setHover(const std::optional<TilePath>& path);
     void repaintChangedHeaders();
     void startDragging();
@@ -154,6 +169,9 @@ private:
     // The header contents last shown: an update repaints only those that changed.
     std::vector<std::optional<VariantHeader>> columnHeaders_;
     std::vector<std::optional<DeviceHeader>> deviceHeaders_;
+    std::vector<bool> staleDeviceHeaders_;  // a cell of the group changed since
+    mutable TileImage::SourceMemo sources_;
+    mutable std::optional<std::optional<std::filesystem::path>> passRoot_;  // during a OnePass
     std::vector<std::optional<RowHeader>> rowHeaders_;
 };
 

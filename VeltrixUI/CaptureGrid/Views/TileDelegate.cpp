@@ -76,8 +76,11 @@ public:
 private:
     QImage patchImage(int blur, int corner, double opacity) {
         const QString key = QString("%1/%2/%3").arg(blur).arg(corner).arg(opacity);
-        const QMutexLocker lock(&mutex_);
-        if (QImage* found = cache_.object(key)) return *found;
+        {
+            const QMutexLocker lock(&mutex_);
+            if (QImage* found = cache_.object(key)) return *found;
+        }
+        // Drawn without the lock: a paint may wait on other threads, which may want the lock.
         const int side = 2 * (blur + corner) + 2;
         QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -94,6 +97,7 @@ private:
             p.drawRoundedRect(shape.adjusted(-grow, -grow, grow, grow), corner + grow, corner + grow);
         }
         p.end();
+        const QMutexLocker lock(&mutex_);
         cache_.insert(key, new QImage(image));
         return image;
     }

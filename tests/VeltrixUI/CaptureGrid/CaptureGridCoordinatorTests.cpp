@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QSignalSpy>
-#include <QThreadPool>
+#include "VeltrixUI/Support/WorkPools.h"
 
 #include <gtest/gtest.h>
 
@@ -483,7 +483,7 @@ TEST_F(GridCoordination, CaptureAgainRunsTheOneCellOfTheRoutedSetWhenTheWindowLe
     coordinator.captureAgain(cell);
     EXPECT_FALSE(store->isAnyRunActive());
     runner->release();
-    QThreadPool::globalInstance()->waitForDone();
+    WorkPools::waitForDone();
     QCoreApplication::processEvents();
 }
 

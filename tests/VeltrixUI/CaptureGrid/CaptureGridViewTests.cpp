@@ -238,6 +238,42 @@ TEST_F(CaptureGridViewTest, ABoxChangeRepaintsOnlyItsTile) {
     EXPECT_EQ(grid().indexAt(centre(home("de-DE"))).data(Qt::AccessibleDescriptionRole).toString(), "Queued");
 }
 
+// A paint takes the device header it kept: once the cells change, what shows
+// is what a view that never saw the earlier counts paints.
+TEST_F(CaptureGridViewTest, ACellsChangeReachesItsDeviceHeaderOnTheNextPaint) {
+    grid().setReduceMotion(true);
+    CellState queued;
+    queued.result = CellState::Status::queued;
+    const std::vector<std::string> cells{home("en-US"), home("de-DE"), home("fr-FR"),
+                                         list("en-US"), list("de-DE"), list("fr-FR")};
+    for (const auto& cell : cells) store->runController("a").box(cell).setState(queued);
+    QTest::qWait(0);
+    const QRect header = grid()
+                             .coordinator()
+                             .layout()
+                             .headerFrame(MatrixLayout::Kind::device, 0)
+                             .translated(-grid().horizontalScrollBar()->value(), -grid().verticalScrollBar()->value())
+                             .toAlignedRect() &
+                         port()->rect();
+    ASSERT_FALSE(header.isEmpty());
+    const auto shown = [&](QWidget* viewport) {
+        QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+        viewport->render(&image);
+        return image.copy(header);
+    };
+    const QImage waiting = shown(port());
+    for (const auto& cell : cells) capturedAt(cell, 1170, 2532);
+    QTest::qWait(0);
+    const QImage captured = shown(port());
+    SetScreen fresh(*model);
+    fresh.resize(screen->size());
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    fresh.grid().setReduceMotion(true);
+    EXPECT_NE(captured, waiting);
+    EXPECT_EQ(captured, shown(fresh.grid().viewport()));
+}
+
 // A repaint of many small pieces paints each tile piece by piece: the pixels are a whole paint's.
 TEST_F(CaptureGridViewTest, ARepaintOfManyPiecesGivesTheWholePaintsPixels) {
     grid().setReduceMotion(true);

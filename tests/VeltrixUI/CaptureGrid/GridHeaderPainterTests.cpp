@@ -3,6 +3,7 @@
 
 #include "VeltrixUI/CaptureGrid/GridHeaders.h"
 #include "VeltrixUI/CaptureGrid/Views/GridHeaderPainter.h"
+#include "VeltrixUI/CaptureGrid/Views/HeaderSprites.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -87,6 +88,52 @@ TEST(GridHeaderPainterTest, ADeviceHeaderPinsToThePartBetweenThePaneAndTheViewpo
         {{-900, 8, 700, 28}, {}},                    // gone under the pane
     };
     for (const Case& c : cases) EXPECT_EQ(GridHeaderPainter::pinnedDevice(c.frame, pane, right), c.shown) << c.frame.x();
+}
+
+// A header blitted from its sprite lands as a straight paint would, at any
+// place within a device pixel and at either pixel ratio; another content is
+// another sprite.
+TEST(HeaderSprites, AHeaderFromItsSpritePaintsAsAStraightPaintWhereverItFalls) {
+    const QPalette palette;
+    const auto rowOf = [](const char* name) {
+        RowHeader header;
+        header.position = 2;
+        header.frame.name = name;
+        return header;
+    };
+    const auto paint = [&](double ratio, const QRectF& rect, const RowHeader& header, bool sprite) {
+        QImage image(int(320 * ratio), int(90 * ratio), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(QColor(230, 232, 240));
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const auto draw = [&](QPainter& p, const QRectF& r) { GridHeaderPainter::row(p, r, header, palette); };
+        if (sprite)
+            HeaderSprites::paint(painter, rect, QString::fromStdString("row|" + header.name()), palette, draw);
+        else
+            draw(painter, rect);
+        painter.end();
+        return image;
+    };
+    const auto differs = [](const QImage& a, const QImage& b) {
+        int most = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                 std::abs(qBlue(p) - qBlue(q))});
+            }
+        return most;
+    };
+    for (const double ratio : {1.0, 2.0})
+        for (const QPointF at : {QPointF(0, 0), QPointF(10.25, 3.5), QPointF(7.6, 0.4)}) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2,%3").arg(ratio).arg(at.x()).arg(at.y()).toStdString());
+            const QRectF rect(at, QSizeF(220, 64));
+            const QImage straight = paint(ratio, rect, rowOf("Garden"), false);
+            // The first paint makes the sprite, the second is served from it.
+            for (int time = 0; time < 2; ++time) EXPECT_LE(differs(paint(ratio, rect, rowOf("Garden"), true), straight), 3);
+            EXPECT_GT(differs(paint(ratio, rect, rowOf("Journal"), true), straight), 40);
+        }
 }
 
 }  // namespace

@@ -63,13 +63,41 @@ TEST(TileImage, TheSourceIsTheRecordsFirstOutputOrFailureScreenshotInsideTheOutp
         {"an absolute path", stateWith({}, (root / "f.png").string()), root, std::nullopt},
         {"through a link", stateWith({"link/canary.png"}, std::nullopt), root, std::nullopt},
     };
+    // A grid's memo answers alike, asked first and again.
+    TileImage::SourceMemo memo;
     for (const Case& c : cases) {
         const auto source = TileImage::source(c.state, c.root);
         EXPECT_EQ(source ? std::optional(source->url) : std::nullopt, c.url) << c.what;
         if (source) {
             EXPECT_EQ(source->capturedAt, at) << c.what;
         }
+        for (int ask = 0; ask < 2; ++ask) EXPECT_EQ(memo.source(c.state, c.root), source) << c.what << " " << ask;
     }
+}
+
+// The memo keeps an answer until the grid's contents are worked out again
+// (it clears it) or another output folder is asked about.
+TEST(TileImage, ARememberedSourceIsCheckedAgainOnceClearedOrUnderAnotherFolder) {
+    QTemporaryDir dir;
+    const fs::path root = fs::path(dir.path().toStdString()) / "captures";
+    fs::create_directories(root / "shots");
+    CellRecord record;
+    record.outputs.push_back({"screenshot", "shots/a.png", 1, 1});
+    CellState state;
+    state.record = record;
+    TileImage::SourceMemo memo;
+    ASSERT_TRUE(memo.source(state, root));
+    // The folder on the way becomes a link out of the output folder.
+    fs::rename(root / "shots", fs::path(dir.path().toStdString()) / "elsewhere");
+    fs::create_directory_symlink(fs::path(dir.path().toStdString()) / "elsewhere", root / "shots");
+    EXPECT_TRUE(memo.source(state, root));
+    memo.clear();
+    EXPECT_FALSE(memo.source(state, root));
+    const fs::path other = fs::path(dir.path().toStdString()) / "other";
+    fs::create_directories(other / "shots");
+    const auto elsewhere = memo.source(state, other);
+    ASSERT_TRUE(elsewhere);
+    EXPECT_EQ(elsewhere->url, other / "shots/a.png");
 }
 
 TEST(TilePixels, PixelBuffersAreImagesOverTheirOwnBytes) {

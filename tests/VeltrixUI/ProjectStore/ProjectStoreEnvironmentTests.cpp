@@ -5,7 +5,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
-#include <QThreadPool>
+#include "VeltrixUI/Support/WorkPools.h"
 
 namespace veltrix::ui::testing {
 namespace {
@@ -39,7 +39,7 @@ TEST_F(ProjectStoreEnvironment, ANewerRefreshCancelsTheOlderWhoseLateResultIsDro
     EXPECT_EQ(store->refreshRevision(), 2);
 
     runner->release();
-    QThreadPool::globalInstance()->waitForDone();
+    WorkPools::waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(refreshed.count(), 1);
     EXPECT_EQ(facts.count(), 1);

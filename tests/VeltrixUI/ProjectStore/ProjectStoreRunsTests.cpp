@@ -5,7 +5,7 @@
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
 
 #include <QSignalSpy>
-#include <QThreadPool>
+#include "VeltrixUI/Support/WorkPools.h"
 
 namespace veltrix::ui::testing {
 namespace {
@@ -17,7 +17,7 @@ protected:
     // Lets every check still going end, and what it sends back land.
     void settle() {
         runner->release();
-        QThreadPool::globalInstance()->waitForDone();
+        WorkPools::waitForDone();
         QCoreApplication::processEvents();
     }
 

@@ -9,7 +9,7 @@
 #include "tests/VeltrixUI/ProjectWindow/CommandFixture.h"
 
 #include <QCoreApplication>
-#include <QThreadPool>
+#include "VeltrixUI/Support/WorkPools.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ protected:
     ~WindowRunning() override {
         store->stopAllRuns();
         runner->release();
-        QThreadPool::globalInstance()->waitForDone();
+        WorkPools::waitForDone();
         QCoreApplication::processEvents();
     }
     // Whether the command began a run (which then waits in its setup check).

@@ -31,6 +31,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -203,6 +204,9 @@ struct DeviceAgent::Impl {
     QString socketName;
     QString recordPath;
     QString displayName;
+    // The last screenshot, so an unchanged screen is not encoded again.
+    mutable QImage lastShot;
+    mutable QByteArray lastShotPng;
 
     QJsonObject readState() const;
     void applyLook() const;
@@ -472,10 +476,17 @@ AgentAnswer DeviceAgent::Impl::screenshot() const {
         paintStatusBar(painter, QSizeF(points), statusBarContent(overrides, QDateTime::currentDateTime()), dark);
     }
     // Screens are taken back to back while the engine waits for them to settle,
-    // so the fast writer; the file carries 72 dpi and the sRGB mark.
+    // and a settled screen comes out the same twice: encoding is most of a
+    // screenshot's cost, so identical pixels get the same file again.
+    if (image.size() == lastShot.size() && image.format() == lastShot.format() &&
+        std::memcmp(image.constBits(), lastShot.constBits(), static_cast<size_t>(image.sizeInBytes())) == 0)
+        return AgentAnswer::with(lastShotPng);
+    // The fast writer; the file carries 72 dpi and the sRGB mark.
     const QByteArray png = veltrix::PngWriter::encode(image, {.sRGB = true});
     if (png.isEmpty())
         return AgentAnswer::fail(QStringLiteral("The screenshot could not be encoded as PNG."));
+    lastShot = image;
+    lastShotPng = png;
     return AgentAnswer::with(png);
 }
 

@@ -150,6 +150,17 @@ QString plistString(const QString& path, const QString& key) {
     return {};
 }
 
+// Nothing ever shows the window's own surface: screenshots render the widgets
+// afresh. Keeping the window unexposed spares painting every change into a
+// full-resolution surface that no one reads.
+class NoExposure : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return event->type() == QEvent::Expose || QObject::eventFilter(watched, event);
+    }
+};
+
 // LUMENO_STANDIN_ANIMATE: a square that never stops changing colour, so the
 // screen never settles.
 class Pulse : public QWidget {
@@ -316,6 +327,9 @@ void DeviceAgent::setWindow(QWidget* window) {
         return;
     window->setFixedSize(d->points);
     window->move(0, 0);
+    window->winId();  // the platform window, so the filter sees the first exposure
+    if (QWindow* handle = window->windowHandle(); handle && !handle->findChild<NoExposure*>())
+        handle->installEventFilter(new NoExposure(handle));
     if (d->animate && !d->pulse) {
         d->pulse = new Pulse(window);
         d->pulse->setGeometry(d->points.width() / 2 - 20, d->points.height() / 2 - 20, 40, 40);

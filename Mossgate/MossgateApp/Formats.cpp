@@ -6,7 +6,11 @@
 #include <unicode/unum.h>
 #include <unicode/ustring.h>
 
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 namespace mossgate {
 
@@ -20,24 +24,46 @@ QString fromUChars(const UChar* chars, int32_t length) {
 
 std::string icuLocale(const QLocale& locale) { return locale.name().toStdString(); }
 
-QString formatDate(const QDateTime& moment, const char* skeleton, const std::string& locale, const QTimeZone& zone) {
+namespace {
+
+// The locale's best pattern for a skeleton. Opening a pattern generator loads
+// the locale's whole calendar data, and the screens format dozens of dates at
+// start-up, so each pattern is worked out once.
+std::optional<std::u16string> bestDatePattern(const char* skeleton, const std::string& locale) {
+    static std::mutex lock;
+    static std::map<std::pair<std::string, std::string>, std::u16string> patterns;
+    const std::lock_guard<std::mutex> guard(lock);
+    const auto key = std::make_pair(locale, std::string(skeleton));
+    if (const auto found = patterns.find(key); found != patterns.end()) return found->second;
+
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UDateTimePatternGenerator, decltype(&udatpg_close)> generator(
         udatpg_open(locale.c_str(), &status), &udatpg_close);
-    if (U_FAILURE(status)) return {};
-
+    if (U_FAILURE(status)) return std::nullopt;
     UChar skeletonChars[32];
     u_uastrncpy(skeletonChars, skeleton, 31);
     skeletonChars[31] = 0;
     UChar pattern[128];
-    int32_t patternLength =
+    const int32_t patternLength =
         udatpg_getBestPattern(generator.get(), skeletonChars, -1, pattern, 128, &status);
-    if (U_FAILURE(status)) return {};
+    if (U_FAILURE(status)) return std::nullopt;
+    std::u16string text(reinterpret_cast<const char16_t*>(pattern), static_cast<size_t>(patternLength));
+    patterns.emplace(key, text);
+    return text;
+}
+
+}  // namespace
+
+QString formatDate(const QDateTime& moment, const char* skeleton, const std::string& locale, const QTimeZone& zone) {
+    const std::optional<std::u16string> pattern = bestDatePattern(skeleton, locale);
+    if (!pattern) return {};
+    UErrorCode status = U_ZERO_ERROR;
 
     const std::u16string zoneId = QString::fromUtf8(zone.id()).toStdU16String();
     std::unique_ptr<UDateFormat, decltype(&udat_close)> format(
         udat_open(UDAT_PATTERN, UDAT_PATTERN, locale.c_str(), reinterpret_cast<const UChar*>(zoneId.data()),
-                  static_cast<int32_t>(zoneId.size()), pattern, patternLength, &status),
+                  static_cast<int32_t>(zoneId.size()), reinterpret_cast<const UChar*>(pattern->data()),
+                  static_cast<int32_t>(pattern->size()), &status),
         &udat_close);
     if (U_FAILURE(status)) return {};
 

@@ -31,6 +31,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -149,6 +150,17 @@ QString plistString(const QString& path, const QString& key) {
     return {};
 }
 
+// Nothing ever shows the window's own surface: screenshots render the widgets
+// afresh. Keeping the window unexposed spares painting every change into a
+// full-resolution surface that no one reads.
+class NoExposure : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return event->type() == QEvent::Expose || QObject::eventFilter(watched, event);
+    }
+};
+
 // LUMENO_STANDIN_ANIMATE: a square that never stops changing colour, so the
 // screen never settles.
 class Pulse : public QWidget {
@@ -203,6 +215,9 @@ struct DeviceAgent::Impl {
     QString socketName;
     QString recordPath;
     QString displayName;
+    // The last screenshot, so an unchanged screen is not encoded again.
+    mutable QImage lastShot;
+    mutable QByteArray lastShotPng;
 
     QJsonObject readState() const;
     void applyLook() const;
@@ -312,6 +327,9 @@ void DeviceAgent::setWindow(QWidget* window) {
         return;
     window->setFixedSize(d->points);
     window->move(0, 0);
+    window->winId();  // the platform window, so the filter sees the first exposure
+    if (QWindow* handle = window->windowHandle(); handle && !handle->findChild<NoExposure*>())
+        handle->installEventFilter(new NoExposure(handle));
     if (d->animate && !d->pulse) {
         d->pulse = new Pulse(window);
         d->pulse->setGeometry(d->points.width() / 2 - 20, d->points.height() / 2 - 20, 40, 40);
@@ -472,10 +490,17 @@ AgentAnswer DeviceAgent::Impl::screenshot() const {
         paintStatusBar(painter, QSizeF(points), statusBarContent(overrides, QDateTime::currentDateTime()), dark);
     }
     // Screens are taken back to back while the engine waits for them to settle,
-    // so the fast writer; the file carries 72 dpi and the sRGB mark.
+    // and a settled screen comes out the same twice: encoding is most of a
+    // screenshot's cost, so identical pixels get the same file again.
+    if (image.size() == lastShot.size() && image.format() == lastShot.format() &&
+        std::memcmp(image.constBits(), lastShot.constBits(), static_cast<size_t>(image.sizeInBytes())) == 0)
+        return AgentAnswer::with(lastShotPng);
+    // The fast writer; the file carries 72 dpi and the sRGB mark.
     const QByteArray png = veltrix::PngWriter::encode(image, {.sRGB = true});
     if (png.isEmpty())
         return AgentAnswer::fail(QStringLiteral("The screenshot could not be encoded as PNG."));
+    lastShot = image;
+    lastShotPng = png;
     return AgentAnswer::with(png);
 }
 

@@ -100,7 +100,9 @@ bool waitGone(qint64 pid, int ms) {
     while (processAlive(pid)) {
         if (t.elapsed() > ms)
             return false;
-        QThread::msleep(10);
+        // An app told to end is gone within milliseconds; every call that
+        // replaces an app waits here.
+        QThread::msleep(1);
     }
     return true;
 }
@@ -366,7 +368,8 @@ qint64 launchApp(const Device& device, DeviceState& state, const AppInfo& app, c
         }
         if (auto agent = client.agent(app.bundleId); agent && agent->pid == pid && client.ping(*agent).ok)
             break;
-        QThread::msleep(15);
+        // Until the agent has recorded itself; from then on the ping waits.
+        QThread::msleep(3);
     }
     return pid;
 }

@@ -203,8 +203,10 @@ DeviceLock::DeviceLock(const Device& device) : FileLock(device.dir + QStringLite
 
 DeviceState::DeviceState(const Device& device) : path_(protocol::stateFile(device.dir)) {
     QFile f(path_);
-    if (f.open(QIODevice::ReadOnly))
-        obj_ = QJsonDocument::fromJson(f.readAll()).object();
+    if (f.open(QIODevice::ReadOnly)) {
+        onDisk_ = f.readAll();
+        obj_ = QJsonDocument::fromJson(onDisk_).object();
+    }
     // A missing or damaged file reads as a freshly created device.
     if (obj_.value(QLatin1String("state")).toString() != QLatin1String("Booted"))
         obj_.insert(QStringLiteral("state"), QStringLiteral("Shutdown"));
@@ -217,11 +219,16 @@ DeviceState::DeviceState(const Device& device) : path_(protocol::stateFile(devic
 }
 
 void DeviceState::save() {
+    // Most calls only read the state; rewriting the same bytes would cost
+    // each of them a flush to disk.
+    const QByteArray bytes = QJsonDocument(obj_).toJson(QJsonDocument::Compact);
+    if (bytes == onDisk_)
+        return;
     QDir().mkpath(QFileInfo(path_).absolutePath());
     QSaveFile f(path_);
-    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(obj_).toJson(QJsonDocument::Compact)) < 0 ||
-        !f.commit())
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) < 0 || !f.commit())
         fail(QStringLiteral("Could not write the device state %1.").arg(path_));
+    onDisk_ = bytes;
 }
 
 void withBootedDevice(const Device& device, const QString& notBooted, int status,

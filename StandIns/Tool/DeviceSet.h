@@ -4,6 +4,7 @@
 
 #include "StandIns/Tool/Catalog.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -84,6 +85,7 @@ public:
 private:
     QString path_;
     QJsonObject obj_;
+    QByteArray onDisk_;  // what the file held when read, so an unchanged state is not written again
 };
 
 // Serialises every call on one device.

@@ -7,11 +7,13 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -28,7 +30,7 @@ std::string busySentence(const std::string& simulator, std::optional<pid_t> hold
 }
 
 // The number the holder wrote into the file, if it reads as one.
-std::optional<pid_t> holderOf(int descriptor) {
+std::optional<pid_t> writtenHolder(int descriptor) {
     char text[32] = {};
     const ssize_t length = ::pread(descriptor, text, sizeof text - 1, 0);
     if (length <= 0) return std::nullopt;
@@ -36,6 +38,16 @@ std::optional<pid_t> holderOf(int descriptor) {
     const auto [end, error] = std::from_chars(text, text + length, pid);
     if (error != std::errc() || end != text + length || pid <= 0) return std::nullopt;
     return pid;
+}
+
+// A holder writes its number just after it takes the lock, so a contender
+// that came in between finds the file empty: it looks again for a moment.
+std::optional<pid_t> holderOf(int descriptor) {
+    for (int look = 0;; ++look) {
+        if (const auto pid = writtenHolder(descriptor)) return pid;
+        if (look == 100) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 [[noreturn]] void fail(const std::string& what, const fs::path& file) {

@@ -7,6 +7,11 @@ set(VELTRIX_COMMON_HEADERS
 # gmock too: read after a file's "using namespace veltrix" (its neighbour in a
 # batch), its unqualified "testing" would be ambiguous with veltrix::testing.
 set(VELTRIX_TEST_HEADERS <gtest/gtest.h> <gmock/gmock.h> <QFile> <QTemporaryDir>)
+# What the application's files read besides: Qt's objects and painting, and
+# in its views and their tests Qt's widgets.
+set(VELTRIX_UI_MODEL_HEADERS
+  <filesystem> <QDateTime> <QImage> <QJsonArray> <QJsonObject> <QObject> <QPainter> <QPointer> <QTimer>)
+set(VELTRIX_UI_HEADERS ${VELTRIX_UI_MODEL_HEADERS} <QWidget>)
 option(VELTRIX_PCH "Precompile the common headers of each library and test" ON)
 # One header a group: the first target of the group makes it and the others
 # reuse it. The targets of a group differ only in Qt's module macros and
@@ -94,7 +99,7 @@ endfunction()
 # One test binary per folder of tests/, sharing the main that creates the
 # Qt application object.
 function(veltrix_test name)
-  cmake_parse_arguments(A "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "DIR" "DEPS;HEADERS" ${ARGN})
   file(GLOB_RECURSE _cpp CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
   file(GLOB_RECURSE _h CONFIGURE_DEPENDS ${A_DIR}/*.h)
   if(NOT _cpp)
@@ -103,10 +108,15 @@ function(veltrix_test name)
   add_executable(${name} ${_cpp} ${_h})
   veltrix_moc_sees_new_files(${name})
   target_link_libraries(${name} PRIVATE veltrix_testmain ${A_DEPS})
-  veltrix_precompile(${name} test ${VELTRIX_COMMON_HEADERS} ${VELTRIX_TEST_HEADERS})
-  # Test code gains nothing from full optimisation and compiles a seventh
-  # faster without it; the code under test keeps its own flags.
-  target_compile_options(${name} PRIVATE -O1)
+  # A test whose files read heavier headers (HEADERS) has a header of its own.
+  if(A_HEADERS)
+    veltrix_precompile(${name} test-${name} ${VELTRIX_COMMON_HEADERS} ${VELTRIX_TEST_HEADERS} ${A_HEADERS})
+  else()
+    veltrix_precompile(${name} test ${VELTRIX_COMMON_HEADERS} ${VELTRIX_TEST_HEADERS})
+  endif()
+  # Test code gains nothing from optimisation, and code generation is most of
+  # a test batch's compile; the code under test keeps its own flags.
+  target_compile_options(${name} PRIVATE -O0)
   veltrix_unity(${name} ${VELTRIX_TEST_BATCH})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60

@@ -48,10 +48,16 @@ const CellRecord::Output* CellRecord::screenshot() const {
     return nullptr;
 }
 
+const std::string* CellRecord::imagePath() const {
+    if (!outputs.empty()) return &outputs.front().path;
+    if (failureScreenshot) return &*failureScreenshot;
+    return nullptr;
+}
+
 std::optional<std::filesystem::path> CellRecord::imageURL(const std::filesystem::path& outputRoot) const {
-    if (!outputs.empty()) return confinedPath(outputRoot, outputs.front().path);
-    if (failureScreenshot) return confinedPath(outputRoot, *failureScreenshot);
-    return std::nullopt;
+    const std::string* path = imagePath();
+    if (!path) return std::nullopt;
+    return confinedPath(outputRoot, *path);
 }
 
 void decode(const json::Value& value, CellRecord::Simulator& simulator) {

@@ -94,6 +94,8 @@ struct CellRecord {
     // screenshot, under the output root; none when the stored path leaves the
     // folder (see confinedPath). Not checked on disk.
     std::optional<std::filesystem::path> imageURL(const std::filesystem::path& outputRoot) const;
+    // The stored path imageURL resolves: the first output, else the failure's screenshot.
+    const std::string* imagePath() const;
 
     bool operator==(const CellRecord&) const = default;
 };

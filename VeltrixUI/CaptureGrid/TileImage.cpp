@@ -22,10 +22,7 @@ std::optional<Source> source(const CellState& state, const std::optional<std::fi
 std::optional<Source> SourceMemo::source(const CellState& state, const std::optional<std::filesystem::path>& outputRoot) {
     if (!outputRoot || !state.record) return std::nullopt;
     const CellRecord& record = *state.record;
-    // The stored path imageURL reads: the first output, else the failure's screenshot.
-    const std::string* stored = !record.outputs.empty()     ? &record.outputs.front().path
-                                : record.failureScreenshot ? &*record.failureScreenshot
-                                                           : nullptr;
+    const std::string* stored = record.imagePath();
     if (!stored) return std::nullopt;
     auto found = seen_.find(*stored);
     if (found == seen_.end() || found->second.root != *outputRoot)

@@ -6,4 +6,7 @@ if [ ! -f build/build.ninja ]; then
   cmake -S . -B build -G Ninja
 fi
 cmake --build build
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+# Most of the suite's time is tests waiting on the stand-in simulator (its
+# settle pauses and polls), not computing: twice as many tests as cores keep
+# the cores busy.
+ctest --test-dir build --output-on-failure -j "$((2 * $(nproc)))"

@@ -224,7 +224,8 @@ void CaptureGridView::scrollContentsBy(int dx, int dy) {
     coordinator_->setVisible(visibleContent());
     updateVisibleTiles();
     prepareAhead(dx, dy);
-    const int pane = int(std::ceil(std::max(paneBefore, paneRight())));
+    const double paneAfter = paneRight();
+    const int pane = int(std::ceil(std::max(paneBefore, paneAfter)));
     const int band = int(std::ceil(GridMetrics::headerBand));
     const QRect port = viewport()->rect();
     const QRect moving = port.adjusted(pane, band, 0, 0);
@@ -233,8 +234,24 @@ void CaptureGridView::scrollContentsBy(int dx, int dy) {
         return;
     }
     viewport()->scroll(dx, dy, moving);
+    // The band is see-through: the tiles beneath it show on every scroll.
     viewport()->update(QRect(0, 0, port.width(), band));
-    viewport()->update(QRect(0, band, pane, port.height() - band));
+    // The row headers are opaque and move only up and down, so a scroll
+    // across leaves them as they were; the pane's other pixels (the gap beside
+    // them, the room below the last row) show the tiles scrolled beneath.
+    const QRect pinned(0, band, pane, port.height() - band);
+    QRect headers;
+    const MatrixLayout& layout = coordinator_->layout();
+    if (dy == 0 && paneBefore == paneAfter && layout.rows() > 0) {
+        const QRectF first = layout.headerFrame(MatrixLayout::Kind::row, 0);
+        const QRectF last = layout.headerFrame(MatrixLayout::Kind::row, layout.rows() - 1);
+        const QPointF origin = layout.visible().topLeft();
+        headers = QRect(QPoint(int(std::ceil(first.left() - origin.x())), int(std::ceil(first.top() - origin.y()))),
+                        QPoint(int(std::floor(first.right() - origin.x())) - 1,
+                               int(std::floor(last.bottom() - origin.y())) - 1))
+                      .intersected(pinned);
+    }
+    viewport()->update(QRegion(pinned).subtracted(headers));
 }
 
 void CaptureGridView::scrollToOrigin(QPointF origin) {

@@ -320,7 +320,8 @@ TEST_F(CaptureGridViewTest, ARepaintOfManyPiecesGivesTheWholePaintsPixels) {
 }
 
 // A scroll moves the pixels beneath the pinned panes and paints only the
-// panes and the strip it uncovers; what shows is what a whole paint gives.
+// panes and the strip it uncovers (a scroll across, not the row headers);
+// what shows is what a whole paint gives.
 TEST_F(CaptureGridViewTest, AScrollPaintsOnlyThePanesAndTheUncoveredStripWithTheWholePaintsPixels) {
     screen->resize(420, 360);
     grid().setReduceMotion(true);
@@ -359,6 +360,9 @@ TEST_F(CaptureGridViewTest, AScrollPaintsOnlyThePanesAndTheUncoveredStripWithThe
         ASSERT_TRUE(QTest::qWaitFor([&] { return !regions.painted.isEmpty(); }));
         QTest::qWait(0);
         EXPECT_LT(area(regions.painted), qint64(port()->width()) * port()->height() * 3 / 4);
+        // A scroll across leaves the opaque row headers unpainted.
+        const QPoint inRowHeader(10, int(GridMetrics::headerBand) + 10);
+        EXPECT_EQ(regions.painted.contains(inRowHeader), dy != 0);
         const QImage scrolled = shown();
         port()->repaint();
         const QImage whole = shown();

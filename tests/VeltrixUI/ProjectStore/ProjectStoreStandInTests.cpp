@@ -68,11 +68,9 @@ protected:
         whole = store->project()->cells("app-store", {});
     }
 
-    // Each test runs in a process of its own: only the tests that look at the
-    // whole run make it.
+    // Each test runs in a process of its own: only the test that looks at the
+    // whole run makes it.
     static void runTheWholeSet() {
-        if (triedTheWholeSet) return;
-        triedTheWholeSet = true;
         // Run again, asked while the set checks and while it runs, does nothing.
         ui::RunController& controller = store->runController("app-store");
         QObject::connect(&controller, &ui::RunController::phaseChanged, &controller, [&controller] {
@@ -101,42 +99,83 @@ protected:
     static inline std::vector<Cell> today;
     static inline std::vector<Cell> whole;
     static inline bool started = false;
-    static inline bool triedTheWholeSet = false;
     static inline int asksRefused = 0;
     static inline int runsStarted = 0;
+
+    static void aRunGoesAfterItsSetupCheckAndIsReportedOnce() {
+        ASSERT_EQ(whole.size(), 24u);
+        EXPECT_TRUE(started);
+        EXPECT_GE(asksRefused, 2);
+        EXPECT_EQ(runsStarted, 1);
+        EXPECT_EQ(store->setupLooks(), 1);
+        ASSERT_TRUE(store->setupReport());
+        EXPECT_TRUE(store->setupReport()->scoped(whole, *store->project()).isReady());
+        ui::RunController& controller = store->runController("app-store");
+        EXPECT_EQ(controller.capturedCount(), 24);
+        EXPECT_FALSE(controller.runError());
+        EXPECT_TRUE(QTest::qWaitFor([] { return events->captures == 1; }, 5000));
+        // The end of the run refreshed the environment.
+        EXPECT_GE(store->refreshRevision(), 1);
+
+        // All green: the reward carries the profile's time and pictures inside the output folder.
+        ASSERT_TRUE(controller.ending());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller.reward().has_value(); }, 15000));
+        const ui::RunReward& reward = *controller.reward();
+        EXPECT_EQ(reward.total, 24);
+        EXPECT_EQ(reward.frames, 6);
+        EXPECT_EQ(reward.captures.size(), 3u);
+        EXPECT_EQ(reward.statusBarTime, "9:41");
+        EXPECT_FALSE(reward.listing);
+        ASSERT_FALSE(reward.captures.empty());
+        const std::filesystem::path output = store->outputRoot()->lexically_normal();
+        for (const std::filesystem::path& capture : reward.captures) {
+            EXPECT_TRUE(std::filesystem::exists(capture)) << capture;
+            EXPECT_EQ(capture.lexically_normal().string().rfind(output.string() + "/", 0), 0u) << capture;
+        }
+    }
+
+    static void aCommandLineRunReloadsTheIdleStoreASecondAfterItEnds() {
+        const std::string veltrix = buildPath("/bin/veltrix");
+        ui::RunController& controller = store->runController("app-store");
+        const int revision = controller.recordsRevision();
+        const auto capturedAt = [&](const Cell& cell) {
+            const std::optional<CellRecord>& record = controller.box(cell.id()).state().record;
+            return record ? record->capturedAt : QDateTime();
+        };
+        std::map<std::string, QDateTime> before;
+        for (const Cell& cell : today) before[cell.id()] = capturedAt(cell);
+        QProcess run;
+        run.start(QString::fromStdString(veltrix),
+                  {"run", "-p", QString::fromStdString(world->sample.folder().string()), "--frame", "today"});
+        ASSERT_TRUE(run.waitForStarted());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return run.state() == QProcess::NotRunning; }, runLimit));
+        ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+        const int refreshes = store->refreshRevision();
+        QElapsedTimer waited;
+        waited.start();
+        // The whole run's own manifest writes may still bring a reload meanwhile,
+        // so the wait is for the command line's records themselves.
+        const auto allNew = [&] {
+            return std::all_of(today.begin(), today.end(),
+                               [&](const Cell& cell) { return capturedAt(cell) > before[cell.id()]; });
+        };
+        ASSERT_TRUE(QTest::qWaitFor(allNew, 5000));
+        EXPECT_LT(waited.elapsed(), 3000);
+        EXPECT_GT(controller.recordsRevision(), revision);
+        EXPECT_EQ(controller.standing().counts.captured, 24);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return store->refreshRevision() > refreshes; }, 5000));
+    }
 };
 
-TEST_F(ProjectStoreStandIn, ARunGoesAfterItsSetupCheckAndIsReportedOnce) {
+// The whole run takes most of half a minute and each test runs in a process
+// of its own, so one test holds every check on it and on the command-line run
+// that follows it.
+TEST_F(ProjectStoreStandIn, AWholeRunGoesAfterItsSetupCheckThenACommandLineRunReloadsTheIdleStore) {
+    VELTRIX_REQUIRE_BUILT(std::filesystem::exists(buildPath("/bin/veltrix")), "build veltrix first");
     runTheWholeSet();
-    ASSERT_EQ(whole.size(), 24u);
-    EXPECT_TRUE(started);
-    EXPECT_GE(asksRefused, 2);
-    EXPECT_EQ(runsStarted, 1);
-    EXPECT_EQ(store->setupLooks(), 1);
-    ASSERT_TRUE(store->setupReport());
-    EXPECT_TRUE(store->setupReport()->scoped(whole, *store->project()).isReady());
-    ui::RunController& controller = store->runController("app-store");
-    EXPECT_EQ(controller.capturedCount(), 24);
-    EXPECT_FALSE(controller.runError());
-    EXPECT_TRUE(QTest::qWaitFor([] { return events->captures == 1; }, 5000));
-    // The end of the run refreshed the environment.
-    EXPECT_GE(store->refreshRevision(), 1);
-
-    // All green: the reward carries the profile's time and pictures inside the output folder.
-    ASSERT_TRUE(controller.ending());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.reward().has_value(); }, 15000));
-    const ui::RunReward& reward = *controller.reward();
-    EXPECT_EQ(reward.total, 24);
-    EXPECT_EQ(reward.frames, 6);
-    EXPECT_EQ(reward.captures.size(), 3u);
-    EXPECT_EQ(reward.statusBarTime, "9:41");
-    EXPECT_FALSE(reward.listing);
-    ASSERT_FALSE(reward.captures.empty());
-    const std::filesystem::path output = store->outputRoot()->lexically_normal();
-    for (const std::filesystem::path& capture : reward.captures) {
-        EXPECT_TRUE(std::filesystem::exists(capture)) << capture;
-        EXPECT_EQ(capture.lexically_normal().string().rfind(output.string() + "/", 0), 0u) << capture;
-    }
+    aRunGoesAfterItsSetupCheckAndIsReportedOnce();
+    if (HasFatalFailure()) return;
+    aCommandLineRunReloadsTheIdleStoreASecondAfterItEnds();
 }
 
 TEST_F(ProjectStoreStandIn, AnUnsavedFrameRenameRefusesTheSetsRun) {
@@ -149,40 +188,6 @@ TEST_F(ProjectStoreStandIn, AnUnsavedFrameRenameRefusesTheSetsRun) {
     EXPECT_EQ(store->setupLooks(), looks);
     ASSERT_FALSE(store->renameFrame("today-2", "today", "app-store"));
     EXPECT_FALSE(store->isDirty());
-}
-
-TEST_F(ProjectStoreStandIn, ACommandLineRunReloadsTheIdleStoreASecondAfterItEnds) {
-    const std::string veltrix = buildPath("/bin/veltrix");
-    VELTRIX_REQUIRE_BUILT(std::filesystem::exists(veltrix), "build veltrix first");
-    runTheWholeSet();
-    ui::RunController& controller = store->runController("app-store");
-    const int revision = controller.recordsRevision();
-    const auto capturedAt = [&](const Cell& cell) {
-        const std::optional<CellRecord>& record = controller.box(cell.id()).state().record;
-        return record ? record->capturedAt : QDateTime();
-    };
-    std::map<std::string, QDateTime> before;
-    for (const Cell& cell : today) before[cell.id()] = capturedAt(cell);
-    QProcess run;
-    run.start(QString::fromStdString(veltrix),
-              {"run", "-p", QString::fromStdString(world->sample.folder().string()), "--frame", "today"});
-    ASSERT_TRUE(run.waitForStarted());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return run.state() == QProcess::NotRunning; }, runLimit));
-    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
-    const int refreshes = store->refreshRevision();
-    QElapsedTimer waited;
-    waited.start();
-    // The whole run's own manifest writes may still bring a reload meanwhile,
-    // so the wait is for the command line's records themselves.
-    const auto allNew = [&] {
-        return std::all_of(today.begin(), today.end(),
-                           [&](const Cell& cell) { return capturedAt(cell) > before[cell.id()]; });
-    };
-    ASSERT_TRUE(QTest::qWaitFor(allNew, 5000));
-    EXPECT_LT(waited.elapsed(), 3000);
-    EXPECT_GT(controller.recordsRevision(), revision);
-    EXPECT_EQ(controller.standing().counts.captured, 24);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return store->refreshRevision() > refreshes; }, 5000));
 }
 
 TEST_F(ProjectStoreStandIn, TheSameProjectAtTheInstalledSamplesPlaceIsNotReported) {

@@ -8,6 +8,7 @@
 #include "VeltrixUI/CaptureGrid/TileImage.h"
 #include "VeltrixUI/CaptureGrid/Views/GridAccessible.h"
 #include "VeltrixUI/CaptureGrid/Views/GridHeaderPainter.h"
+#include "VeltrixUI/CaptureGrid/Views/GridScrollBarStyle.h"
 #include "VeltrixUI/CaptureGrid/Views/HeaderSprites.h"
 #include "VeltrixUI/CaptureGrid/Views/TileDelegate.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
@@ -85,6 +86,11 @@ CaptureGridView::CaptureGridView(QWidget* parent)
     setSelectionBehavior(SelectItems);
     setEditTriggers(NoEditTriggers);
     setFrameShape(QFrame::NoFrame);
+    // The bars repaint at every scroll step; see GridScrollBarStyle.
+    auto* bars = new GridScrollBarStyle;
+    bars->setParent(this);
+    horizontalScrollBar()->setStyle(bars);
+    verticalScrollBar()->setStyle(bars);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);

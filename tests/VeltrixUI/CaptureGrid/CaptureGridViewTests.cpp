@@ -10,6 +10,7 @@
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "tests/VeltrixUI/CaptureGrid/GridFixture.h"
+#include "tests/VeltrixUI/CaptureGrid/PixelDifference.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -368,14 +369,7 @@ TEST_F(CaptureGridViewTest, AScrollPaintsOnlyThePanesAndTheUncoveredStripWithThe
         const QImage whole = shown();
         ASSERT_FALSE(whole.isNull());
         ASSERT_EQ(scrolled.size(), whole.size());
-        int most = 0;
-        for (int y = 0; y < whole.height(); ++y)
-            for (int x = 0; x < whole.width(); ++x) {
-                const QRgb a = whole.pixel(x, y), b = scrolled.pixel(x, y);
-                most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                 std::abs(qBlue(a) - qBlue(b))});
-            }
-        EXPECT_LE(most, 3);
+        EXPECT_LE(pixeltest::largestDifference(whole, scrolled), 3);
     }
     port()->removeEventFilter(&regions);
 }

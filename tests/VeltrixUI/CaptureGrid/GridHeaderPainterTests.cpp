@@ -4,6 +4,7 @@
 #include "VeltrixUI/CaptureGrid/GridHeaders.h"
 #include "VeltrixUI/CaptureGrid/Views/GridHeaderPainter.h"
 #include "VeltrixUI/CaptureGrid/Views/HeaderSprites.h"
+#include "tests/VeltrixUI/CaptureGrid/PixelDifference.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -115,16 +116,7 @@ TEST(HeaderSprites, AHeaderFromItsSpritePaintsAsAStraightPaintWhereverItFalls) {
         painter.end();
         return image;
     };
-    const auto differs = [](const QImage& a, const QImage& b) {
-        int most = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x) {
-                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-                most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                 std::abs(qBlue(p) - qBlue(q))});
-            }
-        return most;
-    };
+    const auto differs = pixeltest::largestDifference;
     for (const double ratio : {1.0, 2.0})
         for (const QPointF at : {QPointF(0, 0), QPointF(10.25, 3.5), QPointF(7.6, 0.4)}) {
             SCOPED_TRACE(QStringLiteral("%1 at %2,%3").arg(ratio).arg(at.x()).arg(at.y()).toStdString());

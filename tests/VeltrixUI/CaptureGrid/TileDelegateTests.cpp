@@ -5,6 +5,7 @@
 
 #include "VeltrixUI/CaptureGrid/Views/GridSymbols.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
+#include "tests/VeltrixUI/CaptureGrid/PixelDifference.h"
 
 #include <QImage>
 #include <QLinearGradient>
@@ -46,16 +47,7 @@ QImage paintedTile(const TilePaint& paint, const QRectF& frame, double ratio) {
     return canvas;
 }
 
-int largestDifference(const QImage& a, const QImage& b) {
-    int most = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                             std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    return most;
-}
+using pixeltest::largestDifference;
 
 TEST(TileDelegateSprite, AStillTileFromItsSpriteMatchesAStraightPaint) {
     const QImage thumbnail = thumbnailForSpriteTest();

@@ -1,0 +1,81 @@
+#include "VeltrixUI/CaptureGrid/Views/GridScrollBarStyle.h"
+
+#include <QPainter>
+#include <QWidget>
+
+#include <cmath>
+
+namespace veltrix::ui {
+
+namespace {
+
+// The style's own order: groove, handle, then the two arrow buttons.
+constexpr QStyle::SubControls groove = QStyle::SC_ScrollBarGroove;
+constexpr QStyle::SubControls buttons = QStyle::SC_ScrollBarSubLine | QStyle::SC_ScrollBarAddLine;
+
+}  // namespace
+
+void GridScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                            QPainter* painter, const QWidget* widget) const {
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    // A bar that fades in and out draws differently each frame: left to the style.
+    if (control != CC_ScrollBar || !bar || styleHint(SH_ScrollBar_Transient, option, widget) ||
+        painter->deviceTransform().type() > QTransform::TxTranslate || bar->rect.isEmpty()) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    const QImage* under = (bar->subControls & groove) ? still(*bar, groove, painter, widget) : nullptr;
+    const QImage* over = (bar->subControls & buttons) ? still(*bar, bar->subControls & buttons, painter, widget) : nullptr;
+    if ((bar->subControls & groove && !under) || (bar->subControls & buttons && !over)) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    if (under) painter->drawImage(bar->rect.topLeft(), *under);
+    if (bar->subControls & SC_ScrollBarSlider) {
+        QStyleOptionSlider handle = *bar;
+        handle.subControls = SC_ScrollBarSlider;
+        QProxyStyle::drawComplexControl(control, &handle, painter, widget);
+    }
+    if (over) painter->drawImage(bar->rect.topLeft(), *over);
+}
+
+const QImage* GridScrollBarStyle::still(const QStyleOptionSlider& bar, SubControls parts, QPainter* painter,
+                                        const QWidget* widget) const {
+    const double ratio = painter->device()->devicePixelRatioF();
+    // What these parts read: the bar's size, state and palette, which of them
+    // is pressed or under the pointer, and the handle's extent across the bar
+    // (the buttons' edge lines run along it). Not the bar's value.
+    const QRect handle = QProxyStyle::subControlRect(CC_ScrollBar, &bar, SC_ScrollBarSlider, widget);
+    const bool across = bar.orientation == Qt::Horizontal;
+    const QString key = QStringLiteral("%1 %2x%3@%4 s%5 a%6 o%7 d%8 p%9 h%10,%11")
+                            .arg(int(parts))
+                            .arg(bar.rect.width())
+                            .arg(bar.rect.height())
+                            .arg(ratio)
+                            .arg(int(bar.state))
+                            .arg(int(bar.activeSubControls & parts))
+                            .arg(int(bar.orientation))
+                            .arg(int(bar.direction))
+                            .arg(bar.palette.cacheKey())
+                            .arg(across ? handle.top() - bar.rect.top() : handle.left() - bar.rect.left())
+                            .arg(across ? handle.height() : handle.width());
+    if (const QImage* kept = stills_.object(key)) return kept;
+    QImage picture(QSize(int(std::ceil(bar.rect.width() * ratio)), int(std::ceil(bar.rect.height() * ratio))),
+                   QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QStyleOptionSlider alone = bar;
+    alone.subControls = parts;
+    {
+        QPainter into(&picture);
+        into.translate(-bar.rect.topLeft());
+        into.setFont(painter->font());
+        into.setRenderHints(painter->renderHints());
+        QProxyStyle::drawComplexControl(CC_ScrollBar, &alone, &into, widget);
+    }
+    const int kilobytes = int(std::max<qsizetype>(1, picture.sizeInBytes() / 1024));
+    if (!stills_.insert(key, new QImage(std::move(picture)), kilobytes)) return nullptr;
+    return stills_.object(key);
+}
+
+}  // namespace veltrix::ui

@@ -1,6 +1,8 @@
 #include "VeltrixUI/CaptureGrid/Views/GridScrollBarStyle.h"
 
+#include <QApplication>
 #include <QPainter>
+#include <QStyleFactory>
 #include <QWidget>
 
 #include <cmath>
@@ -15,11 +17,17 @@ constexpr QStyle::SubControls buttons = QStyle::SC_ScrollBarSubLine | QStyle::SC
 
 }  // namespace
 
+GridScrollBarStyle::GridScrollBarStyle()
+    : QProxyStyle(QStyleFactory::create(QApplication::style()->name())),
+      fusion_(baseStyle()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) == 0) {}
+
 void GridScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                             QPainter* painter, const QWidget* widget) const {
     const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
-    // A bar that fades in and out draws differently each frame: left to the style.
-    if (control != CC_ScrollBar || !bar || styleHint(SH_ScrollBar_Transient, option, widget) ||
+    // The parts and their order are Fusion's, the application's style; any
+    // other style, and a bar that fades in and out (it draws differently each
+    // frame), are left to the style.
+    if (control != CC_ScrollBar || !bar || !fusion_ || styleHint(SH_ScrollBar_Transient, option, widget) ||
         painter->deviceTransform().type() > QTransform::TxTranslate || bar->rect.isEmpty()) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
@@ -31,9 +39,9 @@ void GridScrollBarStyle::drawComplexControl(ComplexControl control, const QStyle
         return;
     }
     if (under) painter->drawImage(bar->rect.topLeft(), *under);
-    if (bar->subControls & SC_ScrollBarSlider) {
+    if (bar->subControls & ~(groove | buttons)) {
         QStyleOptionSlider handle = *bar;
-        handle.subControls = SC_ScrollBarSlider;
+        handle.subControls = bar->subControls & ~(groove | buttons);
         QProxyStyle::drawComplexControl(control, &handle, painter, widget);
     }
     if (over) painter->drawImage(bar->rect.topLeft(), *over);

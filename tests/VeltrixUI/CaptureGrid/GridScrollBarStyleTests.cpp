@@ -5,8 +5,10 @@
 #include "VeltrixUI/Support/Palette.h"
 #include "tests/VeltrixUI/CaptureGrid/PixelDifference.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QScrollBar>
+#include <QStyleFactory>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +24,7 @@ QImage rendered(QScrollBar& bar, double ratio) {
 }
 
 
-TEST(GridScrollBarStyle, ABarLooksAsTheStyleDrawsItInEveryStateAndAfterItMoves) {
+void expectBarsAlike() {
     GridScrollBarStyle style;
     struct Case {
         Qt::Orientation orientation;
@@ -67,6 +69,19 @@ TEST(GridScrollBarStyle, ABarLooksAsTheStyleDrawsItInEveryStateAndAfterItMoves) 
         for (QScrollBar* bar : {plain.get(), kept.get()}) bar->setPalette(applicationPalette(other));
         expectAlike(10000);
     }
+}
+
+TEST(GridScrollBarStyle, ABarLooksAsTheStyleDrawsItInEveryStateAndAfterItMoves) { expectBarsAlike(); }
+
+// Under another application style the bars are drawn in that style too, not
+// in the desktop's.
+TEST(GridScrollBarStyle, ABarFollowsTheApplicationsStyle) {
+    const QString before = QApplication::style()->name();
+    const QString other = before.compare("windows", Qt::CaseInsensitive) == 0 ? "Fusion" : "Windows";
+    ASSERT_TRUE(QStyleFactory::keys().contains(other, Qt::CaseInsensitive));
+    QApplication::setStyle(QStyleFactory::create(other));
+    expectBarsAlike();
+    QApplication::setStyle(QStyleFactory::create(before));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "VeltrixKit/Capture/RunLease.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "tests/Commands/CommandHarness.h"
+#include "tests/Commands/ExportCommandFixture.h"
 #include "tests/VeltrixKit/Capture/RunnerTestsSupport.h"
 #include "tests/VeltrixKit/Render/RenderFixture.h"
 #include "tests/support/BuildPaths.h"
@@ -145,8 +146,9 @@ void expectTheSampleFramesTwiceAlike(const SampleCopy& sample) {
     if (!library.isEmpty()) qputenv("LUMENO_POSE_LIBRARY", library);
 }
 
+// Also the ctest setup test of the export tests: it leaves its capture for them.
 TEST_F(RunCommandStandIn, CapturesTheWholeSample) {
-    SampleCopy sample;
+    SampleCopy sample(exportcommand::wholeSampleProject);
     const auto result = veltrix({"run", "-p", sample.folder().string()});
 
     EXPECT_EQ(result.exitCode, 0) << result.stderr;
@@ -159,6 +161,7 @@ TEST_F(RunCommandStandIn, CapturesTheWholeSample) {
         << result.stderr;
     expectAllCaptured(sample, 24);
     EXPECT_EQ(result.stderr.find("Preflight: "), std::string::npos) << result.stderr;
+    if (!HasFailure()) runtests::PublishedSample::publish(sample, exportcommand::wholeSampleCapture());
 
     // The sample ships nothing preflight objects to, and every capture stays current.
     const auto preflight = veltrix({"preflight", "-p", sample.folder().string()});

@@ -102,6 +102,59 @@ private:
     std::vector<std::string> udids_;
 };
 
+// A capture one test process leaves for the run's others (a ctest setup
+// test makes it): the sample folder and the simulators' home it was made on.
+// `publish` shuts the simulators down first, which ends the apps the runs
+// left running; a capture older than the build's veltrix is not current.
+class PublishedSample {
+public:
+    static bool isCurrent(const std::filesystem::path& at) {
+        std::error_code error;
+        const auto made = std::filesystem::last_write_time(at / "ready", error);
+        if (error) return false;
+        const auto built = std::filesystem::last_write_time(veltrix::testing::buildPath("/bin/veltrix"), error);
+        return !error && made >= built;
+    }
+
+    static void publish(SampleCopy& sample, const std::filesystem::path& at) {
+        for (const SimulatorDevice& device : sample.simctl.availableDevices())
+            if (device.isBooted()) sample.simctl.shutdown(device.udid);
+        const std::filesystem::path partial = at.string() + ".partial";
+        std::filesystem::remove_all(partial);
+        std::filesystem::create_directories(partial);
+        const auto options = std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks;
+        std::filesystem::copy(sample.home(), partial / "home", options);
+        std::filesystem::copy(sample.folder(), partial / "sample", options);
+        QFile ready(QString::fromStdString((partial / "ready").string()));
+        if (!ready.open(QIODevice::WriteOnly) || ready.write("1") != 1) return;
+        ready.close();
+        std::filesystem::remove_all(at);
+        std::filesystem::rename(partial, at);
+    }
+
+    // This process's own copy of the simulators as HOME; the sample folder is
+    // read where it lies (tests copy it before they change it).
+    explicit PublishedSample(const std::filesystem::path& at) : at_(at) {
+        std::filesystem::copy(at / "home", home_.path(),
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+        qputenv("HOME", home_.path().string().c_str());
+        qputenv("LUMENO_TOOLS", standInTools.c_str());
+    }
+    ~PublishedSample() {
+        qputenv("HOME", savedHome_);
+        qunsetenv("LUMENO_TOOLS");
+    }
+    PublishedSample(const PublishedSample&) = delete;
+    PublishedSample& operator=(const PublishedSample&) = delete;
+
+    std::filesystem::path folder() const { return at_ / "sample"; }
+
+private:
+    std::filesystem::path at_;
+    fixtures::TempFolder home_;
+    QByteArray savedHome_ = qgetenv("HOME");
+};
+
 // Helpers for editing the copied project.json.
 inline void setFlow(QJsonObject& project, const QString& name, const QJsonArray& steps) {
     QJsonObject flows = project["flows"].toObject();

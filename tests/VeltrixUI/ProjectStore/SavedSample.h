@@ -29,8 +29,8 @@ class SavedSample : public ::testing::Test {
 public:
     static void SetUpTestSuite() {
         if (!runtests::standInsBuilt() || !fs::exists(testing::buildPath("/bin/veltrix"))) return;
-        if (sharedCaptureIsCurrent()) {
-            shared_ = std::make_unique<SharedCapture>();
+        if (runtests::PublishedSample::isCurrent(sharedCapture())) {
+            shared_ = std::make_unique<runtests::PublishedSample>(sharedCapture());
             captured_ = true;
             return;
         }
@@ -44,48 +44,14 @@ public:
     // Where the setup test leaves the capture for the run's other processes.
     static fs::path sharedCapture() { return testing::buildPath("/test-fixtures/saved-sample"); }
 
-    // Shuts the simulators down (ending the apps the capture left running),
-    // then leaves the capture and the simulators' home at sharedCapture().
+    // Leaves the capture and the simulators' home at sharedCapture().
     static void publishCapture() {
         ASSERT_TRUE(sample_ != nullptr);
-        for (const SimulatorDevice& device : sample_->simctl.availableDevices())
-            if (device.isBooted()) sample_->simctl.shutdown(device.udid);
-        const fs::path partial = sharedCapture().string() + ".partial";
-        fs::remove_all(partial);
-        fs::create_directories(partial);
-        const auto options = fs::copy_options::recursive | fs::copy_options::copy_symlinks;
-        fs::copy(sample_->home(), partial / "home", options);
-        fs::copy(sample_->folder(), partial / "sample", options);
-        renamefixtures::put(partial / "ready", "1");
-        fs::remove_all(sharedCapture());
-        fs::rename(partial, sharedCapture());
+        runtests::PublishedSample::publish(*sample_, sharedCapture());
+        ASSERT_TRUE(runtests::PublishedSample::isCurrent(sharedCapture()));
     }
 
 private:
-    // The capture made for this run, unless a build of veltrix since made it stale.
-    static bool sharedCaptureIsCurrent() {
-        const fs::path ready = sharedCapture() / "ready";
-        std::error_code error;
-        const auto made = fs::last_write_time(ready, error);
-        return !error && made >= fs::last_write_time(testing::buildPath("/bin/veltrix"), error) && !error;
-    }
-
-    // A copy of the shared capture's simulators as this process's HOME.
-    struct SharedCapture {
-        fixtures::TempFolder home;
-        QByteArray savedHome = qgetenv("HOME");
-        SharedCapture() {
-            fs::copy(sharedCapture() / "home", home.path(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-            qputenv("HOME", home.path().string().c_str());
-            qputenv("LUMENO_TOOLS", runtests::standInTools.c_str());
-        }
-        ~SharedCapture() {
-            qputenv("HOME", savedHome);
-            qunsetenv("LUMENO_TOOLS");
-        }
-        fs::path folder() const { return sharedCapture() / "sample"; }
-    };
-
     static void capture() {
         sample_ = std::make_unique<runtests::SampleCopy>([](QJsonObject& project) {
             QJsonObject sets = project["sets"].toObject();
@@ -149,7 +115,7 @@ private:
     QTemporaryDir dir_;
     int copies_ = 0;
     static inline std::unique_ptr<runtests::SampleCopy> sample_;
-    static inline std::unique_ptr<SharedCapture> shared_;
+    static inline std::unique_ptr<runtests::PublishedSample> shared_;
     static inline bool captured_ = false;
     static inline std::string runOutput_;
 };

@@ -244,11 +244,14 @@ void CaptureGridView::scrollContentsBy(int dx, int dy) {
     viewport()->update(QRect(0, 0, port.width(), band));
     // The row headers are opaque and move only up and down, so a scroll
     // across leaves them as they were; the pane's other pixels (the gap beside
-    // them, the room below the last row) show the tiles scrolled beneath.
-    const QRect pinned(0, band, pane, port.height() - band);
+    // them, the room below the last row) show the tiles scrolled beneath, and
+    // a rubber band is drawn over everything. One pixel more than the pane:
+    // at a pixel ratio that is not whole, the device column the pane's edge
+    // splits is neither moved nor in the pane.
+    const QRect pinned(0, band, pane + 1, port.height() - band);
     QRect headers;
     const MatrixLayout& layout = coordinator_->layout();
-    if (dy == 0 && paneBefore == paneAfter && layout.rows() > 0) {
+    if (dy == 0 && paneBefore == paneAfter && layout.rows() > 0 && !bandOrigin_) {
         const QRectF first = layout.headerFrame(MatrixLayout::Kind::row, 0);
         const QRectF last = layout.headerFrame(MatrixLayout::Kind::row, layout.rows() - 1);
         const QPointF origin = layout.visible().topLeft();

@@ -27,13 +27,20 @@ void GridScrollBarStyle::drawComplexControl(ComplexControl control, const QStyle
     // The parts and their order are Fusion's, the application's style; any
     // other style, and a bar that fades in and out (it draws differently each
     // frame), are left to the style.
-    if (control != CC_ScrollBar || !bar || !fusion_ || styleHint(SH_ScrollBar_Transient, option, widget) ||
-        painter->deviceTransform().type() > QTransform::TxTranslate || bar->rect.isEmpty()) {
+    // Pictures are made at the painter's scale and blitted pixel for pixel:
+    // it may only move and scale by a whole pixel ratio.
+    const QTransform device = painter->deviceTransform();
+    const double ratio = device.m11();
+    const bool straight =
+        device.type() <= QTransform::TxScale && device.m22() == ratio && ratio >= 1 && ratio == std::round(ratio);
+    if (control != CC_ScrollBar || !bar || !fusion_ || !straight || styleHint(SH_ScrollBar_Transient, option, widget) ||
+        bar->rect.isEmpty()) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
     }
-    const QImage* under = (bar->subControls & groove) ? still(*bar, groove, painter, widget) : nullptr;
-    const QImage* over = (bar->subControls & buttons) ? still(*bar, bar->subControls & buttons, painter, widget) : nullptr;
+    const QImage* under = (bar->subControls & groove) ? still(*bar, groove, ratio, painter, widget) : nullptr;
+    const QImage* over =
+        (bar->subControls & buttons) ? still(*bar, bar->subControls & buttons, ratio, painter, widget) : nullptr;
     if ((bar->subControls & groove && !under) || (bar->subControls & buttons && !over)) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
@@ -47,9 +54,8 @@ void GridScrollBarStyle::drawComplexControl(ComplexControl control, const QStyle
     if (over) painter->drawImage(bar->rect.topLeft(), *over);
 }
 
-const QImage* GridScrollBarStyle::still(const QStyleOptionSlider& bar, SubControls parts, QPainter* painter,
-                                        const QWidget* widget) const {
-    const double ratio = painter->device()->devicePixelRatioF();
+const QImage* GridScrollBarStyle::still(const QStyleOptionSlider& bar, SubControls parts, double ratio,
+                                        QPainter* painter, const QWidget* widget) const {
     // What these parts read: the bar's size, state and palette, which of them
     // is pressed or under the pointer, and the handle's extent across the bar
     // (the buttons' edge lines run along it). Not the bar's value.

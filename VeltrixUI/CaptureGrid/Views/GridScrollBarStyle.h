@@ -24,8 +24,10 @@ public:
                             const QWidget* widget) const override;
 
 private:
-    // The bar's given parts alone, drawn by the base style into a picture of the bar's size.
-    const QImage* still(const QStyleOptionSlider& bar, SubControls parts, QPainter* painter, const QWidget* widget) const;
+    // The bar's given parts alone, drawn by the base style into a picture of
+    // the bar's size at the pixel ratio.
+    const QImage* still(const QStyleOptionSlider& bar, SubControls parts, double ratio, QPainter* painter,
+                        const QWidget* widget) const;
 
     bool fusion_ = false;
     mutable QCache<QString, QImage> stills_{4 * 1024};  // kilobytes

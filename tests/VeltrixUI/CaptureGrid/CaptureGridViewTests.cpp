@@ -374,6 +374,33 @@ TEST_F(CaptureGridViewTest, AScrollPaintsOnlyThePanesAndTheUncoveredStripWithThe
     port()->removeEventFilter(&regions);
 }
 
+// A rubber band reaching over the row headers moves with a scroll across,
+// so there the headers are painted again too.
+TEST_F(CaptureGridViewTest, ARubberBandOverTheRowHeadersFollowsAScrollAcross) {
+    screen->resize(420, 360);
+    grid().setReduceMotion(true);
+    QTest::qWait(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid().tilePaints().empty(); }));
+    QScrollBar* across = grid().horizontalScrollBar();
+    ASSERT_GT(across->maximum(), 40);
+    const QPoint start(port()->width() - 8, centre(home("en-US")).y() - 40);
+    ASSERT_FALSE(grid().coordinator().layout().isOverPanes(QPointF(start) + QPointF(across->value(), 0)));
+    press(start);
+    const QPoint end(20, int(GridMetrics::headerBand) + 30);
+    for (int step = 1; step <= 6; ++step) moveHeld(start + (end - start) * step / 6);
+    QTest::qWait(0);
+    const auto shown = [&] {
+        const QRect at(port()->mapTo(screen.get(), QPoint(0, 0)), port()->size());
+        return screen->screen()->grabWindow(screen->winId()).toImage().copy(at);
+    };
+    across->setValue(across->value() + 40);
+    QTest::qWait(0);
+    const QImage scrolled = shown();
+    port()->repaint();
+    EXPECT_LE(pixeltest::largestDifference(shown(), scrolled), 3);
+    QTest::mouseRelease(port(), Qt::LeftButton, {}, end);
+}
+
 TEST_F(CaptureGridViewTest, ARecordWithAHeightOfZeroDrawsANormalGrid) {
     capturedAt(home("fr-FR"), 1170, 0);
     screen->refresh();

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyleFactory>
 
@@ -72,6 +73,58 @@ void expectBarsAlike() {
 }
 
 TEST(GridScrollBarStyle, ABarLooksAsTheStyleDrawsItInEveryStateAndAfterItMoves) { expectBarsAlike(); }
+
+// States a test cannot easily bring about with the mouse, in either reading
+// direction, at pixel ratios 1 and 2: drawn by the proxy as by its base.
+TEST(GridScrollBarStyle, HoveredPressedAndRightToLeftBarsLookAsTheStyleDrawsThem) {
+    struct OpenBar : QScrollBar {
+        using QScrollBar::QScrollBar;
+        QStyleOptionSlider option() const {
+            QStyleOptionSlider made;
+            initStyleOption(&made);
+            return made;
+        }
+    };
+    GridScrollBarStyle proxy;
+    const auto draw = [](const QStyle& style, const QStyleOptionSlider& option, const QWidget& bar, double ratio) {
+        QImage image(option.rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        style.drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, &bar);
+        return image;
+    };
+    struct Variant {
+        QStyle::State state;
+        QStyle::SubControls active;
+    };
+    const std::vector<Variant> variants{{{}, QStyle::SC_None},
+                                        {QStyle::State_MouseOver, QStyle::SC_ScrollBarSlider},
+                                        {QStyle::State_MouseOver | QStyle::State_Sunken, QStyle::SC_ScrollBarSlider},
+                                        {QStyle::State_MouseOver | QStyle::State_Sunken, QStyle::SC_ScrollBarAddLine},
+                                        {QStyle::State_MouseOver | QStyle::State_Sunken, QStyle::SC_ScrollBarSubLine},
+                                        {QStyle::State_MouseOver, QStyle::SC_ScrollBarAddPage}};
+    for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical})
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft})
+            for (const double ratio : {1.0, 2.0}) {
+                OpenBar bar(orientation);
+                bar.setLayoutDirection(direction);
+                bar.setRange(0, 20000);
+                bar.setPageStep(1400);
+                bar.resize(orientation == Qt::Horizontal ? QSize(600, 14) : QSize(14, 600));
+                for (const int value : {0, 5000, 20000, 5000})
+                    for (std::size_t v = 0; v < variants.size(); ++v) {
+                        bar.setValue(value);
+                        QStyleOptionSlider option = bar.option();
+                        option.state |= variants[v].state;
+                        option.activeSubControls = variants[v].active;
+                        EXPECT_LE(pixeltest::largestDifference(draw(proxy, option, bar, ratio),
+                                                               draw(*proxy.baseStyle(), option, bar, ratio)),
+                                  2)
+                            << orientation << " " << direction << " @" << ratio << " value " << value << " variant " << v;
+                    }
+            }
+}
 
 // Under another application style the bars are drawn in that style too, not
 // in the desktop's.

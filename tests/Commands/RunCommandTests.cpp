@@ -362,8 +362,14 @@ TEST_F(RunCommandStandIn, SecondSignalEndsTheRunAtOnce) {
     SampleCopy sample(runtests::iphoneOnly);
     QProcess run;
     startAndAwaitRecords(run, {"run", "-p", sample.folder().string()}, sample, 1);
-    ::kill(static_cast<pid_t>(run.processId()), SIGTERM);
-    ::kill(static_cast<pid_t>(run.processId()), SIGINT);
+    // Held stopped while both are sent, so the two arrive together: sent one
+    // after the other to a running process, the first can end the run
+    // cleanly before the second comes, on a busy machine.
+    const auto pid = static_cast<pid_t>(run.processId());
+    ::kill(pid, SIGSTOP);
+    ::kill(pid, SIGTERM);
+    ::kill(pid, SIGINT);
+    ::kill(pid, SIGCONT);
     ASSERT_TRUE(run.waitForFinished(60000));
     EXPECT_EQ(run.exitStatus(), QProcess::CrashExit);
     // The lease it left names a process that is gone, so the set is free.

@@ -26,9 +26,8 @@ void GridScrollBarStyle::drawComplexControl(ComplexControl control, const QStyle
     const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
     // The parts and their order are Fusion's, the application's style; any
     // other style, and a bar that fades in and out (it draws differently each
-    // frame), are left to the style.
-    // Pictures are made at the painter's scale and blitted pixel for pixel:
-    // it may only move and scale by a whole pixel ratio.
+    // frame), are left to the style. Pictures are made at the painter's scale
+    // and blitted pixel for pixel: it may only move and scale by a whole ratio.
     const QTransform device = painter->deviceTransform();
     const double ratio = device.m11();
     const bool straight =
@@ -38,23 +37,24 @@ void GridScrollBarStyle::drawComplexControl(ComplexControl control, const QStyle
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
     }
-    const QImage* under = (bar->subControls & groove) ? still(*bar, groove, ratio, painter, widget) : nullptr;
-    const QImage* over =
-        (bar->subControls & buttons) ? still(*bar, bar->subControls & buttons, ratio, painter, widget) : nullptr;
-    if ((bar->subControls & groove && !under) || (bar->subControls & buttons && !over)) {
+    // Held by value: keeping the second picture may push the first out of the cache.
+    const QImage under = (bar->subControls & groove) ? still(*bar, groove, ratio, painter, widget) : QImage();
+    const QImage over =
+        (bar->subControls & buttons) ? still(*bar, bar->subControls & buttons, ratio, painter, widget) : QImage();
+    if ((bar->subControls & groove && under.isNull()) || (bar->subControls & buttons && over.isNull())) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
     }
-    if (under) painter->drawImage(bar->rect.topLeft(), *under);
+    if (!under.isNull()) painter->drawImage(bar->rect.topLeft(), under);
     if (bar->subControls & ~(groove | buttons)) {
         QStyleOptionSlider handle = *bar;
         handle.subControls = bar->subControls & ~(groove | buttons);
         QProxyStyle::drawComplexControl(control, &handle, painter, widget);
     }
-    if (over) painter->drawImage(bar->rect.topLeft(), *over);
+    if (!over.isNull()) painter->drawImage(bar->rect.topLeft(), over);
 }
 
-const QImage* GridScrollBarStyle::still(const QStyleOptionSlider& bar, SubControls parts, double ratio,
+QImage GridScrollBarStyle::still(const QStyleOptionSlider& bar, SubControls parts, double ratio,
                                         QPainter* painter, const QWidget* widget) const {
     // What these parts read: the bar's size, state and palette, which of them
     // is pressed or under the pointer, and the handle's extent across the bar
@@ -73,7 +73,7 @@ const QImage* GridScrollBarStyle::still(const QStyleOptionSlider& bar, SubContro
                             .arg(bar.palette.cacheKey())
                             .arg(across ? handle.top() - bar.rect.top() : handle.left() - bar.rect.left())
                             .arg(across ? handle.height() : handle.width());
-    if (const QImage* kept = stills_.object(key)) return kept;
+    if (const QImage* kept = stills_.object(key)) return *kept;
     QImage picture(QSize(int(std::ceil(bar.rect.width() * ratio)), int(std::ceil(bar.rect.height() * ratio))),
                    QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(ratio);
@@ -88,8 +88,8 @@ const QImage* GridScrollBarStyle::still(const QStyleOptionSlider& bar, SubContro
         QProxyStyle::drawComplexControl(CC_ScrollBar, &alone, &into, widget);
     }
     const int kilobytes = int(std::max<qsizetype>(1, picture.sizeInBytes() / 1024));
-    if (!stills_.insert(key, new QImage(std::move(picture)), kilobytes)) return nullptr;
-    return stills_.object(key);
+    stills_.insert(key, new QImage(picture), kilobytes);
+    return picture;
 }
 
 }  // namespace veltrix::ui

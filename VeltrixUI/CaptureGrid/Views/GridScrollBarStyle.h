@@ -26,7 +26,7 @@ public:
 private:
     // The bar's given parts alone, drawn by the base style into a picture of
     // the bar's size at the pixel ratio.
-    const QImage* still(const QStyleOptionSlider& bar, SubControls parts, double ratio, QPainter* painter,
+    QImage still(const QStyleOptionSlider& bar, SubControls parts, double ratio, QPainter* painter,
                         const QWidget* widget) const;
 
     bool fusion_ = false;

@@ -4,13 +4,13 @@
 #include "VeltrixApp/UpdateSettingsView.h"
 #include "VeltrixPlatform/UsageSetup.h"
 #include "VeltrixUI/RunControl/RunAttention.h"
-#include "VeltrixUI/Shell/AppSettings.h"
+#include "VeltrixUI/RunControl/SystemNotifier.h"
 #include "VeltrixUI/Shell/DockMenu.h"
-#include "VeltrixUI/Shell/FrontSheet.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
 #include "VeltrixUI/Shell/QuitQuestion.h"
 #include "VeltrixUI/Shell/Views/MenuController.h"
 #include "VeltrixUI/Shell/Views/WindowRegistry.h"
+#include "VeltrixUI/Support/AppSettings.h"
 #include "VeltrixUI/Support/DevelopmentHooks.h"
 #include "VeltrixUI/Support/EngineRuns.h"
 #include "VeltrixUI/Support/Palette.h"
@@ -18,6 +18,7 @@
 #include "VeltrixUI/Support/TypingInProgress.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
+#include "VeltrixUI/Values/FrontSheet.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -108,6 +109,7 @@ void ApplicationDelegate::openFolders(const QStringList& folders) {
 
 void ApplicationDelegate::finishLaunching(const QStringList& folders) {
     // A click on an end-of-run notification reveals its project, set and capture.
+    ui::SystemNotifier::revealClicksWith([](const ui::NotificationTarget& target) { ui::OpenProjects::shared().reveal(target); });
     ui::RunAttention::shared().listenForClicks();
     auto& projects = ui::OpenProjects::shared();
     const ui::LaunchPlan& plan = ui::LaunchPlan::atLaunch();

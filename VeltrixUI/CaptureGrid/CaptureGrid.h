@@ -5,7 +5,7 @@
 
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/PixelSize.h"
-#include "VeltrixUI/ProjectWindow/WindowRouting.h"
+#include "VeltrixUI/Values/WindowRouting.h"
 
 #include <QPointer>
 

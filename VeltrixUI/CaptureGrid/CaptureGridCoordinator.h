@@ -11,7 +11,7 @@
 #include "VeltrixUI/CaptureGrid/GridHeaders.h"
 #include "VeltrixUI/CaptureGrid/ImageHeaderSizes.h"
 #include "VeltrixUI/CaptureGrid/MatrixLayout.h"
-#include "VeltrixUI/CaptureGrid/Variant.h"
+#include "VeltrixUI/Values/Variant.h"
 
 #include <QObject>
 #include <QPointF>

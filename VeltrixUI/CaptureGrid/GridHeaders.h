@@ -4,8 +4,8 @@
 // fits a width. The view paints them; measuring text is the view's, handed in.
 
 #include "VeltrixKit/Project/Frame.h"
-#include "VeltrixUI/CaptureGrid/Variant.h"
 #include "VeltrixUI/RunControl/CaptureCounts.h"
+#include "VeltrixUI/Values/Variant.h"
 
 #include <functional>
 #include <optional>

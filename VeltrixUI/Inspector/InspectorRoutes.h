@@ -5,7 +5,7 @@
 
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
-#include "VeltrixUI/ProjectWindow/WindowRouting.h"
+#include "VeltrixUI/Values/WindowRouting.h"
 
 #include <optional>
 #include <string>

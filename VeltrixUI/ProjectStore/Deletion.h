@@ -1,7 +1,7 @@
 #pragma once
 // What deleting an item means, said before the user confirms it.
 
-#include "VeltrixUI/ProjectStore/EditableKind.h"
+#include "VeltrixUI/Values/EditableKind.h"
 
 #include <string>
 

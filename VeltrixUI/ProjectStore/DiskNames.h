@@ -6,8 +6,8 @@
 // brings a deleted item back finds its files under the name they carry.
 
 #include "VeltrixKit/Records/PendingRenames.h"
-#include "VeltrixUI/ProjectStore/EditableKind.h"
 #include "VeltrixUI/ProjectStore/Working.h"
+#include "VeltrixUI/Values/EditableKind.h"
 
 #include <QUuid>
 

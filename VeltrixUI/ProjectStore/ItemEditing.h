@@ -4,8 +4,8 @@
 // or the template list; the caller makes it one named undo step.
 
 #include "VeltrixUI/ProjectStore/Deletion.h"
-#include "VeltrixUI/ProjectStore/EditableKind.h"
 #include "VeltrixUI/ProjectStore/EditingStore.h"
+#include "VeltrixUI/Values/EditableKind.h"
 
 #include <optional>
 #include <set>

@@ -2,7 +2,7 @@
 // The name rules of new and renamed items, pure. Names are compared ignoring
 // letter case on every disk, because projects move between machines.
 
-#include "VeltrixUI/ProjectStore/EditableKind.h"
+#include "VeltrixUI/Values/EditableKind.h"
 
 #include <optional>
 #include <set>

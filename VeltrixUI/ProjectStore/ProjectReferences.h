@@ -4,7 +4,7 @@
 // compared exactly, the name rules having decided beforehand what may be used.
 
 #include "VeltrixKit/Project/Project.h"
-#include "VeltrixUI/ProjectStore/EditableKind.h"
+#include "VeltrixUI/Values/EditableKind.h"
 
 #include <string>
 #include <vector>

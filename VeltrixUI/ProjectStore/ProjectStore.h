@@ -13,12 +13,12 @@
 #include "VeltrixKit/Render/Poses/PoseLibrary.h"
 #include "VeltrixKit/Simulator/SetupChecker.h"
 #include "VeltrixUI/ProjectStore/Deletion.h"
-#include "VeltrixUI/ProjectStore/EditableKind.h"
 #include "VeltrixUI/ProjectStore/EditingStore.h"
 #include "VeltrixUI/ProjectStore/ProjectSave.h"
 #include "VeltrixUI/ProjectStore/UndoSnapshots.h"
-#include "VeltrixUI/ProjectWindow/WindowRouting.h"
 #include "VeltrixUI/Support/Task.h"
+#include "VeltrixUI/Values/EditableKind.h"
+#include "VeltrixUI/Values/WindowRouting.h"
 
 #include <QObject>
 #include <QUuid>

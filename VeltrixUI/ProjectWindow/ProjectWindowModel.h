@@ -18,9 +18,9 @@
 #include "VeltrixUI/PoseImport/PoseImportFlow.h"
 #include "VeltrixUI/ProjectStore/Deletion.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
-#include "VeltrixUI/ProjectWindow/WindowMemory.h"
-#include "VeltrixUI/ProjectWindow/WindowRouting.h"
 #include "VeltrixUI/Shell/MenuState.h"
+#include "VeltrixUI/Values/WindowMemory.h"
+#include "VeltrixUI/Values/WindowRouting.h"
 
 #include <QMetaObject>
 #include <QObject>

@@ -9,8 +9,8 @@
 #include "VeltrixPlatform/SampleProject.h"
 #include "VeltrixUI/Editors/FlowEditorModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Setup/SimulatorClaims.h"
 #include "VeltrixUI/Support/PlainProblem.h"
+#include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/TypingInProgress.h"
 
 namespace veltrix::ui {

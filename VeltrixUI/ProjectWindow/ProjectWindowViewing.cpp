@@ -4,10 +4,10 @@
 
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 
-#include "VeltrixUI/CaptureGrid/Variant.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/RunControl/RunEnding.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
+#include "VeltrixUI/Values/Variant.h"
 
 #include <algorithm>
 #include <unordered_map>

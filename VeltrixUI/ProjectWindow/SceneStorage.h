@@ -4,7 +4,7 @@
 // and handed back only to windows restored at launch. Stored data that does
 // not decode counts as absent.
 
-#include "VeltrixUI/ProjectWindow/WindowRouting.h"
+#include "VeltrixUI/Values/WindowRouting.h"
 
 #include <QByteArray>
 

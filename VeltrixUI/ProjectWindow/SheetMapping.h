@@ -3,7 +3,7 @@
 // a request the window cannot fill (no bundle, no export context, a new
 // project) still opens a panel, an empty one, that closes like any other.
 
-#include "VeltrixUI/ProjectWindow/WindowRouting.h"
+#include "VeltrixUI/Values/WindowRouting.h"
 
 #include <optional>
 #include <string_view>

@@ -1,11 +1,11 @@
 #include "VeltrixUI/ProjectWindow/SidebarRowMenu.h"
 
-#include "VeltrixUI/ProjectStore/EditableKind.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/SidebarRows.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/TemplateDesign/NewTemplateModel.h"
+#include "VeltrixUI/Values/EditableKind.h"
 
 namespace veltrix::ui::SidebarRowMenu {
 

@@ -4,7 +4,7 @@
 // of the row's route and of what the store says at the moment the menu is
 // built; choosing one calls the window model.
 
-#include "VeltrixUI/ProjectWindow/WindowRouting.h"
+#include "VeltrixUI/Values/WindowRouting.h"
 
 #include <QString>
 

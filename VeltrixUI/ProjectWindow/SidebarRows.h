@@ -4,9 +4,9 @@
 // has a key that stays while the row stands for the same item, so the list
 // can move, insert and remove rows instead of starting over.
 
-#include "VeltrixUI/ProjectStore/EditableKind.h"
-#include "VeltrixUI/ProjectWindow/WindowRouting.h"
 #include "VeltrixUI/RunControl/CellState.h"
+#include "VeltrixUI/Values/EditableKind.h"
+#include "VeltrixUI/Values/WindowRouting.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // The run pill, run button and render-listing button are slots their own
 // views fill; until then they hold nothing.
 
-#include "VeltrixUI/ProjectWindow/WindowRouting.h"
+#include "VeltrixUI/Values/WindowRouting.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // The banner that says the window holds changes not yet on disk, why saving
 // or running must wait, and offers Revert and Save.
 
-#include "VeltrixUI/ProjectWindow/ProjectBanner.h"
+#include "VeltrixUI/Support/ProjectBanner.h"
 
 #include <functional>
 #include <optional>

@@ -3,7 +3,7 @@
 // up, dropping what no longer exists, and writes it again on every change.
 // The window hands it the stored JSON and where to put the new one.
 
-#include "VeltrixUI/ProjectWindow/WindowMemory.h"
+#include "VeltrixUI/Values/WindowMemory.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -2,7 +2,7 @@
 // The project window's rules over its model: which routes still name
 // something, and when the inspector and run-log flags show and may be written.
 
-#include "VeltrixUI/ProjectWindow/WindowRouting.h"
+#include "VeltrixUI/Values/WindowRouting.h"
 
 #include <optional>
 

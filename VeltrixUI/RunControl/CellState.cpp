@@ -1,26 +1,6 @@
 #include "VeltrixUI/RunControl/CellState.h"
 
-#include "VeltrixKit/Project/RawValueTable.h"
-
-#include <array>
-#include <utility>
-
 namespace veltrix::ui {
-
-namespace {
-using S = CellState::Status;
-constexpr std::array<std::pair<S, std::string_view>, 9> statusRawValues{{
-    {S::none, "none"},
-    {S::queued, "queued"},
-    {S::running, "running"},
-    {S::captured, "captured"},
-    {S::unsettled, "unsettled"},
-    {S::failed, "failed"},
-    {S::signedOut, "signedOut"},
-    {S::outOfDate, "outOfDate"},
-    {S::needsReview, "needsReview"},
-}};
-}  // namespace
 
 CellState::CellState(Status status, std::optional<std::string> message, std::optional<CellRecord> record,
                      std::optional<RunningPhase> running, std::optional<QDateTime> landedAt,
@@ -48,9 +28,5 @@ CellState::Status CellState::resultOf(CellRecord::Status status) {
     }
     return Status::failed;
 }
-
-std::string_view rawValue(CellState::Status status) { return rawValueIn(statusRawValues, status); }
-
-std::optional<CellState::Status> cellStatusFromRawValue(std::string_view raw) { return caseIn(statusRawValues, raw); }
 
 }  // namespace veltrix::ui

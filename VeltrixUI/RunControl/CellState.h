@@ -8,6 +8,7 @@
 #include "VeltrixKit/Preflight/PreflightProblem.h"
 #include "VeltrixKit/Records/CellRecord.h"
 #include "VeltrixKit/Records/OutOfDateReason.h"
+#include "VeltrixUI/Values/CellStatus.h"
 
 #include <QDateTime>
 
@@ -20,7 +21,7 @@
 namespace veltrix::ui {
 
 struct CellState {
-    enum class Status { none, queued, running, captured, unsettled, failed, signedOut, outOfDate, needsReview };
+    using Status = CellStatus;
 
     // What a running cell is doing now.
     struct RunningPhase {
@@ -67,10 +68,5 @@ struct CellState {
 
     bool operator==(const CellState&) const = default;
 };
-
-// The case name.
-std::string_view rawValue(CellState::Status status);
-// Exact match only: "signed-out" or "SignedOut" is no status.
-std::optional<CellState::Status> cellStatusFromRawValue(std::string_view raw);
 
 }  // namespace veltrix::ui

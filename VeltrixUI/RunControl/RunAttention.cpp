@@ -9,7 +9,7 @@
 #include "VeltrixUI/RunControl/SystemAwake.h"
 #include "VeltrixUI/RunControl/SystemDock.h"
 #include "VeltrixUI/RunControl/SystemNotifier.h"
-#include "VeltrixUI/Shell/AppSettings.h"
+#include "VeltrixUI/Support/AppSettings.h"
 #include "VeltrixUI/Support/Observed.h"
 #include "VeltrixUI/Support/Task.h"
 #include "VeltrixUI/Support/UserDefaults.h"

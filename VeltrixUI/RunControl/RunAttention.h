@@ -8,7 +8,7 @@
 // notifier's calls, which wait for the desktop, run off it.
 
 #include "VeltrixUI/RunControl/DockTileState.h"
-#include "VeltrixUI/RunControl/NotificationPermission.h"
+#include "VeltrixUI/Values/NotificationPermission.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,13 +2,13 @@
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Simulator/ProcessRunner.h"
-#include "VeltrixUI/CaptureGrid/Variant.h"
-#include "VeltrixUI/Setup/SimulatorClaims.h"
-#include "VeltrixUI/Shell/AppSettings.h"
+#include "VeltrixUI/Support/AppSettings.h"
 #include "VeltrixUI/Support/DevelopmentHooks.h"
 #include "VeltrixUI/Support/EngineRuns.h"
 #include "VeltrixUI/Support/Observed.h"
+#include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/UserDefaults.h"
+#include "VeltrixUI/Values/Variant.h"
 
 #include <QMetaObject>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "VeltrixUI/RunControl/RunEnding.h"
 
-#include "VeltrixUI/CaptureGrid/Variant.h"
+#include "VeltrixUI/Values/Variant.h"
 
 #include "VeltrixKit/Core/UserLocale.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"

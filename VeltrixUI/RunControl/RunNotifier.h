@@ -3,7 +3,7 @@
 // an end-of-run notification. Each operation waits for the notification
 // service, so callers run it off the main thread; none of them fails.
 
-#include "VeltrixUI/RunControl/NotificationPermission.h"
+#include "VeltrixUI/Values/NotificationPermission.h"
 
 #include <string>
 

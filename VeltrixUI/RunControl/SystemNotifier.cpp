@@ -1,7 +1,6 @@
 #include "VeltrixUI/RunControl/SystemNotifier.h"
 
 #include "VeltrixUI/RunControl/NotificationTarget.h"
-#include "VeltrixUI/Shell/OpenProjects.h"
 #include "VeltrixUI/Support/DevelopmentHooks.h"
 
 #include <QDBusMessage>
@@ -84,9 +83,22 @@ private:
 
 }  // namespace
 
+namespace {
+std::function<void(const NotificationTarget&)>& systemRevealer() {
+    static std::function<void(const NotificationTarget&)> reveal;
+    return reveal;
+}
+}  // namespace
+
+void SystemNotifier::revealClicksWith(std::function<void(const NotificationTarget&)> reveal) {
+    systemRevealer() = std::move(reveal);
+}
+
 SystemNotifier::Options SystemNotifier::systemOptions() {
     return {QDBusConnection::sessionBus(), nullptr,
-            [](const NotificationTarget& target) { OpenProjects::shared().reveal(target); },
+            [](const NotificationTarget& target) {
+                if (const auto& reveal = systemRevealer()) reveal(target);
+            },
             DevelopmentHooks::pretendNotifications()};
 }
 

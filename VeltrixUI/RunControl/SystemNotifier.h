@@ -31,8 +31,11 @@ public:
         std::function<void(const NotificationTarget&)> reveal;
         PretendNotifications* pretend = nullptr;
     };
-    // The session bus, the application's state, OpenProjects and LUMENO_NOTIFICATIONS.
+    // The session bus, the application's state, the reveal below and LUMENO_NOTIFICATIONS.
     static Options systemOptions();
+    // What a click on the application's own notifier opens: the window
+    // layer's door to projects, which sits above run control. On the main thread.
+    static void revealClicksWith(std::function<void(const NotificationTarget&)> reveal);
     // The application's one notifier, made on first use on the main thread
     // and kept until the process ends.
     static const std::shared_ptr<SystemNotifier>& shared();

@@ -2,7 +2,7 @@
 // What the Notifications row shows for a permission (nothing read yet: a
 // progress indicator alone).
 
-#include "VeltrixUI/RunControl/NotificationPermission.h"
+#include "VeltrixUI/Values/NotificationPermission.h"
 
 #include <QString>
 

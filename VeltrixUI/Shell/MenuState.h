@@ -3,8 +3,8 @@
 // model says, whether a sheet is up. The window side builds the snapshot,
 // asks for the menus on every showing and checks the item again on trigger.
 
-#include "VeltrixUI/ProjectStore/EditableKind.h"
-#include "VeltrixUI/ProjectWindow/WindowRouting.h"
+#include "VeltrixUI/Values/EditableKind.h"
+#include "VeltrixUI/Values/WindowRouting.h"
 
 #include <array>
 #include <filesystem>

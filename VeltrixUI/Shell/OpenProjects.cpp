@@ -1,6 +1,6 @@
 #include "VeltrixUI/Shell/OpenProjects.h"
 
-#include "VeltrixUI/Shell/AppSettings.h"
+#include "VeltrixUI/Support/AppSettings.h"
 #include "VeltrixUI/Support/RecentProjects.h"
 
 #include <algorithm>

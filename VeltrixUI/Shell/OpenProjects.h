@@ -4,9 +4,9 @@
 // before windows can open wait; requests that need the window (a route, a
 // run, a reveal, the sample's capture) wait for it to come up.
 
-#include "VeltrixUI/ProjectWindow/WindowRouting.h"
 #include "VeltrixUI/RunControl/LastRun.h"
 #include "VeltrixUI/RunControl/NotificationTarget.h"
+#include "VeltrixUI/Values/WindowRouting.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "VeltrixUI/Shell/QuitQuestion.h"
 
-#include "VeltrixUI/Shell/AppSettings.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
+#include "VeltrixUI/Support/AppSettings.h"
 #include "VeltrixUI/Support/EngineRuns.h"
 #include "VeltrixUI/Support/RecentProjects.h"
 

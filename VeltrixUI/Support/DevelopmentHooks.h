@@ -3,8 +3,8 @@
 // from the environment when asked (the pretended notification permission
 // once). Values are compared exactly; any other value counts as unset.
 
-#include "VeltrixUI/ProjectWindow/WindowRouting.h"
-#include "VeltrixUI/RunControl/NotificationPermission.h"
+#include "VeltrixUI/Values/NotificationPermission.h"
+#include "VeltrixUI/Values/WindowRouting.h"
 
 #include <QRect>
 #include <QString>

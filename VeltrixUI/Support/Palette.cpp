@@ -131,8 +131,8 @@ QColor color(PaletteColor name, Appearance appearance, const QColor& accent) {
     return appearance == Appearance::dark ? rgb(value.dark, value.darkAlpha) : rgb(value.light, value.lightAlpha);
 }
 
-StatusSpec StatusSpec::of(CellState::Status status) {
-    using S = CellState::Status;
+StatusSpec StatusSpec::of(CellStatus status) {
+    using S = CellStatus;
     using P = PaletteColor;
     switch (status) {
     case S::none: return {"circle.dashed", "Not Captured", P::secondary, std::nullopt, P::secondary};
@@ -151,8 +151,8 @@ StatusSpec StatusSpec::of(CellState::Status status) {
     return of(S::none);
 }
 
-bool StatusSpec::bounces(CellState::Status status) {
-    using S = CellState::Status;
+bool StatusSpec::bounces(CellStatus status) {
+    using S = CellStatus;
     return status == S::unsettled || status == S::failed || status == S::signedOut;
 }
 

@@ -2,7 +2,7 @@
 // The application's shared look: light and dark appearance, the named palette
 // colours, the status specs every view asks for, and the two animations.
 
-#include "VeltrixUI/RunControl/CellStatus.h"
+#include "VeltrixUI/Values/CellStatus.h"
 
 #include <QColor>
 #include <QEasingCurve>
@@ -64,9 +64,9 @@ struct StatusSpec {
     std::optional<PaletteColor> fill;
     PaletteColor onFill;
 
-    static StatusSpec of(CellState::Status status);
+    static StatusSpec of(CellStatus status);
     // The chip's symbol bounces for these.
-    static bool bounces(CellState::Status status);
+    static bool bounces(CellStatus status);
     bool operator==(const StatusSpec&) const = default;
 };
 

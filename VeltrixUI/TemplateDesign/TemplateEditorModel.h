@@ -4,7 +4,7 @@
 
 #include "VeltrixKit/Project/Appearance.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
-#include "VeltrixUI/ProjectWindow/WindowMemory.h"
+#include "VeltrixUI/Values/WindowMemory.h"
 
 #include <QObject>
 

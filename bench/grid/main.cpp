@@ -17,15 +17,15 @@
 //   8 ms, p95 under 12 ms; a scroll step under 8 ms).
 //   grid_bench   (run it pinned, taskset -c 0, for figures that compare)
 
-#include "VeltrixUI/CaptureGrid/CaptureGridCoordinator.h"
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Records/RunManifest.h"
+#include "VeltrixUI/CaptureGrid/CaptureGridCoordinator.h"
 #include "VeltrixUI/CaptureGrid/TileImage.h"
-#include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Support/ThumbnailCache.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
-#include "VeltrixUI/Setup/SimulatorClaims.h"
+#include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Support/SimulatorClaims.h"
+#include "VeltrixUI/Support/ThumbnailCache.h"
 #include "bench/Median.h"
 #include "bench/grid/GridPaint.h"
 

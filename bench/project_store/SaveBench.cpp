@@ -7,7 +7,7 @@
 
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
-#include "VeltrixUI/Setup/SimulatorClaims.h"
+#include "VeltrixUI/Support/SimulatorClaims.h"
 #include "bench/Files.h"
 #include "bench/Median.h"
 

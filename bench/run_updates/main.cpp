@@ -9,7 +9,7 @@
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Setup/SimulatorClaims.h"
+#include "VeltrixUI/Support/SimulatorClaims.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

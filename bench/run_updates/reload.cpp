@@ -7,7 +7,7 @@
 
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Setup/SimulatorClaims.h"
+#include "VeltrixUI/Support/SimulatorClaims.h"
 #include "bench/Median.h"
 
 #include <QTemporaryDir>

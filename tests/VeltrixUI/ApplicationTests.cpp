@@ -1,8 +1,8 @@
 #include "VeltrixApp/ApplicationDelegate.h"
-#include "VeltrixUI/Shell/FrontSheet.h"
 #include "VeltrixUI/Shell/Views/WindowRegistry.h"
-#include "VeltrixUI/Support/Views/SheetHost.h"
 #include "VeltrixUI/Support/UserDefaults.h"
+#include "VeltrixUI/Support/Views/SheetHost.h"
+#include "VeltrixUI/Values/FrontSheet.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,12 +1,12 @@
-#include "VeltrixUI/ProjectStore/EditableKind.h"
-#include "VeltrixUI/ProjectWindow/WindowRouting.h"
-#include "VeltrixUI/Shell/AppSettings.h"
 #include "VeltrixUI/Shell/DockMenu.h"
 #include "VeltrixUI/Shell/MenuState.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
 #include "VeltrixUI/Shell/QuitQuestion.h"
+#include "VeltrixUI/Support/AppSettings.h"
 #include "VeltrixUI/Support/RecentProjects.h"
 #include "VeltrixUI/Support/UserDefaults.h"
+#include "VeltrixUI/Values/EditableKind.h"
+#include "VeltrixUI/Values/WindowRouting.h"
 
 #include <QFile>
 #include <QTemporaryDir>

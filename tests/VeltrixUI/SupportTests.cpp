@@ -1,3 +1,6 @@
+#include "VeltrixKit/Project/Project.h"
+#include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixUI/RunControl/CellState.h"
 #include "VeltrixUI/Support/DevelopmentHooks.h"
 #include "VeltrixUI/Support/EngineRuns.h"
 #include "VeltrixUI/Support/HexColors.h"
@@ -13,8 +16,6 @@
 #include "VeltrixUI/Support/UndoManager.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "VeltrixUI/Support/WorkPools.h"
-#include "VeltrixKit/Project/Project.h"
-#include "VeltrixKit/Project/VeltrixError.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // What an inspector shows when nothing is selected for it to edit: the
 // trailing-sidebar symbol, a headline and one sentence, no actions.
 
-#include "VeltrixUI/ProjectWindow/Views/EmptyState.h"
+#include "VeltrixUI/Support/Views/EmptyState.h"
 
 namespace veltrix::ui {
 

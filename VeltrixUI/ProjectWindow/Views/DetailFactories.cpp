@@ -4,8 +4,8 @@
 #include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
 #include "VeltrixUI/Inspector/Views/ProjectInspector.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
-#include "VeltrixUI/ProjectWindow/Views/EmptyState.h"
 #include "VeltrixUI/ProjectWindow/Views/NewSetSheet.h"
+#include "VeltrixUI/Support/Views/EmptyState.h"
 
 #include <QWidget>
 

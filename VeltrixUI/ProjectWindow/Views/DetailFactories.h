@@ -6,7 +6,7 @@
 // sheet an empty panel that Escape closes like any other.
 
 #include "VeltrixUI/ProjectWindow/SheetMapping.h"
-#include "VeltrixUI/ProjectWindow/WindowRouting.h"
+#include "VeltrixUI/Values/WindowRouting.h"
 
 #include <QString>
 

@@ -6,25 +6,26 @@
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/SceneRecord.h"
 #include "VeltrixUI/ProjectWindow/SheetMapping.h"
-#include "VeltrixUI/ProjectWindow/Views/BannerStack.h"
 #include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
 #include "VeltrixUI/ProjectWindow/Views/DetailFactories.h"
-#include "VeltrixUI/ProjectWindow/Views/EmptyState.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectToolBar.h"
 #include "VeltrixUI/ProjectWindow/Views/QuickLookWindow.h"
 #include "VeltrixUI/ProjectWindow/Views/SidebarView.h"
+#include "VeltrixUI/ProjectWindow/Views/UnsavedBannerStack.h"
 #include "VeltrixUI/ProjectWindow/WindowAlert.h"
 #include "VeltrixUI/ProjectWindow/WindowRules.h"
 #include "VeltrixUI/ProjectWindow/WindowTitle.h"
 #include "VeltrixUI/ProjectWindow/WindowWatch.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Setup/SimulatorClaims.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
 #include "VeltrixUI/Support/DevelopmentHooks.h"
 #include "VeltrixUI/Support/RecentProjects.h"
+#include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/TypingInProgress.h"
 #include "VeltrixUI/Support/UndoManager.h"
 #include "VeltrixUI/Support/UserDefaults.h"
+#include "VeltrixUI/Support/Views/BannerStack.h"
+#include "VeltrixUI/Support/Views/EmptyState.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
 
 #include <QApplication>
@@ -199,7 +200,7 @@ void ProjectWindow::build() {
     sidebar_->setMaximumWidth(sidebarMaximum);
     connect(sidebar_, &SidebarView::expandedChanged, this, &ProjectWindow::expandedChanged);
     detail_ = new DetailColumn(model, "ProjectInspector " + QString::fromStdString(folder_.string()));
-    detail_->setBanner(new BannerStack(model, nullptr));
+    detail_->setBanner(UnsavedBannerStack::make(model, nullptr));
     columns_->addWidget(sidebar_);
     columns_->addWidget(detail_);
     columns_->setStretchFactor(0, 0);

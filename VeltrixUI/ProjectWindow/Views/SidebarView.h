@@ -4,7 +4,7 @@
 // rename, the row menu and the delete question. Its selection is the window
 // model's route; everything it changes goes to the window model.
 
-#include "VeltrixUI/ProjectWindow/WindowRouting.h"
+#include "VeltrixUI/Values/WindowRouting.h"
 
 #include <QMessageBox>
 #include <QPointer>

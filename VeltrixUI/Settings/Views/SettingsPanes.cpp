@@ -9,11 +9,11 @@
 #include "VeltrixUI/Settings/ToolsModel.h"
 #include "VeltrixUI/Settings/Views/CheckRow.h"
 #include "VeltrixUI/Settings/Views/SettingsForm.h"
-#include "VeltrixUI/Setup/SystemApps.h"
-#include "VeltrixUI/Shell/AppSettings.h"
+#include "VeltrixUI/Support/AppSettings.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/SystemApps.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "VeltrixUI/Support/Views/Stepper.h"
 

@@ -2,7 +2,7 @@
 
 #include "VeltrixUI/Settings/ToolsModel.h"
 #include "VeltrixUI/Settings/Views/SettingsPanes.h"
-#include "VeltrixUI/Shell/AppSettings.h"
+#include "VeltrixUI/Support/AppSettings.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/UserDefaults.h"

@@ -1,11 +1,11 @@
 #include "VeltrixUI/Shell/Views/MenuController.h"
 
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
-#include "VeltrixUI/Shell/FrontSheet.h"
 #include "VeltrixUI/Shell/Views/WindowRegistry.h"
 #include "VeltrixUI/Support/RecentProjects.h"
 #include "VeltrixUI/Support/TypingInProgress.h"
 #include "VeltrixUI/Support/UndoManager.h"
+#include "VeltrixUI/Values/FrontSheet.h"
 
 #include <QAction>
 #include <QApplication>

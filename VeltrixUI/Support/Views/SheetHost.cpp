@@ -1,6 +1,6 @@
 #include "VeltrixUI/Support/Views/SheetHost.h"
 
-#include "VeltrixUI/Shell/FrontSheet.h"
+#include "VeltrixUI/Values/FrontSheet.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "VeltrixUI/CaptureGrid/GridMetrics.h"
-#include "VeltrixUI/CaptureGrid/Variant.h"
+#include "VeltrixUI/Values/Variant.h"
 #include "tests/support/TestCells.h"
 
 using namespace veltrix;

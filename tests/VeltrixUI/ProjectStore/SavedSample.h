@@ -6,11 +6,11 @@
 // of it and of the stand-in simulators it was made on; a process run alone
 // captures for itself.
 
-#include "tests/VeltrixUI/ProjectStore/FailingFiles.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
-#include "VeltrixUI/Setup/SimulatorClaims.h"
+#include "VeltrixUI/Support/SimulatorClaims.h"
 #include "tests/VeltrixKit/Capture/RunnerTestsSupport.h"
 #include "tests/VeltrixKit/Records/RenameFixtures.h"
+#include "tests/VeltrixUI/ProjectStore/FailingFiles.h"
 #include "tests/support/RequireBuilt.h"
 
 #include <QProcess>

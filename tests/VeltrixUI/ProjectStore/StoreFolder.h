@@ -5,7 +5,7 @@
 // fails, after waiting while the runner is held.
 
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
-#include "VeltrixUI/Setup/SimulatorClaims.h"
+#include "VeltrixUI/Support/SimulatorClaims.h"
 #include "tests/VeltrixUI/ProjectStore/TestStore.h"
 
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "VeltrixUI/ProjectWindow/BannerStackModel.h"
 #include "VeltrixUI/ProjectWindow/UnsavedBanner.h"
+#include "VeltrixUI/Support/BannerStackModel.h"
 
 #include <gtest/gtest.h>
 

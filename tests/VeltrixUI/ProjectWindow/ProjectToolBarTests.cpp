@@ -1,5 +1,6 @@
-#include "VeltrixUI/ProjectWindow/Views/BannerStack.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectToolBar.h"
+#include "VeltrixUI/ProjectWindow/Views/UnsavedBannerStack.h"
+#include "VeltrixUI/Support/Views/BannerStack.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
 
@@ -110,7 +111,7 @@ TEST_F(ProjectToolBarTest, ExportWaitsForARenameToBeSaved) {
 
 TEST_F(ProjectToolBarTest, TheUnsavedBannerComesWithAnEditAndGoesWithItsUndo) {
     model->setRoute(ContentRoute::set("a"));
-    auto* stack = new BannerStack(*model, window.centralWidget() ? window.centralWidget() : &window);
+    auto* stack = UnsavedBannerStack::make(*model, window.centralWidget() ? window.centralWidget() : &window);
     stack->setAnimates(false);
     EXPECT_TRUE(stack->shownIds().empty());
     EXPECT_EQ(stack->sizeHint().height(), 0);

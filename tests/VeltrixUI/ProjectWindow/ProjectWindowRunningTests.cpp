@@ -4,8 +4,8 @@
 
 #include "VeltrixUI/Editors/FlowEditorModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Setup/SimulatorClaims.h"
 #include "VeltrixUI/Support/PlainProblem.h"
+#include "VeltrixUI/Support/SimulatorClaims.h"
 #include "tests/VeltrixUI/ProjectWindow/CommandFixture.h"
 
 #include <QCoreApplication>

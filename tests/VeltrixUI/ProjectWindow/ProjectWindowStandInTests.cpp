@@ -4,7 +4,7 @@
 
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Setup/SimulatorClaims.h"
+#include "VeltrixUI/Support/SimulatorClaims.h"
 #include "tests/VeltrixUI/RunControl/StandInWorld.h"
 #include "tests/support/RequireBuilt.h"
 

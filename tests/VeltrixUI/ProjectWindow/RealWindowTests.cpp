@@ -2,13 +2,13 @@
 // menu bar from the menu controller, keys through the menus' shortcuts.
 
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
-#include "VeltrixUI/ProjectWindow/Views/EmptyState.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
 #include "VeltrixUI/Shell/Views/MenuController.h"
 #include "VeltrixUI/Shell/Views/WindowRegistry.h"
 #include "VeltrixUI/Support/UserDefaults.h"
+#include "VeltrixUI/Support/Views/EmptyState.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"

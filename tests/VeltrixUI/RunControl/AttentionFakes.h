@@ -9,7 +9,7 @@
 #include "VeltrixUI/RunControl/NotificationTarget.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/RunControl/RunNotifier.h"
-#include "VeltrixUI/Setup/SimulatorClaims.h"
+#include "VeltrixUI/Support/SimulatorClaims.h"
 #include "tests/support/TestCells.h"
 
 #include <QTest>

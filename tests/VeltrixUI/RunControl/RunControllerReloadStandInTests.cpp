@@ -4,7 +4,7 @@
 
 #include "VeltrixUI/RunControl/ManifestWatcher.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Setup/SimulatorClaims.h"
+#include "VeltrixUI/Support/SimulatorClaims.h"
 #include "tests/VeltrixKit/Capture/RunnerTestsSupport.h"
 #include "tests/support/RequireBuilt.h"
 

@@ -7,7 +7,7 @@
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Core/DefaultsStore.h"
 #include "VeltrixKit/Project/VeltrixError.h"
-#include "VeltrixUI/Shell/AppSettings.h"
+#include "VeltrixUI/Support/AppSettings.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 
 #include <QSignalSpy>

@@ -7,10 +7,10 @@
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Core/DefaultsStore.h"
-#include "VeltrixUI/Setup/SimulatorClaims.h"
+#include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/UserDefaults.h"
-#include "tests/VeltrixUI/RunControl/StandInWorld.h"
 #include "tests/VeltrixKit/Capture/RunnerTestsSupport.h"
+#include "tests/VeltrixUI/RunControl/StandInWorld.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 // its own, a copy of the sample, and a claims register that lists nothing.
 
 #include "VeltrixKit/Core/DefaultsStore.h"
-#include "VeltrixUI/Setup/SimulatorClaims.h"
+#include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "tests/VeltrixKit/Capture/RunnerTestsSupport.h"
 

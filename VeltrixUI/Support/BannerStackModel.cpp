@@ -1,4 +1,4 @@
-#include "VeltrixUI/ProjectWindow/BannerStackModel.h"
+#include "VeltrixUI/Support/BannerStackModel.h"
 
 namespace veltrix::ui {
 

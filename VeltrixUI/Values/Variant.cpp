@@ -1,4 +1,4 @@
-#include "VeltrixUI/CaptureGrid/Variant.h"
+#include "VeltrixUI/Values/Variant.h"
 
 #include "VeltrixKit/Project/CaptureMatrix.h"
 

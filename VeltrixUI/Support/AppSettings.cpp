@@ -1,4 +1,4 @@
-#include "VeltrixUI/Shell/AppSettings.h"
+#include "VeltrixUI/Support/AppSettings.h"
 
 #include "VeltrixUI/Support/DevelopmentHooks.h"
 #include "VeltrixUI/Support/UserDefaults.h"

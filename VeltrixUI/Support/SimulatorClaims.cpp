@@ -1,4 +1,4 @@
-#include "VeltrixUI/Setup/SimulatorClaims.h"
+#include "VeltrixUI/Support/SimulatorClaims.h"
 
 #include "VeltrixKit/Simulator/Simctl.h"
 #include "VeltrixUI/Support/EngineRuns.h"

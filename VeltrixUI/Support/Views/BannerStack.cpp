@@ -1,8 +1,5 @@
-#include "VeltrixUI/ProjectWindow/Views/BannerStack.h"
+#include "VeltrixUI/Support/Views/BannerStack.h"
 
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
-#include "VeltrixUI/ProjectWindow/UnsavedBanner.h"
-#include "VeltrixUI/ProjectWindow/WindowWatch.h"
 #include "VeltrixUI/Support/DevelopmentHooks.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
@@ -152,20 +149,6 @@ BannerStack::BannerStack(QWidget* parent) : QWidget(parent), layout_(new QVBoxLa
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
-}
-
-BannerStack::BannerStack(ProjectWindowModel& model, QWidget* parent) : BannerStack(parent) {
-    setObjectName("unsavedBanner");
-    setTrailingSpace(8);
-    const auto refresh = [this, &model] {
-        std::vector<ProjectBanner> banners;
-        if (auto unsaved = UnsavedBanner::banner(
-                UnsavedBanner::facts(model), [&model] { model.revertAll(); }, [&model] { model.saveAll(); }))
-            banners.push_back(std::move(*unsaved));
-        const auto& route = model.route();
-        setBanners(std::move(banners), route ? QString::fromUtf8(route->encoded()) : QString());
-    };
-    (new WindowWatch(model, refresh, this))->refreshNow();
 }
 
 BannerStack::~BannerStack() {

@@ -1,4 +1,4 @@
-#include "VeltrixUI/ProjectWindow/Views/EmptyState.h"
+#include "VeltrixUI/Support/Views/EmptyState.h"
 
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"

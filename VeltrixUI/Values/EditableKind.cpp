@@ -1,4 +1,4 @@
-#include "VeltrixUI/ProjectStore/EditableKind.h"
+#include "VeltrixUI/Values/EditableKind.h"
 
 namespace veltrix::ui::EditableKinds {
 

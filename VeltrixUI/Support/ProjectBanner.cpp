@@ -1,4 +1,4 @@
-#include "VeltrixUI/ProjectWindow/ProjectBanner.h"
+#include "VeltrixUI/Support/ProjectBanner.h"
 
 namespace veltrix::ui {
 

@@ -1,4 +1,4 @@
-#include "VeltrixUI/ProjectWindow/WindowRouting.h"
+#include "VeltrixUI/Values/WindowRouting.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

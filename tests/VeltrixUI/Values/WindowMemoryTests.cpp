@@ -1,4 +1,4 @@
-#include "VeltrixUI/ProjectWindow/WindowMemory.h"
+#include "VeltrixUI/Values/WindowMemory.h"
 
 #include <gtest/gtest.h>
 

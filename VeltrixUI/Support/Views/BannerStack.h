@@ -4,7 +4,7 @@
 // (a fade only under reduced motion); a new route swaps them at once. Empty,
 // the stack takes no height.
 
-#include "VeltrixUI/ProjectWindow/BannerStackModel.h"
+#include "VeltrixUI/Support/BannerStackModel.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -18,8 +18,6 @@ class QVBoxLayout;
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
-
 class BannerStack : public QWidget {
     Q_OBJECT
 public:
@@ -30,8 +28,6 @@ public:
     };
 
     explicit BannerStack(QWidget* parent = nullptr);
-    // The window's unsaved banner, kept in step with the model, with 8 points below it.
-    BannerStack(ProjectWindowModel& model, QWidget* parent);
     ~BannerStack() override;
 
     void setBanners(std::vector<ProjectBanner> banners, const QString& route,

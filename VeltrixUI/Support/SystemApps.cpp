@@ -1,4 +1,4 @@
-#include "VeltrixUI/Setup/SystemApps.h"
+#include "VeltrixUI/Support/SystemApps.h"
 
 #include <QProcess>
 #include <QStandardPaths>

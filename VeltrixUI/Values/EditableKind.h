@@ -1,7 +1,7 @@
 #pragma once
 // The kinds of project items the sidebar adds, renames and deletes.
 
-#include "VeltrixUI/ProjectWindow/WindowRouting.h"
+#include "VeltrixUI/Values/WindowRouting.h"
 
 #include <array>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "VeltrixUI/ProjectWindow/Views/BannerStack.h"
+#include "VeltrixUI/Support/Views/BannerStack.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "VeltrixUI/Shell/FrontSheet.h"
+#include "VeltrixUI/Values/FrontSheet.h"
 
 namespace veltrix::ui {
 

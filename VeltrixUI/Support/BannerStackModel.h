@@ -3,7 +3,7 @@
 // then the first two banners. The whole list of ids and the reward's identity
 // decide whether a change animates; a new route swaps the rows at once.
 
-#include "VeltrixUI/ProjectWindow/ProjectBanner.h"
+#include "VeltrixUI/Support/ProjectBanner.h"
 
 #include <QString>
 #include <QUuid>

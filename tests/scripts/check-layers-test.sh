@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# scripts/check-layers must refuse what it is there to refuse: in a copy of
+# the layer table, an include up to a higher layer, a model including a view
+# and a folder the table lacks are each named by file and line, with exit 1;
+# the same tree without them passes.
+set -euo pipefail
+src=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+mkdir -p "$tmp/VeltrixUI/Support/Views" "$tmp/VeltrixUI/Shell" "$tmp/VeltrixUI/Stray" "$tmp/bench/x"
+cp "$src/VeltrixUI/CMakeLists.txt" "$tmp/VeltrixUI/"
+cat > "$tmp/VeltrixUI/Support/Fine.h" <<'H'
+#include "VeltrixUI/Values/CellStatus.h"
+#include "VeltrixUI/Support/Palette.h"
+H
+cat > "$tmp/VeltrixUI/Shell/Fine.cpp" <<'H'
+#include "VeltrixUI/Support/Palette.h"
+H
+cat > "$tmp/bench/x/Bench.cpp" <<'H'
+#include "VeltrixUI/Shell/Views/WindowRegistry.h"
+H
+"$src/scripts/check-layers" "$tmp" || { echo "a tree that keeps the order was refused"; exit 1; }
+
+printf '#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"\n' >> "$tmp/VeltrixUI/Support/Fine.h"
+printf '\n#include "VeltrixUI/Support/Views/Stepper.h"\n' >> "$tmp/VeltrixUI/Shell/Fine.cpp"
+printf '#include "VeltrixUI/Values/CellStatus.h"\n' > "$tmp/VeltrixUI/Stray/Loose.h"
+set +e
+out=$("$src/scripts/check-layers" "$tmp")
+status=$?
+set -e
+echo "$out"
+[ "$status" -eq 1 ] || { echo "expected exit 1, got $status"; exit 1; }
+for want in "VeltrixUI/Support/Fine.h:3: " "VeltrixUI/Shell/Fine.cpp:3: " "VeltrixUI/Stray/Loose.h: "; do
+  grep -qF "$want" <<<"$out" || { echo "not named: $want"; exit 1; }
+done

@@ -149,8 +149,11 @@ void InspectorSplitView::settle(Pane& pane) {
     const bool horizontal = pane.splitter == outer_;
     pane.widget->setMinimumSize(horizontal ? QSize(pane.minimum, 0) : QSize(0, pane.minimum));
     if (!*pane.flag) {
+        // Collapsed again now that the minimum is back: a pane brought to 0
+        // while its content asked for no room (a blank inspector) is only
+        // small to the splitter, and the minimum would open it again.
         const QList<int> sizes = pane.splitter->sizes();
-        if (sizes.value(pane.index) > 0) pane.splitter->setSizes({sizes.value(0) + sizes.value(pane.index), 0});
+        pane.splitter->setSizes({sizes.value(0) + sizes.value(pane.index), 0});
     }
     save(pane);
 }

@@ -303,6 +303,46 @@ TEST_F(ProjectWindowTest, RunLogAndInspectorFlagsCollapseAndExpandTheirPanes) {
     EXPECT_EQ(record.storedRoute(), ContentRoute::set("b"));
 }
 
+// Every route but a profile shows the inspector, a blank one too (no route,
+// a template without its file); a profile's column is shut, not left open at
+// its least width with nothing in it, also when it slides shut.
+TEST_F(ProjectWindowTest, EveryRouteButAProfileShowsTheInspectorAndAProfileShutsItsColumn) {
+    ProjectWindow& w = make();
+    ProjectWindowModel& model = w.model();
+    InspectorSplitView* split = w.detail()->split();
+    ASSERT_EQ(model.route(), ContentRoute::set("a"));
+    const auto profile = ContentRoute::profile("clean");
+    const auto settled = [&](bool shown, const std::string& what) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !split->isAnimating(); })) << what;
+        // The splitter lays its panes out again once the pane has its minimum back.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(split->inspectorShown(), shown) << what;
+        const int width = split->outer()->sizes().value(1);
+        if (shown)
+            EXPECT_GE(width, InspectorSplitView::inspectorMinimum) << what;
+        else
+            EXPECT_EQ(width, 0) << what;
+        EXPECT_TRUE(model.inspectorShown()) << what;
+    };
+    split->setAnimated(true);
+    model.setRoute(profile);
+    settled(false, "sliding shut");
+    model.setRoute(ContentRoute::set("a"));
+    settled(true, "sliding open");
+
+    split->setAnimated(false);
+    const std::optional<ContentRoute> routes[] = {
+        ContentRoute::templateNamed("missing"), ContentRoute::exportNamed("x"), ContentRoute::devices("phone"),
+        ContentRoute::state("cart"), ContentRoute::state(""), ContentRoute::flow("main"), std::nullopt};
+    for (const auto& route : routes) {
+        const std::string what = route ? route->name : "no route";
+        model.setRoute(route);
+        settled(true, what);
+        model.setRoute(profile);
+        settled(false, "profile after " + what);
+    }
+}
+
 TEST_F(ProjectWindowTest, AlertsShowWhileTheirFieldIsSetAndClosingOneClearsIt) {
     ProjectWindow& w = make();
     w.model().setSaveError("The disk is full.");

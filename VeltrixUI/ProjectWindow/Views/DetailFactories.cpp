@@ -7,6 +7,8 @@
 #include "VeltrixUI/ProjectWindow/Views/NewSetSheet.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
 
+#include <QKeyEvent>
+#include <QPointer>
 #include <QWidget>
 
 namespace veltrix::ui {
@@ -49,12 +51,47 @@ QWidget* DetailFactories::page(ProjectWindowModel& model, const std::optional<Co
     return empty("emptyPage");
 }
 
+namespace {
+// A pushed page whose window has not landed: empty, and left as a pushed
+// page is left, by Escape, which goes back to the page beneath and its grid.
+class UnbuiltPushedPage final : public QWidget {
+public:
+    explicit UnbuiltPushedPage(ProjectWindowModel& model) : model_(&model) {
+        setObjectName("emptyPushedPage");
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        // The page it covers took the focus with it.
+        setFocus(Qt::OtherFocusReason);
+    }
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            event->accept();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() != Qt::Key_Escape || !model_) return QWidget::keyPressEvent(event);
+        ProjectWindowModel* model = model_;
+        model->closeViewer();
+        if (model->focusGrid) model->focusGrid();
+    }
+
+private:
+    QPointer<ProjectWindowModel> model_;
+};
+}  // namespace
+
 QWidget* DetailFactories::pushed(ProjectWindowModel& model, const DetailPage& page) const {
     const PageKind kind = page.cell() ? PageKind::capture : PageKind::exportFile;
     const auto found = pushed_.find(kind);
     if (found != pushed_.end() && found->second)
         if (QWidget* widget = found->second(model, page)) return widget;
-    return empty("emptyPushedPage");
+    return new UnbuiltPushedPage(model);
 }
 
 namespace {

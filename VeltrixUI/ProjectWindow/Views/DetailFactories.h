@@ -2,8 +2,9 @@
 // The one registry the detail column builds its content from: a page per
 // route kind, a pushed page per page kind, the inspector column, the run log
 // pane and a sheet per sheet view. Later windows plug themselves in here;
-// until one does, its route shows an empty page in the full chrome and its
-// sheet an empty panel that Escape closes like any other.
+// until one does, its route shows an empty page in the full chrome, its
+// pushed page an empty one and its sheet an empty panel; Escape closes the
+// pushed page and the panel like any other.
 
 #include "VeltrixUI/ProjectWindow/SheetMapping.h"
 #include "VeltrixUI/Values/WindowRouting.h"

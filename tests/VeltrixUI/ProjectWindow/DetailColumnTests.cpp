@@ -1,9 +1,11 @@
+#include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
 #include "VeltrixUI/ProjectWindow/Views/DetailFactories.h"
 #include "VeltrixUI/ProjectWindow/Views/InspectorSplitView.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QSettings>
 #include <QTest>
@@ -68,6 +70,27 @@ TEST_F(DetailColumnTest, APushedPageHasNoRunLogAndLeavesItsFlagAlone) {
     model->setPath({});
     EXPECT_EQ(pageName(), "setScreen");
     EXPECT_TRUE(column->split()->bottomShown());
+}
+
+// Until the viewer and the exported file's page land, their pushed page is
+// empty; it takes the keys, and Escape goes back to the grid beneath.
+TEST_F(DetailColumnTest, AnUnbuiltPushedPageClosesOnEscapeAndTheGridTakesTheKeysAgain) {
+    column->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(column.get()));
+    model->setRoute(ContentRoute::set("a"));
+    for (const DetailPage& page : {DetailPage::capture({"a/en-US/phone/light/home"}),
+                                   DetailPage::exportFile(QUrl::fromLocalFile("/nowhere/01.png"))}) {
+        model->setPath({page});
+        ASSERT_EQ(pageName(), "emptyPushedPage");
+        QPointer<QWidget> pushed = column->page();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == pushed; }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_TRUE(model->path().empty());
+        EXPECT_EQ(pageName(), "setScreen");
+        auto* grid = column->page()->findChild<CaptureGridView*>();
+        ASSERT_TRUE(grid);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == grid; }));
+    }
 }
 
 }  // namespace

@@ -324,9 +324,19 @@ void CaptureGridCoordinator::revealIfLaidOut() {
     if (const auto origin = layout_.reveal(*target)) emit scrollRequested(*origin);
 }
 
+void CaptureGridCoordinator::setBareViewport(QSizeF size, double barExtent) { bareViewport_ = {size, barExtent}; }
+
 void CaptureGridCoordinator::fitColumns() {
     if (!grid_) return;
-    storeTileHeight(std::clamp(layout_.heightFittingWidth(), smallestTile, largestTile));
+    const auto fitting = [this](double width) {
+        return std::clamp(layout_.heightFitting(width), smallestTile, largestTile);
+    };
+    if (!bareViewport_) return storeTileHeight(fitting(layout_.visible().width()));
+    const auto& [bare, bar] = *bareViewport_;
+    double height = fitting(bare.width());
+    // Rows taller than the viewport bring the vertical bar, which takes its width.
+    if (layout_.contentHeight(height) > bare.height()) height = fitting(bare.width() - bar);
+    storeTileHeight(height);
 }
 
 void CaptureGridCoordinator::pinch(double magnification, QPointF at, PinchPhase phase) {
@@ -401,6 +411,19 @@ std::optional<DeviceHeader> CaptureGridCoordinator::deviceHeader(int group) cons
 std::optional<RowHeader> CaptureGridCoordinator::rowHeader(int row) const {
     if (!grid_ || row < 0 || row >= int(grid_->frames.size())) return std::nullopt;
     return RowHeader{row + 1, grid_->frames[size_t(row)]};
+}
+
+std::optional<std::string> CaptureGridCoordinator::toolTip(HeaderHit hit) const {
+    const auto tipOf = [](const auto& header) -> std::optional<std::string> {
+        if (!header) return std::nullopt;
+        return header->toolTip();
+    };
+    switch (hit.kind) {
+    case HeaderHit::Kind::column: return tipOf(columnHeader(hit.index));
+    case HeaderHit::Kind::device: return tipOf(deviceHeader(hit.index));
+    case HeaderHit::Kind::row: return tipOf(rowHeader(hit.index));
+    }
+    return std::nullopt;
 }
 
 }  // namespace veltrix::ui

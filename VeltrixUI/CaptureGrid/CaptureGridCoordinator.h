@@ -54,6 +54,9 @@ public:
     void update(CaptureGrid grid);
     // The view's visible rectangle, on every scroll and resize; a waiting reveal may follow.
     void setVisible(const QRectF& visible);
+    // The viewport's size with no scroll bar and the width a bar takes, so
+    // that a fit leaves room for the bar it brings.
+    void setBareViewport(QSizeF size, double barExtent);
 
     const MatrixLayout& layout() const { return layout_; }
     const std::optional<CaptureGrid>& grid() const { return grid_; }
@@ -101,6 +104,8 @@ public:
     std::optional<VariantHeader> columnHeader(int column) const;
     std::optional<DeviceHeader> deviceHeader(int group) const;
     std::optional<RowHeader> rowHeader(int row) const;
+    // The tooltip of the header hit, made now; none where it names no header.
+    std::optional<std::string> toolTip(HeaderHit hit) const;
 
     // The device group a column stands in; -1 outside the columns.
     int group(int column) const;
@@ -147,6 +152,7 @@ private:
     std::optional<std::string> shownSet_;
     std::optional<QUuid> revealed_;
     std::optional<std::string> pendingReveal_;
+    std::optional<std::pair<QSizeF, double>> bareViewport_;
     // The table: row × column → index into the grid's cells, -1 for none.
     int rowCount_ = 0;
     std::vector<int> table_;

@@ -103,7 +103,7 @@ void MatrixLayout::refresh() {
 
 QSizeF MatrixLayout::contentSize() const {
     return {std::max(visible_.width(), columnsWidth_ + sideChrome),
-            std::max(visible_.height(), pitch() * metrics_.rows + G::contentExtra)};
+            std::max(visible_.height(), contentHeight(metrics_.tileHeight))};
 }
 
 QPointF MatrixLayout::constrained(QPointF origin) const {
@@ -163,12 +163,23 @@ std::optional<QPointF> MatrixLayout::ensureVisible(TilePath path) {
                      shown(tile->top(), tile->bottom(), v.top() + G::headerBand, v.bottom(), v.top())});
 }
 
-double MatrixLayout::heightFittingWidth() const {
+double MatrixLayout::heightFitting(double width) const {
     double sum = 0;
     for (double aspect : metrics_.aspects) sum += aspect;
-    const double t = metrics_.tileHeight;
-    return (t * sum - columnsWidth_ + (metrics_.available - G::rowHeaderWidth - G::trailingMargin)) /
-           std::max(sum, 0.01);
+    const double gaps = columnsWidth_ - metrics_.tileHeight * sum;
+    double height = (width - sideChrome - gaps) / std::max(sum, 0.01);
+    // Columns a rounding error wider than the width would still bring a scroll bar.
+    GridMetrics fitted = metrics_;
+    for (int step = 0; step < 64; ++step) {
+        fitted.tileHeight = height;
+        if (fitted.columnsWidth() + sideChrome <= width) break;
+        height = std::nextafter(height, -HUGE_VAL);
+    }
+    return height;
+}
+
+double MatrixLayout::contentHeight(double tileHeight) const {
+    return (tileHeight + G::gap) * metrics_.rows + G::contentExtra;
 }
 
 double MatrixLayout::paneX() const { return std::max(visible_.left(), left_); }
@@ -194,6 +205,15 @@ std::optional<QRectF> MatrixLayout::tileFrame(TilePath path) const {
         return std::nullopt;
     const auto [x, width] = columns_[size_t(path.column)];
     return QRectF(x, pitch() * path.row + G::firstRowY, width, metrics_.tileHeight);
+}
+
+QRectF MatrixLayout::headerFrame(HeaderHit hit) const {
+    switch (hit.kind) {
+    case HeaderHit::Kind::row: return headerFrame(Kind::row, hit.index);
+    case HeaderHit::Kind::column: return headerFrame(Kind::column, hit.index);
+    case HeaderHit::Kind::device: return headerFrame(Kind::device, hit.index);
+    }
+    return {};
 }
 
 QRectF MatrixLayout::headerFrame(Kind kind, int index) const {

@@ -94,8 +94,11 @@ public:
     // (its top left where it cannot show whole); none without a viewport or
     // such a tile. Keyboard moves use it.
     std::optional<QPointF> ensureVisible(TilePath path);
-    // The tile height at which the columns fill the visible width.
-    double heightFittingWidth() const;
+    // The tile height at which the columns, the row headers and the margin
+    // fill `width`, never more.
+    double heightFitting(double width) const;
+    // The height of the rows at that tile height, with the band and margins.
+    double contentHeight(double tileHeight) const;
 
     bool isOverPanes(QPointF point) const;
     std::optional<HeaderHit> header(QPointF point) const;
@@ -107,6 +110,7 @@ public:
     // `index`: the column of a column header, the group of a device header,
     // the row of a row header; unused by the band and corner.
     QRectF headerFrame(Kind kind, int index) const;
+    QRectF headerFrame(HeaderHit hit) const;
     // Tiles meeting `rect`, then row headers, band, corner, column and device
     // headers of the visible rectangle; appended to `out`.
     void elements(const QRectF& rect, std::vector<Element>& out) const;

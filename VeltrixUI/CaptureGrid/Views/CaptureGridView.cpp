@@ -29,6 +29,7 @@
 #include <QScrollBar>
 #include <QPointer>
 #include <QThreadPool>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -156,6 +157,8 @@ CaptureGridView::CaptureGridView(QWidget* parent)
 }
 
 CaptureGridView::~CaptureGridView() {
+    // Letting go of the table clears the selection, which is no choice of the user's.
+    mirroring_ = true;
     setModel(nullptr);
 }
 
@@ -208,6 +211,8 @@ void CaptureGridView::updateGeometries() {
     verticalScrollBar()->setPageStep(view.height());
     horizontalScrollBar()->setSingleStep(20);
     verticalScrollBar()->setSingleStep(20);
+    // The area lays its bars out at their size hints.
+    coordinator_->setBareViewport(maximumViewportSize(), verticalScrollBar()->sizeHint().width());
     coordinator_->setVisible(visibleContent());
     updateVisibleTiles();
     QAbstractItemView::updateGeometries();
@@ -240,8 +245,8 @@ void CaptureGridView::scrollContentsBy(int dx, int dy) {
         return;
     }
     viewport()->scroll(dx, dy, moving);
-    // The band is see-through: the tiles beneath it show on every scroll.
-    viewport()->update(QRect(0, 0, port.width(), band));
+    // The band is opaque: only a scroll across moves its headers, and a rubber band drawn over it.
+    if (dx != 0 || bandOrigin_) viewport()->update(QRect(0, 0, port.width(), band));
     // The row headers are opaque and move only up and down, so a scroll
     // across leaves them as they were; the pane's other pixels (the gap beside
     // them, the room below the last row) show the tiles scrolled beneath, and
@@ -603,7 +608,8 @@ void CaptureGridView::paintEvent(QPaintEvent* event) {
     const QPointF shift = offset();
     const QPalette& palette = this->palette();
     // Piece by piece: a scroll's strip and panes have the whole viewport as their bounds.
-    for (const QRect& piece : event->region()) painter.fillRect(piece, palette.color(QPalette::Base));
+    // The tiles lie on the window's own colour, as the headers do: no gutter beside the row headers.
+    for (const QRect& piece : event->region()) painter.fillRect(piece, palette.color(QPalette::Window));
     const auto& layout = coordinator_->layout();
     const QRectF dirty = QRectF(event->rect()).translated(shift).adjusted(-TileDelegate::bleed, -TileDelegate::bleed,
                                                                           TileDelegate::bleed, TileDelegate::bleed);
@@ -835,10 +841,45 @@ bool CaptureGridView::viewportEvent(QEvent* event) {
     case QEvent::Leave:
         setHover(std::nullopt);
         break;
+    case QEvent::ToolTip:
+        return showHeaderToolTip(static_cast<QHelpEvent*>(event)) || QAbstractItemView::viewportEvent(event);
     default:
         break;
     }
     return QAbstractItemView::viewportEvent(event);
+}
+
+// Without a current tile the item view makes the one after the selection's
+// first current as the focus comes, and the first arrow would skip a tile: a
+// selection the window gave (a new page, a closed viewer) starts at its first.
+void CaptureGridView::focusInEvent(QFocusEvent* event) {
+    const auto& selected = coordinator_->selectedPaths();
+    if (!currentIndex().isValid() && !selected.empty() && selectionModel()) {
+        const bool scrolls = hasAutoScroll();
+        setAutoScroll(false);
+        selectionModel()->setCurrentIndex(table_->index(*selected.begin()), QItemSelectionModel::NoUpdate);
+        setAutoScroll(scrolls);
+    }
+    QAbstractItemView::focusInEvent(event);
+}
+
+// Over the pinned panes the header there has the tooltip, and the band and
+// corner none; tiles answer through the table's tooltip role.
+bool CaptureGridView::showHeaderToolTip(QHelpEvent* event) {
+    const MatrixLayout& layout = coordinator_->layout();
+    const QPointF content = QPointF(event->pos()) + offset();
+    if (!layout.isOverPanes(content)) return false;
+    const auto hit = layout.header(content);
+    const auto text = hit ? coordinator_->toolTip(*hit) : std::nullopt;
+    if (!text) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    // The tip goes when the pointer leaves the header's shown part.
+    const QRect shown = layout.headerFrame(*hit).translated(-offset()).toAlignedRect() & viewport()->rect();
+    QToolTip::showText(event->globalPos(), QString::fromStdString(*text), viewport(), shown);
+    return true;
 }
 
 void CaptureGridView::keyPressEvent(QKeyEvent* event) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+class QHelpEvent;
 class QMimeData;
 
 namespace veltrix::ui {
@@ -79,6 +80,7 @@ protected:
     bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -115,6 +117,7 @@ private:
         bool owner_ = false;
     };
     void setHover(const std::optional<TilePath>& path);
+    bool showHeaderToolTip(QHelpEvent* event);
     void repaintChangedHeaders();
     void startDragging();
     bool onCaptureAgain(TilePath path, QPointF viewportPoint) const;

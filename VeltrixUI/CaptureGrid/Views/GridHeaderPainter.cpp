@@ -70,9 +70,8 @@ DeviceHeader::Measure deviceMeasure() {
 }
 
 void band(QPainter& painter, const QRectF& rect, const QPalette& palette) {
-    QColor bar = palette.color(QPalette::Window);
-    bar.setAlphaF(0.94f);
-    painter.fillRect(rect, bar);
+    // Opaque: tiles scrolled beneath would show through without the blur a bar material has.
+    painter.fillRect(rect, palette.color(QPalette::Window));
     painter.fillRect(QRectF(rect.left(), rect.bottom() - 1, rect.width(), 1), color(PaletteColor::separatorStrong));
 }
 

@@ -97,6 +97,26 @@ TEST_F(CaptureGridViewTest, ArrowsWalkRowsAndColumnsAndShiftExtends) {
     EXPECT_EQ(selected().size(), 4u);
 }
 
+// A selection the window gave, as a new page or a closed viewer has it: the
+// first arrow moves from it, whichever way the focus came.
+TEST_F(CaptureGridViewTest, TheFirstArrowMovesFromTheSelectionTheWindowGave) {
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    for (const Qt::FocusReason reason : {Qt::OtherFocusReason, Qt::TabFocusReason}) {
+        SetScreen fresh(*model);
+        fresh.resize(screen->size());
+        model->setSelection({{"a", {home("de-DE")}}});
+        fresh.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+        fresh.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&fresh));
+        fresh.grid().setFocus(reason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fresh.grid().hasFocus(); }));
+        QTest::keyClick(&fresh.grid(), Qt::Key_Right);
+        EXPECT_EQ(selected(), (std::set{home("fr-FR")})) << reason;
+    }
+}
+
 TEST_F(CaptureGridViewTest, ClicksSelectShiftTakesTheRangeAndCtrlToggles) {
     click(home("en-US"));
     EXPECT_EQ(selected(), (std::set{home("en-US")}));
@@ -401,6 +421,77 @@ TEST_F(CaptureGridViewTest, ARubberBandOverTheRowHeadersFollowsAScrollAcross) {
     QTest::mouseRelease(port(), Qt::LeftButton, {}, end);
 }
 
+// Fitted, the columns take the width the bars leave: rows taller than the
+// window bring the vertical bar, and then no horizontal one.
+TEST_F(CaptureGridViewTest, ZoomToFitFillsTheWidthWithoutAHorizontalBar) {
+    struct Case {
+        QSize size;
+        double from;
+    };
+    const Case cases[] = {{{600, 500}, 120}, {{600, 500}, 300}, {{600, 500}, 480}, {{777, 500}, 120},
+                          {{777, 500}, 480}, {{600, 1400}, 120}, {{600, 1400}, 480}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.size.width() << " x " << c.size.height() << " from " << c.from);
+        screen->resize(c.size);
+        model->setTileHeight({{"a", c.from}});
+        model->fitColumns();
+        const MatrixLayout& layout = grid().coordinator().layout();
+        // The area shows and hides its bars a turn later.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !grid().horizontalScrollBar()->isVisible(); }));
+        const double bare = grid().maximumViewportSize().width();
+        const double bar = grid().verticalScrollBar()->sizeHint().width();
+        const double used = layout.metrics().columnsWidth() + GridMetrics::rowHeaderWidth + GridMetrics::trailingMargin;
+        // The whole width when the rows fit the height, else the width beside the bar.
+        EXPECT_NEAR(used, layout.contentHeight(layout.tileHeight()) > c.size.height() ? bare - bar : bare, 1e-6);
+    }
+}
+
+// Tiles lie on the window's colour, the row headers' own: no gutter beside
+// the pinned pane. The band over them is opaque: a picture scrolled beneath
+// leaves its pixels alone.
+TEST_F(CaptureGridViewTest, TheGridLiesOnTheWindowsColourUnderAnOpaqueBand) {
+    screen->resize(900, 420);
+    grid().setReduceMotion(true);
+    const std::string relative = "a/fr-FR/phone/light/01-home.png";
+    QImage red(117, 254, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    std::filesystem::create_directories(output() / "a/fr-FR/phone/light");
+    ASSERT_TRUE(red.save(QString::fromStdString((output() / relative).string())));
+    store->runController("a").box(home("fr-FR")).setState(capturedState(117, 254, relative));
+    const QModelIndex tile = grid().table().index(at(home("fr-FR")));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto paint = grid().tilePaint(tile);
+        return paint && paint->image;
+    }));
+    const auto shown = [&] {
+        QImage image(port()->size(), QImage::Format_ARGB32_Premultiplied);
+        port()->render(&image);
+        return image;
+    };
+    const QRgb window = grid().palette().color(QPalette::Window).rgb();
+    const MatrixLayout& layout = grid().coordinator().layout();
+    ASSERT_GT(layout.paneX(), 8);
+    const QRectF rowHeader = layout.headerFrame(MatrixLayout::Kind::row, 0);
+    const QImage resting = shown();
+    // Left of the pane, in the pane below its text, and between two tiles.
+    const QRect first = grid().tileRect(at(home("en-US")));
+    for (const QPoint point : {QPoint(4, int(rowHeader.center().y())),
+                               QPoint(int(rowHeader.right()) - 4, int(rowHeader.bottom()) - 4),
+                               QPoint(first.right() + 6, first.center().y())})
+        EXPECT_EQ(resting.pixel(point), window) << point.x() << ", " << point.y();
+
+    // The red picture under the band's top, where no header writes.
+    const QRect picture = grid().tileRect(at(home("fr-FR")));
+    grid().verticalScrollBar()->setValue(grid().verticalScrollBar()->value() + picture.top());
+    const QRect under = grid().tileRect(at(home("fr-FR")));
+    ASSERT_LE(under.top(), 0);
+    const QPoint inBand(under.right() - 6, 2);
+    const QImage scrolled = shown();
+    const QColor below = scrolled.pixelColor(inBand.x(), int(GridMetrics::headerBand) + 4);
+    ASSERT_TRUE(below.red() > 200 && below.green() < 80) << below.name().toStdString();
+    EXPECT_EQ(scrolled.pixel(inBand), window);
+}
+
 TEST_F(CaptureGridViewTest, ARecordWithAHeightOfZeroDrawsANormalGrid) {
     capturedAt(home("fr-FR"), 1170, 0);
     screen->refresh();
@@ -565,6 +656,41 @@ TEST_F(CaptureGridViewTest, ATilesTooltipIsItsToolTipRole) {
     QApplication::sendEvent(port(), &help);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }));
     EXPECT_EQ(QToolTip::text(), expected);
+    QToolTip::hideText();
+}
+
+// The headers' tooltips are the header values' own, made when asked: the
+// device's count follows a record that landed since.
+TEST_F(CaptureGridViewTest, EachHeaderShowsItsTooltipAndTheBandAndCornerNone) {
+    using Kind = MatrixLayout::Kind;
+    capturedAt(home("en-US"), 1170, 2532);
+    const auto hidden = [] {
+        QToolTip::hideText();
+        return QTest::qWaitFor([] { return !QToolTip::isVisible(); });
+    };
+    const auto tipAt = [&](QPoint at) {
+        QHelpEvent help(QEvent::ToolTip, at, port()->mapToGlobal(at));
+        QApplication::sendEvent(port(), &help);
+        // A tip shows while the event is handled, or not at all.
+        return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    };
+    struct Case {
+        Kind kind;
+        int index;
+        std::string tip;
+    };
+    const Case cases[] = {
+        {Kind::column, 1, "de-DE, light"},
+        {Kind::device, 0, "phone \u00b7 iPhone \u00b7 1 of 6 captured"},
+        {Kind::row, 1, "list, flow: main"},
+    };
+    ASSERT_TRUE(hidden());
+    for (const Case& c : cases) EXPECT_EQ(tipAt(headerPoint(c.kind, c.index)), c.tip);
+    // The band beside the headers and the corner name nothing.
+    for (const QPoint at : {QPoint(4, 4), QPoint(port()->width() - 8, 8)}) {
+        ASSERT_TRUE(hidden());
+        EXPECT_EQ(tipAt(at), "") << at.x();
+    }
     QToolTip::hideText();
 }
 

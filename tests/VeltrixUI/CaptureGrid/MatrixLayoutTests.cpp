@@ -282,16 +282,22 @@ TEST(MatrixLayout, RevealCentresTheTileBesideThePanesAsFarAsTheContentAllows) {
 
 TEST(MatrixLayout, TheFittingHeightFillsTheVisibleWidth) {
     MatrixLayout layout = workedExample();
-    const double fitting = layout.heightFittingWidth();
+    const double fitting = layout.heightFitting(1000);
     EXPECT_NEAR(fitting, 810 / 1.42, 1e-9);
     layout.setTileHeight(fitting);
     EXPECT_NEAR(layout.metrics().columnsWidth() + 154, 1000, 1e-9);
 
     MatrixLayout empty;
-    empty.setVisible({0, 0, 1000, 500});
-    EXPECT_NEAR(empty.heightFittingWidth(), (1000 - 154) / 0.01, 1e-6);
-    empty.setVisible({0, 0, 100, 500});
-    EXPECT_LT(empty.heightFittingWidth(), 0);
+    EXPECT_NEAR(empty.heightFitting(1000), (1000 - 154) / 0.01, 1e-6);
+    EXPECT_LT(empty.heightFitting(100), 0);
+
+    // Never a rounding error wider than the width, which would bring a scroll bar.
+    for (int width = 400; width <= 1600; ++width) {
+        layout.setTileHeight(layout.heightFitting(width));
+        EXPECT_LE(layout.metrics().columnsWidth() + 154, width) << width;
+        EXPECT_NEAR(layout.metrics().columnsWidth() + 154, width, 1e-9) << width;
+    }
+    EXPECT_DOUBLE_EQ(layout.contentHeight(100), (100 + 12) * 4 + 86);
 }
 
 TEST(MatrixLayout, AnswersTheTopmostHeaderUnderAPoint) {

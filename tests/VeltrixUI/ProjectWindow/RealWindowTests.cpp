@@ -1,6 +1,8 @@
 // The project window as the application makes it: by the registry, with its
 // menu bar from the menu controller, keys through the menus' shortcuts.
 
+#include "VeltrixUI/CaptureGrid/GridTableModel.h"
+#include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
 #include "VeltrixUI/RunControl/RunController.h"
@@ -124,6 +126,62 @@ TEST_F(RealWindowTest, TryAgainLoadsAMendedProjectJson) {
     QTest::mouseClick(window.loadError()->findChild<QPushButton*>("emptyStateAction"), Qt::LeftButton);
     EXPECT_FALSE(window.loadError()->isVisible());
     EXPECT_TRUE(window.findChild<QWidget*>("columns")->isVisible());
+}
+
+// The grid of the renamed set is a new page: the old one, going, must not
+// take the selection with it, neither after the rename nor after its undo.
+TEST_F(RealWindowTest, ARenamedSetKeepsTheGridsSelectionAndItsUndoBringsItBack) {
+    ProjectWindow& window = open();
+    ProjectWindowModel& model = window.model();
+    ASSERT_EQ(model.route(), ContentRoute::set("a"));
+    QPointer<CaptureGridView> grid = window.findChild<CaptureGridView*>();
+    ASSERT_TRUE(grid);
+    const std::string home = "a/en-US/phone/light/home";
+    const auto path = grid->coordinator().path(home);
+    ASSERT_TRUE(path);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->tileRect(*path).center());
+    ASSERT_EQ(model.selection(), (ProjectWindowModel::CellSelection{{"a", {home}}}));
+    // Each route gets its grid anew; the one before goes once events run.
+    const auto shown = [&](const std::string& set, const std::string& cell) {
+        const bool replaced = QTest::qWaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !grid;
+        });
+        grid = window.findChild<CaptureGridView*>();
+        EXPECT_TRUE(replaced && grid);
+        if (!grid) return;
+        EXPECT_EQ(model.selection(), (ProjectWindowModel::CellSelection{{set, {cell}}}));
+        const auto path = grid->coordinator().path(cell);
+        ASSERT_TRUE(path) << cell;
+        EXPECT_EQ(grid->coordinator().selectedPaths(), std::set{*path}) << cell;
+        EXPECT_TRUE(grid->selectionModel()->isSelected(grid->table().index(*path))) << cell;
+    };
+
+    ASSERT_TRUE(model.rename(EditableKind::set, "a", "c"));
+    shown("c", "c/en-US/phone/light/home");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QAction* undo = menuItem(window, "Undo Rename Set");
+        return undo && undo->isEnabled();
+    }));
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(model.route(), ContentRoute::set("a"));
+    shown("a", home);
+}
+
+TEST_F(RealWindowTest, EachSetKeepsItsSelectionWhenTheWindowGoesToAnotherAndBack) {
+    ProjectWindow& window = open();
+    ProjectWindowModel& model = window.model();
+    const ProjectWindowModel::CellSelection both{{"a", {"a/en-US/phone/light/home"}}, {"b", {"b/en-US/phone/light/home"}}};
+    model.setSelection(both);
+    for (const char* set : {"b", "a"}) {
+        QPointer<CaptureGridView> before = window.findChild<CaptureGridView*>();
+        model.setRoute(ContentRoute::set(set));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !before;
+        }));
+        EXPECT_EQ(model.selection(), both) << set;
+    }
 }
 
 // Ctrl+R and a save on the stand-in simulator, over a copy of the sample trimmed to one

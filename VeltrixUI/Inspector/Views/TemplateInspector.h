@@ -28,6 +28,8 @@ public:
     QWidget* frameSettings() const;
     // Brings the frame part up to date now.
     void refresh();
+    // A change was seen and its refresh waits for the next turn.
+    bool isRefreshDue() const { return due_.isActive(); }
 
 private:
     void watchDocument();

@@ -75,6 +75,26 @@ protected:
         const auto found = model->tileHeight().find("a");
         return found == model->tileHeight().end() ? 260 : found->second;
     }
+    // Everything the view was asked to repaint, also by the calls the event
+    // loop holds queued now, has been painted: a repaint of one pixel of the
+    // pinned corner, asked behind them, comes in their frame or later.
+    bool allPainted() {
+        struct Marker : QObject {
+            QRect pixel;
+            bool seen = false;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Paint && static_cast<QPaintEvent*>(event)->region().contains(pixel))
+                    seen = true;
+                return false;
+            }
+        } marker;
+        marker.pixel = QRect(1, 1, 1, 1);
+        port()->installEventFilter(&marker);
+        QMetaObject::invokeMethod(port(), [&] { port()->update(marker.pixel); }, Qt::QueuedConnection);
+        const bool painted = QTest::qWaitFor([&] { return marker.seen; });
+        port()->removeEventFilter(&marker);
+        return painted;
+    }
 
     std::unique_ptr<SetScreen> screen;
     QStringList dragged;
@@ -246,14 +266,14 @@ TEST_F(CaptureGridViewTest, CtrlWheelZoomsOneWholePinchPerNotchAboutThePointer) 
 }
 
 TEST_F(CaptureGridViewTest, ABoxChangeRepaintsOnlyItsTile) {
-    QTest::qWait(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid().tilePaints().empty(); }));
+    ASSERT_TRUE(allPainted());
+    ASSERT_FALSE(grid().tilePaints().empty());
     grid().resetTilePaints();
     CellState queued;
     queued.result = CellState::Status::queued;
     store->runController("a").box(home("de-DE")).setState(queued);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid().tilePaints().empty(); }));
-    QTest::qWait(20);
+    // Also what the set screen's coalesced refresh asks, a turn later.
+    ASSERT_TRUE(allPainted());
     EXPECT_EQ(grid().tilePaints().size(), 1u);
     EXPECT_TRUE(grid().tilePaints().contains(home("de-DE")));
     EXPECT_EQ(grid().indexAt(centre(home("de-DE"))).data(Qt::AccessibleDescriptionRole).toString(), "Queued");
@@ -268,7 +288,7 @@ TEST_F(CaptureGridViewTest, ACellsChangeReachesItsDeviceHeaderOnTheNextPaint) {
     const std::vector<std::string> cells{home("en-US"), home("de-DE"), home("fr-FR"),
                                          list("en-US"), list("de-DE"), list("fr-FR")};
     for (const auto& cell : cells) store->runController("a").box(cell).setState(queued);
-    QTest::qWait(0);
+    ASSERT_TRUE(allPainted());
     const QRect header = grid()
                              .coordinator()
                              .layout()
@@ -284,7 +304,7 @@ TEST_F(CaptureGridViewTest, ACellsChangeReachesItsDeviceHeaderOnTheNextPaint) {
     };
     const QImage waiting = shown(port());
     for (const auto& cell : cells) capturedAt(cell, 1170, 2532);
-    QTest::qWait(0);
+    ASSERT_TRUE(allPainted());
     const QImage captured = shown(port());
     SetScreen fresh(*model);
     fresh.resize(screen->size());
@@ -304,7 +324,7 @@ TEST_F(CaptureGridViewTest, ARepaintOfManyPiecesGivesTheWholePaintsPixels) {
     CellState running;
     running.result = CellState::Status::running;
     store->runController("a").box(list("de-DE")).setState(running);
-    QTest::qWait(0);
+    ASSERT_TRUE(allPainted());
     const auto painted = [&](const QRegion& region) {
         QImage image(port()->size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::magenta);
@@ -349,7 +369,7 @@ TEST_F(CaptureGridViewTest, AScrollPaintsOnlyThePanesAndTheUncoveredStripWithThe
     captured("en-US");
     record(home("de-DE"), CellState::Status::failed, "");
     click(list("fr-FR"));
-    QTest::qWait(0);
+    ASSERT_TRUE(allPainted());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !grid().tilePaints().empty(); }));
     QScrollBar* across = grid().horizontalScrollBar();
     QScrollBar* down = grid().verticalScrollBar();
@@ -379,7 +399,7 @@ TEST_F(CaptureGridViewTest, AScrollPaintsOnlyThePanesAndTheUncoveredStripWithThe
         across->setValue(across->value() + dx);
         down->setValue(down->value() + dy);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !regions.painted.isEmpty(); }));
-        QTest::qWait(0);
+        ASSERT_TRUE(allPainted());
         EXPECT_LT(area(regions.painted), qint64(port()->width()) * port()->height() * 3 / 4);
         // A scroll across leaves the opaque row headers unpainted.
         const QPoint inRowHeader(10, int(GridMetrics::headerBand) + 10);
@@ -399,7 +419,7 @@ TEST_F(CaptureGridViewTest, AScrollPaintsOnlyThePanesAndTheUncoveredStripWithThe
 TEST_F(CaptureGridViewTest, ARubberBandOverTheRowHeadersFollowsAScrollAcross) {
     screen->resize(420, 360);
     grid().setReduceMotion(true);
-    QTest::qWait(0);
+    ASSERT_TRUE(allPainted());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !grid().tilePaints().empty(); }));
     QScrollBar* across = grid().horizontalScrollBar();
     ASSERT_GT(across->maximum(), 40);
@@ -408,13 +428,13 @@ TEST_F(CaptureGridViewTest, ARubberBandOverTheRowHeadersFollowsAScrollAcross) {
     press(start);
     const QPoint end(20, int(GridMetrics::headerBand) + 30);
     for (int step = 1; step <= 6; ++step) moveHeld(start + (end - start) * step / 6);
-    QTest::qWait(0);
+    ASSERT_TRUE(allPainted());
     const auto shown = [&] {
         const QRect at(port()->mapTo(screen.get(), QPoint(0, 0)), port()->size());
         return screen->screen()->grabWindow(screen->winId()).toImage().copy(at);
     };
     across->setValue(across->value() + 40);
-    QTest::qWait(0);
+    ASSERT_TRUE(allPainted());
     const QImage scrolled = shown();
     port()->repaint();
     EXPECT_LE(pixeltest::largestDifference(shown(), scrolled), 3);
@@ -499,7 +519,7 @@ TEST_F(CaptureGridViewTest, ARecordWithAHeightOfZeroDrawsANormalGrid) {
     EXPECT_EQ(broken.size(), grid().tileRect(at(home("en-US"))).size());
     EXPECT_NEAR(broken.width(), 0.46 * 260, 1.5);
     EXPECT_LT(grid().coordinator().layout().contentSize().width(), 2000);
-    QTest::qWait(0);
+    ASSERT_TRUE(allPainted());
     EXPECT_FALSE(port()->grab().isNull());
 }
 

@@ -230,6 +230,10 @@ protected:
     bool shows(const QString& name) const {
         return QTest::qWaitFor([&] { return shown() == name; }, 2000);
     }
+    // The change was seen, and the refresh it asked for has run.
+    bool refreshed() const {
+        return view->isRefreshDue() && QTest::qWaitFor([&] { return !view->isRefreshDue(); });
+    }
 
     std::vector<TemplateInspectorInputs> handed;
     TemplateEditorModel* editor = nullptr;
@@ -243,7 +247,7 @@ TEST_F(TemplateInspectorTest, ThePlaceholderUntilADocumentAndAFrameThenTheFrameS
     EXPECT_EQ(placeholder->title(), "No Frame Selected");
     EXPECT_EQ(placeholder->detail(), "Click a frame to edit its settings.");
     editor->setSelectedFrame("home");
-    QTest::qWait(0);
+    ASSERT_TRUE(refreshed());
     EXPECT_EQ(shown(), "noFrameSelected") << "no document yet";
     editor->load();
     editor->setDevice("phone");
@@ -255,7 +259,7 @@ TEST_F(TemplateInspectorTest, ThePlaceholderUntilADocumentAndAFrameThenTheFrameS
     // An edit that changes nothing handed over keeps the frame settings.
     QPointer<QWidget> settings = view->frameSettings();
     change([](Project& p) { p.sets["a"].locales.push_back("de-DE"); });
-    QTest::qWait(0);
+    ASSERT_TRUE(refreshed());
     EXPECT_EQ(view->frameSettings(), settings);
     EXPECT_EQ(handed.size(), 1u);
 

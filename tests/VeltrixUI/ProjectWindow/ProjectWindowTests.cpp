@@ -28,7 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 namespace veltrix::ui {
 namespace {
@@ -154,10 +155,14 @@ TEST_F(ProjectWindowTest, AStoppedRunKeepsTheStoreAliveUntilTheEngineHasReturned
     w.store().runController("a").runEngine(
         "a", w.model().cells(), *w.store().bundle(), [](int) {}, [&](RunController::Sink) {
             return [&](const Cancellation& cancellation) {
-                while (!cancellation.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::mutex mutex;
+                std::condition_variable_any stopped;
+                std::unique_lock lock(mutex);
+                std::stop_token token = cancellation.token();
+                stopped.wait(lock, token, [] { return false; });
                 cancelled = true;
                 // Winding down takes a while after the stop.
-                while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                release.wait(false);
             };
         });
     ASSERT_TRUE(w.store().isAnyRunActive());
@@ -171,6 +176,7 @@ TEST_F(ProjectWindowTest, AStoppedRunKeepsTheStoreAliveUntilTheEngineHasReturned
     EXPECT_FALSE(store.isNull());
     EXPECT_EQ(EngineRuns::count(), 1);
     release = true;
+    release.notify_all();
     EXPECT_TRUE(QTest::qWaitFor([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return store.isNull();
@@ -188,13 +194,11 @@ TEST_F(ProjectWindowTest, DontSaveClosesAndAFailedSaveKeepsTheWindow) {
     files->failAt = 1;
     window->store().saveFiles = files;
     button(box, "Save")->click();
-    QTest::qWait(0);
-    QCoreApplication::processEvents();
+    // The window decides once the question has gone, and shows the alert as it stays.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window || window->closeQuestion() == nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window || (window->alert() && window->alert()->text() == "Couldn't Save"); }));
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isVisible());
-
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->closeQuestion() == nullptr; }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->alert() && window->alert()->text() == "Couldn't Save"; }));
     window->alert()->done(0);
     EXPECT_FALSE(window->model().saveError());
     box = askToClose();

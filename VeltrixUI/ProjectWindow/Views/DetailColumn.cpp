@@ -50,7 +50,11 @@ void DetailColumn::setBanner(QWidget* banner) {
 
 void DetailColumn::showPage() {
     if (page_) {
-        // A page may be what asked for the new route: it goes once its handler has returned.
+        // A page may be what asked for the new route: it goes once its handler
+        // has returned, and hears the window no more meanwhile, so it neither
+        // writes into the window nor takes back the callbacks the new page gave it.
+        model_.disconnect(page_);
+        model_.store().disconnect(page_);
         pageSide_->removeWidget(page_);
         page_->hide();
         page_->deleteLater();

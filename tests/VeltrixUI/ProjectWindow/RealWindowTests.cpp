@@ -184,6 +184,26 @@ TEST_F(RealWindowTest, EachSetKeepsItsSelectionWhenTheWindowGoesToAnotherAndBack
     }
 }
 
+// The page a route replaces hears the window no more: it neither writes into
+// it nor takes back the callbacks the new page's grid gave the window.
+TEST_F(RealWindowTest, ZoomToFitActsOnTheGridOfTheSetJustRoutedTo) {
+    ProjectWindow& window = open();
+    ProjectWindowModel& model = window.model();
+    QPointer<CaptureGridView> before = window.findChild<CaptureGridView*>();
+    model.setRoute(ContentRoute::set("b"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !before;
+    }));
+    QAction* fit = menuItem(window, "Zoom to Fit");
+    ASSERT_TRUE(fit && fit->isEnabled());
+    fit->trigger();
+    auto* grid = window.findChild<CaptureGridView*>();
+    ASSERT_TRUE(grid);
+    ASSERT_TRUE(model.tileHeight().contains("b"));
+    EXPECT_EQ(model.tileHeight().at("b"), grid->coordinator().layout().tileHeight());
+}
+
 // Ctrl+R and a save on the stand-in simulator, over a copy of the sample trimmed to one
 // frame on one device so the run is short.
 class RealWindowRun : public ::testing::Test {

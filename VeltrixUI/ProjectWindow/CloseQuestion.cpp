@@ -22,4 +22,15 @@ std::optional<CloseQuestion> CloseQuestion::ask(const std::string& folderName, b
                          {{"Save", Outcome::saveThenClose, true}, {"Don't Save", Outcome::close}, cancel}};
 }
 
+AlertSpec CloseQuestion::alert() const {
+    AlertSpec spec{{}, question, {}};
+    for (const Button& button : buttons) {
+        const AlertSpec::Role role = button.outcome == Outcome::stay            ? AlertSpec::Role::cancel
+                                     : button.outcome == Outcome::saveThenClose ? AlertSpec::Role::plain
+                                                                                 : AlertSpec::Role::destructive;
+        spec.buttons.push_back({button.title, role, button.isDefault});
+    }
+    return spec;
+}
+
 }  // namespace veltrix::ui

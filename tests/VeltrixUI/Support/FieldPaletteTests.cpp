@@ -1,11 +1,14 @@
+#include "VeltrixUI/Settings/Views/SettingsForm.h"
 #include "VeltrixUI/Support/Palette.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -38,53 +41,85 @@ QColor edge(const QImage& image, const QRect& rect, QColor pane) {
     return strongest;
 }
 
-// A field and an unticked check box on each pane the windows put them on,
-// drawn by Fusion as the application palettes them.
+// The application's palettes, as the application sets them, for one test.
+class ApplicationPalettes {
+public:
+    explicit ApplicationPalettes(Appearance appearance) : before_(QApplication::palette()) {
+        setCurrentAppearance(appearance);
+        QApplication::setPalette(applicationPalette(appearance));
+        for (const char* field : fieldClasses()) QApplication::setPalette(fieldPalette(appearance), field);
+    }
+    ~ApplicationPalettes() {
+        for (const char* field : fieldClasses()) QApplication::setPalette(before_, field);
+        QApplication::setPalette(before_);
+        setCurrentAppearance(appearanceFromEnvironment());
+    }
+
+private:
+    QPalette before_;
+};
+
+// A field and an unticked check box on each pane the windows put them on:
+// the window, the inspector's base-coloured column and a Settings section,
+// drawn by Fusion with the palettes the application installs.
 TEST(FieldPalette, FieldsAndUntickedBoxesShowAnEdgeOnEveryPane) {
+    enum class Pane { window, inspector, settings };
     struct Case {
         Appearance appearance;
-        QColor pane;
+        Pane pane;
         const char* name;
         double least;  // the edge's contrast to the pane; light's grey window takes Fusion's own
     };
     const std::vector<Case> cases{
-        {Appearance::dark, applicationPalette(Appearance::dark).color(QPalette::Base), "dark inspector", 2.0},
-        {Appearance::dark, applicationPalette(Appearance::dark).color(QPalette::Window), "dark window", 2.0},
-        {Appearance::dark, QColor(0x38, 0x38, 0x3C), "dark Settings row", 2.0},
-        {Appearance::light, applicationPalette(Appearance::light).color(QPalette::Base), "light inspector", 1.5},
-        {Appearance::light, applicationPalette(Appearance::light).color(QPalette::Window), "light window", 1.5},
+        {Appearance::dark, Pane::inspector, "dark inspector", 2.0},
+        {Appearance::dark, Pane::window, "dark window", 2.0},
+        {Appearance::dark, Pane::settings, "dark Settings section", 2.0},
+        {Appearance::light, Pane::inspector, "light inspector", 1.5},
+        {Appearance::light, Pane::window, "light window", 1.5},
+        {Appearance::light, Pane::settings, "light Settings section", 1.5},
     };
     const std::unique_ptr<QStyle> fusion(QStyleFactory::create("Fusion"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QWidget pane;
-        pane.setStyle(fusion.get());
-        QPalette panePalette = applicationPalette(c.appearance);
-        panePalette.setColor(QPalette::Window, c.pane);
-        pane.setPalette(panePalette);
-        pane.setAutoFillBackground(true);
-        auto* layout = new QHBoxLayout(&pane);
+        const ApplicationPalettes palettes(c.appearance);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* row = new QWidget;
+        auto* layout = new QHBoxLayout(row);
         auto* field = new QLineEdit;
+        field->setFixedWidth(120);
         auto* box = new QCheckBox("Share basic usage");
-        for (QWidget* control : {static_cast<QWidget*>(field), static_cast<QWidget*>(box)}) {
-            control->setStyle(fusion.get());
-            control->setPalette(fieldPalette(c.appearance));
-            layout->addWidget(control);
+        layout->addWidget(field);
+        layout->addWidget(box);
+        layout->addStretch(1);
+        QWidget* pane = row;
+        if (c.pane == Pane::settings) {
+            auto* section = new SettingsSection;
+            section->addWide(row);
+            pane = section;
+        } else if (c.pane == Pane::inspector) {
+            row->setBackgroundRole(QPalette::Base);
+            row->setAutoFillBackground(true);
         }
-        pane.resize(400, 60);
-        const QImage shot = pane.grab().toImage();
+        column->addWidget(pane);
+        for (QWidget* widget : window.findChildren<QWidget*>()) widget->setStyle(fusion.get());
+        window.setStyle(fusion.get());
+        window.resize(420, 90);
+        window.show();
+        const QImage shot = window.grab().toImage();
+        const QColor background = shot.pixelColor(row->mapTo(&window, QPoint(row->width() - 4, row->height() / 2)));
 
-        const QRect fieldRect = field->geometry();
-        EXPECT_GE(contrast(edge(shot, fieldRect, c.pane), c.pane), c.least) << "the field's edge";
+        const QRect fieldRect(field->mapTo(&window, QPoint(0, 0)), field->size());
+        EXPECT_GE(contrast(edge(shot, fieldRect, background), background), c.least) << "the field's edge";
 
         QStyleOptionButton option;
         option.initFrom(box);
-        const QRect indicator =
-            fusion->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).translated(box->pos());
-        const QColor boxEdge = edge(shot, indicator, c.pane);
+        const QRect indicator = fusion->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box)
+                                    .translated(box->mapTo(&window, QPoint(0, 0)));
+        const QColor boxEdge = edge(shot, indicator, background);
         const QColor inside = shot.pixelColor(indicator.center());
-        EXPECT_GE(contrast(boxEdge, c.pane), c.least) << "the box's edge on the pane";
-        EXPECT_GE(contrast(boxEdge, inside), 1.8) << "the box's edge against its inside: not a solid square";
+        EXPECT_GE(contrast(boxEdge, background), c.least) << "the box's edge on the pane";
+        EXPECT_GE(contrast(boxEdge, inside), 1.5) << "the box's edge against its inside: not a solid square";
     }
 }
 

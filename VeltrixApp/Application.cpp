@@ -75,6 +75,7 @@ int VeltrixApplication::main(int argc, char** argv) {
     const ui::Appearance appearance = ui::appearanceFromEnvironment();
     ui::setCurrentAppearance(appearance);
     QApplication::setPalette(ui::applicationPalette(appearance));
+    for (const char* field : ui::fieldClasses()) QApplication::setPalette(ui::fieldPalette(appearance), field);
     ui::TeachingMoments::configure();
     // Run attention's announcements and attention requests need widgets.
     ui::RunAnnouncer::installPlatform();

@@ -17,6 +17,7 @@
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/TypingInProgress.h"
 #include "VeltrixUI/Support/UserDefaults.h"
+#include "VeltrixUI/Support/Views/AlertBox.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
 #include "VeltrixUI/Values/FrontSheet.h"
 
@@ -48,11 +49,12 @@ ApplicationDelegate::ApplicationDelegate(ui::UserDefaults& defaults, QObject* pa
 
     ui::MenuController::Actions actions;
     actions.about = [] {
-        auto* about = new QMessageBox(QMessageBox::NoIcon, "About Veltrix",
-                                      "Veltrix " + QCoreApplication::applicationVersion() +
-                                          "\nApp Store screenshots of your iOS app, made in the simulator.");
-        about->setAttribute(Qt::WA_DeleteOnClose);
-        about->open();
+        ui::AlertBox::open(nullptr,
+                           ui::AlertSpec::notice("Veltrix " + QCoreApplication::applicationVersion().toStdString(),
+                                                 "App Store screenshots of your iOS app, made in the simulator.",
+                                                 ui::AlertSpec::Kind::information),
+                           "aboutAlert")
+            ->setWindowTitle("About Veltrix");
     };
     actions.canCheckForUpdates = [this] { return updater_->canCheck(); };
     actions.checkForUpdates = [this] {
@@ -163,26 +165,17 @@ void ApplicationDelegate::requestQuit() {
         return;
     }
     asking_ = true;
-    auto* alert = new QMessageBox(QApplication::activeWindow());
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setText(QString::fromStdString(question->message));
-    alert->setInformativeText(QString::fromStdString(question->informative));
-    for (const std::string& title : question->buttons) {
-        const auto role = title == ui::QuitQuestion::cancel              ? QMessageBox::RejectRole
-                          : title == ui::QuitQuestion::quitWithoutSaving ? QMessageBox::DestructiveRole
-                                                                          : QMessageBox::AcceptRole;
-        alert->addButton(QString::fromStdString(title), role);
-    }
-    connect(alert, &QMessageBox::buttonClicked, this, [this, collected](QAbstractButton* button) {
+    const ui::AlertSpec spec = question->spec();
+    QMessageBox* alert = ui::AlertBox::open(QApplication::activeWindow(), spec, "quitQuestion");
+    connect(alert, &QDialog::finished, this, [this, alert, spec, collected] {
         asking_ = false;
-        if (ui::QuitQuestion::answer(button->text().toStdString(), collected) == ui::QuitQuestion::Outcome::quit) {
+        const auto index = ui::AlertBox::answer(alert);
+        if (!index) return;
+        if (ui::QuitQuestion::answer(spec.buttons[*index].title, collected) == ui::QuitQuestion::Outcome::quit) {
             windUp();
             QApplication::quit();
         }
     });
-    connect(alert, &QDialog::rejected, this, [this] { asking_ = false; });
-    alert->open();
 }
 
 void ApplicationDelegate::windUp() {

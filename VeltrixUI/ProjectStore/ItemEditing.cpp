@@ -4,6 +4,7 @@
 #include "VeltrixKit/Render/Poses/Pose.h"
 #include "VeltrixUI/ProjectStore/ItemNames.h"
 #include "VeltrixUI/ProjectStore/ProjectReferences.h"
+#include "VeltrixUI/Support/Bidi.h"
 
 #include <algorithm>
 
@@ -69,7 +70,7 @@ void renameIgnoredFrame(Project& project, const std::string& setName, const std:
 }
 
 Deletion refused(const std::string& name, std::string message) {
-    return {name + " can't be deleted", std::move(message), false};
+    return {Bidi::isolated(name) + " can't be deleted", std::move(message), false};
 }
 
 }  // namespace
@@ -204,7 +205,7 @@ std::optional<std::string> renameFrame(EditingStore& store, const std::string& f
     if (to.empty()) return std::string("A frame needs a name.");
     if (!isPathSafe(to))
         return ItemNames::quoted(to) + " can't be a frame's name. Use letters, digits, hyphens, underscores and dots.";
-    if (named(to) != frames.end()) return setName + " already has a frame called " + ItemNames::quoted(to) + ".";
+    if (named(to) != frames.end()) return Bidi::isolated(setName) + " already has a frame called " + ItemNames::quoted(to) + ".";
 
     const Identity& identity = store.working().identity;
     if (auto setID = identity.sets.find(setName); setID != identity.sets.end()) {
@@ -222,7 +223,7 @@ std::optional<std::string> renameFrame(EditingStore& store, const std::string& f
             else held.insert(ItemNames::lowered(onDisk->second));
         }
         if (own != wanted && held.contains(wanted))
-            return ItemNames::quoted(to) + " still names another of " + setName +
+            return ItemNames::quoted(to) + " still names another of " + Bidi::isolated(setName) +
                    "'s frames' files until the project's saved. Save first, then use it.";
     }
     if (store.isAnyRunActive()) return std::string(waitForRun);
@@ -239,12 +240,12 @@ std::optional<std::string> renameFrame(EditingStore& store, const std::string& f
 
 std::optional<std::string> renameBlocksRun(const EditingStore& store, const std::string& setName) {
     if (!store.disk().pending(store.working()).movesCaptures(setName)) return std::nullopt;
-    return "Save first: " + setName + "'s captures move to their new names when you save.";
+    return "Save first: " + Bidi::isolated(setName) + "'s captures move to their new names when you save.";
 }
 
 Deletion deletion(EditingStore& store, EditableKind kind, const std::string& name) {
     const std::string title =
-        "Delete the " + std::string(EditableKinds::messageWord(kind)) + " " + name + "?";
+        "Delete the " + std::string(EditableKinds::messageWord(kind)) + " " + Bidi::isolated(name) + "?";
     const auto& project = store.working().project;
     if (!project) return {title, "", false};
     switch (kind) {
@@ -267,10 +268,10 @@ Deletion deletion(EditingStore& store, EditableKind kind, const std::string& nam
         if (!frames.empty()) message = list(frames) + " will capture without restoring it. ";
         auto state = project->states.find(name);
         const std::string path = state == project->states.end() ? "states/" + name : state->second.path;
-        return {title, message + "Its saved copy stays in " + path + ". " + undoNote, true};
+        return {title, message + "Its saved copy stays in " + Bidi::isolated(path) + ". " + undoNote, true};
     }
     case EditableKind::templateFile:
-        return {title, "Saving moves " + name + ".json to the Trash. " + std::string(undoNote), true};
+        return {title, "Saving moves " + Bidi::isolated(name + ".json") + " to the Trash. " + std::string(undoNote), true};
     case EditableKind::set: {
         if (project->sets.size() == 1) return refused(name, "A project needs at least one set.");
         if (store.isActiveRun(name)) return refused(name, "It's running. Delete it once the run has finished.");
@@ -279,7 +280,7 @@ Deletion deletion(EditingStore& store, EditableKind kind, const std::string& nam
         const std::string folder = store.disk().pending(store.working()).savedName(name);
         return {title,
                 "Its " + std::to_string(captured) + (captured == 1 ? " capture" : " captures") + " stay in " +
-                    project->output + "/" + folder + ". " + undoNote,
+                    Bidi::isolated(project->output + "/" + folder) + ". " + undoNote,
                 true};
     }
     }

@@ -1,4 +1,5 @@
 #include "VeltrixUI/ProjectStore/ItemNames.h"
+#include "VeltrixUI/Support/Bidi.h"
 
 #include "VeltrixKit/Project/NameRules.h"
 
@@ -47,7 +48,7 @@ std::string trimmed(std::string_view typed) {
 
 // Called qualified: where <iomanip> is in sight, std::quoted, found through a
 // std::string argument, would match better.
-std::string quoted(std::string_view name) { return "\u201C" + std::string(name) + "\u201D"; }
+std::string quoted(std::string_view name) { return "\u201C" + Bidi::isolated(name) + "\u201D"; }
 
 std::optional<std::string> problem(const std::string& name, EditableKind kind, const std::vector<std::string>& taken,
                                    const std::optional<std::string>& renaming) {

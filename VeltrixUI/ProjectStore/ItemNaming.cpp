@@ -4,6 +4,7 @@
 #include "VeltrixUI/ProjectStore/ItemEditing.h"
 #include "VeltrixUI/ProjectStore/ItemNames.h"
 #include "VeltrixUI/ProjectStore/ProjectReferences.h"
+#include "VeltrixUI/Support/Bidi.h"
 
 #include <system_error>
 
@@ -25,7 +26,7 @@ std::vector<std::string> without(std::vector<std::string> names, const std::opti
 }
 
 std::string sharesListing(const std::string& name, const std::string& listing) {
-    return ItemNames::quoted(name) + " would share a folder with a listing, " + listing + ". Use another name.";
+    return ItemNames::quoted(name) + " would share a folder with a listing, " + Bidi::isolated(listing) + ". Use another name.";
 }
 
 // Set and listing folders lie side by side in the output folder, a listing
@@ -51,8 +52,8 @@ std::optional<std::string> listingClash(const EditingStore& store, EditableKind 
             const std::string listing = ItemNames::lowered(s + "." + name);
             for (const auto& z : allSets)
                 if (ItemNames::lowered(z) == listing)
-                    return ItemNames::quoted(name) + " would give a set's listing the folder of the set " + s + "." +
-                           name + ". Use another name.";
+                    return ItemNames::quoted(name) + " would give a set's listing the folder of the set " +
+                           Bidi::isolated(s + "." + name) + ". Use another name.";
         }
     }
     return std::nullopt;
@@ -119,7 +120,7 @@ std::optional<std::string> nameProblem(const EditingStore& store, EditableKind k
                 if (fs::is_directory(*root / name, error)) {
                     const auto& project = store.working().project;
                     const std::string output = project ? project->output : std::string(Project::defaultOutput);
-                    return output + "/" + name +
+                    return Bidi::isolated(output + "/" + name) +
                            " is already there, from an earlier set. Move it away first, or use another name.";
                 }
             }
@@ -166,13 +167,14 @@ std::string freeStatePath(const EditingStore& store, const std::string& name) {
 std::string list(const std::vector<std::string>& names) {
     const std::size_t n = names.size();
     if (n == 0) return {};
-    if (n == 1) return names[0];
+    const auto name = [&](std::size_t i) { return Bidi::isolated(names[i]); };
+    if (n == 1) return name(0);
     if (n <= 3) {
-        std::string out = names[0];
-        for (std::size_t i = 1; i + 1 < n; ++i) out += ", " + names[i];
-        return out + " and " + names[n - 1];
+        std::string out = name(0);
+        for (std::size_t i = 1; i + 1 < n; ++i) out += ", " + name(i);
+        return out + " and " + name(n - 1);
     }
-    return names[0] + ", " + names[1] + ", " + names[2] + " and " + std::to_string(n - 3) + " more";
+    return name(0) + ", " + name(1) + ", " + name(2) + " and " + std::to_string(n - 3) + " more";
 }
 
 }  // namespace veltrix::ui::ItemEditing

@@ -1,4 +1,5 @@
 #include "VeltrixUI/ProjectWindow/CloseQuestion.h"
+#include "VeltrixUI/Support/Bidi.h"
 
 namespace veltrix::ui {
 
@@ -15,11 +16,22 @@ std::optional<CloseQuestion> CloseQuestion::ask(const std::string& folderName, b
     if (!saveProblems.empty()) {
         std::string joined;
         for (const std::string& problem : saveProblems) joined += (joined.empty() ? "" : " ") + problem;
-        return CloseQuestion{"Your changes to " + folderName + " can't be saved: " + joined,
+        return CloseQuestion{"Your changes to " + Bidi::isolated(folderName) + " can't be saved: " + joined,
                              {{"Don't Save", Outcome::close}, cancel}};
     }
-    return CloseQuestion{"Save your changes to " + folderName + "?",
+    return CloseQuestion{"Save your changes to " + Bidi::isolated(folderName) + "?",
                          {{"Save", Outcome::saveThenClose, true}, {"Don't Save", Outcome::close}, cancel}};
+}
+
+AlertSpec CloseQuestion::alert() const {
+    AlertSpec spec{{}, question, {}};
+    for (const Button& button : buttons) {
+        const AlertSpec::Role role = button.outcome == Outcome::stay            ? AlertSpec::Role::cancel
+                                     : button.outcome == Outcome::saveThenClose ? AlertSpec::Role::plain
+                                                                                 : AlertSpec::Role::destructive;
+        spec.buttons.push_back({button.title, role, button.isDefault});
+    }
+    return spec;
 }
 
 }  // namespace veltrix::ui

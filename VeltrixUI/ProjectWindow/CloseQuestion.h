@@ -2,6 +2,8 @@
 // What the window asks when it is closed with unsaved changes or a run under
 // way, and what each answer does. No question: the window closes at once.
 
+#include "VeltrixUI/Support/AlertSpec.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +26,10 @@ struct CloseQuestion {
 
     std::string question;
     std::vector<Button> buttons;
+
+    // The question as an alert: Cancel stays, Save saves, the rest are
+    // destructive; in the same order as `buttons`.
+    AlertSpec alert() const;
 
     static std::optional<CloseQuestion> ask(const std::string& folderName, bool runActive, bool unsaved,
                                             const std::vector<std::string>& saveProblems);

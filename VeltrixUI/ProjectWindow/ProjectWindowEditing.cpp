@@ -8,6 +8,7 @@
 #include "VeltrixUI/ProjectStore/ItemNames.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/ProjectWindow/NewSetModel.h"
+#include "VeltrixUI/Support/Bidi.h"
 #include "VeltrixUI/Support/UndoManager.h"
 #include "VeltrixUI/TemplateDesign/NewTemplateModel.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
@@ -222,8 +223,8 @@ void ProjectWindowModel::renameFrame(const std::string& current, const std::stri
         const Template& content = document->content();
         if ((content.sourceSet && *content.sourceSet != set) || !fits(content, captureSet)) continue;
         if (content.listingNames().contains(name)) {
-            setRenameProblem("The template " + templateName + " already has a frame called \u201C" + name +
-                             "\u201D, so " + current + " can't take that name.");
+            setRenameProblem("The template " + Bidi::isolated(templateName) + " already has a frame called \u201C" +
+                             Bidi::isolated(name) + "\u201D, so " + Bidi::isolated(current) + " can't take that name.");
             return;
         }
         if (!content.sourceSet && sharedElsewhere(content))

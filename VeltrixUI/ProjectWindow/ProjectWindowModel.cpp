@@ -6,6 +6,7 @@
 #include "VeltrixUI/PoseImport/PoseLibraryNotice.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Support/Bidi.h"
 #include "VeltrixUI/Support/Observed.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
@@ -309,7 +310,7 @@ void ProjectWindowModel::startSimulatorTask(const DeviceSlot& slot, const std::o
             if (!failure) {
                 SystemApps::openSimulators();
             } else if (self) {
-                self->setSimulatorError(name + " couldn't be found or started.");
+                self->setSimulatorError(Bidi::isolated(name) + " couldn't be found or started.");
                 if (const auto set = self->setName())
                     self->store_.runController(*set).apply(RunUpdate::log(*failure, QDateTime::currentDateTime()));
             }

@@ -9,6 +9,7 @@
 #include "VeltrixPlatform/SampleProject.h"
 #include "VeltrixUI/Editors/FlowEditorModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Support/Bidi.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/TypingInProgress.h"
@@ -78,7 +79,7 @@ std::optional<std::string> ProjectWindowModel::recordRefusal(const std::string& 
     const auto& project = store_.project();
     if (cell && project)
         if (const auto slot = project->devices.find(cell->deviceKey); slot != project->devices.end())
-            if (const auto holder = store_.claims().holder(slot->second)) return "Its simulator is in use: " + *holder;
+            if (const auto holder = store_.claims().holder(slot->second)) return "Its simulator is in use: " + Bidi::isolated(*holder);
     // Recording puts a launch step first where the flow lacks one, so the
     // problem that step mends does not stand in its way.
     if (project) {
@@ -127,7 +128,8 @@ void ProjectWindowModel::openSimulator(const std::string& deviceKey, const std::
     if (found == project->devices.end()) return;
     const DeviceSlot opened = udid ? DeviceSlot{.udid = *udid} : found->second;
     if (const auto holder = store_.claims().claim({opened}, "Open Simulator is starting it")) {
-        setSimulatorError(found->second.simulator.value_or(deviceKey) + " is in use: " + *holder + ".");
+        setSimulatorError(Bidi::isolated(found->second.simulator.value_or(deviceKey)) + " is in use: " +
+                          Bidi::isolated(*holder) + ".");
         return;
     }
     startSimulatorTask(opened, udid, deviceKey, project->app.bundleID,

@@ -5,6 +5,7 @@
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
+#include "VeltrixUI/Support/Bidi.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/TypingInProgress.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
@@ -83,7 +84,7 @@ bool ProjectWindowModel::templateIsEdited(const std::string& templateName) const
 void ProjectWindowModel::saveTemplateIfEdited(const std::string& templateName) {
     if (const auto file = store_.templateNamed(templateName);
         file && (file->isNew || file->url.stem().string() != file->name))
-        throw PlainMessage("Save first: " + templateName + " hasn't been written to templates yet.");
+        throw PlainMessage("Save first: " + Bidi::isolated(templateName) + " hasn't been written to templates yet.");
     if (templateIsEdited(templateName)) openTemplateModels().at(templateName)->document()->save();
 }
 

@@ -1,6 +1,7 @@
 #include "VeltrixUI/ProjectWindow/SaveWaits.h"
 
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Support/Bidi.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 
 namespace veltrix::ui::SaveWaits {
@@ -20,7 +21,7 @@ std::optional<std::string> listingWaits(const ProjectWindowModel& model) {
     if (editor == editors.end()) return std::nullopt;
     const std::string& set = editor->second->setName();
     if (!store.disk().pending(store.working()).movesCaptures(set)) return std::nullopt;
-    return "Save to see " + set + "'s captures here: they move to their new names when you save.";
+    return "Save to see " + Bidi::isolated(set) + "'s captures here: they move to their new names when you save.";
 }
 
 }  // namespace veltrix::ui::SaveWaits

@@ -1,13 +1,21 @@
 #include "VeltrixUI/ProjectWindow/WindowAlert.h"
 
-namespace veltrix::ui {
+#include "VeltrixUI/ProjectStore/Deletion.h"
+#include "VeltrixUI/ProjectWindow/SidebarRows.h"
 
-namespace {
-WindowAlert plain(std::string title, const std::string& text) { return {std::move(title), text, {{"OK"}}}; }
-}  // namespace
+namespace veltrix::ui::WindowAlert {
 
-WindowAlert WindowAlert::saveError(const std::string& text) { return plain("Couldn't Save", text); }
-WindowAlert WindowAlert::renameProblem(const std::string& text) { return plain("Couldn't Rename", text); }
-WindowAlert WindowAlert::simulatorError(const std::string& text) { return plain("Couldn't Open the Simulator", text); }
+AlertSpec saveError(const std::string& text) { return AlertSpec::notice("Couldn't Save", text); }
+AlertSpec renameProblem(const std::string& text) { return AlertSpec::notice("Couldn't Rename", text); }
+AlertSpec simulatorError(const std::string& text) { return AlertSpec::notice("Couldn't Open the Simulator", text); }
 
-}  // namespace veltrix::ui
+AlertSpec deletion(const PendingDeletion& pending) {
+    const Deletion& deletion = pending.deletion;
+    if (!deletion.canDelete) return AlertSpec::notice(deletion.title, deletion.message);
+    using Role = AlertSpec::Role;
+    return {deletion.title,
+            deletion.message,
+            {{"Delete " + SidebarRows::word(pending.kind).toStdString(), Role::destructive}, {"Cancel", Role::cancel}}};
+}
+
+}  // namespace veltrix::ui::WindowAlert

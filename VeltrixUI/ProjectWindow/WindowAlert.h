@@ -1,22 +1,23 @@
 #pragma once
-// The project window's alerts as values: title, message and buttons. Each
-// shows while its field of the window model is set; its button clears it.
-// The delete question is the sidebar's, beside the rows it deletes.
+// The project window's alerts as values. Each shows while its field of the
+// window model is set; its button clears it. The delete question is shown by
+// the sidebar, beside the rows it deletes.
+
+#include "VeltrixUI/Support/AlertSpec.h"
 
 #include <string>
-#include <vector>
 
 namespace veltrix::ui {
 
-struct WindowAlert {
-    std::string title;
-    std::string message;
-    std::vector<std::string> buttons;
+struct PendingDeletion;
 
-    static WindowAlert saveError(const std::string& text);
-    static WindowAlert renameProblem(const std::string& text);
-    static WindowAlert simulatorError(const std::string& text);
-    bool operator==(const WindowAlert&) const = default;
-};
+namespace WindowAlert {
 
+AlertSpec saveError(const std::string& text);
+AlertSpec renameProblem(const std::string& text);
+AlertSpec simulatorError(const std::string& text);
+// "Delete <Kind>" and Cancel when the item can go, else one OK.
+AlertSpec deletion(const PendingDeletion& pending);
+
+}  // namespace WindowAlert
 }  // namespace veltrix::ui

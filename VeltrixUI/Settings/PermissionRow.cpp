@@ -8,7 +8,9 @@ PermissionRow PermissionRow::of(const std::optional<NotificationPermission>& per
     case NotificationPermission::notAsked: return {false, "Not allowed yet", Button::allow};
     case NotificationPermission::allowed: return {false, "Allowed in System Settings", Button::none};
     case NotificationPermission::denied:
-        return {false, "Off in System Settings", settingsAvailable ? Button::openSettings : Button::none};
+        // Denied here means no notification service answered on the session
+        // bus: no setting of the desktop's turned them off.
+        return {false, offText, settingsAvailable ? Button::openSettings : Button::none};
     }
     return {true, {}, Button::none};
 }

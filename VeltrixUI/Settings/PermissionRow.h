@@ -17,6 +17,8 @@ struct PermissionRow {
     Button button = Button::none;
     bool operator==(const PermissionRow&) const = default;
 
+    static constexpr const char* offText = "Off \u2014 no notification service on this desktop";
+
     // The "Open System Settings" button only where the desktop has such a program.
     static PermissionRow of(const std::optional<NotificationPermission>& permission, bool settingsAvailable);
 };

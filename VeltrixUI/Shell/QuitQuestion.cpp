@@ -36,6 +36,17 @@ std::optional<Alert> alert(const Windows& collected) {
     return question;
 }
 
+AlertSpec Alert::spec() const {
+    AlertSpec alert{message, informative, {}};
+    for (const std::string& title : buttons) {
+        const AlertSpec::Role role = title == cancel              ? AlertSpec::Role::cancel
+                                     : title == quitWithoutSaving ? AlertSpec::Role::destructive
+                                                                  : AlertSpec::Role::plain;
+        alert.buttons.push_back({title, role});
+    }
+    return alert;
+}
+
 Outcome answer(const std::string& button, const Windows& collected) {
     if (button == saveAndQuit) {
         bool saved = true;

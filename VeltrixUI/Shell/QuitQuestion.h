@@ -2,6 +2,8 @@
 // The question before a quit would throw away unsaved edits or stop a run,
 // what each answer does, and what the quit remembers.
 
+#include "VeltrixUI/Support/AlertSpec.h"
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -22,6 +24,10 @@ struct Alert {
     std::string informative;
     std::vector<std::string> buttons;  // in order; "Quit Without Saving" is destructive
     bool operator==(const Alert&) const = default;
+
+    // As an alert: "Cancel" cancels, "Quit Without Saving" is destructive, and
+    // Return, which nothing marks, presses Cancel.
+    AlertSpec spec() const;
 };
 
 inline constexpr const char* saveAndQuit = "Save and Quit";

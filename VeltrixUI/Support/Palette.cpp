@@ -121,6 +121,19 @@ QPalette applicationPalette(Appearance appearance) {
     return palette;
 }
 
+QPalette fieldPalette(Appearance appearance) {
+    QPalette palette = applicationPalette(appearance);
+    if (appearance == Appearance::dark) {
+        // Fusion's edge is this darkened by 140 %: about #6E6E73, at least
+        // 2 : 1 against every dark pane and row.
+        palette.setColor(QPalette::Window, QColor(0x9A, 0x9A, 0xA2));
+        palette.setColor(QPalette::Base, color(PaletteColor::raised, appearance));
+    }
+    return palette;
+}
+
+std::vector<const char*> fieldClasses() { return {"QLineEdit", "QComboBox", "QCheckBox", "QRadioButton", "QAbstractSpinBox"}; }
+
 QColor color(PaletteColor name, Appearance appearance, const QColor& accent) {
     const Dynamic value = dynamic(name);
     if (name == PaletteColor::treeMatchTint) {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class QPalette;
 
@@ -23,6 +24,13 @@ Appearance currentAppearance();
 void setCurrentAppearance(Appearance appearance);
 // The Fusion palette of an appearance; accent is the highlight colour.
 QPalette applicationPalette(Appearance appearance);
+// Fusion draws a field's edge, and a check box's square, in the control's own
+// window colour darkened and fills it with its base: on the dark panes, as
+// dark as the fields, neither showed. Fields take this palette instead (the
+// application's, with a window colour whose darker shade is a visible edge).
+QPalette fieldPalette(Appearance appearance);
+// The classes that take fieldPalette.
+std::vector<const char*> fieldClasses();
 
 enum class PaletteColor {
     secondary,  // the system's secondary label colour

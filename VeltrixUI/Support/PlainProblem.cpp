@@ -1,6 +1,7 @@
 #include "VeltrixUI/Support/PlainProblem.h"
 
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixUI/Support/Bidi.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -31,6 +32,9 @@ QString quoted(const QString& detail) {
     return detail.mid(open + 1, close - open - 1);
 }
 
+// A name the message carries, as it stands in the sentence.
+QString name(const QRegularExpressionMatch& match, int group) { return Bidi::isolated(match.captured(group)); }
+
 std::optional<int> index(const QString& digits) {
     bool ok = false;
     const int value = digits.toInt(&ok);
@@ -43,7 +47,7 @@ QString flow(const QString& path, const QString& detail, const QString& fallback
     const auto match = step.match(path);
     if (match.hasMatch()) {
         if (const auto i = index(match.captured(2))) {
-            const QString s = "Step " + QString::number(*i + 1) + " of the " + match.captured(1) + " flow";
+            const QString s = "Step " + QString::number(*i + 1) + " of the " + name(match, 1) + " flow";
             const QString kind = match.captured(3);
             const bool sub = match.hasCaptured(4) && !match.captured(4).isEmpty();
             if (kind == "openURL") return s + " needs a full URL, like https://example.com/plants.";
@@ -57,7 +61,7 @@ QString flow(const QString& path, const QString& detail, const QString& fallback
             return fallback;
         }
     }
-    if (detail.contains("launch step")) return "The " + path + " flow has to start with a Launch step.";
+    if (detail.contains("launch step")) return "The " + Bidi::isolated(path) + " flow has to start with a Launch step.";
     return fallback;
 }
 
@@ -77,12 +81,12 @@ std::optional<QString> set(const QString& path, const QString& detail) {
     if (path == "sets") return QString("A project needs at least one set.");
     if (!path.startsWith("sets.")) return std::nullopt;
     const QString rest = path.mid(5);
-    const QString q = quoted(detail);
+    const QString q = Bidi::isolated(quoted(detail));
 
     static const QRegularExpression frame(R"re(^(.+)\.frames\[(\d+)\]\.(name|flow|state)$)re");
     if (const auto match = frame.match(rest); match.hasMatch()) {
         if (const auto i = index(match.captured(2))) {
-            const QString s = match.captured(1);
+            const QString s = name(match, 1);
             const QString f = "Frame " + QString::number(*i + 1) + " of " + s;
             const QString field = match.captured(3);
             if (field == "name" && detail.contains("used twice")) return s + " has two frames called " + q + ".";
@@ -94,35 +98,37 @@ std::optional<QString> set(const QString& path, const QString& detail) {
     }
     static const QRegularExpression field(R"re(^(.+)\.(profile|locales|devices|appearances|frames)$)re");
     if (const auto match = field.match(rest); match.hasMatch()) {
-        const QString s = match.captured(1);
-        const QString name = match.captured(2);
-        const QString noun = name == "locales"       ? "locale"
-                             : name == "devices"     ? "device"
-                             : name == "appearances" ? "appearance"
-                             : name == "frames"      ? "frame"
-                                                     : name;
-        if (detail == "empty" && name == "appearances") return s + " needs light, dark or both.";
+        const QString s = name(match, 1);
+        const QString field = match.captured(2);
+        const QString noun = field == "locales"       ? "locale"
+                             : field == "devices"     ? "device"
+                             : field == "appearances" ? "appearance"
+                             : field == "frames"      ? "frame"
+                                                      : field;
+        if (detail == "empty" && field == "appearances") return s + " needs light, dark or both.";
         if (detail == "empty") return s + " needs at least one " + noun + ".";
         if (detail.contains("listed twice")) return s + " lists the " + noun + " " + q + " twice.";
         if (detail.contains("not a language tag")) return "“" + q + "” in " + s + " isn't a locale like en-US.";
-        if (name == "profile") return s + " uses the profile " + q + ", which isn't in the project.";
-        if (name == "devices") return s + " uses the device " + q + ", which isn't in the project.";
+        if (field == "profile") return s + " uses the profile " + q + ", which isn't in the project.";
+        if (field == "devices") return s + " uses the device " + q + ", which isn't in the project.";
         return std::nullopt;
     }
-    if (detail.contains("other letter case")) return "Two sets are called " + rest + " in different letter case.";
+    if (detail.contains("other letter case"))
+        return "Two sets are called " + Bidi::isolated(rest) + " in different letter case.";
     if (detail.contains("Veltrix's own")) return QString("A set's name can't start with _ or a dot: those folders are Veltrix's own.");
     if (detail.contains("may only use"))
-        return "The set name “" + rest + "” can only use letters, digits, hyphens, underscores and dots.";
+        return "The set name “" + Bidi::isolated(rest) + "” can only use letters, digits, hyphens, underscores and dots.";
     return std::nullopt;
 }
 
 std::optional<QString> device(const QString& path, const QString& detail) {
-    const QString name = path.mid(QString("devices.").size());
-    if (name.endsWith(".expectedSize"))
-        return "The device " + name.chopped(QString(".expectedSize").size()) + "'s screen size has to be more than 0.";
-    if (detail.contains("needs a simulator")) return "The device " + name + " needs a simulator.";
+    const QString device = path.mid(QString("devices.").size());
+    if (device.endsWith(".expectedSize"))
+        return "The device " + Bidi::isolated(device.chopped(QString(".expectedSize").size())) +
+               "'s screen size has to be more than 0.";
+    if (detail.contains("needs a simulator")) return "The device " + Bidi::isolated(device) + " needs a simulator.";
     if (detail.contains("may only use"))
-        return "The device name “" + name + "” can only use letters, digits, hyphens, underscores and dots.";
+        return "The device name “" + Bidi::isolated(device) + "” can only use letters, digits, hyphens, underscores and dots.";
     return std::nullopt;
 }
 
@@ -138,7 +144,7 @@ QString projectText(const QString& message) {
         static const QRegularExpression field(R"re(^(.+?)\.(appClock|statusBar(\.\w+)?)$)re");
         const auto match = field.match(path.mid(9));
         if (!match.hasMatch()) return message;
-        return "The " + match.captured(1) + " profile: " + profile(match.captured(2).split('.'), detail);
+        return "The " + name(match, 1) + " profile: " + profile(match.captured(2).split('.'), detail);
     }
     if (path.startsWith("sets")) return set(path, detail).value_or(message);
     if (path.startsWith("devices.")) return device(path, detail).value_or(message);
@@ -151,7 +157,7 @@ QString projectText(const QString& message) {
 }
 
 QString on(const QRegularExpressionMatch& match, int group) {
-    return match.hasCaptured(group) && !match.captured(group).isEmpty() ? " on " + match.captured(group) : QString();
+    return match.hasCaptured(group) && !match.captured(group).isEmpty() ? " on " + name(match, group) : QString();
 }
 
 // "subtitleColor" reads "subtitle color".
@@ -189,42 +195,42 @@ QString templateText(const QString& message) {
     };
     static const Rule rules[] = {
         {R"re(^devices\.(.+?): the set has no device slot named .+$)re",
-         [](const auto& m) { return "It has settings for the device " + m.captured(1) + ", which this set doesn't have."; }},
+         [](const auto& m) { return "It has settings for the device " + name(m, 1) + ", which this set doesn't have."; }},
         {R"re(^order(?: \((.+?)\))?: "(.+)" may only use .+$)re",
          [](const auto& m) {
-             return "Its listing" + on(m, 1) + " names “" + m.captured(2) +
+             return "Its listing" + on(m, 1) + " names “" + name(m, 2) +
                     "”, which can only use letters, digits, hyphens, underscores and dots.";
          }},
         {R"re(^order(?: \((.+?)\))?: (.+) is listed twice$)re",
-         [](const auto& m) { return "Its listing" + on(m, 1) + " has " + m.captured(2) + " twice."; }},
+         [](const auto& m) { return "Its listing" + on(m, 1) + " has " + name(m, 2) + " twice."; }},
         {R"re(^(.+?)(?: \((.+?)\))?: shows the capture "(.+)", which the set doesn't have.*$)re",
          [](const auto& m) {
-             return m.captured(1) + on(m, 2) + " shows the capture " + m.captured(3) +
+             return name(m, 1) + on(m, 2) + " shows the capture " + name(m, 3) +
                     ", which this set doesn't have. Choose what it shows in its inspector.";
          }},
         {R"re(^panoramas\[\d+\](?: \((.+?)\))?: needs at least two frames$)re",
          [](const auto& m) { return "A panorama" + on(m, 1) + " needs at least two frames."; }},
         {R"re(^panoramas\[\d+\](?: \((.+?)\))?: (.+) is not an output frame$)re",
-         [](const auto& m) { return "A panorama" + on(m, 1) + " has " + m.captured(2) + ", which isn't in the listing."; }},
+         [](const auto& m) { return "A panorama" + on(m, 1) + " has " + name(m, 2) + ", which isn't in the listing."; }},
         {R"re(^panoramas\[\d+\](?: \((.+?)\))?: (.+) is in two panoramas$)re",
-         [](const auto& m) { return m.captured(2) + " is in two panoramas" + on(m, 1) + "."; }},
+         [](const auto& m) { return name(m, 2) + " is in two panoramas" + on(m, 1) + "."; }},
         {R"re(^devices\.(.+?)\.frames\.(.+): not an output frame for .+$)re",
          [](const auto& m) {
-             return "It has settings for " + m.captured(2) + " on " + m.captured(1) + ", which isn't in that device's listing.";
+             return "It has settings for " + name(m, 2) + " on " + name(m, 1) + ", which isn't in that device's listing.";
          }},
         {R"re(^frames\.(.+): not an output frame.*$)re",
-         [](const auto& m) { return "It has settings for " + m.captured(1) + ", which isn't in the listing."; }},
+         [](const auto& m) { return "It has settings for " + name(m, 1) + ", which isn't in the listing."; }},
         {R"re(^frames\.(.+)\.capture: the set has no frame named (.+)$)re",
-         [](const auto& m) { return m.captured(1) + " shows the capture " + m.captured(2) + ", which this set doesn't have."; }},
+         [](const auto& m) { return name(m, 1) + " shows the capture " + name(m, 2) + ", which this set doesn't have."; }},
         {R"re(^frames\.(.+)\.second\.frame: the set has no frame named (.+)$)re",
-         [](const auto& m) { return m.captured(1) + "'s second device shows " + m.captured(2) + ", which this set doesn't have."; }},
+         [](const auto& m) { return name(m, 1) + "'s second device shows " + name(m, 2) + ", which this set doesn't have."; }},
         {R"re(^canvas\.(.+): must be positive$)re",
-         [](const auto& m) { return "Its canvas size for " + m.captured(1) + " has to be more than 0."; }},
+         [](const auto& m) { return "Its canvas size for " + name(m, 1) + " has to be more than 0."; }},
         {R"re(^(.+): no device\.pose in the frame or the defaults$)re",
-         [](const auto& m) { return m.captured(1) + " has no device pose. Choose one in its inspector."; }},
+         [](const auto& m) { return name(m, 1) + " has no device pose. Choose one in its inspector."; }},
         {R"re(^no canvas size for (.+?):.*$)re",
          [](const auto& m) {
-             return "There's no canvas size for " + m.captured(1) +
+             return "There's no canvas size for " + name(m, 1) +
                     ". Give the device its App Store size, or the template a canvas for it.";
          }},
     };
@@ -236,11 +242,12 @@ QString templateText(const QString& message) {
     static const QRegularExpression style(
         R"re(^(?:defaults|frames\.(.+?)|devices\.(.+?)\.(?:defaults|frames\.(.+?)))\.(.+?): (.+)$)re");
     if (const auto m = style.match(message); m.hasMatch()) {
-        QString where = !m.captured(1).isEmpty()   ? m.captured(1)
-                        : !m.captured(3).isEmpty() ? m.captured(3) + " on " + m.captured(2)
-                        : !m.captured(2).isEmpty() ? "every frame on " + m.captured(2)
+        QString where = !m.captured(1).isEmpty()   ? name(m, 1)
+                        : !m.captured(3).isEmpty() ? name(m, 3) + " on " + name(m, 2)
+                        : !m.captured(2).isEmpty() ? "every frame on " + name(m, 2)
                                                    : QString("every frame");
-        where[0] = where[0].toUpper();
+        const qsizetype first = where.startsWith(QChar(0x2068)) ? 1 : 0;
+        where[first] = where[first].toUpper();
         return where + "'s " + spacedKey(m.captured(4)) + ": " + withoutBackticks(m.captured(5)) + ".";
     }
     return withoutBackticks(message);

@@ -58,6 +58,8 @@ const std::map<QString, QString>& table() {
         {"arrow.clockwise", "actions/view-refresh-symbolic.svg"},
         // The inspector rows' Reset to Inherited.
         {"arrow.uturn.backward", "actions/edit-undo-symbolic.svg"},
+        // Alerts that tell rather than warn.
+        {"info.circle", "status/dialog-information-symbolic.svg"},
     };
     return symbols;
 }

@@ -149,7 +149,7 @@ TEST(PermissionRow, EachPermission) {
     EXPECT_EQ(PermissionRow::of(NotificationPermission::allowed, true),
               (PermissionRow{false, "Allowed in System Settings", B::none}));
     EXPECT_EQ(PermissionRow::of(NotificationPermission::denied, true),
-              (PermissionRow{false, "Off in System Settings", B::openSettings}));
+              (PermissionRow{false, "Off \u2014 no notification service on this desktop", B::openSettings}));
     EXPECT_EQ(PermissionRow::of(NotificationPermission::denied, false).button, B::none);
 }
 

@@ -16,6 +16,7 @@
 #include "VeltrixUI/Support/UndoManager.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "VeltrixUI/Support/WorkPools.h"
+#include "tests/VeltrixUI/Support/SettleTasks.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -48,7 +49,7 @@ TEST(TaskSlot, OnlyTheNewestResultIsAppliedAndNothingAfterTheOwnerGoes) {
     slot.start([](const Cancellation&) { return 2; }, [&](int value) { applied.push_back(value); });
     release = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !slot.isRunning(); }, 5000));
-    QTest::qWait(20);
+    veltrix::testing::settleTasks();  // both results have come back; only the newest was applied
     EXPECT_EQ(applied, std::vector<int>{2});
 
     auto gone = std::make_unique<QObject>();
@@ -63,7 +64,7 @@ TEST(TaskSlot, OnlyTheNewestResultIsAppliedAndNothingAfterTheOwnerGoes) {
         gone.reset();
         go = true;
     }
-    QTest::qWait(50);
+    veltrix::testing::settleTasks();
     EXPECT_FALSE(late);
 }
 
@@ -183,6 +184,9 @@ TEST_F(DefaultsTest, OneSignalPerRealChangeAndOtherWritersSeenOnReload) {
     EXPECT_EQ(spy.count(), 3);
 }
 
+// Time itself is under test here: the wait's bound. The leaving thread's
+// pause only makes it likely that the waiter is already waiting when the work
+// leaves; in either order the wait ends true, so the scheduler cannot fail it.
 TEST(EngineRuns, TheWaitEndsWhenWorkLeavesOrAtItsBound) {
     EngineRuns::enter();
     const auto start = std::chrono::steady_clock::now();

@@ -4,6 +4,7 @@
 #include "VeltrixUI/Inspector/Views/InspectorFonts.h"
 #include "VeltrixUI/Inspector/Views/PickerEntries.h"
 #include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/Views/ElidedComboBox.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -36,8 +37,8 @@ FrameEditorRow::FrameEditorRow(ProjectWindowModel& model, const std::string& set
       row_(std::make_unique<FrameRowModel>(model, setName, index, count, frame)),
       position_(new QLabel),
       name_(new QLineEdit),
-      flow_(new QComboBox),
-      state_(new QComboBox) {
+      flow_(new ElidedComboBox),
+      state_(new ElidedComboBox) {
     setObjectName("frameRow");
     setFont(InspectorFonts::callout());
     auto* layout = new QVBoxLayout(this);
@@ -89,6 +90,7 @@ FrameEditorRow::FrameEditorRow(ProjectWindowModel& model, const std::string& set
         menu->popup(mapToGlobal(at));
     });
     name_->setText(QString::fromStdString(row_->draft()));
+    name_->setCursorPosition(0);
     update(index, count, frame, {}, {});
 }
 
@@ -134,7 +136,10 @@ QMenu* FrameEditorRow::makeMenu(QWidget* parent) {
 
 void FrameEditorRow::showDraft() {
     const QString draft = QString::fromStdString(row_->draft());
-    if (name_->text() != draft) name_->setText(draft);
+    if (name_->text() == draft) return;
+    name_->setText(draft);
+    // A long name shows its beginning until it is typed in.
+    if (!name_->hasFocus()) name_->setCursorPosition(0);
 }
 
 bool FrameEditorRow::eventFilter(QObject* watched, QEvent* event) {

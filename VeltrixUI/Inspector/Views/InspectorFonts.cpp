@@ -3,7 +3,6 @@
 #include "VeltrixUI/Support/Palette.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QWidget>
 
 namespace veltrix::ui::InspectorFonts {
@@ -30,9 +29,6 @@ void raise(QWidget* field) {
     QPalette palette = field->palette();
     const QColor raised = color(PaletteColor::raised);
     palette.setColor(QPalette::Base, raised);
-    // Fusion draws a check box's edge in its window colour darkened; over the
-    // dark pane that edge vanished, and an unticked box with it.
-    if (qobject_cast<QCheckBox*>(field)) palette.setColor(QPalette::Window, raised.lighter(300));
     field->setPalette(palette);
 }
 

@@ -4,14 +4,25 @@
 
 namespace veltrix::ui {
 
+namespace {
+// The form's page is as wide as the column, never wider: a part that wants
+// more room gets less, inside the pane, instead of pushing the rest out of
+// sight past its edge (the scroll area shows no horizontal bar).
+class FormPage : public QWidget {
+public:
+    QSize minimumSizeHint() const override { return {0, QWidget::minimumSizeHint().height()}; }
+};
+}  // namespace
+
 InspectorForm::InspectorForm(QWidget* parent) : QScrollArea(parent) {
     setObjectName("inspectorForm");
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* page = new QWidget;
+    auto* page = new FormPage;
     page->setObjectName("inspectorFormPage");
     parts_ = new QVBoxLayout(page);
+    parts_->setSizeConstraint(QLayout::SetNoConstraint);
     parts_->setContentsMargins(12, 8, 12, 12);
     parts_->setSpacing(6);
     parts_->addStretch(1);

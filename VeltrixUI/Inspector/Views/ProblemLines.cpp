@@ -3,6 +3,7 @@
 #include "VeltrixUI/Inspector/Views/InspectorFonts.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/Views/WrappedLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,9 +40,8 @@ void ProblemLines::setLines(const std::vector<std::string>& lines) {
         symbol->setPixmap(SymbolIcons::icon("exclamationmark.triangle.fill", ink, size).pixmap(size, size));
         symbol->setAlignment(Qt::AlignTop);
         row->addWidget(symbol, 0, Qt::AlignTop);
-        auto* label = new QLabel(text);
+        auto* label = new WrappedLabel(text);
         label->setObjectName("problemText");
-        label->setWordWrap(true);
         label->setFont(InspectorFonts::callout());
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, ink);

@@ -10,6 +10,9 @@
 #include "VeltrixUI/ProjectWindow/WindowWatch.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/Views/ElidedCheckBox.h"
+#include "VeltrixUI/Support/Views/ElidedComboBox.h"
+#include "VeltrixUI/Support/Views/ElidedLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,13 +34,11 @@ namespace setdetailsview {
 
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
-// A heading like a foldable section's, for the two sections that do not fold.
+// A heading like a foldable section's, for the two sections that do not fold;
+// a long set name is cut in the middle.
 QLabel* heading(const QString& title, const QString& objectName) {
-    auto* label = new QLabel(title);
-    label->setObjectName(objectName);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
+    auto* label = ElidedLabel::line(objectName, Qt::ElideMiddle, QFont::Bold);
+    label->setText(title);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color(PaletteColor::secondary));
     label->setPalette(palette);
@@ -162,6 +163,7 @@ void SetDetails::buildSetSection() {
     auto* layout = static_cast<QVBoxLayout*>(section->layout());
     title_ = setdetailsview::heading(setdetailsview::text(details_.setName()), "setTitle");
     title_->setTextFormat(Qt::PlainText);
+    title_->setToolTip(title_->text());
     layout->addWidget(title_);
     auto* form = new QFormLayout;
     form->setContentsMargins(8, 0, 0, 0);
@@ -170,7 +172,7 @@ void SetDetails::buildSetSection() {
     captures_ = new QLabel;
     captures_->setObjectName("setCaptures");
     form->addRow("Captures", captures_);
-    profile_ = new QComboBox;
+    profile_ = new ElidedComboBox;
     profile_->setObjectName("setProfile");
     profile_->setAccessibleName("Profile");
     form->addRow("Profile", profile_);
@@ -321,7 +323,7 @@ void SetDetails::showDevices(const SetDetailsModel::Facts& facts) {
     setdetailsview::place(
         deviceSwitches_.layout, deviceSwitches_.rows, slotNames,
         [this](std::size_t) {
-            auto* toggle = new QCheckBox;
+            auto* toggle = new ElidedCheckBox;
             toggle->setObjectName("deviceSwitch");
             InspectorFonts::raise(toggle);
             connect(toggle, &QCheckBox::clicked, this,
@@ -330,6 +332,7 @@ void SetDetails::showDevices(const SetDetailsModel::Facts& facts) {
         },
         [&](QCheckBox* toggle, std::size_t i) {
             toggle->setText(setdetailsview::text(facts.devices[i].name));
+            toggle->setToolTip(toggle->text());
             toggle->setChecked(facts.devices[i].on);
         });
 }
@@ -339,12 +342,11 @@ QWidget* SetDetails::makeLocaleRow() {
     row->setObjectName("localeRow");
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    auto* label = new QLabel;
+    auto* label = new ElidedLabel(Qt::ElideMiddle);
     label->setObjectName("localeName");
     label->setTextFormat(Qt::PlainText);
     label->setFont(InspectorFonts::monospaced());
-    line->addWidget(label);
-    line->addStretch(1);
+    line->addWidget(label, 1);
     auto* remove = new QToolButton;
     remove->setObjectName("removeLocale");
     remove->setAutoRaise(true);
@@ -372,7 +374,9 @@ void SetDetails::showLocales(const SetDetailsModel::Facts& facts) {
             const QString locale = setdetailsview::text(locales[i]);
             // Not "locale": that is the widget's own QLocale.
             row->setProperty("shownLocale", locale);
-            row->findChild<QLabel*>("localeName")->setText(locale);
+            auto* name = row->findChild<QLabel*>("localeName");
+            name->setText(locale);
+            name->setToolTip(locale);
             auto* remove = row->findChild<QToolButton*>("removeLocale");
             remove->setToolTip("Remove " + locale);
             remove->setAccessibleName("Remove " + locale);

@@ -5,6 +5,7 @@
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
+#include "VeltrixUI/Support/Views/SentenceLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -137,6 +138,7 @@ void NewSetSheet::refresh() {
     refreshFrames();
     const auto problem = model_->problem();
     problem_->setText(problem ? text(*problem) : QString());
+    SentenceLabel::follow(problem_);
     problem_->setVisible(problem.has_value());
     problemIcon_->setVisible(problem.has_value());
     createButton_->setEnabled(!problem);

@@ -13,6 +13,7 @@
 #include "VeltrixUI/ProjectWindow/Views/SidebarView.h"
 #include "VeltrixUI/ProjectWindow/Views/UnsavedBannerStack.h"
 #include "VeltrixUI/ProjectWindow/WindowAlert.h"
+#include "VeltrixUI/Support/Views/AlertBox.h"
 #include "VeltrixUI/ProjectWindow/WindowRules.h"
 #include "VeltrixUI/ProjectWindow/WindowTitle.h"
 #include "VeltrixUI/ProjectWindow/WindowWatch.h"
@@ -109,25 +110,6 @@ private:
     }
     std::unique_ptr<ProjectWindow::Parts> parts_;
 };
-
-QMessageBox::ButtonRole roleOf(const CloseQuestion::Button& button) {
-    switch (button.outcome) {
-    case CloseQuestion::Outcome::saveThenClose: return QMessageBox::AcceptRole;
-    case CloseQuestion::Outcome::stay: return QMessageBox::RejectRole;
-    default: return QMessageBox::DestructiveRole;
-    }
-}
-
-QMessageBox* windowModalBox(QWidget* window, const QString& title, const QString& text) {
-    auto* box = new QMessageBox(window);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(title);
-    box->setText(title.isEmpty() ? text : title);
-    if (!title.isEmpty()) box->setInformativeText(text);
-    return box;
-}
 
 }  // namespace
 
@@ -342,33 +324,26 @@ void ProjectWindow::closeEvent(QCloseEvent* event) {
         emit closed();
         return;
     }
-    auto* box = windowModalBox(this, "", QString::fromStdString(question->question));
-    box->setObjectName("closeQuestion");
-    box->setIcon(QMessageBox::Question);
-    auto outcome = std::make_shared<CloseQuestion::Outcome>(CloseQuestion::Outcome::stay);
-    for (const CloseQuestion::Button& button : question->buttons) {
-        QPushButton* added = box->addButton(QString::fromStdString(button.title), roleOf(button));
-        if (button.isDefault) box->setDefaultButton(added);
-        if (button.outcome == CloseQuestion::Outcome::stay) box->setEscapeButton(added);
-        connect(added, &QPushButton::clicked, this, [this, outcome, button] {
-            *outcome = button.outcome;
-            if (button.outcome == CloseQuestion::Outcome::stopRunsAndClose) parts_->store->stopAllRuns();
-            if (button.outcome == CloseQuestion::Outcome::saveThenClose) closesAfterQuestion_ = parts_->model->saveAll();
-        });
-    }
+    auto* box = AlertBox::open(this, question->alert(), "closeQuestion");
+    const std::vector<CloseQuestion::Button> buttons = question->buttons;
     // The window acts once the question has gone.
-    connect(box, &QDialog::finished, this, [this, outcome] {
-        const bool closes = *outcome == CloseQuestion::Outcome::stopRunsAndClose ||
-                            *outcome == CloseQuestion::Outcome::close ||
-                            (*outcome == CloseQuestion::Outcome::saveThenClose && closesAfterQuestion_);
-        closesAfterQuestion_ = false;
-        showAlert();
-        if (!closes) return;
-        closesNow_ = true;
-        close();
-    }, Qt::QueuedConnection);
+    connect(box, &QDialog::finished, this, [this, box, buttons] {
+        const auto index = AlertBox::answer(box);
+        const CloseQuestion::Outcome outcome = index ? buttons[*index].outcome : CloseQuestion::Outcome::stay;
+        if (outcome == CloseQuestion::Outcome::stopRunsAndClose) parts_->store->stopAllRuns();
+        if (outcome == CloseQuestion::Outcome::saveThenClose) closesAfterQuestion_ = parts_->model->saveAll();
+        QTimer::singleShot(0, this, [this, outcome] {
+            const bool closes = outcome == CloseQuestion::Outcome::stopRunsAndClose ||
+                                outcome == CloseQuestion::Outcome::close ||
+                                (outcome == CloseQuestion::Outcome::saveThenClose && closesAfterQuestion_);
+            closesAfterQuestion_ = false;
+            showAlert();
+            if (!closes) return;
+            closesNow_ = true;
+            close();
+        });
+    });
     closeQuestion_ = box;
-    box->open();
 }
 
 // ---- Alerts
@@ -379,7 +354,7 @@ struct AlertField {
     const char* id;
     const std::optional<std::string>& (ProjectWindowModel::*read)() const;
     void (ProjectWindowModel::*write)(std::optional<std::string>);
-    WindowAlert (*alert)(const std::string&);
+    AlertSpec (*alert)(const std::string&);
 };
 constexpr std::array<AlertField, 3> alertFields{{
     {"saveError", &ProjectWindowModel::saveError, &ProjectWindowModel::setSaveError, &WindowAlert::saveError},
@@ -406,10 +381,7 @@ void ProjectWindow::showAlert() {
     const auto next = std::find_if(alertFields.begin(), alertFields.end(),
                                    [&model](const AlertField& field) { return (model.*field.read)().has_value(); });
     if (next == alertFields.end()) return;
-    const WindowAlert shown = next->alert(*(model.*next->read)());
-    auto* box = windowModalBox(this, QString::fromStdString(shown.title), QString::fromStdString(shown.message));
-    box->setObjectName(QString(next->id) + "Alert");
-    for (const std::string& title : shown.buttons) box->setEscapeButton(box->addButton(QString::fromStdString(title), QMessageBox::AcceptRole));
+    auto* box = AlertBox::open(this, next->alert(*(model.*next->read)()), QString(next->id) + "Alert");
     const AlertField field = *next;
     connect(box, &QDialog::finished, this, [this, field] {
         alert_ = nullptr;
@@ -419,7 +391,6 @@ void ProjectWindow::showAlert() {
     });
     alert_ = box;
     alertFor_ = next->id;
-    box->open();
 }
 
 // ---- Sheets

@@ -3,9 +3,11 @@
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/SidebarListModel.h"
 #include "VeltrixUI/ProjectWindow/SidebarRowMenu.h"
+#include "VeltrixUI/ProjectWindow/WindowAlert.h"
 #include "VeltrixUI/ProjectWindow/Views/SidebarDelegate.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/Views/AlertBox.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -318,30 +320,17 @@ void SidebarView::askDeletion() {
     if (!pending) return;
 
     const PendingDeletion shown = *pending;
-    auto* box = new QMessageBox(window());
+    const AlertSpec spec = WindowAlert::deletion(shown);
+    auto* box = AlertBox::open(window(), spec, "deletionAlert");
     deletionAlert_ = box;
-    box->setObjectName("deletionAlert");
     box->setProperty("deletion", QString::fromStdString(shown.id()));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setTextFormat(Qt::PlainText);
-    box->setText(QString::fromStdString(shown.deletion.title));
-    box->setInformativeText(QString::fromStdString(shown.deletion.message));
-    QAbstractButton* destroy = nullptr;
-    if (shown.deletion.canDelete) {
-        destroy = box->addButton("Delete " + SidebarRows::word(shown.kind), QMessageBox::DestructiveRole);
-        box->setDefaultButton(box->addButton(QMessageBox::Cancel));
-    } else {
-        box->setDefaultButton(box->addButton(QMessageBox::Ok));
-    }
-    connect(box, &QMessageBox::finished, this, [this, box, destroy, shown] {
-        const bool confirmed = destroy && box->clickedButton() == destroy;
+    connect(box, &QMessageBox::finished, this, [this, box, spec, shown] {
+        const auto index = AlertBox::answer(box);
+        const bool confirmed = index && spec.buttons[*index].role == AlertSpec::Role::destructive;
         if (deletionAlert_ == box) deletionAlert_ = nullptr;
         if (confirmed) model_.confirmDelete(shown);
         if (model_.pendingDeletion()) model_.setPendingDeletion(std::nullopt);
     });
-    box->open();
 }
 
 void SidebarView::animateSpinners() {

@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace veltrix::ui {
@@ -34,15 +35,19 @@ QWidget* secondaryLabel(const QString& text, bool mono, bool selectable) {
 SettingsSection::SettingsSection(QWidget* parent) : QFrame(parent), rows_(new QVBoxLayout(this)) {
     setObjectName("settingsSection");
     setFrameShape(QFrame::StyledPanel);
-    setAutoFillBackground(true);
-    // Raised above the window; in the dark a shade lighter than it, so the
-    // controls' own edges stay visible.
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, currentAppearance() == Appearance::dark ? QColor(0x38, 0x38, 0x3C)
-                                                                               : palette.color(QPalette::Base));
-    setPalette(palette);
     rows_->setContentsMargins(12, 6, 12, 6);
     rows_->setSpacing(0);
+}
+
+// Raised above the window; in the dark a shade lighter than it. Painted, not
+// set as the section's window colour: that would pass to the controls inside,
+// whose edges Fusion draws from their own window colour (fieldPalette).
+void SettingsSection::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.fillRect(rect(), currentAppearance() == Appearance::dark ? QColor(0x38, 0x38, 0x3C)
+                                                                     : palette().color(QPalette::Base));
+    painter.end();
+    QFrame::paintEvent(event);
 }
 
 void SettingsSection::addWide(QWidget* widget) {

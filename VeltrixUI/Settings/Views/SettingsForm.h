@@ -20,6 +20,9 @@ public:
     // A widget across the whole row.
     void addWide(QWidget* widget);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     QVBoxLayout* rows_;
     int count_ = 0;

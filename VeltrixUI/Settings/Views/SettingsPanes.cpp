@@ -122,6 +122,8 @@ GeneralPane::GeneralPane(UserDefaults& defaults, std::string usageSuite, RunAtte
     permissionBusy_->setFixedSize(24, 6);
     permissionText_ = static_cast<QLabel*>(secondaryLabel({}));
     permissionText_->setObjectName("permissionText");
+    // One line: the row has the room, and a wrapped state reads as two.
+    permissionText_->setWordWrap(false);
     allow_ = new QPushButton("Allow\u2026");
     allow_->setObjectName("allowNotifications");
     openSettings_ = new QPushButton("Open System Settings");

@@ -2,6 +2,7 @@
 
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/Views/SentenceLabel.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -40,6 +41,7 @@ void EmptyState::setTitle(const QString& title) { title_->setText(title); }
 
 void EmptyState::setDescription(const QString& description) {
     description_->setText(description);
+    SentenceLabel::follow(description_);
     description_->setVisible(!description.isEmpty());
 }
 

@@ -10,6 +10,9 @@
 #include "VeltrixUI/Inspector/Views/ProblemLines.h"
 #include "VeltrixUI/Inspector/Views/SetDetails.h"
 #include "VeltrixUI/Support/PlainProblem.h"
+#include "VeltrixUI/Support/Views/ElidedCheckBox.h"
+#include "VeltrixUI/Support/Views/ElidedComboBox.h"
+#include "VeltrixUI/Support/Views/ElidedLabel.h"
 #include "tests/VeltrixUI/Inspector/InspectorDefaults.h"
 #include "tests/VeltrixUI/Inspector/InspectorFixture.h"
 
@@ -253,6 +256,70 @@ TEST_F(SetDetailsTest, AnUndoReachesARenamedFieldUnlessItIsBeingTypedIn) {
     undo.undo();
     settle();
     EXPECT_EQ(details->frameRows()[0]->nameField()->text().toStdString(), "home");
+}
+
+}  // namespace
+}  // namespace veltrix::ui::testing
+
+namespace veltrix::ui::testing {
+namespace {
+
+// Long names of every kind the set's inspector shows: each control stays
+// inside the inspector's width, and the names are cut in the middle.
+TEST_F(SetDetailsTest, LongNamesStayInsideTheInspectorCutInTheMiddle) {
+    const std::string profile = "clean-status-bar-at-nine-forty-one-with-full-battery-and-wifi";
+    const std::string flow = "today-with-every-plant-that-needs-water-this-morning-and-afternoon";
+    const std::string device = "ipad-pro-thirteen-inch-fourth-generation-landscape-and-portrait";
+    const std::string locale = "sr-Latn-RS-x-a-private-use-tag-that-runs-on-and-on-and-on";
+    reopenWith([&](Project& p) {
+        p.profiles[profile] = Profile{};
+        p.sets["a"].profile = profile;
+        p.flows[flow] = {FlowStep::launch()};
+        p.sets["a"].frames[0].flow = flow;
+        p.devices[device].simulator = "iPad";
+        p.sets["a"].devices.push_back(device);
+        p.sets["a"].locales.push_back(locale);
+    });
+    showWindow();
+    QCoreApplication::sendPostedEvents();  // the layouts' requests
+    QWidget* viewport = details->viewport();
+    const QRect pane(QPoint(0, 0), viewport->size());
+    ASSERT_LE(pane.width(), 320);
+    const auto inside = [&](QWidget* control) {
+        const QRect placed(control->mapTo(viewport, QPoint(0, 0)), control->size());
+        return pane.left() <= placed.left() && placed.right() <= pane.right();
+    };
+    const QStringList kinds{"QComboBox", "QLineEdit", "QCheckBox", "QAbstractButton", "QLabel"};
+    int checked = 0;
+    for (QWidget* control : details->widget()->findChildren<QWidget*>()) {
+        if (!control->isVisible()) continue;
+        if (std::none_of(kinds.begin(), kinds.end(), [&](const QString& kind) { return control->inherits(kind.toLatin1()); }))
+            continue;
+        ++checked;
+        EXPECT_TRUE(inside(control)) << control->metaObject()->className() << " " << control->objectName().toStdString();
+    }
+    EXPECT_GT(checked, 20);
+
+    const auto middleCut = [](const QString& shown, const std::string& name) {
+        const QString full = QString::fromStdString(name);
+        return shown.contains(QChar(0x2026)) && full.startsWith(shown.section(QChar(0x2026), 0, 0)) &&
+               full.endsWith(shown.section(QChar(0x2026), 1));
+    };
+    auto* picker = details->findChild<ElidedComboBox*>("setProfile");
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(middleCut(picker->shownText(), profile)) << picker->shownText().toStdString();
+    auto* flowPicker = qobject_cast<ElidedComboBox*>(details->frameRows().front()->flowPicker());
+    ASSERT_NE(flowPicker, nullptr);
+    EXPECT_TRUE(middleCut(flowPicker->shownText(), flow)) << flowPicker->shownText().toStdString();
+    auto* toggle = qobject_cast<ElidedCheckBox*>(deviceSwitch(QString::fromStdString(device)));
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(middleCut(toggle->shownText(), device)) << toggle->shownText().toStdString();
+    bool localeCut = false;
+    for (auto* name : details->findChildren<ElidedLabel*>("localeName"))
+        localeCut = localeCut || middleCut(name->shownText(), locale);
+    EXPECT_TRUE(localeCut);
+    auto* remove = details->findChildren<QToolButton*>("removeLocale").back();
+    EXPECT_TRUE(inside(remove));
 }
 
 }  // namespace

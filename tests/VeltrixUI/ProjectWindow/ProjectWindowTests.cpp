@@ -137,11 +137,16 @@ TEST_F(ProjectWindowTest, EachCloseSituationShowsItsQuestionAndButtons) {
         EXPECT_EQ(box->windowModality(), Qt::WindowModal);
         if (!c.run) {
             EXPECT_EQ(box->defaultButton(), button(box, "Save"));
+            button(box, "Cancel")->click();
+        } else {
+            // Return never stops the run: it cancels.
+            QTest::keyClick(box, Qt::Key_Return);
         }
-        button(box, "Cancel")->click();
         EXPECT_TRUE(QTest::qWaitFor([&] { return window->closeQuestion() == nullptr; }));
         QCoreApplication::processEvents();
+        ASSERT_TRUE(window);
         EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->store().isAnyRunActive(), c.run);
         runner->release();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !window->store().isAnyRunActive(); }));
         delete window.data();

@@ -53,6 +53,12 @@ protected:
     }
     QLineEdit* field() const { return list()->viewport()->findChild<QLineEdit*>("sidebarRename"); }
     QMessageBox* alert() const { return sidebar->deletionAlert(); }
+    static QAbstractButton* titled(QMessageBox* box, const QString& title) {
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == title) return button;
+        ADD_FAILURE() << "no button " << title.toStdString();
+        return nullptr;
+    }
     std::vector<QString> buttons(QMessageBox* box) const {
         std::vector<QString> out;
         for (QAbstractButton* button : box->buttons()) out.push_back(button->text());
@@ -126,7 +132,7 @@ TEST_F(SidebarViewTest, DeleteAsksAndCancelChangesNothing) {
     EXPECT_EQ(alert()->text(), QString::fromStdString(model->pendingDeletion()->deletion.title));
     EXPECT_EQ(buttons(alert()), (std::vector<QString>{"Cancel", "Delete Set"}));
 
-    alert()->button(QMessageBox::Cancel)->click();
+    titled(alert(), "Cancel")->click();
     EXPECT_EQ(model->pendingDeletion(), std::nullopt);
     EXPECT_TRUE(store->project()->sets.contains("b"));
     EXPECT_EQ(alert(), nullptr);
@@ -139,7 +145,7 @@ TEST_F(SidebarViewTest, TheOnlySetIsAskedAboutWithOKAlone) {
     ASSERT_NE(alert(), nullptr);
     EXPECT_EQ(buttons(alert()), (std::vector<QString>{"OK"}));
     EXPECT_EQ(alert()->informativeText(), "A project needs at least one set.");
-    alert()->button(QMessageBox::Ok)->click();
+    titled(alert(), "OK")->click();
     EXPECT_EQ(model->pendingDeletion(), std::nullopt);
     EXPECT_TRUE(store->project()->sets.contains("a"));
 }

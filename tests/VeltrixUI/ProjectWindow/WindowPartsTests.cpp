@@ -66,10 +66,11 @@ TEST(WindowTitleTest, FolderNameThenSubtitle) {
 }
 
 TEST(WindowAlertTest, EachAlertHasItsTitleAndOneOK) {
-    const std::vector<std::pair<WindowAlert, WindowAlert>> cases{
-        {WindowAlert::saveError("Disk full."), {"Couldn't Save", "Disk full.", {"OK"}}},
-        {WindowAlert::renameProblem("Taken."), {"Couldn't Rename", "Taken.", {"OK"}}},
-        {WindowAlert::simulatorError("No device."), {"Couldn't Open the Simulator", "No device.", {"OK"}}},
+    const std::vector<std::pair<AlertSpec, AlertSpec>> cases{
+        {WindowAlert::saveError("Disk full."), {"Couldn't Save", "Disk full.", {{"OK", AlertSpec::Role::plain, true}}}},
+        {WindowAlert::renameProblem("Taken."), {"Couldn't Rename", "Taken.", {{"OK", AlertSpec::Role::plain, true}}}},
+        {WindowAlert::simulatorError("No device."),
+         {"Couldn't Open the Simulator", "No device.", {{"OK", AlertSpec::Role::plain, true}}}},
     };
     for (const auto& [made, expected] : cases) EXPECT_EQ(made, expected) << expected.title;
 }

@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,9 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return calls >= count; }, 5000)) << "calls: " << calls;
         EXPECT_EQ(calls, count);
     }
-    // Lets two quiet intervals pass to see that no call comes.
+    // Lets two quiet intervals pass to see that no call comes. Time itself is
+    // under test: the watcher's promise is a call a quiet interval after the
+    // last change, so nothing but the clock can say that none is coming.
     void expectNoMoreCalls(std::chrono::milliseconds quiet = shortQuiet) {
         const int before = calls;
         QTest::qWait(static_cast<int>((quiet * 2).count()));
@@ -101,16 +104,25 @@ TEST_F(ManifestWatcherTest, AFolderMadeAnewBeforeTheEventIsHandledIsWatchedAnew)
     waitForCalls(3);
 }
 
+// Each change of the burst is written once the watcher has seen the one
+// before (its pending call put off again), not after a guessed pause; the
+// quiet interval is long beside that, so a busy machine still makes a burst.
 TEST_F(ManifestWatcherTest, ABurstOfChangesGivesOneCallAfterTheLast) {
-    constexpr auto quiet = 300ms;
+    constexpr auto quiet = 1000ms;
     ASSERT_TRUE(QDir(output()).mkdir("Home"));
     const auto watcher = watch("Home", quiet);
     waitForCalls(1);
+    auto* pending = watcher->findChild<QTimer*>();
+    ASSERT_NE(pending, nullptr);
     QElapsedTimer sinceLast;
     for (int i = 0; i < 10; ++i) {
-        if (i > 0) QTest::qWait(60);  // the spacing, well below the quiet interval
+        // At least a millisecond since the last put-off, so the next one shows.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pending->isActive() || pending->remainingTime() < quiet.count(); }));
+        const int before = pending->isActive() ? pending->remainingTime() : -1;
         write(setFolder() + "/manifest.json", QByteArray::number(i));
         sinceLast.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pending->isActive() && pending->remainingTime() > before; }, 5000))
+            << "change " << i << " was never seen";
     }
     EXPECT_EQ(calls, 1) << "nothing while the changes keep coming";
     waitForCalls(2);

@@ -8,6 +8,7 @@
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "tests/VeltrixUI/RunControl/AttentionFakes.h"
+#include "tests/VeltrixUI/Support/SettleTasks.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -95,7 +96,7 @@ TEST_F(RunAttentionTest, OnlyAnUnnoticedFinishedRunOfATrackedSetReachesTheUser) 
         if (c.reaches) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->posted().size() == postsBefore + 1; }, 5000));
         }
-        QTest::qWait(0);
+        veltrix::testing::settleTasks();
         EXPECT_EQ(notifier->posted().size(), postsBefore + (c.reaches ? 1 : 0));
         EXPECT_EQ(watcher.permission().has_value(), c.reaches);
     }
@@ -136,7 +137,7 @@ TEST_F(RunAttentionTest, AfterMoreThanAMinuteWithoutAPermissionTheOfferIsMade) {
         watcher->track(run, "/p/Moss", "store");
         watcher->runEnded(run, endingOf(600), false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return watcher->permission().has_value(); }, 5000));
-        QTest::qWait(0);
+        veltrix::testing::settleTasks();
         EXPECT_FALSE(watcher->offersNotifications());
     }
     EXPECT_EQ(offers.count(), 2);
@@ -153,7 +154,7 @@ TEST_F(RunAttentionTest, WithNotificationsOffAttentionIsAskedButNothingPostedOrO
     notifier->set(NotificationPermission::allowed);
     endAway(endingOf(61));
     EXPECT_EQ(attentionRequests, 2);
-    QTest::qWait(50);  // a task would have posted by now; none was started
+    veltrix::testing::settleTasks();  // a task would have posted by now; none was started
     EXPECT_TRUE(notifier->posted().empty());
     EXPECT_FALSE(attention.offersNotifications());
 }
@@ -179,7 +180,7 @@ TEST_F(RunAttentionTest, TurningNotificationsOnAsksAndRereadsThePermission) {
     EXPECT_EQ(attention.permission(), NotificationPermission::allowed);
     EXPECT_EQ(notifier->requests, 1);
     attention.refreshPermission();  // the same answer tells nobody
-    QTest::qWait(50);
+    veltrix::testing::settleTasks();
     EXPECT_EQ(changed.count(), 2);
 }
 

@@ -1,0 +1,33 @@
+#pragma once
+// The one way an alert is shown: a QMessageBox made from an AlertSpec, at
+// least `minimumWidth` wide so a short sentence stays on one line, with the
+// spec's symbol, Return and Escape on the buttons the spec's rule names, and
+// its sentences in the application's direction. Window-modal over `window`
+// (application-modal without one), opened, never exec'd, deleted on close.
+
+#include "VeltrixUI/Support/AlertSpec.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <optional>
+
+class QAbstractButton;
+class QMessageBox;
+class QWidget;
+
+namespace veltrix::ui::AlertBox {
+
+inline constexpr int minimumWidth = 420;
+
+// Opens the alert; its `finished` signal tells when it has gone, and
+// `answer` which button closed it.
+QMessageBox* open(QWidget* window, const AlertSpec& spec, const QString& objectName = {});
+
+// The index in the spec of the button that closed `box`: the one clicked,
+// else (Escape, the window's close, done()) the spec's escape button.
+std::optional<std::size_t> answer(const QMessageBox* box);
+// The index in the spec of one of the alert's buttons.
+std::optional<std::size_t> indexOf(const QAbstractButton* button);
+
+}  // namespace veltrix::ui::AlertBox

@@ -26,6 +26,9 @@ constexpr const char* clockFooter =
     "Works on any app. A time of day never runs ahead of real time, since signed-in apps see a clock ahead as "
     "expired tokens and sign out.";
 
+// Every picker and field is this wide, so they line up; the longest text size fits.
+constexpr int controlWidth = 250;
+
 // A title on the left and its control on the right.
 QWidget* labelled(QLabel* title, QWidget* control) {
     auto* row = new QWidget;
@@ -40,7 +43,7 @@ QComboBox* picker(const QString& name, const QStringList& options) {
     auto* box = new QComboBox;
     box->setObjectName(name);
     box->setAccessibleName(name.section(':', -1));
-    box->setMinimumWidth(180);
+    box->setFixedWidth(controlWidth);
     setPickerEntries(box, options);
     return box;
 }
@@ -50,7 +53,7 @@ QLineEdit* field(const QString& name, const QString& prompt) {
     edit->setObjectName(name);
     edit->setAccessibleName(name.section(':', -1));
     edit->setPlaceholderText(prompt);
-    edit->setFixedWidth(180);
+    edit->setFixedWidth(controlWidth);
     InspectorFonts::raise(edit);
     return edit;
 }
@@ -102,12 +105,18 @@ QWidget* ProfileEditor::buildForm() {
 
     SettingsSection* clock = form->addSection("App's clock", clockFooter);
     clock_ = picker("appClock", ProfileEditorModel::clockOptions());
-    clock->addWide(labelled(new QLabel("App's clock"), clock_));
+    // One row of the section, so the hidden field leaves no empty row behind.
+    auto* clockRows = new QWidget;
+    auto* clockColumn = new QVBoxLayout(clockRows);
+    clockColumn->setContentsMargins(0, 0, 0, 0);
+    clockColumn->setSpacing(8);
+    clockColumn->addWidget(labelled(new QLabel("App's clock"), clock_));
+    clock->addWide(clockRows);
     connect(clock_, &QComboBox::activated, this,
             [this](int index) { model_->chooseClock(static_cast<ProfileEditorModel::Clock>(index)); });
     clockTime_ = field("appClockTime", "9:41 or 2026-01-13T09:41");
     clockTimeRow_ = labelled(new QLabel("Time"), clockTime_);
-    clock->addWide(clockTimeRow_);
+    clockColumn->addWidget(clockTimeRow_);
     connect(clockTime_, &QLineEdit::textEdited, this, [this](const QString& text) { model_->setCustomClock(text); });
 
     SettingsSection* text = form->addSection("Text size");

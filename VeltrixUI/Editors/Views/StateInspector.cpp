@@ -112,8 +112,12 @@ void StateInspector::build() {
     QPalette secondary = notSaved_->palette();
     secondary.setColor(QPalette::WindowText, color(PaletteColor::secondary));
     notSaved_->setPalette(secondary);
-    holds->addWide(notSaved_);
+    auto* held = new QWidget;
+    auto* heldColumn = new QVBoxLayout(held);
+    heldColumn->setContentsMargins(0, 0, 0, 0);
+    heldColumn->addWidget(notSaved_);
     savedRows_ = new QWidget;
+    heldColumn->addWidget(savedRows_);
     auto* rows = new QFormLayout(savedRows_);
     rows->setContentsMargins(0, 0, 0, 0);
     saved_ = valueLabel("stateSaved");
@@ -122,7 +126,7 @@ void StateInspector::build() {
     rows->addRow("Saved", saved_);
     rows->addRow("From", from_);
     rows->addRow("App", app_);
-    holds->addWide(savedRows_);
+    holds->addWide(held);
     column->addWidget(holds);
     column->addSpacing(12);
 

@@ -130,10 +130,15 @@ void StatusBarPreview::paintStrip(QPainter& painter, const QRectF& strip, bool d
         painter.drawText(QPointF(right - w, baselineFor(levelFont())), *look_.level);
         right -= w + gap;
     }
+    // The icon set's battery stands upright; a status bar's lies on its side, its tip to the right.
     const int batteryPixels = static_cast<int>(batteryWidth);
     const QPixmap battery = SymbolIcons::icon(look_.battery, ink, batteryPixels).pixmap(batteryPixels, batteryPixels);
-    painter.drawPixmap(QRectF(right - batteryWidth, middle - batteryWidth / 2, batteryWidth, batteryWidth), battery,
+    painter.save();
+    painter.translate(right - batteryWidth / 2, middle);
+    painter.rotate(90);
+    painter.drawPixmap(QRectF(-batteryWidth / 2, -batteryWidth / 2, batteryWidth, batteryWidth), battery,
                        QRectF(battery.rect()));
+    painter.restore();
     right -= batteryWidth + gap;
     painter.setPen(Qt::NoPen);
     paintArcs(painter, QPointF(right - arcsWidth / 2, middle + 5), look_.wifiArcs(), ink);

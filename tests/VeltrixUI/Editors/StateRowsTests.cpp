@@ -16,17 +16,15 @@
 namespace veltrix::ui::testing {
 namespace {
 
-const QDateTime created(QDate(2026, 1, 13), QTime(8, 41), QTimeZone::utc());
-
 TEST(DateText, IsTheMediumDateAndShortTimeOfTheLocale) {
     const QTimeZone berlin("Europe/Berlin");
-    EXPECT_EQ(DateText::abbreviated(created, "en_US", QTimeZone::utc()), "Jan 13, 2026, 8:41\u202FAM");
-    EXPECT_EQ(DateText::abbreviated(created, "de_DE", berlin), "13.01.2026, 09:41");
+    EXPECT_EQ(DateText::abbreviated(stateCreated, "en_US", QTimeZone::utc()), "Jan 13, 2026, 8:41\u202FAM");
+    EXPECT_EQ(DateText::abbreviated(stateCreated, "de_DE", berlin), "13.01.2026, 09:41");
     EXPECT_EQ(DateText::abbreviated(QDateTime(), "en_US"), "");
 }
 
 TEST(StateRows, TheAppTextMarksAMissingVersionOrBuild) {
-    CaptureStateMetadata metadata{"org.example.app", created, "iPhone 16 Pro Max", "iOS 18.2", "2.1", "77", {}};
+    CaptureStateMetadata metadata{"org.example.app", stateCreated, "iPhone 16 Pro Max", "iOS 18.2", "2.1", "77", {}};
     EXPECT_EQ(StateRows::fromText(metadata), "iPhone 16 Pro Max, iOS 18.2");
     EXPECT_EQ(StateRows::appText(metadata), "2.1 (77)");
     metadata.appVersion.reset();
@@ -46,14 +44,14 @@ protected:
 };
 
 TEST_F(StateRowsTest, RowsComeInPlainOrderAndAStateNeverSavedReadsNotSavedYet) {
-    writeState("alpha", "iOS 18.2", created);
-    CaptureStateMetadata bare{appID, created, "iPad Pro", "iOS 17.5", std::nullopt, std::nullopt, {}};
+    writeState("alpha", "iOS 18.2", stateCreated);
+    CaptureStateMetadata bare{appID, stateCreated, "iPad Pro", "iOS 17.5", std::nullopt, std::nullopt, {}};
     std::filesystem::create_directories(stateFolder("beta"));
     std::ofstream(stateFolder("beta") / "state.json", std::ios::binary) << encodedStateFile(bare).toStdString();
     std::filesystem::create_directories(stateFolder("Alpha"));
     std::ofstream(stateFolder("Alpha") / "state.json") << "{ broken";
 
-    const std::string saved = DateText::abbreviated(created);
+    const std::string saved = DateText::abbreviated(stateCreated);
     const std::vector<StateRow> expected = {
         {"Alpha", "Not saved yet", "", ""},
         {"alpha", saved, "iPhone 16 Pro Max, iOS 18.2", "2.1 (77)"},
@@ -72,7 +70,7 @@ TEST_F(StateRowsTest, TheTableKeepsRowsByNameAndReadsTheFilesAgainWhenACopyEnds)
     QSignalSpy removed(&table, &QAbstractItemModel::rowsRemoved);
     QSignalSpy changed(&table, &QAbstractItemModel::dataChanged);
 
-    writeState("beta", "iOS 18.2", created);
+    writeState("beta", "iOS 18.2", stateCreated);
     states.setWorking(true);
     EXPECT_EQ(changed.count(), 0);
     states.setWorking(false);
@@ -111,7 +109,7 @@ TEST_F(StatesFixture, TheInspectorsActionsFollowTheModelTheClaimsAndTheSavedStat
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(stateFolder());
-        if (c.saved) writeState("cart", "iOS 18.2", created);
+        if (c.saved) writeState("cart", "iOS 18.2", stateCreated);
         if (c.holder) claims.claim({slot()}, *c.holder);
         states.setDevice(c.device);
         states.setWorking(c.working);

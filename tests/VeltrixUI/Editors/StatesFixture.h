@@ -22,6 +22,8 @@
 namespace veltrix::ui::testing {
 
 inline const std::string appID = "org.example.app";
+// When the states the tests write were saved.
+inline const QDateTime stateCreated(QDate(2026, 1, 13), QTime(8, 41), QTimeZone::utc());
 
 // Waits at every ditto while held.
 class CopyGate {

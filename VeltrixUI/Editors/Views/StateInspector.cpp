@@ -131,19 +131,17 @@ void StateInspector::build() {
     column->addSpacing(12);
 
     auto* actions = new SettingsSection;
-    auto* choice = new QWidget;
-    auto* choiceForm = new QFormLayout(choice);
-    choiceForm->setContentsMargins(0, 0, 0, 0);
+    auto* buttons = new QWidget;
+    auto* buttonColumn = new QVBoxLayout(buttons);
+    buttonColumn->setContentsMargins(0, 0, 0, 0);
+    auto* choiceForm = new QFormLayout;
+    choiceForm->setContentsMargins(0, 0, 0, 4);
     simulator_ = new QComboBox;
     simulator_->setObjectName("stateSimulator");
     simulator_->setAccessibleName("Simulator");
     connectDeviceChoices(simulator_, states_);
     choiceForm->addRow("Simulator", simulator_);
-    actions->addWide(choice);
-
-    auto* buttons = new QWidget;
-    auto* buttonColumn = new QVBoxLayout(buttons);
-    buttonColumn->setContentsMargins(0, 0, 0, 0);
+    buttonColumn->addLayout(choiceForm);
     save_ = new QPushButton("Save from Simulator…");
     save_->setObjectName("stateSave");
     restore_ = new QPushButton("Restore onto Simulator");

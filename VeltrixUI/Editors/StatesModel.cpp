@@ -1,6 +1,14 @@
 #include "VeltrixUI/Editors/StatesModel.h"
 
+#include "VeltrixKit/Simulator/CaptureState.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Support/Observed.h"
+#include "VeltrixUI/Support/PlainProblem.h"
+#include "VeltrixUI/Support/SimulatorClaims.h"
+#include "VeltrixUI/Support/Task.h"
+
+#include <QDateTime>
+#include <QPointer>
 
 namespace veltrix::ui {
 
@@ -13,5 +21,90 @@ void StatesModel::setSaving(std::optional<std::string> saving) {
     assign(this, saving_, std::move(saving), &StatesModel::savingChanged);
 }
 void StatesModel::setConfirmed(bool confirmed) { assign(this, confirmed_, confirmed, &StatesModel::confirmedChanged); }
+
+namespace {
+
+// What the copy works on, taken when it is asked for: later edits change nothing of it.
+struct Job {
+    ProjectBundle bundle;
+    std::string key;
+    DeviceSlot slot;
+    Simctl simctl;
+};
+
+std::optional<Job> jobFor(const std::string& key, const ProjectStore& store, const Simctl& simctl) {
+    std::optional<ProjectBundle> bundle = store.bundle();
+    if (!bundle) return std::nullopt;
+    const auto slot = bundle->project.devices.find(key);
+    if (slot == bundle->project.devices.end()) return std::nullopt;
+    DeviceSlot chosen = slot->second;
+    return Job{std::move(*bundle), key, std::move(chosen), simctl};
+}
+
+// The sentence of whatever the copy threw.
+template <class Copy>
+auto caught(Copy copy) -> decltype(copy()) {
+    try {
+        return copy();
+    } catch (const std::exception& error) {
+        return {plainText(error), false};
+    } catch (...) {
+        return {"The capture state couldn't be copied.", false};
+    }
+}
+
+}  // namespace
+
+void StatesModel::save(const std::string& name, ProjectStore& store) {
+    std::optional<Job> job = jobFor(device_, store, simctl);
+    if (!job) return;
+    setSaving(std::nullopt);
+    const DeviceSlot slot = job->slot;
+    withSimulator(slot, store, [job = std::move(*job), name] {
+        return caught([&] {
+            const SimulatorDevice device = job.simctl.resolve(job.slot, job.key);
+            const auto folder = job.bundle.stateURL(name);
+            const CaptureStateMetadata saved =
+                CaptureStateStore(job.simctl).save(job.bundle.project.app.bundleID, device, folder, true);
+            return Outcome{"Saved " + name + " from " + saved.simulator + ".", true};
+        });
+    });
+}
+
+void StatesModel::restore(const std::string& name, ProjectStore& store) {
+    std::optional<Job> job = jobFor(device_, store, simctl);
+    if (!job) return;
+    const DeviceSlot slot = job->slot;
+    withSimulator(slot, store, [job = std::move(*job), name] {
+        return caught([&] {
+            const SimulatorDevice device = job.simctl.resolve(job.slot, job.key);
+            const auto folder = job.bundle.stateURL(name);
+            const std::vector<std::string> warnings = CaptureStateStore(job.simctl).restore(
+                job.bundle.project.app.bundleID, device, folder, QDateTime::currentDateTimeUtc());
+            std::string message = "Restored " + name + " onto " + device.name + ".";
+            for (const std::string& warning : warnings) message += "\n" + warning;
+            return Outcome{std::move(message), false};
+        });
+    });
+}
+
+void StatesModel::withSimulator(const DeviceSlot& slot, ProjectStore& store, std::function<Outcome()> copy) {
+    SimulatorClaims* claims = &store.claims();
+    if (const auto held = claims->claim({slot}, holder)) {
+        setMessage("That simulator is in use: " + *held + ".");
+        return;
+    }
+    setWorking(true);
+    runDetached(claims, [claims, slot, copy = std::move(copy), self = QPointer<StatesModel>(this),
+                         store = QPointer<ProjectStore>(&store)]() -> std::function<void()> {
+        Outcome outcome = copy();
+        return [claims, slot, outcome = std::move(outcome), self, store] {
+            if (self) self->setMessage(outcome.message);
+            if (outcome.refreshes && store) store->refreshEnvironment();
+            claims->release({slot});
+            if (self) self->setWorking(false);
+        };
+    });
+}
 
 }  // namespace veltrix::ui

@@ -60,6 +60,11 @@ const std::map<QString, QString>& table() {
         {"arrow.uturn.backward", "actions/edit-undo-symbolic.svg"},
         // Alerts that tell rather than warn.
         {"info.circle", "status/dialog-information-symbolic.svg"},
+        // The profile editor's status bar preview and clock banner, the state save sheet.
+        {"battery.100percent", "status/battery-level-100-symbolic.svg"},
+        {"battery.100percent.bolt", "status/battery-level-100-charged-symbolic.svg"},
+        {"clock.badge.xmark", "status/appointment-missed-symbolic.svg"},
+        {"externaldrive.badge.plus", "devices/drive-harddisk-symbolic.svg"},
     };
     return symbols;
 }

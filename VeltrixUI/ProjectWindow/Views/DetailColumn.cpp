@@ -49,6 +49,12 @@ void DetailColumn::setBanner(QWidget* banner) {
 }
 
 void DetailColumn::showPage() {
+    const DetailFactories& factories = DetailFactories::shared();
+    const auto& path = model_.path();
+    if (page_ && path.empty() && shownRoot_ && factories.keepsPage(shownRoute_, model_.route())) {
+        shownRoute_ = model_.route();
+        return;
+    }
     if (page_) {
         // A page may be what asked for the new route: it goes once its handler
         // has returned, and hears the window no more meanwhile, so it neither
@@ -59,8 +65,8 @@ void DetailColumn::showPage() {
         page_->hide();
         page_->deleteLater();
     }
-    const DetailFactories& factories = DetailFactories::shared();
-    const auto& path = model_.path();
+    shownRoute_ = model_.route();
+    shownRoot_ = path.empty();
     page_ = path.empty() ? factories.page(model_, model_.route()) : factories.pushed(model_, path.back());
     page_->setMinimumSize(0, 0);
     pageSide_->addWidget(page_, 1);

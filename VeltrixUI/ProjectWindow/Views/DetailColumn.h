@@ -5,9 +5,13 @@
 // the run log. Pages come from the detail factories; the column keeps no
 // state of its own, the pane flags are the model's through the window's rules.
 
+#include "VeltrixUI/Values/WindowRouting.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class QVBoxLayout;
 
@@ -39,6 +43,9 @@ private:
     QVBoxLayout* pageSide_;
     QPointer<QWidget> banner_;
     QPointer<QWidget> page_;
+    // What the page shows: the route, and whether it is the root page.
+    std::optional<ContentRoute> shownRoute_;
+    bool shownRoot_ = false;
 };
 
 }  // namespace veltrix::ui

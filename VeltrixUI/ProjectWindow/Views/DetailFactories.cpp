@@ -2,6 +2,10 @@
 
 #include "VeltrixKit/Project/Project.h"
 #include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
+#include "VeltrixUI/Editors/Views/ProfileEditor.h"
+#include "VeltrixUI/Editors/Views/StateInspector.h"
+#include "VeltrixUI/Editors/Views/StatesView.h"
+#include "VeltrixUI/Inspector/Views/InspectorFactories.h"
 #include "VeltrixUI/Inspector/Views/ProjectInspector.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/Views/NewSetSheet.h"
@@ -19,6 +23,17 @@ DetailFactories landed() {
     DetailFactories factories;
     factories.setPage(ContentRoute::Kind::set, [](ProjectWindowModel& model, const ContentRoute&) {
         return static_cast<QWidget*>(new SetScreen(model));
+    });
+    factories.setPage(ContentRoute::Kind::profile, [](ProjectWindowModel& model, const ContentRoute& route) {
+        return static_cast<QWidget*>(new ProfileEditor(model.store(), route.name));
+    });
+    // One list for every state: a route to another state moves its selection.
+    factories.setPage(
+        ContentRoute::Kind::state,
+        [](ProjectWindowModel& model, const ContentRoute&) { return static_cast<QWidget*>(new StatesView(model)); },
+        true);
+    InspectorFactories::shared().setState([](ProjectWindowModel& model, const std::string& name) {
+        return static_cast<QWidget*>(new StateInspector(model.store(), model.states(), name));
     });
     factories.setInspector([](ProjectWindowModel& model) { return static_cast<QWidget*>(new ProjectInspector(model)); });
     factories.setSheet(SheetView::newSet, [](ProjectWindowModel& model, const ProjectSheet& sheet, std::function<void()>) {
@@ -85,6 +100,10 @@ private:
     QPointer<ProjectWindowModel> model_;
 };
 }  // namespace
+
+bool DetailFactories::keepsPage(const std::optional<ContentRoute>& shown, const std::optional<ContentRoute>& next) const {
+    return shown && next && shown->kind == next->kind && pagesAcrossNames_.contains(next->kind);
+}
 
 QWidget* DetailFactories::pushed(ProjectWindowModel& model, const DetailPage& page) const {
     const PageKind kind = page.cell() ? PageKind::capture : PageKind::exportFile;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 class QWidget;
 
@@ -33,7 +34,13 @@ public:
 
     static DetailFactories& shared();
 
-    void setPage(ContentRoute::Kind kind, Page make) { pages_[kind] = std::move(make); }
+    // `acrossNames`: the one page shows every route of its kind, so a route to
+    // another name keeps it (it follows the route itself).
+    void setPage(ContentRoute::Kind kind, Page make, bool acrossNames = false) {
+        pages_[kind] = std::move(make);
+        if (acrossNames) pagesAcrossNames_.insert(kind);
+        else pagesAcrossNames_.erase(kind);
+    }
     void setPushed(PageKind kind, Pushed make) { pushed_[kind] = std::move(make); }
     void setInspector(Pane make) { inspector_ = std::move(make); }
     void setRunLog(Pane make) { runLog_ = std::move(make); }
@@ -41,6 +48,8 @@ public:
 
     // "Nothing Selected" without a route; an empty page for a route whose page has not landed.
     QWidget* page(ProjectWindowModel& model, const std::optional<ContentRoute>& route) const;
+    // Whether the page shown for `shown` also shows `next`.
+    bool keepsPage(const std::optional<ContentRoute>& shown, const std::optional<ContentRoute>& next) const;
     QWidget* pushed(ProjectWindowModel& model, const DetailPage& page) const;
     QWidget* inspector(ProjectWindowModel& model) const;
     QWidget* runLog(ProjectWindowModel& model) const;
@@ -53,6 +62,7 @@ public:
 
 private:
     std::map<ContentRoute::Kind, Page> pages_;
+    std::set<ContentRoute::Kind> pagesAcrossNames_;
     std::map<PageKind, Pushed> pushed_;
     Pane inspector_;
     Pane runLog_;

@@ -3,12 +3,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace veltrix::ui {
 
 Stepper::Stepper(double minimum, double maximum, double step, QWidget* parent)
-    : QWidget(parent), minimum_(minimum), maximum_(maximum), step_(step), up_(new QToolButton), down_(new QToolButton) {
+    : QWidget(parent), rule_{minimum, maximum, step, false}, up_(new QToolButton), down_(new QToolButton) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -26,28 +24,46 @@ Stepper::Stepper(double minimum, double maximum, double step, QWidget* parent)
     follow();
 }
 
-void Stepper::setValue(double value) {
+void Stepper::allowAbsent() {
+    rule_.absent = true;
+    value_.reset();
+    follow();
+}
+
+void Stepper::setValue(double value) { setValue(std::optional(value)); }
+
+void Stepper::setValue(std::optional<double> value) {
+    value_ = rule_.absent || value ? value : std::optional(rule_.minimum);
+    follow();
+}
+
+void Stepper::stepUp() { land(rule_.up(value_)); }
+
+void Stepper::stepDown() { land(rule_.down(value_)); }
+
+void Stepper::land(std::optional<double> value) {
+    if (rule_.absent) {
+        value_ = value;
+        follow();
+        emit steppedTo(value);
+        return;
+    }
+    if (value == value_) return;
     value_ = value;
     follow();
-}
-
-void Stepper::stepUp() {
-    if (value_ >= maximum_) return;
-    value_ = std::clamp(value_ + step_, minimum_, maximum_);
-    follow();
-    emit stepped(value_);
-}
-
-void Stepper::stepDown() {
-    if (value_ <= minimum_) return;
-    value_ = std::clamp(value_ - step_, minimum_, maximum_);
-    follow();
-    emit stepped(value_);
+    emit stepped(*value_);
 }
 
 void Stepper::follow() {
-    up_->setEnabled(value_ < maximum_);
-    down_->setEnabled(value_ > minimum_);
+    // With an absent value every click counts: even one that lands where it
+    // was may add what holds the value.
+    if (rule_.absent) {
+        up_->setEnabled(true);
+        down_->setEnabled(true);
+        return;
+    }
+    up_->setEnabled(value() < rule_.maximum);
+    down_->setEnabled(value() > rule_.minimum);
 }
 
 }  // namespace veltrix::ui

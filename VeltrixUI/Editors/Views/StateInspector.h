@@ -1,0 +1,61 @@
+#pragma once
+// The inspector of one capture state: what it holds, the simulator to copy
+// with, "Save from Simulator…" (through the save sheet on the window's sheet
+// host) and "Restore onto Simulator", the progress and the last outcome.
+// Everything it enables is read live from the window's StatesModel, the
+// store and the claims register (StateActions). With no state named it says
+// "No State Selected".
+
+#include <QPointer>
+#include <QWidget>
+
+#include <string>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QProgressBar;
+
+namespace veltrix::ui {
+
+class ProjectStore;
+class SettingsSection;
+class StatesModel;
+
+// The simulator picker of the inspector and the sheet: "Choose…", then the slots.
+void showDeviceChoices(QComboBox* picker, const StatesModel& states, const ProjectStore& store);
+void connectDeviceChoices(QComboBox* picker, StatesModel& states);
+
+class StateInspector : public QWidget {
+    Q_OBJECT
+public:
+    StateInspector(ProjectStore& store, StatesModel& states, std::string name, QWidget* parent = nullptr);
+    ~StateInspector() override;
+
+    // The save sheet while it is up.
+    QWidget* sheet() const { return sheet_; }
+
+private:
+    void build();
+    void refresh();
+    // The sheet follows `saving`: shown while it is set, and gone clears it.
+    void followSaving();
+    void sheetGone();
+
+    ProjectStore& store_;
+    StatesModel& states_;
+    const std::string name_;
+    QLabel* notSaved_ = nullptr;
+    QWidget* savedRows_ = nullptr;
+    QLabel* saved_ = nullptr;
+    QLabel* from_ = nullptr;
+    QLabel* app_ = nullptr;
+    QComboBox* simulator_ = nullptr;
+    QPushButton* save_ = nullptr;
+    QPushButton* restore_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* message_ = nullptr;
+    QPointer<QWidget> sheet_;
+};
+
+}  // namespace veltrix::ui

@@ -1,0 +1,157 @@
+#include "VeltrixUI/Editors/Views/StatusBarPreview.h"
+
+#include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/SymbolIcons.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace veltrix::ui {
+namespace {
+
+constexpr double padding = 16;
+constexpr double gap = 4;
+
+// The system's text styles beside its body of thirteen points.
+QFont styled(double points, QFont::Weight weight = QFont::Normal) {
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() * points / 13.0);
+    font.setWeight(weight);
+    return font;
+}
+QFont timeFont() { return styled(15, QFont::DemiBold); }
+QFont captionFont() { return styled(12); }
+QFont levelFont() { return styled(11); }
+
+constexpr double barsWidth = 4 * 3 + 3 * 1.5;
+constexpr double arcsWidth = 15;
+constexpr double batteryWidth = 22;
+
+double textWidth(const QFont& font, const QString& text) { return QFontMetricsF(font).horizontalAdvance(text); }
+
+// Four bars rising left to right; those beyond `filled` faint.
+void paintBars(QPainter& painter, QPointF bottomLeft, int filled, const QColor& ink) {
+    for (int i = 0; i < 4; ++i) {
+        const double height = 4 + i * 2.3;
+        QColor shade = ink;
+        if (i >= filled) shade.setAlphaF(0.25);
+        const QRectF bar(bottomLeft.x() + i * 4.5, bottomLeft.y() - height, 3, height);
+        painter.setBrush(shade);
+        painter.drawRoundedRect(bar, 0.8, 0.8);
+    }
+}
+
+// A dot under three arcs fanning up; arcs beyond `filled` faint.
+void paintArcs(QPainter& painter, QPointF bottomCentre, int filled, const QColor& ink) {
+    painter.setBrush(Qt::NoBrush);
+    for (int i = 0; i < 3; ++i) {
+        QColor shade = ink;
+        if (i >= filled) shade.setAlphaF(0.25);
+        QPen pen(shade, 1.8, Qt::SolidLine, Qt::RoundCap);
+        painter.setPen(pen);
+        const double radius = 3.2 + i * 3.2;
+        const QRectF circle(bottomCentre.x() - radius, bottomCentre.y() - radius, radius * 2, radius * 2);
+        painter.drawArc(circle, 45 * 16, 90 * 16);
+    }
+    painter.setPen(Qt::NoPen);
+    QColor dot = ink;
+    if (filled < 1) dot.setAlphaF(0.25);
+    painter.setBrush(dot);
+    painter.drawEllipse(QRectF(bottomCentre.x() - 1.2, bottomCentre.y() - 1.2, 2.4, 2.4));
+}
+
+}  // namespace
+
+StatusBarPreview::StatusBarPreview(QWidget* parent) : QWidget(parent), look_(StatusBarLook::of({})) {
+    setObjectName("statusBarPreview");
+    setAccessibleName(look_.accessibleName);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void StatusBarPreview::setBar(const StatusBar& bar) {
+    StatusBarLook look = StatusBarLook::of(bar);
+    if (look == look_) return;
+    look_ = std::move(look);
+    setAccessibleName(look_.accessibleName);
+    update();
+}
+
+QSize StatusBarPreview::sizeHint() const { return {2 * 260 + spacing, stripHeight}; }
+QSize StatusBarPreview::minimumSizeHint() const { return {2 * 180 + spacing, stripHeight}; }
+
+void StatusBarPreview::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double width = (this->width() - spacing) / 2.0;
+    const double top = (height() - stripHeight) / 2.0;
+    paintStrip(painter, QRectF(0, top, width, stripHeight), false);
+    paintStrip(painter, QRectF(width + spacing, top, width, stripHeight), true);
+}
+
+void StatusBarPreview::paintStrip(QPainter& painter, const QRectF& strip, bool dark) const {
+    const QColor ink = dark ? Qt::white : Qt::black;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(dark ? Qt::black : Qt::white);
+    painter.drawRoundedRect(strip, 10, 10);
+    // A white strip on a light pane needs an edge to read as one.
+    if (!dark) {
+        painter.setPen(QPen(color(PaletteColor::tileEdge), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(strip.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        painter.setPen(Qt::NoPen);
+    }
+    painter.save();
+    painter.setClipRect(strip.adjusted(padding, 0, -padding, 0));
+    const double middle = strip.center().y();
+    const auto baselineFor = [&](const QFont& font) {
+        const QFontMetricsF metrics(font);
+        return middle + (metrics.ascent() - metrics.descent()) / 2;
+    };
+
+    // Leading: the time, then the date.
+    double x = strip.left() + padding;
+    painter.setPen(ink);
+    painter.setFont(timeFont());
+    painter.drawText(QPointF(x, baselineFor(timeFont())), look_.time);
+    x += textWidth(timeFont(), look_.time) + gap;
+    if (look_.date) {
+        painter.setFont(captionFont());
+        painter.drawText(QPointF(x, baselineFor(captionFont())), *look_.date);
+    }
+
+    // Trailing, right to left: the level, the battery, Wi-Fi, the bars, the carrier.
+    double right = strip.right() - padding;
+    if (look_.level) {
+        const double w = textWidth(levelFont(), *look_.level);
+        painter.setFont(levelFont());
+        painter.drawText(QPointF(right - w, baselineFor(levelFont())), *look_.level);
+        right -= w + gap;
+    }
+    // The icon set's battery stands upright; a status bar's lies on its side, its tip to the right.
+    const int batteryPixels = static_cast<int>(batteryWidth);
+    const QPixmap battery = SymbolIcons::icon(look_.battery, ink, batteryPixels).pixmap(batteryPixels, batteryPixels);
+    painter.save();
+    painter.translate(right - batteryWidth / 2, middle);
+    painter.rotate(90);
+    painter.drawPixmap(QRectF(-batteryWidth / 2, -batteryWidth / 2, batteryWidth, batteryWidth), battery,
+                       QRectF(battery.rect()));
+    painter.restore();
+    right -= batteryWidth + gap;
+    painter.setPen(Qt::NoPen);
+    paintArcs(painter, QPointF(right - arcsWidth / 2, middle + 5), look_.wifiArcs(), ink);
+    right -= arcsWidth + gap;
+    paintBars(painter, QPointF(right - barsWidth, middle + 5), look_.cellularBars(), ink);
+    right -= barsWidth + gap;
+    if (look_.carrier) {
+        painter.setPen(ink);
+        painter.setFont(captionFont());
+        const double w = textWidth(captionFont(), *look_.carrier);
+        painter.drawText(QPointF(right - w, baselineFor(captionFont())), *look_.carrier);
+    }
+    painter.restore();
+}
+
+}  // namespace veltrix::ui

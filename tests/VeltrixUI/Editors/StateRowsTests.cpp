@@ -1,0 +1,130 @@
+// The states list's rows as read from the state.json files, the table that
+// keeps their identity, the metadata texts, and the state inspector's
+// enabling rules.
+
+#include "VeltrixUI/Editors/DateText.h"
+#include "VeltrixUI/Editors/StateRows.h"
+#include "VeltrixUI/Editors/StatesTableModel.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/Support/SimulatorClaims.h"
+#include "tests/VeltrixUI/Editors/StatesFixture.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace veltrix::ui::testing {
+namespace {
+
+TEST(DateText, IsTheMediumDateAndShortTimeOfTheLocale) {
+    const QTimeZone berlin("Europe/Berlin");
+    EXPECT_EQ(DateText::abbreviated(stateCreated, "en_US", QTimeZone::utc()), "Jan 13, 2026, 8:41\u202FAM");
+    EXPECT_EQ(DateText::abbreviated(stateCreated, "de_DE", berlin), "13.01.2026, 09:41");
+    EXPECT_EQ(DateText::abbreviated(QDateTime(), "en_US"), "");
+}
+
+TEST(StateRows, TheAppTextMarksAMissingVersionOrBuild) {
+    CaptureStateMetadata metadata{"org.example.app", stateCreated, "iPhone 16 Pro Max", "iOS 18.2", "2.1", "77", {}};
+    EXPECT_EQ(StateRows::fromText(metadata), "iPhone 16 Pro Max, iOS 18.2");
+    EXPECT_EQ(StateRows::appText(metadata), "2.1 (77)");
+    metadata.appVersion.reset();
+    EXPECT_EQ(StateRows::appText(metadata), "? (77)");
+    metadata.appBuild.reset();
+    EXPECT_EQ(StateRows::appText(metadata), "? (?)");
+}
+
+class StateRowsTest : public StatesFixture {
+protected:
+    StateRowsTest() {
+        Project p = *store->project();
+        p.states.clear();
+        for (const char* name : {"beta", "Alpha", "alpha"}) p.states[name] = StateReference{std::string("states/") + name};
+        store->setProject(p);
+    }
+};
+
+TEST_F(StateRowsTest, RowsComeInPlainOrderAndAStateNeverSavedReadsNotSavedYet) {
+    writeState("alpha", "iOS 18.2", stateCreated);
+    CaptureStateMetadata bare{appID, stateCreated, "iPad Pro", "iOS 17.5", std::nullopt, std::nullopt, {}};
+    std::filesystem::create_directories(stateFolder("beta"));
+    std::ofstream(stateFolder("beta") / "state.json", std::ios::binary) << encodedStateFile(bare).toStdString();
+    std::filesystem::create_directories(stateFolder("Alpha"));
+    std::ofstream(stateFolder("Alpha") / "state.json") << "{ broken";
+
+    const std::string saved = DateText::abbreviated(stateCreated);
+    const std::vector<StateRow> expected = {
+        {"Alpha", "Not saved yet", "", ""},
+        {"alpha", saved, "iPhone 16 Pro Max, iOS 18.2", "2.1 (77)"},
+        {"beta", saved, "iPad Pro, iOS 17.5", "? (?)"},
+    };
+    EXPECT_EQ(StateRows::of(store->bundle()), expected);
+    EXPECT_TRUE(StateRows::of(std::nullopt).empty());
+}
+
+TEST_F(StateRowsTest, TheTableKeepsRowsByNameAndReadsTheFilesAgainWhenACopyEnds) {
+    StatesTableModel table(*store, states);
+    ASSERT_EQ(table.rowCount(), 3);
+    EXPECT_EQ(table.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "From");
+    QSignalSpy reset(&table, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&table, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&table, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&table, &QAbstractItemModel::dataChanged);
+
+    writeState("beta", "iOS 18.2", stateCreated);
+    states.setWorking(true);
+    EXPECT_EQ(changed.count(), 0);
+    states.setWorking(false);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), 2);
+    EXPECT_EQ(table.data(table.index(2, StatesTableModel::from), Qt::DisplayRole).toString(), "iPhone 16 Pro Max, iOS 18.2");
+
+    Project p = *store->project();
+    p.states.erase("Alpha");
+    p.states["gamma"] = StateReference{"states/gamma"};
+    store->setProject(p);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(table.rowOf("gamma"), 2);
+    EXPECT_EQ(table.rowOf("Alpha"), -1);
+    EXPECT_EQ(reset.count(), 0);
+}
+
+TEST_F(StatesFixture, TheInspectorsActionsFollowTheModelTheClaimsAndTheSavedState) {
+    struct Case {
+        const char* what;
+        std::string device;
+        bool working;
+        bool saved;
+        std::optional<std::string> holder;
+        bool confirmed;
+        bool save, restore, confirm;
+    };
+    const std::vector<Case> cases = {
+        {"nothing chosen", "", false, true, std::nullopt, true, true, false, false},
+        {"ready", "phone", false, true, std::nullopt, true, true, true, true},
+        {"not confirmed", "phone", false, true, std::nullopt, false, true, true, false},
+        {"working", "phone", true, true, std::nullopt, true, false, false, true},
+        {"never saved", "phone", false, false, std::nullopt, true, true, false, true},
+        {"busy", "phone", false, true, "a is running", true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(stateFolder());
+        if (c.saved) writeState("cart", "iOS 18.2", stateCreated);
+        if (c.holder) claims.claim({slot()}, *c.holder);
+        states.setDevice(c.device);
+        states.setWorking(c.working);
+        states.setConfirmed(c.confirmed);
+        const StateActions actions = StateActions::of(states, *store, "cart");
+        EXPECT_EQ(actions.canSave, c.save) << c.what;
+        EXPECT_EQ(actions.canRestore, c.restore) << c.what;
+        EXPECT_EQ(actions.canConfirmSave, c.confirm) << c.what;
+        EXPECT_EQ(actions.metadata.has_value(), c.saved) << c.what;
+        EXPECT_EQ(actions.help().toStdString(), c.holder.value_or("")) << c.what;
+        if (c.holder) claims.release({slot()});
+    }
+    EXPECT_EQ(StateActions::of(states, *store, "cart").devices, (std::vector<std::string>{"phone", "tablet"}));
+    EXPECT_FALSE(StateActions::of(states, *store, "").metadata);
+}
+
+}  // namespace
+}  // namespace veltrix::ui::testing

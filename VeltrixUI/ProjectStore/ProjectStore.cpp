@@ -34,6 +34,12 @@ ProjectStore::ProjectStore(const fs::path& folder, SimulatorClaims& claims, RunA
       folder_(standardized(folder)),
       claims_(claims),
       attention_(attention) {
+    // The folder's own watch (its nearest existing folder, so also the
+    // folder it was in once it has gone) notices it moved or came back.
+    folderWatch_ = std::make_unique<ManifestWatcher>(folder_ / std::string(ProjectBundle::fileName),
+                                                     [store = QPointer(this)] {
+                                                         if (store) store->folderChanged();
+                                                     });
     reload();
 }
 
@@ -56,14 +62,13 @@ void ProjectStore::reload() {
     if (const std::optional<std::string> problem = InterruptedSave::putRight(folder_))
         qWarning("%s", problem->c_str());
     try {
-        ProjectBundle loaded = ProjectBundle::load(folder_.string());
-        setSaved(loaded);
-        assign(this, disk_, DiskNames{}, &ProjectStore::diskChanged);
-        projectUndo_.withoutRecording([&] {
-            Identity identity = disk_.normalize({}, loaded.project, loaded.project);
-            emit diskChanged();
-            setWorking({std::move(loaded.project), std::move(identity)});
-        });
+        const fs::path file = folder_ / std::string(ProjectBundle::fileName);
+        // Taken before the read: a change in between makes a later save ask, never lose it.
+        std::optional<DiskMarks::Folder> folderMark = DiskMarks::folder(folder_);
+        std::optional<std::string> fileMark = DiskMarks::file(file);
+        // One rule for opening and saving: a save never writes through a link.
+        if (DiskMarks::isLink(file)) throw PlainMessage(DiskMarks::linkAtOpen(file));
+        adopt(ProjectBundle::load(folder_.string()), folderMark, std::move(fileMark));
         assign(this, loadError_, std::nullopt, &ProjectStore::loadErrorChanged);
     } catch (const std::exception& error) {
         // The engine's errors and unreadable files carry their own sentence.
@@ -72,6 +77,39 @@ void ProjectStore::reload() {
     listTemplates();
     rescanExports();
     rescanPoses();
+}
+
+void ProjectStore::adopt(ProjectBundle loaded, std::optional<DiskMarks::Folder> folderMark,
+                         std::optional<std::string> fileMark) {
+    folderMark_ = folderMark;
+    fileMark_ = std::move(fileMark);
+    ++loads_;
+    assign(this, folderGone_, false, &ProjectStore::folderGoneChanged);
+    setSaved(loaded);
+    assign(this, disk_, DiskNames{}, &ProjectStore::diskChanged);
+    projectUndo_.withoutRecording([&] {
+        Identity identity = disk_.normalize({}, loaded.project, loaded.project);
+        emit diskChanged();
+        setWorking({std::move(loaded.project), std::move(identity)});
+    });
+}
+
+bool ProjectStore::isFolderLoaded() const {
+    return !saved_ || !folderMark_ || DiskMarks::folder(folder_) == folderMark_;
+}
+
+bool ProjectStore::checkFolder() {
+    const bool here = isFolderLoaded();
+    assign(this, folderGone_, !here, &ProjectStore::folderGoneChanged);
+    return here;
+}
+
+void ProjectStore::folderChanged() {
+    const bool wasGone = folderGone_;
+    if (!checkFolder() || !wasGone) return;
+    // Back where it was: its captures show again.
+    if (const std::optional<ProjectBundle> current = bundle()) reloadShownRuns(*current, disk_.pending(working_));
+    refreshOutOfDate();
 }
 
 void ProjectStore::listTemplates() {
@@ -103,8 +141,10 @@ void ProjectStore::setWorking(Working working) {
 }
 
 void ProjectStore::observeWorking(const Working& previous) {
-    projectUndo_.record(previous, "Edit", [store = QPointer(this)](const Working& snapshot) {
-        if (store) store->setWorking(snapshot);
+    // A snapshot from before a load names items by identities the disk
+    // names no longer know: put back, it would save under stale names.
+    projectUndo_.record(previous, "Edit", [store = QPointer(this), loads = loads_](const Working& snapshot) {
+        if (store && store->loads_ == loads) store->setWorking(snapshot);
     });
     PendingRenames pending = disk_.pending(working_);
     if (pending != shownRenames_) {
@@ -117,6 +157,8 @@ void ProjectStore::observeWorking(const Working& previous) {
 }
 
 void ProjectStore::reloadShownRuns(const ProjectBundle& bundle, const PendingRenames& renames) {
+    // A folder that has gone would show every capture as never taken.
+    if (!checkFolder()) return;
     for (auto& [set, controller] : runs_)
         if (working_.project && working_.project->sets.contains(set)) controller->load(set, bundle, renames);
 }

@@ -23,7 +23,8 @@ RunController& ProjectStore::runController(const std::string& set) {
     if (auto found = runs_.find(set); found != runs_.end()) return *found->second;
     auto made = std::make_unique<RunController>(claims_);
     RunController& controller = *made;
-    const std::optional<ProjectBundle> current = bundle();
+    // Where the folder has gone its captures load once it is back.
+    const std::optional<ProjectBundle> current = isFolderLoaded() ? bundle() : std::nullopt;
     if (current) controller.load(set, *current, disk_.pending(working_));
     if (working_.project) controller.refreshOutOfDate(set, *working_.project, facts_, controller.clock());
     if (current) controller.refreshProblems(set, *current);
@@ -157,6 +158,8 @@ void ProjectStore::manifestChanged(const std::string& set) {
     if (!current || found == runs_.end()) return;
     // A run of this window updates its own cells.
     if (found->second->isRunning()) return;
+    // Nothing there to read: the captures stay as they were shown.
+    if (!checkFolder()) return;
     found->second->load(set, *current, disk_.pending(working_));
     refreshOutOfDate();
     if (!isAnyRunActive()) refreshEnvironment();

@@ -41,8 +41,13 @@ std::vector<std::string> ProjectWindowModel::saveProblems() const {
     return problems;
 }
 
-bool ProjectWindowModel::saveAll() {
+bool ProjectWindowModel::saveAll() { return save(ProjectStore::ChangedFile::refuse); }
+
+bool ProjectWindowModel::saveAnyway() { return save(ProjectStore::ChangedFile::replace); }
+
+bool ProjectWindowModel::save(ProjectStore::ChangedFile changed) {
     TypingInProgress::commit();
+    setChangedFile(std::nullopt);
     if (const auto problems = saveProblems(); !problems.empty()) {
         setSaveError(lines(problems));
         return false;
@@ -52,11 +57,15 @@ bool ProjectWindowModel::saveAll() {
             ProjectStore::Documents documents;
             for (const auto& [id, editor] : templateModels_)
                 if (TemplateDocument* document = editor->document()) documents[id] = document;
-            const auto saved = store_.save(documents);
+            const auto saved = store_.save(documents, changed);
             followMovedTemplates(saved.placed, saved.written);
         }
         for (TemplateDocument* document : openDocuments())
             if (document->isDirty()) document->save();
+    } catch (const ProjectFileChanged& refused) {
+        // Nothing was written: the user decides, in the window's question.
+        setChangedFile(refused.description());
+        return false;
     } catch (const std::exception& error) {
         setSaveError(plainText(error));
         return false;

@@ -8,12 +8,15 @@
 
 namespace veltrix::ui {
 
+// The first button is the default and what Escape presses; a second one acts.
 struct WindowAlert {
     std::string title;
     std::string message;
     std::vector<std::string> buttons;
 
     static WindowAlert saveError(const std::string& text);
+    // Cancel, or Save Anyway over another program's project.json.
+    static WindowAlert changedFile(const std::string& text);
     static WindowAlert renameProblem(const std::string& text);
     static WindowAlert simulatorError(const std::string& text);
     bool operator==(const WindowAlert&) const = default;

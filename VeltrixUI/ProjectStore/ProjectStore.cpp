@@ -86,12 +86,13 @@ void ProjectStore::adopt(ProjectBundle loaded, std::optional<DiskMarks::Folder> 
     ++loads_;
     assign(this, folderGone_, false, &ProjectStore::folderGoneChanged);
     setSaved(loaded);
-    assign(this, disk_, DiskNames{}, &ProjectStore::diskChanged);
+    setDisk(DiskNames{});
     projectUndo_.withoutRecording([&] {
         Identity identity = disk_.normalize({}, loaded.project, loaded.project);
         emit diskChanged();
         setWorking({std::move(loaded.project), std::move(identity)});
     });
+    pending_ = disk_.pending(working_);
 }
 
 bool ProjectStore::isFolderLoaded() const {
@@ -108,7 +109,7 @@ void ProjectStore::folderChanged() {
     const bool wasGone = folderGone_;
     if (!checkFolder() || !wasGone) return;
     // Back where it was: its captures show again.
-    if (const std::optional<ProjectBundle> current = bundle()) reloadShownRuns(*current, disk_.pending(working_));
+    if (const std::optional<ProjectBundle> current = bundle()) reloadShownRuns(*current, pending_);
     refreshOutOfDate();
 }
 
@@ -130,30 +131,40 @@ std::string ProjectStore::name() const { return folder_.filename().string(); }
 
 void ProjectStore::setSaved(std::optional<ProjectBundle> saved) {
     saved_ = std::move(saved);
+    edited_ = isEdited();
     emit savedChanged();
 }
 
-void ProjectStore::setWorking(Working working) {
-    if (working == working_) return;
-    Working previous = std::exchange(working_, std::move(working));
-    emit workingChanged();
-    observeWorking(previous);
+bool ProjectStore::isEdited() const {
+    return working_.project && (!saved_ || !sameProject(*working_.project, saved_->project));
 }
 
-void ProjectStore::observeWorking(const Working& previous) {
+void ProjectStore::setWorking(Working working) {
+    const bool projectChanged = !sameProject(working.project, working_.project);
+    if (!projectChanged && working.identity == working_.identity) return;
+    Working previous = std::exchange(working_, std::move(working));
+    if (projectChanged) {
+        problems_.reset();
+        // Unedited before and changed now is edited, with nothing to compare.
+        edited_ = (!edited_ && previous.project && working_.project && saved_) || isEdited();
+    }
+    pending_ = disk_.pending(working_, previous, pending_);
+    emit workingChanged();
+    observeWorking(std::move(previous), projectChanged);
+}
+
+void ProjectStore::observeWorking(Working previous, bool projectChanged) {
     // A snapshot from before a load names items by identities the disk
     // names no longer know: put back, it would save under stale names.
-    projectUndo_.record(previous, "Edit", [store = QPointer(this), loads = loads_](const Working& snapshot) {
-        if (store && store->loads_ == loads) store->setWorking(snapshot);
-    });
-    PendingRenames pending = disk_.pending(working_);
-    if (pending != shownRenames_) {
-        shownRenames_ = std::move(pending);
+    projectUndo_.recordMade([&] { return shelf_.keep(std::move(previous)); }, "Edit",
+                            [store = QPointer(this), loads = loads_](const WorkingSnapshot& snapshot) {
+                                if (store && store->loads_ == loads) store->setWorking(snapshot.restored());
+                            });
+    if (pending_ != shownRenames_) {
+        shownRenames_ = pending_;
         if (const std::optional<ProjectBundle> current = bundle()) reloadShownRuns(*current, shownRenames_);
     }
-    const bool changed = previous.project.has_value() != working_.project.has_value() ||
-                         (previous.project && *previous.project != *working_.project);
-    if (changed) refreshOutOfDate();
+    if (projectChanged) refreshOutOfDate();
 }
 
 void ProjectStore::reloadShownRuns(const ProjectBundle& bundle, const PendingRenames& renames) {
@@ -163,11 +174,15 @@ void ProjectStore::reloadShownRuns(const ProjectBundle& bundle, const PendingRen
         if (working_.project && working_.project->sets.contains(set)) controller->load(set, bundle, renames);
 }
 
-void ProjectStore::setDisk(DiskNames disk) { assign(this, disk_, std::move(disk), &ProjectStore::diskChanged); }
+void ProjectStore::setDisk(DiskNames disk) {
+    if (disk == disk_) return;
+    disk_ = std::move(disk);
+    pending_ = disk_.pending(working_);
+    emit diskChanged();
+}
 
 Identity ProjectStore::deriveIdentity(const Identity& identity, const std::optional<Project>& project) {
-    const std::optional<Project> savedProject = saved_ ? std::optional<Project>(saved_->project) : std::nullopt;
-    Identity derived = disk_.normalize(identity, project, savedProject);
+    Identity derived = disk_.normalize(identity, project, saved_ ? &saved_->project : nullptr);
     emit diskChanged();
     return derived;
 }
@@ -179,14 +194,16 @@ std::optional<ProjectBundle> ProjectStore::bundle() const {
 
 bool ProjectStore::isDirty() const {
     if (!working_.project) return false;
-    if (!saved_ || *working_.project != saved_->project) return true;
+    if (edited_) return true;
     if (templatesChanged()) return true;
-    if (!disk_.pending(working_).isEmpty()) return true;
+    if (!pending_.isEmpty()) return true;
     return !working_.identity.stateCopies.empty();
 }
 
 std::vector<std::string> ProjectStore::problems() const {
-    return working_.project ? working_.project->validate() : std::vector<std::string>{};
+    if (!working_.project) return {};
+    if (!problems_) problems_ = working_.project->validate();
+    return *problems_;
 }
 
 void ProjectStore::setSheet(std::optional<ProjectSheet> sheet) {
@@ -232,7 +249,7 @@ void ProjectStore::setUndoManager(UndoManager* manager) {
 }
 
 void ProjectStore::setUndoClock(UndoRecorder::Clock clock, UndoRecorder::MouseHeld mouseHeld) {
-    projectUndo_ = UndoSnapshots<Working>(clock, mouseHeld);
+    projectUndo_ = UndoSnapshots<WorkingSnapshot>(clock, mouseHeld);
     templateUndo_ = UndoSnapshots<std::vector<TemplateEntry>>(std::move(clock), std::move(mouseHeld));
     setUndoManager(undoManager_);
 }

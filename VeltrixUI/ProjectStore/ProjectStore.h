@@ -17,6 +17,7 @@
 #include "VeltrixUI/ProjectStore/EditingStore.h"
 #include "VeltrixUI/ProjectStore/ProjectSave.h"
 #include "VeltrixUI/ProjectStore/UndoSnapshots.h"
+#include "VeltrixUI/ProjectStore/WorkingSnapshot.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/Task.h"
 #include "VeltrixUI/Values/EditableKind.h"
@@ -110,6 +111,8 @@ public:
     const std::optional<Project>& project() const { return working_.project; }
     const DiskNames& disk() const override { return disk_; }
     void setDisk(DiskNames disk);
+    // Worked out once per change of the working copy or the disk names.
+    PendingRenames pendingRenames() const override { return pending_; }
     Identity deriveIdentity(const Identity& identity, const std::optional<Project>& project) override;
 
     // The saved root with the working project; none until both exist.
@@ -296,7 +299,9 @@ private:
     bool checkFolder();
     void folderChanged();
     void listTemplates();
-    void observeWorking(const Working& previous);
+    void observeWorking(Working previous, bool projectChanged);
+    // Whether the working project differs from the saved one, compared.
+    bool isEdited() const;
     void reloadShownRuns(const ProjectBundle& bundle, const PendingRenames& renames);
     bool templatesChanged() const;
 
@@ -325,7 +330,13 @@ private:
     std::unique_ptr<ManifestWatcher> folderWatch_;
     Working working_;
     DiskNames disk_;
-    UndoSnapshots<Working> projectUndo_;
+    // Derived from the fields above on their every change, so that readers
+    // (the title, banners, menus, each on every edit) compare nothing.
+    bool edited_ = false;
+    PendingRenames pending_;
+    mutable std::optional<std::vector<std::string>> problems_;
+    UndoSnapshots<WorkingSnapshot> projectUndo_;
+    SnapshotShelf shelf_;
     PendingRenames shownRenames_;
     QPointer<UndoManager> undoManager_;
     std::optional<std::string> loadError_;

@@ -79,9 +79,9 @@ ProjectStore::SavedTemplates ProjectStore::save(const Documents& documents, Chan
     // cannot be is never written over.
     if (const std::optional<std::string> problem = InterruptedSave::putRight(folder_)) throw RecordFileError(*problem);
     const TemplatePlan plan = templatePlan();
-    const PendingRenames pending = disk_.pending(working_);
+    const PendingRenames pending = pending_;
     const bool writesProject =
-        *working_.project != saved_->project || !pending.isEmpty() || !working_.identity.stateCopies.empty();
+        !sameProject(*working_.project, saved_->project) || !pending.isEmpty() || !working_.identity.stateCopies.empty();
     const fs::path projectFile = saved_->root / std::string(ProjectBundle::fileName);
     if (writesProject) {
         if (DiskMarks::isLink(projectFile)) throw PlainMessage(DiskMarks::linkAtSave(projectFile));
@@ -182,7 +182,7 @@ void ProjectStore::revert() {
     }
     if (theirs) {
         adopt(std::move(*theirs), DiskMarks::folder(folder_), onDisk);
-        if (const std::optional<ProjectBundle> current = bundle()) reloadShownRuns(*current, disk_.pending(working_));
+        if (const std::optional<ProjectBundle> current = bundle()) reloadShownRuns(*current, pending_);
     } else {
         setProject(saved_->project);
     }

@@ -34,12 +34,15 @@ ProjectStore::ProjectStore(const fs::path& folder, SimulatorClaims& claims, RunA
       folder_(standardized(folder)),
       claims_(claims),
       attention_(attention) {
-    // The folder's own watch (its nearest existing folder, so also the
-    // folder it was in once it has gone) notices it moved or came back.
-    folderWatch_ = std::make_unique<ManifestWatcher>(folder_ / std::string(ProjectBundle::fileName),
-                                                     [store = QPointer(this)] {
-                                                         if (store) store->folderChanged();
-                                                     });
+    // The folder's moves show in the folder that holds it (a folder's own
+    // watch sees nothing when it is moved), which the watch on the folder's
+    // path, as a path whose nearest folder is that one, follows. A look is
+    // one stat, so it need not wait for a busy parent to rest long.
+    folderWatch_ = std::make_unique<ManifestWatcher>(
+        folder_, [store = QPointer(this)] {
+            if (store) store->folderChanged();
+        },
+        std::chrono::milliseconds(100));
     reload();
 }
 

@@ -21,12 +21,11 @@ SetScreen::SetScreen(ProjectWindowModel& model, QWidget* parent) : QWidget(paren
     layout->setContentsMargins(0, 0, 0, 0);
     pages_ = new QStackedWidget(this);
     grid_ = new CaptureGridView(pages_);
-    folderGone_ = new EmptyState("exclamationmark.triangle", "The project folder was moved or deleted", pages_);
+    folderGone_ = new EmptyState("exclamationmark.triangle", "Project Folder Missing", pages_);
     folderGone_->setObjectName("folderGone");
-    folderGone_->setDescription(
-        QString::fromStdString(model_.store().folder().string()) +
-        " is no longer the folder this window opened, so its captures aren't shown and edits can't be saved. They show "
-        "again when the folder is back; to go on from where it is now, open it there.");
+    folderGone_->setDescription("The project folder " + QString::fromStdString(model_.store().folder().string()) +
+                                " was moved or deleted, so its captures aren't shown and edits can't be saved. They "
+                                "show again when the folder is back; to go on where it is now, open it there.");
     pages_->addWidget(grid_);
     pages_->addWidget(folderGone_);
     layout->addWidget(pages_);

@@ -598,6 +598,12 @@ TEST_F(CaptureGridViewTest, AProjectFolderMovedAwaySaysSoInsteadOfShowingTheTile
     std::filesystem::rename(away, folder());
     EXPECT_TRUE(QTest::qWaitFor([&] { return grid().isVisible(); }));
     EXPECT_FALSE(store->folderGone());
+
+    // Moved again long after the window opened: only the folder's watch tells.
+    std::filesystem::rename(folder(), away);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->folderGone().isVisible(); }));
+    std::filesystem::rename(away, folder());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid().isVisible(); }));
 }
 
 TEST(CaptureGridSymbols, EverySymbolATileOrHeaderDrawsHasAnIcon) {

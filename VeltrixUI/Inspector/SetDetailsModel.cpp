@@ -50,7 +50,7 @@ std::vector<std::string> SetDetailsModel::problemsAmong(const std::vector<std::s
 std::vector<std::string> SetDetailsModel::problems(const std::string& field) const {
     const auto& project = model_.store().project();
     if (!project) return {};
-    return problemsAmong(project->validate(), setName_, field);
+    return problemsAmong(model_.store().problems(), setName_, field);
 }
 
 SetDetailsModel::Facts SetDetailsModel::facts() const {
@@ -76,7 +76,7 @@ SetDetailsModel::Facts SetDetailsModel::facts() const {
     facts.flows = setdetails::keysOf(project->flows);
     facts.states = setdetails::keysOf(project->states);
     facts.canAddFrame = !facts.flows.empty();
-    const std::vector<std::string> messages = project->validate();
+    const std::vector<std::string> messages = model_.store().problems();
     for (std::string_view field : fields) {
         auto lines = problemsAmong(messages, setName_, field);
         if (!lines.empty()) facts.problems[std::string(field)] = std::move(lines);

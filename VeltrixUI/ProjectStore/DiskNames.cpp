@@ -24,17 +24,11 @@ bool hasFrame(const CaptureSet* set, const std::string& name) {
 
 // Keeps the identities of names still listed and gives the others fresh
 // ones; a fresh one inherits the on-disk name when the saved project has the
-// name and no kept item still carries it. `nameOf` reads an item's name.
+// name and no kept item still carries it. `nameOf` reads an item's name;
+// `kept` holds what `current` gives the listed names.
 template <class Items, class NameOf, class InSaved>
-Identity::Names give(DiskMap& disk, const Items& listed, NameOf nameOf, const Identity::Names& current,
+Identity::Names give(DiskMap& disk, const Items& listed, NameOf nameOf, Identity::Names kept, bool fresh,
                      InSaved inSaved) {
-    Identity::Names kept;
-    bool fresh = false;
-    for (const auto& item : listed) {
-        const std::string& name = nameOf(item);
-        if (auto it = current.find(name); it != current.end()) kept.insert(*it);
-        else fresh = true;
-    }
     if (!fresh) return kept;  // the common edit: every name keeps its identity
     std::set<std::string> held;
     for (const auto& [name, id] : kept)
@@ -49,10 +43,42 @@ Identity::Names give(DiskMap& disk, const Items& listed, NameOf nameOf, const Id
     return kept;
 }
 
+// For a set's frames, in the set's order.
+template <class InSaved>
+Identity::Names giveFrames(DiskMap& disk, const std::vector<Frame>& frames, const Identity::Names& current,
+                           InSaved inSaved) {
+    Identity::Names kept;
+    bool fresh = false;
+    for (const Frame& frame : frames) {
+        if (auto it = current.find(frame.name); it != current.end()) kept.insert(*it);
+        else fresh = true;
+    }
+    return give(
+        disk, frames, [](const Frame& frame) -> const std::string& { return frame.name; }, std::move(kept), fresh,
+        inSaved);
+}
+
+// For a kind of the project, whose map and `current` are both in name
+// order: walked side by side, so an edit of a project with a hundred
+// thousand flows finds their identities without a search each.
 template <class Map>
 Identity::Names giveKind(DiskMap& disk, const Map& items, const Identity::Names& current, const Map* savedItems) {
+    bool fresh = false;
+    Identity::Names kept;
+    if (items.size() == current.size() &&
+        std::equal(items.begin(), items.end(), current.begin(),
+                   [](const auto& item, const auto& id) { return item.first == id.first; })) {
+        kept = current;
+    } else {
+        auto id = current.begin();
+        for (const auto& item : items) {
+            while (id != current.end() && id->first < item.first) ++id;
+            if (id != current.end() && id->first == item.first) kept.emplace_hint(kept.end(), *id);
+            else fresh = true;
+        }
+    }
     return give(
-        disk, items, [](const auto& entry) -> const std::string& { return entry.first; }, current,
+        disk, items, [](const auto& entry) -> const std::string& { return entry.first; }, std::move(kept), fresh,
         [&](const std::string& name) { return hasKey(savedItems, name); });
 }
 
@@ -65,11 +91,14 @@ void recordSaved(DiskMap& disk, const Identity::Names& ids, const Map& items) {
 template <class Map>
 void addPending(PendingRenames::NameMap& out, const DiskMap& disk, const Map& items,
                 const Identity::Names& ids) {
+    // Both in name order: walked side by side.
+    auto id = ids.begin();
     for (const auto& entry : items) {
-        auto id = ids.find(entry.first);
-        if (id == ids.end()) continue;
+        while (id != ids.end() && id->first < entry.first) ++id;
+        if (id == ids.end()) return;
+        if (id->first != entry.first) continue;
         auto onDisk = disk.find(id->second);
-        if (onDisk != disk.end() && onDisk->second != entry.first) out.emplace(entry.first, onDisk->second);
+        if (onDisk != disk.end() && onDisk->second != entry.first) out.emplace_hint(out.end(), entry.first, onDisk->second);
     }
 }
 
@@ -77,8 +106,11 @@ void addPending(PendingRenames::NameMap& out, const DiskMap& disk, const Map& it
 
 Identity DiskNames::normalize(const Identity& identity, const std::optional<Project>& project,
                               const std::optional<Project>& saved) {
+    return normalize(identity, project, saved ? &*saved : nullptr);
+}
+
+Identity DiskNames::normalize(const Identity& identity, const std::optional<Project>& project, const Project* old) {
     if (!project) return identity;
-    const Project* old = saved ? &*saved : nullptr;
     Identity out;
     out.sets = giveKind(names, project->sets, identity.sets, old ? &old->sets : nullptr);
     for (const auto& [setName, set] : project->sets) {
@@ -89,10 +121,9 @@ Identity DiskNames::normalize(const Identity& identity, const std::optional<Proj
         }
         static const Identity::Names none;
         auto current = identity.frames.find(setID);
-        Identity::Names frames = give(
-            names, set.frames, [](const Frame& frame) -> const std::string& { return frame.name; },
-            current == identity.frames.end() ? none : current->second,
-            [&](const std::string& name) { return hasFrame(counterpart, name); });
+        Identity::Names frames =
+            giveFrames(names, set.frames, current == identity.frames.end() ? none : current->second,
+                       [&](const std::string& name) { return hasFrame(counterpart, name); });
         for (const auto& entry : frames) frameSets[entry.second] = setID;
         out.frames.emplace(setID, std::move(frames));
     }
@@ -143,7 +174,9 @@ void DiskNames::displaced(const PendingRenames::FrameNames& moves, const Working
     }
 }
 
-PendingRenames DiskNames::pending(const Working& working) const {
+PendingRenames DiskNames::pending(const Working& working) const { return pending(working, {}, {}); }
+
+PendingRenames DiskNames::pending(const Working& working, const Working& before, const PendingRenames& known) const {
     PendingRenames out;
     if (!working.project) return out;
     const Project& project = *working.project;
@@ -163,9 +196,16 @@ PendingRenames DiskNames::pending(const Working& working) const {
                 out.frames[setName].emplace(frame.name, onDisk->second);
         }
     }
-    addPending(out.states, names, project.states, identity.states);
-    addPending(out.profiles, names, project.profiles, identity.profiles);
-    addPending(out.flows, names, project.flows, identity.flows);
+    // A kind whose identities are those it had keeps what it had: the same
+    // names of the same items, whose on-disk names this table still holds.
+    const auto kind = [&](PendingRenames::NameMap& into, const auto& items, const Identity::Names& ids,
+                          const Identity::Names& idsBefore, const PendingRenames::NameMap& knownBefore) {
+        if (before.project && items.size() == ids.size() && ids == idsBefore) into = knownBefore;
+        else addPending(into, names, items, ids);
+    };
+    kind(out.states, project.states, identity.states, before.identity.states, known.states);
+    kind(out.profiles, project.profiles, identity.profiles, before.identity.profiles, known.profiles);
+    kind(out.flows, project.flows, identity.flows, before.identity.flows, known.flows);
     return out;
 }
 

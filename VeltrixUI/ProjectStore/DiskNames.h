@@ -31,6 +31,8 @@ struct DiskNames {
     // files unless a kept item still carries the name on disk.
     Identity normalize(const Identity& identity, const std::optional<Project>& project,
                        const std::optional<Project>& saved);
+    // The same with the saved project where it lies (none: nothing saved).
+    Identity normalize(const Identity& identity, const std::optional<Project>& project, const Project* saved);
     // After a save: every identity of the working copy carries its current name.
     void saved(const Working& working);
     // After a save that set aside the captures of deleted frames (per set
@@ -38,6 +40,11 @@ struct DiskNames {
     void displaced(const PendingRenames::FrameNames& moves, const Working& working);
     // Current name to on-disk name, wherever the two differ (letter case too).
     PendingRenames pending(const Working& working) const;
+    // The same, taking from `known` (what pending() gave `before` with this
+    // table, or with it before it gained only other items' names) the kinds
+    // whose identities `working` shares with `before`: an edit of a project
+    // of a hundred thousand flows looks their names up again only when they change.
+    PendingRenames pending(const Working& working, const Working& before, const PendingRenames& known) const;
     // The lower-cased on-disk names of the kind's other items; always empty
     // for flows (no files) and templates (tracked by the store).
     std::set<std::string> held(EditableKind kind, const Working& working,

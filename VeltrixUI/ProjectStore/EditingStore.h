@@ -24,6 +24,8 @@ public:
     // An assignment that differs records one "Edit" undo step.
     virtual void setWorking(Working working) = 0;
     virtual const DiskNames& disk() const = 0;
+    // What the next save renames: the on-disk names against the working copy.
+    virtual PendingRenames pendingRenames() const { return disk().pending(working()); }
     // The identity of `project` derived from `identity` against the saved
     // project, adding to the store's on-disk names.
     virtual Identity deriveIdentity(const Identity& identity, const std::optional<Project>& project) = 0;

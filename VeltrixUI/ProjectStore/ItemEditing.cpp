@@ -239,7 +239,7 @@ std::optional<std::string> renameFrame(EditingStore& store, const std::string& f
 }
 
 std::optional<std::string> renameBlocksRun(const EditingStore& store, const std::string& setName) {
-    if (!store.disk().pending(store.working()).movesCaptures(setName)) return std::nullopt;
+    if (!store.pendingRenames().movesCaptures(setName)) return std::nullopt;
     return "Save first: " + Bidi::isolated(setName) + "'s captures move to their new names when you save.";
 }
 
@@ -277,7 +277,7 @@ Deletion deletion(EditingStore& store, EditableKind kind, const std::string& nam
         if (store.isActiveRun(name)) return refused(name, "It's running. Delete it once the run has finished.");
         const int captured = store.capturedCount(name);
         if (captured <= 0) return {title, undoNote, true};
-        const std::string folder = store.disk().pending(store.working()).savedName(name);
+        const std::string folder = store.pendingRenames().savedName(name);
         return {title,
                 "Its " + std::to_string(captured) + (captured == 1 ? " capture" : " captures") + " stay in " +
                     Bidi::isolated(project->output + "/" + folder) + ". " + undoNote,

@@ -34,6 +34,15 @@ ProjectStore::ProjectStore(const fs::path& folder, SimulatorClaims& claims, RunA
       folder_(standardized(folder)),
       claims_(claims),
       attention_(attention) {
+    // The folder's moves show in the folder that holds it (a folder's own
+    // watch sees nothing when it is moved), which the watch on the folder's
+    // path, as a path whose nearest folder is that one, follows. A look is
+    // one stat, so it need not wait for a busy parent to rest long.
+    folderWatch_ = std::make_unique<ManifestWatcher>(
+        folder_, [store = QPointer(this)] {
+            if (store) store->folderChanged();
+        },
+        std::chrono::milliseconds(100));
     reload();
 }
 
@@ -56,14 +65,13 @@ void ProjectStore::reload() {
     if (const std::optional<std::string> problem = InterruptedSave::putRight(folder_))
         qWarning("%s", problem->c_str());
     try {
-        ProjectBundle loaded = ProjectBundle::load(folder_.string());
-        setSaved(loaded);
-        assign(this, disk_, DiskNames{}, &ProjectStore::diskChanged);
-        projectUndo_.withoutRecording([&] {
-            Identity identity = disk_.normalize({}, loaded.project, loaded.project);
-            emit diskChanged();
-            setWorking({std::move(loaded.project), std::move(identity)});
-        });
+        const fs::path file = folder_ / std::string(ProjectBundle::fileName);
+        // Taken before the read: a change in between makes a later save ask, never lose it.
+        std::optional<DiskMarks::Folder> folderMark = DiskMarks::folder(folder_);
+        std::optional<std::string> fileMark = DiskMarks::file(file);
+        // One rule for opening and saving: a save never writes through a link.
+        if (DiskMarks::isLink(file)) throw PlainMessage(DiskMarks::linkAtOpen(file));
+        adopt(ProjectBundle::load(folder_.string()), folderMark, std::move(fileMark));
         assign(this, loadError_, std::nullopt, &ProjectStore::loadErrorChanged);
     } catch (const std::exception& error) {
         // The engine's errors and unreadable files carry their own sentence.
@@ -72,6 +80,40 @@ void ProjectStore::reload() {
     listTemplates();
     rescanExports();
     rescanPoses();
+}
+
+void ProjectStore::adopt(ProjectBundle loaded, std::optional<DiskMarks::Folder> folderMark,
+                         std::optional<std::string> fileMark) {
+    folderMark_ = folderMark;
+    fileMark_ = std::move(fileMark);
+    ++loads_;
+    assign(this, folderGone_, false, &ProjectStore::folderGoneChanged);
+    setSaved(loaded);
+    setDisk(DiskNames{});
+    projectUndo_.withoutRecording([&] {
+        Identity identity = disk_.normalize({}, loaded.project, loaded.project);
+        emit diskChanged();
+        setWorking({std::move(loaded.project), std::move(identity)});
+    });
+    pending_ = disk_.pending(working_);
+}
+
+bool ProjectStore::isFolderLoaded() const {
+    return !saved_ || !folderMark_ || DiskMarks::folder(folder_) == folderMark_;
+}
+
+bool ProjectStore::checkFolder() {
+    const bool here = isFolderLoaded();
+    assign(this, folderGone_, !here, &ProjectStore::folderGoneChanged);
+    return here;
+}
+
+void ProjectStore::folderChanged() {
+    const bool wasGone = folderGone_;
+    if (!checkFolder() || !wasGone) return;
+    // Back where it was: its captures show again.
+    if (const std::optional<ProjectBundle> current = bundle()) reloadShownRuns(*current, pending_);
+    refreshOutOfDate();
 }
 
 void ProjectStore::listTemplates() {
@@ -92,40 +134,58 @@ std::string ProjectStore::name() const { return folder_.filename().string(); }
 
 void ProjectStore::setSaved(std::optional<ProjectBundle> saved) {
     saved_ = std::move(saved);
+    edited_ = isEdited();
     emit savedChanged();
 }
 
-void ProjectStore::setWorking(Working working) {
-    if (working == working_) return;
-    Working previous = std::exchange(working_, std::move(working));
-    emit workingChanged();
-    observeWorking(previous);
+bool ProjectStore::isEdited() const {
+    return working_.project && (!saved_ || !sameProject(*working_.project, saved_->project));
 }
 
-void ProjectStore::observeWorking(const Working& previous) {
-    projectUndo_.record(previous, "Edit", [store = QPointer(this)](const Working& snapshot) {
-        if (store) store->setWorking(snapshot);
-    });
-    PendingRenames pending = disk_.pending(working_);
-    if (pending != shownRenames_) {
-        shownRenames_ = std::move(pending);
+void ProjectStore::setWorking(Working working) {
+    const bool projectChanged = !sameProject(working.project, working_.project);
+    if (!projectChanged && working.identity == working_.identity) return;
+    Working previous = std::exchange(working_, std::move(working));
+    if (projectChanged) {
+        problems_.reset();
+        // Unedited before and changed now is edited, with nothing to compare.
+        edited_ = (!edited_ && previous.project && working_.project && saved_) || isEdited();
+    }
+    pending_ = disk_.pending(working_, previous, pending_);
+    emit workingChanged();
+    observeWorking(std::move(previous), projectChanged);
+}
+
+void ProjectStore::observeWorking(Working previous, bool projectChanged) {
+    // A snapshot from before a load names items by identities the disk
+    // names no longer know: put back, it would save under stale names.
+    projectUndo_.recordMade([&] { return shelf_.keep(std::move(previous)); }, "Edit",
+                            [store = QPointer(this), loads = loads_](const WorkingSnapshot& snapshot) {
+                                if (store && store->loads_ == loads) store->setWorking(snapshot.restored());
+                            });
+    if (pending_ != shownRenames_) {
+        shownRenames_ = pending_;
         if (const std::optional<ProjectBundle> current = bundle()) reloadShownRuns(*current, shownRenames_);
     }
-    const bool changed = previous.project.has_value() != working_.project.has_value() ||
-                         (previous.project && *previous.project != *working_.project);
-    if (changed) refreshOutOfDate();
+    if (projectChanged) refreshOutOfDate();
 }
 
 void ProjectStore::reloadShownRuns(const ProjectBundle& bundle, const PendingRenames& renames) {
+    // A folder that has gone would show every capture as never taken.
+    if (!checkFolder()) return;
     for (auto& [set, controller] : runs_)
         if (working_.project && working_.project->sets.contains(set)) controller->load(set, bundle, renames);
 }
 
-void ProjectStore::setDisk(DiskNames disk) { assign(this, disk_, std::move(disk), &ProjectStore::diskChanged); }
+void ProjectStore::setDisk(DiskNames disk) {
+    if (disk == disk_) return;
+    disk_ = std::move(disk);
+    pending_ = disk_.pending(working_);
+    emit diskChanged();
+}
 
 Identity ProjectStore::deriveIdentity(const Identity& identity, const std::optional<Project>& project) {
-    const std::optional<Project> savedProject = saved_ ? std::optional<Project>(saved_->project) : std::nullopt;
-    Identity derived = disk_.normalize(identity, project, savedProject);
+    Identity derived = disk_.normalize(identity, project, saved_ ? &saved_->project : nullptr);
     emit diskChanged();
     return derived;
 }
@@ -137,14 +197,16 @@ std::optional<ProjectBundle> ProjectStore::bundle() const {
 
 bool ProjectStore::isDirty() const {
     if (!working_.project) return false;
-    if (!saved_ || *working_.project != saved_->project) return true;
+    if (edited_) return true;
     if (templatesChanged()) return true;
-    if (!disk_.pending(working_).isEmpty()) return true;
+    if (!pending_.isEmpty()) return true;
     return !working_.identity.stateCopies.empty();
 }
 
 std::vector<std::string> ProjectStore::problems() const {
-    return working_.project ? working_.project->validate() : std::vector<std::string>{};
+    if (!working_.project) return {};
+    if (!problems_) problems_ = working_.project->validate();
+    return *problems_;
 }
 
 void ProjectStore::setSheet(std::optional<ProjectSheet> sheet) {
@@ -190,7 +252,7 @@ void ProjectStore::setUndoManager(UndoManager* manager) {
 }
 
 void ProjectStore::setUndoClock(UndoRecorder::Clock clock, UndoRecorder::MouseHeld mouseHeld) {
-    projectUndo_ = UndoSnapshots<Working>(clock, mouseHeld);
+    projectUndo_ = UndoSnapshots<WorkingSnapshot>(clock, mouseHeld);
     templateUndo_ = UndoSnapshots<std::vector<TemplateEntry>>(std::move(clock), std::move(mouseHeld));
     setUndoManager(undoManager_);
 }

@@ -13,9 +13,12 @@
 #include "VeltrixKit/Render/Poses/PoseLibrary.h"
 #include "VeltrixKit/Simulator/SetupChecker.h"
 #include "VeltrixUI/ProjectStore/Deletion.h"
+#include "VeltrixUI/ProjectStore/DiskMarks.h"
 #include "VeltrixUI/ProjectStore/EditingStore.h"
 #include "VeltrixUI/ProjectStore/ProjectSave.h"
 #include "VeltrixUI/ProjectStore/UndoSnapshots.h"
+#include "VeltrixUI/ProjectStore/WorkingSnapshot.h"
+#include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/Task.h"
 #include "VeltrixUI/Values/EditableKind.h"
 #include "VeltrixUI/Values/WindowRouting.h"
@@ -48,6 +51,18 @@ class SimulatorClaims;
 class TemplateDocument;
 class UserDefaults;
 struct RunUpdate;
+
+// A save refused because project.json is no longer the file the store
+// loaded or last saved: another program wrote it meanwhile.
+class ProjectFileChanged : public PlainMessage {
+public:
+    explicit ProjectFileChanged(std::filesystem::path file)
+        : PlainMessage(DiskMarks::changedByAnother()), file_(std::move(file)) {}
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    std::filesystem::path file_;
+};
 
 class ProjectStore : public QObject, public EditingStore {
     Q_OBJECT
@@ -96,6 +111,8 @@ public:
     const std::optional<Project>& project() const { return working_.project; }
     const DiskNames& disk() const override { return disk_; }
     void setDisk(DiskNames disk);
+    // Worked out once per change of the working copy or the disk names.
+    PendingRenames pendingRenames() const override { return pending_; }
     Identity deriveIdentity(const Identity& identity, const std::optional<Project>& project) override;
 
     // The saved root with the working project; none until both exist.
@@ -177,10 +194,21 @@ public:
 
     // ---- Save and revert
 
-    // One transaction: everything or, after a rollback, nothing. Throws.
-    SavedTemplates save(const Documents& documents);
+    // What a save does when project.json changed on disk since it was loaded
+    // or last saved: refuse (ProjectFileChanged) or write over it.
+    enum class ChangedFile { refuse, replace };
+    // One transaction: everything or, after a rollback, nothing. Throws;
+    // refuses before anything is touched when the folder is not the one
+    // loaded (PlainMessage) or, as asked, when project.json changed.
+    SavedTemplates save(const Documents& documents, ChangedFile changed = ChangedFile::refuse);
     bool templateFilesMove() const;
+    // Back to the saved project, or to the one on disk when another program
+    // has changed project.json since and it reads; the template list to the
+    // files on disk.
     void revert();
+    // The project folder was moved or deleted since it was loaded (or another
+    // folder took its path): nothing is read from it or saved into it.
+    bool folderGone() const { return folderGone_; }
 
     // ---- Environment and setup
 
@@ -248,6 +276,7 @@ signals:
     void setupReportChanged();
     void clockNoteChanged();
     void sheetChanged();
+    void folderGoneChanged();
     // A refresh applied its results.
     void environmentRefreshed();
 
@@ -260,8 +289,19 @@ private:
     };
 
     // Loading and the working copy
+    // The working copy becomes the loaded project, with no undo step; the
+    // undo steps recorded before no longer apply.
+    void adopt(ProjectBundle loaded, std::optional<DiskMarks::Folder> folderMark,
+               std::optional<std::string> fileMark);
+    // Whether the folder at the path is still the one loaded (true before any load).
+    bool isFolderLoaded() const;
+    // The same, keeping `folderGone` current.
+    bool checkFolder();
+    void folderChanged();
     void listTemplates();
-    void observeWorking(const Working& previous);
+    void observeWorking(Working previous, bool projectChanged);
+    // Whether the working project differs from the saved one, compared.
+    bool isEdited() const;
     void reloadShownRuns(const ProjectBundle& bundle, const PendingRenames& renames);
     bool templatesChanged() const;
 
@@ -281,9 +321,22 @@ private:
 
     const std::filesystem::path folder_;
     std::optional<ProjectBundle> saved_;
+    // The folder and the bytes of project.json as last loaded or saved.
+    std::optional<DiskMarks::Folder> folderMark_;
+    std::optional<std::string> fileMark_;
+    bool folderGone_ = false;
+    // Raised by every load: an undo step recorded before it restores nothing.
+    int loads_ = 0;
+    std::unique_ptr<ManifestWatcher> folderWatch_;
     Working working_;
     DiskNames disk_;
-    UndoSnapshots<Working> projectUndo_;
+    // Derived from the fields above on their every change, so that readers
+    // (the title, banners, menus, each on every edit) compare nothing.
+    bool edited_ = false;
+    PendingRenames pending_;
+    mutable std::optional<std::vector<std::string>> problems_;
+    UndoSnapshots<WorkingSnapshot> projectUndo_;
+    SnapshotShelf shelf_;
     PendingRenames shownRenames_;
     QPointer<UndoManager> undoManager_;
     std::optional<std::string> loadError_;

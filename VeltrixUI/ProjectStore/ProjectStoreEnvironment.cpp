@@ -40,7 +40,7 @@ void ProjectStore::refreshEnvironment() {
         },
         [this, bundle = *current, looks](Environment environment) {
             assign(this, facts_, std::move(environment.facts), &ProjectStore::factsChanged);
-            reloadShownRuns(bundle, disk_.pending(working_));
+            reloadShownRuns(bundle, pending_);
             refreshOutOfDate();
             if (setupLooks_ == looks) storeSetupReport(std::move(environment.report));
             emit environmentRefreshed();

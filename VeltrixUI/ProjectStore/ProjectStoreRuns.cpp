@@ -23,8 +23,9 @@ RunController& ProjectStore::runController(const std::string& set) {
     if (auto found = runs_.find(set); found != runs_.end()) return *found->second;
     auto made = std::make_unique<RunController>(claims_);
     RunController& controller = *made;
-    const std::optional<ProjectBundle> current = bundle();
-    if (current) controller.load(set, *current, disk_.pending(working_));
+    // Where the folder has gone its captures load once it is back.
+    const std::optional<ProjectBundle> current = isFolderLoaded() ? bundle() : std::nullopt;
+    if (current) controller.load(set, *current, pending_);
     if (working_.project) controller.refreshOutOfDate(set, *working_.project, facts_, controller.clock());
     if (current) controller.refreshProblems(set, *current);
     controller.onFinished = [store = QPointer(this), run = QPointer(&controller), set] {
@@ -140,7 +141,7 @@ void ProjectStore::watchManifest(const std::string& set) {
     const std::optional<ProjectBundle> current = bundle();
     if (!current) return;
     // Until a rename is saved the captures, and the manifest, carry the old name.
-    const fs::path manifest = RunManifest::url(current->outputRoot(), disk_.pending(working_).savedName(set));
+    const fs::path manifest = RunManifest::url(current->outputRoot(), pending_.savedName(set));
     if (auto found = watchers_.find(set); found != watchers_.end() && found->second.manifest == manifest) {
         found->second.watcher->revalidate();
         return;
@@ -157,13 +158,16 @@ void ProjectStore::manifestChanged(const std::string& set) {
     if (!current || found == runs_.end()) return;
     // A run of this window updates its own cells.
     if (found->second->isRunning()) return;
-    found->second->load(set, *current, disk_.pending(working_));
+    // Nothing there to read: the captures stay as they were shown.
+    if (!checkFolder()) return;
+    found->second->load(set, *current, pending_);
     refreshOutOfDate();
     if (!isAnyRunActive()) refreshEnvironment();
 }
 
 void ProjectStore::refreshOutOfDate() {
-    if (!working_.project) return;
+    // No controller, no copy of the project to hand one.
+    if (!working_.project || runs_.empty()) return;
     const std::optional<ProjectBundle> current = bundle();
     for (const auto& [set, controller] : runs_) {
         if (!working_.project->sets.contains(set)) continue;

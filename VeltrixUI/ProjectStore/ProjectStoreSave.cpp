@@ -69,17 +69,27 @@ std::vector<std::string> ProjectStore::copyLibraryPoses(const Documents& documen
         poseLibraryFolder, journal);
 }
 
-ProjectStore::SavedTemplates ProjectStore::save(const Documents& documents) {
+ProjectStore::SavedTemplates ProjectStore::save(const Documents& documents, ChangedFile changed) {
     if (!working_.project || !saved_) return {};
+    // Its files would land in a new folder at the old path, or in another one.
+    if (!checkFolder()) throw PlainMessage(DiskMarks::folderGone(folder_));
     if (std::vector<std::string> messages = working_.project->validate(); !messages.empty())
         throw VeltrixError::invalidProject(std::move(messages));
     // Another process's save, killed part-way, is put right first; one that
     // cannot be is never written over.
     if (const std::optional<std::string> problem = InterruptedSave::putRight(folder_)) throw RecordFileError(*problem);
     const TemplatePlan plan = templatePlan();
-    const PendingRenames pending = disk_.pending(working_);
+    const PendingRenames pending = pending_;
     const bool writesProject =
-        *working_.project != saved_->project || !pending.isEmpty() || !working_.identity.stateCopies.empty();
+        !sameProject(*working_.project, saved_->project) || !pending.isEmpty() || !working_.identity.stateCopies.empty();
+    const fs::path projectFile = saved_->root / std::string(ProjectBundle::fileName);
+    if (writesProject) {
+        if (DiskMarks::isLink(projectFile)) throw PlainMessage(DiskMarks::linkAtSave(projectFile));
+        // What another program wrote since the load or the last save is not
+        // written over unless the user says so.
+        if (changed == ChangedFile::refuse && DiskMarks::file(projectFile) != fileMark_)
+            throw ProjectFileChanged(projectFile);
+    }
 
     RenameJournal journal(saveFiles);
     const std::optional<ProjectBundle> current = bundle();
@@ -87,6 +97,7 @@ ProjectStore::SavedTemplates ProjectStore::save(const Documents& documents) {
     PendingRenames::FrameNames renamed;
     SavedTemplates result;
     std::vector<std::string> copiedPoses;
+    QByteArray written;
     try {
         if (writesProject) {
             if (current && !pending.isEmpty()) {
@@ -98,8 +109,10 @@ ProjectStore::SavedTemplates ProjectStore::save(const Documents& documents) {
         }
         result = saveTemplates(plan, documents, journal);
         copiedPoses = copyLibraryPoses(documents, result.placed, journal);
-        if (writesProject)
-            journal.wrote(working_.project->encoded(), saved_->root / std::string(ProjectBundle::fileName));
+        if (writesProject) {
+            written = working_.project->encoded();
+            journal.wrote(written, projectFile);
+        }
     } catch (...) {
         journal.rollBack();
         throw;
@@ -108,6 +121,7 @@ ProjectStore::SavedTemplates ProjectStore::save(const Documents& documents) {
     if (!copiedPoses.empty()) rescanPoses();
 
     if (writesProject) {
+        fileMark_ = DiskMarks::of(written);
         setSaved(ProjectBundle{saved_->root, *working_.project});
         DiskNames names = disk_;
         names.displaced(renamed, working_);
@@ -156,7 +170,22 @@ void ProjectStore::settleRenamedRuns(const PendingRenames& renames) {
 
 void ProjectStore::revert() {
     if (!saved_) return;
-    setProject(saved_->project);
+    // Another program's project.json, when there is one that reads; else the saved project.
+    const fs::path file = folder_ / std::string(ProjectBundle::fileName);
+    const std::optional<std::string> onDisk = DiskMarks::file(file);
+    std::optional<ProjectBundle> theirs;
+    if (onDisk && onDisk != fileMark_ && checkFolder()) {
+        try {
+            theirs = ProjectBundle::load(folder_.string());
+        } catch (const std::exception&) {
+        }
+    }
+    if (theirs) {
+        adopt(std::move(*theirs), DiskMarks::folder(folder_), onDisk);
+        if (const std::optional<ProjectBundle> current = bundle()) reloadShownRuns(*current, pending_);
+    } else {
+        setProject(saved_->project);
+    }
     std::vector<TemplateEntry> entries;
     for (const auto& [id, url] : templateDisk_) entries.push_back({id, url.stem().string()});
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });

@@ -18,7 +18,7 @@ void UndoRecorder::withoutRecording(const std::function<void()>& change) {
     recording_ = was;
 }
 
-void UndoRecorder::record(std::function<void()> restore, const QString& name) {
+void UndoRecorder::record(const std::function<std::function<void()>()>& make, const QString& name) {
     if (!recording_) return;
     UndoManager* manager = manager_;
     if (!manager) return;
@@ -32,7 +32,7 @@ void UndoRecorder::record(std::function<void()> restore, const QString& name) {
         lastEdit_ = now;
         if (merges) return;
     }
-    manager->registerUndo([restore = std::move(restore)] {
+    manager->registerUndo([restore = make()] {
         QCoreApplication* app = QCoreApplication::instance();
         if (app && QThread::currentThread() != app->thread()) return;
         restore();

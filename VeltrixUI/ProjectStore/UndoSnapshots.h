@@ -35,8 +35,9 @@ public:
     void withoutRecording(const std::function<void()>& change);
 
 protected:
-    // Registers `restore` as an undo step unless the change merges.
-    void record(std::function<void()> restore, const QString& name);
+    // Registers the restore `make` gives as an undo step unless the change
+    // merges; `make` runs only when the step is registered.
+    void record(const std::function<std::function<void()>()>& make, const QString& name);
 
 private:
     QPointer<UndoManager> manager_;
@@ -54,7 +55,16 @@ public:
     // `snapshot` is the value before a real change; `restore` assigns it
     // through the owner's setter and must hold the owner weakly.
     void record(Snapshot snapshot, const QString& name, std::function<void(const Snapshot&)> restore) {
-        UndoRecorder::record([snapshot = std::move(snapshot), restore = std::move(restore)] { restore(snapshot); }, name);
+        recordMade([&] { return std::move(snapshot); }, name, std::move(restore));
+    }
+    // The same, making the snapshot only for a step that is registered.
+    void recordMade(const std::function<Snapshot()>& make, const QString& name,
+                    std::function<void(const Snapshot&)> restore) {
+        UndoRecorder::record(
+            [&]() -> std::function<void()> {
+                return [snapshot = make(), restore = std::move(restore)] { restore(snapshot); };
+            },
+            name);
     }
 };
 

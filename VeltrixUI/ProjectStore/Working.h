@@ -12,11 +12,18 @@
 
 namespace veltrix::ui {
 
+// Equal projects, their small parts compared first: an edit mostly changes
+// one of those, and the flows can be most of a large project.
+bool sameProject(const Project& a, const Project& b);
+bool sameProject(const std::optional<Project>& a, const std::optional<Project>& b);
+
 struct Working {
     std::optional<Project> project = std::nullopt;  // none while nothing is loaded
     Identity identity{};
 
-    bool operator==(const Working&) const = default;
+    bool operator==(const Working& other) const {
+        return sameProject(project, other.project) && identity == other.identity;
+    }
 };
 
 // One template of the store's list; its identity is kept through renames.

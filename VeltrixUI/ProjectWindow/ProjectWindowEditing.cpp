@@ -288,7 +288,7 @@ std::optional<std::filesystem::path> ProjectWindowModel::finderURL(EditableKind 
         break;
     case EditableKind::set:
         if (const auto bundle = store_.bundle())
-            location = bundle->outputRoot() / store_.disk().pending(store_.working()).savedName(name);
+            location = bundle->outputRoot() / store_.pendingRenames().savedName(name);
         break;
     case EditableKind::state:
         if (const auto& project = store_.project())

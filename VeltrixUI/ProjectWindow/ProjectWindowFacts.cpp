@@ -81,7 +81,7 @@ bool ProjectWindowModel::canDeselectAll() {
 }
 
 TemplateEditorModel* ProjectWindowModel::renderableTemplate() {
-    if (!path_.empty() || !store_.disk().pending(store_.working()).isEmpty()) return nullptr;
+    if (!path_.empty() || !store_.pendingRenames().isEmpty()) return nullptr;
     if (!isKind(route_, ContentRoute::Kind::templateFile)) return nullptr;
     const auto file = store_.templateNamed(route_->name);
     if (!file || file->isNew || file->url.stem().string() != route_->name) return nullptr;
@@ -91,7 +91,7 @@ TemplateEditorModel* ProjectWindowModel::renderableTemplate() {
 
 bool ProjectWindowModel::canExport() {
     return exportContext() && !store_.isPreflighting() && !store_.sheet() &&
-           store_.disk().pending(store_.working()).isEmpty();
+           store_.pendingRenames().isEmpty();
 }
 
 bool ProjectWindowModel::canImportPose() const {

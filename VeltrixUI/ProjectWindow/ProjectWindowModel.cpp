@@ -115,6 +115,9 @@ void ProjectWindowModel::setRevealRequest(std::optional<RevealRequest> request) 
 void ProjectWindowModel::setSaveError(std::optional<std::string> error) {
     assign(this, saveError_, std::move(error), &ProjectWindowModel::saveErrorChanged);
 }
+void ProjectWindowModel::setChangedFile(std::optional<std::string> question) {
+    assign(this, changedFile_, std::move(question), &ProjectWindowModel::changedFileChanged);
+}
 void ProjectWindowModel::setSimulatorError(std::optional<std::string> error) {
     assign(this, simulatorError_, std::move(error), &ProjectWindowModel::simulatorErrorChanged);
 }

@@ -120,6 +120,10 @@ public:
     StageController& exportStage() const { return *exportStage_; }
     const std::optional<std::string>& saveError() const { return saveError_; }
     void setSaveError(std::optional<std::string> error);
+    // Set when a save found project.json changed by another program: the
+    // question whether to write over it.
+    const std::optional<std::string>& changedFile() const { return changedFile_; }
+    void setChangedFile(std::optional<std::string> question);
     const std::optional<std::string>& simulatorError() const { return simulatorError_; }
     void setSimulatorError(std::optional<std::string> error);
     UndoManager* undoManager() const { return undoManager_; }
@@ -217,6 +221,8 @@ public:
     bool hasUnsavedChanges() const;
     std::vector<std::string> saveProblems() const;
     bool saveAll() override;
+    // Saves as saveAll does, writing over what another program wrote to project.json.
+    bool saveAnyway();
     void revertAll() override;
     bool templateIsEdited(const std::string& templateName) const;
     // Throws PlainMessage, or the write's error.
@@ -316,11 +322,13 @@ signals:
     void quickLookItemsChanged();
     void revealRequestChanged();
     void saveErrorChanged();
+    void changedFileChanged();
     void simulatorErrorChanged();
     void restoredTemplatesChanged();
     void templatesOpenedChanged();
 
 private:
+    bool save(ProjectStore::ChangedFile changed);
     // The pictures of those cells that exist, in their order.
     std::vector<std::filesystem::path> picturesOf(const std::vector<Cell>& cells);
     // The documents of the editors of templates that have a file, in template order.
@@ -378,6 +386,7 @@ private:
     std::unique_ptr<StageController> stage_;
     std::unique_ptr<StageController> exportStage_;
     std::optional<std::string> saveError_;
+    std::optional<std::string> changedFile_;
     std::optional<std::string> simulatorError_;
     QPointer<UndoManager> undoManager_;
     IdMap<std::unique_ptr<TemplateEditorModel>> templateModels_;

@@ -191,11 +191,11 @@ std::optional<std::string> ProjectWindowModel::runBlocked() const {
 
 std::optional<std::filesystem::path> ProjectWindowModel::imageURL(const Cell& cell) {
     const auto set = setName();
-    const auto bundle = store_.bundle();
-    if (!set || !bundle) return std::nullopt;
+    const auto output = store_.outputRoot();
+    if (!set || !output) return std::nullopt;
     const auto& record = store_.runController(*set).box(cell.id()).state().record;
     // Stored paths are the manifest's: only those inside the output folder count.
-    return record ? record->imageURL(bundle->outputRoot()) : std::nullopt;
+    return record ? record->imageURL(*output) : std::nullopt;
 }
 
 bool ProjectWindowModel::hasPicture(const Cell& cell) { return !picturesOf({cell}).empty(); }

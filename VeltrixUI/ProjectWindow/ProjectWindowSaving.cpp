@@ -33,7 +33,7 @@ std::vector<std::string> ProjectWindowModel::saveProblems() const {
     if (!store_.isDirty()) return {};
     std::vector<std::string> problems;
     for (const std::string& problem : store_.problems()) problems.push_back(PlainProblem::text(problem));
-    const bool renames = !store_.disk().pending(store_.working()).isEmpty();
+    const bool renames = !store_.pendingRenames().isEmpty();
     if (store_.isAnyRunActive() && renames) problems.push_back("Save once the run has finished: a rename moves captures.");
     const bool rendering = std::any_of(templateModels_.begin(), templateModels_.end(),
                                        [](const auto& entry) { return entry.second->isWritingAll(); });
@@ -42,8 +42,13 @@ std::vector<std::string> ProjectWindowModel::saveProblems() const {
     return problems;
 }
 
-bool ProjectWindowModel::saveAll() {
+bool ProjectWindowModel::saveAll() { return save(ProjectStore::ChangedFile::refuse); }
+
+bool ProjectWindowModel::saveAnyway() { return save(ProjectStore::ChangedFile::replace); }
+
+bool ProjectWindowModel::save(ProjectStore::ChangedFile changed) {
     TypingInProgress::commit();
+    setChangedFile(std::nullopt);
     if (const auto problems = saveProblems(); !problems.empty()) {
         setSaveError(lines(problems));
         return false;
@@ -53,11 +58,15 @@ bool ProjectWindowModel::saveAll() {
             ProjectStore::Documents documents;
             for (const auto& [id, editor] : templateModels_)
                 if (TemplateDocument* document = editor->document()) documents[id] = document;
-            const auto saved = store_.save(documents);
+            const auto saved = store_.save(documents, changed);
             followMovedTemplates(saved.placed, saved.written);
         }
         for (TemplateDocument* document : openDocuments())
             if (document->isDirty()) document->save();
+    } catch (const ProjectFileChanged& refused) {
+        // Nothing was written: the user decides, in the window's question.
+        setChangedFile(refused.description());
+        return false;
     } catch (const std::exception& error) {
         setSaveError(plainText(error));
         return false;

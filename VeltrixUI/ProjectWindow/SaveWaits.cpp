@@ -7,7 +7,7 @@
 namespace veltrix::ui::SaveWaits {
 
 std::optional<std::string> waitsForSave(const ProjectStore& store) {
-    if (store.disk().pending(store.working()).isEmpty()) return std::nullopt;
+    if (store.pendingRenames().isEmpty()) return std::nullopt;
     return "Save first: renames move captures when you save.";
 }
 
@@ -20,7 +20,7 @@ std::optional<std::string> listingWaits(const ProjectWindowModel& model) {
     const auto editor = editors.find(route->name);
     if (editor == editors.end()) return std::nullopt;
     const std::string& set = editor->second->setName();
-    if (!store.disk().pending(store.working()).movesCaptures(set)) return std::nullopt;
+    if (!store.pendingRenames().movesCaptures(set)) return std::nullopt;
     return "Save to see " + Bidi::isolated(set) + "'s captures here: they move to their new names when you save.";
 }
 

@@ -33,9 +33,14 @@ void SidebarListModel::follow(ProjectWindowModel& model) {
 void SidebarListModel::refresh() {
     if (!model_) return;
     const ProjectStore& store = model_->store();
-    apply(SidebarRows::build({store.project() ? &*store.project() : nullptr, &store.templateEntries(),
-                              &store.exportFolders(), model_->renaming(),
-                              [this](const std::string& set) { return badge(set); }}));
+    SidebarSource source{store.project() ? &*store.project() : nullptr, &store.templateEntries(),
+                         &store.exportFolders(), model_->renaming(),
+                         [this](const std::string& set) { return badge(set); }};
+    // A section of names an edit left alone is not built again: a project of
+    // a hundred thousand flows would cost every edit a hundred milliseconds.
+    for (const auto& shown : sections_)
+        if (SidebarRows::shows(shown.rows, shown.section, source)) source.leftOut.insert(shown.section);
+    apply(SidebarRows::build(source), source.leftOut);
 }
 
 SetBadge SidebarListModel::badge(const std::string& set) {
@@ -48,9 +53,10 @@ SetBadge SidebarListModel::badge(const std::string& set) {
     return SetBadge::of(run.isRunning(), run.standing());
 }
 
-void SidebarListModel::apply(std::vector<SidebarSectionRows> sections) {
+void SidebarListModel::apply(std::vector<SidebarSectionRows> sections, const std::set<SidebarSection>& unchanged) {
     emit applying();
     for (auto& incoming : sections) {
+        if (unchanged.contains(incoming.section)) continue;
         const int at = static_cast<int>(incoming.section);
         applyRows(at, std::move(incoming.rows));
     }

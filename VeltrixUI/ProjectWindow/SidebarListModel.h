@@ -32,7 +32,8 @@ public:
     void follow(ProjectWindowModel& model);
     void refresh();
 
-    void apply(std::vector<SidebarSectionRows> sections);
+    // `unchanged`: sections whose rows already show what they would get.
+    void apply(std::vector<SidebarSectionRows> sections, const std::set<SidebarSection>& unchanged = {});
     const std::vector<SidebarSectionRows>& sections() const { return sections_; }
 
     // The header's index of a section, and the row an index stands for.

@@ -5,6 +5,8 @@
 #include "VeltrixUI/RunControl/RunStanding.h"
 #include "VeltrixUI/Support/Palette.h"
 
+#include <algorithm>
+
 namespace veltrix::ui {
 
 SetBadge SetBadge::of(bool isRunning, const RunStanding& standing) {
@@ -71,6 +73,10 @@ std::vector<SidebarSectionRows> build(const SidebarSource& source) {
     for (SidebarSection section : SidebarSections::allCases) {
         SidebarSectionRows rows{section, title(section), EditableKinds::of(section), {}};
         auto& list = rows.rows;
+        if (source.leftOut.contains(section)) {
+            out.push_back(std::move(rows));
+            continue;
+        }
         switch (section) {
         case SidebarSection::sets:
             if (project)
@@ -126,6 +132,33 @@ std::vector<SidebarSectionRows> build(const SidebarSource& source) {
         out.push_back(std::move(rows));
     }
     return out;
+}
+
+namespace {
+
+template <class Map>
+bool namesShown(const std::vector<SidebarRow>& rows, const Map& names) {
+    return rows.size() == names.size() &&
+           std::equal(rows.begin(), rows.end(), names.begin(),
+                      [](const SidebarRow& row, const auto& entry) { return row.name == entry.first; });
+}
+
+}  // namespace
+
+bool shows(const std::vector<SidebarRow>& rows, SidebarSection section, const SidebarSource& source) {
+    const Project* project = source.project;
+    if (!project || (source.renaming && SidebarSections::of(*source.renaming) == section)) return false;
+    if (std::any_of(rows.begin(), rows.end(), [](const SidebarRow& row) { return row.renaming; })) return false;
+    switch (section) {
+    case SidebarSection::devices: return namesShown(rows, project->devices);
+    case SidebarSection::profiles: return namesShown(rows, project->profiles);
+    case SidebarSection::states: return namesShown(rows, project->states);
+    case SidebarSection::flows: return namesShown(rows, project->flows);
+    case SidebarSection::sets:
+    case SidebarSection::templates:
+    case SidebarSection::exports: return false;
+    }
+    return false;
 }
 
 }  // namespace SidebarRows

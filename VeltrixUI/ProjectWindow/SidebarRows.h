@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,8 @@ struct SidebarSource {
     std::optional<ContentRoute> renaming{};
     // Asked once per set row.
     std::function<SetBadge(const std::string& set)> badge;
+    // Sections left without rows: the caller's rows already show them.
+    std::set<SidebarSection> leftOut{};
 };
 
 namespace SidebarRows {
@@ -86,6 +89,11 @@ inline const QString noExports = QStringLiteral("No exports yet");
 
 // The seven sections in the sidebar's order.
 std::vector<SidebarSectionRows> build(const SidebarSource& source);
+// Whether `rows` are what build() makes of the section, found without
+// building it: for the sections of the project's own names (devices,
+// profiles, states, flows) the names in order, none in rename. False for
+// the other sections, whose rows carry more than names.
+bool shows(const std::vector<SidebarRow>& rows, SidebarSection section, const SidebarSource& source);
 QString symbol(SidebarSection section);
 QString title(SidebarSection section);
 // "Set", "Capture State": the word of buttons and undo names.

@@ -8,6 +8,13 @@ namespace veltrix::ui::WindowAlert {
 AlertSpec saveError(const std::string& text) { return AlertSpec::notice("Couldn't Save", text); }
 AlertSpec renameProblem(const std::string& text) { return AlertSpec::notice("Couldn't Rename", text); }
 AlertSpec simulatorError(const std::string& text) { return AlertSpec::notice("Couldn't Open the Simulator", text); }
+AlertSpec changedFile(const std::string& text) {
+    using Role = AlertSpec::Role;
+    return {text,
+            "Save Anyway replaces it with your version, and what the other program wrote is lost. Revert takes the "
+            "other program's version instead.",
+            {{"Cancel", Role::cancel}, {"Save Anyway", Role::destructive}}};
+}
 
 AlertSpec deletion(const PendingDeletion& pending) {
     const Deletion& deletion = pending.deletion;

@@ -14,6 +14,8 @@ struct PendingDeletion;
 namespace WindowAlert {
 
 AlertSpec saveError(const std::string& text);
+// Cancel, or Save Anyway over another program's project.json.
+AlertSpec changedFile(const std::string& text);
 AlertSpec renameProblem(const std::string& text);
 AlertSpec simulatorError(const std::string& text);
 // "Delete <Kind>" and Cancel when the item can go, else one OK.

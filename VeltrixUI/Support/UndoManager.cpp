@@ -13,7 +13,10 @@ void UndoManager::registerUndo(Action action) {
         open_.actions.push_back(std::move(action));
         return;
     }
-    undo_.push_back({QString(), {std::move(action)}});
+    // Not {action}: a braced list copies, and an action can hold a whole project.
+    Group step;
+    step.actions.push_back(std::move(action));
+    undo_.push_back(std::move(step));
     redo_.clear();
     emit changed();
 }

@@ -3,6 +3,7 @@
 // change test, an undo snapshot registered (never merged, the costly case)
 // and the pending renames computed afresh. The goal is under 2 ms.
 
+#include "LargeEditBench.h"
 #include "SaveBench.h"
 #include "VeltrixUI/ProjectStore/DiskNames.h"
 #include "VeltrixUI/ProjectStore/UndoSnapshots.h"
@@ -85,5 +86,6 @@ int main(int argc, char** argv) {
                 median, worst, kGoalMs);
     const bool editMet = pendingSets == 0 && median < kGoalMs;
     const bool saveMet = saveBench() == 0;
-    return editMet && saveMet ? 0 : 1;
+    const bool largeMet = largeEditBench() == 0;
+    return editMet && saveMet && largeMet ? 0 : 1;
 }

@@ -5,7 +5,9 @@
 #include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Support/Views/EmptyState.h"
 
+#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -17,8 +19,20 @@ SetScreen::SetScreen(ProjectWindowModel& model, QWidget* parent) : QWidget(paren
     setObjectName("setScreen");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    grid_ = new CaptureGridView(this);
-    layout->addWidget(grid_);
+    pages_ = new QStackedWidget(this);
+    grid_ = new CaptureGridView(pages_);
+    folderGone_ = new EmptyState("exclamationmark.triangle", "Project Folder Missing", pages_);
+    folderGone_->setObjectName("folderGone");
+    folderGone_->setDescription("The project folder " + QString::fromStdString(model_.store().folder().string()) +
+                                " was moved or deleted, so its captures aren't shown and edits can't be saved. They "
+                                "show again when the folder is back; to go on where it is now, open it there.");
+    pages_->addWidget(grid_);
+    pages_->addWidget(folderGone_);
+    layout->addWidget(pages_);
+    // Its captures are not there to read: saying so beats every tile as never captured.
+    const auto showPage = [this] { pages_->setCurrentWidget(model_.store().folderGone() ? static_cast<QWidget*>(folderGone_) : grid_); };
+    connect(&model_.store(), &ProjectStore::folderGoneChanged, this, showPage);
+    showPage();
     for (auto signal : {&ProjectWindowModel::routeChanged, &ProjectWindowModel::selectionChanged,
                         &ProjectWindowModel::tileHeightChanged, &ProjectWindowModel::revealRequestChanged})
         connect(&model_, signal, this, &SetScreen::refresh);

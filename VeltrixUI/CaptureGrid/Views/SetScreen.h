@@ -1,12 +1,16 @@
 #pragma once
-// The set route's page: for now the capture grid alone. It builds the grid's
-// value from the window model on every change that the value reads.
+// The set route's page: for now the capture grid alone, or in its place a
+// word that the project folder has gone. It builds the grid's value from the
+// window model on every change that the value reads.
 
 #include <QWidget>
+
+class QStackedWidget;
 
 namespace veltrix::ui {
 
 class CaptureGridView;
+class EmptyState;
 class ProjectWindowModel;
 
 class SetScreen : public QWidget {
@@ -16,12 +20,16 @@ public:
     ~SetScreen() override;
 
     CaptureGridView& grid() const { return *grid_; }
+    // Shown instead of the grid while the project folder is gone.
+    EmptyState& folderGone() const { return *folderGone_; }
     // Hands the grid the value as the model has it now.
     void refresh();
 
 private:
     ProjectWindowModel& model_;
+    QStackedWidget* pages_ = nullptr;
     CaptureGridView* grid_ = nullptr;
+    EmptyState* folderGone_ = nullptr;
     bool refreshQueued_ = false;
 };
 

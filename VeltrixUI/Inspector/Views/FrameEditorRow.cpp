@@ -107,9 +107,12 @@ void FrameEditorRow::update(int index, int count, const Frame& frame, const std:
     row_->update(index, count, frame);
     position_->setText(row_->position());
     name_->setAccessibleName(row_->nameLabel());
-    flows_ = flows;
+    // A project's flows can be a hundred thousand: the picker is filled again only when they changed.
+    if (flows != flows_ || flow_->count() != static_cast<int>(flows.size())) {
+        flows_ = flows;
+        setPickerEntries(flow_, framerow::texts(flows));
+    }
     states_ = states;
-    setPickerEntries(flow_, framerow::texts(flows));
     const auto flow = std::ranges::find(flows, frame.flow);
     flow_->setCurrentIndex(flow == flows.end() ? -1 : static_cast<int>(flow - flows.begin()));
     setPickerEntries(state_, QStringList{"None"} + framerow::texts(states));

@@ -218,8 +218,8 @@ void ProjectWindow::build() {
         sidebar_->setVisible(parts_->model->sidebarVisibility() == SidebarVisibility::all);
         SceneRecord::storeSidebar(*setup_.defaults, *parts_->model);
     });
-    for (auto changed : {&ProjectWindowModel::saveErrorChanged, &ProjectWindowModel::renameProblemChanged,
-                         &ProjectWindowModel::simulatorErrorChanged})
+    for (auto changed : {&ProjectWindowModel::saveErrorChanged, &ProjectWindowModel::changedFileChanged,
+                         &ProjectWindowModel::renameProblemChanged, &ProjectWindowModel::simulatorErrorChanged})
         connect(&model, changed, this, &ProjectWindow::showAlert);
 
     updateTitle();
@@ -232,7 +232,9 @@ void ProjectWindow::showContent() {
         loadError_->setTitle("Can't open " + QString::fromStdString(WindowTitle::folderName(folder_)));
         loadError_->setDescription(QString::fromStdString(*error));
         stack_->setCurrentWidget(loadError_);
-    } else if (store.project() && hasPickedRoute_) {
+    } else if (store.project() && appeared_) {
+        // The first load that succeeds picks the first route, also after Try Again.
+        if (!hasPickedRoute_) pickFirstRoute();
         stack_->setCurrentWidget(columns_);
     } else {
         // Never the split view before the first route is picked.
@@ -284,16 +286,22 @@ void ProjectWindow::firstAppearance() {
     if (const auto set = projects.takeRun(canonical)) model.run(*set);
     if (projects.takeSampleRun(canonical)) model.captureSample();
 
-    if (!model.route()) {
-        const auto hook = DevelopmentHooks::initialSelection();
-        const auto restored = hook ? WindowRules::existing(store, hook) : SceneRecord::restoredRoute(restored_, model);
-        model.setRoute(model.firstRoute(restored));
-    }
-    hasPickedRoute_ = true;
+    if (store.project()) pickFirstRoute();
     showContent();
     // The keyboard starts in the list of the project's items.
     if (model.sidebarVisibility() == SidebarVisibility::all) sidebar_->list()->setFocus();
     store.refreshEnvironment();
+}
+
+void ProjectWindow::pickFirstRoute() {
+    ProjectWindowModel& model = *parts_->model;
+    if (!model.route()) {
+        const auto hook = DevelopmentHooks::initialSelection();
+        const auto restored =
+            hook ? WindowRules::existing(*parts_->store, hook) : SceneRecord::restoredRoute(restored_, model);
+        model.setRoute(model.firstRoute(restored));
+    }
+    hasPickedRoute_ = true;
 }
 
 void ProjectWindow::changeEvent(QEvent* event) {
@@ -355,9 +363,13 @@ struct AlertField {
     const std::optional<std::string>& (ProjectWindowModel::*read)() const;
     void (ProjectWindowModel::*write)(std::optional<std::string>);
     AlertSpec (*alert)(const std::string&);
+    // What the second button does, once the alert has gone.
+    bool (ProjectWindowModel::*act)() = nullptr;
 };
-constexpr std::array<AlertField, 3> alertFields{{
+constexpr std::array<AlertField, 4> alertFields{{
     {"saveError", &ProjectWindowModel::saveError, &ProjectWindowModel::setSaveError, &WindowAlert::saveError},
+    {"changedFile", &ProjectWindowModel::changedFile, &ProjectWindowModel::setChangedFile, &WindowAlert::changedFile,
+     &ProjectWindowModel::saveAnyway},
     {"renameProblem", &ProjectWindowModel::renameProblem, &ProjectWindowModel::setRenameProblem,
      &WindowAlert::renameProblem},
     {"simulatorError", &ProjectWindowModel::simulatorError, &ProjectWindowModel::setSimulatorError,
@@ -383,9 +395,11 @@ void ProjectWindow::showAlert() {
     if (next == alertFields.end()) return;
     auto* box = AlertBox::open(this, next->alert(*(model.*next->read)()), QString(next->id) + "Alert");
     const AlertField field = *next;
-    connect(box, &QDialog::finished, this, [this, field] {
+    connect(box, &QDialog::finished, this, [this, box, field] {
+        const bool acts = field.act && AlertBox::answer(box) == std::optional<std::size_t>(1);
         alert_ = nullptr;
         (parts_->model.get()->*field.write)(std::nullopt);
+        if (acts) (parts_->model.get()->*field.act)();
         // The next field that waits, if any, once this box has gone.
         QTimer::singleShot(0, this, &ProjectWindow::showAlert);
     });

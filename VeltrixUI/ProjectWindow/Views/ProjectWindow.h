@@ -105,6 +105,8 @@ private:
     void build();
     void showContent();
     void firstAppearance();
+    // The restored route while its item exists, else the model's first.
+    void pickFirstRoute();
     void updateTitle();
     void checkRoute();
     void showAlert();

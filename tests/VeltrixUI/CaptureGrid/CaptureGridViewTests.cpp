@@ -9,11 +9,13 @@
 #include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/Views/EmptyState.h"
 #include "tests/VeltrixUI/CaptureGrid/GridFixture.h"
 #include "tests/VeltrixUI/CaptureGrid/PixelDifference.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QNativeGestureEvent>
@@ -719,6 +721,35 @@ TEST_F(CaptureGridViewTest, AFirstRecordGivesItsColumnItsAspectAsSoonAsItExists)
     capturedAt(list("de-DE"), 500, 1000);
     EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(grid().tileRect(at(home("de-DE"))).width() - 130) <= 1; }));
     EXPECT_NEAR(grid().tileRect(at(home("en-US"))).width(), 0.46 * 260, 1.5);
+}
+
+// Moved away in another program, the project folder's captures are not
+// read again as missing: the screen says where the folder went, and shows
+// the grid again once it is back.
+TEST_F(CaptureGridViewTest, AProjectFolderMovedAwaySaysSoInsteadOfShowingTheTilesAsNeverCaptured) {
+    capturedAt(home("en-US"), 500, 1000);
+    EXPECT_TRUE(grid().isVisible());
+    const std::filesystem::path away = folder().string() + "-away";
+    std::filesystem::rename(folder(), away);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->folderGone().isVisible(); }));
+    EXPECT_FALSE(grid().isVisible());
+    EXPECT_NE(screen->folderGone().findChild<QLabel*>("emptyStateDescription")->text().indexOf(
+                  QString::fromStdString(folder().string())),
+              -1);
+    QSignalSpy refreshed(store.get(), &ProjectStore::environmentRefreshed);
+    store->refreshEnvironment();  // the window becoming active again
+    ASSERT_TRUE(refreshed.wait());
+    EXPECT_EQ(store->runController("a").box(home("en-US")).state().result, CellState::Status::captured);
+
+    std::filesystem::rename(away, folder());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid().isVisible(); }));
+    EXPECT_FALSE(store->folderGone());
+
+    // Moved again long after the window opened: only the folder's watch tells.
+    std::filesystem::rename(folder(), away);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->folderGone().isVisible(); }));
+    std::filesystem::rename(away, folder());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid().isVisible(); }));
 }
 
 TEST(CaptureGridSymbols, EverySymbolATileOrHeaderDrawsHasAnIcon) {

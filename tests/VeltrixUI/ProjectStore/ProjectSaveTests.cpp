@@ -160,6 +160,48 @@ TEST_F(SavedSample, RevertDropsTheEditsAndOneUndoBringsThemBack) {
     EXPECT_TRUE(fs::exists(folder / "captures/store"));
 }
 
+// Two sessions (two windows that never meet) save one folder: A renames the
+// set and saves, moving its captures; B's later save is refused, so the
+// project never names app-store again while its captures lie under alpha.
+// Revert takes A's project, and the undo steps from before it stay away.
+TEST_F(SavedSample, ASecondSessionsSaveNeverDetachesTheCapturesTheFirstMoved) {
+    const fs::path folder = copy();
+    OpenStore a(folder);
+    OpenStore b(folder);
+    ASSERT_EQ(a->rename(EditableKind::set, "app-store", "alpha"), std::nullopt);
+    a->save({});
+    const QByteArray saved = contents(folder / "project.json");
+    ASSERT_EQ(pictures(folder / "captures/alpha").size(), 6u);
+
+    Project edited = *b->project();
+    edited.sets.at("app-store").locales.push_back("fr-FR");
+    b->setProject(edited);
+    EXPECT_THROW(b->save({}), ui::ProjectFileChanged);
+    EXPECT_EQ(contents(folder / "project.json"), saved);
+    EXPECT_EQ(pictures(folder / "captures/alpha").size(), 6u);
+    EXPECT_FALSE(fs::exists(folder / "captures/app-store"));
+
+    b.undo.beginGroup();
+    b->revert();
+    b.undo.setActionName("Revert to Saved");
+    b.undo.endGroup();
+    ASSERT_TRUE(b->project()->sets.contains("alpha"));
+    EXPECT_FALSE(b->isDirty());
+    ui::RunController& alpha = b->runController("alpha");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alpha.standing().counts.captured == 6; }, 5000));
+    b.undo.undo();
+    b.undo.undo();
+    EXPECT_TRUE(b->project()->sets.contains("alpha"));
+    EXPECT_FALSE(b->project()->sets.contains("app-store"));
+
+    edited = *b->project();
+    edited.sets.at("alpha").locales.push_back("fr-FR");
+    b->setProject(edited);
+    b->save({});
+    EXPECT_EQ(Project::decoded(contents(folder / "project.json")), edited);
+    EXPECT_EQ(pictures(folder / "captures/alpha").size(), 6u);
+}
+
 // Mends the vacated test: a.json leaving does not make A.json, another
 // program's file on this disk, one of the project's templates.
 TEST_F(SavedSample, AForeignFileSpelledLikeAVacatedTemplateStays) {

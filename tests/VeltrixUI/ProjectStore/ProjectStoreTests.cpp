@@ -130,5 +130,72 @@ TEST_F(ProjectStoreWorking, ADuplicatedStateIsUnsavedUntilItsFolderIsCopied) {
     EXPECT_TRUE(store->isDirty());
 }
 
+// What the store works out once per change (what is unsaved, the pending
+// renames, the problems) is what working it out afresh gives, through
+// renames of every kind, undo, redo, a save and a revert.
+TEST_F(ProjectStoreWorking, WhatIsWorkedOutOncePerChangeMatchesWorkingItOutAfresh) {
+    const auto afresh = [&](const char* after) {
+        SCOPED_TRACE(after);
+        const Working& w = store->working();
+        EXPECT_EQ(store->pendingRenames(), store->disk().pending(w));
+        const bool dirty = w.project && (*w.project != store->saved()->project ||
+                                         !store->disk().pending(w).isEmpty() || !w.identity.stateCopies.empty());
+        EXPECT_EQ(store->isDirty(), dirty);
+        EXPECT_EQ(store->problems(), w.project->validate());
+    };
+    afresh("the load");
+    ASSERT_FALSE(store->rename(EditableKind::flow, "main", "start"));
+    time.advance(1);
+    afresh("a flow renamed");
+    ASSERT_FALSE(store->rename(EditableKind::state, "cart", "basket"));
+    time.advance(1);
+    afresh("a state renamed");
+    change([](Project& p) { p.sets["a"].locales.clear(); }, 1);
+    afresh("a problem");
+    ASSERT_FALSE(store->rename(EditableKind::set, "b", "c"));
+    time.advance(1);
+    afresh("a set renamed");
+    undo.undo();
+    afresh("undone");
+    undo.undo();
+    undo.undo();
+    afresh("undone thrice");
+    undo.redo();
+    afresh("redone");
+    change([](Project& p) { p.sets["a"].locales = {"en-US"}; }, 1);
+    store->save({});
+    afresh("saved");
+    ASSERT_FALSE(store->rename(EditableKind::profile, "clean", "tidy"));
+    time.advance(1);
+    afresh("a profile renamed");
+    store->revert();
+    afresh("reverted");
+}
+
+// The store's own comparison of projects sees a change in every part of one.
+TEST(SameProject, EveryPartOfAProjectCounts) {
+    const Project base = sampleProject();
+    const std::vector<std::pair<const char*, std::function<void(Project&)>>> changes{
+        {"schemaVersion", [](Project& p) { p.schemaVersion = 2; }},
+        {"app", [](Project& p) { p.app.bundleID = "org.example.other"; }},
+        {"devices", [](Project& p) { p.devices["phone"].simulator = "iPad"; }},
+        {"profiles", [](Project& p) { p.profiles["other"] = Profile{}; }},
+        {"states", [](Project& p) { p.states["cart"].path = "states/other"; }},
+        {"flows", [](Project& p) { p.flows["main"].push_back(FlowStep::wait(1)); }},
+        {"sets", [](Project& p) { p.sets["b"].locales.push_back("de-DE"); }},
+        {"settle", [](Project& p) { p.settle.timeout = 3; }},
+        {"output", [](Project& p) { p.output = "elsewhere"; }},
+        {"preflight", [](Project& p) { p.preflight = PreflightSettings{}; }},
+        {"links", [](Project& p) { p.links = LinkSettings{"-link"}; }},
+    };
+    EXPECT_TRUE(sameProject(base, sampleProject()));
+    for (const auto& [part, change] : changes) {
+        Project changed = base;
+        change(changed);
+        ASSERT_NE(changed, base) << part;
+        EXPECT_FALSE(sameProject(base, changed)) << part;
+    }
+}
+
 }  // namespace
 }  // namespace veltrix::ui::testing

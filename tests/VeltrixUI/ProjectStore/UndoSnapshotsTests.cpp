@@ -1,4 +1,5 @@
 #include "TestStore.h"
+#include "VeltrixUI/ProjectStore/WorkingSnapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -159,4 +160,47 @@ TEST(UndoSnapshots, AGroupIsOneNamedStepAndTheNextEditStandsApart) {
     store.undo.undo();
     EXPECT_EQ(store.working(), (Working{veltrix::ui::testing::sampleProject(), store.identity()}));
     EXPECT_FALSE(store.project().flows.contains("x"));
+}
+
+// Undo keeps one copy of a part that edits leave alone: a project of a
+// hundred thousand flows would otherwise take a copy of them every step.
+TEST(WorkingSnapshots, AKeptCopySharesThePartsTheLastOneHasAndRestoresWhole) {
+    using veltrix::ui::testing::sampleProject;
+    DiskNames disk;
+    const veltrix::Project project = sampleProject();
+    const Working first{project, disk.normalize({}, project, project)};
+    Working second = first;
+    second.project->sets["a"].locales.push_back("de-DE");
+    Working third = second;
+    third.project->flows["other"] = {veltrix::FlowStep::launch()};
+    third.identity = disk.normalize(second.identity, third.project, project);
+
+    SnapshotShelf shelf;
+    const WorkingSnapshot a = shelf.keep(first);
+    const WorkingSnapshot b = shelf.keep(second);
+    const WorkingSnapshot c = shelf.keep(third);
+    EXPECT_EQ(b.partsSharedWith(a), 5);  // all but the sets
+    EXPECT_EQ(c.partsSharedWith(b), 4);  // all but the flows and their identities
+    EXPECT_EQ(a.restored(), first);
+    EXPECT_EQ(b.restored(), second);
+    EXPECT_EQ(c.restored(), third);
+    EXPECT_EQ(shelf.keep(Working{}).restored(), Working{});
+}
+
+// An action holding a whole project is moved into its step, never copied.
+TEST(UndoManagerSteps, ARegisteredActionIsNotCopied) {
+    struct Counted {
+        int* copies;
+        Counted(int* c) : copies(c) {}
+        Counted(const Counted& other) : copies(other.copies) { ++*copies; }
+        Counted(Counted&&) = default;
+        void operator()() const {}
+    };
+    int copies = 0;
+    UndoManager undo;
+    UndoManager::Action action{Counted(&copies)};
+    copies = 0;
+    undo.registerUndo(std::move(action));
+    EXPECT_EQ(copies, 0);
+    EXPECT_TRUE(undo.canUndo());
 }

@@ -115,6 +115,30 @@ TEST_F(WindowSaving, AFailedSaveSaysWhyAndKeepsTheEdits) {
     EXPECT_TRUE(store->isDirty());
 }
 
+// Another program wrote project.json: the save asks instead of failing, the
+// edited template waits with the project, and Save Anyway writes both.
+TEST_F(WindowSaving, AChangedProjectFileIsAQuestionAndSaveAnywayWritesOverIt) {
+    editProject();
+    editTemplate("look");
+    Project theirs = store->saved()->project;
+    theirs.flows["theirs"] = {FlowStep::launch()};
+    write(theirs);
+    const std::string written = projectFile();
+
+    EXPECT_FALSE(model->saveAll());
+    EXPECT_EQ(model->changedFile(), "project.json was changed by another program since it was opened.");
+    EXPECT_FALSE(model->saveError());
+    EXPECT_EQ(projectFile(), written);
+    EXPECT_TRUE(document("look").isDirty());
+    EXPECT_TRUE(model->hasUnsavedChanges());
+
+    EXPECT_TRUE(model->saveAnyway());
+    EXPECT_FALSE(model->changedFile());
+    EXPECT_EQ(Project::decoded(QByteArray::fromStdString(projectFile())), *store->project());
+    EXPECT_EQ(templateOnDisk("look"), contentOf("look"));
+    EXPECT_FALSE(model->hasUnsavedChanges());
+}
+
 TEST_F(WindowSaving, RevertToSavedIsOneStepThatUndoTakesBack) {
     editProject();
     ASSERT_TRUE(model->rename(EditableKind::flow, "main", "start"));

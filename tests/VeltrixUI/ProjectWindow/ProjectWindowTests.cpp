@@ -96,6 +96,10 @@ protected:
         ASSERT_TRUE(window->store().isAnyRunActive());
     }
     QString name() const { return QString::fromStdString(folder().filename().string()); }
+    static QByteArray readAll(const fs::path& file) {
+        QFile in(QString::fromStdString(file.string()));
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
 
     QTemporaryDir config;
     UserDefaults defaults{DefaultsStore("window.test", config.path().toStdString())};
@@ -407,6 +411,41 @@ TEST_F(ProjectWindowTest, ABrokenProjectShowsCantOpenAndTryAgainLoadsTheMendedOn
     QTest::mouseClick(w.loadError()->findChild<QPushButton*>("emptyStateAction"), Qt::LeftButton);
     EXPECT_EQ(content->currentWidget(), w.findChild<QWidget*>("columns"));
     EXPECT_FALSE(w.store().loadError());
+    // The first load that succeeds picks the first route, as opening would have.
+    EXPECT_EQ(w.model().route(), w.model().firstRoute(std::nullopt));
+    EXPECT_EQ(w.model().route(), ContentRoute::set("a"));
+}
+
+TEST_F(ProjectWindowTest, AChangedProjectFileAsksWithCancelFirstAndSaveAnywayWritesOverIt) {
+    ProjectWindow& w = make();
+    edit();
+    Project theirs = testing::sampleProject();
+    theirs.flows["theirs"] = {FlowStep::launch()};
+    write(theirs);
+    const QByteArray written = readAll(folder() / "project.json");
+
+    w.model().saveAll();
+    QMessageBox* alert = w.alert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), "project.json was changed by another program since it was opened.");
+    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+    ASSERT_EQ(alert->buttons().size(), 2);
+    EXPECT_EQ(alert->defaultButton()->text(), "Cancel");
+    EXPECT_EQ(alert->escapeButton()->text(), "Cancel");
+    EXPECT_TRUE(button(alert, "Save Anyway"));
+
+    // Return is Cancel: nothing written, the edits kept.
+    QTest::keyClick(alert, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.alert() == nullptr; }));
+    EXPECT_FALSE(w.model().changedFile());
+    EXPECT_EQ(readAll(folder() / "project.json"), written);
+    EXPECT_TRUE(w.store().isDirty());
+
+    w.model().saveAll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.alert() != nullptr; }));
+    button(w.alert(), "Save Anyway")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.store().isDirty(); }));
+    EXPECT_EQ(Project::decoded(readAll(folder() / "project.json")), *w.store().project());
 }
 
 TEST_F(ProjectWindowTest, ARestoredWindowKeepsItsStateAndANewOneStartsFresh) {

@@ -146,6 +146,43 @@ TEST(SidebarRows, TheRowInRenameBecomesAnEditableItem) {
     EXPECT_EQ(rows.build()[0].rows[0].badge, rows.badges["a"]);
 }
 
+// A section of names is found unchanged without building it, and never
+// while one of its names is in rename or the names differ.
+TEST(SidebarRows, ASectionOfNamesShowsTheProjectsNamesWithoutBeingBuilt) {
+    Rows rows;
+    rows.project.flows["second"] = {FlowStep::launch()};
+    const auto built = rows.build();
+    const auto source = [&] {
+        return SidebarSource{&rows.project, &rows.templates, &rows.exports, rows.renaming, {}};
+    };
+    const auto section = [&](SidebarSection s) -> const std::vector<SidebarRow>& {
+        return built[static_cast<std::size_t>(s)].rows;
+    };
+    for (SidebarSection s : {SidebarSection::devices, SidebarSection::profiles, SidebarSection::states,
+                             SidebarSection::flows})
+        EXPECT_TRUE(SidebarRows::shows(section(s), s, source())) << SidebarRows::title(s).toStdString();
+    for (SidebarSection s : {SidebarSection::sets, SidebarSection::templates, SidebarSection::exports})
+        EXPECT_FALSE(SidebarRows::shows(section(s), s, source())) << SidebarRows::title(s).toStdString();
+
+    rows.project.flows.erase("second");
+    rows.project.flows["third"] = {FlowStep::launch()};
+    EXPECT_FALSE(SidebarRows::shows(section(SidebarSection::flows), SidebarSection::flows, source()));
+    EXPECT_TRUE(SidebarRows::shows(section(SidebarSection::states), SidebarSection::states, source()));
+    rows.renaming = ContentRoute::state("cart");
+    EXPECT_FALSE(SidebarRows::shows(section(SidebarSection::states), SidebarSection::states, source()));
+    EXPECT_TRUE(SidebarRows::shows(section(SidebarSection::profiles), SidebarSection::profiles, source()));
+
+    // Left out, a section comes back without rows, and the model keeps its own.
+    SidebarListModel model;
+    model.apply(built);
+    SidebarSource leaving = source();
+    leaving.leftOut = {SidebarSection::flows};
+    const auto rebuilt = SidebarRows::build(leaving);
+    EXPECT_TRUE(rebuilt[static_cast<std::size_t>(SidebarSection::flows)].rows.empty());
+    model.apply(rebuilt, leaving.leftOut);
+    EXPECT_EQ(model.rowCount(model.sectionIndex(SidebarSection::flows)), 2);
+}
+
 TEST(SetBadges, SpinnerWhileRunningElseTheWorstStatusAndItsCount) {
     struct Case {
         bool running;

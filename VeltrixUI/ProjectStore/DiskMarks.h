@@ -1,0 +1,40 @@
+#pragma once
+// What the store remembers of the project folder and its project.json as it
+// last loaded or saved them, so that a save never writes over what another
+// program wrote, nor into a folder other than the one it opened, and the
+// sentences that say so.
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace veltrix::ui::DiskMarks {
+
+// A folder by device and inode: another folder at the same path differs.
+struct Folder {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const Folder&) const = default;
+};
+
+// The folder at the path (a link to it followed); none when nothing is there.
+std::optional<Folder> folder(const std::filesystem::path& path);
+// The digest of the file's bytes; none when it is missing, unreadable or not
+// a regular file (a link is not followed).
+std::optional<std::string> file(const std::filesystem::path& path);
+std::optional<std::string> of(const QByteArray& bytes);
+// Whether the path itself is a symbolic link.
+bool isLink(const std::filesystem::path& path);
+
+// "project.json was changed by another program since it was opened."
+std::string changedByAnother();
+// "The project folder <path> was moved or deleted, so your changes weren't saved."
+std::string folderGone(const std::filesystem::path& folder);
+// Why a linked project.json is not opened, and why it is not saved.
+std::string linkAtOpen(const std::filesystem::path& file);
+std::string linkAtSave(const std::filesystem::path& file);
+
+}  // namespace veltrix::ui::DiskMarks

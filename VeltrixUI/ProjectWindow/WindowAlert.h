@@ -16,6 +16,8 @@ struct WindowAlert {
     static WindowAlert saveError(const std::string& text);
     static WindowAlert renameProblem(const std::string& text);
     static WindowAlert simulatorError(const std::string& text);
+    // The Help menu's, when the sample project cannot be installed.
+    static WindowAlert sampleError(const std::string& text);
     bool operator==(const WindowAlert&) const = default;
 };
 

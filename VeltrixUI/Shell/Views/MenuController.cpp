@@ -1,6 +1,9 @@
 #include "VeltrixUI/Shell/Views/MenuController.h"
 
+#include "VeltrixPlatform/SampleProject.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
+#include "VeltrixUI/ProjectWindow/WindowAlert.h"
+#include "VeltrixUI/Shell/SampleOpening.h"
 #include "VeltrixUI/Shell/Views/WindowRegistry.h"
 #include "VeltrixUI/Support/RecentProjects.h"
 #include "VeltrixUI/Support/TypingInProgress.h"
@@ -13,6 +16,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QWindow>
 
@@ -37,6 +42,24 @@ MenuController::MenuController(WindowRegistry& registry, Actions actions, QObjec
 }
 
 void MenuController::refresh() { coalesce_->start(); }
+
+void MenuController::showSampleError(const std::string& text) {
+    if (sampleAlert_) sampleAlert_->close();
+    const WindowAlert alert = WindowAlert::sampleError(text);
+    // Over the window in front; on its own when there is none.
+    auto* box = new QMessageBox(QApplication::activeWindow());
+    box->setObjectName("sampleErrorAlert");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(box->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QString::fromStdString(alert.title));
+    box->setText(QString::fromStdString(alert.title));
+    box->setInformativeText(QString::fromStdString(alert.message));
+    for (const std::string& title : alert.buttons)
+        box->setEscapeButton(box->addButton(QString::fromStdString(title), QMessageBox::AcceptRole));
+    sampleAlert_ = box;
+    box->open();
+}
 
 void MenuController::attach(QMainWindow* window) {
     windows_.push_back(window);
@@ -65,7 +88,7 @@ MenuState MenuController::state() const {
     state.welcomeInFront = registry_.isWelcome(active);
     state.sheetUp = FrontSheet::shared().isUp();
     state.typingHeld = TypingHeld::shared().any();
-    state.sampleBundled = false;  // the setup guide brings the sample project
+    state.sampleBundled = SampleProject::isBundled();
     state.canCheckForUpdates = actions_.canCheckForUpdates && actions_.canCheckForUpdates();
     state.recent = RecentProjects::shared().all();
     return state;
@@ -161,6 +184,9 @@ void MenuController::trigger(const MenuItem& like) {
         break;
     case MenuCommand::welcome: registry_.openScene("welcome"); break;
     case MenuCommand::setUpCapture: registry_.openScene("capture-setup"); break;
+    case MenuCommand::exploreSample:
+        if (const auto error = SampleOpening::explore(registry_.projects())) showSampleError(*error);
+        break;
     default:
         if (!window) break;
         switch (item->command) {

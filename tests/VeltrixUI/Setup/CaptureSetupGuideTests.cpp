@@ -33,6 +33,7 @@ protected:
         other.resize(200, 100);
     }
     ~Guide() override {
+        mac->release();
         guide.reset();
         SampleProject::setResources(std::nullopt);
         qputenv("XDG_DATA_HOME", savedData_);

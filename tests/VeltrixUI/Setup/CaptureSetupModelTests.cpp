@@ -10,9 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
-#include <mutex>
-
 namespace veltrix::ui::testing {
 namespace {
 
@@ -60,6 +57,7 @@ TEST(CaptureSetupSteps, ComponentsAndSimulatorResultsFollowTheRules) {
 
 class CaptureSetupChecks : public ::testing::Test {
 protected:
+    ~CaptureSetupChecks() override { settle(); }
     SetupChecker checker() { return SetupChecker(Simctl(mac), SimulatorApps{folder() / "Devices"}, {}); }
     std::filesystem::path folder() const { return dir.path().toStdString(); }
     bool ended(CaptureSetupModel& model) {
@@ -143,15 +141,7 @@ TEST_F(CaptureSetupChecks, ACheckSupersededBeforeItEndsIsDroppedAndLeavesCheckin
 
 TEST_F(CaptureSetupChecks, AnOlderCheckEndingAfterTheNewestChangesNothing) {
     CaptureSetupModel model(sampleLike(), std::nullopt, checker());
-    // A's first tool call waits, whatever happens meanwhile, as a tool still
-    // running would; B's goes straight through.
-    std::mutex gate;
-    gate.lock();
-    std::atomic<int> calls{0};
-    mac->onCall(selectLine, [&](const std::vector<std::string>&) {
-        if (++calls == 1) std::lock_guard wait(gate);
-        return ProcessResult{0, "/Applications/Xcode.app/Contents/Developer\n", {}};
-    });
+    mac->holdCall(selectLine, 1);
     model.check();  // A
     ASSERT_TRUE(mac->waitForCalls(selectLine, 1));
     model.check();  // B
@@ -160,7 +150,6 @@ TEST_F(CaptureSetupChecks, AnOlderCheckEndingAfterTheNewestChangesNothing) {
     ASSERT_FALSE(newest.checks.empty());
     QSignalSpy report(&model, &CaptureSetupModel::reportChanged);
     QSignalSpy checking(&model, &CaptureSetupModel::isCheckingChanged);
-    gate.unlock();
     settle();
     EXPECT_EQ(report.count(), 0);
     EXPECT_EQ(checking.count(), 0);

@@ -70,9 +70,16 @@ public:
         std::lock_guard lock(mutex_);
         held_.insert(line);
     }
+    // That call of the line (1 the first) waits until released, cancelled or
+    // not, as a tool still running would.
+    void holdCall(const std::string& line, int number) {
+        std::lock_guard lock(mutex_);
+        heldCalls_[line] = number;
+    }
     void release() {
         std::lock_guard lock(mutex_);
         held_.clear();
+        heldCalls_.clear();
         changed_.notify_all();
     }
     // Until `count` calls of the line have arrived.
@@ -93,11 +100,15 @@ public:
         ProcessResult answer{0, {}, {}};
         {
             std::unique_lock lock(mutex_);
-            ++calls_[line];
+            const int number = ++calls_[line];
             changed_.notify_all();
             // A held call wakes up to see a cancellation, as a killed tool would.
             while (held_.contains(line) && !cancellation.isCancelled())
                 changed_.wait_for(lock, std::chrono::milliseconds(20));
+            changed_.wait(lock, [&] {
+                const auto held = heldCalls_.find(line);
+                return held == heldCalls_.end() || held->second != number;
+            });
             for (const auto& [prefix, found] : actions_)
                 if (line.starts_with(prefix)) action = found;
             if (const auto found = answers_.find(line); found != answers_.end()) answer = found->second;
@@ -113,6 +124,7 @@ private:
     std::map<std::string, ProcessResult> answers_;
     std::map<std::string, Action> actions_;
     std::set<std::string> held_;
+    std::map<std::string, int> heldCalls_;
     std::map<std::string, int> calls_;
 };
 

@@ -2,12 +2,18 @@
 # Installs Mossgate on the stand-in simulators that the sample project's
 # device slots name, with the very commands `veltrix check` advises for a
 # missing app. Tool output is only ever matched and passed on as arguments.
+#
+#   scripts/install-sample.sh [build folder] [project folder]
+#
+# By default the checkout's build/ and SampleProject/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
-XCRUN="$ROOT/build/standins/bin/xcrun"
-APP="$ROOT/SampleProject/Mossgate.app"
-PROJECT="$ROOT/SampleProject/project.json"
+BUILD=${1:-$ROOT/build}
+SAMPLE=${2:-$ROOT/SampleProject}
+XCRUN="$BUILD/standins/bin/xcrun"
+APP="$SAMPLE/Mossgate.app"
+PROJECT="$SAMPLE/project.json"
 
 if [ ! -x "$XCRUN" ]; then
   echo "The stand-in simulator tool is not built yet ($XCRUN), so Mossgate was not installed."

@@ -18,13 +18,23 @@ namespace {
 
 const char* xcodeVersion = "Xcode 16.2\nBuild version 16C5032a\n";
 
+// LUMENO_STANDIN_XCODE plays a Mac whose Xcode is not ready: "missing" (no
+// developer folder selected), "command-line-tools" (only the command-line
+// tools selected) or "unlicensed" (the licence not yet accepted).
+QByteArray xcodeState() { return qgetenv("LUMENO_STANDIN_XCODE"); }
+
 int xcodebuild(const QStringList& args) {
     if (args == QStringList{QStringLiteral("-version")}) {
         writeOut(QByteArray(xcodeVersion));
         return 0;
     }
-    if (args == QStringList{QStringLiteral("-license"), QStringLiteral("check")})
-        return 0;  // the agreement counts as accepted
+    if (args == QStringList{QStringLiteral("-license"), QStringLiteral("check")}) {
+        if (xcodeState() != "unlicensed") return 0;  // the agreement counts as accepted
+        writeErr(QByteArrayLiteral("You have not agreed to the Xcode license agreements. Please run "
+                                   "'sudo xcodebuild -license' from within a Terminal window to review and agree "
+                                   "to the Xcode and Apple SDKs license.\n"));
+        return 1;
+    }
     fail(QStringLiteral("xcodebuild: only -version and -license check are available here."), 64);
 }
 
@@ -102,7 +112,13 @@ int xcrun(const QStringList& all) {
 
 int xcodeSelect(const QStringList& args) {
     if (args == QStringList{QStringLiteral("-p")} || args == QStringList{QStringLiteral("--print-path")}) {
-        writeOut(QByteArrayLiteral("/Applications/Xcode.app/Contents/Developer\n"));
+        const QByteArray state = xcodeState();
+        if (state == "missing")
+            fail(QStringLiteral("xcode-select: error: unable to get active developer directory, use `sudo "
+                                "xcode-select --switch path/to/Xcode.app` to set one (or see `man xcode-select`)"),
+                 2);
+        writeOut(state == "command-line-tools" ? QByteArrayLiteral("/Library/Developer/CommandLineTools\n")
+                                               : QByteArrayLiteral("/Applications/Xcode.app/Contents/Developer\n"));
         return 0;
     }
     fail(QStringLiteral("xcode-select: error: only -p is available here."), 1);

@@ -64,6 +64,20 @@ private:
     std::filesystem::path file_;
 };
 
+// What a setup checklist opens with: a run held back by its check, or a review.
+struct SetupRequest {
+    std::string set;
+    std::vector<Cell> cells;
+    // The report narrowed to the cells.
+    SetupReport report;
+    // A held-back run starts once a check finds its cells ready.
+    bool runsWhenReady = false;
+    // The bundle the held-back run was to use; none for a review.
+    std::optional<ProjectBundle> bundle;
+    // A review checks again as soon as it opens.
+    bool checksNow = false;
+};
+
 class ProjectStore : public QObject, public EditingStore {
     Q_OBJECT
 public:
@@ -84,6 +98,8 @@ public:
     using Trash = std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)>;
     using TemplateContent = std::function<std::optional<Template>(const QUuid&)>;
     using MakeRunner = std::function<CaptureRunner(const ProjectBundle&, std::function<void(RunUpdate)>)>;
+    // The checklist's model lives in a layer above the store.
+    using MakeSetupModel = std::function<std::shared_ptr<SetupModel>(SetupRequest)>;
 
     // Loads the project before it returns; a failed load leaves `loadError`.
     // `attention` none: runs are not watched app-wide (tests).
@@ -218,9 +234,15 @@ public:
     bool isRefreshing() const { return refreshTask_.isRunning(); }
     const EnvironmentFacts& facts() const { return facts_; }
     const std::optional<SetupReport>& setupReport() const { return setupReport_; }
+    // Every stored report counts as a look, so a refresh begun earlier keeps its own.
+    void storeSetupReport(SetupReport report);
     int setupLooks() const { return setupLooks_; }
-    // Checks the set's setup again.
+    // The set's checklist, checking again; nothing without a project, for a
+    // set whose cells cannot be listed, or before the window installs
+    // `makeSetupModel`.
     void reviewSetup(const std::string& set);
+    // Installed by the window.
+    MakeSetupModel makeSetupModel;
     // The stored report narrowed to these cells.
     std::optional<SetupReport> setupProblems(const std::vector<Cell>& cells) const;
     // Names the simulator in the slot as loosely as the listed ones allow.
@@ -242,7 +264,8 @@ public:
     void stopAllRuns();
     // The setup check for these cells, then the run; refused silently while
     // another run goes, during a recording, without a project or cells, or
-    // while an unsaved rename would move the set's captures.
+    // while an unsaved rename would move the set's captures. A check that is
+    // not ready shows the checklist, which starts the run once it is.
     void beginRun(const std::string& set, const std::vector<Cell>& cells,
                   const std::optional<Project>& trying = std::nullopt);
     // The run without its check; `bundle` none: the store's.
@@ -314,7 +337,6 @@ private:
     void settleRenamedRuns(const PendingRenames& renames);
 
     // Environment and runs
-    void storeSetupReport(SetupReport report);
     void watchManifest(const std::string& set);
     void manifestChanged(const std::string& set);
     void offerReward(RunController& controller, const std::string& set);
@@ -359,7 +381,6 @@ private:
     int refreshRevision_ = 0;
     int setupLooks_ = 0;
     TaskSlot preflightTask_{this};
-    TaskSlot reviewTask_{this};
     SimulatorClaims& claims_;
     RunAttention* const attention_;
     std::vector<std::string> poseSignature_;

@@ -53,15 +53,16 @@ void ProjectStore::storeSetupReport(SetupReport report) {
 }
 
 void ProjectStore::reviewSetup(const std::string& set) {
-    if (!working_.project) return;
+    if (!working_.project || !makeSetupModel) return;
+    std::vector<Cell> cells;
     try {
-        working_.project->cells(set, MatrixFilter{});
+        cells = working_.project->cells(set, MatrixFilter{});
     } catch (const std::exception&) {
         return;
     }
-    reviewTask_.start([checker = setupChecker, project = *working_.project](
-                          const Cancellation& cancellation) { return checker.check(project, cancellation); },
-                      [this](SetupReport report) { storeSetupReport(std::move(report)); });
+    SetupReport report = setupProblems(cells).value_or(SetupReport{});
+    setSheet(ProjectSheet{ProjectSheet::Setup{makeSetupModel({set, std::move(cells), std::move(report), false,
+                                                               std::nullopt, true})}});
 }
 
 std::optional<SetupReport> ProjectStore::setupProblems(const std::vector<Cell>& cells) const {

@@ -83,10 +83,16 @@ void ProjectStore::beginRun(const std::string& set, const std::vector<Cell>& cel
             // A stop meanwhile wins: its check's report is dropped.
             if (!run || !run->phase().is<RunPhase::Preflight>()) return;
             run->endPreflight();
-            const bool ready = report.scoped(cells, runBundle.project).isReady();
+            SetupReport scoped = report.scoped(cells, runBundle.project);
             storeSetupReport(std::move(report));
-            // Not ready: the report shows what is missing and the set stays idle.
-            if (ready) startRun(set, cells, runBundle);
+            if (scoped.isReady()) {
+                startRun(set, cells, runBundle);
+                return;
+            }
+            // The checklist says what is in the way and starts the run once nothing is.
+            if (makeSetupModel)
+                setSheet(ProjectSheet{
+                    ProjectSheet::Setup{makeSetupModel({set, cells, std::move(scoped), true, runBundle, false})}});
         });
 }
 

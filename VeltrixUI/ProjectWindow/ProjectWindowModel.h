@@ -178,6 +178,8 @@ public:
     TemplateEditorModel& templateModel(const ProjectStore::TemplateFile& file);
     std::map<std::string, TemplateEditorModel*> openTemplateModels() const;
     FlowEditorModel& flowModel(const std::string& flow);
+    // The window's folder is the installed sample's, both in canonical form.
+    bool showsSample() const;
     // `restored`: the remembered route, given only when its item still exists.
     std::optional<ContentRoute> firstRoute(const std::optional<ContentRoute>& restored) const;
     std::optional<ExportContext> exportContext();

@@ -148,12 +148,14 @@ FlowEditorModel& ProjectWindowModel::flowModel(const std::string& flow) {
     return *slot;
 }
 
+bool ProjectWindowModel::showsSample() const {
+    const std::filesystem::path sample = sampleFolder ? sampleFolder() : SampleProject::installed();
+    return ProjectFolder::canonical(store_.folder()) == ProjectFolder::canonical(sample);
+}
+
 std::optional<ContentRoute> ProjectWindowModel::firstRoute(const std::optional<ContentRoute>& restored) const {
     if (restored) return restored;
-    const std::filesystem::path sample = sampleFolder ? sampleFolder() : SampleProject::installed();
-    if (ProjectFolder::canonical(store_.folder()) == ProjectFolder::canonical(sample) &&
-        store_.templateNamed("listing"))
-        return ContentRoute::templateNamed("listing");
+    if (showsSample() && store_.templateNamed("listing")) return ContentRoute::templateNamed("listing");
     const auto& project = store_.project();
     if (!project || project->sets.empty()) return std::nullopt;
     return ContentRoute::set(project->sets.begin()->first);  // a map: names in ascending order

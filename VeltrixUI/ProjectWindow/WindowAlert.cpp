@@ -15,6 +15,7 @@ AlertSpec changedFile(const std::string& text) {
             "other program's version instead.",
             {{"Cancel", Role::cancel}, {"Save Anyway", Role::destructive}}};
 }
+AlertSpec sampleError(const std::string& text) { return AlertSpec::notice("Couldn't Open the Sample Project", text); }
 
 AlertSpec deletion(const PendingDeletion& pending) {
     const Deletion& deletion = pending.deletion;

@@ -16,6 +16,8 @@ namespace WindowAlert {
 AlertSpec saveError(const std::string& text);
 // Cancel, or Save Anyway over another program's project.json.
 AlertSpec changedFile(const std::string& text);
+// The Help menu's, when the sample project cannot be installed.
+AlertSpec sampleError(const std::string& text);
 AlertSpec renameProblem(const std::string& text);
 AlertSpec simulatorError(const std::string& text);
 // "Delete <Kind>" and Cancel when the item can go, else one OK.

@@ -56,6 +56,10 @@ void OpenProjects::openWelcome() {
         waitingWelcome_ = true;
 }
 
+void OpenProjects::openScene(const std::string& id) {
+    if (opener_) opener_->openScene(id);
+}
+
 template <class Apply, class Record>
 void OpenProjects::request(const fs::path& folder, Apply apply, Record record) {
     const fs::path canonical = ProjectFolder::canonical(folder);

@@ -74,6 +74,9 @@ public:
     void showWelcomeUnlessAProjectIsOpen();
     // The Dock menu's: also while project windows are open.
     void openWelcome();
+    // Any view's way to a window of its own ("capture-setup"), brought to the
+    // front when it is open; nothing before windows can open.
+    void openScene(const std::string& id);
 
     // A window comes up; its entry is dropped when the entry goes.
     void add(const std::shared_ptr<ProjectWindowEntry>& window);

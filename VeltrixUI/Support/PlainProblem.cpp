@@ -1,6 +1,7 @@
 #include "VeltrixUI/Support/PlainProblem.h"
 
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixPlatform/SampleProject.h"
 #include "VeltrixUI/Support/Bidi.h"
 
 #include <QRegularExpression>
@@ -281,6 +282,7 @@ std::string textOf(const std::exception& error) {
 std::string plainText(const std::exception& error) {
     if (const auto* engine = dynamic_cast<const VeltrixError*>(&error)) return engine->description();
     if (const auto* plain = dynamic_cast<const PlainMessage*>(&error)) return plain->description();
+    if (const auto* sample = dynamic_cast<const SampleProjectError*>(&error)) return sample->description();
     if (const auto* system = dynamic_cast<const std::system_error*>(&error)) return system->code().message() + ".";
     return error.what();
 }

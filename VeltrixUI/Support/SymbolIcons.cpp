@@ -56,6 +56,9 @@ const std::map<QString, QString>& table() {
         {"moon", "status/weather-clear-night-symbolic.svg"},
         {"sun.max", "status/weather-clear-symbolic.svg"},
         {"arrow.clockwise", "actions/view-refresh-symbolic.svg"},
+        // The setup checklist's fix failures and the sample's notice.
+        {"exclamationmark.circle", "emblems/emblem-important-symbolic.svg"},
+        {"info.circle.fill", "status/dialog-information-symbolic.svg"},
         // The inspector rows' Reset to Inherited.
         {"arrow.uturn.backward", "actions/edit-undo-symbolic.svg"},
         // Alerts that tell rather than warn.

@@ -18,6 +18,18 @@ bool openNotificationSettings() {
     return command && QProcess::startDetached(command->program, command->arguments);
 }
 
+QString notificationSettingsURL(const std::optional<QString>& bundleID) {
+    QString url = QStringLiteral("x-apple.systempreferences:com.apple.Notifications-Settings.extension");
+    if (bundleID) url += QStringLiteral("?id=") + *bundleID;
+    return url;
+}
+
+// Xcode, the Simulator and the Devices window are applications of the Mac
+// alone; no desktop here has them to open.
+bool isXcodeInstalled() { return false; }
+
+void openXcode() {}
+
 void openSimulators() {}
 
 }  // namespace veltrix::ui::SystemApps

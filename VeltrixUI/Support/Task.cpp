@@ -48,6 +48,11 @@ void TaskSlot::cancel() {
     ++state_->generation;
 }
 
+void TaskSlot::interrupt() {
+    std::lock_guard lock(state_->mutex);
+    if (state_->source.stop_possible()) state_->source.request_stop();
+}
+
 bool TaskSlot::isRunning() const { return state_->running.load() > 0; }
 
 void TaskSlot::run(std::function<std::function<void()>(const Cancellation&)> work) {
@@ -94,5 +99,7 @@ void runDetached(QObject* owner, std::function<std::function<void()>()> work) {
         backOnTheMainThread(guard, std::move(apply));
     }));
 }
+
+void onMainThread(QObject* owner, std::function<void()> call) { backOnTheMainThread(owner, std::move(call)); }
 
 }  // namespace veltrix::ui

@@ -35,6 +35,9 @@ public:
 
     // Cancels the running work and drops its result.
     void cancel();
+    // Cancels the running work's token only: what it returns still lands,
+    // unless newer work starts first.
+    void interrupt();
     bool isRunning() const;
 
 private:
@@ -48,5 +51,7 @@ private:
 // Runs `work` on the task pool (WorkPools::tasks) and `apply` on the main thread while
 // `owner` lives; for work that nothing supersedes.
 void runDetached(QObject* owner, std::function<std::function<void()>()> work);
+// Calls `call` on the main thread, from any thread, while `owner` lives.
+void onMainThread(QObject* owner, std::function<void()> call);
 
 }  // namespace veltrix::ui

@@ -290,6 +290,20 @@ TEST_F(Tool, XcodeQueriesAnswerAsASelectedXcodeDoes) {
     ok("xcrun", {"simctl", "help"});
 }
 
+TEST_F(Tool, TheXcodeSwitchPlaysAMacWhoseXcodeIsNotReady) {
+    const auto selected = [&](const char* state) { return run("xcode-select", {"-p"}, {{"LUMENO_STANDIN_XCODE", state}}); };
+    const ToolRun missing = selected("missing");
+    EXPECT_NE(missing.status, 0);
+    EXPECT_TRUE(missing.out.isEmpty());
+    const ToolRun tools = selected("command-line-tools");
+    EXPECT_EQ(tools.status, 0);
+    EXPECT_EQ(tools.outText(), "/Library/Developer/CommandLineTools\n");
+    const ToolRun unlicensed = selected("unlicensed");
+    EXPECT_TRUE(unlicensed.outText().contains(".app"));
+    EXPECT_NE(run("xcrun", {"xcodebuild", "-license", "check"}, {{"LUMENO_STANDIN_XCODE", "unlicensed"}}).status, 0);
+    EXPECT_EQ(run("xcrun", {"xcodebuild", "-license", "check"}, {{"LUMENO_STANDIN_XCODE", "missing"}}).status, 0);
+}
+
 TEST_F(Tool, WebLinksNoAppClaimsOpenInTheBrowser) {
     const QString udid = bootedDevice();
     ok("xcrun", {"simctl", "openurl", udid, "https://elsewhere.example/page"});

@@ -9,10 +9,15 @@
 #include "VeltrixUI/Inspector/Views/ProjectInspector.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/Views/NewSetSheet.h"
+#include "VeltrixUI/Setup/Views/CaptureSetupGuide.h"
+#include "VeltrixUI/Setup/Views/SampleWelcomeNotice.h"
+#include "VeltrixUI/Setup/Views/SetupSheet.h"
+#include "VeltrixUI/Shell/OpenProjects.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
 
 #include <QKeyEvent>
 #include <QPointer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace veltrix::ui {
@@ -43,6 +48,18 @@ DetailFactories landed() {
             model.addSet(name, set);
         }));
     });
+    // The checklist, or the guide continuing it while Xcode is not ready.
+    const auto setup = [](std::function<QWidget*(const std::shared_ptr<SetupModel>&)> make) {
+        return [make](ProjectWindowModel&, const ProjectSheet& sheet, std::function<void()>) {
+            const auto& request = std::get<ProjectSheet::Setup>(sheet.sheet);
+            return request.model ? make(request.model) : nullptr;
+        };
+    };
+    factories.setSheet(SheetView::setupChecklist,
+                       setup([](const std::shared_ptr<SetupModel>& model) { return new SetupSheet(model); }));
+    factories.setSheet(SheetView::captureSetupGuide, setup([](const std::shared_ptr<SetupModel>& model) {
+                           return new CaptureSetupGuide(model, nullptr);
+                       }));
     return factories;
 }
 }  // namespace
@@ -58,12 +75,28 @@ QWidget* DetailFactories::empty(const QString& objectName) {
     return widget;
 }
 
+namespace {
+// The installed sample's template has its notice above it.
+QWidget* withSampleNotice(ProjectWindowModel& model, const ContentRoute& route, QWidget* page) {
+    if (route.kind != ContentRoute::Kind::templateFile || !model.showsSample() ||
+        !model.store().templateNamed(route.name))
+        return page;
+    auto* framed = new QWidget;
+    framed->setObjectName("sampleTemplatePage");
+    auto* column = new QVBoxLayout(framed);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new SampleWelcomeNotice(OpenProjects::shared()));
+    column->addWidget(page, 1);
+    return framed;
+}
+}  // namespace
+
 QWidget* DetailFactories::page(ProjectWindowModel& model, const std::optional<ContentRoute>& route) const {
     if (!route) return new EmptyState("sidebar.left", "Nothing Selected");
     const auto found = pages_.find(route->kind);
-    if (found != pages_.end() && found->second)
-        if (QWidget* page = found->second(model, *route)) return page;
-    return empty("emptyPage");
+    QWidget* page = found != pages_.end() && found->second ? found->second(model, *route) : nullptr;
+    return withSampleNotice(model, *route, page ? page : empty("emptyPage"));
 }
 
 namespace {

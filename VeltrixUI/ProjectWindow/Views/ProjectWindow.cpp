@@ -18,6 +18,7 @@
 #include "VeltrixUI/ProjectWindow/WindowTitle.h"
 #include "VeltrixUI/ProjectWindow/WindowWatch.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Setup/SetupModel.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
 #include "VeltrixUI/Support/DevelopmentHooks.h"
 #include "VeltrixUI/Support/RecentProjects.h"
@@ -128,6 +129,7 @@ ProjectWindow::ProjectWindow(const fs::path& folder, Setup setup, QWidget* paren
     if (!setup_.recent) setup_.recent = &RecentProjects::shared();
     parts_->undo = std::make_unique<UndoManager>();
     parts_->store = std::make_unique<ProjectStore>(folder_, *setup_.claims, setup_.attention);
+    parts_->store->makeSetupModel = SetupModel::factory(*parts_->store);
     parts_->model = std::make_unique<ProjectWindowModel>(*parts_->store);
     parts_->model->setUndoManager(parts_->undo.get());
     entry_ = std::make_shared<WindowEntry>(this, folder_);
@@ -409,25 +411,41 @@ void ProjectWindow::showAlert() {
 
 // ---- Sheets
 
+namespace {
+// The setup checklist's model, when the request is one.
+SetupModel* setupModelOf(const std::optional<ProjectSheet>& request) {
+    const auto* setup = request ? std::get_if<ProjectSheet::Setup>(&request->sheet) : nullptr;
+    return setup ? setup->model.get() : nullptr;
+}
+}  // namespace
+
 void ProjectWindow::showSheet() {
     ProjectWindowModel& model = *parts_->model;
     SheetHost* host = SheetHost::of(this);
     if (!host) host = new SheetHost(this);
     const auto& request = model.sheet();
-    if (sheet_ && request && request->id() == sheetID_) return;
+    SetupModel* setup = setupModelOf(request);
+    // While Xcode is not ready the checklist's place goes to the guide.
+    const SheetChoice choice =
+        request ? SheetMapping::choose(*request, {parts_->store->bundle().has_value(), model.exportContext().has_value(),
+                                                  setup ? &setup->report() : nullptr})
+                : SheetChoice{};
+    if (sheet_ && request && request->id() == sheetID_ && setup == sheetSetup_ && choice.view == sheetView_) return;
     if (sheet_) {
-        // Gone, or replaced by a request of another identity.
+        // Gone, or replaced by a request of another identity or another view.
         sheet_ = nullptr;
         host->dismiss();
     }
+    if (sheetSetup_ && sheetSetup_ != setup) disconnect(sheetSetup_, nullptr, this, nullptr);
+    sheetSetup_ = setup;
     if (!request) return;
-    const SheetChoice choice =
-        SheetMapping::choose(*request, {parts_->store->bundle().has_value(), model.exportContext().has_value(), nullptr});
+    if (setup) connect(setup, &SetupModel::reportChanged, this, &ProjectWindow::showSheet, Qt::UniqueConnection);
     QPointer<SheetHost> guard(host);
     QWidget* sheet = DetailFactories::shared().sheet(model, *request, choice, [guard] {
         if (guard) guard->dismiss();
     });
     sheetID_ = std::string(request->id());
+    sheetView_ = choice.view;
     if (!host->present(sheet)) {
         delete sheet;
         return;
@@ -442,7 +460,13 @@ void ProjectWindow::sheetClosed() {
     // Closed from the sheet or by Escape: the request goes with it.
     sheet_ = nullptr;
     const auto& request = parts_->model->sheet();
-    if (request && request->id() == sheetID_) parts_->model->setSheet(std::nullopt);
+    if (!request || request->id() != sheetID_) return;
+    // A checklist closed from outside ends as its Close would.
+    if (SetupModel* setup = setupModelOf(request); setup && !setup->isOver()) {
+        setup->finish();
+        return;
+    }
+    parts_->model->setSheet(std::nullopt);
 }
 
 }  // namespace veltrix::ui

@@ -6,6 +6,7 @@
 // shows the model's alerts and the store's sheet; asks before it closes.
 
 #include "VeltrixUI/ProjectWindow/SceneStorage.h"
+#include "VeltrixUI/ProjectWindow/SheetMapping.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -33,6 +34,7 @@ class QuickLookWindow;
 class RecentProjects;
 class RunAttention;
 class SidebarView;
+class SetupModel;
 class SimulatorClaims;
 class UndoManager;
 class UserDefaults;
@@ -134,6 +136,8 @@ private:
     std::string alertFor_;
     QPointer<QWidget> sheet_;
     std::string sheetID_;
+    SheetView sheetView_ = SheetView::nothing;
+    QPointer<SetupModel> sheetSetup_;
     bool hasPickedRoute_ = false;
     bool appeared_ = false;
     bool closesNow_ = false;

@@ -1,6 +1,10 @@
 #include "VeltrixUI/Shell/Views/MenuController.h"
 
+#include "VeltrixPlatform/SampleProject.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
+#include "VeltrixUI/ProjectWindow/WindowAlert.h"
+#include "VeltrixUI/Support/Views/AlertBox.h"
+#include "VeltrixUI/Shell/SampleOpening.h"
 #include "VeltrixUI/Shell/Views/WindowRegistry.h"
 #include "VeltrixUI/Support/RecentProjects.h"
 #include "VeltrixUI/Support/TypingInProgress.h"
@@ -13,6 +17,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QWindow>
 
@@ -37,6 +43,12 @@ MenuController::MenuController(WindowRegistry& registry, Actions actions, QObjec
 }
 
 void MenuController::refresh() { coalesce_->start(); }
+
+void MenuController::showSampleError(const std::string& text) {
+    if (sampleAlert_) sampleAlert_->close();
+    // Over the window in front; on its own when there is none.
+    sampleAlert_ = AlertBox::open(QApplication::activeWindow(), WindowAlert::sampleError(text), "sampleErrorAlert");
+}
 
 void MenuController::attach(QMainWindow* window) {
     windows_.push_back(window);
@@ -65,7 +77,7 @@ MenuState MenuController::state() const {
     state.welcomeInFront = registry_.isWelcome(active);
     state.sheetUp = FrontSheet::shared().isUp();
     state.typingHeld = TypingHeld::shared().any();
-    state.sampleBundled = false;  // the setup guide brings the sample project
+    state.sampleBundled = SampleProject::isBundled();
     state.canCheckForUpdates = actions_.canCheckForUpdates && actions_.canCheckForUpdates();
     state.recent = RecentProjects::shared().all();
     return state;
@@ -161,6 +173,9 @@ void MenuController::trigger(const MenuItem& like) {
         break;
     case MenuCommand::welcome: registry_.openScene("welcome"); break;
     case MenuCommand::setUpCapture: registry_.openScene("capture-setup"); break;
+    case MenuCommand::exploreSample:
+        if (const auto error = SampleOpening::explore(registry_.projects())) showSampleError(*error);
+        break;
     default:
         if (!window) break;
         switch (item->command) {

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 class QAction;
@@ -43,8 +44,12 @@ public:
     // Coalesced: one rebuild for any number of calls in one turn.
     void refresh();
 
+    // The Help menu's alert, "Couldn't Open the Sample Project".
+    QWidget* sampleAlert() const { return sampleAlert_; }
+
 private:
     void build(QMenu* menu, const std::vector<MenuItem>& items);
+    void showSampleError(const std::string& text);
     void rebuild(QMainWindow* window);
     WindowCommands* commandWindow() const;
 
@@ -52,6 +57,7 @@ private:
     Actions actions_;
     std::vector<QPointer<QMainWindow>> windows_;
     QTimer* coalesce_;
+    QPointer<QWidget> sampleAlert_;
 };
 
 }  // namespace veltrix::ui

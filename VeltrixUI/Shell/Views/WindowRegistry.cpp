@@ -3,10 +3,12 @@
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
 #include "VeltrixUI/RunControl/RunAttention.h"
 #include "VeltrixUI/Settings/Views/SettingsWindow.h"
+#include "VeltrixUI/Setup/Views/CaptureSetupGuide.h"
 #include "VeltrixUI/Support/RecentProjects.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 
 #include <QCloseEvent>
+#include <QLayout>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QScreen>
@@ -96,9 +98,15 @@ void WindowRegistry::openScene(const std::string& id) {
         const bool isWelcome = id == "welcome";
         window->setObjectName(isWelcome ? "welcomeWindow" : "captureSetupWindow");
         window->setWindowTitle(isWelcome ? "Welcome to Veltrix" : "Set Up Capture");
-        window->setCentralWidget(new QWidget);
+        if (isWelcome) {
+            window->setCentralWidget(new QWidget);
+        } else {
+            // As large as the guide, and no other size.
+            window->setCentralWidget(new CaptureSetupGuide(nullptr, &projects_));
+            window->layout()->setSizeConstraint(QLayout::SetFixedSize);
+        }
         if (hooks_.decorate) hooks_.decorate(window);
-        place(window, isWelcome ? QSize(980, 620) : QSize(620, 660));
+        place(window, isWelcome ? QSize(980, 620) : window->sizeHint());
         *slot = window;
         connect(window, &QObject::destroyed, this, &WindowRegistry::windowsChanged);
     }

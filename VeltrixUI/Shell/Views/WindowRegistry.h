@@ -57,6 +57,8 @@ public:
     void openNewProjectWindow();
     void openSettings();
 
+    // The register of open projects the windows are opened for.
+    OpenProjects& projects() const { return projects_; }
     QMainWindow* welcome() const { return welcome_; }
     QMainWindow* captureSetup() const { return captureSetup_; }
     SettingsWindow* settings() const;

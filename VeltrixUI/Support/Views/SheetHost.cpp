@@ -23,6 +23,8 @@ bool SheetHost::present(QWidget* sheet) {
     if (sheet_) return false;
     sheet_ = sheet;
     sheet->setParent(this);
+    // A sheet whose content grows or shrinks keeps its size hint's height.
+    sheet->installEventFilter(this);
     sheet->adjustSize();
     QWidget* window = parentWidget();
     const QSize needed = sheet->sizeHint().grownBy(QMargins(20, 20, 20, 20));
@@ -59,6 +61,7 @@ void SheetHost::place() {
 
 bool SheetHost::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+    if (watched == sheet_ && event->type() == QEvent::LayoutRequest) place();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Sheets as panels inside a window: one at a time, over a shade that blocks
-// the content; Escape closes any; a sheet larger than the window grows it.
+// the content; Escape closes any; a sheet larger than the window grows it,
+// and a sheet keeps the size its content asks for as that changes.
 // The menus stay live and read FrontSheet.
 
 #include <QPointer>

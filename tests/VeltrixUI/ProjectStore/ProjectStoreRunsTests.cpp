@@ -68,6 +68,7 @@ TEST_F(ProjectStoreRuns, AStopDuringTheCheckDropsItsReport) {
     EXPECT_FALSE(store->runController("a").isRunning());
 }
 
+// Without the window's factory of checklists, nothing opens (tests/VeltrixUI/Setup has the rest).
 TEST_F(ProjectStoreRuns, ACheckThatIsNotReadyKeepsTheReportAndTheSetIdle) {
     QSignalSpy report(store.get(), &ProjectStore::setupReportChanged);
     store->beginRun("a", cellsOf("a"));
@@ -79,16 +80,8 @@ TEST_F(ProjectStoreRuns, ACheckThatIsNotReadyKeepsTheReportAndTheSetIdle) {
     EXPECT_TRUE(store->runController("a").phase().is<RunPhase::Idle>());
     EXPECT_FALSE(store->isAnyRunActive());
     EXPECT_FALSE(store->sheet());
-}
-
-TEST_F(ProjectStoreRuns, ReviewingASetChecksAgainButOnlyForASetThatExists) {
-    QSignalSpy report(store.get(), &ProjectStore::setupReportChanged);
-    store->reviewSetup("nowhere");
-    settle();
-    EXPECT_EQ(runner->calls(), 0);
     store->reviewSetup("a");
-    ASSERT_TRUE(report.wait(10000));
-    EXPECT_EQ(store->setupLooks(), 1);
+    EXPECT_FALSE(store->sheet());
 }
 
 TEST_F(ProjectStoreRuns, ControllersAreMadeOnceWithTheirSetsCells) {

@@ -1,0 +1,19 @@
+#pragma once
+// The two ways into the sample project the application carries: exploring it
+// on its "listing" template, and capturing its first screen. Both install it
+// for the user first, when needed, and open the installed copy.
+
+#include <optional>
+#include <string>
+
+namespace veltrix::ui {
+
+class OpenProjects;
+
+namespace SampleOpening {
+// The sentence of what stood in the way, when the sample could not be installed.
+std::optional<std::string> explore(OpenProjects& projects);
+std::optional<std::string> captureFirstScreen(OpenProjects& projects);
+}  // namespace SampleOpening
+
+}  // namespace veltrix::ui

@@ -1,0 +1,163 @@
+// The setup sheet in a real project window over a scripted Mac, and the Help
+// menu's Explore Sample Project when the sample cannot be installed.
+
+#include "VeltrixPlatform/SampleProject.h"
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Setup/Views/CaptureSetupGuide.h"
+#include "VeltrixUI/Setup/Views/SetupSheet.h"
+#include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
+#include "tests/VeltrixUI/Setup/SetupFixture.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <fstream>
+
+namespace veltrix::ui::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SetupInWindow : public StoreFolder {
+protected:
+    SetupInWindow() { write(gardenProject()); }
+    ProjectWindow& open() {
+        ProjectWindow& window = shell.open(folder());
+        window.store().setupChecker = SetupChecker(Simctl(mac), SimulatorApps{folder() / "Devices"}, [] {
+            return std::optional<std::string>();
+        });
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        return window;
+    }
+    template <class T>
+    T* shownSheet(ProjectWindow& window) {
+        T* found = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                const SheetHost* host = SheetHost::of(&window);
+                found = host ? qobject_cast<T*>(host->sheet()) : nullptr;
+                return found != nullptr;
+            },
+            waitLimit);
+        return found;
+    }
+
+    std::shared_ptr<ScriptedMac> mac = std::make_shared<ScriptedMac>(folder() / "Devices");
+    WindowShell shell;
+};
+
+TEST_F(SetupInWindow, TheSheetIsTheGuideWhileXcodeFailsAndTheChecklistOnceItPasses) {
+    mac->set(selectLine, 0, "/Library/Developer/CommandLineTools\n");
+    ProjectWindow& window = open();
+    window.store().beginRun("a", window.store().project()->cells("a", {}));
+    auto* guide = shownSheet<CaptureSetupGuide>(window);
+    ASSERT_TRUE(guide);
+    EXPECT_EQ(guide->primary()->text(), "Continue…");
+    const auto* request = std::get_if<ProjectSheet::Setup>(&window.store().sheet()->sheet);
+    ASSERT_TRUE(request);
+    const std::shared_ptr<SetupModel> model = request->model;
+
+    mac->set(selectLine, 0, "/Applications/Xcode.app/Contents/Developer\n");
+    model->checkAgain();
+    auto* checklist = shownSheet<SetupSheet>(window);
+    ASSERT_TRUE(checklist);
+    EXPECT_EQ(&checklist->model(), model.get());
+    EXPECT_TRUE(checklist->row("app-phone"));
+
+    mac->set(selectLine, 2);
+    model->checkAgain();
+    ASSERT_TRUE(shownSheet<CaptureSetupGuide>(window));
+    EXPECT_FALSE(model->isOver());
+
+    // Escape leaves it as Keep Exploring does: the checklist is over.
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Escape);
+    EXPECT_TRUE(model->isOver());
+    EXPECT_FALSE(window.store().sheet());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !SheetHost::of(&window)->isUp(); }, waitLimit));
+}
+
+TEST_F(SetupInWindow, AChecklistClosedByItsHostEndsItsModel) {
+    ProjectWindow& window = open();
+    window.store().beginRun("a", window.store().project()->cells("a", {}));
+    SetupSheet* checklist = shownSheet<SetupSheet>(window);
+    ASSERT_TRUE(checklist);
+    SetupModel& model = checklist->model();
+    SheetHost::of(&window)->dismiss();
+    EXPECT_TRUE(model.isOver());
+    EXPECT_FALSE(window.store().sheet());
+}
+
+TEST_F(SetupInWindow, TheSheetFollowsItsRowsAsANewReportComes) {
+    ProjectWindow& window = open();
+    window.store().beginRun("both", window.store().project()->cells("both", {}));
+    SetupSheet* checklist = shownSheet<SetupSheet>(window);
+    ASSERT_TRUE(checklist);
+    const auto lands = [&](std::vector<SetupCheck> checks) {
+        checklist->model().landCheck({std::move(checks)}, *window.store().project());
+        return QTest::qWaitFor([&] { return checklist->height() == checklist->sizeHint().height(); }, waitLimit);
+    };
+    ASSERT_TRUE(lands({xcodeOK, appMissing}));
+    const int fewer = checklist->height();
+    std::vector<SetupCheck> more{xcodeOK, appMissing, tabletMissing};
+    for (int i = 1; i <= 4; ++i)
+        more.push_back(checkOf(SetupCheck::Runtime{"iOS 17." + std::to_string(i)}, SetupCheck::Result::failed, {"phone"}));
+    ASSERT_TRUE(lands(more));
+    EXPECT_GT(checklist->height(), fewer);
+    ASSERT_TRUE(lands({xcodeOK, appMissing}));
+    EXPECT_EQ(checklist->height(), fewer);
+}
+
+class ExploreSample : public ::testing::Test {
+protected:
+    ExploreSample() {
+        fs::create_directories(root() / "resources/Sample");
+        std::ofstream(root() / "resources/Sample/project.json") << "{}";
+        SampleProject::setResources(root() / "resources");
+        savedData_ = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((root() / "data").string()));
+    }
+    ~ExploreSample() override {
+        SampleProject::setResources(std::nullopt);
+        qputenv("XDG_DATA_HOME", savedData_);
+    }
+    fs::path root() const { return dir.path().toStdString(); }
+
+    QTemporaryDir dir;
+    WindowShell shell;
+
+private:
+    QByteArray savedData_;
+};
+
+TEST_F(ExploreSample, AFolderInTheWayGetsItsAlertEachTime) {
+    fs::create_directories(SampleProject::installed() / "mine");
+    shell.registry->openScene("welcome");
+    QMainWindow* welcome = shell.registry->welcome();
+    welcome->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(welcome));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QAction* explore = menuItem(*welcome, "Explore Sample Project");
+        ASSERT_TRUE(explore);
+        ASSERT_TRUE(explore->isEnabled());
+        explore->trigger();
+        auto* alert = qobject_cast<QMessageBox*>(shell.menus->sampleAlert());
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->text(), "Couldn't Open the Sample Project");
+        EXPECT_EQ(alert->informativeText().toStdString(),
+                  "There's already a folder at " + SampleProject::installed().string() +
+                      " with no project in it. Move it away, then open the sample again.");
+        alert->buttons().front()->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(shell.menus->sampleAlert());
+    }
+    EXPECT_TRUE(shell.registry->projectWindows().empty());
+
+    SampleProject::setResources(root() / "nothing");
+    EXPECT_FALSE(menuItem(*welcome, "Explore Sample Project")->isEnabled());
+    EXPECT_TRUE(menuItem(*welcome, "Set Up Capture…")->isEnabled());
+}
+
+}  // namespace
+}  // namespace veltrix::ui::testing

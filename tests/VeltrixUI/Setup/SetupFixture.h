@@ -41,7 +41,7 @@ inline Project sampleLike(bool readsScreen = false) {
     CaptureSet set;
     set.locales = {"en-US"};
     set.devices = {"iphone-6.9"};
-    set.appearances = {Appearance::dark, Appearance::light};
+    set.appearances = {veltrix::Appearance::dark, veltrix::Appearance::light};
     set.frames = {Frame{"today", "today", std::nullopt, std::nullopt}};
     p.sets["app-store"] = set;
     return p;

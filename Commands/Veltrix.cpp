@@ -3,6 +3,7 @@
 #include "Commands/CommandTable.h"
 #include "Commands/CompletionScript.h"
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixPlatform/AppBundle.h"
 
 #include <algorithm>
 #include <mutex>
@@ -128,6 +129,8 @@ CommandTree::CommandTree(std::vector<std::unique_ptr<Command>> subcommands)
     help_ = root_->add_subcommand("help", "Show the help of a command, such as: help state save.");
     help_->add_option("command", helpTopic, "The command, and its subcommands.");
 
+    root_->set_version_flag("--version", AppBundle::built().text("CFBundleShortVersionString").value_or("unknown"),
+                            "Print the version of Veltrix.");
     root_->add_option(std::string(completionOption), completionShell,
                       "Print a completion script for bash, zsh or fish.")
         ->check(CLI::IsMember({"bash", "zsh", "fish"}));
@@ -213,6 +216,9 @@ int Veltrix::dispatch(const std::vector<std::string>& arguments, const CommandEn
         root.parse(std::vector<std::string>(arguments.rbegin(), arguments.rend()));
     } catch (const CLI::CallForHelp&) {
         io.writeOut(root.help());
+        return exitStatus::success;
+    } catch (const CLI::CallForVersion& version) {
+        io.print(version.what());
         return exitStatus::success;
     } catch (const CLI::ExtrasError&) {
         return usageError(io, *chosenNode(root), notExpectedMessage(root));

@@ -6,6 +6,7 @@
 #include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/Project.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,14 +21,21 @@ namespace veltrix {
 class ProjectFileError : public std::filesystem::filesystem_error {
 public:
     ProjectFileError(const std::filesystem::path& file, std::error_code code);
+    // A file above ProjectBundle::largestFile, refused before it is read whole.
+    static ProjectFileError tooLarge(const std::filesystem::path& file, std::int64_t size);
     const char* what() const noexcept override { return sentence_.c_str(); }
 
 private:
+    ProjectFileError(const std::filesystem::path& file, std::error_code code, const std::string& reason);
+
     std::string sentence_;
 };
 
 struct ProjectBundle {
     static constexpr std::string_view fileName = "project.json";
+    // The largest project.json that is read: a bigger one would hold the
+    // window and its memory for seconds at every load and edit.
+    static constexpr std::int64_t largestFile = 16 * 1024 * 1024;
 
     std::filesystem::path root{};  // the folder of project.json
     Project project{};

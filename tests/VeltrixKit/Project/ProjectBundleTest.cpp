@@ -163,6 +163,32 @@ TEST_F(ProjectBundleTest, UnreadableProjectFileIsOneSentenceNamingIt) {
     }
 }
 
+// A project file above 16 MB is refused by its size, before it is read; one of
+// exactly 16 MB (spaces after the JSON) still loads.
+TEST_F(ProjectBundleTest, AProjectFileAboveTheLimitIsRefusedByItsSize) {
+    const fs::path file = dir() / "project.json";
+    QByteArray bytes = minimalWith("schemaVersion", "1");
+    bytes.append(QByteArray(ProjectBundle::largestFile - bytes.size(), ' '));
+    writeBytes(file, bytes);
+    EXPECT_NO_THROW(ProjectBundle::load(file.string()));
+
+    const std::pair<std::int64_t, std::string> cases[] = {
+        {ProjectBundle::largestFile + 1, "16.1 MB"},
+        {std::int64_t(32) * 1024 * 1024 + 400 * 1024, "32.4 MB"},
+        {std::int64_t(600) << 20, "600 MB"},
+    };
+    for (const auto& [size, shown] : cases) {
+        fs::resize_file(file, static_cast<std::uintmax_t>(size));
+        try {
+            ProjectBundle::load(dir().string());
+            ADD_FAILURE() << "loaded " << size;
+        } catch (const fs::filesystem_error& error) {
+            EXPECT_EQ(std::string(error.what()), "Couldn't read the project file " + file.string() + ": it is " + shown +
+                                                     ", and a project file may hold at most 16 MB.");
+        }
+    }
+}
+
 // "-p notes.txt": the file named, and where in it reading stopped.
 TEST_F(ProjectBundleTest, TextThatIsNotJsonIsPlacedByPathLineAndColumn) {
     const fs::path file = dir() / "notes.txt";

@@ -4,6 +4,8 @@
 #include "Commands/PoseCommand.h"
 #include "VeltrixKit/Core/FreshUUID.h"
 
+#include "tests/support/Fifo.h"
+
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -99,6 +101,18 @@ TEST(PoseCommandTest, PreviewsDrawWithoutImporting) {
     EXPECT_EQ(three.status, 0) << three.err;
     EXPECT_EQ(ImportFixture::entries(folder), (std::vector<std::string>{"a.png", "b.png", "c.png"}));
     EXPECT_EQ(ImportFixture::entries(f.projectPoses()), (std::vector<std::string>{"small"}));
+}
+
+TEST(PoseCommandTest, APreviewIntoAFifoIsRefusedWithoutWaiting) {
+    PoseProject f;
+    f.picture(f.root / "one" / "phone.png");
+    const testing::Fifo fifo(f.root / "look.png");
+    ASSERT_TRUE(fifo.made());
+    CommandResult result;
+    EXPECT_TRUE(fifo.finishesAlone(
+        [&] { result = f.run({"pose", "import", (f.root / "one").string(), "--preview", fifo.path().string()}); }));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Error: Render failed: couldn't write look.png: it isn't a regular file\n");
 }
 
 TEST(PoseCommandTest, RefusalsAndUsage) {

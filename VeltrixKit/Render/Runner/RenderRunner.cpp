@@ -1,8 +1,8 @@
 #include "VeltrixKit/Render/Runner/RenderRunner.h"
 
 #include "VeltrixKit/Capture/Images.h"
-#include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Core/ManifestDates.h"
+#include "VeltrixKit/Core/ProcessFolder.h"
 #include "VeltrixKit/Export/PathChecks.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
@@ -13,7 +13,6 @@
 
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -31,29 +30,9 @@ constexpr const char* interrupted = "the render that wrote this was interrupted"
 constexpr const char* temporaryPrefix = "render-";
 
 // Each render's pictures wait in a folder of its own under ".lumeno/", on the
-// output folder's file system so they move in by rename. The folder carries
-// the process id: a later render removes what a killed one left.
-fs::path makeTemporaryFolder(const fs::path& outputRoot) {
-    const fs::path hidden = outputRoot / ".lumeno";
-    fs::create_directories(hidden);
-    std::error_code error;
-    for (fs::directory_iterator it(hidden, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (name.rfind(temporaryPrefix, 0) != 0) continue;
-        const std::string pid = name.substr(std::strlen(temporaryPrefix), name.find('.') - std::strlen(temporaryPrefix));
-        char* parsed = nullptr;
-        const long owner = std::strtol(pid.c_str(), &parsed, 10);
-        if (parsed == pid.c_str() || owner <= 0) continue;
-        if (::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH) {
-            std::error_code ignored;
-            fs::remove_all(it->path(), ignored);
-        }
-    }
-    const fs::path folder = hidden / (temporaryPrefix + std::to_string(::getpid()) + "." +
-                                      freshUUID());
-    fs::create_directory(folder);
-    return folder;
-}
+// output folder's file system so they move in by rename; a later render
+// removes what a killed one left.
+fs::path makeTemporaryFolder(const fs::path& outputRoot) { return makeProcessFolder(outputRoot / ".lumeno", temporaryPrefix); }
 
 struct FolderLock {
     int descriptor = -1;

@@ -103,6 +103,22 @@ TEST(PoseCommandTest, PreviewsDrawWithoutImporting) {
     EXPECT_EQ(ImportFixture::entries(f.projectPoses()), (std::vector<std::string>{"small"}));
 }
 
+TEST(PoseCommandTest, CornersThatEncloseNoFiniteAreaAreRefused) {
+    PoseProject f;
+    const fs::path picture = f.root / "one" / "phone.png";
+    f.picture(picture);
+    for (const bool preview : {false, true}) {
+        std::vector<std::string> arguments{"pose", "import", picture.string(), "--corners",
+                                           "-1e308,0 1e308,0 1e308,1e308 -1e308,1e308"};
+        if (preview) arguments.insert(arguments.end(), {"--preview", (f.root / "look.png").string()});
+        const CommandResult result = f.run(arguments);
+        EXPECT_EQ(result.status, 1) << preview;
+        EXPECT_NE(result.err.find("Those corners don't make a screen."), std::string::npos) << result.err;
+    }
+    EXPECT_FALSE(fs::exists(f.projectPoses() / "phone"));
+    EXPECT_FALSE(fs::exists(f.root / "look.png"));
+}
+
 TEST(PoseCommandTest, APreviewIntoAFifoIsRefusedWithoutWaiting) {
     PoseProject f;
     f.picture(f.root / "one" / "phone.png");

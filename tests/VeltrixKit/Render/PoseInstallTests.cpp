@@ -55,7 +55,10 @@ TEST(PoseInstall, CorrectedCornersMakeAFreshPose) {
     const Pose pose = Pose::load(f.poses / "fixed");
     EXPECT_NEAR(pose.corners[0].x(), 9, 1e-9);
     EXPECT_NEAR(pose.corners[2].y(), 91, 1e-9);
-    for (const Points& bad : {Points{{0, 0}, {5, 5}, {10, 10}, {2, 2}}, Points{{0, 0}, {10, 0}, {10, 10}}}) {
+    const double far = 1e308;  // finite, but the area they enclose is not
+    for (const Points& bad : {Points{{0, 0}, {5, 5}, {10, 10}, {2, 2}}, Points{{0, 0}, {10, 0}, {10, 10}},
+                              Points{{-far, 0}, {far, 0}, {far, far}, {-far, far}},
+                              Points{{0, 0}, {NAN, 0}, {50, 90}, {10, 90}}}) {
         EXPECT_EQ(failureOf([&] { f.importer().install(f.candidate(), std::string("bad"), bad, false); }),
                   "Those corners don't make a screen.");
     }

@@ -172,6 +172,24 @@ TEST(RenderRunner, FailedOutputsAreRecordedAndKeepTheirLastGoodPicture) {
               f.lines.end());
 }
 
+// A pose whose screen corners enclose nothing draws no screen: every frame it
+// is used in fails instead of passing with an empty screen.
+TEST(RenderRunner, APoseWhoseCornersHaveNoAreaFailsItsFrames) {
+    for (const std::string placeholder : {"M10 10L10 10L10 10L10 10Z", "M0 0L10 10L20 20L30 30Z"}) {
+        SCOPED_TRACE(placeholder);
+        RenderFixture f;
+        QImage body(40, 80, QImage::Format_ARGB32);
+        body.fill(Qt::black);
+        ASSERT_TRUE(body.save(QString::fromStdString((f.root / "poses" / "small" / "body.png").string())));
+        put(f.root / "poses" / "small" / "pose.json", R"({"schemaVersion": 1, "scale": 1, "screenOrigin": [0, 0],
+          "placeholder": ")" + placeholder + R"(", "screenPath": "M0 0L40 0L40 80L0 80Z"})");
+        const RenderSummary summary = f.render();
+        EXPECT_EQ(summary.failed(), 12);
+        EXPECT_EQ(summary.records.at(0).error, "Render failed: perspective warp produced nothing");
+        EXPECT_TRUE(pictures(f.framed()).empty());
+    }
+}
+
 TEST(RenderRunner, InjectedFailuresLeaveTheStatesTheNextRenderCompletes) {
     for (const std::string step : {"interim", "move store.t/en-US/phone/dark/02-list.png", "final"}) {
         SCOPED_TRACE(step);

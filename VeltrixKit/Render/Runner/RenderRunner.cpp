@@ -288,6 +288,11 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
         const fs::path target = outputRoot / relative;
         try {
             if (checkpoint) checkpoint("move " + relative);
+            // A link inside the framed folder would take the picture, and the
+            // folders made for it, out of the project.
+            if (const auto link = Exporter::linkOnTheWay(relative, outputRoot))
+                throw std::runtime_error("couldn't move " + relative + " into place: " + link->string() +
+                                         " is a symbolic link");
             fs::create_directories(target.parent_path());
             if (std::rename((temporary.folder / relative).c_str(), target.c_str()) != 0) {
                 throw std::runtime_error(moveError(relative, errno));

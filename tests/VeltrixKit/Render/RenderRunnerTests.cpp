@@ -172,6 +172,30 @@ TEST(RenderRunner, FailedOutputsAreRecordedAndKeepTheirLastGoodPicture) {
               f.lines.end());
 }
 
+// A link inside the framed folder fails the records whose pictures would
+// go through it, and nothing lands where it leads.
+TEST(RenderRunner, ALinkInTheFramedFolderFailsTheRecordsBehindIt) {
+    RenderFixture f;
+    const fs::path outside = f.root / "outside";
+    fs::create_directories(outside);
+    fs::create_directories(f.framed());
+    fs::create_symlink(outside, f.framed() / "en-US");
+    const RenderSummary summary = f.render();
+    EXPECT_EQ(summary.failed(), 6);
+    for (const auto& record : summary.records) {
+        if (record.locale != "en-US") {
+            EXPECT_EQ(record.status, Status::rendered) << record.id;
+            continue;
+        }
+        EXPECT_FALSE(record.output) << record.id;
+        EXPECT_EQ(record.error, "couldn't move store.t/en-US/phone/" + std::string(rawValue(record.appearance)) + "/" +
+                                    (record.frame == "home" ? "01-" : record.frame == "list" ? "02-" : "03-") +
+                                    record.frame + ".png into place: " + (f.framed() / "en-US").string() +
+                                    " is a symbolic link");
+    }
+    EXPECT_TRUE(fs::is_empty(outside));
+}
+
 // A pose whose screen corners enclose nothing draws no screen: every frame it
 // is used in fails instead of passing with an empty screen.
 TEST(RenderRunner, APoseWhoseCornersHaveNoAreaFailsItsFrames) {

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -150,10 +151,22 @@ ProjectBundle ProjectBundle::load(const std::string& from) {
                 {path.string() + ", " + lineAndColumn(bytes, *error.offset()) + ": " + error.description()});
         throw VeltrixError::invalidProject({describe(error)});
     }
-    if (auto messages = project.validate(); !messages.empty()) {
+    if (auto messages = project.validate(templateNames(path.parent_path())); !messages.empty()) {
         throw VeltrixError::invalidProject(std::move(messages));
     }
     return ProjectBundle{path.parent_path(), std::move(project)};
+}
+
+std::vector<std::string> ProjectBundle::templateNames(const fs::path& root) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(root / "templates", ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& file = it->path();
+        if (file.extension() == ".json" && !file.stem().empty() && file.filename().string().front() != '.')
+            names.push_back(file.stem().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 fs::path ProjectBundle::resolve(std::string_view path) const { return resolve(root, path); }

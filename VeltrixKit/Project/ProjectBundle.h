@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace veltrix {
 
@@ -60,6 +61,10 @@ struct ProjectBundle {
     // The project's own app build, only when it lies inside the project folder
     // (after following symbolic links) and holds an Info.plist.
     std::optional<std::filesystem::path> appBuild() const;
+
+    // The names of the templates in the project's templates/ folder (their
+    // file names without ".json"), in ascending order; none when it can't be read.
+    static std::vector<std::string> templateNames(const std::filesystem::path& root);
 
     // The located message of a decoding error: "app: missing \"bundleId\"",
     // "sets.store.frames[2]: ...", "project.json: ..." for the whole file.

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <map>
 #include <set>
 
 namespace veltrix {
@@ -194,7 +195,33 @@ void checkSets(const Project& project, std::vector<std::string>& out) {
     for (const auto& [name, set] : project.sets) checkSet(project, name, set, out);
 }
 
+// The framed folder of a set and a template is "<set>.<template>", and set
+// names may hold dots, so one folder can have two owners.
+void checkFolders(const Project& project, const std::vector<std::string>& templateNames, std::vector<std::string>& out) {
+    std::map<std::string, std::pair<std::string, std::string>> framed;  // folder → first set and template
+    for (const auto& [name, set] : project.sets) {
+        for (const std::string& t : templateNames) {
+            const std::string folder = name + "." + t;
+            if (project.sets.contains(folder)) {
+                out.push_back("sets." + folder + ": its folder is also where set " + name +
+                              " is framed with the template " + t);
+            }
+            const auto [first, added] = framed.emplace(folder, std::pair{name, t});
+            if (!added && first->second.first != name) {
+                out.push_back("sets." + name + ": framed with the template " + t + ", it shares the folder " + folder +
+                              " with set " + first->second.first + " framed with " + first->second.second);
+            }
+        }
+    }
+}
+
 }  // namespace
+
+std::vector<std::string> Project::validate(const std::vector<std::string>& templateNames) const {
+    std::vector<std::string> out = validate();
+    checkFolders(*this, templateNames, out);
+    return out;
+}
 
 std::vector<std::string> Project::validate() const {
     std::vector<std::string> out;

@@ -34,6 +34,45 @@ constexpr const char* temporaryPrefix = "render-";
 // removes what a killed one left.
 fs::path makeTemporaryFolder(const fs::path& outputRoot) { return makeProcessFolder(outputRoot / ".lumeno", temporaryPrefix); }
 
+// The framed folder must be this set's and this template's alone: a set's
+// capture folder, or one another set or template renders into, would have
+// its pictures and manifest replaced. A manifest that reads as neither kind
+// is a damaged one of this render's, which the render replaces.
+void refuseForeignFolder(const ProjectBundle& bundle, const std::string& set, const std::string& templateName,
+                         const std::string& folder, const fs::path& framed) {
+    const std::string refused = "set " + set + " can't be framed with the template " + templateName + " there";
+    if (bundle.project.sets.contains(folder))
+        throw VeltrixError::renderFailed(folder + " is set " + folder + "'s capture folder, so " + refused +
+                                         "; rename the set or the template.");
+    std::error_code ec;
+    const fs::path manifestFile = framed / std::string(RenderManifest::fileName);
+    for (const fs::path& item : {framed, manifestFile}) {
+        if (fs::is_symlink(fs::symlink_status(item, ec)))
+            throw VeltrixError::renderFailed(item.string() + " is a symbolic link, so " + refused + ".");
+    }
+    if (!fs::exists(fs::symlink_status(manifestFile, ec))) return;
+    QByteArray bytes;
+    try {
+        bytes = readWholeFile(manifestFile);
+    } catch (const RecordFileError&) {
+        return;
+    }
+    try {
+        const RenderManifest other = RenderManifest::decoded(bytes);
+        const std::string otherTemplate = fs::path(other.templatePath).stem().string();
+        if (other.set == set && otherTemplate == templateName) return;
+        throw VeltrixError::renderFailed(folder + " holds set " + other.set + "'s pictures framed with the template " +
+                                         otherTemplate + ", so " + refused + "; rename one of the sets or templates.");
+    } catch (const json::DecodingError&) {
+    }
+    try {
+        const RunManifest captures = RunManifest::decoded(bytes);
+        throw VeltrixError::renderFailed(folder + " holds the captures of set " + captures.set + ", so " + refused +
+                                         "; rename the set or the template.");
+    } catch (const json::DecodingError&) {
+    }
+}
+
 struct FolderLock {
     int descriptor = -1;
     ~FolderLock() {
@@ -156,6 +195,7 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
     const fs::path outputRoot = bundle.outputRoot();
     const std::string folder = framedFolder(set);
     const fs::path framed = outputRoot / folder;
+    refuseForeignFolder(bundle, set, templateURL.stem().string(), folder, framed);
     fs::create_directories(framed);
 
     FolderLock lock;

@@ -142,6 +142,21 @@ TEST_F(ProjectBundleTest, ValidationMessagesStopTheLoadInTheirOrder) {
               (std::vector<std::string>{"schemaVersion 2 is not supported (expected 1)", "app.bundleId is empty"}));
 }
 
+// The templates in templates/ take part: a set named like another set's
+// framed folder stops the load.
+TEST_F(ProjectBundleTest, ASetNamedLikeAFramedFolderStopsTheLoad) {
+    Project project = Project::decoded(minimalWith("schemaVersion", "1"));
+    project.sets["store.listing"] = project.sets.begin()->second;
+    const std::string set = project.sets.begin()->first;
+    writeBytes(dir() / "p/templates/listing.json", "{}");
+    writeBytes(dir() / "p/templates/.hidden.json", "{}");
+    writeBytes(dir() / "p/templates/notes.txt", "");
+    EXPECT_EQ(ProjectBundle::templateNames(dir() / "p"), std::vector<std::string>{"listing"});
+    ASSERT_EQ(set, "store");
+    EXPECT_EQ(loadMessages(project.encoded()),
+              std::vector<std::string>{"sets.store.listing: its folder is also where set store is framed with the template listing"});
+}
+
 // A special file under the project's name is refused without blocking, in one sentence naming it.
 TEST_F(ProjectBundleTest, UnreadableProjectFileIsOneSentenceNamingIt) {
     fs::create_directories(dir() / "fifo");

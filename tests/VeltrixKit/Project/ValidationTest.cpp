@@ -171,3 +171,21 @@ TEST(Validation, SingleRulesAndTheirEdges) {
         EXPECT_EQ(project.validate(), c.expected);
     }
 }
+
+// Set names may hold dots, and a framed folder is "<set>.<template>": a set
+// whose folder another set is framed into, or two sets framed into one
+// folder, are refused at their set.
+TEST(Validation, FoldersThatTwoSetsWouldShare) {
+    Project project = veltrix::testing::minimalProject();
+    const CaptureSet set = project.sets.at("store");
+    EXPECT_EQ(project.validate({"listing", "z"}), Messages{});
+    project.sets["store.listing"] = set;
+    EXPECT_EQ(project.validate(), Messages{});
+    EXPECT_EQ(project.validate({"listing"}),
+              Messages{"sets.store.listing: its folder is also where set store is framed with the template listing"});
+    project.sets.erase("store.listing");
+    project.sets["store.a"] = set;
+    EXPECT_EQ(project.validate({"a.z", "z"}),
+              Messages{"sets.store.a: framed with the template z, it shares the folder store.a.z with set store framed "
+                       "with a.z"});
+}

@@ -172,6 +172,63 @@ TEST(RenderRunner, FailedOutputsAreRecordedAndKeepTheirLastGoodPicture) {
               f.lines.end());
 }
 
+// A framed folder that is a set's capture folder, or holds what another set
+// or template wrote, is refused before anything is written.
+TEST(RenderRunner, AFolderThatIsNotThisRendersIsRefusedBeforeWriting) {
+    const std::string refused = ", so set store can't be framed with the template t there";
+    struct Case {
+        const char* what;
+        std::function<void(RenderFixture&)> arrange;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a set of that name",
+         [](RenderFixture& f) {
+             QByteArray project = bytes(f.root / "project.json");
+             project.replace("\"sets\": {", "\"sets\": {\"store.t\": {\"devices\": [\"phone\"], \"locales\": [\"en-US\"], "
+                                           "\"appearances\": [\"light\"], \"frames\": [{\"flow\": \"f\", \"name\": \"home\"}]}, ");
+             put(f.root / "project.json", project.toStdString());
+         },
+         "store.t is set store.t's capture folder" + refused + "; rename the set or the template."},
+        {"a capture manifest",
+         [](RenderFixture& f) {
+             RunManifest::make("store.t", QDateTime::currentDateTimeUtc()).write(f.manifestFile());
+         },
+         "store.t holds the captures of set store.t" + refused + "; rename the set or the template."},
+        {"another set's render",
+         [](RenderFixture& f) {
+             RenderManifest other;
+             other.set = "other";
+             other.templatePath = (f.root / "templates" / "x.json").string();
+             other.updatedAt = QDateTime::currentDateTimeUtc();
+             put(f.manifestFile(), RenderManifest::encoded(other).toStdString());
+         },
+         "store.t holds set other's pictures framed with the template x" + refused +
+             "; rename one of the sets or templates."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenderFixture f;
+        c.arrange(f);
+        const QByteArray before = bytes(f.manifestFile());
+        try {
+            f.render();
+            ADD_FAILURE() << "rendered";
+        } catch (const VeltrixError& error) {
+            EXPECT_EQ(error.description(), "Render failed: " + c.error);
+        }
+        EXPECT_EQ(bytes(f.manifestFile()), before);
+        EXPECT_TRUE(pictures(f.framed()).empty());
+        EXPECT_FALSE(f.temporaryLeft());
+    }
+    RenderFixture linked;
+    fs::create_directories(linked.root / "elsewhere");
+    fs::create_directories(linked.framed().parent_path());
+    fs::create_symlink(linked.root / "elsewhere", linked.framed());
+    EXPECT_THROW(linked.render(), VeltrixError);
+    EXPECT_TRUE(fs::is_empty(linked.root / "elsewhere"));
+}
+
 // A link inside the framed folder fails the records whose pictures would
 // go through it, and nothing lands where it leads.
 TEST(RenderRunner, ALinkInTheFramedFolderFailsTheRecordsBehindIt) {

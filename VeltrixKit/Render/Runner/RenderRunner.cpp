@@ -110,7 +110,7 @@ std::string moveError(const std::string& relative, int error) {
 struct GroupJob {
     FrameGroup group;
     std::vector<std::string> written;  // per wanted frame: empty, or why it failed
-    std::vector<bool> writeOK;
+    std::vector<QSize> sizes;          // per wanted frame: its picture's, which is let go once written
     bool lastOfVariant = false;
 };
 
@@ -225,12 +225,17 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
     }
 
     std::vector<RenderManifest::Record> records;
-    std::vector<std::pair<RenderContext::Result, std::string>> pending;  // this variant's results and write errors
+    struct Pending {
+        RenderContext::Result result;
+        std::string writeError;
+        QSize size;
+    };
+    std::vector<Pending> pending;  // this variant's results
     auto finishVariant = [&] {
-        std::stable_sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) {
-            return a.first.frame.position < b.first.frame.position;
+        std::stable_sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) {
+            return a.result.frame.position < b.result.frame.position;
         });
-        for (auto& [result, writeError] : pending) {
+        for (auto& [result, writeError, size] : pending) {
             RenderManifest::Record record = recordFor(result.frame, startedAt, print);
             if (auto it = context->sources().find(result.frame.id()); it != context->sources().end()) {
                 record.sources = it->second;
@@ -242,8 +247,8 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
                     if (log) log("    ✓ " + relative);
                     record.status = RenderManifest::Record::Status::rendered;
                     record.output = relative;
-                    record.width = result.image->width();
-                    record.height = result.image->height();
+                    record.width = size.width();
+                    record.height = size.height();
                 } else {
                     record.error = writeError;
                 }
@@ -254,7 +259,7 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
     };
 
     std::vector<std::vector<std::pair<RenderContext::Result, std::string>>> drawn(jobs.size());
-    OrderedRunner runner{threads};
+    OrderedRunner runner{threads, RenderContext::memoryBudget};
     runner.run(
         jobs.size(), [&](std::size_t i) { return jobs[i].group.cost; },
         [&](std::size_t i) {
@@ -267,14 +272,19 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
                     continue;
                 }
                 std::string error;
+                QImage& picture = jobs[i].group.pictures[k];
                 try {
                     const fs::path file = temporary.folder / f.relativePath();
                     fs::create_directories(file.parent_path());
-                    Images::writeOpaquePNG(jobs[i].group.pictures[k], file);
+                    Images::writeOpaquePNG(picture, file);
                 } catch (...) {
                     error = describe(std::current_exception());
                 }
                 jobs[i].written.push_back(error);
+                // Written, the picture is only its size: holding it until its
+                // turn to commit would keep a variant's pictures beyond the budget.
+                jobs[i].sizes.push_back(picture.size());
+                picture = QImage();
             }
         },
         [&](std::size_t i) {
@@ -282,7 +292,8 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
             GroupJob& job = jobs[i];
             std::vector<RenderContext::Result> results = context->commit(job.group);
             for (std::size_t k = 0; k < results.size(); ++k) {
-                pending.emplace_back(std::move(results[k]), k < job.written.size() ? job.written[k] : std::string());
+                pending.push_back({std::move(results[k]), k < job.written.size() ? job.written[k] : std::string(),
+                                   k < job.sizes.size() ? job.sizes[k] : QSize()});
             }
             job.group = FrameGroup{};
             if (job.lastOfVariant) {

@@ -229,6 +229,21 @@ TEST(RenderRunner, AFolderThatIsNotThisRendersIsRefusedBeforeWriting) {
     EXPECT_TRUE(fs::is_empty(linked.root / "elsewhere"));
 }
 
+// A canvas the template doesn't bound (the device slot's size) is still
+// never drawn beyond the render's memory: its frames fail with its size.
+TEST(RenderRunner, ACanvasBeyondTheMemoryBudgetFailsItsFrames) {
+    RenderFixture f;
+    QByteArray project = bytes(f.root / "project.json");
+    project.replace("[1320, 2868]", "[1, 2000000000]");
+    put(f.root / "project.json", project.toStdString());
+    f.writeTemplate(R"({"schemaVersion": 1, "defaults": {"device": {"pose": "small"}, "background": {"color": "#DDEEDD"},
+                      "caption": {"headline": {"en": "Hello"}}}})");
+    const RenderSummary summary = f.render(2);
+    EXPECT_EQ(summary.failed(), 12);
+    for (const auto& record : summary.records)
+        EXPECT_EQ(record.error, "Render failed: couldn't create a 1 \u00D7 2000000000 canvas") << record.id;
+}
+
 // A link inside the framed folder fails the records whose pictures would
 // go through it, and nothing lands where it leads.
 TEST(RenderRunner, ALinkInTheFramedFolderFailsTheRecordsBehindIt) {

@@ -424,5 +424,26 @@ TEST(RenderFingerprintTest, StampsAndOutputs) {
     EXPECT_TRUE(RenderRunner::outputIDs(empty, "store", bundle.project).empty());
 }
 
+// A folder is stamped by its own entries, not by a walk of the tree below
+// it; a pose folder's pose.json still adds the pictures it names elsewhere.
+TEST(RenderFingerprintTest, AFolderIsStampedByItsOwnEntries) {
+    RenderFixture f;
+    const fs::path folder = f.root / "art";
+    put(folder / "a.png", "a");
+    put(folder / "deep" / "deeper" / "b.png", "b");
+    put(folder / ".hidden", "x");
+    const auto labels = [&](const fs::path& item) {
+        std::vector<std::string> out;
+        for (const std::string& line : RenderRunner::stamps(item, f.root)) out.push_back(line.substr(0, line.find(' ')));
+        return out;
+    };
+    EXPECT_EQ(labels(folder), (std::vector<std::string>{"project:art", "project:art/a.png", "project:art/deep"}));
+    put(f.root / "poses" / "framed" / "pose.json", R"({"body": "../../art/deep/deeper/b.png"})");
+    put(f.root / "poses" / "framed" / "extras" / "unused.png", "u");
+    EXPECT_EQ(labels(f.root / "poses" / "framed"),
+              (std::vector<std::string>{"project:art/deep/deeper/b.png", "project:poses/framed",
+                                        "project:poses/framed/extras", "project:poses/framed/pose.json"}));
+}
+
 }  // namespace
 }  // namespace veltrix::rendertest

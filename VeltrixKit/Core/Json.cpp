@@ -89,6 +89,24 @@ DecodingError::DecodingError(Kind kind, CodingPath path, std::string description
     what_ = location.empty() ? description_ : location + ": " + description_;
 }
 
+DecodingError placed(const DecodingError& error, const std::string& file, const QByteArray& bytes) {
+    if (!error.offset() || error.kind() != DecodingError::Kind::DataCorrupted || !error.codingPath().empty()) return error;
+    std::int64_t line = 1, column = 1;
+    for (std::int64_t i = 0; i < *error.offset() && i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes.at(static_cast<qsizetype>(i)));
+        if (byte == '\n') {
+            ++line;
+            column = 1;
+        } else if ((byte & 0xC0) != 0x80) {
+            ++column;  // a continuation byte belongs to the character before it
+        }
+    }
+    DecodingError out(error.kind(), {},
+                      file + ", line " + std::to_string(line) + ", column " + std::to_string(column) + ": " +
+                          error.description());
+    return out.at(*error.offset());
+}
+
 // ---- Reading
 
 Value Value::parse(const QByteArray& input) {

@@ -61,6 +61,11 @@ private:
     std::optional<std::int64_t> offset_;
 };
 
+// Text that isn't JSON, placed in its file: "<file>, line 3, column 7: " and
+// the reader's description, lines and columns counting characters. Other
+// errors, and errors without an offset, come back as they are.
+DecodingError placed(const DecodingError& error, const std::string& file, const QByteArray& bytes);
+
 // A read-only view of one parsed value together with its coding path.
 class Value {
 public:

@@ -71,21 +71,6 @@ std::string megabytes(std::int64_t bytes) {
     return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + " MB";
 }
 
-// "line 3, column 7" of a byte offset, counting characters, not bytes.
-std::string lineAndColumn(const QByteArray& bytes, std::int64_t offset) {
-    std::int64_t line = 1, column = 1;
-    for (std::int64_t i = 0; i < offset && i < bytes.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes.at(static_cast<qsizetype>(i)));
-        if (byte == '\n') {
-            ++line;
-            column = 1;
-        } else if ((byte & 0xC0) != 0x80) {
-            ++column;  // a continuation byte belongs to the character before it
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
 }  // namespace
 
 ProjectFileError::ProjectFileError(const fs::path& file, std::error_code code)
@@ -146,9 +131,7 @@ ProjectBundle ProjectBundle::load(const std::string& from) {
         project = Project::decoded(bytes);
     } catch (const json::DecodingError& error) {
         // Text that isn't JSON at all is found by where it stops, in the file the user named.
-        if (error.offset())
-            throw VeltrixError::invalidProject(
-                {path.string() + ", " + lineAndColumn(bytes, *error.offset()) + ": " + error.description()});
+        if (error.offset()) throw VeltrixError::invalidProject({json::placed(error, path.string(), bytes).description()});
         throw VeltrixError::invalidProject({describe(error)});
     }
     if (auto messages = project.validate(templateNames(path.parent_path())); !messages.empty()) {

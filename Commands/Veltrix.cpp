@@ -2,6 +2,7 @@
 
 #include "Commands/CommandTable.h"
 #include "Commands/CompletionScript.h"
+#include "VeltrixKit/Core/FileErrorText.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixPlatform/AppBundle.h"
 
@@ -97,6 +98,11 @@ int runCommand(Command& command, const CLI::App& node, CommandIO& io) {
         return failure(io, error.description());
     } catch (const CLIError& error) {
         return failure(io, error.description());
+    } catch (const std::filesystem::filesystem_error& error) {
+        // The library's own text is "filesystem error: cannot ... [path]";
+        // errors of ours that derive from it carry a sentence already.
+        const std::string_view text = error.what();
+        return failure(io, text.starts_with("filesystem error: ") ? fileErrorSentence(error) : std::string(text));
     } catch (const std::exception& error) {
         return failure(io, error.what());
     } catch (...) {

@@ -51,5 +51,17 @@ TEST(RenderCommandTest, AFailedOutputExitsOne) {
     EXPECT_NE(result.err.find("5 rendered, 1 failed. Manifest: "), std::string::npos) << result.err;
 }
 
+// The file system's errors reach the terminal as a sentence, not as the
+// library's "filesystem error: cannot create directories: ... [path]".
+TEST(RenderCommandTest, AFileInPlaceOfTheFramedFolderIsOneSentence) {
+    rendertest::RenderFixture f;
+    rendertest::put(f.framed(), "not a folder");
+    const CommandResult result = runVeltrix({"render", "-p", f.root.string(), "-t", "t"});
+    EXPECT_EQ(result.status, 1);
+    const std::string last = "Error: Couldn't make the folder " + f.framed().string() + ": a file has that name.\n";
+    ASSERT_GE(result.err.size(), last.size()) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.size() - last.size()), last) << result.err;
+}
+
 }  // namespace
 }  // namespace veltrix::testing

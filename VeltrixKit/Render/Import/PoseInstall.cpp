@@ -190,6 +190,8 @@ std::string PoseImporter::install(const PoseCandidate& candidate, const std::opt
             }
         }
         removeQuietly(copy);
+        // Another import of the same name got there first.
+        if (!old && reachable(target)) throw ImportError::exists(finalName);
         throw;
     }
     if (old) {

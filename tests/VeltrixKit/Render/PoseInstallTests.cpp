@@ -35,6 +35,21 @@ TEST(PoseInstall, InstallsAndRefusesATakenName) {
               "\"a b\" can't be a pose's name: use letters, digits, - and _.");
 }
 
+// Two imports of one name at once: the one that moves in second finds the
+// name taken, and says so rather than the rename's failure.
+TEST(PoseInstall, AnotherImportOfTheSameNameFirstIsATakenName) {
+    Installed f;
+    PoseImporter importer = f.importer();
+    importer.move = [&](const fs::path& from, const fs::path& to) {
+        put(to / "pose.json", "{}");  // the other import's pose, moved in meanwhile
+        PoseImporter::renameEntry(from, to);
+    };
+    EXPECT_EQ(failureOf([&] { importer.install(f.candidate(), std::nullopt, std::nullopt, false); }),
+              "There's already a pose called phone.");
+    EXPECT_TRUE(f.hidden().empty());
+    EXPECT_EQ(ImportFixture::entries(f.poses / "phone"), std::vector<std::string>{"pose.json"});
+}
+
 TEST(PoseInstall, ReplacingSendsTheOldPoseToTheTrash) {
     Installed f;
     f.importer().install(f.candidate(), std::nullopt, std::nullopt, false);

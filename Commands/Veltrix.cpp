@@ -6,13 +6,39 @@
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixPlatform/AppBundle.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <mutex>
 
 namespace veltrix {
 namespace {
 
 constexpr std::string_view completionOption = "--generate-completion-script";
+
+// Qt's messages while a command runs. Its image readers' ("libpng error: Read
+// Error" and the like) are left out: the command says in its own sentence
+// which picture could not be read. Every other message goes on as before.
+std::atomic<QtMessageHandler> formerHandler{nullptr};
+
+void commandMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg && context.category && std::string_view(context.category).starts_with("qt.gui.imageio")) return;
+    if (const QtMessageHandler former = formerHandler.load()) {
+        former(type, context, message);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
+}
+
+class QtMessagesOfTheCommand {
+public:
+    QtMessagesOfTheCommand() { formerHandler.store(qInstallMessageHandler(commandMessages)); }
+    ~QtMessagesOfTheCommand() { qInstallMessageHandler(formerHandler.load()); }
+    QtMessagesOfTheCommand(const QtMessagesOfTheCommand&) = delete;
+    QtMessagesOfTheCommand& operator=(const QtMessagesOfTheCommand&) = delete;
+};
 
 // The node the parser ended in: the last subcommand chosen on the way down.
 const CLI::App* chosenNode(const CLI::App& root) {
@@ -200,6 +226,7 @@ int Veltrix::main(const std::vector<std::string>& arguments, const CommandEnviro
 
 int Veltrix::main(const std::vector<std::string>& arguments, const CommandEnvironment& environment, CommandIO& io,
                   CommandTree& tree) {
+    const QtMessagesOfTheCommand messages;
     const int status = dispatch(arguments, environment, io, tree);
     // A report that never reached standard output is a failure, whatever the command made of it.
     if (const auto reason = io.outputFailure()) return failure(io, "Could not write the output: " + *reason);

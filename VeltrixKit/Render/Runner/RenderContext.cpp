@@ -306,7 +306,8 @@ QImage RenderContext::capture(const std::string& captureFrame, const OutputFrame
     const fs::path outputRoot = runner_.bundle.outputRoot();
     // A path read back from the manifest is only read inside the output folder.
     const std::optional<fs::path> file = confinedPath(outputRoot, path);
-    if (!file) throw VeltrixError::imageUnreadable((outputRoot / path).string());
+    if (!file)
+        throw VeltrixError::renderFailed(id + ": its picture " + path + " isn't a plain file inside the output folder");
     return cached(pictures_, file->string(), [&] { return Images::loadForDrawing(*file); });
 }
 

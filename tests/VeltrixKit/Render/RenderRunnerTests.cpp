@@ -286,6 +286,19 @@ TEST(RenderRunner, APoseWhoseCornersHaveNoAreaFailsItsFrames) {
     }
 }
 
+// A record whose picture lies outside the output folder is refused as such,
+// not called unreadable.
+TEST(RenderRunner, ACapturePictureOutsideTheOutputFolderIsSaidToBe) {
+    RenderFixture f;
+    put(f.root / "elsewhere.png", "x");
+    std::vector<CellRecord> cells = RunManifest::load(RunManifest::url(f.root / "captures", "store"), "store").cells;
+    cells[0].outputs[0].path = "../elsewhere.png";
+    RunManifest::make("store", QDateTime::currentDateTimeUtc(), cells).write(RunManifest::url(f.root / "captures", "store"));
+    const RenderSummary summary = f.render();
+    EXPECT_EQ(summary.records.at(0).error, "Render failed: store/en-US/phone/light/home: its picture ../elsewhere.png "
+                                           "isn't a plain file inside the output folder");
+}
+
 TEST(RenderRunner, InjectedFailuresLeaveTheStatesTheNextRenderCompletes) {
     for (const std::string step : {"interim", "move store.t/en-US/phone/dark/02-list.png", "final"}) {
         SCOPED_TRACE(step);

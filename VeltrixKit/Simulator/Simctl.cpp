@@ -229,9 +229,10 @@ bool Simctl::isRunning(const std::string& udid, const std::string& bundleID, con
     return list.find("UIKitApplication:" + bundleID + "[") != std::string::npos;
 }
 
-std::optional<std::int32_t> Simctl::runningPID(const std::string& udid, const std::string& bundleID,
-                                               const Cancellation& c) const {
-    auto list = simctl({"spawn", udid, "launchctl", "list"}, c).stdoutText();
+namespace {
+
+// The app's process number in a service list; none when it has none.
+std::optional<std::int32_t> pidIn(std::string_view list, const std::string& bundleID) {
     std::string needle = "UIKitApplication:" + bundleID + "[";
     for (std::string_view line : text::piecesOf(list, '\n')) {
         if (line.find(needle) == std::string_view::npos) continue;
@@ -244,6 +245,19 @@ std::optional<std::int32_t> Simctl::runningPID(const std::string& udid, const st
         return pid;
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> Simctl::runningPID(const std::string& udid, const std::string& bundleID,
+                                               const Cancellation& c) const {
+    return pidIn(simctl({"spawn", udid, "launchctl", "list"}, c).stdoutText(), bundleID);
+}
+
+std::optional<bool> Simctl::appRuns(const std::string& udid, const std::string& bundleID, const Cancellation& c) const {
+    const std::string list = simctl({"spawn", udid, "launchctl", "list"}, c).stdoutText();
+    if (list.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
+    return pidIn(list, bundleID).has_value();
 }
 
 void Simctl::stop(const std::string& udid, const std::string& bundleID, const Cancellation& c) const {

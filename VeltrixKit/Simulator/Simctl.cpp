@@ -272,7 +272,18 @@ void Simctl::stop(const std::string& udid, const std::string& bundleID, const Ca
 }
 
 void Simctl::screenshot(const std::string& udid, const std::string& path, const Cancellation& c) const {
-    simctl({"io", udid, "screenshot", "--type=png", path}, c);
+    try {
+        simctl({"io", udid, "screenshot", "--type=png", path}, c);
+    } catch (const VeltrixError& error) {
+        const auto* failed = error.as<VeltrixError::CommandFailed>();
+        if (!failed) throw;
+        // An app that froze is the usual cause, and the tool says so on its standard error.
+        std::string reason = failed->stderr.substr(0, failed->stderr.find('\n'));
+        if (reason.empty()) throw ScreenshotFailed("The simulator couldn't take a screenshot (xcrun exited " +
+                                                   std::to_string(failed->exitCode) + ").");
+        if (reason.back() != '.') reason += '.';
+        throw ScreenshotFailed("The simulator couldn't take a screenshot: " + reason);
+    }
 }
 
 void Simctl::overrideStatusBar(const std::string& udid, const StatusBar& statusBar, const QTimeZone& timeZone,

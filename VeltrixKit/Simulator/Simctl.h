@@ -17,10 +17,18 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace veltrix {
+
+// A screenshot the simulator could not take, in one sentence with the
+// tool's own reason: not the command line and the picture's temporary path.
+class ScreenshotFailed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 struct SimulatorDevice {
     std::string udid;

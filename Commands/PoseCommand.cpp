@@ -175,6 +175,8 @@ void PoseImportCommand::run(CommandIO& io) {
     if (corners) {
         given = parseCorners(*corners);
         if (!scan.candidates.front().detection) throw CLIError("--corners is for a device frame, not a pose bundle.");
+        // Checked here too, so a preview never draws onto corners no import would take.
+        if (!FrameDetector::makesAScreen(*given, 16)) throw CLIError("Those corners don't make a screen.");
     }
 
     if (preview) {

@@ -90,7 +90,7 @@ void RunCommand::run(CommandIO& io) {
         // A save killed part-way is put right before the run reads its captures;
         // undoing it may bring back the project file it replaced.
         if (!std::filesystem::exists(InterruptedSave::logFile(loaded.root))) return loaded;
-        if (const std::optional<std::string> problem = InterruptedSave::putRight(loaded.root)) io.log(*problem);
+        if (const std::optional<std::string> said = InterruptedSave::repair(loaded.root).sentence()) io.log(*said);
         return ProjectBundle::load(projectOption.project);
     }();
     const std::string setName = veltrix::setName(set, bundle.project);

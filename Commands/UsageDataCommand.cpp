@@ -18,9 +18,14 @@ void UsageDataCommand::configure(CLI::App& app) {
 
 void UsageDataCommand::run(CommandIO& io) {
     const UsageSharing sharing(CommandEnvironment::current().defaultsSuite);
-    if (choice == "on") sharing.set(true);
-    if (choice == "off") sharing.set(false);
-    // What is stored now, which an unwritable store may keep from the change.
+    if (choice == "on" || choice == "off") {
+        const bool on = choice == "on";
+        // An unusable settings file reads as off, so only a choice that did
+        // not take is a failure: off over a broken file is off all the same.
+        if (const auto failure = sharing.set(on); failure && sharing.isOn() != on)
+            throw CLIError("Sharing basic usage couldn't be turned " + choice + ": " + *failure + ".");
+    }
+    // What is stored now.
     io.print(sharing.isOn() ? "Sharing basic usage: on" : "Sharing basic usage: off");
 }
 

@@ -2,15 +2,43 @@
 
 #include "Commands/CommandTable.h"
 #include "Commands/CompletionScript.h"
+#include "VeltrixKit/Core/FileErrorText.h"
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixPlatform/AppBundle.h"
+
+#include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <mutex>
 
 namespace veltrix {
 namespace {
 
 constexpr std::string_view completionOption = "--generate-completion-script";
+
+// Qt's messages while a command runs. Its image readers' ("libpng error: Read
+// Error" and the like) are left out: the command says in its own sentence
+// which picture could not be read. Every other message goes on as before.
+std::atomic<QtMessageHandler> formerHandler{nullptr};
+
+void commandMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg && context.category && std::string_view(context.category).starts_with("qt.gui.imageio")) return;
+    if (const QtMessageHandler former = formerHandler.load()) {
+        former(type, context, message);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
+}
+
+class QtMessagesOfTheCommand {
+public:
+    QtMessagesOfTheCommand() { formerHandler.store(qInstallMessageHandler(commandMessages)); }
+    ~QtMessagesOfTheCommand() { qInstallMessageHandler(formerHandler.load()); }
+    QtMessagesOfTheCommand(const QtMessagesOfTheCommand&) = delete;
+    QtMessagesOfTheCommand& operator=(const QtMessagesOfTheCommand&) = delete;
+};
 
 // The node the parser ended in: the last subcommand chosen on the way down.
 const CLI::App* chosenNode(const CLI::App& root) {
@@ -96,6 +124,11 @@ int runCommand(Command& command, const CLI::App& node, CommandIO& io) {
         return failure(io, error.description());
     } catch (const CLIError& error) {
         return failure(io, error.description());
+    } catch (const std::filesystem::filesystem_error& error) {
+        // The library's own text is "filesystem error: cannot ... [path]";
+        // errors of ours that derive from it carry a sentence already.
+        const std::string_view text = error.what();
+        return failure(io, text.starts_with("filesystem error: ") ? fileErrorSentence(error) : std::string(text));
     } catch (const std::exception& error) {
         return failure(io, error.what());
     } catch (...) {
@@ -128,6 +161,8 @@ CommandTree::CommandTree(std::vector<std::unique_ptr<Command>> subcommands)
     help_ = root_->add_subcommand("help", "Show the help of a command, such as: help state save.");
     help_->add_option("command", helpTopic, "The command, and its subcommands.");
 
+    root_->set_version_flag("--version", AppBundle::built().text("CFBundleShortVersionString").value_or("unknown"),
+                            "Print the version of Veltrix.");
     root_->add_option(std::string(completionOption), completionShell,
                       "Print a completion script for bash, zsh or fish.")
         ->check(CLI::IsMember({"bash", "zsh", "fish"}));
@@ -191,6 +226,7 @@ int Veltrix::main(const std::vector<std::string>& arguments, const CommandEnviro
 
 int Veltrix::main(const std::vector<std::string>& arguments, const CommandEnvironment& environment, CommandIO& io,
                   CommandTree& tree) {
+    const QtMessagesOfTheCommand messages;
     const int status = dispatch(arguments, environment, io, tree);
     // A report that never reached standard output is a failure, whatever the command made of it.
     if (const auto reason = io.outputFailure()) return failure(io, "Could not write the output: " + *reason);
@@ -213,6 +249,9 @@ int Veltrix::dispatch(const std::vector<std::string>& arguments, const CommandEn
         root.parse(std::vector<std::string>(arguments.rbegin(), arguments.rend()));
     } catch (const CLI::CallForHelp&) {
         io.writeOut(root.help());
+        return exitStatus::success;
+    } catch (const CLI::CallForVersion& version) {
+        io.print(version.what());
         return exitStatus::success;
     } catch (const CLI::ExtrasError&) {
         return usageError(io, *chosenNode(root), notExpectedMessage(root));

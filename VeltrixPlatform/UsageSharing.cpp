@@ -10,10 +10,11 @@ bool UsageSharing::isOn() const {
     return DefaultsStore(suite).boolean(consentKey).value_or(false);
 }
 
-void UsageSharing::set(bool on) const {
+std::optional<std::string> UsageSharing::set(bool on) const {
     DefaultsStore store(suite);
-    store.set(std::string(consentKey), on);
+    std::optional<std::string> failure = store.change(std::string(consentKey), on);
     if (!on) store.remove(std::string(analyticsIDKey));
+    return failure;
 }
 
 std::optional<std::string> UsageSharing::analyticsID() const {

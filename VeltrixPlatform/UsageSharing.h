@@ -19,8 +19,9 @@ struct UsageSharing {
 
     // On only for a stored Boolean true; a text "true" is off.
     bool isOn() const;
-    // Turning it off forgets the identifier, so the next one is new.
-    void set(bool on) const;
+    // Turning it off forgets the identifier, so the next one is new. Answers
+    // why the choice could not be stored (DefaultsStore::change), or none.
+    std::optional<std::string> set(bool on) const;
     // Nothing while sharing is off or there is no store; otherwise the stored
     // identifier, made and stored first when missing or not a UUID.
     std::optional<std::string> analyticsID() const;

@@ -169,6 +169,7 @@ int streamVideo(const Device& d, double fps, double quality, double scale) {
             std::fwrite(jpeg.constData(), 1, jpeg.size(), stdout) != static_cast<size_t>(jpeg.size()) ||
             std::fwrite("\r\n", 1, 2, stdout) != 2 || std::fflush(stdout) != 0)
             return 0;  // the reader has gone
+        // The stream's frame rate is time itself: the pause keeps frames apart, it orders nothing.
         const qint64 wait = next + interval - clock.elapsed();
         if (wait > 0)
             QThread::msleep(static_cast<unsigned long>(wait));

@@ -199,7 +199,9 @@ int bootstatus(const QStringList& args) {
             if (state.booted())
                 readyAt = state.json().value(QLatin1String("readyAt")).toInteger();
         }
-        // Waiting happens without the lock, so the device stays usable.
+        // Waiting happens without the lock, so the device stays usable. A boot
+        // takes the time the device was given (LUMENO_STANDIN_SLOW_BOOT): time
+        // itself is what is stood in for; the pause orders nothing.
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         if (readyAt > 0 && now >= readyAt)
             return 0;

@@ -11,6 +11,7 @@
 #include "VeltrixKit/Core/UserLocale.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunManifest.h"
+#include "VeltrixKit/Render/RenderManifest.h"
 #include "VeltrixKit/Simulator/AppClock.h"
 
 #include <QDir>
@@ -68,6 +69,24 @@ private:
     fs::path path_;
 };
 
+// A set named like another set's framed folder ("<set>.<template>") would
+// capture over that set's framed pictures and set their manifest aside.
+void refuseFramedFolder(const fs::path& outputRoot, const std::string& set) {
+    QByteArray bytes;
+    try {
+        bytes = readWholeFile(RunManifest::url(outputRoot, set));
+    } catch (const RecordFileError&) {
+        return;
+    }
+    try {
+        const RenderManifest framed = RenderManifest::decoded(bytes);
+        throw RecordFileError((outputRoot / set).string() + " holds set " + framed.set + "'s pictures framed with the template " +
+                              fs::path(framed.templatePath).stem().string() + ", so set " + set +
+                              " can't be captured there; rename the set.");
+    } catch (const json::DecodingError&) {
+    }
+}
+
 }  // namespace
 
 RunSummary CaptureRunner::run(const std::string& set, const MatrixFilter& filter,
@@ -79,6 +98,7 @@ RunSummary CaptureRunner::run(const std::string& set, const MatrixFilter& filter
     const std::vector<Cell> cells = project.cells(set, filter);
     const std::optional<std::string> profileName = project.sets.at(set).profile;
     const fs::path outputRoot = bundle.outputRoot();
+    refuseFramedFolder(outputRoot, set);
 
     // Declared in this order so they go in the reverse one: work directory,
     // activity, lease.

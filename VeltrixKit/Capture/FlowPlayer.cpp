@@ -1,5 +1,7 @@
 #include "VeltrixKit/Capture/FlowPlayer.h"
 
+#include "VeltrixKit/Capture/AppQuit.h"
+
 #include "VeltrixKit/Capture/ClosestMatch.h"
 #include "VeltrixKit/Capture/ScreenGeometry.h"
 #include "VeltrixKit/Core/FreshUUID.h"
@@ -187,6 +189,17 @@ std::optional<AccessibilityElement> FlowPlayer::waitFor(const ElementQuery& quer
             continue;
         }
         if (latestError) std::rethrow_exception(latestError);
+        // An app that ended (crashed at launch, say) shows no element ever:
+        // that is the cause to give, not the element.
+        std::optional<bool> runs;
+        try {
+            runs = simctl.appRuns(udid, bundleID, cancellation);
+        } catch (const Cancelled&) {
+            throw;
+        } catch (const std::exception&) {
+        }
+        if (runs == false)
+            throw AppQuit("The app isn't running: it quit or crashed before " + query.description() + " showed.");
         ElementWaitFailure failure{0, isTap, query, closestMatches(query, last.elements, 3), std::nullopt};
         throw ElementWaitTimeout(VeltrixError::elementWaitTimedOut(query.description(), query.timeout), last.raw,
                                  std::move(failure));

@@ -1,6 +1,7 @@
 #include "VeltrixKit/Capture/Images.h"
 
 #include "VeltrixKit/Core/FreshUUID.h"
+#include "VeltrixKit/Png/PngReader.h"
 #include "VeltrixKit/Png/PngWriter.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
@@ -14,7 +15,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <system_error>
+#include <unistd.h>
 
 namespace veltrix::Images {
 
@@ -40,11 +43,34 @@ QImageReader reader(QFile& file) {
     return QImageReader(&file);
 }
 
+// A PNG decoded by our own reader, whose libpng keeps quiet: Qt's lets libpng
+// print "libpng error: ..." on standard error before the caller can say in
+// its own words that the picture is unreadable. A layout our reader leaves
+// to Qt is handed on only once the file is known to read whole.
+std::optional<QImage> quietPNG(QFile& file, const fs::path& path) {
+    if (file.peek(8) != QByteArray("\x89PNG\r\n\x1a\n", 8)) return std::nullopt;
+    const int descriptor = ::dup(file.handle());
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(descriptor >= 0 ? ::fdopen(descriptor, "rb") : nullptr,
+                                                                 &std::fclose);
+    if (!stream) {
+        if (descriptor >= 0) ::close(descriptor);
+        return std::nullopt;
+    }
+    if (std::fseek(stream.get(), 0, SEEK_SET) == 0) {
+        if (auto whole = PngReader::top(stream.get(), [](int, int height) { return height; }); whole && !whole->rows.isNull())
+            return std::move(whole->rows);
+    }
+    if (!PngReader::isWhole(stream.get())) throw VeltrixError::imageUnreadable(path.string());
+    if (!file.seek(0)) throw VeltrixError::imageUnreadable(path.string());
+    return std::nullopt;
+}
+
 }  // namespace
 
 QImage load(const fs::path& path) {
     const std::unique_ptr<QFile> file = opened(path);
     if (!file) throw VeltrixError::imageUnreadable(path.string());
+    if (std::optional<QImage> png = quietPNG(*file, path)) return std::move(*png);
     QImageReader r = reader(*file);
     QImage image = r.read();
     if (image.isNull()) throw VeltrixError::imageUnreadable(path.string());

@@ -1,6 +1,7 @@
 #include "VeltrixKit/Core/DefaultsStore.h"
 
 #include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/ReadableFile.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -9,6 +10,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cctype>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -27,14 +30,22 @@ bool usableDomain(std::string_view domain) {
 
 enum class Read { missing, object, unusable };
 
-// The file's object; a missing file is an empty object.
-Read readObject(const std::filesystem::path& file, QJsonObject& object) {
-    QFile in(QString::fromStdString(file.string()));
-    if (!in.exists()) return Read::missing;
-    if (!in.open(QIODevice::ReadOnly)) return Read::unusable;
+// The file's object; a missing file is an empty object. `why` says what made
+// it unusable. A FIFO or device in the file's place is unusable, never
+// waited on.
+Read readObject(const std::filesystem::path& file, QJsonObject& object, std::string* why = nullptr) {
+    const auto unusable = [&](const std::string& reason) {
+        if (why) *why = reason;
+        return Read::unusable;
+    };
+    ReadableFile in(file, ReadableFile::Links::follow);
+    if (!in.isOpen() && in.error() == ENOENT) return Read::missing;
+    QByteArray bytes;
+    if (!in.isOpen() || !in.readAll(bytes)) return unusable(file.string() + " can't be read: " + ReadableFile::reason(in.error()));
     QJsonParseError error{};
-    QJsonDocument document = QJsonDocument::fromJson(in.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) return Read::unusable;
+    QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return unusable(file.string() + " doesn't hold a JSON object");
     object = document.object();
     return Read::object;
 }
@@ -107,8 +118,11 @@ public:
     explicit DomainLock(const std::filesystem::path& path) {
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+            error_ = errno;
             ::close(fd_);
             fd_ = -1;
+        } else if (fd_ < 0) {
+            error_ = errno;
         }
     }
     ~DomainLock() {
@@ -117,9 +131,11 @@ public:
     DomainLock(const DomainLock&) = delete;
     DomainLock& operator=(const DomainLock&) = delete;
     bool held() const { return fd_ >= 0; }
+    int error() const { return error_; }
 
 private:
     int fd_ = -1;
+    int error_ = 0;
 };
 
 }  // namespace
@@ -173,24 +189,26 @@ std::optional<DefaultsMap> DefaultsStore::map(std::string_view key) const {
     return std::nullopt;
 }
 
-bool DefaultsStore::set(const std::string& key, const DefaultsValue& value) { return update(key, value); }
+bool DefaultsStore::set(const std::string& key, const DefaultsValue& value) { return !change(key, value); }
 
-bool DefaultsStore::remove(const std::string& key) { return update(key, std::nullopt); }
+bool DefaultsStore::remove(const std::string& key) { return !change(key, std::nullopt); }
 
-bool DefaultsStore::update(const std::string& key, const std::optional<DefaultsValue>& value) {
-    if (!isOpen()) return false;
+std::optional<std::string> DefaultsStore::change(const std::string& key, const std::optional<DefaultsValue>& value) {
+    if (!isOpen()) return "\"" + domain_ + "\" can't be the name of a settings file";
     std::error_code ignored;
     std::filesystem::create_directories(file_.parent_path(), ignored);
-    DomainLock lock(file_.parent_path() / (domain_ + ".lock"));
-    if (!lock.held()) return false;
+    const std::filesystem::path lockFile = file_.parent_path() / (domain_ + ".lock");
+    DomainLock lock(lockFile);
+    if (!lock.held()) return lockFile.string() + " can't be locked: " + ReadableFile::reason(lock.error());
 
     QJsonObject object;
-    if (readObject(file_, object) == Read::unusable) return false;
+    std::string why;
+    if (readObject(file_, object, &why) == Read::unusable) return why;
     const QString name = QString::fromStdString(key);
     if (value)
         object.insert(name, toJson(*value));
     else if (!object.contains(name))
-        return true;
+        return std::nullopt;
     else
         object.remove(name);
 
@@ -198,12 +216,19 @@ bool DefaultsStore::update(const std::string& key, const std::optional<DefaultsV
     try {
         bytes = json::write(toNode(object), {.pretty = true, .sortKeys = true, .trailingNewline = true});
     } catch (const json::EncodingError&) {
-        return false;  // a number JSON cannot hold
+        return "\"" + key + "\" holds a number JSON can't hold";
     }
     QSaveFile out(QString::fromStdString(file_.string()));
     // A short write or a failed flush must not be renamed over the old file.
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()) return false;
-    return out.commit();
+    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush() && out.commit())
+        return std::nullopt;
+    std::string reason = out.errorString().toStdString();
+    if (!reason.empty()) reason.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(reason.front())));
+    // Qt writes where a symbolic link leads.
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::read_symlink(file_, ec);
+    if (!ec) return file_.string() + " leads to " + target.string() + ", which can't be written: " + reason;
+    return file_.string() + " can't be written: " + reason;
 }
 
 }  // namespace veltrix

@@ -45,13 +45,14 @@ public:
     // object (it is left as it is rather than replaced).
     bool set(const std::string& key, const DefaultsValue& value);
     bool remove(const std::string& key);
+    // Stores the value, or removes the key for none; answers why nothing was
+    // written (the end of a sentence, naming the file), or none once it was.
+    std::optional<std::string> change(const std::string& key, const std::optional<DefaultsValue>& value);
 
     // $XDG_CONFIG_HOME, else ~/.config.
     static std::filesystem::path userFolder();
 
 private:
-    bool update(const std::string& key, const std::optional<DefaultsValue>& value);
-
     std::string domain_;
     std::filesystem::path file_;
 };

@@ -6,6 +6,8 @@
 #include <QJsonParseError>
 
 #include <algorithm>
+#include <limits>
+#include <memory>
 #include <charconv>
 #include <cmath>
 #include <regex>
@@ -26,20 +28,6 @@ std::string pathText(const CodingPath& path) {
     }
     const auto firstKept = text.find_first_not_of('.');
     return firstKept == std::string::npos ? std::string() : text.substr(firstKept);
-}
-
-// How the reader names what it found, for mismatch messages.
-std::string foundText(const QJsonValue& v) {
-    switch (v.type()) {
-        case QJsonValue::Bool: return "a boolean";
-        case QJsonValue::Double: return "a number";
-        case QJsonValue::String: return "a string";
-        case QJsonValue::Array: return "an array";
-        case QJsonValue::Object: return "an object";
-        case QJsonValue::Null:
-        case QJsonValue::Undefined: break;
-    }
-    return "null";
 }
 
 const std::string kNotJson = "The given data was not valid JSON.";
@@ -89,70 +77,469 @@ DecodingError::DecodingError(Kind kind, CodingPath path, std::string description
     what_ = location.empty() ? description_ : location + ": " + description_;
 }
 
-// ---- Reading
-
-Value Value::parse(const QByteArray& input) {
-    // Some editors start UTF-8 files with a byte-order mark; it carries no meaning.
-    const int skipped = input.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    const QByteArray bytes = input.mid(skipped);
-    QJsonParseError error{};
-    const qsizetype start = std::find_if(bytes.begin(), bytes.end(), [](char c) {
-                                return c != ' ' && c != '\t' && c != '\n' && c != '\r';
-                            }) - bytes.begin();
-    const bool container = start < bytes.size() && (bytes[start] == '[' || bytes[start] == '{');
-    if (container) {
-        const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-        if (error.error != QJsonParseError::NoError) throwCorrupted(error, bytes, 0, skipped);
-        return Value(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object()), {});
+DecodingError placed(const DecodingError& error, const std::string& file, const QByteArray& bytes) {
+    if (!error.offset() || error.kind() != DecodingError::Kind::DataCorrupted || !error.codingPath().empty()) return error;
+    std::int64_t line = 1, column = 1;
+    for (std::int64_t i = 0; i < *error.offset() && i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes.at(static_cast<qsizetype>(i)));
+        if (byte == '\n') {
+            ++line;
+            column = 1;
+        } else if ((byte & 0xC0) != 0x80) {
+            ++column;  // a continuation byte belongs to the character before it
+        }
     }
-    // QJsonDocument only takes arrays and objects at the top; a lone scalar is
-    // still a JSON text, so read it as the one element of an array.
-    const QJsonDocument doc = QJsonDocument::fromJson("[" + bytes + "]", &error);
-    if (error.error != QJsonParseError::NoError) throwCorrupted(error, bytes, 1, skipped);
-    const QJsonArray wrapped = doc.array();
-    // Nothing but blanks: reading stopped at the end.
-    if (wrapped.size() != 1) throw DecodingError(DecodingError::Kind::DataCorrupted, {}, kNotJson).at(skipped + bytes.size());
-    return Value(wrapped.at(0), {});
+    DecodingError out(error.kind(), {},
+                      file + ", line " + std::to_string(line) + ", column " + std::to_string(column) + ": " +
+                          error.description());
+    return out.at(*error.offset());
 }
 
-bool Value::isNull() const { return value_.isNull() || value_.isUndefined(); }
+// ---- Reading
+
+// The parsed document: the text, kept as it was read, and one item per value
+// and member name, in document order. Strings and numbers are read from the
+// text when asked for, so a document costs little more than its bytes.
+struct Document {
+    using Kind = ValueKind;
+    struct Item {
+        Kind kind;
+        bool escaped;          // a string with backslash escapes
+        std::uint32_t start;   // scalars: where the text starts (inside the quotes for strings)
+        std::uint32_t extent;  // scalars: the text's length; containers: the index after their last item
+    };
+    QByteArray text;
+    std::vector<Item> items;
+
+    std::string_view span(const Item& item) const {
+        return std::string_view(text.constData() + item.start, item.extent);
+    }
+    std::uint32_t after(std::uint32_t at) const {
+        const Item& item = items[at];
+        return item.kind == Kind::array || item.kind == Kind::object ? item.extent : at + 1;
+    }
+    std::string stringAt(std::uint32_t at) const;
+};
 
 namespace {
 
-[[noreturn]] void mismatch(const Value& v, std::string_view expected) {
-    if (v.isNull()) {
-        v.fail(DecodingError::Kind::ValueNotFound,
-               "Expected " + std::string(expected) + " value but found null instead.");
+using Kind = ValueKind;
+
+constexpr int deepestNesting = 1024;
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// A strict reader of JSON texts: whatever it is unsure of (and every error)
+// it leaves to Qt's reader, which then either names the fault or reads the
+// text in a form this one takes. So it takes a part of what Qt takes, and
+// reads it the same: duplicate keys keep the last value, numbers are
+// doubles unless they are whole and fit 64 bits.
+class StrictReader {
+public:
+    StrictReader(const QByteArray& text, std::size_t start, Document& doc)
+        : p_(text.constData()), begin_(text.constData()), end_(text.constData() + text.size()), doc_(doc) {
+        p_ += start;
     }
-    v.fail(DecodingError::Kind::TypeMismatch,
-           "Expected to decode " + std::string(expected) + " but found " + foundText(v.raw()) + " instead.");
+
+    bool read() {
+        blanks();
+        if (!value(0)) return false;
+        blanks();
+        return p_ == end_;
+    }
+
+private:
+    void blanks() {
+        while (p_ < end_ && isBlank(*p_)) ++p_;
+    }
+    std::uint32_t offset() const { return static_cast<std::uint32_t>(p_ - begin_); }
+    std::uint32_t push(Kind kind, std::uint32_t start, std::uint32_t extent, bool escaped = false) {
+        doc_.items.push_back({kind, escaped, start, extent});
+        return static_cast<std::uint32_t>(doc_.items.size() - 1);
+    }
+    bool literal(std::string_view word, Kind kind) {
+        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+        push(kind, offset(), static_cast<std::uint32_t>(word.size()));
+        p_ += word.size();
+        return true;
+    }
+
+    bool value(int depth) {
+        if (p_ == end_) return false;
+        switch (*p_) {
+        case '{': return object(depth + 1);
+        case '[': return array(depth + 1);
+        case '"': return string();
+        case 't': return literal("true", Kind::trueValue);
+        case 'f': return literal("false", Kind::falseValue);
+        case 'n': return literal("null", Kind::null);
+        default: return number();
+        }
+    }
+
+    bool array(int depth) { return container(depth, Kind::array, ']'); }
+    bool object(int depth) { return container(depth, Kind::object, '}'); }
+
+    // An array's values, or an object's members: a name, a colon and a value.
+    bool container(int depth, Kind kind, char closing) {
+        if (depth > deepestNesting) return false;
+        const std::uint32_t at = push(kind, offset(), 0);
+        ++p_;
+        blanks();
+        if (p_ < end_ && *p_ == closing) {
+            ++p_;
+        } else {
+            for (;;) {
+                if (kind == Kind::object) {
+                    if (p_ == end_ || *p_ != '"' || !string()) return false;
+                    blanks();
+                    if (p_ == end_ || *p_ != ':') return false;
+                    ++p_;
+                    blanks();
+                }
+                if (!value(depth)) return false;
+                blanks();
+                if (p_ == end_) return false;
+                if (*p_ == closing) {
+                    ++p_;
+                    break;
+                }
+                if (*p_ != ',') return false;
+                ++p_;
+                blanks();
+            }
+        }
+        doc_.items[at].extent = static_cast<std::uint32_t>(doc_.items.size());
+        return true;
+    }
+
+    static int hexValue(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+
+    // Plain printable ASCII, valid UTF-8 and the escapes JSON defines; a
+    // control character goes to Qt's reader.
+    bool string() {
+        ++p_;
+        const std::uint32_t start = offset();
+        bool escaped = false;
+        while (p_ < end_) {
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                push(Kind::string, start, offset() - start, escaped);
+                ++p_;
+                return true;
+            }
+            if (c < 0x20) return false;
+            if (c == '\\') {
+                escaped = true;
+                if (end_ - p_ < 2) return false;
+                const char e = p_[1];
+                if (e == 'u') {
+                    if (!hexUnit(p_ + 2)) return false;
+                    p_ += 6;
+                    continue;
+                }
+                if (!escapedCharacter(e)) return false;
+                p_ += 2;
+                continue;
+            }
+            if (c < 0x80) {
+                ++p_;
+                continue;
+            }
+            const std::optional<Utf8Char> character = utf8CharAt(std::string_view(p_, static_cast<std::size_t>(end_ - p_)));
+            if (!character) return false;
+            p_ += character->length;
+        }
+        return false;
+    }
+
+    std::optional<std::uint32_t> hexUnit(const char* at) const {
+        if (end_ - at < 4) return std::nullopt;
+        std::uint32_t unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int digit = hexValue(at[i]);
+            if (digit < 0) return std::nullopt;
+            unit = unit * 16 + static_cast<std::uint32_t>(digit);
+        }
+        return unit;
+    }
+
+    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, within a double's range.
+    bool number() {
+        const char* start = p_;
+        const auto digits = [&] {
+            const char* from = p_;
+            while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+            return p_ > from;
+        };
+        if (p_ < end_ && *p_ == '-') ++p_;
+        if (p_ == end_) return false;
+        if (*p_ == '0') {
+            ++p_;
+        } else if (!digits()) {
+            return false;
+        }
+        bool whole = true;
+        if (p_ < end_ && *p_ == '.') {
+            whole = false;
+            ++p_;
+            if (!digits()) return false;
+        }
+        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+            whole = false;
+            ++p_;
+            if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            if (!digits()) return false;
+        }
+        if (!whole || p_ - start > 18) {
+            double d = 0;
+            const auto [end, error] = std::from_chars(start, p_, d);
+            if (error != std::errc() || end != p_ || !std::isfinite(d)) return false;
+        }
+        push(Kind::number, static_cast<std::uint32_t>(start - begin_), static_cast<std::uint32_t>(p_ - start));
+        return true;
+    }
+
+    const char* p_;
+    const char* begin_;
+    const char* end_;
+    Document& doc_;
+};
+
+std::uint32_t hexAt(std::string_view text, std::size_t at) {
+    std::uint32_t unit = 0;
+    for (std::size_t i = at; i < at + 4; ++i) {
+        const char c = text[i];
+        unit = unit * 16 + static_cast<std::uint32_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    }
+    return unit;
+}
+
+// An upper bound of the items a text holds: every value and member name
+// follows an opening bracket, a comma, a colon or the start.
+std::size_t itemsAtMost(const QByteArray& text) {
+    std::size_t count = 1;
+    for (const char c : text) count += c == '[' || c == '{' || c == ',' || c == ':';
+    return count;
 }
 
 }  // namespace
 
-std::string Value::string() const { return qstring().toStdString(); }
+void appendUtf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+std::optional<char> escapedCharacter(char letter) {
+    switch (letter) {
+    case '"': return '"';
+    case '\\': return '\\';
+    case '/': return '/';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    default: return std::nullopt;
+    }
+}
+
+std::string Document::stringAt(std::uint32_t at) const {
+    const Item& item = items[at];
+    const std::string_view text = span(item);
+    if (!item.escaped) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        const char e = text[++i];
+        switch (e) {
+        case 'u': {
+            std::uint32_t code = hexAt(text, i + 1);
+            i += 4;
+            const bool high = code >= 0xD800 && code <= 0xDBFF;
+            if (high && i + 6 < text.size() && text[i + 1] == '\\' && text[i + 2] == 'u') {
+                if (const std::uint32_t low = hexAt(text, i + 3); low >= 0xDC00 && low <= 0xDFFF) {
+                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                    i += 6;
+                }
+            }
+            // Half a pair alone reads as Qt's text of it reads.
+            if (code >= 0xD800 && code <= 0xDFFF) {
+                out += '?';
+            } else {
+                appendUtf8(out, code);
+            }
+            break;
+        }
+        default: out += *escapedCharacter(e);  // the reader let only JSON's escapes through
+        }
+    }
+    return out;
+}
+
+Value::Value(std::shared_ptr<const Document> doc, std::uint32_t at, CodingPath path)
+    : doc_(std::move(doc)), at_(at), path_(std::move(path)) {}
+
+Value Value::parse(const QByteArray& input) {
+    // Some editors start UTF-8 files with a byte-order mark; it carries no meaning.
+    const int skipped = input.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    auto doc = std::make_shared<Document>();
+    doc->text = input;  // shared, not copied
+    if (input.size() < std::numeric_limits<std::uint32_t>::max()) {
+        doc->items.reserve(itemsAtMost(input));
+        if (StrictReader(doc->text, static_cast<std::size_t>(skipped), *doc).read()) return Value(std::move(doc), 0, {});
+    }
+    // Qt's reader names the fault, or reads what this one left to it; its
+    // plain rewriting then reads here.
+    const QByteArray bytes = input.mid(skipped);
+    QJsonParseError error{};
+    const qsizetype start = std::find_if(bytes.begin(), bytes.end(), [](char c) { return !isBlank(c); }) - bytes.begin();
+    const bool container = start < bytes.size() && (bytes[start] == '[' || bytes[start] == '{');
+    QByteArray plain;
+    if (container) {
+        const QJsonDocument parsed = QJsonDocument::fromJson(bytes, &error);
+        if (error.error != QJsonParseError::NoError) throwCorrupted(error, bytes, 0, skipped);
+        plain = parsed.toJson(QJsonDocument::Compact);
+    } else {
+        // QJsonDocument only takes arrays and objects at the top; a lone scalar is
+        // still a JSON text, so read it as the one element of an array.
+        const QJsonDocument parsed = QJsonDocument::fromJson("[" + bytes + "]", &error);
+        if (error.error != QJsonParseError::NoError) throwCorrupted(error, bytes, 1, skipped);
+        // Nothing but blanks: reading stopped at the end.
+        if (parsed.array().size() != 1)
+            throw DecodingError(DecodingError::Kind::DataCorrupted, {}, kNotJson).at(skipped + bytes.size());
+        plain = parsed.toJson(QJsonDocument::Compact);
+    }
+    auto rewritten = std::make_shared<Document>();
+    rewritten->text = plain;
+    if (!StrictReader(rewritten->text, 0, *rewritten).read())
+        throw DecodingError(DecodingError::Kind::DataCorrupted, {}, kNotJson).at(skipped);
+    // A scalar is the wrapping array's one element.
+    return Value(std::move(rewritten), container ? 0 : 1, {});
+}
+
+ValueKind Value::kind() const { return doc_ ? doc_->items[at_].kind : Kind::null; }
+
+bool Value::isNull() const { return kind() == Kind::null; }
+bool Value::isString() const { return kind() == Kind::string; }
+bool Value::isNumber() const { return kind() == Kind::number; }
+bool Value::isBool() const { return kind() == Kind::trueValue || kind() == Kind::falseValue; }
+bool Value::isArray() const { return kind() == Kind::array; }
+bool Value::isObject() const { return kind() == Kind::object; }
+
+QJsonValue Value::raw() const {
+    switch (kind()) {
+    case Kind::null: return QJsonValue(QJsonValue::Null);
+    case Kind::falseValue: return false;
+    case Kind::trueValue: return true;
+    case Kind::number: {
+        if (const std::optional<std::int64_t> whole = exactInteger()) return static_cast<qint64>(*whole);
+        return numberValue();
+    }
+    case Kind::string: return qstring();
+    case Kind::array: {
+        QJsonArray out;
+        for (const Value& item : array()) out.append(item.raw());
+        return out;
+    }
+    case Kind::object: {
+        QJsonObject out;
+        for (const auto& [key, item] : members()) out.insert(QString::fromStdString(key), item.raw());
+        return out;
+    }
+    }
+    return {};
+}
+
+namespace {
+
+// How the reader names what it found, for mismatch messages.
+std::string foundText(Kind kind) {
+    switch (kind) {
+    case Kind::falseValue:
+    case Kind::trueValue: return "a boolean";
+    case Kind::number: return "a number";
+    case Kind::string: return "a string";
+    case Kind::array: return "an array";
+    case Kind::object: return "an object";
+    case Kind::null: break;
+    }
+    return "null";
+}
+
+[[noreturn]] void mismatch(const Value& v, Kind found, std::string_view expected) {
+    if (found == Kind::null) {
+        v.fail(DecodingError::Kind::ValueNotFound, "Expected " + std::string(expected) + " value but found null instead.");
+    }
+    v.fail(DecodingError::Kind::TypeMismatch,
+           "Expected to decode " + std::string(expected) + " but found " + foundText(found) + " instead.");
+}
+
+}  // namespace
+
+std::string Value::string() const {
+    if (kind() != Kind::string) mismatch(*this, kind(), "String");
+    return doc_->stringAt(at_);
+}
 
 QString Value::qstring() const {
-    if (!value_.isString()) mismatch(*this, "String");
-    return value_.toString();
+    const std::string text = string();
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A literal without fraction or exponent that fits 64 bits, exactly.
+std::optional<std::int64_t> Value::exactInteger() const {
+    const std::string_view text = doc_->span(doc_->items[at_]);
+    if (text.find_first_of(".eE") != std::string_view::npos) return std::nullopt;
+    std::int64_t i = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), i);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return i;
+}
+
+double Value::numberValue() const {
+    if (const std::optional<std::int64_t> whole = exactInteger()) return static_cast<double>(*whole);
+    const std::string_view text = doc_->span(doc_->items[at_]);
+    double d = 0;
+    std::from_chars(text.data(), text.data() + text.size(), d);
+    return d;
 }
 
 double Value::number() const {
-    if (!value_.isDouble()) mismatch(*this, "Double");
-    return value_.toDouble();
+    if (kind() != Kind::number) mismatch(*this, kind(), "Double");
+    return numberValue();
 }
 
 std::int64_t Value::integer() const {
-    if (!value_.isDouble()) mismatch(*this, "Int");
-    const double d = value_.toDouble();
-    // toInteger keeps the exact digits Qt read for whole numbers within 64 bits.
-    constexpr std::int64_t sentinel = INT64_MIN;
-    const std::int64_t i = value_.toInteger(sentinel);
-    const bool whole = std::isfinite(d) && std::trunc(d) == d;
-    if (!whole || (i == sentinel && d != -9223372036854775808.0)) {
-        fail(DecodingError::Kind::TypeMismatch, "Parsed JSON number <" + formatNumber(d) + "> does not fit in Int.");
-    }
-    return i;
+    if (kind() != Kind::number) mismatch(*this, kind(), "Int");
+    if (const std::optional<std::int64_t> whole = exactInteger()) return *whole;
+    const double d = numberValue();
+    // A whole double within 64 bits, as Qt's reader gives it.
+    const bool fits = std::isfinite(d) && std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0;
+    if (!fits) fail(DecodingError::Kind::TypeMismatch, "Parsed JSON number <" + formatNumber(d) + "> does not fit in Int.");
+    return static_cast<std::int64_t>(d);
 }
 
 int Value::intValue() const {
@@ -164,8 +551,8 @@ int Value::intValue() const {
 }
 
 bool Value::boolean() const {
-    if (!value_.isBool()) mismatch(*this, "Bool");
-    return value_.toBool();
+    if (!isBool()) mismatch(*this, kind(), "Bool");
+    return kind() == Kind::trueValue;
 }
 
 namespace {
@@ -182,68 +569,69 @@ CodingPath jsonPathJoined(const CodingPath& path, CodingKey step) {
 }  // namespace
 
 std::vector<Value> Value::array() const {
-    if (!value_.isArray()) mismatch(*this, "Array");
-    const QJsonArray a = value_.toArray();
+    if (kind() != Kind::array) mismatch(*this, kind(), "Array");
     std::vector<Value> out;
-    out.reserve(static_cast<std::size_t>(a.size()));
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        out.emplace_back(a.at(i), jsonPathJoined(path_, CodingKey::index(static_cast<int>(i))));
+    const std::uint32_t end = doc_->items[at_].extent;
+    int i = 0;
+    for (std::uint32_t item = at_ + 1; item < end; item = doc_->after(item), ++i) {
+        out.push_back(Value(doc_, item, jsonPathJoined(path_, CodingKey::index(i))));
     }
     return out;
 }
 
 std::vector<std::pair<std::string, Value>> Value::members() const {
     expectObject();
-    const QJsonObject o = value_.toObject();
+    struct Member {
+        std::string key;
+        std::uint32_t value;
+    };
+    std::vector<Member> found;
+    const std::uint32_t end = doc_->items[at_].extent;
+    for (std::uint32_t key = at_ + 1; key < end; key = doc_->after(key + 1)) found.push_back({doc_->stringAt(key), key + 1});
+    // Ordered by key; of a key given twice the last value counts, as in Qt's reader.
+    std::stable_sort(found.begin(), found.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
     std::vector<std::pair<std::string, Value>> out;
-    out.reserve(static_cast<std::size_t>(o.size()));
-    for (auto it = o.begin(); it != o.end(); ++it) {
-        std::string key = it.key().toStdString();
-        CodingPath p = path_;
-        p.push_back(CodingKey::member(key));
-        out.emplace_back(std::move(key), Value(it.value(), std::move(p)));
+    out.reserve(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (i + 1 < found.size() && found[i + 1].key == found[i].key) continue;
+        CodingPath p = jsonPathJoined(path_, CodingKey::member(found[i].key));
+        out.emplace_back(std::move(found[i].key), Value(doc_, found[i].value, std::move(p)));
     }
-    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return out;
 }
 
 void Value::expectObject() const {
-    if (!value_.isObject()) mismatch(*this, "Object");
+    if (kind() != Kind::object) mismatch(*this, kind(), "Object");
 }
 
-namespace {
-
-// The member under `key`, found once; the record keys are plain ASCII, read without a copy.
-std::optional<QJsonValue> member(const QJsonObject& object, std::string_view key) {
-    const bool ascii = std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    const auto found = ascii ? object.constFind(QLatin1StringView(key.data(), static_cast<qsizetype>(key.size())))
-                             : object.constFind(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
-    if (found == object.constEnd()) return std::nullopt;
-    return found.value();
-}
-
-}  // namespace
-
-bool Value::contains(std::string_view key) const {
+// The value of the last member under `key`, or none.
+std::optional<std::uint32_t> Value::memberAt(std::string_view key) const {
     expectObject();
-    return member(value_.toObject(), key).has_value();
+    std::optional<std::uint32_t> found;
+    const std::uint32_t end = doc_->items[at_].extent;
+    for (std::uint32_t item = at_ + 1; item < end; item = doc_->after(item + 1)) {
+        const Document::Item& name = doc_->items[item];
+        // The record keys are plain ASCII: compared in the text, without a copy.
+        if (name.escaped ? doc_->stringAt(item) == key : doc_->span(name) == key) found = item + 1;
+    }
+    return found;
 }
+
+bool Value::contains(std::string_view key) const { return memberAt(key).has_value(); }
 
 Value Value::required(std::string_view key) const {
-    expectObject();
-    std::optional<QJsonValue> v = member(value_.toObject(), key);
-    if (!v) {
+    const std::optional<std::uint32_t> at = memberAt(key);
+    if (!at) {
         throw DecodingError(DecodingError::Kind::KeyNotFound, path_,
                             "No value associated with key \"" + std::string(key) + "\".", std::string(key));
     }
-    return Value(std::move(*v), jsonPathJoined(path_, CodingKey::member(std::string(key))));
+    return Value(doc_, *at, jsonPathJoined(path_, CodingKey::member(std::string(key))));
 }
 
 std::optional<Value> Value::optional(std::string_view key) const {
-    expectObject();
-    std::optional<QJsonValue> v = member(value_.toObject(), key);
-    if (!v || v->isNull() || v->isUndefined()) return std::nullopt;
-    return Value(std::move(*v), jsonPathJoined(path_, CodingKey::member(std::string(key))));
+    const std::optional<std::uint32_t> at = memberAt(key);
+    if (!at || doc_->items[*at].kind == Kind::null) return std::nullopt;
+    return Value(doc_, *at, jsonPathJoined(path_, CodingKey::member(std::string(key))));
 }
 
 void Value::fail(DecodingError::Kind kind, std::string description) const {

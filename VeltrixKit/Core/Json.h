@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,26 +62,36 @@ private:
     std::optional<std::int64_t> offset_;
 };
 
+// Text that isn't JSON, placed in its file: "<file>, line 3, column 7: " and
+// the reader's description, lines and columns counting characters. Other
+// errors, and errors without an offset, come back as they are.
+DecodingError placed(const DecodingError& error, const std::string& file, const QByteArray& bytes);
+
+struct Document;
+// What a parsed value is.
+enum class ValueKind : std::uint8_t { null, falseValue, trueValue, number, string, array, object };
+
 // A read-only view of one parsed value together with its coding path.
 class Value {
 public:
     // Parses a whole document (a lone scalar too; a leading byte-order mark is
     // skipped). Malformed bytes, or nesting deeper than the reader allows (1024
-    // levels), throw DataCorrupted with an empty path.
+    // levels), throw DataCorrupted with an empty path. The document keeps the
+    // bytes (shared, not copied) and a small index of where each value is.
     static Value parse(const QByteArray& bytes);
 
     Value() = default;
-    Value(QJsonValue value, CodingPath path) : value_(std::move(value)), path_(std::move(path)) {}
 
     const CodingPath& path() const { return path_; }
-    const QJsonValue& raw() const { return value_; }
+    // The value as Qt holds it, made anew on each call.
+    QJsonValue raw() const;
 
-    bool isNull() const;  // null or undefined
-    bool isString() const { return value_.isString(); }
-    bool isNumber() const { return value_.isDouble(); }
-    bool isBool() const { return value_.isBool(); }
-    bool isArray() const { return value_.isArray(); }
-    bool isObject() const { return value_.isObject(); }
+    bool isNull() const;
+    bool isString() const;
+    bool isNumber() const;
+    bool isBool() const;
+    bool isArray() const;
+    bool isObject() const;
 
     // Typed reads. A null value throws ValueNotFound, another type TypeMismatch,
     // both at this value's path.
@@ -92,7 +103,7 @@ public:
     bool boolean() const;
     std::vector<Value> array() const;
     // Object members, ordered by the UTF-8 bytes of their keys (the order of
-    // members in a file carries no meaning).
+    // members in a file carries no meaning); of a key given twice, the last.
     std::vector<std::pair<std::string, Value>> members() const;
 
     // Object access; this value must be an object (else TypeMismatch).
@@ -105,9 +116,15 @@ public:
     [[noreturn]] void fail(DecodingError::Kind kind, std::string description) const;
 
 private:
+    Value(std::shared_ptr<const Document> doc, std::uint32_t at, CodingPath path);
+    ValueKind kind() const;
     void expectObject() const;
+    std::optional<std::uint32_t> memberAt(std::string_view key) const;
+    std::optional<std::int64_t> exactInteger() const;
+    double numberValue() const;
 
-    QJsonValue value_;
+    std::shared_ptr<const Document> doc_;  // none: null
+    std::uint32_t at_ = 0;
     CodingPath path_;
 };
 
@@ -229,6 +246,11 @@ struct Utf8Char {
 // The character `text` starts with; nothing for a malformed or overlong
 // sequence, a surrogate or a code point beyond U+10FFFF.
 std::optional<Utf8Char> utf8CharAt(std::string_view text);
+// Appends a code point (at most U+10FFFF, no surrogate) as UTF-8.
+void appendUtf8(std::string& out, std::uint32_t code);
+// The character a one-letter escape of a JSON string stands for ('n' for a
+// line feed, '/' for itself); none for 'u' and letters JSON doesn't define.
+std::optional<char> escapedCharacter(char letter);
 
 // Writes a document as it goes, in the same bytes write() gives the same
 // values, without building nodes first: for files of thousands of records.

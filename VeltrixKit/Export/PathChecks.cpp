@@ -43,16 +43,20 @@ bool Exporter::staysInside(std::string_view relative) {
 }
 
 bool Exporter::goesThroughLink(std::string_view relative, const fs::path& folder) {
+    return linkOnTheWay(relative, folder).has_value();
+}
+
+std::optional<fs::path> Exporter::linkOnTheWay(std::string_view relative, const fs::path& folder) {
     const std::vector<std::string> parts = pieces(relative, false);
-    if (parts.size() < 2) return false;
+    if (parts.size() < 2) return std::nullopt;
     fs::path on = folder;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         on /= parts[i];
         std::error_code error;
         const fs::file_status status = fs::symlink_status(on, error);
-        if (!error && fs::is_symlink(status)) return true;
+        if (!error && fs::is_symlink(status)) return on;
     }
-    return false;
+    return std::nullopt;
 }
 
 bool Exporter::isPlainFile(const fs::path& item) {

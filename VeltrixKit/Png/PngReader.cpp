@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <csetjmp>
+#include <vector>
 #include <png.h>
 
 namespace veltrix::PngReader {
@@ -183,7 +184,36 @@ struct ReadStruct {
     ReadStruct& operator=(const ReadStruct&) = delete;
 };
 
+// Free of C++ objects with destructors, as readHeader.
+bool readAllRows(png_structp png, png_infop info, png_bytep row, png_uint_32 height) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, row, nullptr);
+    png_read_end(png, nullptr);
+    return true;
+}
+
 }  // namespace
+
+bool isWhole(std::FILE* file) {
+    if (!file || std::fseek(file, 0, SEEK_SET) != 0) return false;
+    png_byte signature[8];
+    if (std::fread(signature, 1, sizeof signature, file) != sizeof signature ||
+        png_sig_cmp(signature, 0, sizeof signature) != 0)
+        return false;
+    ReadStruct read;
+    if (!read.info) return false;
+    png_set_sig_bytes(read.png, sizeof signature);
+    // A checksum that doesn't match fails the file, in ancillary chunks too.
+    png_set_crc_action(read.png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+    png_set_user_limits(read.png, 1u << 20, 1u << 20);
+    Header header;
+    if (!readHeader(read.png, read.info, file, &header)) return false;
+    std::vector<png_byte> row(png_get_rowbytes(read.png, read.info));
+    return !row.empty() && readAllRows(read.png, read.info, row.data(), header.height);
+}
 
 std::optional<Top> top(std::FILE* file, const std::function<int(int width, int height)>& rowsFor) {
     if (!file) return std::nullopt;

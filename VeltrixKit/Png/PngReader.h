@@ -26,4 +26,11 @@ struct Top {
 // whole file as before. Reads from the file's current position.
 std::optional<Top> top(std::FILE* file, const std::function<int(int width, int height)>& rowsFor);
 
+// Whether the file holds a whole PNG: every chunk's checksum right, the image
+// data inflating to every row of every pass, the chunks after it and the end
+// chunk read. The rows are read into one row's buffer and thrown away, so
+// this costs the inflating but not a picture's memory. Reads from the file's
+// start.
+bool isWhole(std::FILE* file);
+
 }  // namespace veltrix::PngReader

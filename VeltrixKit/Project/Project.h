@@ -92,6 +92,11 @@ struct Project {
 
     // Every rule of the file that decoding does not enforce; empty when valid.
     std::vector<std::string> validate() const;
+    // The same, then what the project's template names (templates/<name>.json)
+    // add: a set whose capture folder is where another set's pictures are
+    // framed with one of them (app-store.listing and app-store with the
+    // template listing), or two sets framed into one folder.
+    std::vector<std::string> validate(const std::vector<std::string>& templateNames) const;
 
     // The set's cells in capture order (defined with the capture matrix).
     // Throws VeltrixError::unknownName for a missing set or a filter naming

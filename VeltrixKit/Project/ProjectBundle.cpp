@@ -1,9 +1,11 @@
 #include "VeltrixKit/Project/ProjectBundle.h"
 
+#include "VeltrixKit/Core/ReadableFile.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -49,63 +51,39 @@ fs::path standardised(const fs::path& path) {
 }
 
 // Reads the whole file without blocking on a FIFO or device that happens to
-// carry the name. Failures are the file system's own.
+// carry the name, and refuses one too large before reading it. Failures are
+// the file system's own.
 QByteArray readWholeFile(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    ReadableFile file(path, ReadableFile::Links::follow);
     const auto failure = [&](int code) { return ProjectFileError(path, std::error_code(code, std::generic_category())); };
-    if (fd < 0) throw failure(errno);
-    struct stat info {};
-    const bool statFailed = ::fstat(fd, &info) != 0;
-    if (statFailed || !S_ISREG(info.st_mode)) {
-        const int code = statFailed ? errno : (S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
-        ::close(fd);
-        throw failure(code);
-    }
+    if (!file.isOpen()) throw failure(file.error());
+    if (file.size() > ProjectBundle::largestFile) throw ProjectFileError::tooLarge(path, file.size());
     QByteArray bytes;
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int code = errno;
-            ::close(fd);
-            throw failure(code);
-        }
-        bytes.append(chunk, static_cast<qsizetype>(n));
-    }
-    ::close(fd);
+    if (!file.readAll(bytes)) throw failure(file.error());
+    if (bytes.size() > ProjectBundle::largestFile) throw ProjectFileError::tooLarge(path, bytes.size());
     return bytes;
 }
 
-// "line 3, column 7" of a byte offset, counting characters, not bytes.
-std::string lineAndColumn(const QByteArray& bytes, std::int64_t offset) {
-    std::int64_t line = 1, column = 1;
-    for (std::int64_t i = 0; i < offset && i < bytes.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes.at(static_cast<qsizetype>(i)));
-        if (byte == '\n') {
-            ++line;
-            column = 1;
-        } else if ((byte & 0xC0) != 0x80) {
-            ++column;  // a continuation byte belongs to the character before it
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+// "16 MB", "32.4 MB": megabytes of 1,048,576 bytes, to one decimal rounded
+// up, so a size just over the limit never reads as the limit.
+std::string megabytes(std::int64_t bytes) {
+    const std::int64_t tenths = (bytes * 10 + (1 << 20) - 1) / (1 << 20);
+    return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + " MB";
 }
 
 }  // namespace
 
 ProjectFileError::ProjectFileError(const fs::path& file, std::error_code code)
-    : fs::filesystem_error("Could not read the project file", file, code) {
-    std::string reason;
-    if (code.value() == EISDIR)
-        reason = "it is a folder";
-    else if (code.value() == EINVAL)
-        reason = "it isn't a regular file";
-    else
-        reason = code.message();
-    if (!reason.empty()) reason.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(reason.front())));
-    sentence_ = "Couldn't read the project file " + file.string() + ": " + reason + ".";
+    : ProjectFileError(file, code, ReadableFile::reason(code.value())) {}
+
+ProjectFileError::ProjectFileError(const fs::path& file, std::error_code code, const std::string& reason)
+    : fs::filesystem_error("Could not read the project file", file, code),
+      sentence_("Couldn't read the project file " + file.string() + ": " + reason + ".") {}
+
+ProjectFileError ProjectFileError::tooLarge(const fs::path& file, std::int64_t size) {
+    return ProjectFileError(file, std::make_error_code(std::errc::file_too_large),
+                            "it is " + megabytes(size) + ", and a project file may hold at most " +
+                                megabytes(ProjectBundle::largestFile));
 }
 
 std::string ProjectBundle::describe(const json::DecodingError& error) {
@@ -153,15 +131,25 @@ ProjectBundle ProjectBundle::load(const std::string& from) {
         project = Project::decoded(bytes);
     } catch (const json::DecodingError& error) {
         // Text that isn't JSON at all is found by where it stops, in the file the user named.
-        if (error.offset())
-            throw VeltrixError::invalidProject(
-                {path.string() + ", " + lineAndColumn(bytes, *error.offset()) + ": " + error.description()});
+        if (error.offset()) throw VeltrixError::invalidProject({json::placed(error, path.string(), bytes).description()});
         throw VeltrixError::invalidProject({describe(error)});
     }
-    if (auto messages = project.validate(); !messages.empty()) {
+    if (auto messages = project.validate(templateNames(path.parent_path())); !messages.empty()) {
         throw VeltrixError::invalidProject(std::move(messages));
     }
     return ProjectBundle{path.parent_path(), std::move(project)};
+}
+
+std::vector<std::string> ProjectBundle::templateNames(const fs::path& root) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(root / "templates", ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& file = it->path();
+        if (file.extension() == ".json" && !file.stem().empty() && file.filename().string().front() != '.')
+            names.push_back(file.stem().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 fs::path ProjectBundle::resolve(std::string_view path) const { return resolve(root, path); }

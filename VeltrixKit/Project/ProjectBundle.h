@@ -6,11 +6,13 @@
 #include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/Project.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace veltrix {
 
@@ -20,14 +22,21 @@ namespace veltrix {
 class ProjectFileError : public std::filesystem::filesystem_error {
 public:
     ProjectFileError(const std::filesystem::path& file, std::error_code code);
+    // A file above ProjectBundle::largestFile, refused before it is read whole.
+    static ProjectFileError tooLarge(const std::filesystem::path& file, std::int64_t size);
     const char* what() const noexcept override { return sentence_.c_str(); }
 
 private:
+    ProjectFileError(const std::filesystem::path& file, std::error_code code, const std::string& reason);
+
     std::string sentence_;
 };
 
 struct ProjectBundle {
     static constexpr std::string_view fileName = "project.json";
+    // The largest project.json that is read: a bigger one would hold the
+    // window and its memory for seconds at every load and edit.
+    static constexpr std::int64_t largestFile = 16 * 1024 * 1024;
 
     std::filesystem::path root{};  // the folder of project.json
     Project project{};
@@ -52,6 +61,10 @@ struct ProjectBundle {
     // The project's own app build, only when it lies inside the project folder
     // (after following symbolic links) and holds an Info.plist.
     std::optional<std::filesystem::path> appBuild() const;
+
+    // The names of the templates in the project's templates/ folder (their
+    // file names without ".json"), in ascending order; none when it can't be read.
+    static std::vector<std::string> templateNames(const std::filesystem::path& root);
 
     // The located message of a decoding error: "app: missing \"bundleId\"",
     // "sets.store.frames[2]: ...", "project.json: ..." for the whole file.

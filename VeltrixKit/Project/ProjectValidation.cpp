@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <map>
 #include <set>
 
 namespace veltrix {
@@ -142,12 +143,21 @@ bool isLanguageTag(const std::string& locale) {
     return parts.language && isLanguageCode(*parts.language);
 }
 
-void checkSet(const Project& project, const std::string& name, const CaptureSet& set, std::vector<std::string>& out) {
+// A name so long that a file named after it would pass what a disk allows.
+std::string tooLongDetail(std::size_t longest) {
+    return "too long: the names of the files named after it would pass 255 characters (at most " +
+           std::to_string(longest) + " here)";
+}
+
+void checkSet(const Project& project, const std::string& name, const CaptureSet& set,
+              const std::vector<std::string>& templateNames, std::vector<std::string>& out) {
     const std::string at = "sets." + name;
     if (!isPathSafe(name)) out.push_back(at + ": set names may only use letters, digits, - _ .");
     if (!name.empty() && (name.front() == '_' || name.front() == '.')) {
         out.push_back(at + ": names starting with _ or . are Veltrix's own");
     }
+    if (const std::size_t longest = longestSetName(templateNames); name.size() > longest)
+        out.push_back(at + ": the name is " + tooLongDetail(longest));
     if (set.profile && !project.profiles.contains(*set.profile)) {
         out.push_back(at + ".profile: no profile named " + inQuotes(*set.profile));
     }
@@ -177,6 +187,9 @@ void checkSet(const Project& project, const std::string& name, const CaptureSet&
             out.push_back(frameAt + ".name: " + inQuotes(frame.name) + " may only use letters, digits, - _ .");
         }
         if (!seenFrames.insert(frame.name).second) out.push_back(frameAt + ".name: " + inQuotes(frame.name) + " is used twice");
+        // Located at the frame, not its name: the name's messages are read as the character rule.
+        if (const std::size_t longest = longestFrameName(static_cast<int>(i + 1), set.devices); frame.name.size() > longest)
+            out.push_back(frameAt + ": the name " + inQuotes(frame.name) + " is " + tooLongDetail(longest));
         if (!project.flows.contains(frame.flow)) out.push_back(frameAt + ".flow: no flow named " + inQuotes(frame.flow));
         if (frame.state && !project.states.contains(*frame.state)) {
             out.push_back(frameAt + ".state: no state named " + inQuotes(*frame.state));
@@ -184,19 +197,41 @@ void checkSet(const Project& project, const std::string& name, const CaptureSet&
     }
 }
 
-void checkSets(const Project& project, std::vector<std::string>& out) {
+void checkSets(const Project& project, const std::vector<std::string>& templateNames, std::vector<std::string>& out) {
     if (project.sets.empty()) out.push_back("sets: define at least one set");
     std::vector<std::string> names;
     for (const auto& entry : project.sets) names.push_back(entry.first);  // ascending already
     for (const std::string& name : sameIgnoringCase(names)) {
         out.push_back("sets." + name + ": another set has this name in other letter case");
     }
-    for (const auto& [name, set] : project.sets) checkSet(project, name, set, out);
+    for (const auto& [name, set] : project.sets) checkSet(project, name, set, templateNames, out);
+}
+
+// The framed folder of a set and a template is "<set>.<template>", and set
+// names may hold dots, so one folder can have two owners.
+void checkFolders(const Project& project, const std::vector<std::string>& templateNames, std::vector<std::string>& out) {
+    std::map<std::string, std::pair<std::string, std::string>> framed;  // folder → first set and template
+    for (const auto& [name, set] : project.sets) {
+        for (const std::string& t : templateNames) {
+            const std::string folder = name + "." + t;
+            if (project.sets.contains(folder)) {
+                out.push_back("sets." + folder + ": its folder is also where set " + name +
+                              " is framed with the template " + t);
+            }
+            const auto [first, added] = framed.emplace(folder, std::pair{name, t});
+            if (!added && first->second.first != name) {
+                out.push_back("sets." + name + ": framed with the template " + t + ", it shares the folder " + folder +
+                              " with set " + first->second.first + " framed with " + first->second.second);
+            }
+        }
+    }
 }
 
 }  // namespace
 
-std::vector<std::string> Project::validate() const {
+std::vector<std::string> Project::validate() const { return validate({}); }
+
+std::vector<std::string> Project::validate(const std::vector<std::string>& templateNames) const {
     std::vector<std::string> out;
     if (schemaVersion != currentSchemaVersion) {
         out.push_back("schemaVersion " + std::to_string(schemaVersion) + " is not supported (expected 1)");
@@ -209,7 +244,7 @@ std::vector<std::string> Project::validate() const {
     checkProfiles(*this, out);
     checkFlows(*this, out);
     checkStates(*this, out);
-    checkSets(*this, out);
+    checkSets(*this, templateNames, out);
     if (preflight) {
         for (std::string& message : preflight->problems("preflight")) out.push_back(std::move(message));
     }
@@ -219,6 +254,7 @@ std::vector<std::string> Project::validate() const {
     }
     const bool settleOK = settle.timeout > 0 && settle.stableFrames >= 1 && settle.threshold >= 0 && settle.threshold <= 1;
     if (!settleOK) out.push_back("settle: timeout must be positive, stableFrames at least 1, threshold within 0...1");
+    checkFolders(*this, templateNames, out);
     return out;
 }
 

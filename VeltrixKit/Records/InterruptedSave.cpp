@@ -14,16 +14,33 @@ namespace fs = std::filesystem;
 
 fs::path logFile(const fs::path& projectFolder) { return projectFolder / ".lumeno-save-journal"; }
 
-std::optional<std::string> putRight(const fs::path& projectFolder) {
+std::optional<std::string> Repair::sentence() const {
+    switch (outcome) {
+    case Outcome::nothing: return std::nullopt;
+    case Outcome::undone:
+        return std::string("The last save of this project was interrupted, so it was undone: the project is as it "
+                           "was before that save.");
+    case Outcome::finished:
+        return std::string("The last save of this project was interrupted after it had written everything, so it "
+                           "was finished.");
+    case Outcome::kept: return problem;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> putRight(const fs::path& projectFolder) { return repair(projectFolder).problem; }
+
+Repair repair(const fs::path& projectFolder) {
     const fs::path log = logFile(projectFolder);
     struct stat status {};
-    if (::lstat(log.c_str(), &status) != 0) return std::nullopt;
+    if (::lstat(log.c_str(), &status) != 0) return {};
     std::vector<fs::path> outputRoots;
     try {
         outputRoots.push_back(ProjectBundle::load(projectFolder.string()).outputRoot());
     } catch (const std::exception& error) {
-        return "A save of this project was interrupted, and its files can't be put back until project.json reads: " +
-               std::string(error.what());
+        return {Repair::Outcome::kept, log,
+                "A save of this project was interrupted, and its journal " + log.string() +
+                    " can't be used until project.json reads: " + std::string(error.what())};
     }
     // A save that changed the output folder and died after writing
     // project.json worked in the folder its former project.json names.
@@ -37,7 +54,8 @@ std::optional<std::string> putRight(const fs::path& projectFolder) {
         } catch (const std::exception&) {
         }
     }
-    return RenameJournal::recover(log, projectFolder, outputRoots);
+    const RenameJournal::Recovery recovery = RenameJournal::recovered(log, projectFolder, outputRoots);
+    return {recovery.outcome, log, recovery.problem};
 }
 
 }  // namespace veltrix::InterruptedSave

@@ -3,11 +3,27 @@
 // in the project folder; the next load, save or run of that project puts
 // the files right before anything reads them.
 
+#include "VeltrixKit/Records/RenameJournal.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
 
 namespace veltrix::InterruptedSave {
+
+// What putting an interrupted save right did.
+struct Repair {
+    using Outcome = RenameJournal::Recovery::Outcome;
+    Outcome outcome = Outcome::nothing;
+    std::filesystem::path journal;       // the log it read (or kept)
+    std::optional<std::string> problem;  // with `kept`: why, naming the log
+
+    // The sentence to tell the user once: that the last save was
+    // interrupted and was undone, or finished, or the problem. None when
+    // there was nothing to put right.
+    std::optional<std::string> sentence() const;
+    bool operator==(const Repair&) const = default;
+};
 
 // "<project folder>/.lumeno-save-journal"
 std::filesystem::path logFile(const std::filesystem::path& projectFolder);
@@ -17,5 +33,7 @@ std::filesystem::path logFile(const std::filesystem::path& projectFolder);
 // names. Nothing when there is no log. Answers a sentence when the log, or
 // project.json, could not be used; the log then stays for another try.
 std::optional<std::string> putRight(const std::filesystem::path& projectFolder);
+// The same, saying what was done: undone, finished, or the log kept and why.
+Repair repair(const std::filesystem::path& projectFolder);
 
 }  // namespace veltrix::InterruptedSave

@@ -158,19 +158,6 @@ private:
         return (code >= 0xD800 && code <= 0xDFFF) || (code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFE) == 0xFFFE;
     }
 
-    static void appendUtf8(std::string& out, std::uint32_t code) {
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-
     // One UTF-8 sequence starting at p_, checked strictly and copied.
     void utf8(std::string& out) {
         const std::optional<json::Utf8Char> c =
@@ -204,22 +191,19 @@ private:
             }
             ++p_;  // the backslash
             if (p_ == end_) giveUp();
-            switch (*p_++) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
+            const char letter = *p_++;
+            if (const std::optional<char> plain = json::escapedCharacter(letter)) {
+                out += *plain;
+                continue;
+            }
+            switch (letter) {
                 case 'u': {
                     if (end_ - p_ < 4) giveUp();
                     unsigned code = 0;
                     for (int i = 0; i < 4; ++i)
                         if (!hex(*p_++, code)) giveUp();
                     if (doubtful(code)) giveUp();
-                    appendUtf8(out, code);
+                    json::appendUtf8(out, code);
                     break;
                 }
                 default: giveUp();

@@ -1,5 +1,7 @@
 #include "VeltrixKit/Records/RecordFiles.h"
 
+#include "VeltrixKit/Core/ReadableFile.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -16,18 +18,13 @@ namespace fs = std::filesystem;
 
 std::unique_ptr<QFile> openRecordFile(const fs::path& file) {
     const auto refused = [&](const std::string& reason) { return RecordFileError("Could not read " + file.string() + ": " + reason); };
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int code = errno;
-        if (code == ELOOP) throw refused("it is a symbolic link.");
+    ReadableFile opened(file, ReadableFile::Links::refuse);
+    if (!opened.isOpen()) {
+        const int code = opened.error();
+        if (code == ELOOP || code == EINVAL || code == EISDIR) throw refused(ReadableFile::reason(code == EISDIR ? EINVAL : code) + ".");
         throw refused(std::generic_category().message(code));
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        throw refused("it isn't a regular file.");
-    }
+    const int fd = opened.release();
     auto in = std::make_unique<QFile>();
     if (!in->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);

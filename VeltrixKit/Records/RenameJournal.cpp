@@ -441,19 +441,32 @@ struct Step {
 
 std::optional<std::string> RenameJournal::recover(const fs::path& log, const fs::path& folder,
                                                   const std::vector<fs::path>& outputRoots) {
-    const int descriptor = ::open(log.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    return recovered(log, folder, outputRoots).problem;
+}
+
+RenameJournal::Recovery RenameJournal::recovered(const fs::path& log, const fs::path& folder,
+                                                 const std::vector<fs::path>& outputRoots) {
+    using Outcome = Recovery::Outcome;
+    const auto kept = [](std::string sentence) { return Recovery{Outcome::kept, std::move(sentence)}; };
+    // O_NONBLOCK: a FIFO in the log's place must not hang the open, nor be read.
+    const int descriptor = ::open(log.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
-        if (errno == ENOENT) return std::nullopt;
-        return "A save of this project was interrupted, and its journal " + log.string() +
-               " can't be opened: " + std::strerror(errno) + ".";
+        if (errno == ENOENT) return {};
+        return kept("A save of this project was interrupted, and its journal " + log.string() +
+                    " can't be opened: " + std::strerror(errno) + ".");
     }
     struct stat opened {};
     struct stat named {};
+    if (::fstat(descriptor, &opened) == 0 && !S_ISREG(opened.st_mode)) {
+        ::close(descriptor);
+        return kept("A save of this project was interrupted, and its journal " + log.string() +
+                    " isn't a regular file, so nothing was put back; the project saves again once it is moved away.");
+    }
     // A live save holds the lock; a log removed or replaced meanwhile is not ours to judge.
     if (flockRetrying(descriptor, LOCK_EX | LOCK_NB) != 0 || ::fstat(descriptor, &opened) != 0 ||
         ::lstat(log.c_str(), &named) != 0 || opened.st_ino != named.st_ino || opened.st_dev != named.st_dev) {
         ::close(descriptor);
-        return std::nullopt;
+        return {};
     }
     std::string text;
     char buffer[65536];
@@ -462,10 +475,10 @@ std::optional<std::string> RenameJournal::recover(const fs::path& log, const fs:
         if (got < 0) break;
         text.append(buffer, static_cast<std::size_t>(got));
     }
-    const auto unusable = [&](const std::string& why) -> std::optional<std::string> {
+    const auto unusable = [&](const std::string& why) {
         unlockAndClose(descriptor);
-        return "A save of this project was interrupted, and " + why + ", so nothing was put back; the project saves "
-               "again once " + log.string() + " is moved away.";
+        return kept("A save of this project was interrupted, and " + why + ", so nothing was put back; the project "
+                    "saves again once " + log.string() + " is moved away.");
     };
 
     const fs::path root = normal(folder);
@@ -473,12 +486,9 @@ std::optional<std::string> RenameJournal::recover(const fs::path& log, const fs:
     std::vector<std::string_view> lines;
     for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
         lines.push_back(std::string_view(text).substr(start, end - start));
-    if (lines.empty()) {
-        unlockAndClose(descriptor);
-        std::error_code ignored;
-        fs::remove(log, ignored);
-        return std::nullopt;
-    }
+    // Every log has its header line before it gets its name: one without it
+    // is no log this program wrote whole, and is kept like any other it can't use.
+    if (lines.empty()) return unusable("its journal can't be read");
     const auto fields = [](std::string_view line) {
         std::vector<std::string_view> out;
         for (std::size_t start = 0;;) {
@@ -568,13 +578,13 @@ std::optional<std::string> RenameJournal::recover(const fs::path& log, const fs:
     }
     if (failed) {
         unlockAndClose(descriptor);
-        return "A save of this project was interrupted, and some of its files could not be put back; opening the "
-               "project again tries once more: " + log.string();
+        return kept("A save of this project was interrupted, and some of its files could not be put back; opening "
+                    "the project again tries once more: " + log.string());
     }
     std::error_code ignored;
     fs::remove(log, ignored);
     unlockAndClose(descriptor);
-    return std::nullopt;
+    return {committed ? Outcome::finished : Outcome::undone, std::nullopt};
 }
 
 }  // namespace veltrix

@@ -137,6 +137,22 @@ public:
     static std::optional<std::string> recover(const std::filesystem::path& log, const std::filesystem::path& folder,
                                               const std::vector<std::filesystem::path>& outputRoots);
 
+    // What recovering did.
+    struct Recovery {
+        enum class Outcome {
+            nothing,   // no log, or a live save's
+            undone,    // every step taken back
+            finished,  // a committed save's set-aside items removed
+            kept,      // the log could not be used, or not all of it put back: it stays
+        };
+        Outcome outcome = Outcome::nothing;
+        std::optional<std::string> problem;  // with `kept`: the sentence, which names the log
+        bool operator==(const Recovery&) const = default;
+    };
+    // recover(), saying which of these it was.
+    static Recovery recovered(const std::filesystem::path& log, const std::filesystem::path& folder,
+                              const std::vector<std::filesystem::path>& outputRoots);
+
 private:
     class Log;
     struct LogPlace {

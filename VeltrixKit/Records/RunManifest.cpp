@@ -39,7 +39,13 @@ fs::path RunManifest::url(const fs::path& outputRoot, std::string_view set) {
 RunManifest RunManifest::load(const fs::path& file, std::string_view set) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(file, ec))) return make(std::string(set), ManifestDates::now());
-    return decoded(readWholeFile(file));
+    const QByteArray bytes = readWholeFile(file);
+    try {
+        return decoded(bytes);
+    } catch (const json::DecodingError& error) {
+        // Text that isn't JSON is placed in the file, as project.json's is.
+        throw json::placed(error, file.string(), bytes);
+    }
 }
 
 OpenedManifest RunManifest::openForRun(const fs::path& file, std::string_view set) {

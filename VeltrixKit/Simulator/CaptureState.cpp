@@ -154,12 +154,14 @@ void CaptureStateStore::exchangeFolders(const fs::path& a, const fs::path& b, co
     }
 }
 
-FolderHold CaptureStateStore::hold(const fs::path& folder, int lock, const Cancellation& cancellation) {
+FolderHold CaptureStateStore::hold(const fs::path& folder, int lock, const Cancellation& cancellation,
+                                   const std::function<void()>& waiting) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw VeltrixError::stateNotFound(folder.string());
     FolderHold held(fd);
     while (::flock(fd, lock | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK) break;  // any other failure counts as held
+        if (waiting) waiting();
         cancellation.sleep(std::chrono::milliseconds(50));
     }
     return held;
@@ -275,7 +277,7 @@ CaptureStateMetadata CaptureStateStore::save(const std::string& bundleID, const 
             out.close();
             if (!out) throwErrno(EIO, "Couldn't write " + (staging / metadataFileName).string());
         }
-        FolderHold held = hold(parent, LOCK_EX, cancellation);
+        FolderHold held = hold(parent, LOCK_EX, cancellation, waitingForHold);
         cancellation.check();
         requireReplaceable(stateFolder);  // it may have changed while the copies were made
         swap({{staging, stateFolder}});
@@ -294,7 +296,7 @@ CaptureStateMetadata CaptureStateStore::save(const std::string& bundleID, const 
 std::vector<std::string> CaptureStateStore::restore(const std::string& bundleID, const SimulatorDevice& device,
                                                     const fs::path& stateFolder, const QDateTime& now,
                                                     const Cancellation& cancellation) const {
-    FolderHold stateHold = hold(stateFolder.parent_path(), LOCK_SH, cancellation);
+    FolderHold stateHold = hold(stateFolder.parent_path(), LOCK_SH, cancellation, waitingForHold);
     CaptureStateMetadata state = metadata(stateFolder);
     if (state.bundleId != bundleID)
         throw VeltrixError::invalidProject(

@@ -96,6 +96,9 @@ public:
     Simctl simctl;
     // Exchanges the contents of two folders; exchangeFolders unless replaced.
     std::function<void(const std::filesystem::path&, const std::filesystem::path&)> exchange;
+    // Told each time a save or restore finds the states folder held by
+    // another and waits: where a test knows the other side has got to.
+    std::function<void()> waitingForHold;
 
     CaptureStateMetadata save(const std::string& bundleID, const SimulatorDevice& device,
                               const std::filesystem::path& stateFolder, bool confirmedDemoData,
@@ -111,8 +114,10 @@ public:
     static void exchangeFolders(const std::filesystem::path& a, const std::filesystem::path& b,
                                 const FolderMoves& moves = FolderMoves::system());
 
-    // Exclusive (LOCK_EX) for a save, shared (LOCK_SH) for a restore; waits in 50 ms steps.
-    static FolderHold hold(const std::filesystem::path& folder, int lock, const Cancellation& cancellation);
+    // Exclusive (LOCK_EX) for a save, shared (LOCK_SH) for a restore; waits in
+    // 50 ms steps, telling `waiting` before each.
+    static FolderHold hold(const std::filesystem::path& folder, int lock, const Cancellation& cancellation,
+                           const std::function<void()>& waiting = {});
     // Puts each staged folder in place of its live one, rolling back on failure.
     void swap(const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& pairs) const;
 

@@ -229,9 +229,10 @@ bool Simctl::isRunning(const std::string& udid, const std::string& bundleID, con
     return list.find("UIKitApplication:" + bundleID + "[") != std::string::npos;
 }
 
-std::optional<std::int32_t> Simctl::runningPID(const std::string& udid, const std::string& bundleID,
-                                               const Cancellation& c) const {
-    auto list = simctl({"spawn", udid, "launchctl", "list"}, c).stdoutText();
+namespace {
+
+// The app's process number in a service list; none when it has none.
+std::optional<std::int32_t> pidIn(std::string_view list, const std::string& bundleID) {
     std::string needle = "UIKitApplication:" + bundleID + "[";
     for (std::string_view line : text::piecesOf(list, '\n')) {
         if (line.find(needle) == std::string_view::npos) continue;
@@ -246,6 +247,19 @@ std::optional<std::int32_t> Simctl::runningPID(const std::string& udid, const st
     return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<std::int32_t> Simctl::runningPID(const std::string& udid, const std::string& bundleID,
+                                               const Cancellation& c) const {
+    return pidIn(simctl({"spawn", udid, "launchctl", "list"}, c).stdoutText(), bundleID);
+}
+
+std::optional<bool> Simctl::appRuns(const std::string& udid, const std::string& bundleID, const Cancellation& c) const {
+    const std::string list = simctl({"spawn", udid, "launchctl", "list"}, c).stdoutText();
+    if (list.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
+    return pidIn(list, bundleID).has_value();
+}
+
 void Simctl::stop(const std::string& udid, const std::string& bundleID, const Cancellation& c) const {
     terminate(udid, bundleID, c);
     for (int asks = 1;; ++asks) {
@@ -258,7 +272,18 @@ void Simctl::stop(const std::string& udid, const std::string& bundleID, const Ca
 }
 
 void Simctl::screenshot(const std::string& udid, const std::string& path, const Cancellation& c) const {
-    simctl({"io", udid, "screenshot", "--type=png", path}, c);
+    try {
+        simctl({"io", udid, "screenshot", "--type=png", path}, c);
+    } catch (const VeltrixError& error) {
+        const auto* failed = error.as<VeltrixError::CommandFailed>();
+        if (!failed) throw;
+        // An app that froze is the usual cause, and the tool says so on its standard error.
+        std::string reason = failed->stderr.substr(0, failed->stderr.find('\n'));
+        if (reason.empty()) throw ScreenshotFailed("The simulator couldn't take a screenshot (xcrun exited " +
+                                                   std::to_string(failed->exitCode) + ").");
+        if (reason.back() != '.') reason += '.';
+        throw ScreenshotFailed("The simulator couldn't take a screenshot: " + reason);
+    }
 }
 
 void Simctl::overrideStatusBar(const std::string& udid, const StatusBar& statusBar, const QTimeZone& timeZone,

@@ -17,10 +17,18 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace veltrix {
+
+// A screenshot the simulator could not take, in one sentence with the
+// tool's own reason: not the command line and the picture's temporary path.
+class ScreenshotFailed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 struct SimulatorDevice {
     std::string udid;
@@ -95,6 +103,9 @@ public:
     bool isRunning(const std::string& udid, const std::string& bundleID, const Cancellation& c = {}) const;
     std::optional<std::int32_t> runningPID(const std::string& udid, const std::string& bundleID,
                                            const Cancellation& c = {}) const;
+    // Whether the app runs, as the service list says: none when the list is
+    // empty and so says nothing either way.
+    std::optional<bool> appRuns(const std::string& udid, const std::string& bundleID, const Cancellation& c = {}) const;
     // Terminates and returns once no process of the app runs.
     void stop(const std::string& udid, const std::string& bundleID, const Cancellation& c = {}) const;
     void screenshot(const std::string& udid, const std::string& path, const Cancellation& c = {}) const;

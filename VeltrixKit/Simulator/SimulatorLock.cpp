@@ -42,11 +42,11 @@ std::optional<pid_t> writtenHolder(int descriptor) {
 
 // A holder writes its number just after it takes the lock, so a contender
 // that came in between finds the file empty: it looks again for a moment.
-std::optional<pid_t> holderOf(int descriptor) {
+std::optional<pid_t> holderOf(int descriptor, const std::function<void()>& betweenLooks) {
     for (int look = 0;; ++look) {
         if (const auto pid = writtenHolder(descriptor)) return pid;
         if (look == 100) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        betweenLooks();
     }
 }
 
@@ -74,6 +74,10 @@ fs::path SimulatorLock::file(const std::string& udid) {
 }
 
 SimulatorLock SimulatorLock::take(const SimulatorDevice& device) {
+    return take(device, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+}
+
+SimulatorLock SimulatorLock::take(const SimulatorDevice& device, const std::function<void()>& betweenLooks) {
     const fs::path path = file(device.udid);
     std::error_code created;
     fs::create_directories(path.parent_path(), created);
@@ -91,7 +95,7 @@ SimulatorLock SimulatorLock::take(const SimulatorDevice& device) {
     } while (locked != 0 && errno == EINTR);
     if (locked != 0) {
         const int error = errno;
-        const std::optional<pid_t> holder = error == EWOULDBLOCK ? holderOf(descriptor) : std::nullopt;
+        const std::optional<pid_t> holder = error == EWOULDBLOCK ? holderOf(descriptor, betweenLooks) : std::nullopt;
         ::close(descriptor);
         if (error == EWOULDBLOCK) throw SimulatorBusy(device.name, holder);
         errno = error;

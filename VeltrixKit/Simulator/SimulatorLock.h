@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -30,6 +31,10 @@ public:
     // Throws SimulatorBusy while another process holds the simulator, and
     // std::system_error when the lock file cannot be opened or locked.
     static SimulatorLock take(const SimulatorDevice& device);
+    // The same, with what happens between two looks at a holder that has not
+    // written its number yet (by default a millisecond's pause): a test's
+    // writer goes there, so the ordering it tests is its own.
+    static SimulatorLock take(const SimulatorDevice& device, const std::function<void()>& betweenLooks);
     // $XDG_RUNTIME_DIR/veltrix when that is a folder, else the user's cache folder's veltrix.
     static std::filesystem::path folder();
     static std::filesystem::path file(const std::string& udid);

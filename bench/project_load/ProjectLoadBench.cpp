@@ -1,16 +1,20 @@
 // Times the project model on a large project: 20 sets x 10 frames x 40
 // locales x 4 devices x 2 appearances (64,000 cells). Expansion is timed at
-// half and full size to show that it grows linearly with the cells.
+// half and full size to show that it grows linearly with the cells. Then the
+// peak memory of loading a project file of about 10.5 MB (many flows), as a
+// multiple of the file's size: the goal is at most 10.
 
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -65,9 +69,49 @@ std::size_t expandAll(const Project& project) {
     return cells;
 }
 
+// A project file of about `bytes` as Veltrix writes it: one set, and flows
+// of a launch and a wait for an element (about a hundred bytes each).
+QByteArray manyFlows(std::size_t bytes) {
+    const auto made = [](int count) {
+        Project p = generate(1);
+        p.sets.erase(std::next(p.sets.begin()), p.sets.end());
+        for (int i = 0; i < count; ++i) {
+            ElementQuery ready;
+            ready.identifier = "card-" + std::to_string(i);
+            p.flows["f" + std::to_string(i)] = {FlowStep::launch(), FlowStep::waitFor(ready)};
+        }
+        return p.encoded();
+    };
+    const double perFlow = static_cast<double>(made(2000).size() - made(1000).size()) / 1000;
+    const std::size_t base = static_cast<std::size_t>(made(0).size());
+    return made(static_cast<int>(static_cast<double>(bytes - std::min(bytes, base)) / perFlow));
+}
+
+long statusKB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
+    }
+    return -1;
+}
+
+// Run as "project_load --peak <folder>" in a process of its own, so that no
+// memory this one freed and kept counts: the peak of a load above where it
+// started, in bytes, on standard output.
+int measurePeak(const char* folder) {
+    // Writing 5 to clear_refs sets the peak back to what is resident now.
+    if (!(std::ofstream("/proc/self/clear_refs") << "5")) return 1;
+    const long before = statusKB("VmRSS:");
+    const ProjectBundle loaded = ProjectBundle::load(folder);
+    std::printf("%ld %zu\n", (statusKB("VmHWM:") - before) * 1024, loaded.project.flows.size());
+    return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--peak") return measurePeak(argv[2]);
     QTemporaryDir dir;
     if (!dir.isValid()) {
         std::fprintf(stderr, "project_load: could not make a temporary folder\n");
@@ -104,5 +148,25 @@ int main() {
     std::printf("encode:                        %8.2f ms\n", encodeMs);
     std::printf("expand, half size:             %8.2f ms (%zu cells); full/half time ratio %.2f for 2.00x cells\n",
                 halfMs, halfCells, expandMs / halfMs);
+
+    QTemporaryDir flowsDir;
+    const QByteArray flows = manyFlows(10'500'000);
+    {
+        QFile file(flowsDir.filePath("project.json"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(flows) < 0) {
+            std::fprintf(stderr, "project_load: could not write the project of many flows\n");
+            return 1;
+        }
+    }
+    QProcess child;
+    child.start(QString::fromLocal8Bit(argv[0]), {"--peak", flowsDir.path()});
+    double peak = -1;
+    if (child.waitForFinished(600000) && child.exitCode() == 0) peak = child.readAllStandardOutput().split(' ').value(0).toDouble();
+    ProjectBundle many;
+    const double manyMs = best([&] { many = ProjectBundle::load(flowsDir.path().toStdString()); });
+    const double factor = peak / static_cast<double>(flows.size());
+    std::printf("load of %zu flows, %.1f MB:   %8.2f ms, peak memory %.1f MB, %.1f x the file (goal: at most 10): %s\n",
+                many.project.flows.size(), flows.size() / 1e6, manyMs, peak / 1e6, factor,
+                peak < 0 ? "not measured" : factor <= 10 ? "met" : "not met");
     return messages == 0 && cells == static_cast<std::size_t>(kSets) * kFrames * kLocales * kDevices * 2 ? 0 : 1;
 }

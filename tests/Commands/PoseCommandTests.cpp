@@ -4,6 +4,8 @@
 #include "Commands/PoseCommand.h"
 #include "VeltrixKit/Core/FreshUUID.h"
 
+#include "tests/support/Fifo.h"
+
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -99,6 +101,34 @@ TEST(PoseCommandTest, PreviewsDrawWithoutImporting) {
     EXPECT_EQ(three.status, 0) << three.err;
     EXPECT_EQ(ImportFixture::entries(folder), (std::vector<std::string>{"a.png", "b.png", "c.png"}));
     EXPECT_EQ(ImportFixture::entries(f.projectPoses()), (std::vector<std::string>{"small"}));
+}
+
+TEST(PoseCommandTest, CornersThatEncloseNoFiniteAreaAreRefused) {
+    PoseProject f;
+    const fs::path picture = f.root / "one" / "phone.png";
+    f.picture(picture);
+    for (const bool preview : {false, true}) {
+        std::vector<std::string> arguments{"pose", "import", picture.string(), "--corners",
+                                           "-1e308,0 1e308,0 1e308,1e308 -1e308,1e308"};
+        if (preview) arguments.insert(arguments.end(), {"--preview", (f.root / "look.png").string()});
+        const CommandResult result = f.run(arguments);
+        EXPECT_EQ(result.status, 1) << preview;
+        EXPECT_NE(result.err.find("Those corners don't make a screen."), std::string::npos) << result.err;
+    }
+    EXPECT_FALSE(fs::exists(f.projectPoses() / "phone"));
+    EXPECT_FALSE(fs::exists(f.root / "look.png"));
+}
+
+TEST(PoseCommandTest, APreviewIntoAFifoIsRefusedWithoutWaiting) {
+    PoseProject f;
+    f.picture(f.root / "one" / "phone.png");
+    const testing::Fifo fifo(f.root / "look.png");
+    ASSERT_TRUE(fifo.made());
+    CommandResult result;
+    EXPECT_TRUE(fifo.finishesAlone(
+        [&] { result = f.run({"pose", "import", (f.root / "one").string(), "--preview", fifo.path().string()}); }));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Error: Render failed: couldn't write look.png: it isn't a regular file\n");
 }
 
 TEST(PoseCommandTest, RefusalsAndUsage) {

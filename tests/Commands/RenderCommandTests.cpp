@@ -3,6 +3,10 @@
 #include "../VeltrixKit/Render/RenderFixture.h"
 #include "Commands/RenderCommand.h"
 
+#include "tests/support/BuildPaths.h"
+
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 namespace veltrix::testing {
@@ -49,6 +53,35 @@ TEST(RenderCommandTest, AFailedOutputExitsOne) {
     const CommandResult result = runVeltrix({"render", "-p", f.root.string(), "-t", "t", "--locale", "en-US"});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("5 rendered, 1 failed. Manifest: "), std::string::npos) << result.err;
+}
+
+// A cut-off capture is the command's own sentence alone: nothing of libpng's
+// "libpng error: Read Error" reaches standard error before it.
+TEST(RenderCommandTest, ACutOffCaptureIsTheCommandsSentenceAlone) {
+    rendertest::RenderFixture f;
+    const std::filesystem::path capture = f.root / "captures/store/en-US/phone/light/01-home.png";
+    const QByteArray whole = rendertest::bytes(capture);
+    rendertest::put(capture, whole.left(whole.size() / 2).toStdString());
+    QProcess process;
+    process.start(QString::fromStdString(buildPath("/bin/veltrix")),
+                  {"render", "-p", QString::fromStdString(f.root.string()), "-t", "t", "--locale", "en-US"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitCode(), 1) << err;
+    EXPECT_EQ(err.find("libpng"), std::string::npos) << err;
+    EXPECT_NE(err.find("    ✗ Could not read the image at " + capture.string() + "\n"), std::string::npos) << err;
+}
+
+// The file system's errors reach the terminal as a sentence, not as the
+// library's "filesystem error: cannot create directories: ... [path]".
+TEST(RenderCommandTest, AFileInPlaceOfTheFramedFolderIsOneSentence) {
+    rendertest::RenderFixture f;
+    rendertest::put(f.framed(), "not a folder");
+    const CommandResult result = runVeltrix({"render", "-p", f.root.string(), "-t", "t"});
+    EXPECT_EQ(result.status, 1);
+    const std::string last = "Error: Couldn't make the folder " + f.framed().string() + ": a file has that name.\n";
+    ASSERT_GE(result.err.size(), last.size()) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.size() - last.size()), last) << result.err;
 }
 
 }  // namespace

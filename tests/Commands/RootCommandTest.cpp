@@ -5,6 +5,7 @@
 #include "Commands/ProjectOption.h"
 #include "VeltrixKit/Project/Project.h"
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixPlatform/AppBundle.h"
 
 #include <QFile>
 #include <QProcess>
@@ -23,6 +24,13 @@ namespace veltrix {
 namespace {
 
 using testing::runVeltrix;
+
+// The version the build was given: its project version unless configured otherwise.
+std::string version() {
+    const auto text = AppBundle::built().text("CFBundleShortVersionString");
+    EXPECT_TRUE(text.has_value());
+    return text.value_or("none");
+}
 
 // A command whose run is given by the test, with a value check like the
 // tool's own ("--appearance must be light or dark").
@@ -110,7 +118,7 @@ TEST(RootCommand, ExitStatusesAndWhereOutputGoes) {
         {{"state"}, 0, "restore", ""},
         {{"reference"}, 0, "review", ""},
         {{"export", "--help"}, 0, "--format upload (default)", ""},
-        {{"--version"}, 64, "", "Error: "},
+        {{"--version"}, 0, version() + "\n", ""},
         {{"nonsense"}, 64, "", "Error: "},
         {{"run", "--no-such-option"}, 64, "", "Error: "},
         {{"render"}, 64, "", "Error: --template is required"},
@@ -411,7 +419,7 @@ TEST(Program, ExitStatusesAndModeChoiceThroughItsNames) {
     };
     const std::vector<Case> cases = {
         {bin + "veltrix", {}, 0, "Usage: veltrix", ""},
-        {bin + "lumeno", {"--version"}, 64, "", "Error: "},
+        {bin + "lumeno", {"--version"}, 0, QString::fromStdString(version() + "\n"), ""},
         {bin + "lumeno", {"help", "validate"}, 0, "Usage: veltrix validate [OPTIONS]", ""},
         {bin + "veltrix", {"validate", "-p", dir.filePath("none")}, 1, "", "Error: No project.json at "},
         {other, {"validate", "-p", dir.filePath("none")}, 1, "", "Error: No project.json at "},

@@ -60,15 +60,41 @@ TEST_F(UsageDataCommandTest, ATextTrueReadsAsOff) {
     EXPECT_EQ(testing::runVeltrix({"usage-data", "status"}).out, "Sharing basic usage: off\n");
 }
 
-TEST_F(UsageDataCommandTest, AnUnwritableConfigFolderStillPrintsTheState) {
+// A choice that could not be stored is a failure with its reason; off over a
+// file that reads as off is off all the same.
+TEST_F(UsageDataCommandTest, AChoiceThatCannotBeStoredSaysWhy) {
+    const auto write = [&](const QByteArray& bytes) {
+        QFile out(QString::fromStdString(file().string()));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+    };
+    write("{\"ShareBasicUsage\": tru");
+    auto result = testing::runVeltrix({"usage-data", "on"});
+    EXPECT_EQ(result.status, exitStatus::failure);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Error: Sharing basic usage couldn't be turned on: " + file().string() +
+                              " doesn't hold a JSON object.\n");
+    result = testing::runVeltrix({"usage-data", "off"});
+    EXPECT_EQ(result.status, exitStatus::success) << result.err;
+    EXPECT_EQ(result.out, "Sharing basic usage: off\n");
+
+    std::filesystem::remove(file());
+    std::filesystem::create_symlink(config.path() / "gone" / "settings.json", file());
+    result = testing::runVeltrix({"usage-data", "on"});
+    EXPECT_EQ(result.status, exitStatus::failure);
+    EXPECT_NE(result.err.find(" leads to " + (config.path() / "gone" / "settings.json").string() +
+                              ", which can't be written: no such file or directory."),
+              std::string::npos)
+        << result.err;
+
     const std::filesystem::path blocker = config.path() / "file";
     QFile block(QString::fromStdString(blocker.string()));
     ASSERT_TRUE(block.open(QIODevice::WriteOnly));
     block.close();
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((blocker / "config").string()));
-    const auto result = testing::runVeltrix({"usage-data", "on"});
-    EXPECT_EQ(result.status, exitStatus::success) << result.err;
-    EXPECT_EQ(result.out, "Sharing basic usage: off\n");
+    result = testing::runVeltrix({"usage-data", "on"});
+    EXPECT_EQ(result.status, exitStatus::failure);
+    EXPECT_EQ(result.err.rfind("Error: Sharing basic usage couldn't be turned on: ", 0), 0u) << result.err;
 }
 
 TEST_F(UsageDataCommandTest, AnotherChoiceIsAUsageError) {

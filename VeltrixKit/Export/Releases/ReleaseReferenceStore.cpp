@@ -169,7 +169,7 @@ std::map<std::string, CellRecord> ReleaseReferenceStore::currentRecords(const st
     std::error_code error;
     if (fs::exists(fs::symlink_status(file, error))) {
         safeFile(set + "/" + std::string(RunManifest::fileName), outputRoot);
-        manifest = RunManifest::decoded(readWholeFile(file));
+        manifest = RunManifest::load(file, set);
     }
     std::map<std::string, CellRecord> records;
     bool consistent = manifest.schemaVersion == 1 && manifest.set == set;

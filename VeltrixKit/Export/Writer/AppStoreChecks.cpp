@@ -1,14 +1,18 @@
 #include "VeltrixKit/Export/Exporter.h"
 
 #include "VeltrixKit/Core/TextOrder.h"
+#include "VeltrixKit/Png/PngReader.h"
 #include "VeltrixKit/Render/AppStoreSizes.h"
+#include "VeltrixKit/Render/Runner/OrderedRunner.h"
 
 #include <QFile>
 #include <QImageReader>
 #include <QPixelFormat>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
+#include <memory>
 
 namespace veltrix {
 
@@ -20,8 +24,10 @@ struct Header {
     bool alpha = false;
 };
 
-// Size and alpha from the header alone: the colour type and any
-// transparency chunk decide the format the reader reports.
+// Size and alpha from the header: the colour type and any transparency
+// chunk decide the format the reader reports. The picture counts as readable
+// only when all of it reads: a header over a cut-off or short picture is not
+// a screenshot App Store Connect will take.
 std::optional<Header> header(const std::filesystem::path& source) {
     QFile file(QString::fromStdString(source.string()));
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
@@ -31,7 +37,25 @@ std::optional<Header> header(const std::filesystem::path& source) {
     const QImage::Format format = reader.imageFormat();
     if (format == QImage::Format_Invalid) return std::nullopt;
     const bool alpha = QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha;
+    if (reader.format() == "png") {
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(source.c_str(), "rbe"), &std::fclose);
+        if (!PngReader::isWhole(stream.get())) return std::nullopt;
+    } else {
+        reader.setAutoTransform(false);
+        QImageReader::setAllocationLimit(0);
+        if (!file.seek(0)) return std::nullopt;
+        QImageReader whole(&file);
+        if (whole.read().isNull()) return std::nullopt;
+    }
     return Header{size.width(), size.height(), alpha};
+}
+
+// The budget of pictures in flight counts their files: a row at a time is all
+// a check holds beside them.
+std::uintmax_t fileSize(const std::filesystem::path& file) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    return ec ? 0 : size;
 }
 
 }  // namespace
@@ -42,11 +66,19 @@ std::vector<std::string> Exporter::problems(const std::vector<Item>& items, cons
         const std::string path = item.relativePath();
         if (!staysInside(path)) messages.push_back(path + ": would be written outside the export folder");
     }
+    // Every picture is inflated whole, on every core; the messages keep the items' order.
+    std::vector<std::optional<Header>> headers(items.size());
+    std::size_t checked = 0;
+    OrderedRunner{0}.run(
+        items.size(), [&](std::size_t i) { return static_cast<double>(fileSize(items[i].source)); },
+        [&](std::size_t i) { headers[i] = header(items[i].source); }, [&](std::size_t i) { checked = i + 1; },
+        [&] { return cancellation.isCancelled(); });
     std::map<std::string, int, decltype(&textLess)> counts(&textLess);
-    for (const Item& item : items) {
-        if (cancellation.isCancelled()) return messages;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Item& item = items[i];
+        if (i >= checked) return messages;
         const std::string path = item.relativePath();
-        const std::optional<Header> read = header(item.source);
+        const std::optional<Header>& read = headers[i];
         if (!read) {
             messages.push_back(path + ": can't read " + item.source.string());
             continue;

@@ -76,7 +76,11 @@ std::optional<RenderManifest> renderManifest(const fs::path& file, bool& unreada
         return std::nullopt;
     }
     unreadable = false;
-    return RenderManifest::decoded(bytes);
+    try {
+        return RenderManifest::decoded(bytes);
+    } catch (const json::DecodingError& error) {
+        throw json::placed(error, file.string(), bytes);
+    }
 }
 
 std::optional<RenderManifest> framedManifest(const fs::path& outputRoot, const std::string& set,

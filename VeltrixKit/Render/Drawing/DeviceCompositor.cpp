@@ -2,6 +2,7 @@
 
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Render/Import/FrameDetector.h"
 #include "VeltrixKit/Render/Poses/Pose.h"
 
 #include <QPainter>
@@ -38,6 +39,10 @@ QImage DeviceCompositor::render(const QImage& capture, const Pose& pose) {
     if (pose.corners.size() < 4) throw VeltrixError::renderFailed("perspective warp produced nothing");
     QPolygonF corners;
     for (int i = 0; i < 4; ++i) corners << pose.corners[i] * pose.scale;
+    // Corners without an area (or not numbers) warp the capture onto nothing
+    // while the warp itself still succeeds.
+    if (!FrameDetector::makesAScreen({corners.begin(), corners.end()}, 1))
+        throw VeltrixError::renderFailed("perspective warp produced nothing");
 
     // The capture at about the size it is drawn, so the warp never samples it
     // below half its size.

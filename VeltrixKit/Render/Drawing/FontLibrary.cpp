@@ -1,5 +1,6 @@
 #include "VeltrixKit/Render/Drawing/FontLibrary.h"
 
+#include "VeltrixKit/Core/ReadableFile.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 
 #include <QFontDatabase>
@@ -109,6 +110,10 @@ void FontLibrary::registerFiles(const std::vector<fs::path>& files) {
         if (registered_.contains(file)) continue;
         std::error_code error;
         if (!fs::exists(file, error)) throw VeltrixError::renderFailed("font file " + file.string() + " doesn't exist");
+        // Qt and fontconfig open the file by its name and would wait on a FIFO for ever.
+        if (const ReadableFile opened(file, ReadableFile::Links::follow); !opened.isOpen())
+            throw VeltrixError::renderFailed("font file " + file.string() + " can't be read: " +
+                                             ReadableFile::reason(opened.error()));
         Registry& r = registry();
         {
             std::lock_guard lock(r.mutex);

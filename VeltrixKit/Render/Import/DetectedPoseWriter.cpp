@@ -14,7 +14,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 
 namespace veltrix::FrameDetector {
@@ -62,7 +66,20 @@ std::string number(double value) {
 }
 
 void writePNG(const QImage& picture, const fs::path& file) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(file.c_str(), "wb"), &std::fclose);
+    // O_NONBLOCK: a FIFO in the picture's place must not wait for a reader;
+    // without one the open fails, with one it is refused below.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const bool special = (fd < 0 && errno == ENXIO) || (fd >= 0 && !S_ISREG(info.st_mode));
+        if (fd >= 0) ::close(fd);
+        throw VeltrixError::renderFailed("couldn't write " + file.filename().string() +
+                                         (special ? ": it isn't a regular file" : ""));
+    }
+    ::fcntl(fd, F_SETFL, 0);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(::ftruncate(fd, 0) == 0 ? ::fdopen(fd, "wb") : nullptr,
+                                                        &std::fclose);
+    if (!out) ::close(fd);
     const bool written = out && PngWriter::write(picture, out.get(), {.sRGB = true, .alpha = true}) &&
                          std::fflush(out.get()) == 0 && std::fclose(out.release()) == 0;
     if (!written) throw VeltrixError::renderFailed("couldn't write " + file.filename().string());

@@ -87,6 +87,9 @@ struct Line {
 // pixel centres; outside the grid counts as 255). Empty when there is none.
 Points contour(int width, int height, const std::function<double(int x, int y)>& value, double level);
 double polygonArea(const Points& polygon);
+// Four corners, every coordinate finite, enclosing a finite area above
+// `least` square pixels: a screen a picture can be warped onto.
+bool makesAScreen(const Points& corners, double least);
 Points simplify(const Points& outline, double tolerance);
 Points convexHull(Points points);
 Points densify(const Points& polygon, double step);

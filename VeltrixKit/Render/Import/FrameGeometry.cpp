@@ -179,6 +179,15 @@ Points contour(int width, int height, const std::function<double(int, int)>& val
     return best;
 }
 
+bool makesAScreen(const Points& corners, double least) {
+    if (corners.size() != 4) return false;
+    for (const QPointF& p : corners)
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y())) return false;
+    // Finite corners far apart can still overflow the area.
+    const double area = std::abs(polygonArea(corners));
+    return std::isfinite(area) && area > least;
+}
+
 double polygonArea(const Points& polygon) {
     if (polygon.size() < 3) return 0;
     double sum = 0;

@@ -2,8 +2,8 @@
 // the checks of names and numbers installing repeats, and candidate previews.
 
 #include "VeltrixKit/Capture/Images.h"
-#include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/ProcessFolder.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Render/Drawing/DeviceCompositor.h"
@@ -41,8 +41,8 @@ PoseImporter::ImportError PoseImporter::ImportError::unsure(const std::string& l
 }
 
 std::shared_ptr<PoseStaging> PoseStaging::make() {
-    const fs::path folder = fs::path(QDir::tempPath().toStdString()) / ("veltrix-pose-" + freshUUID());
-    fs::create_directories(folder);
+    // Named for this process, so a later import clears what a killed one left.
+    const fs::path folder = makeProcessFolder(QDir::tempPath().toStdString(), "veltrix-pose-");
     return std::shared_ptr<PoseStaging>(new PoseStaging(folder));
 }
 

@@ -136,9 +136,7 @@ std::string PoseImporter::install(const PoseCandidate& candidate, const std::opt
                                   const std::optional<Points>& corners, bool replace) const {
     fs::path installing = candidate.staged;
     if (corners && candidate.detection) {
-        bool usable = corners->size() == 4;
-        for (const QPointF& p : *corners) usable = usable && std::isfinite(p.x()) && std::isfinite(p.y());
-        if (!usable || !(std::abs(FrameDetector::polygonArea(*corners)) > 16)) refuse("Those corners don't make a screen.");
+        if (!FrameDetector::makesAScreen(*corners, 16)) refuse("Those corners don't make a screen.");
         const fs::path corrected = candidate.staged.parent_path() / ("pose-" + freshUUID());
         std::optional<QImage> overlay;
         if (reachable(candidate.staged / "overlay.png")) overlay = Images::loadForDrawing(candidate.staged / "overlay.png");
@@ -192,6 +190,8 @@ std::string PoseImporter::install(const PoseCandidate& candidate, const std::opt
             }
         }
         removeQuietly(copy);
+        // Another import of the same name got there first.
+        if (!old && reachable(target)) throw ImportError::exists(finalName);
         throw;
     }
     if (old) {

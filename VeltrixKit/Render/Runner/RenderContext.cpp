@@ -92,7 +92,10 @@ std::vector<FrameGroup> RenderContext::plan(const std::string& locale, const std
                 handled.insert(f.name);
             }
         }
-        group.cost = 4.0 * size.width * size.height * (2.0 * static_cast<double>(group.frames.size()) + 4);
+        // The canvas and a slice of it per frame, a picture's flattened copy
+        // while it is encoded, and a canvas's worth for devices and captions.
+        group.cost = 4.0 * size.width * size.height * (2.0 * static_cast<double>(group.frames.size()) + 2);
+        group.canvas = {size.width * static_cast<int>(group.frames.size()), size.height};
         groups.push_back(std::move(group));
     }
     return groups;
@@ -104,6 +107,10 @@ void RenderContext::draw(FrameGroup& group) {
     for (std::size_t i = 0; i < group.frames.size(); ++i) line += (i ? " + " : "") + group.frames[i].name;
     group.report.log.push_back(line);
     try {
+        // Whatever the canvas, a render never holds more than its budget.
+        if (group.cost > memoryBudget)
+            throw VeltrixError::renderFailed("couldn't create a " + std::to_string(group.canvas.width) + " \u00D7 " +
+                                             std::to_string(group.canvas.height) + " canvas");
         group.pictures = render(group.frames, group.report);
     } catch (...) {
         group.error = std::current_exception();
@@ -299,7 +306,8 @@ QImage RenderContext::capture(const std::string& captureFrame, const OutputFrame
     const fs::path outputRoot = runner_.bundle.outputRoot();
     // A path read back from the manifest is only read inside the output folder.
     const std::optional<fs::path> file = confinedPath(outputRoot, path);
-    if (!file) throw VeltrixError::imageUnreadable((outputRoot / path).string());
+    if (!file)
+        throw VeltrixError::renderFailed(id + ": its picture " + path + " isn't a plain file inside the output folder");
     return cached(pictures_, file->string(), [&] { return Images::loadForDrawing(*file); });
 }
 

@@ -37,10 +37,14 @@ struct FrameGroup {
     std::exception_ptr error;
     GroupReport report;
     double cost = 0;  // bytes its drawing holds at once, about
+    PixelSize canvas{0, 0};  // as planned, all frames side by side
 };
 
 class RenderContext {
 public:
+    // The memory of the groups drawn at once; one that needs more alone is not drawn.
+    static constexpr double memoryBudget = 2048.0 * 1024 * 1024;
+
     struct Result {
         OutputFrame frame;
         std::optional<QImage> image;

@@ -87,13 +87,11 @@ std::vector<std::string> RenderRunner::stamps(const fs::path& item, const fs::pa
     std::set<fs::path> items{item};
     std::error_code error;
     if (fs::is_directory(item, error)) {
-        fs::recursive_directory_iterator it(item, error), end;
-        for (; !error && it != end; it.increment(error)) {
-            if (it->path().filename().string().front() == '.') {
-                if (it->is_directory(error)) it.disable_recursion_pending();
-                continue;
-            }
-            items.insert(it->path());
+        // Its own entries only: a pose folder holds its files side by side
+        // (and names any others in pose.json), and a template that names a
+        // folder like /usr must not walk a whole tree at every fingerprint.
+        for (fs::directory_iterator it(item, error), end; !error && it != end; it.increment(error)) {
+            if (it->path().filename().string().front() != '.') items.insert(it->path());
         }
         try {
             const json::Value pose = json::Value::parse(readWholeFile(item / "pose.json"));

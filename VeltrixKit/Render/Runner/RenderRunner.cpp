@@ -1,8 +1,8 @@
 #include "VeltrixKit/Render/Runner/RenderRunner.h"
 
 #include "VeltrixKit/Capture/Images.h"
-#include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Core/ManifestDates.h"
+#include "VeltrixKit/Core/ProcessFolder.h"
 #include "VeltrixKit/Export/PathChecks.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
@@ -13,7 +13,6 @@
 
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -31,28 +30,47 @@ constexpr const char* interrupted = "the render that wrote this was interrupted"
 constexpr const char* temporaryPrefix = "render-";
 
 // Each render's pictures wait in a folder of its own under ".lumeno/", on the
-// output folder's file system so they move in by rename. The folder carries
-// the process id: a later render removes what a killed one left.
-fs::path makeTemporaryFolder(const fs::path& outputRoot) {
-    const fs::path hidden = outputRoot / ".lumeno";
-    fs::create_directories(hidden);
-    std::error_code error;
-    for (fs::directory_iterator it(hidden, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (name.rfind(temporaryPrefix, 0) != 0) continue;
-        const std::string pid = name.substr(std::strlen(temporaryPrefix), name.find('.') - std::strlen(temporaryPrefix));
-        char* parsed = nullptr;
-        const long owner = std::strtol(pid.c_str(), &parsed, 10);
-        if (parsed == pid.c_str() || owner <= 0) continue;
-        if (::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH) {
-            std::error_code ignored;
-            fs::remove_all(it->path(), ignored);
-        }
+// output folder's file system so they move in by rename; a later render
+// removes what a killed one left.
+fs::path makeTemporaryFolder(const fs::path& outputRoot) { return makeProcessFolder(outputRoot / ".lumeno", temporaryPrefix); }
+
+// The framed folder must be this set's and this template's alone: a set's
+// capture folder, or one another set or template renders into, would have
+// its pictures and manifest replaced. A manifest that reads as neither kind
+// is a damaged one of this render's, which the render replaces.
+void refuseForeignFolder(const ProjectBundle& bundle, const std::string& set, const std::string& templateName,
+                         const std::string& folder, const fs::path& framed) {
+    const std::string refused = "set " + set + " can't be framed with the template " + templateName + " there";
+    if (bundle.project.sets.contains(folder))
+        throw VeltrixError::renderFailed(folder + " is set " + folder + "'s capture folder, so " + refused +
+                                         "; rename the set or the template.");
+    std::error_code ec;
+    const fs::path manifestFile = framed / std::string(RenderManifest::fileName);
+    for (const fs::path& item : {framed, manifestFile}) {
+        if (fs::is_symlink(fs::symlink_status(item, ec)))
+            throw VeltrixError::renderFailed(item.string() + " is a symbolic link, so " + refused + ".");
     }
-    const fs::path folder = hidden / (temporaryPrefix + std::to_string(::getpid()) + "." +
-                                      freshUUID());
-    fs::create_directory(folder);
-    return folder;
+    if (!fs::exists(fs::symlink_status(manifestFile, ec))) return;
+    QByteArray bytes;
+    try {
+        bytes = readWholeFile(manifestFile);
+    } catch (const RecordFileError&) {
+        return;
+    }
+    try {
+        const RenderManifest other = RenderManifest::decoded(bytes);
+        const std::string otherTemplate = fs::path(other.templatePath).stem().string();
+        if (other.set == set && otherTemplate == templateName) return;
+        throw VeltrixError::renderFailed(folder + " holds set " + other.set + "'s pictures framed with the template " +
+                                         otherTemplate + ", so " + refused + "; rename one of the sets or templates.");
+    } catch (const json::DecodingError&) {
+    }
+    try {
+        const RunManifest captures = RunManifest::decoded(bytes);
+        throw VeltrixError::renderFailed(folder + " holds the captures of set " + captures.set + ", so " + refused +
+                                         "; rename the set or the template.");
+    } catch (const json::DecodingError&) {
+    }
 }
 
 struct FolderLock {
@@ -92,7 +110,7 @@ std::string moveError(const std::string& relative, int error) {
 struct GroupJob {
     FrameGroup group;
     std::vector<std::string> written;  // per wanted frame: empty, or why it failed
-    std::vector<bool> writeOK;
+    std::vector<QSize> sizes;          // per wanted frame: its picture's, which is let go once written
     bool lastOfVariant = false;
 };
 
@@ -177,6 +195,7 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
     const fs::path outputRoot = bundle.outputRoot();
     const std::string folder = framedFolder(set);
     const fs::path framed = outputRoot / folder;
+    refuseForeignFolder(bundle, set, templateURL.stem().string(), folder, framed);
     fs::create_directories(framed);
 
     FolderLock lock;
@@ -206,12 +225,17 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
     }
 
     std::vector<RenderManifest::Record> records;
-    std::vector<std::pair<RenderContext::Result, std::string>> pending;  // this variant's results and write errors
+    struct Pending {
+        RenderContext::Result result;
+        std::string writeError;
+        QSize size;
+    };
+    std::vector<Pending> pending;  // this variant's results
     auto finishVariant = [&] {
-        std::stable_sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) {
-            return a.first.frame.position < b.first.frame.position;
+        std::stable_sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) {
+            return a.result.frame.position < b.result.frame.position;
         });
-        for (auto& [result, writeError] : pending) {
+        for (auto& [result, writeError, size] : pending) {
             RenderManifest::Record record = recordFor(result.frame, startedAt, print);
             if (auto it = context->sources().find(result.frame.id()); it != context->sources().end()) {
                 record.sources = it->second;
@@ -223,8 +247,8 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
                     if (log) log("    ✓ " + relative);
                     record.status = RenderManifest::Record::Status::rendered;
                     record.output = relative;
-                    record.width = result.image->width();
-                    record.height = result.image->height();
+                    record.width = size.width();
+                    record.height = size.height();
                 } else {
                     record.error = writeError;
                 }
@@ -235,7 +259,7 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
     };
 
     std::vector<std::vector<std::pair<RenderContext::Result, std::string>>> drawn(jobs.size());
-    OrderedRunner runner{threads};
+    OrderedRunner runner{threads, RenderContext::memoryBudget};
     runner.run(
         jobs.size(), [&](std::size_t i) { return jobs[i].group.cost; },
         [&](std::size_t i) {
@@ -248,14 +272,19 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
                     continue;
                 }
                 std::string error;
+                QImage& picture = jobs[i].group.pictures[k];
                 try {
                     const fs::path file = temporary.folder / f.relativePath();
                     fs::create_directories(file.parent_path());
-                    Images::writeOpaquePNG(jobs[i].group.pictures[k], file);
+                    Images::writeOpaquePNG(picture, file);
                 } catch (...) {
                     error = describe(std::current_exception());
                 }
                 jobs[i].written.push_back(error);
+                // Written, the picture is only its size: holding it until its
+                // turn to commit would keep a variant's pictures beyond the budget.
+                jobs[i].sizes.push_back(picture.size());
+                picture = QImage();
             }
         },
         [&](std::size_t i) {
@@ -263,7 +292,8 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
             GroupJob& job = jobs[i];
             std::vector<RenderContext::Result> results = context->commit(job.group);
             for (std::size_t k = 0; k < results.size(); ++k) {
-                pending.emplace_back(std::move(results[k]), k < job.written.size() ? job.written[k] : std::string());
+                pending.push_back({std::move(results[k]), k < job.written.size() ? job.written[k] : std::string(),
+                                   k < job.sizes.size() ? job.sizes[k] : QSize()});
             }
             job.group = FrameGroup{};
             if (job.lastOfVariant) {
@@ -309,6 +339,11 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
         const fs::path target = outputRoot / relative;
         try {
             if (checkpoint) checkpoint("move " + relative);
+            // A link inside the framed folder would take the picture, and the
+            // folders made for it, out of the project.
+            if (const auto link = Exporter::linkOnTheWay(relative, outputRoot))
+                throw std::runtime_error("couldn't move " + relative + " into place: " + link->string() +
+                                         " is a symbolic link");
             fs::create_directories(target.parent_path());
             if (std::rename((temporary.folder / relative).c_str(), target.c_str()) != 0) {
                 throw std::runtime_error(moveError(relative, errno));

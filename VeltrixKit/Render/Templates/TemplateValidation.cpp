@@ -152,7 +152,15 @@ std::vector<std::string> Template::validate(const std::vector<std::string>& fram
         }
     }
     for (const auto& [key, size] : canvas) {
-        if (size.width <= 0 || size.height <= 0) out.push_back("canvas." + key + ": must be positive");
+        if (size.width <= 0 || size.height <= 0) {
+            out.push_back("canvas." + key + ": must be positive");
+        } else if (size.width > largestCanvasSide || size.height > largestCanvasSide ||
+                   static_cast<double>(size.width) * size.height > largestCanvasArea) {
+            // App Store screenshots are a few megapixels; a canvas this large
+            // would take gigabytes and minutes for every picture.
+            out.push_back("canvas." + key + ": " + std::to_string(size.width) + " \u00D7 " + std::to_string(size.height) +
+                          " is too large; at most 16384 pixels a side and 100 megapixels");
+        }
     }
 
     std::vector<std::string> unique;

@@ -1,3 +1,4 @@
+#include "VeltrixKit/Capture/AppQuit.h"
 #include "VeltrixKit/Capture/FlowPlayer.h"
 #include "VeltrixKit/Capture/ScreenGeometry.h"
 
@@ -126,6 +127,33 @@ TEST_F(FlowPlayerTest, ZeroTimeoutReadsOnceAndTimesOutWithClosestMatchesAndTheLa
     }
     EXPECT_TRUE(driver->taps.empty());
     EXPECT_TRUE(notes.empty());
+}
+
+// An element that never shows because the app ended is said to be the app's
+// ending; with the app running, or a list that says nothing, it stays the wait.
+TEST_F(FlowPlayerTest, AWaitWhoseAppEndedSaysTheAppQuit) {
+    driver->answer(screen({node("Button", "Garden", {0, 0, 10, 10}, "garden")}));
+    ElementQuery query;
+    query.identifier = "save";
+    query.timeout = 0;
+    const std::pair<std::string, bool> listings[] = {
+        {"-\t0\tUIKitApplication:com.example.moss[2][rb-legacy]\n" + safariRunning, true},
+        {safariRunning, true},
+        {"12\t0\tUIKitApplication:com.example.moss[2][rb-legacy]\n", false},
+        {"", false},
+    };
+    for (const auto& [listing, ended] : listings) {
+        runner->set(launchctl, 0, listing);
+        try {
+            player().perform(FlowStep::waitFor(query), "en-US", noEnvironment());
+            ADD_FAILURE() << "no error";
+        } catch (const AppQuit& quit) {
+            EXPECT_TRUE(ended) << listing;
+            EXPECT_EQ(quit.description(), "The app isn't running: it quit or crashed before identifier \"save\" showed.");
+        } catch (const ElementWaitTimeout&) {
+            EXPECT_FALSE(ended) << listing;
+        }
+    }
 }
 
 TEST_F(FlowPlayerTest, OneElementTreeNeverSatisfiesEvenAnAbsenceQueryAndIsTheFailureTree) {

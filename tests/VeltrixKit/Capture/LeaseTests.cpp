@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -101,12 +102,32 @@ TEST(LeaseRun, ReleaseLeavesALeaseThatNamesAnotherProcess) {
     EXPECT_EQ(readFile(RunLease::leaseFile("s", root)), "1");
 }
 
+// Whether a lock request on the file waits: the kernel lists waiters in
+// /proc/locks with "->" before the kind, and the file as major:minor:inode.
+bool aLockWaitsOn(const fs::path& file) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) return false;
+    const std::string inode = ":" + std::to_string(status.st_ino) + " ";
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) return true;
+    return false;
+}
+
 TEST(LeaseRun, WaitsForAReleaseReferenceThatHoldsTheLock) {
     QTemporaryDir dir;
     const fs::path root = path(dir.path());
-    const int exclusive = CaptureSnapshotAccess::acquire(CaptureSnapshotAccess::lockURL("s", root), LOCK_EX | LOCK_NB);
+    const fs::path lock = CaptureSnapshotAccess::lockURL("s", root);
+    const int exclusive = CaptureSnapshotAccess::acquire(lock, LOCK_EX | LOCK_NB);
     auto run = std::async(std::launch::async, [&] { return RunLease::take("s", root); });
-    EXPECT_EQ(run.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    // Until the run's request for the lock is seen waiting in the kernel (a
+    // run that never asks fails below, once the patience is spent).
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!aLockWaitsOn(lock) && std::chrono::steady_clock::now() < patience &&
+           run.wait_for(std::chrono::milliseconds(1)) == std::future_status::timeout) {
+    }
+    EXPECT_TRUE(aLockWaitsOn(lock));
+    EXPECT_EQ(run.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
     EXPECT_FALSE(RunLease::isHeld("s", root));
     CaptureSnapshotAccess::release(exclusive);
     RunLease lease = run.get();

@@ -91,6 +91,19 @@ TEST(ManifestLoad, ABadRecordOrDateFailsTheWholeLoad) {
     }
 }
 
+// Text that isn't JSON is placed in its file, as project.json's is.
+TEST(ManifestLoad, TextThatIsNotJsonNamesTheFileLineAndColumn) {
+    QTemporaryDir dir;
+    const fs::path file = path(dir.path()) / "manifest.json";
+    writeFile(file, "{\n  \"cells\": [tru");
+    try {
+        RunManifest::load(file, "s");
+        ADD_FAILURE() << "loaded";
+    } catch (const json::DecodingError& error) {
+        EXPECT_EQ(std::string(error.what()), file.string() + ", line 2, column 14: The given data was not valid JSON.");
+    }
+}
+
 TEST(ManifestLoad, AnUnreadableManifestIsMovedAsideForARun) {
     QTemporaryDir dir;
     const fs::path file = RunManifest::url(path(dir.path()), "s");

@@ -6,6 +6,8 @@
 #include "VeltrixKit/Capture/ClockNote.h"
 #include "VeltrixKit/Capture/RunLease.h"
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixKit/Render/RenderManifest.h"
 #include "tests/VeltrixKit/Capture/RunnerTestsSupport.h"
 
 #include <QFile>
@@ -63,6 +65,31 @@ protected:
 };
 
 }  // namespace
+
+// A set named like another set's framed folder would capture over its
+// pictures: the run refuses before it touches anything.
+TEST_F(Runner, ASetFolderHoldingFramedPicturesIsRefused) {
+    SampleCopy sample(runtests::iphoneOnly);
+    Recorder recorder;
+    const CaptureRunner runner = makeRunner(sample, recorder);
+    const fs::path folder = sample.bundle().outputRoot() / "app-store";
+    RenderManifest framed;
+    framed.set = "app";
+    framed.templatePath = (sample.bundle().root / "templates" / "store.json").string();
+    framed.updatedAt = QDateTime::currentDateTimeUtc();
+    writeAtomically(folder / "manifest.json", RenderManifest::encoded(framed));
+    const QByteArray before = readWholeFile(folder / "manifest.json");
+    try {
+        runner.run("app-store", oneCell());
+        FAIL() << "ran";
+    } catch (const RecordFileError& error) {
+        EXPECT_EQ(std::string(error.what()), folder.string() + " holds set app's pictures framed with the template store, "
+                                             "so set app-store can't be captured there; rename the set.");
+    }
+    EXPECT_EQ(readWholeFile(folder / "manifest.json"), before);
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
 
 TEST_F(Runner, UnknownSetThrowsBeforeTouchingTheOutputFolder) {
     SampleCopy sample(runtests::iphoneOnly);

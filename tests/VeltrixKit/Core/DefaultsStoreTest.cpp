@@ -1,4 +1,5 @@
 #include "VeltrixKit/Core/DefaultsStore.h"
+#include "tests/support/Fifo.h"
 #include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
@@ -116,6 +117,36 @@ TEST_F(DefaultsStoreTest, AFileThatIsNotAnObjectIsReadAsEmptyAndNeverReplaced) {
         EXPECT_FALSE(store.remove("ShareBasicUsage"));
         EXPECT_EQ(contents(store.file()), bad);
     }
+}
+
+// What can't be used reads as nothing, is never waited on, and a write says why it wrote nothing.
+TEST_F(DefaultsStoreTest, AnUnusableFileSaysWhyNothingWasWritten) {
+    DefaultsStore store("app.example", folder());
+    const std::string file = store.file().string();
+    {
+        QFile out(QString::fromStdString(file));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("{\"ShareBasicUsage\": tru");
+    }
+    EXPECT_EQ(store.change("ShareBasicUsage", true), file + " doesn't hold a JSON object");
+    std::filesystem::remove(store.file());
+
+    std::filesystem::create_symlink(folder() / "nowhere" / "x.json", store.file());
+    EXPECT_EQ(store.change("ShareBasicUsage", true),
+              file + " leads to " + (folder() / "nowhere" / "x.json").string() +
+                  ", which can't be written: no such file or directory");
+    std::filesystem::remove(store.file());
+
+    const testing::Fifo fifo(store.file());
+    ASSERT_TRUE(fifo.made());
+    std::optional<bool> read = true;
+    std::optional<std::string> why;
+    EXPECT_TRUE(fifo.finishesAlone([&] {
+        read = store.boolean("ShareBasicUsage");
+        why = store.change("ShareBasicUsage", true);
+    }));
+    EXPECT_EQ(read, std::nullopt);
+    EXPECT_EQ(why, file + " can't be read: it isn't a regular file");
 }
 
 TEST_F(DefaultsStoreTest, ANonFiniteNumberIsRefusedAndTheFileKept) {

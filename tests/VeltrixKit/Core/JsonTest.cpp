@@ -1,6 +1,10 @@
 #include "VeltrixKit/Core/Json.h"
 #include "tests/support/CommaDecimalLocale.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -152,6 +156,34 @@ TEST(JsonReader, BadInputIsDataCorruptedWithAClearSentence) {
         EXPECT_TRUE(e.codingPath().empty());
         EXPECT_EQ(e.description(), c.description);
     }
+}
+
+// The reader gives what Qt's gives, also for what it leaves to Qt's reader
+// (a control character, a lone surrogate, "1."): last of a repeated key,
+// escapes, whole numbers exact.
+TEST(JsonReader, ReadsWhatQtsReaderReads) {
+    const QByteArray texts[] = {
+        R"({"a": 1, "b": [true, false, null], "a": {"x": "y"}})",
+        R"(["caf\u00e9", "\ud83c\udf31 tab\there", "\"q\" \\ \/ \b\f\n\r", "plain Ã©"])",
+        R"([0, -0, 15, 15.0, 1.5e3, -2.25E-2, 9007199254740993, 9223372036854775808])",
+        "[\"a\x01b\", 1.]",
+        R"(  {"nested": {"deeper": [[], {}, [1, [2, [3]]]]}}  )",
+    };
+    for (const QByteArray& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        QJsonParseError error{};
+        const QJsonDocument qt = QJsonDocument::fromJson(text, &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError);
+        const QJsonValue expected = qt.isArray() ? QJsonValue(qt.array()) : QJsonValue(qt.object());
+        EXPECT_EQ(Value::parse(text).raw(), expected);
+    }
+    const Value doc = Value::parse(R"({"k": 1, "k": 2, "\u006b": 3})");
+    EXPECT_EQ(doc.required("k").intValue(), 3);
+    ASSERT_EQ(doc.members().size(), 1u);
+    EXPECT_EQ(doc.members()[0].second.intValue(), 3);
+    EXPECT_EQ(Value::parse(R"(["\ud83c\udf31"])").array()[0].string(), "\xF0\x9F\x8C\xB1");
+    // Half a pair reads as Qt's text of it, a question mark.
+    EXPECT_EQ(Value::parse(R"(["\ud800", "\udc00x", "\ud800\u0041"])").raw(), QJsonValue(QJsonArray{"?", "?x", "?A"}));
 }
 
 TEST(JsonReader, NestingWithinTheLimitReads) {

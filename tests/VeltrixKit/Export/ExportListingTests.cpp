@@ -6,7 +6,11 @@
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Render/AppStoreSizes.h"
 
+#include <QImageReader>
+
 #include <gtest/gtest.h>
+
+#include <zlib.h>
 
 namespace veltrix::exporttest {
 namespace {
@@ -207,6 +211,46 @@ TEST(AppStoreChecksTest, Passes) {
     stop.request_stop();
     EXPECT_EQ(Exporter::problems(eleven, Cancellation(stop.get_token())),
               (std::vector<std::string>{"../phone-01-f.png: would be written outside the export folder"}));
+}
+
+// A picture whose header reads is still refused when the rest does not: cut
+// off, holding fewer pixels than its header says, or with a wrong checksum.
+TEST(AppStoreChecksTest, APictureMustReadWholeNotJustItsHeader) {
+    ExportFixture f;
+    const fs::path pics = f.root / "pics";
+    writePNG(pics / "whole.png", 1320, 2868, 1);
+    const QByteArray whole = bytes(pics / "whole.png");
+    const auto withChecksum = [](QByteArray png, qsizetype chunkAt, qsizetype length) {
+        const quint32 crc = static_cast<quint32>(
+            ::crc32(0, reinterpret_cast<const Bytef*>(png.constData() + chunkAt + 4), static_cast<uInt>(length + 4)));
+        for (int i = 0; i < 4; ++i) png[chunkAt + 8 + length + i] = static_cast<char>(crc >> (24 - 8 * i));
+        return png;
+    };
+    writePNG(pics / "tiny.png", 4, 4, 1);
+    QByteArray claimsMore = bytes(pics / "tiny.png");
+    // IHDR follows the signature: length, type, then width and height.
+    for (int i = 0; i < 4; ++i) {
+        claimsMore[16 + i] = static_cast<char>(1320u >> (24 - 8 * i));
+        claimsMore[20 + i] = static_cast<char>(2868u >> (24 - 8 * i));
+    }
+    claimsMore = withChecksum(claimsMore, 8, 13);
+    QByteArray badChecksum = whole;
+    badChecksum[badChecksum.size() - 13] = static_cast<char>(badChecksum[badChecksum.size() - 13] ^ 0x5a);
+    const std::pair<std::string, QByteArray> broken[] = {
+        {"cut.png", whole.left(whole.size() / 2)},
+        {"short.png", claimsMore},
+        {"checksum.png", badChecksum},
+    };
+    std::vector<Exporter::Item> items{{pics / "whole.png", "en-US", "phone", 1, "f", std::nullopt, std::nullopt}};
+    std::vector<std::string> expected;
+    int position = 2;
+    for (const auto& [name, content] : broken) {
+        put(pics / name, content.toStdString());
+        items.push_back({pics / name, "en-US", "phone", position, "f", std::nullopt, std::nullopt});
+        expected.push_back("en-US/phone-0" + std::to_string(position++) + "-f.png: can't read " + (pics / name).string());
+    }
+    EXPECT_EQ(QImageReader(QString::fromStdString((pics / "short.png").string())).size(), QSize(1320, 2868));
+    EXPECT_EQ(Exporter::problems(items), expected);
 }
 
 TEST(ExportFilesTest, MarkerAndJournal) {

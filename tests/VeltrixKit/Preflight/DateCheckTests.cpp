@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -249,8 +251,11 @@ TEST(DateCheck, ManyNumericDatesTakeTimeInProportion) {
         return std::chrono::duration<double>(took).count();
     };
     timed(100);  // the locale's names and patterns, made once
-    const double few = timed(5000);
-    const double many = timed(50000);
+    // Time itself is under test (the cost grows with the dates, not faster):
+    // the fastest of three runs each, so a busy machine's pauses don't count.
+    const auto fastest = [&](int count) { return std::min({timed(count), timed(count), timed(count)}); };
+    const double few = fastest(5000);
+    const double many = fastest(50000);
     EXPECT_LT(many, 30 * few) << few << " s for 5,000 dates, " << many << " s for 50,000";
 }
 

@@ -142,6 +142,21 @@ TEST_F(ProjectBundleTest, ValidationMessagesStopTheLoadInTheirOrder) {
               (std::vector<std::string>{"schemaVersion 2 is not supported (expected 1)", "app.bundleId is empty"}));
 }
 
+// The templates in templates/ take part: a set named like another set's
+// framed folder stops the load.
+TEST_F(ProjectBundleTest, ASetNamedLikeAFramedFolderStopsTheLoad) {
+    Project project = Project::decoded(minimalWith("schemaVersion", "1"));
+    project.sets["store.listing"] = project.sets.begin()->second;
+    const std::string set = project.sets.begin()->first;
+    writeBytes(dir() / "p/templates/listing.json", "{}");
+    writeBytes(dir() / "p/templates/.hidden.json", "{}");
+    writeBytes(dir() / "p/templates/notes.txt", "");
+    EXPECT_EQ(ProjectBundle::templateNames(dir() / "p"), std::vector<std::string>{"listing"});
+    ASSERT_EQ(set, "store");
+    EXPECT_EQ(loadMessages(project.encoded()),
+              std::vector<std::string>{"sets.store.listing: its folder is also where set store is framed with the template listing"});
+}
+
 // A special file under the project's name is refused without blocking, in one sentence naming it.
 TEST_F(ProjectBundleTest, UnreadableProjectFileIsOneSentenceNamingIt) {
     fs::create_directories(dir() / "fifo");
@@ -159,6 +174,32 @@ TEST_F(ProjectBundleTest, UnreadableProjectFileIsOneSentenceNamingIt) {
             ADD_FAILURE() << "loaded " << path;
         } catch (const fs::filesystem_error& error) {
             EXPECT_EQ(std::string(error.what()), "Couldn't read the project file " + reason);
+        }
+    }
+}
+
+// A project file above 16 MB is refused by its size, before it is read; one of
+// exactly 16 MB (spaces after the JSON) still loads.
+TEST_F(ProjectBundleTest, AProjectFileAboveTheLimitIsRefusedByItsSize) {
+    const fs::path file = dir() / "project.json";
+    QByteArray bytes = minimalWith("schemaVersion", "1");
+    bytes.append(QByteArray(ProjectBundle::largestFile - bytes.size(), ' '));
+    writeBytes(file, bytes);
+    EXPECT_NO_THROW(ProjectBundle::load(file.string()));
+
+    const std::pair<std::int64_t, std::string> cases[] = {
+        {ProjectBundle::largestFile + 1, "16.1 MB"},
+        {std::int64_t(32) * 1024 * 1024 + 400 * 1024, "32.4 MB"},
+        {std::int64_t(600) << 20, "600 MB"},
+    };
+    for (const auto& [size, shown] : cases) {
+        fs::resize_file(file, static_cast<std::uintmax_t>(size));
+        try {
+            ProjectBundle::load(dir().string());
+            ADD_FAILURE() << "loaded " << size;
+        } catch (const fs::filesystem_error& error) {
+            EXPECT_EQ(std::string(error.what()), "Couldn't read the project file " + file.string() + ": it is " + shown +
+                                                     ", and a project file may hold at most 16 MB.");
         }
     }
 }

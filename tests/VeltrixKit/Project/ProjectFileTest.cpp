@@ -153,6 +153,42 @@ TEST(NameRules, PathSafeNames) {
     for (const auto& [name, safe] : cases) EXPECT_EQ(isPathSafe(name), safe) << name;
 }
 
+// The longest names each kind of item can have, and the sentence beyond them.
+TEST(NameRules, NamesWhoseFilesWouldPassWhatADiskAllows) {
+    using Names = std::vector<std::string>;
+    const std::string hundred(100, 'd');
+    EXPECT_EQ(longestSetName({}), 241u);                       // .lumeno/manifest-<set>.lock
+    EXPECT_EQ(longestSetName({"listing", std::string(20, 't')}), 234u);  // <set>.<template>
+    EXPECT_EQ(longestFrameName(1, {}), 182u);                  // a save's aside of NN-<frame>.accessibility.json
+    EXPECT_EQ(longestFrameName(100, {"iphone-6.9"}), 181u);
+    EXPECT_EQ(longestFrameName(3, {"iphone-6.9", hundred}), 147u);  // <device>-NN-<frame>.png in an export
+    EXPECT_EQ(longestTemplateName({}), 198u);                  // .lumeno-before-<UUID>-<template>.json
+    EXPECT_EQ(longestTemplateName({"app-store", std::string(200, 's')}), 54u);
+    EXPECT_EQ(longestStateName(), 210u);                       // .<state>.saving-<UUID>
+
+    EXPECT_EQ(setNameTooLong(std::string(241, 's'), {}), std::nullopt);
+    EXPECT_EQ(setNameTooLong(std::string(300, 's'), {}),
+              "A set's name can't be longer than 241 characters here: the names of the files named after it would "
+              "pass the 255 a disk allows.");
+    EXPECT_EQ(frameNameTooLong(std::string(182, 'f'), 1, Names{"phone"}), std::nullopt);
+    EXPECT_NE(frameNameTooLong(std::string(183, 'f'), 1, Names{"phone"}), std::nullopt);
+    EXPECT_EQ(templateNameTooLong(std::string(199, 't'), {}),
+              "A template's name can't be longer than 198 characters here: the names of the files named after it "
+              "would pass the 255 a disk allows.");
+    EXPECT_EQ(stateNameTooLong(std::string(210, 'x')), std::nullopt);
+    EXPECT_EQ(stateNameTooLong(std::string(211, 'x')),
+              "A capture state's name can't be longer than 210 characters here: the names of the files named after it "
+              "would pass the 255 a disk allows.");
+
+    // The disk the tests run on takes a name of exactly that many bytes and no more.
+    QTemporaryDir dir;
+    const std::filesystem::path folder = dir.path().toStdString();
+    const std::string aside = ".lumeno-aside-" + std::string(36, 'U') + "-01-" + std::string(182, 'f') + ".accessibility.json";
+    ASSERT_EQ(aside.size(), longestFileName);
+    EXPECT_TRUE(QFile(QString::fromStdString((folder / aside).string())).open(QIODevice::WriteOnly));
+    EXPECT_FALSE(QFile(QString::fromStdString((folder / (aside + "x")).string())).open(QIODevice::WriteOnly));
+}
+
 TEST(NameRules, RepeatsIgnoringCase) {
     using List = std::vector<std::string>;
     EXPECT_EQ(sameIgnoringCase({"A", "a", "b", "B", "a"}), (List{"a", "B", "a"}));

@@ -171,3 +171,42 @@ TEST(Validation, SingleRulesAndTheirEdges) {
         EXPECT_EQ(project.validate(), c.expected);
     }
 }
+
+// Set names may hold dots, and a framed folder is "<set>.<template>": a set
+// whose folder another set is framed into, or two sets framed into one
+// folder, are refused at their set.
+TEST(Validation, FoldersThatTwoSetsWouldShare) {
+    Project project = veltrix::testing::minimalProject();
+    const CaptureSet set = project.sets.at("store");
+    EXPECT_EQ(project.validate({"listing", "z"}), Messages{});
+    project.sets["store.listing"] = set;
+    EXPECT_EQ(project.validate(), Messages{});
+    EXPECT_EQ(project.validate({"listing"}),
+              Messages{"sets.store.listing: its folder is also where set store is framed with the template listing"});
+    project.sets.erase("store.listing");
+    project.sets["store.a"] = set;
+    EXPECT_EQ(project.validate({"a.z", "z"}),
+              Messages{"sets.store.a: framed with the template z, it shares the folder store.a.z with set store framed "
+                       "with a.z"});
+}
+
+// A set or frame name whose files would pass 255 characters is refused where
+// it stands; the set's limit comes down with the templates' names.
+TEST(Validation, NamesWhoseFilesWouldBeTooLong) {
+    Project project = veltrix::testing::minimalProject();
+    CaptureSet set = project.sets.at("store");
+    set.frames[0].name = std::string(183, 'f');
+    project.sets.clear();
+    project.sets[std::string(300, 's')] = set;
+    const std::string at = "sets." + std::string(300, 's');
+    const std::string tail = "too long: the names of the files named after it would pass 255 characters (at most ";
+    EXPECT_EQ(project.validate(),
+              (Messages{at + ": the name is " + tail + "241 here)",
+                        at + ".frames[0]: the name \"" + std::string(183, 'f') + "\" is " + tail + "182 here)"}));
+    project.sets.clear();
+    set.frames[0].name = "home";
+    project.sets[std::string(230, 's')] = set;
+    EXPECT_EQ(project.validate({"listing"}), Messages{});
+    EXPECT_EQ(project.validate({std::string(30, 't')}),
+              Messages{"sets." + std::string(230, 's') + ": the name is " + tail + "224 here)"});
+}

@@ -1,6 +1,7 @@
 #include "RenameFixtures.h"
 
 #include "VeltrixKit/Records/InterruptedSave.h"
+#include "tests/support/Fifo.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RenameJournal.h"
 
@@ -179,7 +180,10 @@ TEST(RenameJournal, RecoverUndoesOrFinishesASaveThatDied) {
         }  // dropped as by a killed process: the log stays
         ASSERT_TRUE(fs::exists(at.log));
 
-        EXPECT_EQ(RenameJournal::recover(at.log, at.folder, {at.out}), std::nullopt) << committed;
+        using Outcome = RenameJournal::Recovery::Outcome;
+        EXPECT_EQ(RenameJournal::recovered(at.log, at.folder, {at.out}),
+                  (RenameJournal::Recovery{committed ? Outcome::finished : Outcome::undone, std::nullopt}))
+            << committed;
         const std::map<std::string, QByteArray> undone{{"captures/s/01-home.png", "capture"},
                                                        {"captures/s/01-start.png", "no record owns this"},
                                                        {"captures/s/manifest.json", "old records"},
@@ -234,6 +238,31 @@ TEST(RenameJournal, RecoverTouchesOnlyWhatADeadSaveOfThisProjectLeft) {
     EXPECT_TRUE(fs::exists(at.folder / "other/s/b"));
 }
 
+// A log that can't be used is never deleted: it stays under its name, the
+// sentence names it, and it is never waited on.
+TEST(RenameJournal, AnUnusableLogIsKeptAndNamed) {
+    using Outcome = RenameJournal::Recovery::Outcome;
+    for (const QByteArray& text : {QByteArray(""), QByteArray("veltrix save jour"), QByteArray("not a journal\n")}) {
+        SaveFolder at;
+        put(at.log, text);
+        const RenameJournal::Recovery recovery = RenameJournal::recovered(at.log, at.folder, {at.out});
+        EXPECT_EQ(recovery.outcome, Outcome::kept) << text.toStdString();
+        EXPECT_EQ(recovery.problem, "A save of this project was interrupted, and its journal can't be read, so nothing "
+                                    "was put back; the project saves again once " + at.log.string() + " is moved away.");
+        EXPECT_EQ(contents(at.log), text);
+    }
+    SaveFolder at;
+    const veltrix::testing::Fifo fifo(at.log);
+    ASSERT_TRUE(fifo.made());
+    RenameJournal::Recovery recovery;
+    EXPECT_TRUE(fifo.finishesAlone([&] { recovery = RenameJournal::recovered(at.log, at.folder, {at.out}); }));
+    EXPECT_EQ(recovery.outcome, Outcome::kept);
+    EXPECT_EQ(recovery.problem, "A save of this project was interrupted, and its journal " + at.log.string() +
+                                    " isn't a regular file, so nothing was put back; the project saves again once it is "
+                                    "moved away.");
+    EXPECT_TRUE(fs::exists(fs::symlink_status(at.log)));
+}
+
 namespace {
 
 QByteArray projectWithOutput(const std::string& output) {
@@ -259,7 +288,10 @@ TEST(InterruptedSave, ASaveThatChangedTheOutputFolderIsUndoneWhereItWorked) {
         journal.move(at.out / "s/01-home.png", at.out / "s/01-start.png");
         journal.wrote(projectWithOutput("elsewhere"), at.folder / "project.json");
     }
-    EXPECT_EQ(InterruptedSave::putRight(at.folder), std::nullopt);
+    const InterruptedSave::Repair repair = InterruptedSave::repair(at.folder);
+    EXPECT_EQ(repair.outcome, InterruptedSave::Repair::Outcome::undone);
+    EXPECT_EQ(repair.sentence(), "The last save of this project was interrupted, so it was undone: the project is as it "
+                                 "was before that save.");
     EXPECT_EQ(contents(at.out / "s/01-home.png"), "capture");
     EXPECT_EQ(contents(at.folder / "project.json"), projectWithOutput("captures"));
     EXPECT_TRUE(leftovers(at.folder).empty());

@@ -4,6 +4,8 @@
 #include "VeltrixKit/Render/Drawing/Caption.h"
 #include "VeltrixKit/Render/Drawing/FontLibrary.h"
 
+#include "tests/support/Fifo.h"
+
 #include <QFontInfo>
 
 #include <gtest/gtest.h>
@@ -48,6 +50,21 @@ TEST(Fonts, FontFilesRegisterOnceAndAreFoundByPostScriptName) {
     } catch (const VeltrixError& e) {
         EXPECT_EQ(e.description(), "Render failed: font file " + dir.path().toStdString() + "/none.ttf doesn't exist");
     }
+}
+
+TEST(Fonts, AFontFileThatIsAFifoIsRefusedWithoutWaiting) {
+    QTemporaryDir dir;
+    const testing::Fifo fifo(fs::path(dir.path().toStdString()) / "Brand.otf");
+    ASSERT_TRUE(fifo.made());
+    std::string said;
+    EXPECT_TRUE(fifo.finishesAlone([&] {
+        try {
+            FontLibrary().registerFiles({fifo.path()});
+        } catch (const VeltrixError& e) {
+            said = e.description();
+        }
+    }));
+    EXPECT_EQ(said, "Render failed: font file " + fifo.path().string() + " can't be read: it isn't a regular file");
 }
 
 TEST(CaptionMaking, TextsLogosAndMissingLocales) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace veltrix::rendertest {
 namespace {
 
@@ -62,6 +65,33 @@ TEST(PoseImport, TheStagingGoesWithTheScan) {
         EXPECT_EQ(staging.filename().string().rfind("veltrix-pose-", 0), 0u);
     }
     EXPECT_FALSE(fs::exists(staging));
+}
+
+// A killed import leaves its staging behind; the next scan removes the
+// folders of processes that are gone and leaves those of live ones.
+TEST(PoseImport, AScanClearsTheStagingOfAKilledImport) {
+    ImportFixture f;
+    const fs::path temporary = f.root / "tmp";
+    fs::create_directories(temporary);
+    const QByteArray formerTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QByteArray::fromStdString(temporary.string()));
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string dead = "veltrix-pose-" + std::to_string(gone) + ".A";
+    const std::string live = "veltrix-pose-" + std::to_string(::getppid()) + ".B";
+    for (const std::string& name : {dead, live, std::string("veltrix-pose-notes")}) put(temporary / name / "body.png", "x");
+    {
+        const PoseScan scan = f.importer().scan({f.picture(f.root / "in" / "phone.png")}, false);
+        EXPECT_EQ(scan.staging->folder().parent_path(), temporary);
+        EXPECT_TRUE(scan.staging->folder().filename().string().starts_with("veltrix-pose-" + std::to_string(::getpid()) + "."));
+        EXPECT_FALSE(fs::exists(temporary / dead));
+        EXPECT_TRUE(fs::exists(temporary / live));
+        EXPECT_TRUE(fs::exists(temporary / "veltrix-pose-notes"));
+    }
+    if (formerTemporary.isEmpty()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", formerTemporary);
 }
 
 TEST(PoseImport, AFolderOfPicturesGetsUniqueNames) {

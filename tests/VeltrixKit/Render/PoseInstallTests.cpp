@@ -35,6 +35,21 @@ TEST(PoseInstall, InstallsAndRefusesATakenName) {
               "\"a b\" can't be a pose's name: use letters, digits, - and _.");
 }
 
+// Two imports of one name at once: the one that moves in second finds the
+// name taken, and says so rather than the rename's failure.
+TEST(PoseInstall, AnotherImportOfTheSameNameFirstIsATakenName) {
+    Installed f;
+    PoseImporter importer = f.importer();
+    importer.move = [&](const fs::path& from, const fs::path& to) {
+        put(to / "pose.json", "{}");  // the other import's pose, moved in meanwhile
+        PoseImporter::renameEntry(from, to);
+    };
+    EXPECT_EQ(failureOf([&] { importer.install(f.candidate(), std::nullopt, std::nullopt, false); }),
+              "There's already a pose called phone.");
+    EXPECT_TRUE(f.hidden().empty());
+    EXPECT_EQ(ImportFixture::entries(f.poses / "phone"), std::vector<std::string>{"pose.json"});
+}
+
 TEST(PoseInstall, ReplacingSendsTheOldPoseToTheTrash) {
     Installed f;
     f.importer().install(f.candidate(), std::nullopt, std::nullopt, false);
@@ -55,7 +70,10 @@ TEST(PoseInstall, CorrectedCornersMakeAFreshPose) {
     const Pose pose = Pose::load(f.poses / "fixed");
     EXPECT_NEAR(pose.corners[0].x(), 9, 1e-9);
     EXPECT_NEAR(pose.corners[2].y(), 91, 1e-9);
-    for (const Points& bad : {Points{{0, 0}, {5, 5}, {10, 10}, {2, 2}}, Points{{0, 0}, {10, 0}, {10, 10}}}) {
+    const double far = 1e308;  // finite, but the area they enclose is not
+    for (const Points& bad : {Points{{0, 0}, {5, 5}, {10, 10}, {2, 2}}, Points{{0, 0}, {10, 0}, {10, 10}},
+                              Points{{-far, 0}, {far, 0}, {far, far}, {-far, far}},
+                              Points{{0, 0}, {NAN, 0}, {50, 90}, {10, 90}}}) {
         EXPECT_EQ(failureOf([&] { f.importer().install(f.candidate(), std::string("bad"), bad, false); }),
                   "Those corners don't make a screen.");
     }

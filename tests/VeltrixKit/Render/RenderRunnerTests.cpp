@@ -172,6 +172,133 @@ TEST(RenderRunner, FailedOutputsAreRecordedAndKeepTheirLastGoodPicture) {
               f.lines.end());
 }
 
+// A framed folder that is a set's capture folder, or holds what another set
+// or template wrote, is refused before anything is written.
+TEST(RenderRunner, AFolderThatIsNotThisRendersIsRefusedBeforeWriting) {
+    const std::string refused = ", so set store can't be framed with the template t there";
+    struct Case {
+        const char* what;
+        std::function<void(RenderFixture&)> arrange;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a set of that name",
+         [](RenderFixture& f) {
+             QByteArray project = bytes(f.root / "project.json");
+             project.replace("\"sets\": {", "\"sets\": {\"store.t\": {\"devices\": [\"phone\"], \"locales\": [\"en-US\"], "
+                                           "\"appearances\": [\"light\"], \"frames\": [{\"flow\": \"f\", \"name\": \"home\"}]}, ");
+             put(f.root / "project.json", project.toStdString());
+         },
+         "store.t is set store.t's capture folder" + refused + "; rename the set or the template."},
+        {"a capture manifest",
+         [](RenderFixture& f) {
+             RunManifest::make("store.t", QDateTime::currentDateTimeUtc()).write(f.manifestFile());
+         },
+         "store.t holds the captures of set store.t" + refused + "; rename the set or the template."},
+        {"another set's render",
+         [](RenderFixture& f) {
+             RenderManifest other;
+             other.set = "other";
+             other.templatePath = (f.root / "templates" / "x.json").string();
+             other.updatedAt = QDateTime::currentDateTimeUtc();
+             put(f.manifestFile(), RenderManifest::encoded(other).toStdString());
+         },
+         "store.t holds set other's pictures framed with the template x" + refused +
+             "; rename one of the sets or templates."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenderFixture f;
+        c.arrange(f);
+        const QByteArray before = bytes(f.manifestFile());
+        try {
+            f.render();
+            ADD_FAILURE() << "rendered";
+        } catch (const VeltrixError& error) {
+            EXPECT_EQ(error.description(), "Render failed: " + c.error);
+        }
+        EXPECT_EQ(bytes(f.manifestFile()), before);
+        EXPECT_TRUE(pictures(f.framed()).empty());
+        EXPECT_FALSE(f.temporaryLeft());
+    }
+    RenderFixture linked;
+    fs::create_directories(linked.root / "elsewhere");
+    fs::create_directories(linked.framed().parent_path());
+    fs::create_symlink(linked.root / "elsewhere", linked.framed());
+    EXPECT_THROW(linked.render(), VeltrixError);
+    EXPECT_TRUE(fs::is_empty(linked.root / "elsewhere"));
+}
+
+// A canvas the template doesn't bound (the device slot's size) is still
+// never drawn beyond the render's memory: its frames fail with its size.
+TEST(RenderRunner, ACanvasBeyondTheMemoryBudgetFailsItsFrames) {
+    RenderFixture f;
+    QByteArray project = bytes(f.root / "project.json");
+    project.replace("[1320, 2868]", "[1, 2000000000]");
+    put(f.root / "project.json", project.toStdString());
+    f.writeTemplate(R"({"schemaVersion": 1, "defaults": {"device": {"pose": "small"}, "background": {"color": "#DDEEDD"},
+                      "caption": {"headline": {"en": "Hello"}}}})");
+    const RenderSummary summary = f.render(2);
+    EXPECT_EQ(summary.failed(), 12);
+    for (const auto& record : summary.records)
+        EXPECT_EQ(record.error, "Render failed: couldn't create a 1 \u00D7 2000000000 canvas") << record.id;
+}
+
+// A link inside the framed folder fails the records whose pictures would
+// go through it, and nothing lands where it leads.
+TEST(RenderRunner, ALinkInTheFramedFolderFailsTheRecordsBehindIt) {
+    RenderFixture f;
+    const fs::path outside = f.root / "outside";
+    fs::create_directories(outside);
+    fs::create_directories(f.framed());
+    fs::create_symlink(outside, f.framed() / "en-US");
+    const RenderSummary summary = f.render();
+    EXPECT_EQ(summary.failed(), 6);
+    for (const auto& record : summary.records) {
+        if (record.locale != "en-US") {
+            EXPECT_EQ(record.status, Status::rendered) << record.id;
+            continue;
+        }
+        EXPECT_FALSE(record.output) << record.id;
+        EXPECT_EQ(record.error, "couldn't move store.t/en-US/phone/" + std::string(rawValue(record.appearance)) + "/" +
+                                    (record.frame == "home" ? "01-" : record.frame == "list" ? "02-" : "03-") +
+                                    record.frame + ".png into place: " + (f.framed() / "en-US").string() +
+                                    " is a symbolic link");
+    }
+    EXPECT_TRUE(fs::is_empty(outside));
+}
+
+// A pose whose screen corners enclose nothing draws no screen: every frame it
+// is used in fails instead of passing with an empty screen.
+TEST(RenderRunner, APoseWhoseCornersHaveNoAreaFailsItsFrames) {
+    for (const std::string placeholder : {"M10 10L10 10L10 10L10 10Z", "M0 0L10 10L20 20L30 30Z"}) {
+        SCOPED_TRACE(placeholder);
+        RenderFixture f;
+        QImage body(40, 80, QImage::Format_ARGB32);
+        body.fill(Qt::black);
+        ASSERT_TRUE(body.save(QString::fromStdString((f.root / "poses" / "small" / "body.png").string())));
+        put(f.root / "poses" / "small" / "pose.json", R"({"schemaVersion": 1, "scale": 1, "screenOrigin": [0, 0],
+          "placeholder": ")" + placeholder + R"(", "screenPath": "M0 0L40 0L40 80L0 80Z"})");
+        const RenderSummary summary = f.render();
+        EXPECT_EQ(summary.failed(), 12);
+        EXPECT_EQ(summary.records.at(0).error, "Render failed: perspective warp produced nothing");
+        EXPECT_TRUE(pictures(f.framed()).empty());
+    }
+}
+
+// A record whose picture lies outside the output folder is refused as such,
+// not called unreadable.
+TEST(RenderRunner, ACapturePictureOutsideTheOutputFolderIsSaidToBe) {
+    RenderFixture f;
+    put(f.root / "elsewhere.png", "x");
+    std::vector<CellRecord> cells = RunManifest::load(RunManifest::url(f.root / "captures", "store"), "store").cells;
+    cells[0].outputs[0].path = "../elsewhere.png";
+    RunManifest::make("store", QDateTime::currentDateTimeUtc(), cells).write(RunManifest::url(f.root / "captures", "store"));
+    const RenderSummary summary = f.render();
+    EXPECT_EQ(summary.records.at(0).error, "Render failed: store/en-US/phone/light/home: its picture ../elsewhere.png "
+                                           "isn't a plain file inside the output folder");
+}
+
 TEST(RenderRunner, InjectedFailuresLeaveTheStatesTheNextRenderCompletes) {
     for (const std::string step : {"interim", "move store.t/en-US/phone/dark/02-list.png", "final"}) {
         SCOPED_TRACE(step);
@@ -308,6 +435,27 @@ TEST(RenderFingerprintTest, StampsAndOutputs) {
     Template empty = tmpl;
     empty.devices["phone"].order = std::vector<std::string>{};
     EXPECT_TRUE(RenderRunner::outputIDs(empty, "store", bundle.project).empty());
+}
+
+// A folder is stamped by its own entries, not by a walk of the tree below
+// it; a pose folder's pose.json still adds the pictures it names elsewhere.
+TEST(RenderFingerprintTest, AFolderIsStampedByItsOwnEntries) {
+    RenderFixture f;
+    const fs::path folder = f.root / "art";
+    put(folder / "a.png", "a");
+    put(folder / "deep" / "deeper" / "b.png", "b");
+    put(folder / ".hidden", "x");
+    const auto labels = [&](const fs::path& item) {
+        std::vector<std::string> out;
+        for (const std::string& line : RenderRunner::stamps(item, f.root)) out.push_back(line.substr(0, line.find(' ')));
+        return out;
+    };
+    EXPECT_EQ(labels(folder), (std::vector<std::string>{"project:art", "project:art/a.png", "project:art/deep"}));
+    put(f.root / "poses" / "framed" / "pose.json", R"({"body": "../../art/deep/deeper/b.png"})");
+    put(f.root / "poses" / "framed" / "extras" / "unused.png", "u");
+    EXPECT_EQ(labels(f.root / "poses" / "framed"),
+              (std::vector<std::string>{"project:art/deep/deeper/b.png", "project:poses/framed",
+                                        "project:poses/framed/extras", "project:poses/framed/pose.json"}));
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
+
 #include <sys/file.h>
 
 #include <fcntl.h>
@@ -503,20 +506,20 @@ TEST(CaptureState, ASaveWaitsForARunningRestoreBeforeItsExchange) {
     Simulator sim;
     auto folder = savedState(sim);
     Simulator other;  // another simulator, saving into the same states folder
+    CaptureStateStore saving = other.store();
+    // The save says when it has staged its copy and found the folder held.
+    std::promise<void> waits;
+    std::once_flag told;
+    saving.waitingForHold = [&] { std::call_once(told, [&] { waits.set_value(); }); };
     std::thread saver;
     bool stagedDuringRestore = false, placedDuringRestore = true;
     sim.duringCopy = [&](const Call&) {
         if (sim.copies != 1) return;
-        saver = std::thread([&] { other.store().save(bundle, other.device, sim.states / "second", true); });
-        auto staged = [&] {
-            for (const auto& name : namesIn(sim.states))
-                if (name.starts_with(".second.saving-") && fs::exists(sim.states / name / "state.json")) return true;
-            return false;
-        };
-        for (int i = 0; i < 1000 && !staged(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        stagedDuringRestore = staged();
-        // The save now waits for the hold this restore shares.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        saver = std::thread([&] { saving.save(bundle, other.device, sim.states / "second", true); });
+        waits.get_future().wait();
+        stagedDuringRestore = false;
+        for (const auto& name : namesIn(sim.states))
+            if (name.starts_with(".second.saving-") && fs::exists(sim.states / name / "state.json")) stagedDuringRestore = true;
         placedDuringRestore = fs::exists(sim.states / "second");
     };
     sim.store().restore(bundle, sim.device, folder, QDateTime::currentDateTimeUtc());

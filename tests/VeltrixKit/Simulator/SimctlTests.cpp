@@ -86,6 +86,27 @@ TEST(Simctl, EveryOperationRunsItsExactCommandLine) {
     EXPECT_EQ(f.runner->calls[0].arguments, (std::vector<std::string>{"simctl", "create", "My phone", "t", "r"}));
 }
 
+// A failed screenshot is the tool's reason in one sentence, without the
+// command line and the temporary path the picture was to go to.
+TEST(Simctl, AFailedScreenshotIsOneSentence) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"The agent of com.x did not answer \"screenshot\" in time.\n",
+         "The simulator couldn't take a screenshot: The agent of com.x did not answer \"screenshot\" in time."},
+        {"Booting\nmore", "The simulator couldn't take a screenshot: Booting."},
+        {"", "The simulator couldn't take a screenshot (xcrun exited 1)."},
+    };
+    for (const auto& [err, sentence] : cases) {
+        Fixture f;
+        f.runner->on("/usr/bin/xcrun simctl io U screenshot --type=png /tmp/veltrix-1/settle-1.png", 1, "", err);
+        try {
+            f.simctl.screenshot("U", "/tmp/veltrix-1/settle-1.png");
+            ADD_FAILURE() << "took it";
+        } catch (const ScreenshotFailed& error) {
+            EXPECT_EQ(std::string(error.what()), sentence);
+        }
+    }
+}
+
 TEST(Simctl, TolerantOperationsAcceptTheirStatePhrases) {
     Fixture f;
     f.runner->on("/usr/bin/xcrun simctl boot U", 149, "", "Unable to boot device in current state: Booted\n");

@@ -32,20 +32,21 @@ TEST(SimulatorLock, AContenderBeforeTheHoldersNumberIsWrittenStillNamesTheHolder
     const int holder = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
-    std::thread writes([holder] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        (void)!::pwrite(holder, "4242", 4, 0);
-    });
+    // The holder writes its number once the contender has looked and found none.
+    int emptyLooks = 0;
+    const auto holderWrites = [&] {
+        if (++emptyLooks == 1) (void)!::pwrite(holder, "4242", 4, 0);
+    };
     std::optional<pid_t> named;
     bool refused = false;
     try {
-        const SimulatorLock taken = SimulatorLock::take(device);
+        const SimulatorLock taken = SimulatorLock::take(device, holderWrites);
     } catch (const SimulatorBusy& busy) {
         refused = true;
         named = busy.holder();
     }
-    writes.join();
     ::close(holder);
+    EXPECT_EQ(emptyLooks, 1);
     if (before)
         setenv("XDG_RUNTIME_DIR", before->c_str(), 1);
     else

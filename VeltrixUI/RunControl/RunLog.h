@@ -5,6 +5,7 @@
 // at most 5000 lines. A value, read and changed on the main thread.
 
 #include "VeltrixUI/RunControl/CellState.h"
+#include "VeltrixUI/RunControl/LogText.h"
 
 #include <QDateTime>
 
@@ -17,6 +18,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -37,7 +39,7 @@ public:
     struct Line {
         std::int64_t id = 0;
         QDateTime time{};
-        std::string text{};  // without its leading glyph
+        LogText text{};  // without its leading glyph
         Kind kind = Kind::run;
         std::optional<Mark> mark = std::nullopt;
         bool operator==(const Line&) const = default;
@@ -70,7 +72,7 @@ public:
     };
 
     struct Classified {
-        std::string text;
+        LogText text;
         Kind kind;
         std::optional<Mark> mark;
         bool operator==(const Classified&) const = default;
@@ -114,7 +116,7 @@ public:
     static std::string timeFormat(const QDateTime& time);
 
     const std::map<std::int64_t, Group>& groups() const { return groups_; }
-    const std::map<std::string, std::int64_t>& latest() const { return latest_; }
+    const std::unordered_map<std::string, std::int64_t>& latest() const { return latest_; }
     std::optional<std::int64_t> open() const { return open_; }
     int lineCount() const { return lineCount_; }
     const std::vector<PreflightProblem>& preflight() const { return preflight_; }
@@ -128,7 +130,7 @@ private:
 
     std::deque<Slot> slots_;
     std::map<std::int64_t, Group> groups_;
-    std::map<std::string, std::int64_t> latest_;
+    std::unordered_map<std::string, std::int64_t> latest_;
     std::optional<std::int64_t> open_;
     int lineCount_ = 0;
     std::vector<PreflightProblem> preflight_;

@@ -122,6 +122,9 @@ public:
     void setSaveError(std::optional<std::string> error);
     const std::optional<std::string>& simulatorError() const { return simulatorError_; }
     void setSimulatorError(std::optional<std::string> error);
+    // Why the run log could not be written to the file the user chose.
+    const std::optional<std::string>& logSaveError() const { return logSaveError_; }
+    void setLogSaveError(std::optional<std::string> error);
     UndoManager* undoManager() const { return undoManager_; }
     // Also the store's.
     void setUndoManager(UndoManager* manager);
@@ -144,6 +147,9 @@ public:
     TemplateEditorModel* openTemplate();
     // The store's recorder when it records the routed flow.
     RecorderModel* recordingHere() const;
+    // The window became active (or showed already active): a finished run of
+    // the routed set reads as idle from now on, and the environment is read again.
+    void activated();
     // The routed flow's editor, when the project has the flow.
     FlowEditorModel* sidebarPasteTarget();
     // The run whose log the run-log pane shows.
@@ -317,6 +323,7 @@ signals:
     void revealRequestChanged();
     void saveErrorChanged();
     void simulatorErrorChanged();
+    void logSaveErrorChanged();
     void restoredTemplatesChanged();
     void templatesOpenedChanged();
 
@@ -379,6 +386,7 @@ private:
     std::unique_ptr<StageController> exportStage_;
     std::optional<std::string> saveError_;
     std::optional<std::string> simulatorError_;
+    std::optional<std::string> logSaveError_;
     QPointer<UndoManager> undoManager_;
     IdMap<std::unique_ptr<TemplateEditorModel>> templateModels_;
     std::map<std::string, WindowMemory::TemplateView> restoredTemplates_;

@@ -9,5 +9,6 @@ WindowAlert plain(std::string title, const std::string& text) { return {std::mov
 WindowAlert WindowAlert::saveError(const std::string& text) { return plain("Couldn't Save", text); }
 WindowAlert WindowAlert::renameProblem(const std::string& text) { return plain("Couldn't Rename", text); }
 WindowAlert WindowAlert::simulatorError(const std::string& text) { return plain("Couldn't Open the Simulator", text); }
+WindowAlert WindowAlert::logSaveError(const std::string& text) { return plain("Couldn't Save the Run Log", text); }
 
 }  // namespace veltrix::ui

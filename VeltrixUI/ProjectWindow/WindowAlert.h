@@ -16,6 +16,7 @@ struct WindowAlert {
     static WindowAlert saveError(const std::string& text);
     static WindowAlert renameProblem(const std::string& text);
     static WindowAlert simulatorError(const std::string& text);
+    static WindowAlert logSaveError(const std::string& text);
     bool operator==(const WindowAlert&) const = default;
 };
 

@@ -156,6 +156,8 @@ public:
 
     bool isRunning() const { return live_.isRunning; }
     const RunPhase& phase() const { return live_.phase; }
+    // The window sets it when it becomes active: a finished run reads as idle from then on.
+    void setPhase(RunPhase phase);
     int finishedCount() const { return live_.finishedCount; }
     int targetCount() const { return live_.targetCount; }
     int capturedCount() const { return capturedCount_; }

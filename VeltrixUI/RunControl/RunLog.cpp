@@ -129,14 +129,21 @@ std::optional<RunLog::Classified> classifyByClusters(std::string_view raw, bool 
     return Classified{trimmed.toStdString(), inCapture ? Kind::step : Kind::run, std::nullopt};
 }
 
+QString searchKeyOf(std::string_view text, const QLocale& locale) {
+    return locale.toLower(QString::fromUtf8(text.data(), qsizetype(text.size())).normalized(QString::NormalizationForm_C))
+        .normalized(QString::NormalizationForm_C);
+}
+
 // Case-insensitive in the user's locale; a composed character equals its decomposed form.
 class Search {
 public:
-    explicit Search(std::string_view text)
-        : locale_(userLocale()), key_(keyOf(trimmedOfSpaces(QString::fromUtf8(text.data(), qsizetype(text.size()))))) {}
+    Search(std::string_view text, RunLog::SearchKeys* keys)
+        : locale_(userLocale()), key_(keyOf(trimmedOfSpaces(QString::fromUtf8(text.data(), qsizetype(text.size()))))),
+          keys_(keys) {}
     bool active() const { return !key_.isEmpty(); }
     bool foundIn(std::string_view text) const {
-        return keyOf(QString::fromUtf8(text.data(), qsizetype(text.size()))).contains(key_, Qt::CaseSensitive);
+        if (keys_) return keys_->of(text, locale_).contains(key_, Qt::CaseSensitive);
+        return searchKeyOf(text, locale_).contains(key_, Qt::CaseSensitive);
     }
 
 private:
@@ -145,6 +152,7 @@ private:
     }
     QLocale locale_;
     QString key_;
+    RunLog::SearchKeys* keys_;
 };
 
 }  // namespace
@@ -321,8 +329,27 @@ std::vector<RunLog::Entry> RunLog::entries() const {
     return result;
 }
 
+const QString& RunLog::SearchKeys::of(std::string_view text, const QLocale& locale) {
+    if (locale.name() != localeName_) {
+        keys_.clear();
+        localeName_ = locale.name();
+    }
+    if (const auto found = keys_.find(text); found != keys_.end()) return found->second;
+    // A full run log holds 5000 lines; a much larger table is mostly texts gone by.
+    if (keys_.size() >= 4 * std::size_t(maxLines)) keys_.clear();
+    return keys_.emplace(std::string(text), searchKeyOf(text, locale)).first->second;
+}
+
 std::vector<RunLog::Entry> RunLog::filtered(Filter filter, std::string_view searchText) const {
-    const Search search(searchText);
+    return filteredWith(filter, searchText, nullptr);
+}
+
+std::vector<RunLog::Entry> RunLog::filtered(Filter filter, std::string_view searchText, SearchKeys& keys) const {
+    return filteredWith(filter, searchText, &keys);
+}
+
+std::vector<RunLog::Entry> RunLog::filteredWith(Filter filter, std::string_view searchText, SearchKeys* keys) const {
+    const Search search(searchText, keys);
     std::vector<Entry> result;
     for (Entry& entry : entries()) {
         if (Line* line = std::get_if<Line>(&entry.value)) {

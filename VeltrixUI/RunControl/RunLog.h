@@ -8,11 +8,14 @@
 #include "VeltrixUI/RunControl/LogText.h"
 
 #include <QDateTime>
+#include <QLocale>
+#include <QString>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -80,6 +83,23 @@ public:
 
     static constexpr int maxLines = 5000;
 
+    // The searched form of each text (lowered and normalised in the user's
+    // locale), kept from one search of a growing log to the next: working it
+    // out for every line on every change costs more than the rest of the
+    // filtering. Texts no longer seen are forgotten now and then.
+    class SearchKeys {
+    public:
+        const QString& of(std::string_view text, const QLocale& locale);
+
+    private:
+        struct Hash {
+            using is_transparent = void;
+            std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+        };
+        std::unordered_map<std::string, QString, Hash, std::equal_to<>> keys_;
+        QString localeName_;
+    };
+
     // One counter for the process, so line and group identities never repeat
     // across logs and windows.
     static inline std::atomic<std::int64_t> ids{0};
@@ -105,6 +125,7 @@ public:
     // group; problems of captures without a group follow as groups of their own.
     std::vector<Entry> entries() const;
     std::vector<Entry> filtered(Filter filter, std::string_view search) const;
+    std::vector<Entry> filtered(Filter filter, std::string_view search, SearchKeys& keys) const;
     std::vector<std::string> plainLines() const;
 
     // Without `only`, every entry; with it, the headers and lines whose identity
@@ -115,6 +136,8 @@ public:
     // 09:05:03 in the local time zone, whatever the locale.
     static std::string timeFormat(const QDateTime& time);
 
+    // Top-level lines and the keys of groups, in order ("slots" is taken by Qt).
+    const std::deque<Slot>& logSlots() const { return slots_; }
     const std::map<std::int64_t, Group>& groups() const { return groups_; }
     const std::unordered_map<std::string, std::int64_t>& latest() const { return latest_; }
     std::optional<std::int64_t> open() const { return open_; }
@@ -125,6 +148,7 @@ public:
     bool operator==(const RunLog&) const = default;
 
 private:
+    std::vector<Entry> filteredWith(Filter filter, std::string_view search, SearchKeys* keys) const;
     void trim();
     Group* openGroup();
 

@@ -26,6 +26,7 @@ QPalette applicationPalette(Appearance appearance);
 
 enum class PaletteColor {
     secondary,  // the system's secondary label colour
+    tertiary,   // and its tertiary, the faintest
     tileEmpty,
     tileEdge,
     statusRunning,

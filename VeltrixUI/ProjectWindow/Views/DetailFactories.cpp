@@ -5,6 +5,7 @@
 #include "VeltrixUI/Inspector/Views/ProjectInspector.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/Views/NewSetSheet.h"
+#include "VeltrixUI/ProjectWindow/Views/RunLogPane.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
 
 #include <QWidget>
@@ -19,6 +20,7 @@ DetailFactories landed() {
         return static_cast<QWidget*>(new SetScreen(model));
     });
     factories.setInspector([](ProjectWindowModel& model) { return static_cast<QWidget*>(new ProjectInspector(model)); });
+    factories.setRunLog([](ProjectWindowModel& model) { return static_cast<QWidget*>(new RunLogPane(model)); });
     factories.setSheet(SheetView::newSet, [](ProjectWindowModel& model, const ProjectSheet& sheet, std::function<void()>) {
         const auto& request = std::get<ProjectSheet::NewSet>(sheet.sheet);
         if (!request.model) return static_cast<QWidget*>(nullptr);

@@ -237,7 +237,7 @@ void ProjectWindow::build() {
         SceneRecord::storeSidebar(*setup_.defaults, *parts_->model);
     });
     for (auto changed : {&ProjectWindowModel::saveErrorChanged, &ProjectWindowModel::renameProblemChanged,
-                         &ProjectWindowModel::simulatorErrorChanged})
+                         &ProjectWindowModel::simulatorErrorChanged, &ProjectWindowModel::logSaveErrorChanged})
         connect(&model, changed, this, &ProjectWindow::showAlert);
 
     updateTitle();
@@ -256,6 +256,8 @@ void ProjectWindow::showContent() {
         // Never the split view before the first route is picked.
         stack_->setCurrentWidget(placeholder_);
     }
+    // The toolbar's items are the detail column's.
+    toolbar_->setShowsDetail(stack_->currentWidget() == columns_);
 }
 
 void ProjectWindow::updateTitle() {
@@ -311,14 +313,16 @@ void ProjectWindow::firstAppearance() {
     showContent();
     // The keyboard starts in the list of the project's items.
     if (model.sidebarVisibility() == SidebarVisibility::all) sidebar_->list()->setFocus();
-    store.refreshEnvironment();
+    if (isActiveWindow())
+        model.activated();
+    else
+        store.refreshEnvironment();
 }
 
 void ProjectWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    // Becoming active again: the environment may have changed meanwhile.
-    if (event->type() == QEvent::ActivationChange && appeared_ && isActiveWindow())
-        parts_->store->refreshEnvironment();
+    // Becoming active again: a finished run has been seen, and the environment may have changed meanwhile.
+    if (event->type() == QEvent::ActivationChange && appeared_ && isActiveWindow()) parts_->model->activated();
 }
 
 // ---- Closing
@@ -381,12 +385,14 @@ struct AlertField {
     void (ProjectWindowModel::*write)(std::optional<std::string>);
     WindowAlert (*alert)(const std::string&);
 };
-constexpr std::array<AlertField, 3> alertFields{{
+constexpr std::array<AlertField, 4> alertFields{{
     {"saveError", &ProjectWindowModel::saveError, &ProjectWindowModel::setSaveError, &WindowAlert::saveError},
     {"renameProblem", &ProjectWindowModel::renameProblem, &ProjectWindowModel::setRenameProblem,
      &WindowAlert::renameProblem},
     {"simulatorError", &ProjectWindowModel::simulatorError, &ProjectWindowModel::setSimulatorError,
      &WindowAlert::simulatorError},
+    {"logSaveError", &ProjectWindowModel::logSaveError, &ProjectWindowModel::setLogSaveError,
+     &WindowAlert::logSaveError},
 }};
 }  // namespace
 

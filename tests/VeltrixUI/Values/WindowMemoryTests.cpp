@@ -41,7 +41,7 @@ TEST(WindowMemory, MissingOptionalKeysReadAsAbsent) {
     EXPECT_FALSE(listing.frame);
     EXPECT_FALSE(listing.zoom);
     EXPECT_TRUE(listing.whole);
-    EXPECT_EQ(listing.appearance, Appearance::dark);
+    EXPECT_EQ(listing.appearance, veltrix::Appearance::dark);
     EXPECT_EQ(memory->selection.at("store"), (std::set<std::string>{"a", "b"}));
 }
 
@@ -49,7 +49,7 @@ TEST(WindowMemory, WritesCompactlyWithoutEmptySelectionsAndReadsBack) {
     WindowMemory memory;
     memory.selection = {{"store", {"store/en/iphone-6.9/light/today"}}, {"empty", {}}};
     memory.tileHeight = {{"store", 312.5}, {"export:final", 200}};
-    memory.templates["listing"] = {"store", "iphone-6.9", "de", Appearance::light, "today", 1.5, false};
+    memory.templates["listing"] = {"store", "iphone-6.9", "de", veltrix::Appearance::light, "today", 1.5, false};
     memory.captureDetailsOpen = false;
     const auto bytes = memory.encoded();
     ASSERT_TRUE(bytes);

@@ -263,7 +263,7 @@ void RunPillView::refresh() {
     setAccessibleName(spokenText());
     if (changed) {
         if (naturalWidth() != before) updateGeometry();
-        resizeEvent(nullptr);
+        placeSpinner();
         update();
         if (isVisible()) {
             QAccessibleEvent event(this, QAccessible::NameChanged);
@@ -314,7 +314,11 @@ QRect RunPillView::contentRect() const {
 }
 
 void RunPillView::resizeEvent(QResizeEvent* event) {
-    if (event) QAbstractButton::resizeEvent(event);
+    QAbstractButton::resizeEvent(event);
+    placeSpinner();
+}
+
+void RunPillView::placeSpinner() {
     const QRect content = contentRect();
     spinner_->move(content.left(), content.center().y() - indicatorSide / 2 + 1);
 }

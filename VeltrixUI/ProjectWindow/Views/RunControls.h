@@ -109,6 +109,7 @@ protected:
 
 private:
     void togglePopover();
+    void placeSpinner();
     QRect contentRect() const;
     int naturalWidth() const;
 

@@ -23,12 +23,10 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QStackedWidget;
-class QToolButton;
 
 namespace veltrix::ui {
 
 class ContentSearchField;
-class EmptyState;
 class RunLogRows;
 
 class RunLogList : public QTreeView {
@@ -120,7 +118,6 @@ private:
     QStackedWidget* stack_;
     RunLogList* list_;
     QLabel* noLines_;
-    EmptyState* empty_;
     QPointer<QFileDialog> panel_;
 };
 

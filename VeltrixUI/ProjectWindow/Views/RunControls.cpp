@@ -382,6 +382,9 @@ void RunPillView::paintEvent(QPaintEvent*) {
             }
         }
         drawTabular(painter, countsX, baseline, *message.counts);
+    } else if (recording_) {
+        // The recording's counts keep their places too.
+        drawTabular(painter, x, baseline, metrics.elidedText(message.text, Qt::ElideRight, right - x));
     } else {
         painter.drawText(x, baseline, metrics.elidedText(message.text, Qt::ElideRight, right - x));
     }

@@ -58,11 +58,10 @@ const std::map<QString, QString>& table() {
         {"arrow.clockwise", "actions/view-refresh-symbolic.svg"},
         // The inspector rows' Reset to Inherited.
         {"arrow.uturn.backward", "actions/edit-undo-symbolic.svg"},
-        // The run button, the recording capsule and the search field.
+        // The run button and the recording capsule.
         {"play.fill", "actions/media-playback-start-symbolic.svg"},
         {"stop.fill", "actions/media-playback-stop-symbolic.svg"},
         {"record.circle", "actions/media-record-symbolic.svg"},
-        {"xmark.circle.fill", "actions/edit-clear-symbolic.svg"},
     };
     return symbols;
 }

@@ -5,6 +5,7 @@
 #include "VeltrixPlatform/AppBundle.h"
 #include "VeltrixUI/RunControl/Views/RunAnnouncer.h"
 #include "VeltrixUI/Support/DevelopmentHooks.h"
+#include "VeltrixUI/Support/LargeBlocks.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/Tips.h"
 #include "VeltrixUI/Support/UserDefaults.h"
@@ -50,6 +51,7 @@ int VeltrixApplication::main(int argc, char** argv) {
         return 1;
     }
     const QStringList folders = folderArguments(argc, argv);
+    ui::LargeBlocks::returnToTheSystemWhenFreed();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Veltrix");
     QApplication::setOrganizationName("Veltrix");

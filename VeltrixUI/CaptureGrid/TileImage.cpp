@@ -71,7 +71,11 @@ std::optional<QImage> TileImages::currentImage(const std::string& cellID, const 
 void TileImages::show(const std::string& cellID, CellBox& box, const std::optional<TileImage::Source>& source,
                       int pixels) {
     Tile& tile = tiles_[cellID];
-    tile.box = &box;
+    if (tile.box != &box) {
+        if (tile.box) tile.box->releaseTile(QDateTime::currentDateTimeUtc());
+        box.holdTile();
+        tile.box = &box;
+    }
     const TileImage::LoadKey key{source, pixels};
     if (tile.asked == key) return;
     tile.asked = key;
@@ -126,6 +130,7 @@ void TileImages::keepOnly(const std::set<std::string>& onScreen) {
             continue;
         }
         for (const auto ticket : tile->second.loads) cache_.withdraw(ticket);
+        if (tile->second.box) tile->second.box->releaseTile(QDateTime::currentDateTimeUtc());
         tile = tiles_.erase(tile);
     }
 }

@@ -8,6 +8,7 @@
 
 #include "VeltrixUI/CaptureGrid/TileImage.h"
 #include "VeltrixUI/CaptureInspection/CaptureReport.h"
+#include "VeltrixUI/RunControl/CellState.h"
 #include "VeltrixUI/Support/Palette.h"
 
 #include <QDateTime>
@@ -23,7 +24,6 @@ struct Cell;
 
 namespace veltrix::ui {
 
-struct CellState;
 
 // The status chip in the tile's bottom-leading corner.
 struct TileChip {
@@ -100,7 +100,8 @@ namespace TileMotion {
 inline constexpr double scanPeriod = 1.6;    // seconds, repeating
 inline constexpr double pulseRise = 0.084;   // seconds
 inline constexpr double pulseFall = 0.196;   // seconds
-inline constexpr double pulseWindow = 1.0;   // a capture older than this does not flash
+// A capture older than this does not flash.
+inline constexpr double pulseWindow = double(landingPulse.count()) / 1000;
 
 // The band's height and its top edge below the tile's top, `elapsed` seconds into the loop.
 double scanBandHeight(double tileHeight);

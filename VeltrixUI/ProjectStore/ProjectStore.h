@@ -295,6 +295,8 @@ signals:
     void builtInPosesChanged();
     void exportFoldersChanged();
     void recorderChanged();
+    // Some run of the project started or ended its setup check or its run.
+    void isAnyRunActiveChanged();
     void factsChanged();
     void setupReportChanged();
     void clockNoteChanged();
@@ -371,6 +373,7 @@ private:
     std::vector<std::string> builtInPoses_;
     std::vector<std::string> exportFolders_;
     std::map<std::string, std::unique_ptr<RunController>> runs_;
+    bool wasAnyRunActive_ = false;
     std::map<std::string, Watch> watchers_;
     std::shared_ptr<RecorderModel> recorder_;
     EnvironmentFacts facts_;

@@ -34,6 +34,9 @@ RunController& ProjectStore::runController(const std::string& set) {
         if (store) store->refreshEnvironment();
     };
     if (attention_) attention_->track(controller, folder_, set);
+    for (auto changed : {&RunController::isRunningChanged, &RunController::phaseChanged})
+        connect(&controller, changed, this,
+                [this] { assign(this, wasAnyRunActive_, isAnyRunActive(), &ProjectStore::isAnyRunActiveChanged); });
     runs_.emplace(set, std::move(made));
     watchManifest(set);
     return controller;

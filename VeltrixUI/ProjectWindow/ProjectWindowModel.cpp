@@ -5,6 +5,7 @@
 #include "VeltrixUI/Editors/StatesModel.h"
 #include "VeltrixUI/PoseImport/PoseLibraryNotice.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
+#include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Support/Bidi.h"
 #include "VeltrixUI/Support/Observed.h"
@@ -121,6 +122,9 @@ void ProjectWindowModel::setChangedFile(std::optional<std::string> question) {
 void ProjectWindowModel::setSimulatorError(std::optional<std::string> error) {
     assign(this, simulatorError_, std::move(error), &ProjectWindowModel::simulatorErrorChanged);
 }
+void ProjectWindowModel::setLogSaveError(std::optional<std::string> error) {
+    assign(this, logSaveError_, std::move(error), &ProjectWindowModel::logSaveErrorChanged);
+}
 
 void ProjectWindowModel::setUndoManager(UndoManager* manager) {
     undoManager_ = manager;
@@ -165,8 +169,11 @@ TemplateEditorModel* ProjectWindowModel::openTemplate() {
 }
 
 RecorderModel* ProjectWindowModel::recordingHere() const {
-    // Nothing records until the flow recorder comes: the store's recorder stays none.
-    return nullptr;
+    // Nothing in the application records until the flow recorder comes, so
+    // the store's recorder stays none there.
+    RecorderModel* recorder = store_.recorder().get();
+    if (!recorder || !route_ || route_->kind != ContentRoute::Kind::flow) return nullptr;
+    return recorder->flowName() == route_->name ? recorder : nullptr;
 }
 
 FlowEditorModel* ProjectWindowModel::sidebarPasteTarget() {

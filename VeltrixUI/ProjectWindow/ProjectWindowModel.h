@@ -126,6 +126,9 @@ public:
     void setChangedFile(std::optional<std::string> question);
     const std::optional<std::string>& simulatorError() const { return simulatorError_; }
     void setSimulatorError(std::optional<std::string> error);
+    // Why the run log could not be written to the file the user chose.
+    const std::optional<std::string>& logSaveError() const { return logSaveError_; }
+    void setLogSaveError(std::optional<std::string> error);
     UndoManager* undoManager() const { return undoManager_; }
     // Also the store's.
     void setUndoManager(UndoManager* manager);
@@ -148,6 +151,9 @@ public:
     TemplateEditorModel* openTemplate();
     // The store's recorder when it records the routed flow.
     RecorderModel* recordingHere() const;
+    // The window became active (or showed already active): a finished run of
+    // the routed set reads as idle from now on, and the environment is read again.
+    void activated();
     // The routed flow's editor, when the project has the flow.
     FlowEditorModel* sidebarPasteTarget();
     // The run whose log the run-log pane shows.
@@ -326,6 +332,7 @@ signals:
     void saveErrorChanged();
     void changedFileChanged();
     void simulatorErrorChanged();
+    void logSaveErrorChanged();
     void restoredTemplatesChanged();
     void templatesOpenedChanged();
 
@@ -390,6 +397,7 @@ private:
     std::optional<std::string> saveError_;
     std::optional<std::string> changedFile_;
     std::optional<std::string> simulatorError_;
+    std::optional<std::string> logSaveError_;
     QPointer<UndoManager> undoManager_;
     IdMap<std::unique_ptr<TemplateEditorModel>> templateModels_;
     std::map<std::string, WindowMemory::TemplateView> restoredTemplates_;

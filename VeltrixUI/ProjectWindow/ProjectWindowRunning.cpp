@@ -8,6 +8,7 @@
 #include "VeltrixKit/Simulator/Simctl.h"
 #include "VeltrixPlatform/SampleProject.h"
 #include "VeltrixUI/Editors/FlowEditorModel.h"
+#include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Support/Bidi.h"
 #include "VeltrixUI/Support/PlainProblem.h"
@@ -65,9 +66,19 @@ void ProjectWindowModel::runSignedOut() { runPicked(&RunController::signedOutCel
 void ProjectWindowModel::runOutOfDate() { runPicked(&RunController::outOfDateCells); }
 
 void ProjectWindowModel::stop() {
-    // A recording would be stopped first; nothing records until the flow recorder comes.
-    if (store_.recorder()) return;
+    // A recording goes first: no run starts while one records.
+    if (const auto& recorder = store_.recorder()) {
+        recorder->stop();
+        return;
+    }
     if (RunController* active = store_.activeRun()) active->cancel();
+}
+
+void ProjectWindowModel::activated() {
+    // A stopped run keeps saying so until the next one.
+    if (RunController* controller = run(); controller && controller->phase().is<RunPhase::Finished>())
+        controller->setPhase(RunPhase{});
+    store_.refreshEnvironment();
 }
 
 // ---- Recording

@@ -8,6 +8,7 @@ namespace veltrix::ui::ToolbarItems {
 Facts facts(ProjectWindowModel& model) {
     const ProjectStore& store = model.store();
     Facts facts;
+    facts.showsDetail = model.hasColumns();
     facts.folderName = QString::fromStdString(store.folder().filename().string());
     facts.subtitle = QString::fromStdString(model.navigationSubtitle());
     if (model.route()) facts.route = model.route()->kind;
@@ -27,10 +28,13 @@ std::vector<ToolbarItem> items(const Facts& facts) {
     using Kind = ToolbarItem::Kind;
     using Route = ContentRoute::Kind;
     std::vector<ToolbarItem> items;
+    if (!facts.showsDetail) return items;
     items.push_back({.kind = Kind::title,
                      .label = facts.folderName,
                      .subtitle = facts.subtitle,
                      .help = facts.folderName + " · " + facts.subtitle});
+    // The pill sits in the middle.
+    items.push_back({.kind = Kind::flexibleSpace});
     items.push_back({.kind = Kind::runPill});
     items.push_back({.kind = Kind::flexibleSpace});
     const bool set = facts.route == Route::set;

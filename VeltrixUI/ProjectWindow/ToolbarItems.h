@@ -1,7 +1,8 @@
 #pragma once
 // The project toolbar's items for what the window shows, in toolbar order.
 // The run pill, run button and render-listing button are slots their own
-// views fill; until then they hold nothing.
+// views fill. The items are the detail column's: while the window shows the
+// load error or its blank placeholder, there are none.
 
 #include "VeltrixUI/Values/WindowRouting.h"
 
@@ -42,6 +43,7 @@ namespace ToolbarItems {
 
 // What the items read of the window.
 struct Facts {
+    bool showsDetail = true;
     QString folderName{};
     QString subtitle{};
     std::optional<ContentRoute::Kind> route{};

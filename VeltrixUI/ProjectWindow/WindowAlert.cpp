@@ -16,6 +16,7 @@ AlertSpec changedFile(const std::string& text) {
             {{"Cancel", Role::cancel}, {"Save Anyway", Role::destructive}}};
 }
 AlertSpec sampleError(const std::string& text) { return AlertSpec::notice("Couldn't Open the Sample Project", text); }
+AlertSpec logSaveError(const std::string& text) { return AlertSpec::notice("Couldn't Save the Run Log", text); }
 
 AlertSpec deletion(const PendingDeletion& pending) {
     const Deletion& deletion = pending.deletion;

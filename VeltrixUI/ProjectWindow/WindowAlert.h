@@ -18,6 +18,8 @@ AlertSpec saveError(const std::string& text);
 AlertSpec changedFile(const std::string& text);
 // The Help menu's, when the sample project cannot be installed.
 AlertSpec sampleError(const std::string& text);
+// Save Log…'s, naming the file and why it could not be written.
+AlertSpec logSaveError(const std::string& text);
 AlertSpec renameProblem(const std::string& text);
 AlertSpec simulatorError(const std::string& text);
 // "Delete <Kind>" and Cancel when the item can go, else one OK.

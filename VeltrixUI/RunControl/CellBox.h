@@ -29,11 +29,22 @@ public:
     // done: the state to change in place, telling no one.
     CellState& quietState() { return state_; }
 
+    // A grid shows the cell's tile (once per grid that does) or no longer
+    // does. While one shows it, a landing frame stays until its thumbnail
+    // comes; a tile that leaves with a frame past its pulse takes it along.
+    void holdTile() { ++tileHolds_; }
+    void releaseTile(const QDateTime& now);
+    bool isTileShown() const { return tileHolds_ > 0; }
+    // Drops a landing frame past its pulse that no tile shows, telling
+    // observers; true when it did.
+    bool dropSpentLandingFrame(const QDateTime& now);
+
 signals:
     void stateChanged();
 
 private:
     CellState state_;
+    int tileHolds_ = 0;
 };
 
 }  // namespace veltrix::ui

@@ -29,4 +29,8 @@ CellState::Status CellState::resultOf(CellRecord::Status status) {
     return Status::failed;
 }
 
+bool CellState::holdsSpentLandingFrame(const QDateTime& now) const {
+    return landingFrame && (!landedAt || landedAt->msecsTo(now) >= landingPulse.count());
+}
+
 }  // namespace veltrix::ui

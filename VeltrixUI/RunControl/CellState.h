@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,11 @@
 #include <vector>
 
 namespace veltrix::ui {
+
+// How long after landing a capture's tile flashes; its landing frame (about
+// a megabyte) is kept no longer unless a grid shows its tile, whose
+// thumbnail then takes its place.
+inline constexpr std::chrono::milliseconds landingPulse{1000};
 
 struct CellState {
     using Status = CellStatus;
@@ -65,6 +71,8 @@ struct CellState {
 
     // A record's status by position: captured, unsettled, failed; skipped reads signed out.
     static Status resultOf(CellRecord::Status status);
+    // A landing frame whose pulse is over at `now`.
+    bool holdsSpentLandingFrame(const QDateTime& now) const;
 
     bool operator==(const CellState&) const = default;
 };

@@ -73,6 +73,12 @@ std::optional<std::string> RunController::runErrorAlone() const {
     return live_.runError;
 }
 
+void RunController::setPhase(RunPhase phase) {
+    const Live before = live_;
+    live_.phase = std::move(phase);
+    publish(before);
+}
+
 void RunController::publish(const Live& before) {
     if (before.isRunning != live_.isRunning) emit isRunningChanged();
     if (before.phase != live_.phase) emit phaseChanged();

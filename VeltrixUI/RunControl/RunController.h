@@ -24,6 +24,7 @@
 #include <QUuid>
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -155,6 +156,8 @@ public:
 
     bool isRunning() const { return live_.isRunning; }
     const RunPhase& phase() const { return live_.phase; }
+    // The window sets it when it becomes active: a finished run reads as idle from then on.
+    void setPhase(RunPhase phase);
     int finishedCount() const { return live_.finishedCount; }
     int targetCount() const { return live_.targetCount; }
     int capturedCount() const { return capturedCount_; }
@@ -245,6 +248,10 @@ private:
         std::unique_ptr<QTimer> timeout;
     };
 
+    // Landing frames past their pulse that no tile shows go; the next one to
+    // pass its pulse is waited for. In a batch they are freed on the engine's thread.
+    void dropSpentLandingFrames(Batch* batch);
+
     // Running
     void engineReturned(std::exception_ptr error);
     void drain();
@@ -320,6 +327,15 @@ private:
     Completion completion_;
     std::shared_ptr<EngineTask> task_;
     std::unique_ptr<QTimer> ticker_;
+    // Boxes that got a landing frame, in landing order, with the moment
+    // (milliseconds since the epoch) its pulse is over. Boxes are never
+    // taken away while the controller lives.
+    struct Landed {
+        CellBox* box;
+        qint64 spentAt;
+    };
+    std::deque<Landed> landed_;
+    std::unique_ptr<QTimer> landingTimer_;
 
     // Results on disk and standing
     std::optional<std::set<std::string>> matrix_;

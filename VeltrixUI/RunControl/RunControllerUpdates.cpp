@@ -10,6 +10,8 @@
 #include "VeltrixKit/Records/FreshnessChecker.h"
 #include "VeltrixKit/Records/OutOfDateReason.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <vector>
 
@@ -86,8 +88,15 @@ struct RunController::Batch {
         if (!time) time = clock();
         return *time;
     }
+    // The same in milliseconds since the epoch, worked out once: a local
+    // time takes a time zone lookup each time.
+    qint64 nowMSecs(const std::function<QDateTime()>& clock) {
+        if (!msecs) msecs = now(clock).toMSecsSinceEpoch();
+        return *msecs;
+    }
 
     std::optional<QDateTime> time;
+    std::optional<qint64> msecs;
     static constexpr std::size_t none = std::size_t(-1);
     std::vector<Edit> edits;
     std::unordered_map<CellBox*, std::size_t> index;  // into `edits`
@@ -197,11 +206,41 @@ void RunController::applyBatch(RunUpdates& updates) {
     }
     batch.word(live_.currentActivity);
     batch.tell(*this);
+    dropSpentLandingFrames(&batch);
     updates.splice(updates.end(), batch.retired);
     if (batch.standingDue) refreshStanding();
     publish(before);
     if (batch.logTouched) emit runLogChanged();
     if (batch.progressed) emit runChanged();
+}
+
+void RunController::dropSpentLandingFrames(Batch* batch) {
+    if (landed_.empty()) return;
+    const qint64 now = batch ? batch->nowMSecs(clock) : clock().toMSecsSinceEpoch();
+    // In landing order: the first frame still in its pulse ends the sweep.
+    while (!landed_.empty() && landed_.front().spentAt <= now) {
+        CellBox* held = landed_.front().box;
+        landed_.pop_front();
+        // Gone already, or a tile on screen lets it go when its thumbnail comes or when it leaves.
+        if (!held->state().landingFrame || held->isTileShown()) continue;
+        telling_ = held;
+        if (batch)
+            batch->retire(held->quietState().landingFrame);
+        else
+            held->quietState().landingFrame.reset();
+        emit held->stateChanged();
+        telling_ = nullptr;
+    }
+    if (landed_.empty()) {
+        if (landingTimer_) landingTimer_->stop();
+        return;
+    }
+    if (!landingTimer_) {
+        landingTimer_ = std::make_unique<QTimer>();
+        landingTimer_->setSingleShot(true);
+        connect(landingTimer_.get(), &QTimer::timeout, this, [this] { dropSpentLandingFrames(nullptr); });
+    }
+    landingTimer_->start(int(std::clamp<qint64>(landed_.front().spentAt - now, 0, landingPulse.count())));
 }
 
 void RunController::applyOne(Update& update, Batch& batch) {
@@ -314,6 +353,7 @@ void RunController::cellFinished(CellRecord& record, Batch& batch) {
     old.landedAt = std::move(landedAt);
     batch.retire(old.landingFrame);
     old.landingFrame = std::move(landingFrame);
+    if (old.landingFrame) landed_.push_back({edit.box, batch.nowMSecs(clock) + landingPulse.count()});
     const CellRecord& kept = *old.record;
     ++live_.recordsRevision;
     runLog_.finished(kept.id, status);

@@ -129,14 +129,21 @@ std::optional<RunLog::Classified> classifyByClusters(std::string_view raw, bool 
     return Classified{trimmed.toStdString(), inCapture ? Kind::step : Kind::run, std::nullopt};
 }
 
+QString searchKeyOf(std::string_view text, const QLocale& locale) {
+    return locale.toLower(QString::fromUtf8(text.data(), qsizetype(text.size())).normalized(QString::NormalizationForm_C))
+        .normalized(QString::NormalizationForm_C);
+}
+
 // Case-insensitive in the user's locale; a composed character equals its decomposed form.
 class Search {
 public:
-    explicit Search(std::string_view text)
-        : locale_(userLocale()), key_(keyOf(trimmedOfSpaces(QString::fromUtf8(text.data(), qsizetype(text.size()))))) {}
+    Search(std::string_view text, RunLog::SearchKeys* keys)
+        : locale_(userLocale()), key_(keyOf(trimmedOfSpaces(QString::fromUtf8(text.data(), qsizetype(text.size()))))),
+          keys_(keys) {}
     bool active() const { return !key_.isEmpty(); }
-    bool foundIn(const std::string& text) const {
-        return keyOf(QString::fromStdString(text)).contains(key_, Qt::CaseSensitive);
+    bool foundIn(std::string_view text) const {
+        if (keys_) return keys_->of(text, locale_).contains(key_, Qt::CaseSensitive);
+        return searchKeyOf(text, locale_).contains(key_, Qt::CaseSensitive);
     }
 
 private:
@@ -145,6 +152,7 @@ private:
     }
     QLocale locale_;
     QString key_;
+    RunLog::SearchKeys* keys_;
 };
 
 }  // namespace
@@ -173,7 +181,7 @@ std::optional<RunLog::Classified> RunLog::classify(std::string_view raw, bool in
     const std::string_view trimmed = utf8::trimmedOfSpaces(raw);
     char32_t first = 0;
     const std::size_t length = utf8::decode(trimmed, 0, first);
-    const auto rest = [&] { return std::string(utf8::trimmedOfSpaces(trimmed.substr(length))); };
+    const auto rest = [&] { return LogText(utf8::trimmedOfSpaces(trimmed.substr(length))); };
     const bool alone = length == trimmed.size() || static_cast<unsigned char>(trimmed[length]) < 0x80;
     const bool glyph = first == 0x2022 || first == 0x2717 || first == 0x23ED || first == 0x2713 || first == 0x25B8;
     if (glyph && !alone) return classifyByClusters(raw, inCapture);
@@ -192,13 +200,13 @@ std::optional<RunLog::Classified> RunLog::classify(std::string_view raw, bool in
             start += n;
         }
         const Mark mark = trimmed.find("still changing") != std::string_view::npos ? Mark::unsettled : Mark::warning;
-        return Classified{std::string(utf8::trimmedOfSpaces(trimmed.substr(start))), Kind::problem, mark};
+        return Classified{LogText(utf8::trimmedOfSpaces(trimmed.substr(start))), Kind::problem, mark};
     }
     if (first == 0x23ED) return Classified{rest(), Kind::problem, Mark::signedOut};
-    if (trimmed.starts_with("closest:")) return Classified{std::string(trimmed), Kind::problem, std::nullopt};
+    if (trimmed.starts_with("closest:")) return Classified{LogText(trimmed), Kind::problem, std::nullopt};
     if (first == 0x2713) return Classified{rest(), Kind::step, std::nullopt};
     if (first == 0x25B8) return Classified{rest(), Kind::run, std::nullopt};
-    return Classified{std::string(trimmed), inCapture ? Kind::step : Kind::run, std::nullopt};
+    return Classified{LogText(trimmed), inCapture ? Kind::step : Kind::run, std::nullopt};
 }
 
 std::string RunLog::timeFormat(const QDateTime& time) {
@@ -208,6 +216,8 @@ std::string RunLog::timeFormat(const QDateTime& time) {
 
 RunLog::Group* RunLog::openGroup() {
     if (!open_) return nullptr;
+    // Keys only grow, so the open group is nearly always the newest.
+    if (!groups_.empty() && groups_.rbegin()->first == *open_) return &groups_.rbegin()->second;
     const auto group = groups_.find(*open_);
     return group == groups_.end() ? nullptr : &group->second;
 }
@@ -234,8 +244,13 @@ void RunLog::problem(std::string text, const QDateTime& at) {
 void RunLog::started(const Cell& cell, const QDateTime& at) {
     const std::int64_t key = drawID();
     std::string id = cell.id();
-    latest_[id] = key;
-    groups_[key] = Group{std::move(id), titleOf(cell.frame.name, cell.locale, cell.deviceKey, cell.appearance), at};
+    latest_.insert_or_assign(id, key);
+    Group& group = groups_.emplace_hint(groups_.end(), key,
+                                        Group{std::move(id), titleOf(cell.frame.name, cell.locale, cell.deviceKey,
+                                                                     cell.appearance), at})
+                       ->second;
+    // A capture's lines, a handful, without growing the list line by line.
+    group.lines.reserve(8);
     slots_.push_back({std::variant<Line, std::int64_t>(std::in_place_type<std::int64_t>, key)});
     open_ = key;
     ++lineCount_;
@@ -245,10 +260,14 @@ void RunLog::started(const Cell& cell, const QDateTime& at) {
 void RunLog::finished(const std::string& cellID, CellState::Status status) {
     const auto key = latest_.find(cellID);
     if (key == latest_.end()) return;
-    const auto group = groups_.find(key->second);
-    if (group == groups_.end()) return;
-    group->second.status = status;
-    group->second.didNotFinish = false;
+    Group* group = open_ == key->second ? openGroup() : nullptr;
+    if (!group) {
+        const auto found = groups_.find(key->second);
+        if (found == groups_.end()) return;
+        group = &found->second;
+    }
+    group->status = status;
+    group->didNotFinish = false;
     if (open_ == key->second) open_.reset();
 }
 
@@ -310,8 +329,27 @@ std::vector<RunLog::Entry> RunLog::entries() const {
     return result;
 }
 
+const QString& RunLog::SearchKeys::of(std::string_view text, const QLocale& locale) {
+    if (locale.name() != localeName_) {
+        keys_.clear();
+        localeName_ = locale.name();
+    }
+    if (const auto found = keys_.find(text); found != keys_.end()) return found->second;
+    // A full run log holds 5000 lines; a much larger table is mostly texts gone by.
+    if (keys_.size() >= 4 * std::size_t(maxLines)) keys_.clear();
+    return keys_.emplace(std::string(text), searchKeyOf(text, locale)).first->second;
+}
+
 std::vector<RunLog::Entry> RunLog::filtered(Filter filter, std::string_view searchText) const {
-    const Search search(searchText);
+    return filteredWith(filter, searchText, nullptr);
+}
+
+std::vector<RunLog::Entry> RunLog::filtered(Filter filter, std::string_view searchText, SearchKeys& keys) const {
+    return filteredWith(filter, searchText, &keys);
+}
+
+std::vector<RunLog::Entry> RunLog::filteredWith(Filter filter, std::string_view searchText, SearchKeys* keys) const {
+    const Search search(searchText, keys);
     std::vector<Entry> result;
     for (Entry& entry : entries()) {
         if (Line* line = std::get_if<Line>(&entry.value)) {
@@ -352,7 +390,7 @@ std::vector<std::string> RunLog::plainLines() const {
 std::string RunLog::text(const std::vector<Entry>& entries, const std::optional<std::set<std::string>>& only) {
     const auto chosen = [&](const std::string& id) { return !only || only->contains(id); };
     const auto lineText = [](const Line& line, const char* indent) {
-        return timeFormat(line.time) + indent + glyph(line.mark) + line.text;
+        return (timeFormat(line.time) + indent + glyph(line.mark)).append(line.text.view());
     };
     std::vector<std::string> out;
     for (const Entry& entry : entries) {

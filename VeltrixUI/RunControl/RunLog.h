@@ -5,18 +5,23 @@
 // at most 5000 lines. A value, read and changed on the main thread.
 
 #include "VeltrixUI/RunControl/CellState.h"
+#include "VeltrixUI/RunControl/LogText.h"
 
 #include <QDateTime>
+#include <QLocale>
+#include <QString>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -37,7 +42,7 @@ public:
     struct Line {
         std::int64_t id = 0;
         QDateTime time{};
-        std::string text{};  // without its leading glyph
+        LogText text{};  // without its leading glyph
         Kind kind = Kind::run;
         std::optional<Mark> mark = std::nullopt;
         bool operator==(const Line&) const = default;
@@ -70,13 +75,30 @@ public:
     };
 
     struct Classified {
-        std::string text;
+        LogText text;
         Kind kind;
         std::optional<Mark> mark;
         bool operator==(const Classified&) const = default;
     };
 
     static constexpr int maxLines = 5000;
+
+    // The searched form of each text (lowered and normalised in the user's
+    // locale), kept from one search of a growing log to the next: working it
+    // out for every line on every change costs more than the rest of the
+    // filtering. Texts no longer seen are forgotten now and then.
+    class SearchKeys {
+    public:
+        const QString& of(std::string_view text, const QLocale& locale);
+
+    private:
+        struct Hash {
+            using is_transparent = void;
+            std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+        };
+        std::unordered_map<std::string, QString, Hash, std::equal_to<>> keys_;
+        QString localeName_;
+    };
 
     // One counter for the process, so line and group identities never repeat
     // across logs and windows.
@@ -103,6 +125,7 @@ public:
     // group; problems of captures without a group follow as groups of their own.
     std::vector<Entry> entries() const;
     std::vector<Entry> filtered(Filter filter, std::string_view search) const;
+    std::vector<Entry> filtered(Filter filter, std::string_view search, SearchKeys& keys) const;
     std::vector<std::string> plainLines() const;
 
     // Without `only`, every entry; with it, the headers and lines whose identity
@@ -113,8 +136,10 @@ public:
     // 09:05:03 in the local time zone, whatever the locale.
     static std::string timeFormat(const QDateTime& time);
 
+    // Top-level lines and the keys of groups, in order ("slots" is taken by Qt).
+    const std::deque<Slot>& logSlots() const { return slots_; }
     const std::map<std::int64_t, Group>& groups() const { return groups_; }
-    const std::map<std::string, std::int64_t>& latest() const { return latest_; }
+    const std::unordered_map<std::string, std::int64_t>& latest() const { return latest_; }
     std::optional<std::int64_t> open() const { return open_; }
     int lineCount() const { return lineCount_; }
     const std::vector<PreflightProblem>& preflight() const { return preflight_; }
@@ -123,12 +148,13 @@ public:
     bool operator==(const RunLog&) const = default;
 
 private:
+    std::vector<Entry> filteredWith(Filter filter, std::string_view search, SearchKeys* keys) const;
     void trim();
     Group* openGroup();
 
     std::deque<Slot> slots_;
     std::map<std::int64_t, Group> groups_;
-    std::map<std::string, std::int64_t> latest_;
+    std::unordered_map<std::string, std::int64_t> latest_;
     std::optional<std::int64_t> open_;
     int lineCount_ = 0;
     std::vector<PreflightProblem> preflight_;

@@ -25,6 +25,7 @@ QColor rgb(quint32 value, double alpha) {
 Dynamic dynamic(PaletteColor name) {
     switch (name) {
     case PaletteColor::secondary: return {0x3C3C43, 0xEBEBF5, 0.6, 0.6};
+    case PaletteColor::tertiary: return {0x3C3C43, 0xEBEBF5, 0.3, 0.3};
     case PaletteColor::tileEmpty: return {0x000000, 0xFFFFFF, 0.04, 0.05};
     case PaletteColor::tileEdge: return {0x000000, 0xFFFFFF, 0.12, 0.14};
     case PaletteColor::statusRunning: return {0x0060DF, 0x5AA9FF};

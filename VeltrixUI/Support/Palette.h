@@ -34,6 +34,7 @@ std::vector<const char*> fieldClasses();
 
 enum class PaletteColor {
     secondary,  // the system's secondary label colour
+    tertiary,   // and its tertiary, the faintest
     tileEmpty,
     tileEdge,
     statusRunning,

@@ -68,6 +68,10 @@ const std::map<QString, QString>& table() {
         {"battery.100percent.bolt", "status/battery-level-100-charged-symbolic.svg"},
         {"clock.badge.xmark", "status/appointment-missed-symbolic.svg"},
         {"externaldrive.badge.plus", "devices/drive-harddisk-symbolic.svg"},
+        // The run button and the recording capsule.
+        {"play.fill", "actions/media-playback-start-symbolic.svg"},
+        {"stop.fill", "actions/media-playback-stop-symbolic.svg"},
+        {"record.circle", "actions/media-record-symbolic.svg"},
     };
     return symbols;
 }

@@ -3,16 +3,22 @@
 // run's mix as fast as it can: per cell a start, 8 flow steps, 3 settle
 // progresses with quarter-size previews, 6 log lines and the record. The main
 // thread drains the inbox every 100 ms, as a run does, and each drain is
-// timed. Then the reload of the set's results from disk (reload.cpp). Goals:
-// 10,000 updates drain in under 5 ms; no append waits over 0.1 ms; the reload
-// under 100 ms.
+// timed, with the run log's share of it. Then the reload of the set's results
+// from disk (reload.cpp). Goals: 10,000 updates drain in under 5 ms; no append
+// waits over 0.1 ms; the reload under 100 ms; after the run, its landing
+// pulses over and no grid looking, at most 100 MB more resident memory than
+// before it.
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Support/LargeBlocks.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
+
+#include "bench/Median.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -181,6 +187,48 @@ Phase runOnce(QCoreApplication& app, RunController& controller, const ProjectBun
     return phase;
 }
 
+// The run log's part of a drain of 10,000 updates: the groups and lines of
+// that many updates' cells (each cell's 19 updates hold 6 lines), added to a
+// log already at its 5,000 lines, as the drain adds them. The texts are made
+// beforehand, as the engine's thread makes them.
+std::vector<double> logMs(const std::vector<Cell>& cells) {
+    struct Lines {
+        const Cell* cell;
+        std::vector<std::string> texts;
+    };
+    const std::size_t perDrain = 10'000 / 19;
+    std::vector<Lines> script;
+    for (std::size_t i = 0; i < perDrain * 11; ++i) {
+        const Cell& cell = cells[i % cells.size()];
+        Lines lines{&cell, {"\u25B8 Capturing " + cell.id()}};
+        for (int step = 0; step < 4; ++step) lines.texts.push_back("\u2713 Tapped \u201cGarden\u201d");
+        lines.texts.push_back("Saved " + cell.relativePath());
+        script.push_back(std::move(lines));
+    }
+    ui::RunLog log;
+    const QDateTime at = QDateTime::currentDateTimeUtc();
+    std::size_t next = 0;
+    const auto drain = [&] {
+        for (std::size_t i = 0; i < perDrain; ++i, ++next) {
+            const Lines& lines = script[next];
+            log.started(*lines.cell, at);
+            for (const std::string& text : lines.texts) log.add(text, at);
+            log.finished(lines.cell->id(), ui::CellState::Status::captured);
+        }
+    };
+    drain();  // the log reaches its 5,000 lines
+    return bench::timesMs(10, drain);
+}
+
+// Resident memory of this process in MB.
+double residentMB() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
+    return 0;
+}
+
 void print(const char* title, const Phase& phase) {
     const Spread ms = spread(phase.tickMs), updates = spread(phase.tickUpdates);
     std::printf("%s: %lld updates in %zu drains\n", title, phase.appended, phase.tickMs.size());
@@ -192,10 +240,13 @@ void print(const char* title, const Phase& phase) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the application does.
+    ui::LargeBlocks::returnToTheSystemWhenFreed();
     QCoreApplication app(argc, argv);
     ProjectBundle bundle;
     bundle.project = generate();
     const std::vector<Cell> cells = bundle.project.cells("store", {});
+
 
     ui::SimulatorClaims claims{ui::SimulatorClaims::Listing{}};
     RunController controller(claims);
@@ -203,16 +254,30 @@ int main(int argc, char** argv) {
     for (const Cell& cell : cells)
         QObject::connect(&controller.box(cell.id()), &ui::CellBox::stateChanged, &controller, [&] { ++told; });
 
+    const double residentBefore = residentMB();
     const Phase flood = runOnce(app, controller, bundle, cells, 0);
     const Phase tenThousands = runOnce(app, controller, bundle, cells, 10'000);
+    // The last landing pulse ends a second after the last capture landed.
+    QTimer::singleShot(1500, &app, &QCoreApplication::quit);
+    app.exec();
+    const double residentAfter = residentMB();
+    const std::vector<double> log = logMs(cells);
 
     std::printf("%zu cells, one listener per box; %lld box notifications; an update is %zu bytes\n", cells.size(), told,
                 sizeof(RunUpdate));
     print("engine flooding the inbox, drained every 100 ms", flood);
     print("drains of 10,000 updates (goal: under 5 ms)", tenThousands);
+    const double drainMedian = spread(tenThousands.tickMs).median;
+    std::printf("  of which the run log (its groups and lines alone): median %.2f ms, %.0f%% of the drain\n",
+                bench::median(log), drainMedian > 0 ? 100 * bench::median(log) / drainMedian : 0);
     std::printf("longest inbox-lock wait on the engine's thread: %.1f us (goal: under 100 us)\n",
                 double(TimedMutex::longestWaitNs.load()) / 1e3);
     std::printf("finished %d of %d, run log lines %d\n", controller.finishedCount(), controller.targetCount(),
                 controller.runLog().lineCount());
+    int frames = 0;
+    for (const auto& [id, box] : controller.boxes()) frames += box->state().landingFrame ? 1 : 0;
+    std::printf("resident memory: %.0f MB before the runs, %.0f MB after them with their pulses over and no grid "
+                "looking (+%.0f MB; goal: at most +100 MB); %d landing frames kept\n",
+                residentBefore, residentAfter, residentAfter - residentBefore, frames);
     return timeReload() ? 0 : 1;
 }

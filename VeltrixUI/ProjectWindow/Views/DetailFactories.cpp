@@ -9,6 +9,7 @@
 #include "VeltrixUI/Inspector/Views/ProjectInspector.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/Views/NewSetSheet.h"
+#include "VeltrixUI/ProjectWindow/Views/RunLogPane.h"
 #include "VeltrixUI/Setup/Views/CaptureSetupGuide.h"
 #include "VeltrixUI/Setup/Views/SampleWelcomeNotice.h"
 #include "VeltrixUI/Setup/Views/SetupSheet.h"
@@ -41,6 +42,7 @@ DetailFactories landed() {
         return static_cast<QWidget*>(new StateInspector(model.store(), model.states(), name));
     });
     factories.setInspector([](ProjectWindowModel& model) { return static_cast<QWidget*>(new ProjectInspector(model)); });
+    factories.setRunLog([](ProjectWindowModel& model) { return static_cast<QWidget*>(new RunLogPane(model)); });
     factories.setSheet(SheetView::newSet, [](ProjectWindowModel& model, const ProjectSheet& sheet, std::function<void()>) {
         const auto& request = std::get<ProjectSheet::NewSet>(sheet.sheet);
         if (!request.model) return static_cast<QWidget*>(nullptr);

@@ -1,6 +1,7 @@
 #include "VeltrixUI/ProjectWindow/Views/ProjectToolBar.h"
 
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/ProjectWindow/Views/RunControls.h"
 #include "VeltrixUI/ProjectWindow/WindowWatch.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
@@ -48,7 +49,18 @@ ProjectToolBar::ProjectToolBar(ProjectWindowModel& model, QWidget* parent)
     refresh();
 }
 
-void ProjectToolBar::refresh() { show(ToolbarItems::items(ToolbarItems::facts(model_))); }
+void ProjectToolBar::refresh() {
+    ToolbarItems::Facts facts = ToolbarItems::facts(model_);
+    facts.showsDetail = facts.showsDetail && showsDetail_;
+    show(ToolbarItems::items(facts));
+    setVisible(!items_.empty());
+}
+
+void ProjectToolBar::setShowsDetail(bool shows) {
+    if (shows == showsDetail_) return;
+    showsDetail_ = shows;
+    refresh();
+}
 
 void ProjectToolBar::show(std::vector<ToolbarItem> items) {
     if (items == items_) return;
@@ -86,12 +98,20 @@ void ProjectToolBar::rebuild() {
             action = addWidget(title_);
             break;
         }
+        case Kind::runPill: {
+            auto* pill = new RunPillView(model_);
+            action = addWidget(pill);
+            break;
+        }
+        case Kind::runButton: {
+            auto* button = new RunButtonView(model_);
+            action = addWidget(button);
+            break;
+        }
         case Kind::flexibleSpace:
         case Kind::fixedSpace:
-        case Kind::runPill:
-        case Kind::runButton:
         case Kind::renderListing: {
-            // The slots stay empty until their views come.
+            // The render-listing slot stays empty until its view comes.
             auto* space = new QWidget;
             space->setObjectName(nameOf(item.kind));
             if (item.kind == Kind::flexibleSpace)

@@ -1,7 +1,8 @@
 #pragma once
-// A project window's toolbar: the folder and subtitle, the run pill's and
-// run button's slots, Export…, Run Log and Inspector, as the routed item
-// wants them. Its buttons act on the window model; it defines no shortcuts.
+// A project window's toolbar: the folder and subtitle, the run pill, the run
+// button, the render-listing slot, Export…, Run Log and Inspector, as the
+// routed item wants them. Its buttons act on the window model; it defines no
+// shortcuts. With no items (no detail column shown) it hides.
 
 #include "VeltrixUI/ProjectWindow/ToolbarItems.h"
 
@@ -25,6 +26,9 @@ public:
     const std::vector<ToolbarItem>& items() const { return items_; }
     // Reads the model now instead of in the next turn.
     void refresh();
+    // Whether the window shows its detail column (not its load error or
+    // blank placeholder); without it the toolbar has no items.
+    void setShowsDetail(bool shows);
 
 private:
     void show(std::vector<ToolbarItem> items);
@@ -39,6 +43,7 @@ private:
     QWidget* title_ = nullptr;
     ElidedLabel* folder_ = nullptr;
     ElidedLabel* subtitle_ = nullptr;
+    bool showsDetail_ = true;
 };
 
 }  // namespace veltrix::ui

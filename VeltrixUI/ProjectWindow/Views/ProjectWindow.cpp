@@ -221,7 +221,8 @@ void ProjectWindow::build() {
         SceneRecord::storeSidebar(*setup_.defaults, *parts_->model);
     });
     for (auto changed : {&ProjectWindowModel::saveErrorChanged, &ProjectWindowModel::changedFileChanged,
-                         &ProjectWindowModel::renameProblemChanged, &ProjectWindowModel::simulatorErrorChanged})
+                         &ProjectWindowModel::renameProblemChanged, &ProjectWindowModel::simulatorErrorChanged,
+                         &ProjectWindowModel::logSaveErrorChanged})
         connect(&model, changed, this, &ProjectWindow::showAlert);
 
     updateTitle();
@@ -242,6 +243,8 @@ void ProjectWindow::showContent() {
         // Never the split view before the first route is picked.
         stack_->setCurrentWidget(placeholder_);
     }
+    // The toolbar's items are the detail column's.
+    toolbar_->setShowsDetail(stack_->currentWidget() == columns_);
 }
 
 void ProjectWindow::updateTitle() {
@@ -292,7 +295,10 @@ void ProjectWindow::firstAppearance() {
     showContent();
     // The keyboard starts in the list of the project's items.
     if (model.sidebarVisibility() == SidebarVisibility::all) sidebar_->list()->setFocus();
-    store.refreshEnvironment();
+    if (isActiveWindow())
+        model.activated();
+    else
+        store.refreshEnvironment();
 }
 
 void ProjectWindow::pickFirstRoute() {
@@ -308,9 +314,8 @@ void ProjectWindow::pickFirstRoute() {
 
 void ProjectWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    // Becoming active again: the environment may have changed meanwhile.
-    if (event->type() == QEvent::ActivationChange && appeared_ && isActiveWindow())
-        parts_->store->refreshEnvironment();
+    // Becoming active again: a finished run has been seen, and the environment may have changed meanwhile.
+    if (event->type() == QEvent::ActivationChange && appeared_ && isActiveWindow()) parts_->model->activated();
 }
 
 // ---- Closing
@@ -368,7 +373,7 @@ struct AlertField {
     // What the second button does, once the alert has gone.
     bool (ProjectWindowModel::*act)() = nullptr;
 };
-constexpr std::array<AlertField, 4> alertFields{{
+constexpr std::array<AlertField, 5> alertFields{{
     {"saveError", &ProjectWindowModel::saveError, &ProjectWindowModel::setSaveError, &WindowAlert::saveError},
     {"changedFile", &ProjectWindowModel::changedFile, &ProjectWindowModel::setChangedFile, &WindowAlert::changedFile,
      &ProjectWindowModel::saveAnyway},
@@ -376,6 +381,8 @@ constexpr std::array<AlertField, 4> alertFields{{
      &WindowAlert::renameProblem},
     {"simulatorError", &ProjectWindowModel::simulatorError, &ProjectWindowModel::setSimulatorError,
      &WindowAlert::simulatorError},
+    {"logSaveError", &ProjectWindowModel::logSaveError, &ProjectWindowModel::setLogSaveError,
+     &WindowAlert::logSaveError},
 }};
 }  // namespace
 

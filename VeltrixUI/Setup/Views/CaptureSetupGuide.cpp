@@ -253,7 +253,7 @@ void CaptureSetupGuide::build() {
     buttons->addWidget(leave);
     buttons->addSpacing(8);
     buttons->addStretch(1);
-    spinner_ = new Spinner(16);
+    spinner_ = new SpinnerView(16);
     spinner_->setObjectName("guideSpinner");
     buttons->addWidget(spinner_);
     checkAgain_ = pushButton("Check Again", "guideCheckAgain");

@@ -26,7 +26,7 @@ namespace veltrix::ui {
 class CaptureSetupModel;
 class OpenProjects;
 class SetupModel;
-class Spinner;
+class SpinnerView;
 
 class CaptureSetupGuide : public QWidget {
     Q_OBJECT
@@ -92,7 +92,7 @@ private:
     // Step 3
     QLabel* readerNote_ = nullptr;
     QLabel* error_ = nullptr;
-    Spinner* spinner_ = nullptr;
+    SpinnerView* spinner_ = nullptr;
     QPushButton* checkAgain_ = nullptr;
     QPushButton* primary_ = nullptr;
 };

@@ -166,7 +166,7 @@ CheckListRow::CheckListRow(std::shared_ptr<SetupModel> model, const SetupCheck& 
     auto* spinning = new QWidget;
     auto* spinRow = new QHBoxLayout(spinning);
     spinRow->setContentsMargins(0, 0, 0, 0);
-    spinner_ = new Spinner(14);
+    spinner_ = new SpinnerView(14);
     spinner_->setObjectName("checkSpinner");
     spinRow->addStretch(1);
     spinRow->addWidget(spinner_);
@@ -280,7 +280,7 @@ void SetupSheet::build() {
 
     auto* footer = new QHBoxLayout;
     footer->setSpacing(8);
-    spinner_ = new Spinner(16);
+    spinner_ = new SpinnerView(16);
     spinner_->setObjectName("setupSpinner");
     footer->addWidget(spinner_, 0, Qt::AlignVCenter);
     footer->addStretch(1);

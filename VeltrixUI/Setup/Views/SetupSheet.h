@@ -29,7 +29,7 @@ namespace veltrix::ui {
 class CardBox;
 class SetupFixButton;
 class SetupModel;
-class Spinner;
+class SpinnerView;
 
 // The state symbol of a check, with its accessible name.
 class CheckGlyph : public QLabel {
@@ -66,7 +66,7 @@ private:
     QLabel* details_;
     QLabel* hint_;
     QStackedWidget* trailing_;
-    Spinner* spinner_;
+    SpinnerView* spinner_;
     QWidget* fixes_;
     std::vector<SetupFixButton*> buttons_;
 };
@@ -106,7 +106,7 @@ private:
     QVBoxLayout* rowsLayout_ = nullptr;
     std::map<std::string, CheckListRow*> rowsById_;
     std::vector<std::string> order_;
-    Spinner* spinner_ = nullptr;
+    SpinnerView* spinner_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* runAnyway_ = nullptr;
     QPushButton* checkAgain_ = nullptr;

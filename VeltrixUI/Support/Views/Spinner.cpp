@@ -1,43 +1,62 @@
 #include "VeltrixUI/Support/Views/Spinner.h"
 
 #include "VeltrixUI/Support/DevelopmentHooks.h"
-#include "VeltrixUI/Support/Palette.h"
 
 #include <QPainter>
-#include <QTimer>
+#include <QPainterPath>
+
+#include <cmath>
 
 namespace veltrix::ui {
 
-Spinner::Spinner(int side, QWidget* parent) : QWidget(parent), side_(side), turn_(new QTimer(this)) {
-    setFixedSize(side, side);
-    setAccessibleName("Progress");
-    turn_->setInterval(80);
-    connect(turn_, &QTimer::timeout, this, [this] {
-        ++phase_;
-        update();
-    });
-}
-
-QSize Spinner::sizeHint() const { return {side_, side_}; }
-
-void Spinner::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!DevelopmentHooks::reducesMotion()) turn_->start();
-}
-
-void Spinner::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    turn_->stop();
-}
-
-void Spinner::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void Spinner::paint(QPainter& painter, const QRectF& square, const QColor& ink, double seconds) {
+    const double side = std::min(square.width(), square.height());
+    const QPointF centre = square.center();
+    const int lead = int(std::floor(seconds * stepsPerTurn)) % stepsPerTurn;
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(color(PaletteColor::secondary), qMax(1.5, side_ / 8.0));
+    QPen pen(ink);
+    pen.setWidthF(std::max(1.0, side / 9));
     pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
-    const qreal inset = pen.widthF();
-    painter.drawArc(QRectF(rect()).adjusted(inset, inset, -inset, -inset), -phase_ * 30 * 16, 270 * 16);
+    for (int spoke = 0; spoke < stepsPerTurn; ++spoke) {
+        // The leading spoke is darkest, the ones behind it fade.
+        const int behind = (lead - spoke + stepsPerTurn) % stepsPerTurn;
+        QColor faded = ink;
+        faded.setAlphaF(float(ink.alphaF() * std::max(0.15, 1.0 - behind / double(stepsPerTurn))));
+        pen.setColor(faded);
+        painter.setPen(pen);
+        const double angle = spoke * 2 * M_PI / stepsPerTurn - M_PI / 2;
+        const QPointF direction(std::cos(angle), std::sin(angle));
+        painter.drawLine(centre + direction * side * 0.25, centre + direction * side * 0.45);
+    }
+    painter.restore();
+}
+
+SpinnerView::SpinnerView(int size, QWidget* parent) : QWidget(parent), size_(size) {
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleName("Progress");
+    tick_.setInterval(Spinner::stepMilliseconds);
+    connect(&tick_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    clock_.start();
+}
+
+void SpinnerView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QColor ink = palette().color(QPalette::WindowText);
+    ink.setAlphaF(0.75f);
+    Spinner::paint(painter, rect(), ink, double(clock_.elapsed()) / 1000);
+}
+
+void SpinnerView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Under reduced motion it stands still.
+    if (!DevelopmentHooks::reducesMotion()) tick_.start();
+}
+
+void SpinnerView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    tick_.stop();
 }
 
 }  // namespace veltrix::ui

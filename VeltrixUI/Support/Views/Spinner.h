@@ -1,18 +1,32 @@
 #pragma once
-// A small indeterminate progress spinner: an arc that turns while shown
-// (it stands still under reduced motion). Its accessible name is "Progress".
+// The small spinning indicator of work under way: a ring of fading spokes,
+// painted for a moment in seconds so that one clock can turn many of them,
+// and a widget that turns its own while it is shown (it stands still under
+// reduced motion). Its accessible name is "Progress".
 
+#include <QColor>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
-class QTimer;
+class QPainter;
+class QRectF;
 
 namespace veltrix::ui {
 
-class Spinner : public QWidget {
+namespace Spinner {
+// A turn takes a second; the spokes move in twelve steps.
+inline constexpr int stepsPerTurn = 12;
+inline constexpr int stepMilliseconds = 1000 / stepsPerTurn;
+void paint(QPainter& painter, const QRectF& square, const QColor& ink, double seconds);
+}  // namespace Spinner
+
+class SpinnerView : public QWidget {
     Q_OBJECT
 public:
-    explicit Spinner(int side = 16, QWidget* parent = nullptr);
-    QSize sizeHint() const override;
+    explicit SpinnerView(int size, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override { return {size_, size_}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -20,9 +34,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    int side_;
-    int phase_ = 0;
-    QTimer* turn_;
+    int size_;
+    QTimer tick_;
+    QElapsedTimer clock_;
 };
 
 }  // namespace veltrix::ui

@@ -289,6 +289,26 @@ TEST_F(TileLoading, TilesShowTheirLoadedPictureAndReleaseTheLandingFrame) {
     EXPECT_EQ(gate.started().size(), 2u);  // looking never decodes
 }
 
+TEST_F(TileLoading, ATileOnScreenHoldsItsLandingFrameAndTakesASpentOneAlongWhenItLeaves) {
+    TileImages images(cache);
+    CellBox fresh, spent;
+    for (CellBox* box : {&fresh, &spent}) {
+        CellState state;
+        state.landingFrame = PixelBuffer{1, 1, {1, 2, 3, 4}};
+        state.landedAt = QDateTime::currentDateTimeUtc().addSecs(box == &spent ? -2 : 60);
+        box->setState(state);
+    }
+    images.show("fresh", fresh, std::nullopt, 400);
+    images.show("spent", spent, std::nullopt, 400);
+    EXPECT_TRUE(fresh.isTileShown());
+    EXPECT_FALSE(spent.dropSpentLandingFrame(QDateTime::currentDateTimeUtc()));  // its tile shows it
+
+    images.keepOnly({});
+    EXPECT_FALSE(fresh.isTileShown());
+    EXPECT_TRUE(fresh.state().landingFrame);  // still in its pulse
+    EXPECT_FALSE(spent.state().landingFrame);
+}
+
 // The view makes a landed thumbnail into its tile's sprite first: until then the tile shows what it showed.
 TEST_F(TileLoading, AThumbnailThatLandsLateShowsOnlyOnceItsPreparationIsReady) {
     TileImages images(cache);

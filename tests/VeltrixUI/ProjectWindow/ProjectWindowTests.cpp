@@ -13,6 +13,7 @@
 #include "VeltrixUI/Support/Views/SheetHost.h"
 #include "tests/VeltrixUI/ProjectStore/FailingFiles.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
+#include "tests/VeltrixUI/ProjectWindow/FolderWindow.h"
 #include "tests/VeltrixUI/ProjectWindow/SplitterDrag.h"
 
 #include <QAbstractButton>
@@ -36,34 +37,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ProjectWindowTest : public testing::StoreFolder {
+class ProjectWindowTest : public testing::FolderWindow {
 protected:
-    ~ProjectWindowTest() override {
-        runner->release();
-        if (window) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !window->store().isAnyRunActive(); }));
-            delete window.data();
-        }
-        QSettings settings;
-        for (const QString& key : settings.allKeys())
-            if (key.startsWith("ProjectInspector ") && key.contains(dir.path().split('/').last())) settings.remove(key);
-    }
-
-    ProjectWindow& make(std::optional<std::string> record = std::nullopt) {
-        ProjectWindow::Setup setup;
-        setup.record = std::move(record);
-        setup.projects = &projects;
-        setup.defaults = &defaults;
-        setup.claims = &claims;
-        setup.recent = &recent;
-        window = new ProjectWindow(folder(), setup);
-        window->store().usage = nullptr;
-        window->store().setupChecker = testing::checkerOver(runner, folder());
-        window->resize(1400, 900);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-        return *window;
-    }
     void edit() {
         Project p = *window->store().project();
         p.sets["c"] = p.sets["b"];
@@ -101,12 +76,6 @@ protected:
         return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
     }
 
-    QTemporaryDir config;
-    UserDefaults defaults{DefaultsStore("window.test", config.path().toStdString())};
-    OpenProjects projects{[](const fs::path&) {}};
-    RecentProjects recent{std::make_shared<StoredRecentDocuments>("window.test.recent", config.path().toStdString()),
-                          defaults};
-    QPointer<ProjectWindow> window;
 };
 
 TEST_F(ProjectWindowTest, ClosingWithNothingUnsavedAndNoRunClosesAtOnce) {

@@ -5,6 +5,7 @@
 #include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
+#include "VeltrixUI/ProjectWindow/Views/RunControls.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
 #include "VeltrixUI/Shell/Views/MenuController.h"
@@ -13,9 +14,8 @@
 #include "VeltrixUI/Support/Views/EmptyState.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
+#include "tests/VeltrixUI/ProjectWindow/StandInWindows.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
-#include "tests/VeltrixUI/RunControl/StandInWorld.h"
-#include "tests/support/RequireBuilt.h"
 
 #include <QAction>
 #include <QFile>
@@ -206,11 +206,10 @@ TEST_F(RealWindowTest, ZoomToFitActsOnTheGridOfTheSetJustRoutedTo) {
 
 // Ctrl+R and a save on the stand-in simulator, over a copy of the sample trimmed to one
 // frame on one device so the run is short.
-class RealWindowRun : public ::testing::Test {
+class RealWindowRun : public testing::StandInWindows {
 protected:
     void SetUp() override {
-        VELTRIX_REQUIRE_BUILT(runtests::standInsBuilt(), "build the stand-ins and Mossgate first");
-        world = std::make_unique<veltrix::testing::StandInWorld>([](QJsonObject& project) {
+        start([](QJsonObject& project) {
             QJsonObject sets = project["sets"].toObject();
             QJsonObject set = sets["app-store"].toObject();
             QJsonArray frames = set["frames"].toArray();
@@ -221,21 +220,11 @@ protected:
             sets["app-store"] = set;
             project["sets"] = sets;
         });
-        shell = std::make_unique<Shell>([this] { return &world->claims; });
     }
-    void TearDown() override {
-        shell.reset();
-        world.reset();
-    }
-
-    std::unique_ptr<veltrix::testing::StandInWorld> world;
-    std::unique_ptr<Shell> shell;
 };
 
 TEST_F(RealWindowRun, CtrlRRunsTheSetAndARenameMovesItsCapturesOnSave) {
-    ProjectWindow* window = &shell->open(world->sample.folder());
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ProjectWindow* window = &openSample();
     ASSERT_EQ(window->model().route(), ContentRoute::set("app-store"));
     const fs::path manifest = world->sample.folder() / "captures/app-store/manifest.json";
     ASSERT_FALSE(fs::exists(manifest));
@@ -264,6 +253,46 @@ TEST_F(RealWindowRun, CtrlRRunsTheSetAndARenameMovesItsCapturesOnSave) {
     EXPECT_FALSE(window->model().saveError()) << *window->model().saveError();
     EXPECT_FALSE(fs::exists(world->sample.folder() / "captures/app-store"));
     EXPECT_TRUE(fs::exists(world->sample.folder() / "captures/shots/manifest.json"));
+}
+
+// The toolbar's Run on the whole sample, never run before, on the stand-in simulator.
+class RealWindowToolbarRun : public testing::StandInWindows {
+protected:
+    void SetUp() override { start(); }
+};
+
+TEST_F(RealWindowToolbarRun, RunCapturesTheWholeSetAndASecondClickStopsTheNextRunAfterItsCell) {
+    ProjectWindow* window = &openSample();
+    auto* pill = window->findChild<RunPillView*>("runPill");
+    auto* button = window->findChild<RunButtonView*>("runButton");
+    ASSERT_TRUE(pill && button);
+    ASSERT_EQ(pill->spokenText(), "Not captured yet");
+    RunController& run = window->store().runController("app-store");
+    run.checkWait = std::chrono::milliseconds(0);
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run.isRunning(); }, 60'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pill->spokenText().startsWith("All 24 captured"); }, 300'000))
+        << pill->spokenText().toStdString();
+    EXPECT_EQ(button->text(), "Run");
+    const RunManifest manifest = world->sample.manifest();
+    int captured = 0;
+    for (const auto& record : manifest.cells) captured += record.status == CellRecord::Status::captured ? 1 : 0;
+    EXPECT_EQ(captured, 24);
+
+    // The next run, stopped while its first cell is under way, ends after that cell.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 30'000));
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run.currentCell().has_value(); }, 60'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->text() == "Stop"; }));
+    const int finishedBefore = run.finishedCount();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(run.phase().is<RunPhase::Stopping>());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run.isRunning(); }, 60'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pill->spokenText().startsWith("Stopped \u00B7 "); }))
+        << pill->spokenText().toStdString();
+    EXPECT_LE(run.finishedCount(), finishedBefore + 1);
+    EXPECT_LT(run.finishedCount(), 24);
 }
 
 }  // namespace

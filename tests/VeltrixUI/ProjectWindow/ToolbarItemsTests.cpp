@@ -21,7 +21,7 @@ const ToolbarItem* find(const std::vector<ToolbarItem>& items, Kind kind) {
 }
 
 TEST(ToolbarItems, ItemsFollowTheRoute) {
-    const std::vector<Kind> head{Kind::title, Kind::runPill, Kind::flexibleSpace};
+    const std::vector<Kind> head{Kind::title, Kind::flexibleSpace, Kind::runPill, Kind::flexibleSpace};
     const auto with = [&head](std::vector<Kind> tail) {
         std::vector<Kind> all = head;
         all.insert(all.end(), tail.begin(), tail.end());
@@ -46,6 +46,8 @@ TEST(ToolbarItems, ItemsFollowTheRoute) {
     for (const Case& c : cases)
         EXPECT_EQ(kinds(ToolbarItems::items({.route = c.route, .listingEditor = c.listingEditor})), c.items)
             << (c.route ? static_cast<int>(*c.route) : -1);
+    // Over the load error and the blank placeholder: the detail column's items are not there.
+    EXPECT_TRUE(ToolbarItems::items({.showsDetail = false, .route = Route::set}).empty());
 }
 
 TEST(ToolbarItems, ExportWaitsForContextPreflightAndSave) {

@@ -111,6 +111,38 @@ TEST_F(RunControllerApply, ACellRunsThroughItsStepsAndLandsWithItsLastPreview) {
     EXPECT_FALSE(controller.runLog().isCapturing(today.id()));
 }
 
+// A landing frame is about a megabyte: kept for its pulse, then only while a grid shows its tile.
+TEST_F(RunControllerApply, ALandingFrameGoesAfterItsPulseUnlessATileShowsIt) {
+    startHeldOpen({today, garden, tablet});
+    const auto land = [&](const Cell& cell, std::uint8_t shade) {
+        controller.apply({eventAt(RunEvent::cellStarted(cell)), eventAt(RunEvent::settling(cell, {1, 1, preview(shade)})),
+                          eventAt(RunEvent::cellFinished(recordOf(cell, CellRecord::Status::captured)))});
+    };
+    land(today, 1);
+    controller.box(garden.id()).holdTile();
+    land(garden, 2);
+    now = now.addMSecs(ui::landingPulse.count() - 1);
+    land(tablet, 3);
+    EXPECT_TRUE(stateOf(today).landingFrame);  // still in its pulse
+
+    // The next drain after the pulse lets the first frame go; a tile on screen keeps the second.
+    now = now.addMSecs(1);
+    QSignalSpy told(&controller.box(today.id()), &ui::CellBox::stateChanged);
+    controller.apply(eventAt(RunEvent::progress(tablet, "Waiting")));
+    EXPECT_FALSE(stateOf(today).landingFrame);
+    EXPECT_EQ(told.count(), 1);
+    EXPECT_EQ(stateOf(garden).landingFrame, preview(2));
+    EXPECT_EQ(stateOf(tablet).landingFrame, preview(3));
+    EXPECT_EQ(stateOf(today).landedAt, now.addMSecs(-ui::landingPulse.count()));  // the pulse's time stays
+
+    // The tile leaving the screen takes its spent frame along; the last one goes
+    // once its pulse is over, with no drain to come.
+    controller.box(garden.id()).releaseTile(now);
+    EXPECT_FALSE(stateOf(garden).landingFrame);
+    now = now.addMSecs(ui::landingPulse.count());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !stateOf(tablet).landingFrame; }, 5000));
+}
+
 TEST_F(RunControllerApply, AFinishedRecordSetsTheStatusItGives) {
     struct Case {
         CellRecord::Status record;

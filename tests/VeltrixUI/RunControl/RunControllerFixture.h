@@ -29,6 +29,11 @@ inline ui::RunUpdate eventAt(RunEvent event, int second = 0) {
 
 inline PixelBuffer preview(std::uint8_t shade) { return {2, 1, std::vector<std::uint8_t>(8, shade)}; }
 
+// An engine that only returns once the run is stopped, so a test applies the run's reports by hand.
+inline ui::RunController::Engine heldOpenEngine(const ui::RunController::Sink&) {
+    return [](const Cancellation& cancellation) { cancellation.sleep(std::chrono::hours(1)); };
+}
+
 class RunControllerFixture : public ::testing::Test {
 protected:
     RunControllerFixture() {
@@ -45,9 +50,7 @@ protected:
     }
 
     // An engine that only returns once the run is stopped.
-    static ui::RunController::Engine heldOpen(const ui::RunController::Sink&) {
-        return [](const Cancellation& cancellation) { cancellation.sleep(std::chrono::hours(1)); };
-    }
+    static ui::RunController::Engine heldOpen(const ui::RunController::Sink& sink) { return heldOpenEngine(sink); }
     void startHeldOpen(const std::vector<Cell>& run) {
         controller.runEngine("store", run, bundle, {}, &RunControllerFixture::heldOpen);
         ASSERT_TRUE(controller.isRunning());

@@ -304,3 +304,20 @@ TEST(RunLog, DrawsIdentitiesThatNeverRepeatAcrossThreads) {
     EXPECT_EQ(distinct.size(), 4000u);
     EXPECT_GT(RunLog::drawID(), *distinct.rbegin());
 }
+
+// Short texts live inside the line and long ones outside it: both survive copies and moves whole.
+TEST(RunLog, LinesOfEveryLengthKeepTheirTextThroughCopies) {
+    RunLog log(at);
+    const std::string longText(200, 'x');
+    const std::string edge(LogText::inlineCapacity, 'y');
+    log.add("short", at);
+    log.add(edge, at);
+    log.add(edge + "z", at);
+    log.add(longText, at);
+    RunLog copied = log;
+    RunLog moved = std::move(log);
+    for (const RunLog* each : {&copied, &moved})
+        EXPECT_EQ(each->plainLines(), (std::vector<std::string>{"short", edge, edge + "z", longText}));
+    copied = moved;
+    EXPECT_EQ(copied, moved);
+}

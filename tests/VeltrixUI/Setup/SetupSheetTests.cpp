@@ -137,7 +137,7 @@ TEST_F(ChecklistSheet, ReturnChecksAgainOnceAndEscapeCloses) {
     mac->hold(licenceLine);
     QTest::keyClick(sheet.get(), Qt::Key_Return);
     EXPECT_TRUE(model->isChecking());
-    EXPECT_TRUE(shown(find<Spinner>("setupSpinner")));
+    EXPECT_TRUE(shown(find<SpinnerView>("setupSpinner")));
     EXPECT_FALSE(find("setupCheckAgain")->isEnabled());
     EXPECT_TRUE(find("setupCancel")->isEnabled());
     QTest::keyClick(sheet.get(), Qt::Key_Return);
@@ -145,7 +145,7 @@ TEST_F(ChecklistSheet, ReturnChecksAgainOnceAndEscapeCloses) {
     mac->release();
     ASSERT_TRUE(settled(*model));
     EXPECT_EQ(mac->calls(licenceLine), checks + 1);
-    EXPECT_FALSE(shown(find<Spinner>("setupSpinner")));
+    EXPECT_FALSE(shown(find<SpinnerView>("setupSpinner")));
 
     QTest::keyClick(sheet.get(), Qt::Key_Escape);
     EXPECT_TRUE(model->isOver());
@@ -207,7 +207,7 @@ TEST_F(ChecklistSheet, AWorkingFixSpinsInItsRowAndHoldsEveryOtherControl) {
     QTest::mouseClick(install, Qt::LeftButton);
     EXPECT_EQ(model->working(), "app-phone");
     EXPECT_EQ(app->findChild<QStackedWidget*>()->currentIndex(), 1);
-    EXPECT_TRUE(find<Spinner>("checkSpinner", app)->isVisibleTo(app));
+    EXPECT_TRUE(find<SpinnerView>("checkSpinner", app)->isVisibleTo(app));
     EXPECT_FALSE(find<QWidget>("checkFixes", sheet->row("simulator-tablet"))->isEnabled());
     EXPECT_FALSE(find("setupCheckAgain")->isEnabled());
     EXPECT_FALSE(find("setupRunAnyway")->isEnabled());

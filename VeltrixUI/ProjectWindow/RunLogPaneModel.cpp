@@ -1,0 +1,167 @@
+#include "VeltrixUI/ProjectWindow/RunLogPaneModel.h"
+
+#include "VeltrixUI/Editors/FlowEditorModel.h"
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Support/Observed.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace veltrix::ui {
+
+namespace {
+
+// The system's reason for a failed write, as a sentence.
+QString plainReason(int error, const QString& fallback) {
+    switch (error) {
+    case EACCES:
+    case EPERM: return "Veltrix isn't allowed to write in that folder.";
+    case EROFS: return "The disk can only be read.";
+    case ENOSPC:
+    case EDQUOT: return "The disk is full.";
+    case EFBIG: return "The file would be larger than this system allows.";
+    case ENOENT:
+    case ENOTDIR: return "The folder isn't there any more.";
+    default: return fallback.isEmpty() ? QString("The file couldn't be written.") : fallback + ".";
+    }
+}
+
+}  // namespace
+
+RunLogPaneModel::RunLogPaneModel(ProjectWindowModel& window, QObject* parent) : QObject(parent), window_(window) {
+    later_.setSingleShot(true);
+    later_.setInterval(0);
+    connect(&later_, &QTimer::timeout, this, &RunLogPaneModel::refresh);
+    // Which log shows follows the route and, for a flow, the project's frames.
+    connect(&window_, &ProjectWindowModel::routeChanged, this, &RunLogPaneModel::due);
+    connect(&window_.store(), &ProjectStore::workingChanged, this, &RunLogPaneModel::due);
+    // The first log shown is no change: nothing starts afresh.
+    follow(window_.logRun());
+    run_ = window_.logRun();
+    wasRunning_ = run_ && run_->isRunning();
+    refresh();
+}
+
+RunLogPaneModel::~RunLogPaneModel() = default;
+
+void RunLogPaneModel::follow(RunController* run) {
+    for (const auto& connection : following_) disconnect(connection);
+    following_.clear();
+    if (!run) return;
+    // A drain tells once; the entries are worked out after it, not inside it.
+    following_.push_back(connect(run, &RunController::runLogChanged, this, &RunLogPaneModel::due));
+    following_.push_back(connect(run, &RunController::isRunningChanged, this, &RunLogPaneModel::due));
+}
+
+void RunLogPaneModel::due() {
+    dirty_ = true;
+    later_.start();
+}
+
+void RunLogPaneModel::setFilter(RunLog::Filter filter) {
+    if (assign(this, filter_, filter, &RunLogPaneModel::filterChanged)) due();
+}
+
+void RunLogPaneModel::setSearch(std::string search) {
+    if (assign(this, search_, std::move(search), &RunLogPaneModel::searchChanged)) due();
+}
+
+void RunLogPaneModel::choose(const std::string& cellID, bool open) {
+    const auto found = chosen_.find(cellID);
+    if (found != chosen_.end() && found->second == open) return;
+    chosen_[cellID] = open;
+    emit chosenChanged();
+}
+
+void RunLogPaneModel::setSelection(RunLogLines::RowIDs selection) {
+    assign(this, selection_, std::move(selection), &RunLogPaneModel::selectionChanged);
+}
+
+void RunLogPaneModel::requestSearchFocus() {
+    ++searchFocus_;
+    emit searchFocusChanged();
+}
+
+void RunLogPaneModel::startAfresh() {
+    if (!chosen_.empty()) {
+        chosen_.clear();
+        emit chosenChanged();
+    }
+    setSelection({});
+}
+
+void RunLogPaneModel::refresh() {
+    later_.stop();
+    if (!dirty_) return;
+    dirty_ = false;
+    RunController* shown = window_.logRun();
+    if (shown != run_.data()) {
+        follow(shown);
+        run_ = shown;
+        wasRunning_ = shown && shown->isRunning();
+        startAfresh();
+        emit runChanged();
+    } else if (const bool running = run_ && run_->isRunning(); running != wasRunning_) {
+        wasRunning_ = running;
+        if (running) {
+            startAfresh();
+            emit startedAfresh();
+        }
+    }
+    entries_ = run_ ? run_->runLog().filtered(filter_, search_, searchKeys_) : std::vector<RunLog::Entry>{};
+    emit entriesChanged();
+}
+
+bool RunLogPaneModel::showsList() const {
+    if (!run_) return false;
+    const RunLog& log = run_->runLog();
+    return !log.logSlots().empty() || !log.preflight().empty();
+}
+
+RunLogPaneModel::EmptyState RunLogPaneModel::emptyState() const {
+    const auto& route = window_.route();
+    if (route && route->kind == ContentRoute::Kind::flow && !window_.flowModel(route->name).testCell())
+        return {"No frame uses this flow", "A test's log appears here once a frame uses it."};
+    return {"No run yet", "What each capture did appears here as it runs."};
+}
+
+QString RunLogPaneModel::emptyListText() const {
+    if (searching()) return "No lines match \u201C" + QString::fromStdString(search_) + "\u201D";
+    return "No " + QString::fromUtf8(rawValue(filter_).data()).toLower() + " in this run";
+}
+
+QString RunLogPaneModel::proposedName() const {
+    const auto& route = window_.route();
+    const bool named = route && (route->kind == ContentRoute::Kind::set || route->kind == ContentRoute::Kind::flow);
+    return (named ? QString::fromStdString(route->name) : QString("Veltrix")) + " run log.txt";
+}
+
+std::string RunLogPaneModel::logText() const { return run_ ? RunLogLines::copyAllText(run_->runLog()) : std::string(); }
+
+bool RunLogPaneModel::save(const QString& path, const std::string& text) {
+    QSaveFile file(path);
+    errno = 0;
+    // Unbuffered, so a short write shows: buffered, a full disk's short write
+    // was committed as if the whole text had gone out.
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    qint64 done = 0;
+    while (written && done < qint64(text.size())) {
+        const qint64 wrote = file.write(text.data() + done, qint64(text.size()) - done);
+        if (wrote <= 0) written = false;
+        done += std::max<qint64>(wrote, 0);
+    }
+    const int error = errno;
+    // Not committed, the file that was there stays as it was.
+    if (written) written = file.commit();
+    if (written) return true;
+    const QFileInfo info(path);
+    window_.setLogSaveError(("\u201C" + info.fileName() + "\u201D couldn't be saved in \u201C" + info.absolutePath() +
+                             "\u201D. " + plainReason(error ? error : errno, file.errorString()))
+                                .toStdString());
+    return false;
+}
+
+}  // namespace veltrix::ui

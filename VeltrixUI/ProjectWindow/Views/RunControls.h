@@ -1,0 +1,123 @@
+#pragma once
+// The toolbar's run controls: the Run/Stop button of the routed set, and the
+// run pill, one painted capsule that says what the set's run does (or how the
+// set stands) and opens the run popover; over the flow being recorded the
+// capsule shows the recording instead, and opens nothing. Both read the
+// window model, its store and the routed set's run afresh whenever one of
+// them tells of a change; nothing is redrawn on a timer but the spinner.
+
+#include "VeltrixUI/ProjectWindow/RunButton.h"
+#include "VeltrixUI/ProjectWindow/RunPill.h"
+#include "VeltrixUI/ProjectWindow/RunPopover.h"
+
+#include <QAbstractButton>
+#include <QFrame>
+#include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+
+namespace veltrix::ui {
+
+class ProjectWindowModel;
+class SpinnerView;
+
+// Calls `changed` once, in the next pass of the event loop, after any number
+// of changes of what the run controls read; the run and recorder it watches
+// are found afresh each time.
+class RunControlsWatch : public QObject {
+    Q_OBJECT
+public:
+    RunControlsWatch(ProjectWindowModel& model, std::function<void()> changed, QObject* parent);
+
+private:
+    void watchRunAndRecorder();
+
+    ProjectWindowModel& model_;
+    std::function<void()> changed_;
+    QTimer due_;
+    std::vector<QMetaObject::Connection> passing_;
+};
+
+class RunButtonView : public QToolButton {
+    Q_OBJECT
+public:
+    explicit RunButtonView(ProjectWindowModel& model, QWidget* parent = nullptr);
+
+    const RunButton& shown() const { return shown_; }
+    // Reads the model now.
+    void refresh();
+
+private:
+    ProjectWindowModel& model_;
+    RunButton shown_;
+};
+
+class RunPopoverView : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int preferredWidth = 420;
+
+    explicit RunPopoverView(ProjectWindowModel& model, QWidget* parent = nullptr);
+
+    void refresh();
+
+private:
+    ProjectWindowModel& model_;
+    QLabel* note_;
+    QLabel* device_;
+    QLabel* frame_;
+    QLabel* activity_;
+    QPushButton* log_;
+    QPushButton* stop_;
+};
+
+class RunPillView : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr int narrowest = 236;
+    static constexpr int widest = 460;
+    static constexpr int lowest = 30;
+
+    explicit RunPillView(ProjectWindowModel& model, QWidget* parent = nullptr);
+    ~RunPillView() override;
+
+    // What it shows: the set's run line, the recording's, or nothing.
+    const std::optional<RunPill::Line>& line() const { return line_; }
+    bool showsRecording() const { return recording_; }
+    // The popover while it is open.
+    RunPopoverView* popover() const { return popover_; }
+    // Reads the model now.
+    void refresh();
+    // The whole line as words, as assistive technology reads it.
+    QString spokenText() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
+
+private:
+    void togglePopover();
+    void placeSpinner();
+    QRect contentRect() const;
+    int naturalWidth() const;
+
+    ProjectWindowModel& model_;
+    std::optional<RunPill::Line> line_;
+    bool recording_ = false;
+    SpinnerView* spinner_;
+    QPointer<RunPopoverView> popover_;
+};
+
+}  // namespace veltrix::ui

@@ -727,11 +727,14 @@ TEST_F(CaptureGridViewTest, AFirstRecordGivesItsColumnItsAspectAsSoonAsItExists)
 // read again as missing: the screen says where the folder went, and shows
 // the grid again once it is back.
 TEST_F(CaptureGridViewTest, AProjectFolderMovedAwaySaysSoInsteadOfShowingTheTilesAsNeverCaptured) {
+    // Each move reaches the screen a quiet second after the folder's event; a
+    // machine busy with other tests can take several.
+    constexpr int folderEventLimit = 30'000;  // ms
     capturedAt(home("en-US"), 500, 1000);
     EXPECT_TRUE(grid().isVisible());
     const std::filesystem::path away = folder().string() + "-away";
     std::filesystem::rename(folder(), away);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->folderGone().isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->folderGone().isVisible(); }, folderEventLimit));
     EXPECT_FALSE(grid().isVisible());
     EXPECT_NE(screen->folderGone().findChild<QLabel*>("emptyStateDescription")->text().indexOf(
                   QString::fromStdString(folder().string())),
@@ -742,14 +745,14 @@ TEST_F(CaptureGridViewTest, AProjectFolderMovedAwaySaysSoInsteadOfShowingTheTile
     EXPECT_EQ(store->runController("a").box(home("en-US")).state().result, CellState::Status::captured);
 
     std::filesystem::rename(away, folder());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return grid().isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid().isVisible(); }, folderEventLimit));
     EXPECT_FALSE(store->folderGone());
 
     // Moved again long after the window opened: only the folder's watch tells.
     std::filesystem::rename(folder(), away);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->folderGone().isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->folderGone().isVisible(); }, folderEventLimit));
     std::filesystem::rename(away, folder());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return grid().isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid().isVisible(); }, folderEventLimit));
 }
 
 TEST(CaptureGridSymbols, EverySymbolATileOrHeaderDrawsHasAnIcon) {

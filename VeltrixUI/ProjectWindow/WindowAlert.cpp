@@ -15,7 +15,6 @@ AlertSpec changedFile(const std::string& text) {
             "other program's version instead.",
             {{"Cancel", Role::cancel}, {"Save Anyway", Role::destructive}}};
 }
-AlertSpec sampleError(const std::string& text) { return AlertSpec::notice("Couldn't Open the Sample Project", text); }
 AlertSpec logSaveError(const std::string& text) { return AlertSpec::notice("Couldn't Save the Run Log", text); }
 
 AlertSpec deletion(const PendingDeletion& pending) {

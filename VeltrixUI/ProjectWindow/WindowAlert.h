@@ -16,8 +16,6 @@ namespace WindowAlert {
 AlertSpec saveError(const std::string& text);
 // Cancel, or Save Anyway over another program's project.json.
 AlertSpec changedFile(const std::string& text);
-// The Help menu's, when the sample project cannot be installed.
-AlertSpec sampleError(const std::string& text);
 // Save Log…'s, naming the file and why it could not be written.
 AlertSpec logSaveError(const std::string& text);
 AlertSpec renameProblem(const std::string& text);

@@ -72,6 +72,9 @@ const std::map<QString, QString>& table() {
         {"play.fill", "actions/media-playback-start-symbolic.svg"},
         {"stop.fill", "actions/media-playback-stop-symbolic.svg"},
         {"record.circle", "actions/media-record-symbolic.svg"},
+        // The new-project sheet's App Store size mark and the welcome window's first step.
+        {"checkmark", "actions/object-select-symbolic.svg"},
+        {"point.topleft.down.to.point.bottomright.curvepath", "actions/find-location-symbolic.svg"},
     };
     return symbols;
 }

@@ -261,13 +261,7 @@ void CaptureSetupGuide::build() {
     buttons->addWidget(checkAgain_);
     primary_ = pushButton(standAlone ? "Capture One Screen…" : "Continue…", "guidePrimary");
     primary_->setDefault(true);
-    // Prominent: the accent behind the title, while it can be pressed.
-    QPalette prominent = primary_->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        prominent.setColor(group, QPalette::Button, prominent.color(group, QPalette::Highlight));
-        prominent.setColor(group, QPalette::ButtonText, prominent.color(group, QPalette::HighlightedText));
-    }
-    primary_->setPalette(prominent);
+    SetupText::prominent(primary_);
     connect(primary_, &QPushButton::clicked, this, &CaptureSetupGuide::capture);
     buttons->addWidget(primary_);
     column->addLayout(buttons);

@@ -12,6 +12,7 @@
 #include <string>
 
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -19,6 +20,8 @@ namespace veltrix::ui::SetupText {
 
 inline QString of(const std::string& text) { return QString::fromStdString(text); }
 
+// The system font at that many points, as the body's thirteen are the application font.
+QFont sized(double points, QFont::Weight weight = QFont::Normal);
 QFont title2();
 QFont body(bool semibold = false);
 QFont callout();
@@ -29,6 +32,8 @@ void tint(QWidget* widget, PaletteColor ink);
 // A label of plain text (never read as rich text), wrapping when asked.
 QLabel* label(const QString& text, const QFont& font, std::optional<PaletteColor> ink = std::nullopt,
               bool wraps = true);
+// A prominent button: the accent behind the title, while it can be pressed.
+void prominent(QPushButton* button);
 // Its text can be selected and copied.
 void selectable(QLabel* label);
 // A one-point separator line across its column.

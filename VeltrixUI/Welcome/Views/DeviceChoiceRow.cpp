@@ -54,8 +54,8 @@ DeviceChoiceRow::DeviceChoiceRow(NewProjectModel& model, SimulatorChoice choice,
     check_->setObjectName("deviceSizeCheck");
     check_->setAccessibleName("App Store size");
     check_->setPixmap(SymbolIcons::icon("checkmark", color(PaletteColor::statusCaptured), 12).pixmap(12, 12));
-    check_->setVisible(mark.kind == NewProjectText::SizeMark::Kind::appStore);
     sizeRow->addWidget(check_);
+    check_->setVisible(mark.kind == NewProjectText::SizeMark::Kind::appStore);
     size->setToolTip(mark.help);
     size->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(size);

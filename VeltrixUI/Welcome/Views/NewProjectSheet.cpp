@@ -230,10 +230,9 @@ QWidget* NewProjectSheet::devicesSection() {
     noSimulators_->setObjectName("newProjectNoSimulators");
     column->addWidget(noSimulators_);
 
-    rowsLayout_ = new QVBoxLayout;
-    rowsLayout_->setContentsMargins(0, 0, 0, 0);
-    rowsLayout_->setSpacing(2);
-    column->addLayout(rowsLayout_);
+    rowsHolder_ = new QWidget;
+    rowsLayout_ = SetupText::column(rowsHolder_, 2);
+    column->addWidget(rowsHolder_);
 
     auto* outer = SetupText::column(section, 0);
     outer->addWidget(box);
@@ -325,7 +324,7 @@ void NewProjectSheet::refreshDevices() {
         for (DeviceChoiceRow* row : rows_) delete row;
         rows_.clear();
         for (const SimulatorChoice& choice : simulators) {
-            auto* row = new DeviceChoiceRow(*model_, choice);
+            auto* row = new DeviceChoiceRow(*model_, choice, rowsHolder_);
             rowsLayout_->addWidget(row);
             rows_.push_back(row);
         }
@@ -342,8 +341,10 @@ void NewProjectSheet::chooseFolder() {
     panel->setOption(QFileDialog::ShowDirsOnly);
     panel->setLabelText(QFileDialog::Accept, "Choose");
     if (const auto& folder = model_->folder()) {
+        // The folder when it is there, else the nearest folder above it that is.
         std::error_code error;
-        const fs::path start = fs::exists(*folder, error) ? *folder : folder->parent_path();
+        fs::path start = *folder;
+        while (!start.empty() && !fs::exists(start, error) && start != start.parent_path()) start = start.parent_path();
         panel->setDirectory(text(start.string()));
     }
     if (key) panel->setWindowModality(Qt::WindowModal);

@@ -89,6 +89,7 @@ private:
     QWidget* failed_ = nullptr;
     QLabel* failedText_ = nullptr;
     QLabel* noSimulators_ = nullptr;
+    QWidget* rowsHolder_ = nullptr;
     QVBoxLayout* rowsLayout_ = nullptr;
     std::vector<DeviceChoiceRow*> rows_;
     LocaleTokenField* locales_ = nullptr;

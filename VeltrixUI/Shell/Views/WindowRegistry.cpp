@@ -147,6 +147,8 @@ void WindowRegistry::openScene(const std::string& id) {
     }
     QPointer<QMainWindow>* slot = id == "welcome" ? &welcome_ : id == "capture-setup" ? &captureSetup_ : nullptr;
     if (!slot) return;
+    // A closed window is already on its way out (it deletes itself): a new one takes its place.
+    if (*slot && (*slot)->isHidden()) *slot = nullptr;
     if (!*slot) {
         auto* window = new QMainWindow;
         window->setAttribute(Qt::WA_DeleteOnClose);

@@ -21,14 +21,15 @@ DeviceChoiceRow::DeviceChoiceRow(NewProjectModel& model, SimulatorChoice choice,
     box_ = new ElidedCheckBox(QString::fromStdString(choice_.device.name));
     box_->setObjectName("deviceChosen");
     box_->setToolTip(QString::fromStdString(choice_.device.name));
-    row->addWidget(box_, 1);
+    // The runtime beside the name; the free space after it.
+    row->addWidget(box_);
     auto* runtime = SetupText::label(QString::fromStdString(choice_.device.runtime), SetupText::callout(),
                                      PaletteColor::secondary, false);
     runtime->setObjectName("deviceRuntime");
     runtime->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(runtime);
     row->addSpacing(8);
-    row->addStretch(0);
+    row->addStretch(1);
 
     key_ = new QLineEdit;
     key_->setObjectName("deviceKey");

@@ -9,6 +9,7 @@
 #include <unicode/reldatefmt.h>
 #include <unicode/unistr.h>
 
+#include <map>
 #include <memory>
 #include <system_error>
 
@@ -121,6 +122,23 @@ Passed passed(const QDateTime& from, const QDateTime& to) {
     return {static_cast<double>(seconds), UDAT_REL_UNIT_SECOND};
 }
 
+// Making a formatter loads the locale's data, which costs more than a row
+// does: one per locale and thread, kept. Empty: the process's locale.
+const icu::RelativeDateTimeFormatter* formatterFor(const std::string& locale) {
+    thread_local std::map<std::string, std::unique_ptr<icu::RelativeDateTimeFormatter>> made;
+    const std::string name = locale.empty() ? icu::Locale::getDefault().getName() : locale;
+    auto found = made.find(name);
+    if (found == made.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        auto formatter = std::make_unique<icu::RelativeDateTimeFormatter>(icu::Locale(name.c_str()), nullptr,
+                                                                          UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE,
+                                                                          status);
+        if (U_FAILURE(status)) formatter.reset();
+        found = made.emplace(name, std::move(formatter)).first;
+    }
+    return found->second.get();
+}
+
 }  // namespace
 
 std::string text(const QDateTime& date, const QDateTime& now, const std::string& locale) {
@@ -129,10 +147,11 @@ std::string text(const QDateTime& date, const QDateTime& now, const std::string&
     Passed amount = past ? passed(date.toLocalTime(), now.toLocalTime()) : passed(now.toLocalTime(), date.toLocalTime());
     if (past) amount.amount = -amount.amount;
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale where = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
-    icu::RelativeDateTimeFormatter formatter(where, nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, status);
     icu::UnicodeString out;
-    if (U_SUCCESS(status)) formatter.format(amount.amount, amount.unit, out, status);
+    if (const icu::RelativeDateTimeFormatter* formatter = formatterFor(locale))
+        formatter->format(amount.amount, amount.unit, out, status);
+    else
+        status = U_INTERNAL_PROGRAM_ERROR;
     if (U_FAILURE(status)) return date.toString(Qt::ISODate).toStdString();
     std::string utf8;
     out.toUTF8String(utf8);

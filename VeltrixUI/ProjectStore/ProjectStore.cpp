@@ -205,7 +205,8 @@ bool ProjectStore::isDirty() const {
 
 std::vector<std::string> ProjectStore::problems() const {
     if (!working_.project) return {};
-    if (!problems_) problems_ = working_.project->validate();
+    // The template list as the save will leave it counts, as it does when the project is opened.
+    if (!problems_) problems_ = working_.project->validate(ItemEditing::names(*this, EditableKind::templateFile));
     return *problems_;
 }
 
@@ -224,6 +225,7 @@ void ProjectStore::setRecorder(std::shared_ptr<RecorderModel> recorder) {
 void ProjectStore::setTemplateEntries(std::vector<TemplateEntry> entries) {
     if (entries == templateEntries_) return;
     auto previous = std::exchange(templateEntries_, std::move(entries));
+    problems_.reset();
     emit templateEntriesChanged();
     templateUndo_.record(std::move(previous), "Edit",
                          [store = QPointer(this)](const std::vector<TemplateEntry>& snapshot) {

@@ -73,7 +73,7 @@ ProjectStore::SavedTemplates ProjectStore::save(const Documents& documents, Chan
     if (!working_.project || !saved_) return {};
     // Its files would land in a new folder at the old path, or in another one.
     if (!checkFolder()) throw PlainMessage(DiskMarks::folderGone(folder_));
-    if (std::vector<std::string> messages = working_.project->validate(); !messages.empty())
+    if (std::vector<std::string> messages = problems(); !messages.empty())
         throw VeltrixError::invalidProject(std::move(messages));
     // Another process's save, killed part-way, is put right first; one that
     // cannot be is never written over.

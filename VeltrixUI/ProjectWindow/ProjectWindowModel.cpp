@@ -194,9 +194,8 @@ RunController* ProjectWindowModel::logRun() {
 bool ProjectWindowModel::canRun() {
     TypingInProgress::commit();
     if (store_.isAnyRunActive() || store_.recorder() || runBlocked()) return false;
-    const auto& project = store_.project();
     std::string messages;
-    for (const std::string& problem : project ? project->validate() : std::vector<std::string>{})
+    for (const std::string& problem : store_.problems())
         messages += (messages.empty() ? "" : "\n") + PlainProblem::text(problem);
     if (messages.empty()) return true;
     setSaveError(std::move(messages));

@@ -387,6 +387,20 @@ TEST(PlainProblem, ProjectMessages) {
         {"nothing before:", "nothing before:"},
         {": nothing after", ": nothing after"},
         {"sets.x.profile: no profile named \"unpaired", "x uses the profile no profile named \"unpaired, which isn't in the project."},
+        {"sets.a.listing: its folder is also where set a is framed with the template listing",
+         "The set a.listing's folder is also where a is framed with the template listing: give one of them another "
+         "name."},
+        {"sets.a.b: framed with the template z, it shares the folder a.b.z with set a framed with b.z",
+         "Framed with the template z, the set a.b shares the folder a.b.z with a framed with b.z: give one of them "
+         "another name."},
+        {"sets.xx: the name is too long: the names of the files named after it would pass 255 characters (at most 241 "
+         "here)",
+         "The set name “xx” is too long: the names of the files named after it would pass the 255 characters a disk "
+         "allows (at most 241 here)."},
+        {"sets.a.frames[2]: the name \"ff\" is too long: the names of the files named after it would pass 255 "
+         "characters (at most 182 here)",
+         "Frame 3 of a has a name that's too long: the names of the files named after it would pass the 255 characters "
+         "a disk allows (at most 182 here)."},
     };
     for (const auto& [message, sentence] : cases) EXPECT_EQ(PlainProblem::text(message), sentence) << message;
 }

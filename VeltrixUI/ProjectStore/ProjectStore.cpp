@@ -1,7 +1,6 @@
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
-#include "VeltrixKit/Records/InterruptedSave.h"
 #include "VeltrixPlatform/UsageReporter.h"
 #include "VeltrixUI/ProjectStore/ItemEditing.h"
 #include "VeltrixUI/RunControl/ManifestWatcher.h"
@@ -62,8 +61,7 @@ ProjectStore::~ProjectStore() {
 void ProjectStore::reload() {
     templateSeeds_.clear();
     // A save killed part-way is put right before anything is read.
-    if (const std::optional<std::string> problem = InterruptedSave::putRight(folder_))
-        qWarning("%s", problem->c_str());
+    repairInterruptedSave();
     try {
         const fs::path file = folder_ / std::string(ProjectBundle::fileName);
         // Taken before the read: a change in between makes a later save ask, never lose it.
@@ -114,6 +112,20 @@ void ProjectStore::folderChanged() {
     // Back where it was: its captures show again.
     if (const std::optional<ProjectBundle> current = bundle()) reloadShownRuns(*current, pending_);
     refreshOutOfDate();
+}
+
+InterruptedSave::Repair ProjectStore::repairInterruptedSave(bool tellsKept) {
+    InterruptedSave::Repair repair = InterruptedSave::repair(folder_);
+    const bool kept = repair.outcome == InterruptedSave::Repair::Outcome::kept;
+    const bool tells = !kept || (tellsKept && repair != keptTold_);
+    if (kept) keptTold_ = repair;
+    if (tells)
+        if (std::optional<std::string> sentence = repair.sentence()) setInterruptedSave(std::move(sentence));
+    return repair;
+}
+
+void ProjectStore::setInterruptedSave(std::optional<std::string> sentence) {
+    assign(this, interruptedSave_, std::move(sentence), &ProjectStore::interruptedSaveChanged);
 }
 
 void ProjectStore::listTemplates() {

@@ -77,7 +77,8 @@ ProjectStore::SavedTemplates ProjectStore::save(const Documents& documents, Chan
         throw VeltrixError::invalidProject(std::move(messages));
     // Another process's save, killed part-way, is put right first; one that
     // cannot be is never written over.
-    if (const std::optional<std::string> problem = InterruptedSave::putRight(folder_)) throw RecordFileError(*problem);
+    if (const auto repair = repairInterruptedSave(false); repair.outcome == InterruptedSave::Repair::Outcome::kept)
+        throw RecordFileError(repair.sentence().value_or(repair.journal.string()));
     const TemplatePlan plan = templatePlan();
     const PendingRenames pending = pending_;
     const bool writesProject =

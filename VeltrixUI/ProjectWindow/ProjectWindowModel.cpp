@@ -30,6 +30,7 @@ ProjectWindowModel::ProjectWindowModel(ProjectStore& store, QObject* parent)
       exportStage_(std::make_unique<StageController>(StageController::FitRule::bothWays)),
       states_(std::make_unique<StatesModel>()) {
     installOpenTemplateContent();
+    connect(&store_, &ProjectStore::interruptedSaveChanged, this, &ProjectWindowModel::interruptedSaveChanged);
     // Poses imported by any window, or changed while another application was
     // in front, may change what the template editors show.
     poseObservers_.push_back(connect(&PoseLibraryNotice::shared(), &PoseLibraryNotice::changed, this,

@@ -1,6 +1,7 @@
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixKit/Core/FileErrorText.h"
 #include "VeltrixPlatform/UsageReporter.h"
 #include "VeltrixUI/ProjectStore/ItemEditing.h"
 #include "VeltrixUI/RunControl/ManifestWatcher.h"
@@ -71,6 +72,8 @@ void ProjectStore::reload() {
         if (DiskMarks::isLink(file)) throw PlainMessage(DiskMarks::linkAtOpen(file));
         adopt(ProjectBundle::load(folder_.string()), folderMark, std::move(fileMark));
         assign(this, loadError_, std::nullopt, &ProjectStore::loadErrorChanged);
+    } catch (const fs::filesystem_error& error) {
+        assign(this, loadError_, std::optional<std::string>(fileErrorSentence(error)), &ProjectStore::loadErrorChanged);
     } catch (const std::exception& error) {
         // The engine's errors and unreadable files carry their own sentence.
         assign(this, loadError_, std::optional<std::string>(error.what()), &ProjectStore::loadErrorChanged);

@@ -1,5 +1,6 @@
 #include "VeltrixUI/Support/PlainProblem.h"
 
+#include "VeltrixKit/Core/FileErrorText.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixPlatform/SampleProject.h"
 #include "VeltrixUI/Support/Bidi.h"
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <optional>
 #include <system_error>
 
@@ -306,6 +308,8 @@ std::string plainText(const std::exception& error) {
     if (const auto* engine = dynamic_cast<const VeltrixError*>(&error)) return engine->description();
     if (const auto* plain = dynamic_cast<const PlainMessage*>(&error)) return plain->description();
     if (const auto* sample = dynamic_cast<const SampleProjectError*>(&error)) return sample->description();
+    // What could not be done to which file, not the library's "filesystem error: cannot …".
+    if (const auto* file = dynamic_cast<const std::filesystem::filesystem_error*>(&error)) return fileErrorSentence(*file);
     if (const auto* system = dynamic_cast<const std::system_error*>(&error)) return system->code().message() + ".";
     return error.what();
 }

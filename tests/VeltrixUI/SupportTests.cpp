@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <optional>
 #include <thread>
 
@@ -418,6 +419,21 @@ TEST(PlainProblem, TemplateMessagesAndErrors) {
               "• Its canvas size for a has to be more than 0.\n• Its canvas size for b has to be more than 0.");
     EXPECT_EQ(PlainTemplateProblem::textOf(VeltrixError::invalidTemplate({})), "");
     EXPECT_EQ(plainText(PlainMessage("Written already.")), "Written already.");
+}
+
+// The file system's own errors, as the engine lets them through, say what
+// couldn't be done to which file and why, never "filesystem error: cannot …".
+TEST(PlainProblem, AFileSystemErrorIsOneSentenceNamingTheFile) {
+    QTemporaryDir dir;
+    const fs::path file = fs::path(dir.path().toStdString()) / "shots";
+    std::ofstream(file) << "a file";
+    try {
+        fs::create_directories(file / "en-US");
+        FAIL() << "made a folder inside a file";
+    } catch (const fs::filesystem_error& error) {
+        EXPECT_EQ(plainText(error),
+                  "Couldn't make the folder " + (file / "en-US").string() + ": " + file.string() + " is a file, not a folder.");
+    }
 }
 
 TEST(HexColors, Components) {

@@ -9,6 +9,7 @@
 #include "VeltrixKit/Capture/ClockNote.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Records/EnvironmentFacts.h"
+#include "VeltrixKit/Records/InterruptedSave.h"
 #include "VeltrixKit/Records/PendingRenames.h"
 #include "VeltrixKit/Render/Poses/PoseLibrary.h"
 #include "VeltrixKit/Simulator/SetupChecker.h"
@@ -225,6 +226,12 @@ public:
     // The project folder was moved or deleted since it was loaded (or another
     // folder took its path): nothing is read from it or saved into it.
     bool folderGone() const { return folderGone_; }
+    // That the last save of the project was interrupted, and was undone or
+    // finished, or that its journal is kept and why: the sentence of the load
+    // or save that put it right, until the window has told it (and clears
+    // it). A journal kept again, unchanged, is not told again.
+    const std::optional<std::string>& interruptedSave() const { return interruptedSave_; }
+    void setInterruptedSave(std::optional<std::string> sentence);
 
     // ---- Environment and setup
 
@@ -302,6 +309,7 @@ signals:
     void clockNoteChanged();
     void sheetChanged();
     void folderGoneChanged();
+    void interruptedSaveChanged();
     // A refresh applied its results.
     void environmentRefreshed();
 
@@ -323,6 +331,9 @@ private:
     // The same, keeping `folderGone` current.
     bool checkFolder();
     void folderChanged();
+    // Puts right an interrupted save, keeping its sentence to be told; a save
+    // refused over a kept journal says so itself (`tellsKept` false).
+    InterruptedSave::Repair repairInterruptedSave(bool tellsKept = true);
     void listTemplates();
     void observeWorking(Working previous, bool projectChanged);
     // Whether the working project differs from the saved one, compared.
@@ -349,6 +360,9 @@ private:
     std::optional<DiskMarks::Folder> folderMark_;
     std::optional<std::string> fileMark_;
     bool folderGone_ = false;
+    std::optional<std::string> interruptedSave_;
+    // The kept journal last told, so that every load does not tell it again.
+    std::optional<InterruptedSave::Repair> keptTold_;
     // Raised by every load: an undo step recorded before it restores nothing.
     int loads_ = 0;
     std::unique_ptr<ManifestWatcher> folderWatch_;

@@ -13,6 +13,8 @@ struct PendingDeletion;
 
 namespace WindowAlert {
 
+// That the last save was interrupted and was undone or finished, or why its journal is kept.
+AlertSpec interruptedSave(const std::string& text);
 AlertSpec saveError(const std::string& text);
 // Cancel, or Save Anyway over another program's project.json.
 AlertSpec changedFile(const std::string& text);

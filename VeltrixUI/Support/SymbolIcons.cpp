@@ -72,6 +72,10 @@ const std::map<QString, QString>& table() {
         {"play.fill", "actions/media-playback-start-symbolic.svg"},
         {"stop.fill", "actions/media-playback-stop-symbolic.svg"},
         {"record.circle", "actions/media-record-symbolic.svg"},
+        // The set banners' Open Simulator and notification offer, the tile size bar.
+        {"macbook.and.iphone", "devices/phone-apple-iphone-symbolic.svg"},
+        {"bell.badge", "legacy/preferences-system-notifications-symbolic.svg"},
+        {"photo", "mimetypes/image-x-generic-symbolic.svg"},
     };
     return symbols;
 }

@@ -77,9 +77,10 @@ SetScreen::SetScreen(ProjectWindowModel& model, OpenProjects& projects, QWidget*
         connect(&store, signal, this, &SetScreen::queueBanners);
     if (RunAttention* attention = store.attention())
         connect(attention, &RunAttention::offersNotificationsChanged, this, &SetScreen::queueBanners);
-    // A cell's new record may give its column an aspect; a run's many changes make one update.
+    // A cell's new record may give its column an aspect; a run's many changes
+    // make one update, and none where every column has its device's size.
     connect(&grid_->table(), &GridTableModel::boxChanged, this, [this] {
-        if (std::exchange(refreshQueued_, true)) return;
+        if (!grid_->coordinator().readsRecordedAspects() || std::exchange(refreshQueued_, true)) return;
         QTimer::singleShot(0, this, [this] {
             refreshQueued_ = false;
             refresh();

@@ -75,6 +75,10 @@ const std::map<QString, QString>& table() {
         // The new-project sheet's App Store size mark and the welcome window's first step.
         {"checkmark", "actions/object-select-symbolic.svg"},
         {"point.topleft.down.to.point.bottomright.curvepath", "actions/find-location-symbolic.svg"},
+        // The set banners' Open Simulator and notification offer, the tile size bar.
+        {"macbook.and.iphone", "devices/phone-apple-iphone-symbolic.svg"},
+        {"bell.badge", "legacy/preferences-system-notifications-symbolic.svg"},
+        {"photo", "mimetypes/image-x-generic-symbolic.svg"},
     };
     return symbols;
 }

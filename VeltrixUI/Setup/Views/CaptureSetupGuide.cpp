@@ -10,6 +10,7 @@
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/SystemApps.h"
+#include "VeltrixUI/Support/Views/ProminentButton.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
 
 #include <QEvent>
@@ -261,7 +262,7 @@ void CaptureSetupGuide::build() {
     buttons->addWidget(checkAgain_);
     primary_ = pushButton(standAlone ? "Capture One Screen…" : "Continue…", "guidePrimary");
     primary_->setDefault(true);
-    SetupText::prominent(primary_);
+    ProminentButton::apply(*primary_);
     connect(primary_, &QPushButton::clicked, this, &CaptureSetupGuide::capture);
     buttons->addWidget(primary_);
     column->addLayout(buttons);

@@ -32,8 +32,6 @@ void tint(QWidget* widget, PaletteColor ink);
 // A label of plain text (never read as rich text), wrapping when asked.
 QLabel* label(const QString& text, const QFont& font, std::optional<PaletteColor> ink = std::nullopt,
               bool wraps = true);
-// A prominent button: the accent behind the title, while it can be pressed.
-void prominent(QPushButton* button);
 // Its text can be selected and copied.
 void selectable(QLabel* label);
 // A one-point separator line across its column.

@@ -1,3 +1,4 @@
+#include "VeltrixUI/Support/Views/ProminentButton.h"
 #include "VeltrixUI/Welcome/Views/HowItWorksColumn.h"
 
 #include "VeltrixPlatform/SampleProject.h"
@@ -81,7 +82,7 @@ SampleCard::SampleCard(std::function<void()> open, QWidget* parent) : QWidget(pa
     row->addWidget(texts, 1, Qt::AlignVCenter);
     explore_ = new QPushButton("Explore");
     explore_->setObjectName("sampleExplore");
-    SetupText::prominent(explore_);
+    ProminentButton::apply(*explore_);
     explore_->setMinimumHeight(30);
     connect(explore_, &QPushButton::clicked, this, [open = std::move(open)] {
         if (open) open();

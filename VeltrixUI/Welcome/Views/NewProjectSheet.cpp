@@ -1,3 +1,4 @@
+#include "VeltrixUI/Support/Views/ProminentButton.h"
 #include "VeltrixUI/Welcome/Views/NewProjectSheet.h"
 
 #include "VeltrixUI/Setup/Views/SetupText.h"
@@ -254,7 +255,7 @@ QWidget* NewProjectSheet::footer() {
     createButton_ = new QPushButton("Create");
     createButton_->setObjectName("newProjectCreate");
     createButton_->setDefault(true);
-    SetupText::prominent(createButton_);
+    ProminentButton::apply(*createButton_);
     row->addWidget(cancel);
     row->addWidget(createButton_);
     connect(cancel, &QPushButton::clicked, this, [this] {

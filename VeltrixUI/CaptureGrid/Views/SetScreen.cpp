@@ -21,16 +21,12 @@ SetScreen::SetScreen(ProjectWindowModel& model, QWidget* parent) : QWidget(paren
     layout->setContentsMargins(0, 0, 0, 0);
     pages_ = new QStackedWidget(this);
     grid_ = new CaptureGridView(pages_);
-    folderGone_ = new EmptyState("exclamationmark.triangle", "Project Folder Missing", pages_);
-    folderGone_->setObjectName("folderGone");
-    folderGone_->setDescription("The project folder " + QString::fromStdString(model_.store().folder().string()) +
-                                " was moved or deleted, so its captures aren't shown and edits can't be saved. They "
-                                "show again when the folder is back; to go on where it is now, open it there.");
     pages_->addWidget(grid_);
-    pages_->addWidget(folderGone_);
     layout->addWidget(pages_);
     // Its captures are not there to read: saying so beats every tile as never captured.
-    const auto showPage = [this] { pages_->setCurrentWidget(model_.store().folderGone() ? static_cast<QWidget*>(folderGone_) : grid_); };
+    const auto showPage = [this] {
+        pages_->setCurrentWidget(model_.store().folderGone() ? static_cast<QWidget*>(&folderGone()) : grid_);
+    };
     connect(&model_.store(), &ProjectStore::folderGoneChanged, this, showPage);
     showPage();
     for (auto signal : {&ProjectWindowModel::routeChanged, &ProjectWindowModel::selectionChanged,
@@ -49,6 +45,18 @@ SetScreen::SetScreen(ProjectWindowModel& model, QWidget* parent) : QWidget(paren
 }
 
 SetScreen::~SetScreen() = default;
+
+EmptyState& SetScreen::folderGone() const {
+    if (!folderGone_) {
+        folderGone_ = new EmptyState("exclamationmark.triangle", "Project Folder Missing", pages_);
+        folderGone_->setObjectName("folderGone");
+        folderGone_->setDescription("The project folder " + QString::fromStdString(model_.store().folder().string()) +
+                                    " was moved or deleted, so its captures aren't shown and edits can't be saved. "
+                                    "They show again when the folder is back; to go on where it is now, open it there.");
+        pages_->addWidget(folderGone_);
+    }
+    return *folderGone_;
+}
 
 void SetScreen::refresh() {
     if (auto grid = CaptureGrid::of(model_)) grid_->coordinator().update(std::move(*grid));

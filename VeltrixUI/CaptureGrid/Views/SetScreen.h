@@ -20,8 +20,9 @@ public:
     ~SetScreen() override;
 
     CaptureGridView& grid() const { return *grid_; }
-    // Shown instead of the grid while the project folder is gone.
-    EmptyState& folderGone() const { return *folderGone_; }
+    // Shown instead of the grid while the project folder is gone; made when
+    // first needed, as laying out its text was a good part of a route switch.
+    EmptyState& folderGone() const;
     // Hands the grid the value as the model has it now.
     void refresh();
 
@@ -29,7 +30,7 @@ private:
     ProjectWindowModel& model_;
     QStackedWidget* pages_ = nullptr;
     CaptureGridView* grid_ = nullptr;
-    EmptyState* folderGone_ = nullptr;
+    mutable EmptyState* folderGone_ = nullptr;
     bool refreshQueued_ = false;
 };
 

@@ -54,7 +54,7 @@ PixelSize CaptureRunner::storeCapture(const Cell& cell, const DeviceContext& con
                                       const std::optional<std::string>& profileName,
                                       const std::filesystem::path& lastFrame,
                                       const std::function<void(const CellRecord&)>& recordUnfinished) const {
-    QImage image = Images::load(lastFrame);
+    QImage image = Images::loadScreenshot(lastFrame);
     PixelSize size = Images::size(image);
     if (context.slot.expectedSize && *context.slot.expectedSize != size)
         throw VeltrixError::sizeMismatch(*context.slot.expectedSize, size);

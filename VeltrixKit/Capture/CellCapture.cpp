@@ -68,7 +68,7 @@ PixelSize CaptureRunner::storeCapture(const Cell& cell, const DeviceContext& con
         unfinished.failure = FailureReason{FailureReason::Other{}};
         recordUnfinished(unfinished);
     }
-    Images::writeOpaquePNG(image, destination);
+    Images::writeOpaquePNG(std::move(image), destination);
     return size;
 }
 

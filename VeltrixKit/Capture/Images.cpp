@@ -96,11 +96,12 @@ QImage forDrawing(QImage image) {
     const QColorSpace space = image.colorSpace();
     if (space.isValid() && space != QColorSpace(QColorSpace::SRgb)) {
         const bool deep = image.depth() > 32;
-        image = image.convertToFormat(deep ? QImage::Format_RGBA64 : QImage::Format_ARGB32);
+        image = std::move(image).convertToFormat(deep ? QImage::Format_RGBA64 : QImage::Format_ARGB32);
         image.convertToColorSpace(QColorSpace::SRgb);
     }
+    // Converted in place where the layouts allow, not beside a copy.
     if (image.format() != QImage::Format_ARGB32_Premultiplied) {
-        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        image = std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
     return image;
 }
@@ -236,12 +237,22 @@ PixelBuffer thumbnail(const QByteArray& bytes, const fs::path& path, int divisor
     return thumbnail(load(path), divisor);
 }
 
-std::string writeOpaquePNG(const QImage& image, const fs::path& destination) {
+std::string writeOpaquePNG(QImage image, const fs::path& destination) {
     const std::string where = destination.string();
     // An opaque screenshot is already what gets written; only one with an
     // alpha channel is flattened onto black first.
     QImage surface;
-    if (image.hasAlphaChannel()) {
+    if (image.format() == QImage::Format_ARGB32_Premultiplied) {
+        // Premultiplied colour over black is the colour itself made opaque:
+        // what drawing it onto black gives, without a second bitmap.
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            if (!line) throw VeltrixError::imageUnreadable(where);
+            for (int x = 0; x < image.width(); ++x) line[x] |= 0xff000000u;
+        }
+        if (!image.reinterpretAsFormat(QImage::Format_RGB32)) throw VeltrixError::imageUnreadable(where);
+        surface = std::move(image);
+    } else if (image.hasAlphaChannel()) {
         surface = QImage(image.size(), QImage::Format_RGB32);
         if (surface.isNull()) throw VeltrixError::imageUnreadable(where);
         surface.fill(Qt::black);

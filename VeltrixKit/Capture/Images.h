@@ -35,7 +35,8 @@ PixelBuffer thumbnail(const QImage& image, int divisor);
 PixelBuffer thumbnail(const QByteArray& bytes, const std::filesystem::path& path, int divisor);
 // Composes over black, writes beside the destination and renames; returns the
 // file's SHA-256. Failing, the destination is as it was and nothing is left behind.
-std::string writeOpaquePNG(const QImage& image, const std::filesystem::path& destination);
+// A picture handed over (moved in) is flattened in place instead of copied.
+std::string writeOpaquePNG(QImage image, const std::filesystem::path& destination);
 // From the header, without decoding the pixels.
 std::optional<PixelSize> pixelSize(const std::filesystem::path& path);
 // Streams the file; none when it cannot be opened.

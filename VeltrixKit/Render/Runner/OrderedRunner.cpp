@@ -17,10 +17,11 @@ namespace {
 // A job's bitmaps go back to the system when freed. glibc raises its mmap
 // threshold to the size of each large block freed, so without a fixed one
 // every pool thread's arena keeps the pictures it drew and the budget would
-// bound only what is drawn, not what the process holds.
+// bound only what is drawn, not what the process holds. The same threshold
+// as the application sets at start (ui::LargeBlocks), so neither moves it.
 void returnLargeBlocks() {
     static std::once_flag once;
-    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 1 << 20); });
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 256 * 1024); });
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ CaptureRunner::StoredCapture CaptureRunner::storeCapture(const Cell& cell, const
                                                          const std::optional<std::string>& profileName,
                                                          const std::filesystem::path& lastFrame,
                                                          const std::function<void(const CellRecord&)>& recordUnfinished) const {
-    QImage image = Images::load(lastFrame);
+    QImage image = Images::loadScreenshot(lastFrame);
     PixelSize size = Images::size(image);
     if (context.slot.expectedSize && *context.slot.expectedSize != size)
         throw VeltrixError::sizeMismatch(*context.slot.expectedSize, size);
@@ -68,7 +68,7 @@ CaptureRunner::StoredCapture CaptureRunner::storeCapture(const Cell& cell, const
         unfinished.failure = FailureReason{FailureReason::Other{}};
         recordUnfinished(unfinished);
     }
-    return {size, Images::writeOpaquePNG(image, destination)};
+    return {size, Images::writeOpaquePNG(std::move(image), destination)};
 }
 
 CaptureRunner::CellOutcome CaptureRunner::capture(const Cell& cell, const DeviceContext& context,

@@ -19,6 +19,7 @@
 #include "VeltrixUI/ProjectStore/ProjectSave.h"
 #include "VeltrixUI/ProjectStore/UndoSnapshots.h"
 #include "VeltrixUI/ProjectStore/WorkingSnapshot.h"
+#include "VeltrixUI/RunControl/ManifestWatcher.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/Task.h"
 #include "VeltrixUI/Values/EditableKind.h"
@@ -44,7 +45,6 @@ class UsageReporter;
 
 namespace veltrix::ui {
 
-class ManifestWatcher;
 class RecorderModel;
 class RunAttention;
 class RunController;
@@ -279,6 +279,8 @@ public:
     void startRun(const std::string& set, const std::vector<Cell>& cells,
                   const std::optional<ProjectBundle>& bundle = std::nullopt);
     void refreshOutOfDate();
+    // Only that set's: its manifest changed, the others' standing holds.
+    void refreshOutOfDate(const std::string& set);
     void tryClockAgain();
     const std::optional<ClockNote>& clockNote() const { return clockNote_; }
     const std::shared_ptr<RecorderModel>& recorder() const { return recorder_; }
@@ -350,14 +352,16 @@ private:
     void settleRenamedRuns(const PendingRenames& renames);
 
     // Environment and runs
-    void watchManifest(const std::string& set);
+    // `read`: the manifest as the set's controller last read it, for a new watcher.
+    void watchManifest(const std::string& set, const std::optional<ManifestWatcher::Stamp>& read = std::nullopt);
+    std::filesystem::path manifestOf(const std::string& set, const ProjectBundle& current) const;
+    void refreshOutOfDate(const std::string& set, RunController& controller, const std::optional<ProjectBundle>& current);
     void manifestChanged(const std::string& set);
     // The sets with a controller whose inputs an edit from `before` changed
     // (the set, or a flow, profile or capture state it uses); none: every
     // set, as when it changed what every set reads.
     std::optional<std::set<std::string>> touchedSets(const std::optional<Project>& before) const;
     void refreshOutOfDate(const std::optional<std::set<std::string>>& only);
-    void refreshOutOfDate(const std::string& set, RunController& controller, const std::optional<ProjectBundle>& current);
     void offerReward(RunController& controller, const std::string& set);
 
     const std::filesystem::path folder_;

@@ -7,6 +7,7 @@
 #include <QSvgRenderer>
 
 #include <map>
+#include <tuple>
 
 namespace veltrix::ui::SymbolIcons {
 namespace {
@@ -97,7 +98,9 @@ std::optional<QString> file(const QString& symbol) {
     return themeFolder + found->second;
 }
 
-QIcon icon(const QString& symbol, const QColor& tint, int pixels) {
+namespace {
+
+QIcon draw(const QString& symbol, const QColor& tint, int pixels) {
     const auto path = file(symbol);
     if (!path || !QFileInfo::exists(*path)) return {};
     QSvgRenderer renderer(*path);
@@ -115,6 +118,20 @@ QIcon icon(const QString& symbol, const QColor& tint, int pixels) {
         result.addPixmap(QPixmap::fromImage(image));
     }
     return result;
+}
+
+}  // namespace
+
+QIcon icon(const QString& symbol, const QColor& tint, int pixels) {
+    // Pixmaps live on the main thread, and so does this cache: delegates ask
+    // for the same few icons on every paint, and drawing an SVG is slow.
+    // Kept to the end: a pixmap must not outlive the application at exit.
+    static auto* drawn = new std::map<std::tuple<QString, QRgb, int>, QIcon>;
+    const std::tuple<QString, QRgb, int> key{symbol, tint.rgba(), pixels};
+    if (const auto found = drawn->find(key); found != drawn->end()) return found->second;
+    QIcon made = draw(symbol, tint, pixels);
+    drawn->emplace(key, made);
+    return made;
 }
 
 }  // namespace veltrix::ui::SymbolIcons

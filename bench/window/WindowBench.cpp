@@ -69,11 +69,24 @@ int main(int argc, char** argv) {
 
     const double paintMs = bench::medianMs(kSwitches, [&] { refreshed(*shown); });
     int next = 0;
+    std::vector<double> routeMs, turnMs, switchPaintMs;
     const double switchMs = bench::medianMs(kSwitches, [&] {
         const int s = next++ % kSets;
+        QElapsedTimer part;
+        part.start();
         model.setRoute(ContentRoute::set(bench::setName(s)));
-        refreshed(*shown);
+        routeMs.push_back(static_cast<double>(part.nsecsElapsed()) / 1e6);
+        part.restart();
+        QCoreApplication::processEvents();
+        turnMs.push_back(static_cast<double>(part.nsecsElapsed()) / 1e6);
+        part.restart();
+        shown->repaint();
+        switchPaintMs.push_back(static_cast<double>(part.nsecsElapsed()) / 1e6);
     });
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
 
     int edits = 0;
     std::vector<double> storeMs;
@@ -106,7 +119,9 @@ int main(int argc, char** argv) {
     std::printf("project: %d sets with manifests (one of %zu cells), 200 other items\n", kSets, bigCells);
     std::printf("open to first paint (no environment refresh): median %.1f ms (goal < %.0f ms)\n", openMs, kOpenGoalMs);
     std::printf("the whole window painted, nothing changed: median %.2f ms\n", paintMs);
-    std::printf("route switch to paint: median %.2f ms (goal < %.0f ms)\n", switchMs, kFrameGoalMs);
+    std::printf("route switch to paint: median %.2f ms (goal < %.0f ms): the route %.2f ms, the next turn %.2f ms, "
+                "the paint %.2f ms\n",
+                switchMs, kFrameGoalMs, median(routeMs), median(turnMs), median(switchPaintMs));
     std::printf("an edit: median %.2f ms over %d edits: the store's own change %.2f ms, then the window's refresh to paint "
                 "%.2f ms (goal < %.0f ms)\n",
                 editMs, edits, storeMs[storeMs.size() / 2], refreshMedian, kFrameGoalMs);

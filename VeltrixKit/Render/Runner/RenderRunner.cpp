@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 namespace veltrix {
 
@@ -276,20 +277,19 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
                 }
                 std::string error;
                 std::string digest;
-                QImage& picture = jobs[i].group.pictures[k];
+                // Written, the picture is only its size: holding it until its
+                // turn to commit would keep a variant's pictures beyond the budget.
+                QImage picture = std::exchange(jobs[i].group.pictures[k], QImage());
+                jobs[i].sizes.push_back(picture.size());
                 try {
                     const fs::path file = temporary.folder / f.relativePath();
                     fs::create_directories(file.parent_path());
-                    digest = Images::writeOpaquePNG(picture, file);
+                    digest = Images::writeOpaquePNG(std::move(picture), file);
                 } catch (...) {
                     error = describe(std::current_exception());
                 }
                 jobs[i].written.push_back(error);
                 jobs[i].digests.push_back(digest);
-                // Written, the picture is only its size: holding it until its
-                // turn to commit would keep a variant's pictures beyond the budget.
-                jobs[i].sizes.push_back(picture.size());
-                picture = QImage();
             }
         },
         [&](std::size_t i) {

@@ -1,6 +1,7 @@
 // The new-project sheet over a real model, offscreen: its phases, folder
 // text and notes, app picker, device rows, locale tokens, status and keys.
 
+#include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "VeltrixUI/Support/Views/ElidedCheckBox.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"

@@ -297,6 +297,13 @@ TEST(CaptureViewerRulesTest, ContentSizeAndSharpness) {
     EXPECT_EQ(CaptureViewerRules::contentSize(QSize(1179, 2556), 0), QSizeF(660, 1434));
     EXPECT_FALSE(CaptureViewerRules::sharp(2));
     EXPECT_TRUE(CaptureViewerRules::sharp(2.01));
+    Cell cell;
+    cell.frame.name = "home";
+    cell.locale = "en-US";
+    cell.deviceKey = "iphone-6.9";
+    cell.appearance = Appearance::dark;
+    EXPECT_EQ(CaptureViewerRules::toolTip(cell), "home, en-US, iphone-6.9, dark");
+    EXPECT_EQ(CaptureViewerRules::accessibleName(cell), "home");
 }
 
 }  // namespace

@@ -39,6 +39,7 @@
 
 namespace veltrix {
 struct CaptureRunner;
+struct PreflightProblem;
 class RenameJournal;
 class UsageReporter;
 }  // namespace veltrix
@@ -256,6 +257,13 @@ public:
     void point(const std::string& slot, const SimulatorDevice& device, const std::vector<SimulatorDevice>& among);
     std::string appName() const;
     std::optional<std::filesystem::path> outputRoot() const override;
+    // Lets the problem through: its ignore entry last in preflight.ignore, as
+    // an "Edit" step, and the set's matching problems moved aside at once.
+    // Nothing when the entry is there already.
+    void ignore(const PreflightProblem& problem);
+    // Removes every copy of the problem's own entry; the set's next check
+    // brings the problem back.
+    void stopIgnoring(const PreflightProblem& problem);
     SetupChecker setupChecker;
 
     // ---- Runs

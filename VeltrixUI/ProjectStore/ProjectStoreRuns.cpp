@@ -7,6 +7,7 @@
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixPlatform/UsageReporter.h"
+#include "VeltrixUI/ProjectStore/PreflightIgnoreEdits.h"
 #include "VeltrixUI/RunControl/ManifestWatcher.h"
 #include "VeltrixUI/RunControl/RunAttention.h"
 #include "VeltrixUI/RunControl/RunController.h"
@@ -267,6 +268,22 @@ void ProjectStore::tryClockAgain() {
     std::error_code ignored;
     fs::remove(ClockNote::url(current->outputRoot()), ignored);
     assign(this, clockNote_, std::nullopt, &ProjectStore::clockNoteChanged);
+}
+
+void ProjectStore::ignore(const PreflightProblem& problem) {
+    if (!working_.project) return;
+    auto changed = PreflightIgnoreEdits::ignoring(*working_.project, problem);
+    if (!changed) return;
+    setProject(std::move(changed));
+    // The card and the grid change now, before the new check comes back.
+    const std::string set = PreflightIgnoreEdits::setOf(problem);
+    if (!set.empty()) runController(set).silence(problem.ignoreEntry());
+}
+
+void ProjectStore::stopIgnoring(const PreflightProblem& problem) {
+    if (!working_.project) return;
+    if (auto changed = PreflightIgnoreEdits::stoppingIgnoring(*working_.project, problem))
+        setProject(std::move(changed));
 }
 
 }  // namespace veltrix::ui

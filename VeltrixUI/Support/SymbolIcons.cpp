@@ -80,6 +80,20 @@ const std::map<QString, QString>& table() {
         {"macbook.and.iphone", "devices/phone-apple-iphone-symbolic.svg"},
         {"bell.badge", "legacy/preferences-system-notifications-symbolic.svg"},
         {"photo", "mimetypes/image-x-generic-symbolic.svg"},
+        // The capture inspector's buttons, cards and step rows, and the stage's zoom control.
+        {"pencil", "actions/document-edit-symbolic.svg"},
+        {"wrench.and.screwdriver", "categories/applications-engineering-symbolic.svg"},
+        {"magnifyingglass", "actions/system-search-symbolic.svg"},
+        {"lock", "status/system-lock-screen-symbolic.svg"},
+        {"minus.circle.fill", "actions/list-remove-symbolic.svg"},
+        {"plus.circle.fill", "actions/list-add-symbolic.svg"},
+        {"minus", "actions/zoom-out-symbolic.svg"},
+        {"play", "actions/media-playback-start-symbolic.svg"},
+        {"link", "actions/insert-link-symbolic.svg"},
+        {"eye", "actions/view-reveal-symbolic.svg"},
+        {"hand.tap", "devices/input-touchpad-symbolic.svg"},
+        {"hourglass", "actions/document-open-recent-symbolic.svg"},
+        {"arrow.up.and.down", "actions/view-sort-ascending-symbolic.svg"},
     };
     return symbols;
 }

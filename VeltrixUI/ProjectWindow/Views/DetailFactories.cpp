@@ -1,6 +1,8 @@
 #include "VeltrixUI/ProjectWindow/Views/DetailFactories.h"
 
 #include "VeltrixKit/Project/Project.h"
+#include "VeltrixUI/CaptureInspection/Views/CaptureInspector.h"
+#include "VeltrixUI/CaptureInspection/Views/CaptureViewer.h"
 #include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
 #include "VeltrixUI/Editors/Views/ProfileEditor.h"
 #include "VeltrixUI/Editors/Views/StateInspector.h"
@@ -24,8 +26,19 @@
 namespace veltrix::ui {
 
 namespace {
+// The inspectors other areas make, as they land; each later area adds its line here.
+void landInspectors(InspectorFactories& inspectors) {
+    inspectors.setCapture([](ProjectWindowModel& model, const std::string& set, const Cell& cell) {
+        return static_cast<QWidget*>(new CaptureInspector(model, set, cell));
+    });
+    inspectors.setState([](ProjectWindowModel& model, const std::string& name) {
+        return static_cast<QWidget*>(new StateInspector(model.store(), model.states(), name));
+    });
+}
+
 // What has landed so far; each later window adds its own line here.
 DetailFactories landed() {
+    landInspectors(InspectorFactories::shared());
     DetailFactories factories;
     factories.setPage(ContentRoute::Kind::set, [](ProjectWindowModel& model, const ContentRoute&) {
         return static_cast<QWidget*>(new SetScreen(model));
@@ -38,9 +51,13 @@ DetailFactories landed() {
         ContentRoute::Kind::state,
         [](ProjectWindowModel& model, const ContentRoute&) { return static_cast<QWidget*>(new StatesView(model)); },
         true);
-    InspectorFactories::shared().setState([](ProjectWindowModel& model, const std::string& name) {
-        return static_cast<QWidget*>(new StateInspector(model.store(), model.states(), name));
-    });
+    // One viewer follows the path from capture to capture.
+    factories.setPushed(
+        DetailFactories::PageKind::capture,
+        [](ProjectWindowModel& model, const DetailPage& page, DetailFocusOwner& focus) {
+            return static_cast<QWidget*>(new CaptureViewer(model, std::get<CaptureID>(page.page), focus));
+        },
+        true);
     factories.setInspector([](ProjectWindowModel& model) { return static_cast<QWidget*>(new ProjectInspector(model)); });
     factories.setRunLog([](ProjectWindowModel& model) { return static_cast<QWidget*>(new RunLogPane(model)); });
     factories.setSheet(SheetView::newSet, [](ProjectWindowModel& model, const ProjectSheet& sheet, std::function<void()>) {
@@ -140,12 +157,15 @@ bool DetailFactories::keepsPage(const std::optional<ContentRoute>& shown, const 
     return shown && next && shown->kind == next->kind && pagesAcrossNames_.contains(next->kind);
 }
 
-QWidget* DetailFactories::pushed(ProjectWindowModel& model, const DetailPage& page) const {
-    const PageKind kind = page.cell() ? PageKind::capture : PageKind::exportFile;
-    const auto found = pushed_.find(kind);
+QWidget* DetailFactories::pushed(ProjectWindowModel& model, const DetailPage& page, DetailFocusOwner& focus) const {
+    const auto found = pushed_.find(kindOf(page));
     if (found != pushed_.end() && found->second)
-        if (QWidget* widget = found->second(model, page)) return widget;
+        if (QWidget* widget = found->second(model, page, focus)) return widget;
     return new UnbuiltPushedPage(model);
+}
+
+bool DetailFactories::keepsPushed(const DetailPage& shown, const DetailPage& next) const {
+    return kindOf(shown) == kindOf(next) && pushedAcrossPages_.contains(kindOf(next)) && pushed_.contains(kindOf(next));
 }
 
 namespace {

@@ -312,6 +312,7 @@ void ProjectWindow::pickFirstRoute() {
         const auto restored =
             hook ? WindowRules::existing(*parts_->store, hook) : SceneRecord::restoredRoute(restored_, model);
         model.setRoute(model.firstRoute(restored));
+        if (const auto cell = DevelopmentHooks::initialCell()) model.showCapture(*cell);
     }
     hasPickedRoute_ = true;
 }

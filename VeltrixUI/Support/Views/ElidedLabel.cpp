@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace veltrix::ui {
 
 ElidedLabel::ElidedLabel(Qt::TextElideMode mode, QWidget* parent) : QLabel(parent), mode_(mode) {
@@ -26,14 +28,62 @@ void ElidedLabel::setSecondary() {
     setPalette(secondary);
 }
 
+void ElidedLabel::setMaximumLines(int lines) {
+    lines_ = std::max(lines, 1);
+    QSizePolicy policy(QSizePolicy::Preferred, lines_ > 1 ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    policy.setHeightForWidth(lines_ > 1);
+    setSizePolicy(policy);
+    updateGeometry();
+}
+
 QSize ElidedLabel::minimumSizeHint() const { return {fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3, fontMetrics().height()}; }
 
-QString ElidedLabel::shownText() const { return fontMetrics().elidedText(text(), mode_, contentsRect().width()); }
+QSize ElidedLabel::sizeHint() const {
+    if (lines_ == 1) return QLabel::sizeHint();
+    const int width = std::min(fontMetrics().horizontalAdvance(text()), fontMetrics().averageCharWidth() * 40) + 2;
+    return {width, heightForWidth(width)};
+}
+
+namespace {
+const int wrapFlags = Qt::TextWrapAnywhere;
+}
+
+int ElidedLabel::heightForWidth(int width) const {
+    if (lines_ == 1) return QLabel::heightForWidth(width);
+    int lines = 1;
+    shownIn(width, &lines);
+    return fontMetrics().lineSpacing() * lines;
+}
+
+QString ElidedLabel::shownIn(int width, int* lines) const {
+    const QFontMetrics metrics = fontMetrics();
+    if (lines_ == 1) {
+        if (lines) *lines = 1;
+        return metrics.elidedText(text(), mode_, width);
+    }
+    const auto linesOf = [&](const QString& shown) {
+        const QRect used = metrics.boundingRect(QRect(0, 0, std::max(width, 1), 1 << 20), wrapFlags, shown);
+        return std::max(1, (used.height() + metrics.lineSpacing() - 1) / metrics.lineSpacing());
+    };
+    QString shown = text();
+    int used = linesOf(shown);
+    // Cut a little more each time until the text fits in its lines.
+    for (int room = width * lines_; used > lines_ && room > 0; room -= std::max(width / 8, 1)) {
+        shown = metrics.elidedText(text(), mode_, room);
+        used = linesOf(shown);
+    }
+    if (lines) *lines = std::min(used, lines_);
+    return shown;
+}
+
+QString ElidedLabel::shownText() const { return shownIn(contentsRect().width()); }
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
-    painter.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, shownText());
+    if (lines_ == 1)
+        return painter.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, shownText());
+    painter.drawText(contentsRect(), static_cast<int>(alignment()) | wrapFlags, shownText());
 }
 
 }  // namespace veltrix::ui

@@ -1,7 +1,7 @@
 #pragma once
-// A one-line label that cuts its text to the width it gets instead of
-// growing the layout; the whole text stays in text() for tooltips and
-// accessibility.
+// A label of one line (or a few) that cuts its text to the width it gets
+// instead of growing the layout; the whole text stays in text() for
+// tooltips and accessibility.
 
 #include <QLabel>
 
@@ -16,8 +16,14 @@ public:
     static ElidedLabel* line(const QString& name, Qt::TextElideMode mode, QFont::Weight weight, qreal scale = 1);
     // In the palette's secondary label colour.
     void setSecondary();
+    // Wraps over up to that many lines, and cuts what does not fit in them.
+    void setMaximumLines(int lines);
+    int maximumLines() const { return lines_; }
 
     QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return lines_ > 1; }
+    int heightForWidth(int width) const override;
     // The text as drawn at the current width.
     QString shownText() const;
 
@@ -25,7 +31,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The text as drawn in that width, and the lines it takes.
+    QString shownIn(int width, int* lines = nullptr) const;
+
     Qt::TextElideMode mode_;
+    int lines_ = 1;
 };
 
 }  // namespace veltrix::ui

@@ -168,10 +168,10 @@ protected:
     std::unique_ptr<DetailColumn> column;
 };
 
-TEST_F(InspectorColumnTest, SelectingNoneOneAndTwoTilesShowsSetDetailsTheCaptureInspectorsPlaceAndManyCaptures) {
+TEST_F(InspectorColumnTest, SelectingNoneOneAndTwoTilesShowsSetDetailsTheCaptureInspectorAndManyCaptures) {
     EXPECT_TRUE(shows("setDetails"));
     click(id("en-US"));
-    EXPECT_TRUE(shows("captureInspectorPlaceholder"));
+    EXPECT_TRUE(shows("captureInspector"));
     click(id("de-DE"), Qt::ControlModifier);
     EXPECT_TRUE(shows("manyCaptures"));
     auto* headline = column->split()->inspector()->findChild<QLabel*>("manyCapturesHeadline");
@@ -179,7 +179,7 @@ TEST_F(InspectorColumnTest, SelectingNoneOneAndTwoTilesShowsSetDetailsTheCapture
     EXPECT_EQ(headline->text(), "2 captures selected");
     // The viewed capture wins over the selection.
     model->setPath({DetailPage::capture({id("fr-FR")})});
-    EXPECT_TRUE(shows("captureInspectorPlaceholder"));
+    EXPECT_TRUE(shows("captureInspector"));
     model->closeViewer();
     EXPECT_TRUE(shows("manyCaptures"));
     QTest::keyClick(&grid(), Qt::Key_Escape);

@@ -1,12 +1,11 @@
-// The models the window keeps for its neighbours: the stage's zoom, the flow
-// editor's test cell and rows, a template editor's document, and the sample's
+// The models the window keeps for its neighbours: the flow editor's test
+// cell and rows, a template editor's document, and the sample's
 // first capture.
 
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
 
 #include "VeltrixPlatform/SampleProject.h"
 #include "VeltrixUI/Editors/FlowEditorModel.h"
-#include "VeltrixUI/TemplateDesign/StageController.h"
 #include "tests/support/BuildPaths.h"
 
 #include <QFile>
@@ -16,48 +15,6 @@
 
 namespace veltrix::ui::testing {
 namespace {
-
-using Stage = StageController;
-
-TEST(StageZoom, StepsThroughTheStopsOnlyWithAViewAttached) {
-    struct Case {
-        double from;
-        bool in;
-        double to;
-    };
-    const Case cases[] = {
-        {0.42, true, 0.5}, {0.42, false, 0.33}, {0.5004, true, 0.67}, {0.9995, true, 1.5},
-        {8, true, 8},      {0.1, false, 0.1},
-    };
-    QObject view;
-    for (const Case& c : cases) {
-        Stage stage(Stage::FitRule::bothWays);
-        stage.committed(c.from);
-        c.in ? stage.zoomIn() : stage.zoomOut();
-        EXPECT_DOUBLE_EQ(stage.magnification(), c.from) << c.from << " without a view";
-        stage.attached(&view);
-        c.in ? stage.zoomIn() : stage.zoomOut();
-        EXPECT_DOUBLE_EQ(stage.magnification(), c.to) << c.from << (c.in ? " in" : " out");
-    }
-}
-
-TEST(StageZoom, ActualSizeTogglesBackToTheModeBefore) {
-    Stage stage(Stage::FitRule::height);
-    EXPECT_EQ(stage.mode(), Stage::Mode{Stage::Fit{}});
-    stage.toggleActualSize();
-    EXPECT_EQ(stage.mode(), Stage::Mode{Stage::Percent{1}});
-    stage.toggleActualSize();
-    EXPECT_EQ(stage.mode(), Stage::Mode{Stage::Fit{}});
-    // At 100 % with nothing remembered it stays, and remembers 100 %.
-    stage.zoomActualSize();
-    stage.toggleActualSize();
-    EXPECT_EQ(stage.mode(), Stage::Mode{Stage::Percent{1}});
-    stage.remember(Stage::Percent{2});
-    EXPECT_DOUBLE_EQ(stage.magnification(), 2);
-    stage.remember(Stage::Whole{});
-    EXPECT_EQ(stage.mode(), Stage::Mode{Stage::Whole{}});
-    EXPECT_DOUBLE_EQ(stage.magnification(), 2);
-}
 
 class NeighbourModels : public WindowFixture {};
 

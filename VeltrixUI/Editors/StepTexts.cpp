@@ -1,0 +1,128 @@
+#include "VeltrixUI/Editors/StepTexts.h"
+
+#include "VeltrixKit/Core/NumberText.h"
+#include "VeltrixKit/Core/Overloaded.h"
+#include "VeltrixUI/Editors/DecimalText.h"
+#include "VeltrixUI/Editors/LaunchFieldText.h"
+
+namespace veltrix::ui::StepTexts {
+
+namespace {
+const std::string separator = " \u00B7 ";
+}
+
+std::string title(FlowStep::Kind kind) {
+    switch (kind) {
+    case FlowStep::Kind::launch: return "Launch";
+    case FlowStep::Kind::openURL: return "Open URL";
+    case FlowStep::Kind::waitFor: return "Wait For";
+    case FlowStep::Kind::tap: return "Tap";
+    case FlowStep::Kind::wait: return "Wait";
+    case FlowStep::Kind::scrollTo: return "Scroll To";
+    }
+    return {};
+}
+
+std::string symbol(FlowStep::Kind kind) {
+    switch (kind) {
+    case FlowStep::Kind::launch: return "play";
+    case FlowStep::Kind::openURL: return "link";
+    case FlowStep::Kind::waitFor: return "eye";
+    case FlowStep::Kind::tap: return "hand.tap";
+    case FlowStep::Kind::wait: return "hourglass";
+    case FlowStep::Kind::scrollTo: return "arrow.up.and.down";
+    }
+    return {};
+}
+
+std::string argument(const FlowStep& step) {
+    return std::visit(Overloaded{
+                          [](const LaunchStep& launch) {
+                              std::string text;
+                              const auto add = [&text](const std::string& word) {
+                                  if (!text.empty()) text += ' ';
+                                  text += word;
+                              };
+                              for (const std::string& argument : launch.arguments) add(argument);
+                              // A map: names in ascending order.
+                              for (const auto& variable : launch.environment) add(variable.first);
+                              return text;
+                          },
+                          [](const FlowStep::OpenURL& open) { return open.url; },
+                          [](const FlowStep::WaitFor& wait) {
+                              return wait.query.summary() + (wait.query.absent ? " to disappear" : "");
+                          },
+                          [](const FlowStep::Tap& tap) { return tap.query.summary(); },
+                          // Always a full stop: the step's own number, not a sentence's.
+                          [](const FlowStep::Wait& wait) { return fixedText(wait.seconds, 1) + " s"; },
+                          [](const ScrollTarget& scroll) {
+                              return scroll.query.summary() + (scroll.direction == ScrollDirection::up
+                                                                   ? separator + "up"
+                                                                   : std::string());
+                          },
+                      },
+                      step.payload);
+}
+
+std::string detailedArgument(const FlowStep& step, const std::string& locale) {
+    const auto timed = [&](const ElementQuery& query) {
+        return argument(step) + separator + DecimalText::number(query.timeout, 1, locale) + " s";
+    };
+    return std::visit(Overloaded{
+                          [](const LaunchStep& launch) {
+                              std::string text = LaunchFieldText::text(launch.arguments);
+                              const std::string environment = LaunchFieldText::text(launch.environment);
+                              if (!environment.empty())
+                                  text += (text.empty() ? "" : separator) + "env: " + environment;
+                              return text;
+                          },
+                          [&](const FlowStep::WaitFor& wait) { return timed(wait.query); },
+                          [&](const FlowStep::Tap& tap) { return timed(tap.query); },
+                          [&](const ScrollTarget& scroll) {
+                              std::string text = argument(step);
+                              if (scroll.swipes != ScrollTarget::defaultSwipes)
+                                  text += separator + std::to_string(scroll.swipes) + " swipes";
+                              return text;
+                          },
+                          [&](const auto&) { return argument(step); },
+                      },
+                      step.payload);
+}
+
+std::optional<std::string> copiedText(const FlowStep& step) {
+    try {
+        return json::write(encode(step), json::WriteOptions{false, true, false, false}).toStdString();
+    } catch (const json::EncodingError&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<FlowStep> stepsFromCopied(const std::string& text) {
+    json::Value value;
+    try {
+        value = json::Value::parse(QByteArray::fromStdString(text));
+    } catch (const std::exception&) {
+        return {};
+    }
+    try {
+        FlowStep step;
+        decode(value, step);
+        return {std::move(step)};
+    } catch (const std::exception&) {
+    }
+    try {
+        return json::decodeArray<FlowStep>(value);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::optional<std::vector<FlowStep>> steps(const std::vector<std::string>& items) {
+    std::vector<FlowStep> all;
+    for (const std::string& item : items)
+        for (FlowStep& step : stepsFromCopied(item)) all.push_back(std::move(step));
+    if (all.empty()) return std::nullopt;
+    return all;
+}
+
+}  // namespace veltrix::ui::StepTexts

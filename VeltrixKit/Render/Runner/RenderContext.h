@@ -8,6 +8,7 @@
 #include "VeltrixKit/Render/Drawing/FontLibrary.h"
 #include "VeltrixKit/Render/Poses/Pose.h"
 #include "VeltrixKit/Render/RenderManifest.h"
+#include "VeltrixKit/Render/Runner/PictureCache.h"
 #include "VeltrixKit/Render/Runner/RenderRunner.h"
 
 #include <QImage>
@@ -55,6 +56,8 @@ public:
 
     const RenderRunner& runner() const { return runner_; }
     FontLibrary& fonts() { return fonts_; }
+    // Pictures and poses found there are not decoded again, and are kept there.
+    void keepIn(std::shared_ptr<PictureCache> pictures) { kept_ = std::move(pictures); }
     const std::map<std::string, std::vector<std::string>>& sources() const { return sources_; }
 
     // The groups of a variant in drawing order, nothing drawn yet.
@@ -66,9 +69,6 @@ public:
     // gives its results.
     std::vector<Result> commit(FrameGroup& group);
 
-    // One variant, drawn group after group on this thread, sorted by position.
-    std::vector<Result> renderVariant(const std::string& locale, const std::string& device, Appearance appearance,
-                                      const std::vector<std::string>& captureNames, const std::set<std::string>& wanted);
 
 private:
     std::vector<QImage> render(const std::vector<OutputFrame>& frames, GroupReport& report);
@@ -76,6 +76,7 @@ private:
     const Pose& loadPose(const std::string& name, bool mirrored);
     QImage capture(const std::string& captureFrame, const OutputFrame& frame, GroupReport& report);
     QImage image(const std::string& path);
+    QImage decoded(const std::filesystem::path& file);
     QSize canvasSize(const OutputFrame& frame, GroupReport& report) const;
     std::filesystem::path resolve(const std::string& path) const;
 
@@ -92,6 +93,7 @@ private:
     Cache<std::shared_ptr<const Pose>> poses_;
     Cache<QImage> images_;    // template pictures, by their text
     Cache<QImage> pictures_;  // captures, by their path
+    std::shared_ptr<PictureCache> kept_;
     std::vector<std::string> setFrames_;
     std::map<std::string, std::vector<std::string>> sources_;
 };

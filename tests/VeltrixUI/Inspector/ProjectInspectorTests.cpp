@@ -250,6 +250,7 @@ TEST_F(TemplateInspectorTest, ThePlaceholderUntilADocumentAndAFrameThenTheFrameS
     ASSERT_TRUE(refreshed());
     EXPECT_EQ(shown(), "noFrameSelected") << "no document yet";
     editor->load();
+    editor->setSelectedFrame("home");  // the load selects only the development switch's frame
     editor->setDevice("phone");
     EXPECT_TRUE(shows("frameSettings"));
     ASSERT_EQ(handed.size(), 1u);

@@ -21,7 +21,7 @@ QString ShowingMenuTexts::shortened(const QString& name) {
 }
 
 ShowingMenuTexts ShowingMenuTexts::of(const std::string& setName, const CaptureSet* set, const std::string& device,
-                                      const std::string& locale, Appearance appearance) {
+                                      const std::string& locale, veltrix::Appearance appearance) {
     ShowingMenuTexts texts;
     if (!set) {
         texts.fullTitle = texts.title = texts.accessibleValue = "No Set";
@@ -33,7 +33,7 @@ ShowingMenuTexts ShowingMenuTexts::of(const std::string& setName, const CaptureS
     QStringList full{deviceName, localeName};
     QStringList shown{shortened(deviceName), shortened(localeName)};
     if (set->appearances.size() >= 2) {
-        const QString word = appearance == Appearance::dark ? "dark" : "light";
+        const QString word = appearance == veltrix::Appearance::dark ? "dark" : "light";
         full << word;
         shown << word;
     }

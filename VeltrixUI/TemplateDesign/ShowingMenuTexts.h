@@ -24,7 +24,7 @@ struct ShowingMenuTexts {
 
     // `set` is the shown set in the working project, none when it has gone.
     static ShowingMenuTexts of(const std::string& setName, const CaptureSet* set, const std::string& device,
-                               const std::string& locale, Appearance appearance);
+                               const std::string& locale, veltrix::Appearance appearance);
     // A name of 25 or more graphemes as its first 12, "…" and its last 11.
     static QString shortened(const QString& name);
 };

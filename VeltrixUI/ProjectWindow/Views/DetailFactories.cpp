@@ -15,6 +15,10 @@
 #include "VeltrixUI/Setup/Views/SetupSheet.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
+#include "VeltrixUI/TemplateDesign/NewTemplateModel.h"
+#include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
+#include "VeltrixUI/TemplateDesign/Views/TemplateEditorView.h"
+#include "VeltrixUI/TemplateDesign/Views/TemplateSources.h"
 
 #include <QKeyEvent>
 #include <QPointer>
@@ -40,6 +44,19 @@ DetailFactories landed() {
         true);
     InspectorFactories::shared().setState([](ProjectWindowModel& model, const std::string& name) {
         return static_cast<QWidget*>(new StateInspector(model.store(), model.states(), name));
+    });
+    factories.setPage(ContentRoute::Kind::templateFile, [](ProjectWindowModel& model, const ContentRoute& route) {
+        const auto file = model.store().templateNamed(route.name);
+        if (!file) return static_cast<QWidget*>(nullptr);
+        return static_cast<QWidget*>(new TemplateEditorView(model.templateModel(*file)));
+    });
+    InspectorFactories::shared().setTemplateSource(
+        [](TemplateEditorModel& editor) { return static_cast<QWidget*>(new TemplateSourceSettings(editor)); });
+    factories.setSheet(SheetView::newTemplate, [](ProjectWindowModel& model, const ProjectSheet& sheet, std::function<void()>) {
+        const auto& request = std::get<ProjectSheet::NewTemplate>(sheet.sheet);
+        if (!request.model) return static_cast<QWidget*>(nullptr);
+        return static_cast<QWidget*>(new NewTemplateSheet(
+            request.model, [&model](const std::string& name, const std::string& source) { model.createTemplate(name, source); }));
     });
     factories.setInspector([](ProjectWindowModel& model) { return static_cast<QWidget*>(new ProjectInspector(model)); });
     factories.setRunLog([](ProjectWindowModel& model) { return static_cast<QWidget*>(new RunLogPane(model)); });

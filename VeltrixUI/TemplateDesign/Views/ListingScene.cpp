@@ -19,9 +19,11 @@ namespace {
 
 QColor accent() { return QApplication::palette().color(QPalette::Highlight); }
 
-QFont labelFont() {
+// Title size in content points, but never under about 12 screen points:
+// a listing fitted to the window stands far below 100 %.
+QFont labelFont(double magnification) {
     QFont font = QApplication::font();
-    font.setPointSizeF(22);
+    font.setPointSizeF(std::clamp(12 / std::max(magnification, 0.1), 22.0, 44.0));
     return font;
 }
 
@@ -155,7 +157,7 @@ public:
             painter->setPen(pen);
             painter->drawLine(QPointF(r.left() + w / 2, r.top()), QPointF(r.left() + w / 2, r.bottom()));
         }
-        const QFont font = labelFont();
+        const QFont font = labelFont(magnification_);
         painter->setFont(font);
         const QPalette palette = QApplication::palette();
         for (const ListingGeometry::Label& label : geometry_.labels) {
@@ -167,7 +169,7 @@ public:
             }
             painter->setPen(selected ? palette.color(QPalette::WindowText) : color(PaletteColor::secondary));
             if (label.end - label.first == 1) {
-                painter->drawText(label.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                painter->drawText(label.rect.adjusted(0, 0, 0, 60), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                                   FrameLabel::text(run.front()));
                 continue;
             }
@@ -182,9 +184,9 @@ public:
             painter->setPen(QPen(seam, w, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
             painter->drawPath(bracket);
             painter->setPen(text);
-            const QRectF below(r.left(), r.top() + b + 2, r.width(), r.height());
+            const QRectF below(r.left(), r.top() + b + 2, r.width(), r.height() + 60);
             const QString caption = QFontMetricsF(font).elidedText(PanoramaLabel::text(run), Qt::ElideRight, r.width());
-            painter->drawText(below, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
+            painter->drawText(below, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption);
         }
     }
 

@@ -185,8 +185,9 @@ void TemplateEditorView::resizeEvent(QResizeEvent* event) {
 void TemplateEditorView::placeControls() {
     if (!controls_) return;
     const int height = 72 + 12;
-    strip_->setMaximumWidth(navigator_->sizeHint().width());
-    strip_->setMinimumWidth(0);
+    // As wide as the thumbnails, narrower (and scrolling) where the zoom controls need the room.
+    const int room = editor_->width() - 2 * (zoom_->sizeHint().width() + 16) - 32;
+    strip_->setFixedWidth(std::max(0, std::min(navigator_->sizeHint().width(), room)));
     controls_->setGeometry(0, editor_->height() - height, editor_->width(), height);
     controls_->raise();
 }

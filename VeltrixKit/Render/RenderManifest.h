@@ -103,6 +103,7 @@ struct RenderedFrame {
     std::optional<QImage> image = std::nullopt;  // absent when the output failed
     std::optional<std::string> error = std::nullopt;
     std::vector<std::string> sources{};
+    double scale = 1;  // the picture's fraction of the full frame's pixels
 
     bool operator==(const RenderedFrame&) const = default;
 };

@@ -4,6 +4,7 @@
 #include "VeltrixKit/Render/Templates/Template.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/TemplateDesign/FrameHeaderShows.h"
+#include "VeltrixUI/TemplateDesign/PreviewController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 
 namespace veltrix::ui {
@@ -40,6 +41,8 @@ std::optional<TemplateInspectorInputs> TemplateInspectorInputs::of(const Templat
     Editor editor;
     if (const TemplateDocument* document = model.document()) editor.document = &document->content();
     editor.selectedFrame = model.selectedFrame();
+    editor.preview = &model.preview().frames();
+    editor.panorama = model.selectedPanorama();
     editor.device = model.device();
     editor.thisDeviceOnly = model.editsApplyToThisDeviceOnly();
     editor.setName = model.setName();

@@ -54,7 +54,7 @@ struct TemplateInspectorInputs {
     FrameSettings frameSettings;
 
     static std::optional<TemplateInspectorInputs> of(const Editor& editor, const std::optional<Project>& working);
-    // The editor model has no rendered listing or panorama yet: none of either.
+    // The editor model's, with its rendered listing and selected panorama.
     static std::optional<TemplateInspectorInputs> of(const TemplateEditorModel& model);
     bool operator==(const TemplateInspectorInputs&) const = default;
 };

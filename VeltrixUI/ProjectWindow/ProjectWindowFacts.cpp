@@ -135,7 +135,7 @@ void ProjectWindowModel::showProjectInFinder() {
 }
 
 void ProjectWindowModel::renderListing() {
-    // Writing every locale and device comes with the template editor.
+    if (TemplateEditorModel* editor = renderableTemplate()) editor->writeAll();
 }
 
 void ProjectWindowModel::showExport() {

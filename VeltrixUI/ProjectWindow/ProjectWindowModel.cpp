@@ -14,6 +14,7 @@
 #include "VeltrixUI/Support/SystemApps.h"
 #include "VeltrixUI/Support/Task.h"
 #include "VeltrixUI/Support/TypingInProgress.h"
+#include "VeltrixUI/ProjectWindow/WindowMemoryKeeper.h"
 #include "VeltrixUI/TemplateDesign/StageController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 
@@ -251,9 +252,10 @@ void ProjectWindowModel::installOpenTemplateContent() {
     };
 }
 
-std::function<void()> ProjectWindowModel::loadCallback() {
-    return [self = QPointer<ProjectWindowModel>(this)] {
-        if (!self) return;
+std::function<void()> ProjectWindowModel::loadCallback(TemplateEditorModel& editor) {
+    return [self = QPointer<ProjectWindowModel>(this), editor = QPointer<TemplateEditorModel>(&editor)] {
+        if (!self || !editor) return;
+        if (editor->restoring) WindowMemoryKeeper::apply(*editor, *editor->restoring);
         ++self->templatesOpened_;
         emit self->templatesOpenedChanged();
     };

@@ -350,7 +350,8 @@ private:
     void followMovedTemplates(const IdMap<std::filesystem::path>& placed, const std::set<QUuid, IdOrder>& written);
     // The callbacks handed out; each holds this model weakly.
     void installOpenTemplateContent();
-    std::function<void()> loadCallback();
+    // Applies the editor's remembered view and counts the opening.
+    std::function<void()> loadCallback(TemplateEditorModel& editor);
     // Puts a launch step first unless the flow begins with one ("Add Launch").
     void addLaunch(const std::string& flow);
     // The flow's steps replaced (the body of "Record from Here").

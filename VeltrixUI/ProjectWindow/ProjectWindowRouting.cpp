@@ -126,7 +126,7 @@ TemplateEditorModel& ProjectWindowModel::templateModel(const ProjectStore::Templ
     slot = std::make_unique<TemplateEditorModel>(store_, file);
     const auto remembered = restoredTemplates_.find(file.name);
     if (remembered != restoredTemplates_.end()) slot->restoring = remembered->second;
-    slot->onLoad = loadCallback();
+    slot->onLoad = loadCallback(*slot);
     return *slot;
 }
 

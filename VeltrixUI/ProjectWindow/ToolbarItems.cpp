@@ -2,6 +2,7 @@
 
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/SaveWaits.h"
+#include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 
 namespace veltrix::ui::ToolbarItems {
 
@@ -12,7 +13,10 @@ Facts facts(ProjectWindowModel& model) {
     facts.folderName = QString::fromStdString(store.folder().filename().string());
     facts.subtitle = QString::fromStdString(model.navigationSubtitle());
     if (model.route()) facts.route = model.route()->kind;
-    facts.listingEditor = model.openTemplate() != nullptr;
+    if (TemplateEditorModel* listing = model.openTemplate()) {
+        facts.listingEditor = true;
+        facts.listingName = QString::fromStdString(listing->file().name);
+    }
     facts.hasExportContext = model.exportContext().has_value();
     facts.isPreflighting = store.isPreflighting();
     facts.waitsForSave = SaveWaits::waitsForSave(store);
@@ -29,6 +33,9 @@ std::vector<ToolbarItem> items(const Facts& facts) {
     using Route = ContentRoute::Kind;
     std::vector<ToolbarItem> items;
     if (!facts.showsDetail) return items;
+    const bool listing = facts.route == Route::templateFile && facts.listingEditor;
+    // The listing's slots carry its name, so another listing binds them again.
+    if (listing) items.push_back({.kind = Kind::showingMenu, .label = facts.listingName});
     items.push_back({.kind = Kind::title,
                      .label = facts.folderName,
                      .subtitle = facts.subtitle,
@@ -38,9 +45,8 @@ std::vector<ToolbarItem> items(const Facts& facts) {
     items.push_back({.kind = Kind::runPill});
     items.push_back({.kind = Kind::flexibleSpace});
     const bool set = facts.route == Route::set;
-    const bool listing = facts.route == Route::templateFile && facts.listingEditor;
     if (set || listing) {
-        items.push_back({.kind = set ? Kind::runButton : Kind::renderListing});
+        items.push_back({.kind = set ? Kind::runButton : Kind::renderListing, .label = set ? QString() : facts.listingName});
         items.push_back({.kind = Kind::fixedSpace});
     }
     items.push_back({.kind = Kind::exportButton,

@@ -1,7 +1,7 @@
 #pragma once
 // The project toolbar's items for what the window shows, in toolbar order.
-// The run pill, run button and render-listing button are slots their own
-// views fill. The items are the detail column's: while the window shows the
+// The showing menu, run pill, run button and render-listing button are slots
+// their own views fill. The items are the detail column's: while the window shows the
 // load error or its blank placeholder, there are none.
 
 #include "VeltrixUI/Values/WindowRouting.h"
@@ -18,6 +18,7 @@ class ProjectWindowModel;
 
 struct ToolbarItem {
     enum class Kind {
+        showingMenu,
         title,
         runPill,
         flexibleSpace,
@@ -48,6 +49,7 @@ struct Facts {
     QString subtitle{};
     std::optional<ContentRoute::Kind> route{};
     bool listingEditor = false;  // the routed template's editor has its document
+    QString listingName{};
     bool hasExportContext = false;
     bool isPreflighting = false;
     std::optional<std::string> waitsForSave{};

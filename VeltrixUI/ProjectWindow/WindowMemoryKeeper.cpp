@@ -31,14 +31,6 @@ bool has(const std::vector<T>& values, const T& value) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-// The shown locale, device and appearance where the set has them, else its first ones.
-void resetVariant(TemplateEditorModel& editor, const CaptureSet& set) {
-    if (!has(set.locales, editor.locale()) && !set.locales.empty()) editor.setLocale(set.locales.front());
-    if (!has(set.devices, editor.device()) && !set.devices.empty()) editor.setDevice(set.devices.front());
-    if (!has(set.appearances, editor.appearance()) && !set.appearances.empty())
-        editor.setAppearance(set.appearances.front());
-}
-
 }  // namespace
 
 WindowMemoryKeeper::WindowMemoryKeeper(ProjectWindowModel& model, const std::optional<QByteArray>& saved, Store store,
@@ -91,10 +83,7 @@ void WindowMemoryKeeper::restore(ProjectWindowModel& model, const WindowMemory& 
             continue;
         }
         apply(*editor, view->second);
-        if (const auto& project = model.store().project()) {
-            const auto set = project->sets.find(editor->setName());
-            if (set != project->sets.end()) resetVariant(*editor, set->second);
-        }
+        editor->resetVariant();
         editor->refresh(std::chrono::milliseconds(0));
     }
 }

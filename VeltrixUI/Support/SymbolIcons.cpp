@@ -34,6 +34,7 @@ const std::map<QString, QString>& table() {
         {"clock.arrow.circlepath", "actions/view-refresh-symbolic.svg"},
         {"pencil.circle.fill", "actions/document-edit-symbolic.svg"},
         {"square.and.arrow.up", "actions/document-send-symbolic.svg"},
+        {"photo.stack", "emblems/emblem-photos-symbolic.svg"},
         {"text.alignleft", "actions/format-justify-left-symbolic.svg"},
         {"sidebar.trailing", "actions/sidebar-show-right-symbolic.svg"},
         {"xmark", "ui/window-close-symbolic.svg"},

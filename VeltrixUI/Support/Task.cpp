@@ -38,7 +38,8 @@ struct TaskSlot::State {
     std::atomic<int> running{0};
 };
 
-TaskSlot::TaskSlot(QObject* owner) : owner_(owner), state_(std::make_shared<State>()) {}
+TaskSlot::TaskSlot(QObject* owner, QThreadPool* pool)
+    : owner_(owner), pool_(pool ? pool : &WorkPools::tasks()), state_(std::make_shared<State>()) {}
 
 TaskSlot::~TaskSlot() { cancel(); }
 
@@ -68,7 +69,7 @@ void TaskSlot::run(std::function<std::function<void()>(const Cancellation&)> wor
     std::shared_ptr<State> state = state_;
     QPointer<QObject> owner = owner_;
     state->running.fetch_add(1);
-    WorkPools::tasks().start(QRunnable::create([state, owner, generation, token, work = std::move(work)] {
+    pool_->start(QRunnable::create([state, owner, generation, token, work = std::move(work)] {
         std::function<void()> apply;
         try {
             apply = work(Cancellation(token));

@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+class QThreadPool;
+
 #include <functional>
 #include <memory>
 #include <utility>
@@ -17,12 +19,13 @@ namespace veltrix::ui {
 
 class TaskSlot {
 public:
-    explicit TaskSlot(QObject* owner);
+    // Work runs on `pool`, the task pool (WorkPools::tasks) when none is given.
+    explicit TaskSlot(QObject* owner, QThreadPool* pool = nullptr);
     ~TaskSlot();
     TaskSlot(const TaskSlot&) = delete;
     TaskSlot& operator=(const TaskSlot&) = delete;
 
-    // `work` runs on the task pool (WorkPools::tasks); `apply` on the main thread.
+    // `work` runs on the slot's pool; `apply` on the main thread.
     template <class Work, class Apply>
     void start(Work work, Apply apply) {
         run([work = std::move(work), apply = std::move(apply)](const Cancellation& cancellation) mutable {
@@ -45,6 +48,7 @@ private:
     void run(std::function<std::function<void()>(const Cancellation&)> work);
 
     QPointer<QObject> owner_;
+    QThreadPool* pool_;
     std::shared_ptr<State> state_;
 };
 

@@ -26,6 +26,7 @@ QThreadPool* made(const char* name) {
 struct Pools {
     QThreadPool* tasks = made("tasks");
     QThreadPool* pictures = made("pictures");
+    QThreadPool* previews = made("previews");
     Pools() {
         // Work still running when the application goes would use what its end tears down.
         qAddPostRoutine([] { WorkPools::waitForDone(); });
@@ -44,9 +45,12 @@ QThreadPool& tasks() { return *pools().tasks; }
 
 QThreadPool& pictures() { return *pools().pictures; }
 
+QThreadPool& previews() { return *pools().previews; }
+
 void waitForDone() {
     pools().tasks->waitForDone();
     pools().pictures->waitForDone();
+    pools().previews->waitForDone();
 }
 
 void yieldToTheWindow() {

@@ -13,7 +13,10 @@ namespace veltrix::ui::WorkPools {
 QThreadPool& tasks();
 // Short picture jobs (a tile's sprite), which must not queue behind a slow task.
 QThreadPool& pictures();
-// Waits for both to run dry: the application's end, and tests.
+// The template previews' renders, which nothing else may queue before: Linux
+// gives no unprivileged way to raise a thread above the others.
+QThreadPool& previews();
+// Waits for all of them to run dry: the application's end, and tests.
 void waitForDone();
 // Called by a picture job on its worker: lowers that thread's priority once,
 // so decodes and sprites in bulk leave the cores to the window's own thread.

@@ -1,11 +1,13 @@
 #pragma once
-// The form of the New Template sheet: so far only what it starts from, the
-// store and the set the window showed when it was asked for.
+// The form of the New Template sheet: a proposed free name derived from the
+// set it starts from, the set to take screenshots from, and why the sheet
+// cannot create yet.
 
 #include <QObject>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace veltrix::ui {
 
@@ -14,16 +16,32 @@ class ProjectStore;
 class NewTemplateModel : public QObject {
     Q_OBJECT
 public:
-    NewTemplateModel(ProjectStore& store, std::optional<std::string> current, QObject* parent = nullptr)
-        : QObject(parent), store_(store), current_(std::move(current)) {}
+    NewTemplateModel(ProjectStore& store, std::optional<std::string> current, QObject* parent = nullptr);
 
     ProjectStore& store() const { return store_; }
     // The set the new template is first made for, when the window showed one.
     const std::optional<std::string>& current() const { return current_; }
 
+    const std::string& name() const { return name_; }
+    void setName(std::string name);
+    const std::string& source() const { return source_; }
+    void setSource(std::string source);
+    // The working project's sets in plain string order.
+    std::vector<std::string> sets() const;
+    // None when Create Template can go ahead.
+    std::optional<std::string> problem() const;
+
+signals:
+    void nameChanged();
+    void sourceChanged();
+    // The working project changed: the sets and the problem may have.
+    void setsChanged();
+
 private:
     ProjectStore& store_;
     std::optional<std::string> current_;
+    std::string name_;
+    std::string source_;
 };
 
 }  // namespace veltrix::ui

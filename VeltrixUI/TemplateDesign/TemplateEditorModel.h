@@ -1,11 +1,13 @@
 #pragma once
 // The editor of one template file in a window: the file, its open document,
-// the stage, and which set, device, locale and appearance it shows.
+// the live preview and the stage, which set, device, locale and appearance
+// it shows, the selected frame, the screenshot source and Render Listing.
 
 #include "VeltrixKit/Project/Appearance.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Values/WindowMemory.h"
 
+#include <QDateTime>
 #include <QObject>
 
 #include <chrono>
@@ -13,11 +15,24 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+namespace veltrix {
+struct RenderedFrame;
+}
 
 namespace veltrix::ui {
 
+class PreviewController;
 class StageController;
 class TemplateDocument;
+
+enum class FrameMove { previous, next, first, last };
+
+namespace FrameMoves {
+// The target of a move among `count` frames; none without frames.
+std::optional<int> index(FrameMove move, std::optional<int> current, int count);
+}  // namespace FrameMoves
 
 class TemplateEditorModel : public QObject {
     Q_OBJECT
@@ -31,6 +46,7 @@ public:
     // None while not loaded, or when loading failed.
     TemplateDocument* document() const { return document_.get(); }
     const std::optional<std::string>& loadError() const { return loadError_; }
+    PreviewController& preview() const { return *preview_; }
     StageController& stage() const { return *stage_; }
 
     const std::string& setName() const { return setName_; }
@@ -50,27 +66,63 @@ public:
     // device's override, false to every device.
     bool editsApplyToThisDeviceOnly() const { return editsApplyToThisDeviceOnly_; }
     void setEditsApplyToThisDeviceOnly(bool thisDeviceOnly);
+    // The last Render Listing's sentence, or its refusal's, until dismissed.
+    const std::optional<std::string>& writeResult() const { return writeResult_; }
+    void setWriteResult(std::optional<std::string> result);
+    // Whether `writeResult` reports a render that finished (its alert's title).
+    bool writeFinished() const { return writeFinished_; }
+    // "Rendered" for a finished render, else "Couldn't Render".
+    QString writeResultTitle() const;
+
+    // Points per pixel of the window that shows the stage; 2 until one does.
+    double displayScale = 2;
 
     // Applied when the editor comes on screen.
     std::optional<std::string> preferredSet;
-    // Applied once the document has loaded.
+    // Applied once the document has loaded, by `onLoad`.
     std::optional<WindowMemory::TemplateView> restoring;
+    // Called once the document has loaded and the set is chosen, before the
+    // first render; the window applies `restoring` there.
     std::function<void()> onLoad;
 
     // Opens the document (the store's seed for a new template, else the
-    // file) on first showing; a failed read leaves `loadError`.
+    // file) on first showing and chooses what to show; a failed read leaves
+    // `loadError`.
     void load();
     // The document alone, for a command that changes the template while the
     // editor is not on screen; a failed read leaves `loadError`.
     void openDocument();
     // Renders the shown variant again after `delay`.
     void refresh(std::chrono::milliseconds delay);
-    // Another capture set, when the project has it.
+    // Another capture set, when it can feed the template.
     void show(const std::string& set);
+    // Keeps the locale, device and appearance the shown set has, else its first ones.
+    void resetVariant();
+    // Why a capture set cannot be this template's source; empty when it fits.
+    std::vector<std::string> sourceProblems(const std::string& set) const;
+    // Makes the set the template's source as one undo step; false when refused.
+    bool changeSource(const std::string& set);
+    // Shows the set the template's source names now.
+    void followSavedSource();
+    void moveSelection(FrameMove move);
+    void go(const std::string& frame);
+    // Render Listing: every locale and device of the shown set into the output folder.
+    void writeAll();
+
+    // The preview's frames' join list, sizes and stage geometry.
+    std::vector<bool> joined() const;
+    std::vector<QSizeF> frameSizes() const;
+    // "02–04" for a selected frame in a panorama, else none.
+    std::optional<std::string> selectedPanorama() const;
+    // The capture time of each shown cell, in cell order; none without a record.
+    std::vector<std::optional<QDateTime>> captureDates() const;
+    // The scale the next preview render draws at.
+    double previewScale() const;
 
 signals:
     void fileChanged();
     void documentChanged();
+    void loadErrorChanged();
     void setNameChanged();
     void deviceChanged();
     void localeChanged();
@@ -79,14 +131,24 @@ signals:
     void isShowingChanged();
     void isWritingAllChanged();
     void editsApplyToThisDeviceOnlyChanged();
-    // The preview renders on it.
+    void writeResultChanged();
+    // Asked of the preview, for a caller that counts them.
     void refreshRequested(std::chrono::milliseconds delay);
 
 private:
+    std::unique_ptr<TemplateDocument> makeDocument();
+    void switchVisibleSource(const std::string& set);
+    void select(QPointF at);
+    void goTo(int index);
+    void followZoom();
+    void finishWriting(std::optional<std::string> result, bool finished);
+    const CaptureSet* shownSet() const;
+
     ProjectStore& store_;
     ProjectStore::TemplateFile file_;
     std::unique_ptr<TemplateDocument> document_;
     std::optional<std::string> loadError_;
+    std::unique_ptr<PreviewController> preview_;
     std::unique_ptr<StageController> stage_;
     std::string setName_;
     std::string device_;
@@ -96,6 +158,8 @@ private:
     bool isShowing_ = false;
     bool isWritingAll_ = false;
     bool editsApplyToThisDeviceOnly_ = false;
+    std::optional<std::string> writeResult_;
+    bool writeFinished_ = false;
 };
 
 }  // namespace veltrix::ui

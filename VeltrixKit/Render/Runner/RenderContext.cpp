@@ -145,21 +145,6 @@ std::vector<RenderContext::Result> RenderContext::commit(FrameGroup& group) {
     return out;
 }
 
-std::vector<RenderContext::Result> RenderContext::renderVariant(const std::string& locale, const std::string& device,
-                                                                Appearance appearance,
-                                                                const std::vector<std::string>& captureNames,
-                                                                const std::set<std::string>& wanted) {
-    std::vector<Result> results;
-    for (FrameGroup& group : plan(locale, device, appearance, captureNames, wanted)) {
-        if (runner_.cancellation.isCancelled()) break;
-        draw(group);
-        for (Result& r : commit(group)) results.push_back(std::move(r));
-    }
-    std::stable_sort(results.begin(), results.end(),
-                     [](const Result& a, const Result& b) { return a.frame.position < b.frame.position; });
-    return results;
-}
-
 std::vector<QImage> RenderContext::render(const std::vector<OutputFrame>& frames, GroupReport& report) {
     const Template& t = runner_.tmpl;
     const QSize size = canvasSize(frames.front(), report);
@@ -310,8 +295,11 @@ const Pose& RenderContext::loadPose(const std::string& name, bool mirrored) {
             }
             folder = found->folder;
         }
-        Pose loaded = Pose::load(folder);
-        return std::make_shared<const Pose>(mirrored ? loaded.mirrored() : std::move(loaded));
+        const auto load = [&]() -> std::shared_ptr<const Pose> {
+            Pose loaded = Pose::load(folder);
+            return std::make_shared<const Pose>(mirrored ? loaded.mirrored() : std::move(loaded));
+        };
+        return kept_ ? kept_->pose(folder, mirrored ? "mirrored" : "", load) : load();
     });
     return *pose;
 }
@@ -338,7 +326,7 @@ QImage RenderContext::capture(const std::string& captureFrame, const OutputFrame
     const std::optional<fs::path> file = confinedPath(outputRoot, path);
     if (!file)
         throw VeltrixError::renderFailed(id + ": its picture " + path + " isn't a plain file inside the output folder");
-    const QImage picture = cached(pictures_, id, [&] { return Images::loadForDrawing(*file); });
+    const QImage picture = cached(pictures_, id, [&] { return decoded(*file); });
     // Decoded once, a capture is kept only until the last group planned to show it has it.
     std::lock_guard lock(mutex_);
     if (--captureUses_[id] <= 0) {
@@ -349,7 +337,12 @@ QImage RenderContext::capture(const std::string& captureFrame, const OutputFrame
 }
 
 QImage RenderContext::image(const std::string& path) {
-    return cached(images_, path, [&] { return Images::loadForDrawing(resolve(path)); });
+    return cached(images_, path, [&] { return decoded(resolve(path)); });
+}
+
+QImage RenderContext::decoded(const fs::path& file) {
+    const auto load = [&] { return Images::loadForDrawing(file); };
+    return kept_ ? kept_->image(file, load) : load();
 }
 
 QSize RenderContext::canvasSize(const OutputFrame& frame, GroupReport& report) const {

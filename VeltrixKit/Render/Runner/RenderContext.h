@@ -8,6 +8,7 @@
 #include "VeltrixKit/Render/Drawing/FontLibrary.h"
 #include "VeltrixKit/Render/Poses/Pose.h"
 #include "VeltrixKit/Render/RenderManifest.h"
+#include "VeltrixKit/Render/Runner/PictureCache.h"
 #include "VeltrixKit/Render/Runner/RenderRunner.h"
 
 #include <QImage>
@@ -55,6 +56,8 @@ public:
 
     const RenderRunner& runner() const { return runner_; }
     FontLibrary& fonts() { return fonts_; }
+    // Pictures and poses found there are not decoded again, and are kept there.
+    void keepIn(std::shared_ptr<PictureCache> pictures) { kept_ = std::move(pictures); }
     const std::map<std::string, std::vector<std::string>>& sources() const { return sources_; }
 
     // The groups of a variant in drawing order, nothing drawn yet.
@@ -66,9 +69,6 @@ public:
     // gives its results.
     std::vector<Result> commit(FrameGroup& group);
 
-    // One variant, drawn group after group on this thread, sorted by position.
-    std::vector<Result> renderVariant(const std::string& locale, const std::string& device, Appearance appearance,
-                                      const std::vector<std::string>& captureNames, const std::set<std::string>& wanted);
 
 private:
     std::vector<QImage> render(const std::vector<OutputFrame>& frames, GroupReport& report);
@@ -80,6 +80,7 @@ private:
     static std::string captureID(const std::string& captureFrame, const OutputFrame& frame);
     QImage capture(const std::string& captureFrame, const OutputFrame& frame, GroupReport& report);
     QImage image(const std::string& path);
+    QImage decoded(const std::filesystem::path& file);
     QSize canvasSize(const OutputFrame& frame, GroupReport& report) const;
     std::filesystem::path resolve(const std::string& path) const;
 
@@ -99,6 +100,7 @@ private:
     std::map<std::string, int> captureUses_;  // by the cell's id: groups planned and not yet drawn
     std::mutex maskMutex_;
     std::map<const Pose*, QImage> masks_;
+    std::shared_ptr<PictureCache> kept_;
     std::vector<std::string> setFrames_;
     std::map<std::string, std::vector<std::string>> sources_;
 };

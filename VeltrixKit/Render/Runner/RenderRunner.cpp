@@ -383,16 +383,42 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
 }
 
 std::vector<RenderedFrame> RenderRunner::renderListing(const std::string& set, const std::string& locale,
-                                                       const std::string& device, Appearance appearance) const {
+                                                       const std::string& device, Appearance appearance,
+                                                       const ListingOptions& options) const {
     auto [captureNames, context] = prepare(set);
-    std::vector<RenderContext::Result> results = context->renderVariant(locale, device, appearance, captureNames, {});
+    if (options.pictures) context->keepIn(options.pictures);
+    const double scale = options.scale > 0 && options.scale < 1 ? options.scale : 1;
+    std::vector<FrameGroup> groups = context->plan(locale, device, appearance, captureNames, {});
+    std::vector<RenderContext::Result> results;
+    OrderedRunner drawing{threads, RenderContext::memoryBudget};
+    drawing.run(
+        groups.size(), [&](std::size_t i) { return groups[i].cost; },
+        [&](std::size_t i) {
+            context->draw(groups[i]);
+            if (scale == 1) return;
+            // A preview's pictures, made small on the drawing threads.
+            for (QImage& picture : groups[i].pictures) {
+                const QSize size(std::max(1, static_cast<int>(std::lround(picture.width() * scale))),
+                                 std::max(1, static_cast<int>(std::lround(picture.height() * scale))));
+                picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            }
+        },
+        [&](std::size_t i) {
+            for (RenderContext::Result& r : context->commit(groups[i])) results.push_back(std::move(r));
+            groups[i] = FrameGroup{};
+        },
+        [&] { return cancellation.isCancelled(); });
     cancellation.check();
+    std::stable_sort(results.begin(), results.end(), [](const RenderContext::Result& a, const RenderContext::Result& b) {
+        return a.frame.position < b.frame.position;
+    });
     std::vector<RenderedFrame> out;
     for (RenderContext::Result& r : results) {
         RenderedFrame f;
         f.name = r.frame.name;
         f.position = r.frame.position;
         f.image = r.image;
+        f.scale = scale;
         if (r.error) f.error = describe(r.error);
         if (auto it = context->sources().find(r.frame.id()); it != context->sources().end()) f.sources = it->second;
         out.push_back(std::move(f));

@@ -21,7 +21,17 @@
 
 namespace veltrix {
 
+class PictureCache;
 class RenderContext;
+
+// How a preview wants its listing drawn.
+struct ListingOptions {
+    // Of the full size, above 0 and at most 1; each frame's picture is that
+    // fraction of its pixels across and down.
+    double scale = 1;
+    // Kept by the caller across renders, so an edit redraws without decoding.
+    std::shared_ptr<PictureCache> pictures{};
+};
 
 struct RenderRunner {
     ProjectBundle bundle;
@@ -44,9 +54,11 @@ struct RenderRunner {
     // Renders, writes the pictures and the manifest. Throws VeltrixError,
     // Cancelled, RecordFileError or the file system's error.
     RenderSummary run(const std::string& set, const MatrixFilter& filter) const;
-    // One variant in memory; no lock, no files.
+    // One variant in memory, its groups drawn on `threads`; no lock, no
+    // files. Stops between groups once `cancellation` is cancelled.
     std::vector<RenderedFrame> renderListing(const std::string& set, const std::string& locale,
-                                             const std::string& device, Appearance appearance) const;
+                                             const std::string& device, Appearance appearance,
+                                             const ListingOptions& options = {}) const;
 
     // The set's capture frame names and a fresh context.
     std::pair<std::vector<std::string>, std::unique_ptr<RenderContext>> prepare(const std::string& set) const;

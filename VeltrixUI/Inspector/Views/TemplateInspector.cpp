@@ -4,6 +4,7 @@
 #include "VeltrixUI/Inspector/Views/InspectorPlaceholder.h"
 #include "VeltrixUI/Inspector/Views/InspectorSlot.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
+#include "VeltrixUI/TemplateDesign/PreviewController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 
 #include <QFrame>
@@ -39,6 +40,8 @@ TemplateInspector::TemplateInspector(TemplateEditorModel& model, QWidget* parent
         due_.start();
     });
     connect(&model_.store(), &ProjectStore::workingChanged, this, later);
+    // The header's position and panorama come with the rendered listing.
+    connect(&model_.preview(), &PreviewController::framesChanged, this, later);
     watchDocument();
     refresh();
 }

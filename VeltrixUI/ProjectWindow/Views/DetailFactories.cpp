@@ -17,6 +17,10 @@
 #include "VeltrixUI/Setup/Views/SetupSheet.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
+#include "VeltrixUI/TemplateDesign/NewTemplateModel.h"
+#include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
+#include "VeltrixUI/TemplateDesign/Views/TemplateEditorView.h"
+#include "VeltrixUI/TemplateDesign/Views/TemplateSources.h"
 
 #include <QKeyEvent>
 #include <QPointer>
@@ -34,6 +38,8 @@ void landInspectors(InspectorFactories& inspectors) {
     inspectors.setState([](ProjectWindowModel& model, const std::string& name) {
         return static_cast<QWidget*>(new StateInspector(model.store(), model.states(), name));
     });
+    inspectors.setTemplateSource(
+        [](TemplateEditorModel& editor) { return static_cast<QWidget*>(new TemplateSourceSettings(editor)); });
 }
 
 // What has landed so far; each later window adds its own line here.
@@ -58,6 +64,17 @@ DetailFactories landed() {
             return static_cast<QWidget*>(new CaptureViewer(model, std::get<CaptureID>(page.page), focus));
         },
         true);
+    factories.setPage(ContentRoute::Kind::templateFile, [](ProjectWindowModel& model, const ContentRoute& route) {
+        const auto file = model.store().templateNamed(route.name);
+        if (!file) return static_cast<QWidget*>(nullptr);
+        return static_cast<QWidget*>(new TemplateEditorView(model.templateModel(*file)));
+    });
+    factories.setSheet(SheetView::newTemplate, [](ProjectWindowModel& model, const ProjectSheet& sheet, std::function<void()>) {
+        const auto& request = std::get<ProjectSheet::NewTemplate>(sheet.sheet);
+        if (!request.model) return static_cast<QWidget*>(nullptr);
+        return static_cast<QWidget*>(new NewTemplateSheet(
+            request.model, [&model](const std::string& name, const std::string& source) { model.createTemplate(name, source); }));
+    });
     factories.setInspector([](ProjectWindowModel& model) { return static_cast<QWidget*>(new ProjectInspector(model)); });
     factories.setRunLog([](ProjectWindowModel& model) { return static_cast<QWidget*>(new RunLogPane(model)); });
     factories.setSheet(SheetView::newSet, [](ProjectWindowModel& model, const ProjectSheet& sheet, std::function<void()>) {

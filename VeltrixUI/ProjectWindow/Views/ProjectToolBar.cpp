@@ -5,6 +5,7 @@
 #include "VeltrixUI/ProjectWindow/WindowWatch.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
+#include "VeltrixUI/TemplateDesign/Views/TemplateToolbar.h"
 
 #include <QAction>
 #include <QToolButton>
@@ -20,6 +21,7 @@ constexpr int fixedSpace = 10;
 
 const char* nameOf(Kind kind) {
     switch (kind) {
+    case Kind::showingMenu: return "showingMenu";
     case Kind::title: return "toolbarTitle";
     case Kind::runPill: return "runPillSlot";
     case Kind::flexibleSpace: return "flexibleSpace";
@@ -108,16 +110,22 @@ void ProjectToolBar::rebuild() {
             action = addWidget(button);
             break;
         }
-        case Kind::flexibleSpace:
-        case Kind::fixedSpace:
+        case Kind::showingMenu: {
+            action = addWidget(new ShowingMenu(model_.openTemplate()));
+            break;
+        }
         case Kind::renderListing: {
-            // The render-listing slot stays empty until its view comes.
+            action = addWidget(new RenderListingButton(model_.openTemplate()));
+            break;
+        }
+        case Kind::flexibleSpace:
+        case Kind::fixedSpace: {
             auto* space = new QWidget;
             space->setObjectName(nameOf(item.kind));
             if (item.kind == Kind::flexibleSpace)
                 space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
             else
-                space->setFixedWidth(item.kind == Kind::fixedSpace ? fixedSpace : 0);
+                space->setFixedWidth(fixedSpace);
             action = addWidget(space);
             break;
         }
@@ -144,6 +152,13 @@ void ProjectToolBar::update(const ToolbarItem& item, QAction* action) {
         title_->setToolTip(item.help);
         // One element for assistive technology: both lines.
         title_->setAccessibleName(item.subtitle.isEmpty() ? item.label : item.label + ", " + item.subtitle);
+        return;
+    }
+    if (item.kind == Kind::showingMenu || item.kind == Kind::renderListing) {
+        // Another routed listing: the same slot shows its editor.
+        QWidget* widget = widgetForAction(action);
+        if (auto* menu = qobject_cast<ShowingMenu*>(widget)) menu->setModel(model_.openTemplate());
+        if (auto* button = qobject_cast<RenderListingButton*>(widget)) button->setModel(model_.openTemplate());
         return;
     }
     if (!isButton(item.kind)) return;

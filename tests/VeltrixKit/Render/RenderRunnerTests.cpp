@@ -4,7 +4,9 @@
 #include "VeltrixKit/Core/Cancellation.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixKit/Render/Runner/PictureCache.h"
 
+#include <QPainter>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -460,6 +462,35 @@ TEST(RenderFingerprintTest, AFolderIsStampedByItsOwnEntries) {
     EXPECT_EQ(labels(f.root / "poses" / "framed"),
               (std::vector<std::string>{"project:art/deep/deeper/b.png", "project:poses/framed",
                                         "project:poses/framed/extras", "project:poses/framed/pose.json"}));
+}
+
+TEST(RenderRunner, AListingAtFullScaleIsTheWrittenPictureAndAScaledOneIsSmaller) {
+    RenderFixture f;
+    auto pictures = std::make_shared<PictureCache>();
+    const auto full = f.runner(4).renderListing("store", "de-DE", "phone", Appearance::dark, {1, pictures});
+    EXPECT_GT(pictures->count(), 0u) << "the decoded captures are kept for the next render";
+    f.render();
+    for (const RenderedFrame& frame : full) {
+        ASSERT_TRUE(frame.image) << frame.name;
+        const fs::path written = f.framed() / "de-DE" / "phone" / "dark" /
+                                 (QString::asprintf("%02d-", frame.position).toStdString() + frame.name + ".png");
+        const QImage disk(QString::fromStdString(written.string()));
+        ASSERT_FALSE(disk.isNull()) << written;
+        // Written flattened onto black, as every framed picture is.
+        QImage flat(frame.image->size(), QImage::Format_RGB32);
+        flat.fill(Qt::black);
+        QPainter(&flat).drawImage(0, 0, *frame.image);
+        const QImage read = disk.convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(read.size(), flat.size());
+        int differing = 0;
+        for (int y = 0; y < flat.height(); ++y)
+            for (int x = 0; x < flat.width(); ++x) differing += flat.pixel(x, y) != read.pixel(x, y);
+        EXPECT_EQ(differing, 0) << frame.name;
+    }
+    const auto quarter = f.runner().renderListing("store", "de-DE", "phone", Appearance::dark, {0.25, pictures});
+    ASSERT_TRUE(quarter[2].image);
+    EXPECT_EQ(quarter[2].image->size(), QSize(23, 45));
+    EXPECT_DOUBLE_EQ(quarter[2].scale, 0.25);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "VeltrixUI/Inspector/Views/SetDetails.h"
 #include "VeltrixUI/Inspector/Views/SetInspector.h"
 #include "VeltrixUI/Inspector/Views/TemplateInspector.h"
+#include "VeltrixUI/TemplateDesign/PreviewController.h"
 #include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
 #include "VeltrixUI/ProjectWindow/Views/InspectorSplitView.h"
 #include "VeltrixUI/RunControl/RunController.h"
@@ -278,6 +279,8 @@ TEST_F(TemplateInspectorTest, ThePlaceholderUntilADocumentAndAFrameThenTheFrameS
     ASSERT_TRUE(refreshed());
     EXPECT_EQ(shown(), "noFrameSelected") << "no document yet";
     editor->load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->preview().isRendering(); }, 10000));
+    editor->setSelectedFrame("home");  // the load selects only the development switch's frame
     editor->setDevice("phone");
     EXPECT_TRUE(shows("frameSettings"));
     ASSERT_EQ(handed.size(), 1u);

@@ -102,6 +102,7 @@ TEST_F(TemplateInspectorEditorTest, ReadsTheEditorModel) {
     // Not loaded yet: the placeholder, even with a frame selected.
     EXPECT_FALSE(Inputs::of(editor));
     editor.load();
+    editor.setSelectedFrame("home");
     editor.setDevice("phone");
     editor.setEditsApplyToThisDeviceOnly(true);
     const auto inputs = Inputs::of(editor);

@@ -54,7 +54,7 @@ TEST_F(NeighbourModels, ATemplateEditorOpensTheStoresSeedOrSaysWhyItCannotRead) 
     EXPECT_FALSE(broken.document());
     ASSERT_TRUE(broken.loadError());
     EXPECT_FALSE(broken.loadError()->empty());
-    EXPECT_TRUE(broken.isShowing());
+    EXPECT_FALSE(broken.isShowing()) << "a later load tries again";
 }
 
 TEST(SampleFirstCapture, IsTheTodayScreenInEnglishOnTheLargePhoneInLight) {

@@ -120,7 +120,8 @@ TEST_F(WindowNavigation, TheExportContextFollowsTheRoute) {
     const Case cases[] = {
         {"a set", ContentRoute::set("a"), Model::ExportContext{"a", std::nullopt}},
         {"a template showing a set", ContentRoute::templateNamed("listing"), Model::ExportContext{"b", "listing"}},
-        {"a template showing none", ContentRoute::templateNamed("blank"), std::nullopt},
+        // A template without a source opens on the first set that fits it.
+        {"a template of no set", ContentRoute::templateNamed("blank"), Model::ExportContext{"a", "blank"}},
         {"a template the store lacks", ContentRoute::templateNamed("gone"), std::nullopt},
         {"a flow", ContentRoute::flow("main"), std::nullopt},
         {"nothing", std::nullopt, std::nullopt},

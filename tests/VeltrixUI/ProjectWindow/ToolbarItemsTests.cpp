@@ -34,7 +34,11 @@ TEST(ToolbarItems, ItemsFollowTheRoute) {
     };
     const std::vector<Case> cases{
         {Route::set, false, with({Kind::runButton, Kind::fixedSpace, Kind::exportButton, Kind::runLogButton, Kind::inspectorButton})},
-        {Route::templateFile, true, with({Kind::renderListing, Kind::fixedSpace, Kind::exportButton, Kind::inspectorButton})},
+        {Route::templateFile, true, [&] {
+             auto all = with({Kind::renderListing, Kind::fixedSpace, Kind::exportButton, Kind::inspectorButton});
+             all.insert(all.begin(), Kind::showingMenu);
+             return all;
+         }()},
         {Route::templateFile, false, with({Kind::exportButton, Kind::inspectorButton})},
         {Route::flow, false, with({Kind::exportButton, Kind::runLogButton, Kind::inspectorButton})},
         {Route::devices, false, with({Kind::exportButton, Kind::inspectorButton})},

@@ -107,15 +107,15 @@ TEST_F(WindowMemoryKeeperTest, AnEditorTakesOnlyWhatItsSetStillOffers) {
     const std::vector<Case> cases{
         // A device the set no longer has keeps the editor's; the rest applies.
         {"free", {"a", "iphone-6.9", "de-DE", Appearance::dark, std::nullopt, std::nullopt, true},
-         "a", "", "de-DE", Appearance::dark, Stage::Whole{}},
+         "a", "phone", "de-DE", Appearance::dark, Stage::Whole{}},
         {"free", {"a", "tablet", "en-US", Appearance::light, std::nullopt, 1.5, false},
          "a", "tablet", "en-US", Appearance::light, Stage::Percent{1.5}},
         // A template tied to set b ignores a view of set a.
         {"tied", {"a", "tablet", "de-DE", Appearance::dark, std::nullopt, 2.0, false},
-         "b", "", "", Appearance::light, Stage::Fit{}},
-        // A set that is gone leaves the editor alone.
-        {"free", {"gone", "phone", "en-US", Appearance::dark, std::nullopt, std::nullopt, true},
-         "", "", "", Appearance::light, Stage::Fit{}},
+         "b", "phone", "en-US", Appearance::light, Stage::Fit{}},
+        // A set that is gone leaves the editor as its load chose.
+        {"free", {"gone", "tablet", "en-US", Appearance::dark, std::nullopt, std::nullopt, true},
+         "a", "phone", "en-US", Appearance::light, Stage::Fit{}},
     };
     for (const Case& c : cases) {
         reopen();

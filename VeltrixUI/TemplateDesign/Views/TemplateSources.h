@@ -1,0 +1,86 @@
+#pragma once
+// Where a template takes its screens from: the New Template sheet (a panel
+// for the window's SheetHost) and the inspector's "Screenshots from" row
+// with its chooser, a popup that checks a set against the template before
+// Use Source makes it the source.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace veltrix::ui {
+
+class NewTemplateModel;
+class TemplateEditorModel;
+
+class NewTemplateSheet : public QWidget {
+    Q_OBJECT
+public:
+    using Create = std::function<void(const std::string& name, const std::string& source)>;
+    NewTemplateSheet(std::shared_ptr<NewTemplateModel> model, Create create, QWidget* parent = nullptr);
+    NewTemplateModel& model() const { return *model_; }
+
+signals:
+    void finished();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void refresh();
+    void finish();
+
+    std::shared_ptr<NewTemplateModel> model_;
+    Create create_;
+    QLineEdit* name_;
+    QComboBox* sets_;
+    QLabel* problem_;
+    QPushButton* create_button_;
+};
+
+class TemplateSourceChooser : public QWidget {
+    Q_OBJECT
+public:
+    explicit TemplateSourceChooser(TemplateEditorModel& model, QWidget* parent = nullptr);
+    // Starts again from the shown set.
+    void open(const QPoint& at);
+
+private:
+    void refresh();
+
+    TemplateEditorModel& model_;
+    std::string source_;
+    QComboBox* sets_;
+    QLabel* verdict_;
+    QWidget* problems_;
+    QVBoxLayout* problemRows_;
+    QLabel* note_;
+    QPushButton* use_;
+};
+
+class TemplateSourceSettings : public QWidget {
+    Q_OBJECT
+public:
+    explicit TemplateSourceSettings(TemplateEditorModel& model, QWidget* parent = nullptr);
+    TemplateSourceChooser* chooser() const { return chooser_; }
+
+private:
+    void refresh();
+
+    TemplateEditorModel& model_;
+    QPushButton* change_;
+    QLabel* setName_;
+    QLabel* problem_;
+    TemplateSourceChooser* chooser_;
+};
+
+}  // namespace veltrix::ui

@@ -1,0 +1,107 @@
+// The template editor on screen over a scripted preview: clicks and keys on
+// the stage, the navigator, the Render button's spinner and the showing
+// menu's choice rendering at once.
+
+#include "VeltrixUI/Support/Views/Spinner.h"
+#include "VeltrixUI/TemplateDesign/PreviewController.h"
+#include "VeltrixUI/TemplateDesign/StageController.h"
+#include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
+#include "VeltrixUI/TemplateDesign/Views/StageView.h"
+#include "VeltrixUI/TemplateDesign/Views/TemplateEditorView.h"
+#include "VeltrixUI/TemplateDesign/Views/TemplateToolbar.h"
+#include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
+
+#include <QMenu>
+#include <QTest>
+
+namespace veltrix::ui::testing {
+namespace {
+
+class TemplateEditorViewTest : public WindowFixture {
+protected:
+    void SetUp() override {
+        qputenv("LUMENO_REDUCE_MOTION", "1");
+        writeTemplate("listing", "a");
+        reopen();
+        editor = &model->templateModel(*store->templateNamed("listing"));
+        editor->preview().renderer = [this](const PreviewController::Request& request, const Cancellation&,
+                                            const std::shared_ptr<PictureCache>&) {
+            ++renders;
+            std::vector<RenderedFrame> frames;
+            for (const char* name : {"home", "list"}) {
+                RenderedFrame frame;
+                frame.name = name;
+                frame.position = static_cast<int>(frames.size()) + 1;
+                frame.image = QImage(100, 200, QImage::Format_RGB32);
+                frame.scale = 1;
+                (void)request;
+                frames.push_back(frame);
+            }
+            return frames;
+        };
+        view = std::make_unique<TemplateEditorView>(*editor);
+        view->resize(900, 600);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->preview().frames().size() == 2; }, 5000));
+    }
+    void TearDown() override { qunsetenv("LUMENO_REDUCE_MOTION"); }
+
+    TemplateEditorModel* editor = nullptr;
+    std::unique_ptr<TemplateEditorView> view;
+    std::atomic<int> renders{0};
+};
+
+TEST_F(TemplateEditorViewTest, ClicksAndKeysSelectAndZToggleActualSize) {
+    StageView* stage = view->stage();
+    EXPECT_EQ(editor->stage().reservedBottom(), 92) << "two frames: the navigator's band";
+    // A click in the first frame's column selects it and gives the stage the keys.
+    const QPoint first = stage->mapFromScene(QPointF(32 + 10, 60));
+    QTest::mouseClick(stage->viewport(), Qt::LeftButton, {}, first);
+    EXPECT_EQ(editor->selectedFrame(), "home");
+    EXPECT_TRUE(stage->hasFocus());
+    QTest::keyClick(stage, Qt::Key_End);
+    EXPECT_EQ(editor->selectedFrame(), "list");
+    QTest::keyClick(stage, Qt::Key_Home);
+    EXPECT_EQ(editor->selectedFrame(), "home");
+    QTest::keyClick(stage, Qt::Key_Escape);
+    EXPECT_FALSE(editor->selectedFrame());
+    QTest::keyClick(stage, Qt::Key_Z);
+    EXPECT_EQ(editor->stage().mode(), StageController::Mode{StageController::Percent{1}});
+    QTest::keyClick(stage, Qt::Key_Z);
+    EXPECT_EQ(editor->stage().mode(), StageController::Mode{StageController::Fit{}});
+}
+
+TEST_F(TemplateEditorViewTest, TheNavigatorGoesToAFrameAndAShowingChoiceRendersAtOnce) {
+    ListingNavigator* navigator = view->navigator();
+    ASSERT_EQ(navigator->thumbnails().size(), 2u);
+    QTest::mouseClick(navigator, Qt::LeftButton, {}, navigator->thumbnails()[1].center());
+    EXPECT_EQ(editor->selectedFrame(), "list");
+
+    Project p = *store->project();
+    p.sets["a"].locales = {"en-US", "de-DE"};
+    store->setProject(p);
+    ShowingMenu menu(editor);
+    emit menu.menu()->aboutToShow();
+    const int before = renders.load();
+    ASSERT_EQ(menu.languageMenu()->actions().size(), 2);
+    menu.languageMenu()->actions()[1]->trigger();
+    EXPECT_EQ(editor->locale(), "de-DE");
+    EXPECT_EQ(menu.text(), QString::fromUtf8("phone · de-DE"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return renders.load() == before + 1; }, 2000));
+}
+
+TEST_F(TemplateEditorViewTest, TheRenderButtonSpinsWhileWriting) {
+    RenderListingButton button(editor);
+    EXPECT_TRUE(button.isEnabled());
+    EXPECT_EQ(button.text(), "Render");
+    editor->setWritingAll(true);
+    EXPECT_FALSE(button.isEnabled());
+    EXPECT_FALSE(button.spinner()->isHidden());
+    editor->setWritingAll(false);
+    EXPECT_TRUE(button.isEnabled());
+    EXPECT_TRUE(button.spinner()->isHidden());
+}
+
+}  // namespace
+}  // namespace veltrix::ui::testing

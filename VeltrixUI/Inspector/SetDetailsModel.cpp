@@ -32,19 +32,7 @@ const std::vector<std::string>& SetDetailsModel::Facts::problemsOf(const std::st
 
 std::vector<std::string> SetDetailsModel::problemsAmong(const std::vector<std::string>& messages, const std::string& set,
                                                         std::string_view field) {
-    const std::string prefix = field.empty() ? "sets." + set + ":" : "sets." + set + "." + std::string(field);
-    std::vector<std::string> lines;
-    for (const std::string& message : messages) {
-        if (!message.starts_with(prefix)) continue;
-        // A set may have dots in its name: "sets.a.devices" begins the
-        // messages of a set called "a.devices" too, whose path goes on.
-        if (!field.empty()) {
-            const char next = message.size() > prefix.size() ? message[prefix.size()] : '\0';
-            if (next != ':' && next != '[') continue;
-        }
-        lines.push_back(PlainProblem::text(message));
-    }
-    return lines;
+    return PlainProblem::ofSet(messages, set, field);
 }
 
 std::vector<std::string> SetDetailsModel::problems(const std::string& field) const {

@@ -7,6 +7,7 @@
 #include "VeltrixKit/Project/Appearance.h"
 #include "VeltrixKit/Project/CaptureSet.h"
 #include "VeltrixUI/Inspector/SetBinding.h"
+#include "VeltrixUI/Support/PlainProblem.h"
 
 #include <array>
 #include <map>
@@ -47,7 +48,7 @@ public:
     };
 
     // The parts of a set its problem lines go under; "" is the set as a whole.
-    static constexpr std::array<std::string_view, 6> fields{"", "profile", "devices", "locales", "appearances", "frames"};
+    static constexpr std::array<std::string_view, 6> fields = PlainProblem::setFields;
 
     SetDetailsModel(ProjectWindowModel& model, std::string setName);
 

@@ -157,6 +157,9 @@ void ProjectStore::setWorking(Working working) {
 }
 
 void ProjectStore::observeWorking(Working previous, bool projectChanged) {
+    // Worked out before the undo step takes the previous copy.
+    const std::optional<std::set<std::string>> touched =
+        projectChanged ? touchedSets(previous.project) : std::optional<std::set<std::string>>(std::set<std::string>{});
     // A snapshot from before a load names items by identities the disk
     // names no longer know: put back, it would save under stale names.
     projectUndo_.recordMade([&] { return shelf_.keep(std::move(previous)); }, "Edit",
@@ -167,7 +170,7 @@ void ProjectStore::observeWorking(Working previous, bool projectChanged) {
         shownRenames_ = pending_;
         if (const std::optional<ProjectBundle> current = bundle()) reloadShownRuns(*current, shownRenames_);
     }
-    if (projectChanged) refreshOutOfDate();
+    if (projectChanged) refreshOutOfDate(touched);
 }
 
 void ProjectStore::reloadShownRuns(const ProjectBundle& bundle, const PendingRenames& renames) {

@@ -341,6 +341,12 @@ private:
     // Environment and runs
     void watchManifest(const std::string& set);
     void manifestChanged(const std::string& set);
+    // The sets with a controller whose inputs an edit from `before` changed
+    // (the set, or a flow, profile or capture state it uses); none: every
+    // set, as when it changed what every set reads.
+    std::optional<std::set<std::string>> touchedSets(const std::optional<Project>& before) const;
+    void refreshOutOfDate(const std::optional<std::set<std::string>>& only);
+    void refreshOutOfDate(const std::string& set, RunController& controller, const std::optional<ProjectBundle>& current);
     void offerReward(RunController& controller, const std::string& set);
 
     const std::filesystem::path folder_;

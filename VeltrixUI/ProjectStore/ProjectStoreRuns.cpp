@@ -12,6 +12,7 @@
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Support/Observed.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -178,11 +179,73 @@ void ProjectStore::refreshOutOfDate() {
     // No controller, no copy of the project to hand one.
     if (!working_.project || runs_.empty()) return;
     const std::optional<ProjectBundle> current = bundle();
-    for (const auto& [set, controller] : runs_) {
-        if (!working_.project->sets.contains(set)) continue;
-        controller->refreshOutOfDate(set, *working_.project, facts_, controller->clock());
-        if (current) controller->refreshProblems(set, *current);
+    for (const auto& [set, controller] : runs_) refreshOutOfDate(set, *controller, current);
+}
+
+void ProjectStore::refreshOutOfDate(const std::string& set, RunController& controller,
+                                    const std::optional<ProjectBundle>& current) {
+    if (!working_.project->sets.contains(set)) return;
+    controller.refreshOutOfDate(set, *working_.project, facts_, controller.clock());
+    if (current) controller.refreshProblems(set, *current);
+}
+
+namespace {
+
+// The keys whose entries differ, walking both maps side by side.
+template <class Map>
+std::set<std::string> changedKeys(const Map& before, const Map& after) {
+    std::set<std::string> keys;
+    auto b = before.begin();
+    auto a = after.begin();
+    while (b != before.end() || a != after.end()) {
+        if (a == after.end() || (b != before.end() && b->first < a->first)) {
+            keys.insert((b++)->first);
+        } else if (b == before.end() || a->first < b->first) {
+            keys.insert((a++)->first);
+        } else {
+            if (!(b->second == a->second)) keys.insert(b->first);
+            ++b;
+            ++a;
+        }
     }
+    return keys;
+}
+
+}  // namespace
+
+std::optional<std::set<std::string>> ProjectStore::touchedSets(const std::optional<Project>& before) const {
+    if (!working_.project || runs_.empty()) return std::set<std::string>{};
+    const Project& after = *working_.project;
+    // The app, the device slots, the output folder, the preflight settings:
+    // what every set reads.
+    if (!before || before->schemaVersion != after.schemaVersion || !(before->app == after.app) ||
+        before->devices != after.devices || !(before->settle == after.settle) || before->output != after.output ||
+        before->preflight != after.preflight || before->links != after.links)
+        return std::nullopt;
+    const std::set<std::string> sets = changedKeys(before->sets, after.sets);
+    const std::set<std::string> flows = changedKeys(before->flows, after.flows);
+    const std::set<std::string> profiles = changedKeys(before->profiles, after.profiles);
+    const std::set<std::string> states = changedKeys(before->states, after.states);
+    const auto uses = [&](const CaptureSet& set) {
+        if (set.profile && profiles.contains(*set.profile)) return true;
+        return std::ranges::any_of(set.frames, [&](const Frame& frame) {
+            return flows.contains(frame.flow) || (frame.state && states.contains(*frame.state));
+        });
+    };
+    std::set<std::string> touched;
+    for (const auto& [set, controller] : runs_) {
+        const auto found = after.sets.find(set);
+        if (found != after.sets.end() && (sets.contains(set) || uses(found->second))) touched.insert(set);
+    }
+    return touched;
+}
+
+void ProjectStore::refreshOutOfDate(const std::optional<std::set<std::string>>& only) {
+    if (!only) return refreshOutOfDate();
+    if (!working_.project || only->empty()) return;
+    const std::optional<ProjectBundle> current = bundle();
+    for (const std::string& set : *only)
+        if (const auto found = runs_.find(set); found != runs_.end()) refreshOutOfDate(set, *found->second, current);
 }
 
 void ProjectStore::tryClockAgain() {

@@ -126,6 +126,9 @@ public:
     std::map<std::string, CellState> cells() const;
     // A capture grid showing the set now, or no longer.
     void grid(const QUuid& id, bool isLookedAt);
+    const std::set<QUuid>& lookers() const { return lookers_; }
+    // How many times the out-of-date reasons were worked out.
+    int outOfDateRefreshes() const { return outOfDateRefreshes_; }
     const Standing& standing() const { return standing_; }
     // Finished captures of the last run that want a look and no grid has shown.
     const std::set<std::string>& unreviewed() const { return unreviewed_; }
@@ -341,6 +344,7 @@ private:
     std::optional<std::set<std::string>> matrix_;
     std::optional<Freshness> latestFreshness_;
     std::set<QUuid> lookers_;
+    int outOfDateRefreshes_ = 0;
     std::optional<HeldLoad> heldLoad_;
     Standing standing_;
     // What a recount would give for the counts now: set by each recount and

@@ -102,6 +102,7 @@ void RunController::refreshOutOfDate(const std::string& set, const Project& proj
     }
     matrix_ = std::move(ids);
     latestFreshness_ = Freshness{set, project, facts};
+    ++outOfDateRefreshes_;
 
     FreshnessChecker checker(project, facts, now);
     for (auto& [id, cellBox] : boxes_) {

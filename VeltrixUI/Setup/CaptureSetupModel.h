@@ -21,6 +21,10 @@ namespace veltrix::ui {
 class CaptureSetupModel : public QObject {
     Q_OBJECT
 public:
+    // What opens the guide's window, and the window's scene.
+    static constexpr const char* openerTitle = "Set Up Capture…";
+    static constexpr const char* scene = "capture-setup";
+
     // Without `cells`: the sample's first capture in the project, when it has one.
     CaptureSetupModel(std::optional<Project> project, std::optional<std::vector<Cell>> cells, SetupChecker checker,
                       QObject* parent = nullptr);

@@ -287,4 +287,21 @@ std::string plainText(const std::exception& error) {
     return error.what();
 }
 
+std::vector<std::string> PlainProblem::ofSet(const std::vector<std::string>& messages, const std::string& set,
+                                             std::string_view field) {
+    const std::string prefix = field.empty() ? "sets." + set + ":" : "sets." + set + "." + std::string(field);
+    std::vector<std::string> lines;
+    for (const std::string& message : messages) {
+        if (!message.starts_with(prefix)) continue;
+        // A set may have dots in its name: "sets.a.devices" begins the
+        // messages of a set called "a.devices" too, whose path goes on.
+        if (!field.empty()) {
+            const char next = message.size() > prefix.size() ? message[prefix.size()] : '\0';
+            if (next != ':' && next != '[') continue;
+        }
+        lines.push_back(PlainProblem::text(message));
+    }
+    return lines;
+}
+
 }  // namespace veltrix::ui

@@ -3,8 +3,11 @@
 // sentences the windows show, and the one sentence of any error. Messages
 // no rule knows come back as they are.
 
+#include <array>
 #include <exception>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace veltrix::ui {
 
@@ -22,6 +25,11 @@ private:
 namespace PlainProblem {
 // One message of the project check.
 std::string text(const std::string& message);
+
+// A set's fields that the project check speaks of; "" is the set as a whole.
+inline constexpr std::array<std::string_view, 6> setFields{"", "profile", "devices", "locales", "appearances", "frames"};
+// The sentences of the messages about the set's field (the set as a whole for "").
+std::vector<std::string> ofSet(const std::vector<std::string>& messages, const std::string& set, std::string_view field);
 }  // namespace PlainProblem
 
 namespace PlainTemplateProblem {

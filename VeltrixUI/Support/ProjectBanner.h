@@ -4,6 +4,7 @@
 // `id`; a banner whose texts change keeps its row.
 
 #include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/Tips.h"
 
 #include <QString>
 
@@ -20,6 +21,8 @@ struct BannerAction {
     bool enabled = true;
     QString help{};
     std::function<void()> perform{};
+    // Shown once, as a popover above the control.
+    std::optional<Tip> tip{};
 };
 
 struct ProjectBanner {

@@ -75,7 +75,6 @@ const std::map<QString, QString>& table() {
         // The capture inspector's buttons, cards and step rows, and the stage's zoom control.
         {"pencil", "actions/document-edit-symbolic.svg"},
         {"wrench.and.screwdriver", "categories/applications-engineering-symbolic.svg"},
-        {"macbook.and.iphone", "devices/phone-symbolic.svg"},
         {"magnifyingglass", "actions/system-search-symbolic.svg"},
         {"lock", "status/system-lock-screen-symbolic.svg"},
         {"minus.circle.fill", "actions/list-remove-symbolic.svg"},
@@ -87,6 +86,10 @@ const std::map<QString, QString>& table() {
         {"hand.tap", "devices/input-touchpad-symbolic.svg"},
         {"hourglass", "actions/document-open-recent-symbolic.svg"},
         {"arrow.up.and.down", "actions/view-sort-ascending-symbolic.svg"},
+        // The set banners' Open Simulator and notification offer, the tile size bar.
+        {"macbook.and.iphone", "devices/phone-apple-iphone-symbolic.svg"},
+        {"bell.badge", "legacy/preferences-system-notifications-symbolic.svg"},
+        {"photo", "mimetypes/image-x-generic-symbolic.svg"},
     };
     return symbols;
 }

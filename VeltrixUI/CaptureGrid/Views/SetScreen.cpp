@@ -2,23 +2,39 @@
 
 #include "VeltrixUI/CaptureGrid/CaptureGrid.h"
 #include "VeltrixUI/CaptureGrid/GridTableModel.h"
+#include "VeltrixUI/CaptureGrid/SetBanners.h"
 #include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
+#include "VeltrixUI/CaptureGrid/Views/TileSizeBar.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/RunControl/RunAttention.h"
+#include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/RunControl/Views/RunRewardBanner.h"
+#include "VeltrixUI/Shell/OpenProjects.h"
+#include "VeltrixUI/Support/DevelopmentHooks.h"
+#include "VeltrixUI/Support/PlainProblem.h"
+#include "VeltrixUI/Support/Views/BannerStack.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
 
+#include <QEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace veltrix::ui {
 
-SetScreen::SetScreen(ProjectWindowModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+SetScreen::SetScreen(ProjectWindowModel& model, QWidget* parent) : SetScreen(model, OpenProjects::shared(), parent) {}
+
+SetScreen::SetScreen(ProjectWindowModel& model, OpenProjects& projects, QWidget* parent)
+    : QWidget(parent), model_(model), projects_(projects) {
     setObjectName("setScreen");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    banners_ = new BannerStack(this);
     pages_ = new QStackedWidget(this);
     grid_ = new CaptureGridView(pages_);
     folderGone_ = new EmptyState("exclamationmark.triangle", "Project Folder Missing", pages_);
@@ -26,17 +42,41 @@ SetScreen::SetScreen(ProjectWindowModel& model, QWidget* parent) : QWidget(paren
     folderGone_->setDescription("The project folder " + QString::fromStdString(model_.store().folder().string()) +
                                 " was moved or deleted, so its captures aren't shown and edits can't be saved. They "
                                 "show again when the folder is back; to go on where it is now, open it there.");
-    pages_->addWidget(grid_);
-    pages_->addWidget(folderGone_);
-    layout->addWidget(pages_);
-    // Its captures are not there to read: saying so beats every tile as never captured.
-    const auto showPage = [this] { pages_->setCurrentWidget(model_.store().folderGone() ? static_cast<QWidget*>(folderGone_) : grid_); };
-    connect(&model_.store(), &ProjectStore::folderGoneChanged, this, showPage);
-    showPage();
+    nothing_ = new EmptyState("square.grid.3x3", "Nothing to capture", pages_);
+    nothing_->setObjectName("nothingToCapture");
+    noSet_ = new QWidget(pages_);
+    noSet_->setObjectName("noSet");
+    for (QWidget* page : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(folderGone_),
+                          static_cast<QWidget*>(nothing_), noSet_})
+        pages_->addWidget(page);
+    bar_ = new TileSizeBar(this);
+    layout->addWidget(banners_);
+    layout->addWidget(pages_, 1);
+    layout->addWidget(bar_);
+
+    connect(bar_, &TileSizeBar::sizeEdited, this, [this](double points) {
+        if (setName_.empty()) return;
+        auto heights = model_.tileHeight();
+        heights[setName_] = points;
+        model_.setTileHeight(std::move(heights));
+    });
+
+    ProjectStore& store = model_.store();
+    connect(&store, &ProjectStore::folderGoneChanged, this, &SetScreen::showPage);
+    // The set first: the grid's value and the page read it.
+    connect(&model_, &ProjectWindowModel::routeChanged, this, &SetScreen::followSet);
     for (auto signal : {&ProjectWindowModel::routeChanged, &ProjectWindowModel::selectionChanged,
                         &ProjectWindowModel::tileHeightChanged, &ProjectWindowModel::revealRequestChanged})
         connect(&model_, signal, this, &SetScreen::refresh);
-    connect(&model_.store(), &ProjectStore::workingChanged, this, &SetScreen::refresh);
+    connect(&store, &ProjectStore::workingChanged, this, &SetScreen::refresh);
+    // What the banners read of the store; their run controller's signals follow the route.
+    for (auto signal : {&ProjectStore::workingChanged, &ProjectStore::savedChanged, &ProjectStore::diskChanged,
+                        &ProjectStore::templateEntriesChanged, &ProjectStore::setupReportChanged,
+                        &ProjectStore::clockNoteChanged, &ProjectStore::isAnyRunActiveChanged,
+                        &ProjectStore::recorderChanged})
+        connect(&store, signal, this, &SetScreen::queueBanners);
+    if (RunAttention* attention = store.attention())
+        connect(attention, &RunAttention::offersNotificationsChanged, this, &SetScreen::queueBanners);
     // A cell's new record may give its column an aspect; a run's many changes make one update.
     connect(&grid_->table(), &GridTableModel::boxChanged, this, [this] {
         if (std::exchange(refreshQueued_, true)) return;
@@ -45,13 +85,136 @@ SetScreen::SetScreen(ProjectWindowModel& model, QWidget* parent) : QWidget(paren
             refresh();
         });
     });
+    followSet();
     refresh();
+    refreshBanners();
 }
 
-SetScreen::~SetScreen() = default;
+SetScreen::~SetScreen() {
+    if (lookedFrom_ && gridID_) lookedFrom_->grid(*gridID_, false);
+}
+
+QWidget* SetScreen::shownPage() const { return pages_->currentWidget(); }
 
 void SetScreen::refresh() {
-    if (auto grid = CaptureGrid::of(model_)) grid_->coordinator().update(std::move(*grid));
+    showPage();
+    if (auto grid = CaptureGrid::of(model_)) {
+        bar_->setSize(grid->tileHeight);
+        grid_->coordinator().update(std::move(*grid));
+    }
+}
+
+void SetScreen::showPage() {
+    ProjectStore& store = model_.store();
+    const auto& project = store.project();
+    QWidget* page = grid_;
+    if (store.folderGone()) {
+        // Its captures are not there to read: saying so beats every tile as never captured.
+        page = folderGone_;
+    } else if (!project || !project->sets.contains(setName_)) {
+        page = noSet_;
+    } else if (model_.cells().empty()) {
+        // Without an appearance, a device, a locale or a frame the grid would
+        // show its row headers alone.
+        page = nothing_;
+        std::string first;
+        for (std::string_view field : PlainProblem::setFields) {
+            const std::vector<std::string> lines = PlainProblem::ofSet(store.problems(), setName_, field);
+            if (!lines.empty()) {
+                first = lines.front();
+                break;
+            }
+        }
+        nothing_->setDescription(QString::fromStdString(first));
+    }
+    pages_->setCurrentWidget(page);
+}
+
+void SetScreen::queueBanners() {
+    if (std::exchange(bannersQueued_, true)) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            bannersQueued_ = false;
+            refreshBanners();
+        },
+        Qt::QueuedConnection);
+}
+
+void SetScreen::refreshBanners() {
+    ++bannerRefreshes_;
+    if (setName_.empty()) {
+        banners_->setBanners({}, {});
+        return;
+    }
+    const SetBanners set(model_, setName_, model_.cells(), projects_);
+    std::optional<BannerStack::Reward> reward;
+    if (std::optional<RewardBanner> shown = set.reward()) {
+        const QUuid id = shown->reward.id;
+        reward = BannerStack::Reward{id, [shown = std::move(*shown)] { return new RunRewardBanner(shown); }};
+    }
+    banners_->setBanners(set.banners(), QString::fromStdString(setName_), std::move(reward));
+}
+
+void SetScreen::followSet() {
+    const std::string name = model_.setName().value_or(std::string());
+    if (name == setName_ && (run_ || name.empty())) return;
+    setName_ = name;
+    for (const QMetaObject::Connection& connection : runWatch_) disconnect(connection);
+    runWatch_.clear();
+    run_ = nullptr;
+    if (!setName_.empty()) {
+        run_ = &model_.store().runController(setName_);
+        for (auto signal : {&RunController::phaseChanged, &RunController::isRunningChanged,
+                            &RunController::runErrorChanged, &RunController::runProblemChanged,
+                            &RunController::standingChanged, &RunController::rewardChanged})
+            runWatch_.push_back(connect(run_, signal, this, &SetScreen::queueBanners));
+        // Quick Look pages only through pictures a cell still names.
+        runWatch_.push_back(connect(run_, &RunController::recordsRevisionChanged, this, [this] {
+            model_.refreshQuickLook();
+        }));
+    }
+    queueBanners();
+    look();
+}
+
+void SetScreen::look() {
+    if (!gridID_) return;
+    RunController* target = isVisible() ? run_.data() : nullptr;
+    const bool active = isVisible() && window()->isActiveWindow();
+    // Moving to another set's controller, or no longer shown, drops the entry first.
+    if (lookedFrom_ && lookedFrom_ != target) lookedFrom_->grid(*gridID_, false);
+    lookedFrom_ = target;
+    if (target) target->grid(*gridID_, active);
+}
+
+void SetScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!gridID_) gridID_ = QUuid::createUuid();
+    if (model_.focusGrid) model_.focusGrid();
+    if (!std::exchange(shownOnce_, true)) {
+        // The development switch's cell, unless the set has had a selection in this window.
+        const std::optional<std::string> cell = DevelopmentHooks::initialCell();
+        if (cell && !setName_.empty() && !model_.selection().contains(setName_)) {
+            const std::vector<Cell> cells = model_.cells();
+            if (std::ranges::any_of(cells, [&](const Cell& c) { return c.id() == *cell; })) {
+                auto selection = model_.selection();
+                selection[setName_] = {*cell};
+                model_.setSelection(std::move(selection));
+            }
+        }
+    }
+    look();
+}
+
+void SetScreen::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    look();
+}
+
+void SetScreen::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) look();
 }
 
 }  // namespace veltrix::ui

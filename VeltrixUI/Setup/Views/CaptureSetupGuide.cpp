@@ -10,6 +10,7 @@
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/SystemApps.h"
+#include "VeltrixUI/Support/Views/ProminentButton.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
 
 #include <QEvent>
@@ -261,13 +262,7 @@ void CaptureSetupGuide::build() {
     buttons->addWidget(checkAgain_);
     primary_ = pushButton(standAlone ? "Capture One Screen…" : "Continue…", "guidePrimary");
     primary_->setDefault(true);
-    // Prominent: the accent behind the title, while it can be pressed.
-    QPalette prominent = primary_->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        prominent.setColor(group, QPalette::Button, prominent.color(group, QPalette::Highlight));
-        prominent.setColor(group, QPalette::ButtonText, prominent.color(group, QPalette::HighlightedText));
-    }
-    primary_->setPalette(prominent);
+    ProminentButton::apply(*primary_);
     connect(primary_, &QPushButton::clicked, this, &CaptureSetupGuide::capture);
     buttons->addWidget(primary_);
     column->addLayout(buttons);

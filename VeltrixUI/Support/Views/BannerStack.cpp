@@ -2,8 +2,12 @@
 
 #include "VeltrixUI/Support/DevelopmentHooks.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/Tips.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
+#include "VeltrixUI/Support/Views/ProminentButton.h"
+#include "VeltrixUI/Support/Views/WrappedLabel.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +16,8 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QToolButton>
+#include <QPainterPath>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace veltrix::ui {
@@ -21,6 +27,84 @@ constexpr int sideMargin = 16;
 constexpr int topMargin = 8;
 constexpr int inner = 12;
 const QString rewardKey = QStringLiteral("reward");
+
+// A tip as a popover over its control, the arrow on its bottom edge
+// pointing down at the control; it closes at the next click anywhere.
+class TipPopover : public QWidget {
+public:
+    static constexpr int arrow = 8;
+
+    TipPopover(Tip tip, QWidget* anchor) : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint) {
+        setObjectName("tipPopover");
+        setAttribute(Qt::WA_DeleteOnClose);
+        setAttribute(Qt::WA_TranslucentBackground);
+        const TeachingMoments::Text text = TeachingMoments::text(tip);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(14, 12, 14, 12 + arrow);
+        column->setSpacing(4);
+        auto* title = new QLabel(text.title, this);
+        title->setObjectName("tipTitle");
+        QFont bold = title->font();
+        bold.setWeight(QFont::DemiBold);
+        title->setFont(bold);
+        column->addWidget(title);
+        if (!text.message.isEmpty()) {
+            auto* message = new WrappedLabel(text.message, this);
+            message->setObjectName("tipMessage");
+            column->addWidget(message);
+        }
+        setFixedWidth(300);
+        setAccessibleName(text.title);
+        const QSize size(width(), layout()->heightForWidth(width()) > 0 ? layout()->heightForWidth(width())
+                                                                          : sizeHint().height());
+        resize(size);
+        const QPoint top = anchor->mapToGlobal(QPoint(anchor->width() / 2, 0));
+        move(top.x() - width() / 2, top.y() - height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF body = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5 - arrow);
+        QPainterPath shape;
+        shape.addRoundedRect(body, 10, 10);
+        const double middle = width() / 2.0;
+        QPainterPath point;
+        point.moveTo(middle - arrow, body.bottom() - 0.5);
+        point.lineTo(middle, body.bottom() + arrow);
+        point.lineTo(middle + arrow, body.bottom() - 0.5);
+        point.closeSubpath();
+        shape = shape.united(point);
+        painter.setPen(QPen(color(PaletteColor::separatorStrong), 1));
+        painter.setBrush(palette().color(QPalette::Window));
+        painter.drawPath(shape);
+    }
+};
+
+// Shows a control's tip once, the first time the control shows in a window.
+class TipOnShow : public QObject {
+public:
+    TipOnShow(Tip tip, QWidget* control) : QObject(control), tip_(tip), control_(control) {
+        control->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show && TeachingMoments::shouldShow(tip_))
+            // Once the control has its place.
+            QTimer::singleShot(0, this, [this] {
+                if (!control_->isVisible() || !TeachingMoments::shouldShow(tip_)) return;
+                TeachingMoments::markShown(tip_);
+                (new TipPopover(tip_, control_))->show();
+            });
+        return false;
+    }
+
+private:
+    Tip tip_;
+    QWidget* control_;
+};
 
 // One banner: icon, title over detail, room, controls, close button, on a
 // rounded fill inside the row's margins.
@@ -93,7 +177,8 @@ private:
     // Buttons stay while their titles and symbols do, so a focused one keeps its focus.
     void showActions() {
         QStringList titles;
-        for (const BannerAction& action : banner_.actions) titles << action.title + '\n' + action.symbol.value_or("");
+        for (const BannerAction& action : banner_.actions)
+            titles << action.title + '\n' + action.symbol.value_or("") + (action.prominent ? "\n!" : "");
         if (titles != buttonTitles_) {
             for (QPushButton* button : buttons_) {
                 button->hide();
@@ -103,9 +188,12 @@ private:
             for (int i = 0; i < titles.size(); ++i) {
                 const BannerAction& action = banner_.actions[static_cast<std::size_t>(i)];
                 auto* button = new QPushButton(action.title);
-                if (action.symbol) button->setIcon(SymbolIcons::icon(*action.symbol, palette().color(QPalette::ButtonText)));
+                if (action.prominent) ProminentButton::apply(*button);
+                if (action.symbol)
+                    button->setIcon(SymbolIcons::icon(*action.symbol, button->palette().color(QPalette::ButtonText)));
                 button->setObjectName("bannerAction");
                 button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+                if (action.tip) new TipOnShow(*action.tip, button);
                 connect(button, &QPushButton::clicked, this, [this, i] {
                     if (i < static_cast<int>(banner_.actions.size()) && banner_.actions[i].perform)
                         banner_.actions[i].perform();
@@ -119,7 +207,6 @@ private:
             const BannerAction& action = banner_.actions[i];
             buttons_[i]->setEnabled(action.enabled);
             buttons_[i]->setToolTip(action.help);
-            buttons_[i]->setDefault(action.prominent);
         }
     }
 

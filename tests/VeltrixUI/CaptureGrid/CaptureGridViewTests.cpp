@@ -16,6 +16,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMimeData>
 #include <QNativeGestureEvent>
@@ -46,6 +47,12 @@ protected:
     }
 
     CaptureGridView& grid() const { return screen->grid(); }
+    // The screen resized so that its grid gets that size, the banners and the bar around it.
+    void resizeGrid(QSize size) {
+        screen->layout()->activate();
+        screen->resize(size + (screen->size() - grid().size()));
+        screen->layout()->activate();
+    }
     QWidget* port() const { return grid().viewport(); }
     QPoint centre(const std::string& cellID) const { return grid().tileRect(at(cellID)).center(); }
     std::set<std::string> selected() const {
@@ -366,7 +373,7 @@ TEST_F(CaptureGridViewTest, ARepaintOfManyPiecesGivesTheWholePaintsPixels) {
 // panes and the strip it uncovers (a scroll across, not the row headers);
 // what shows is what a whole paint gives.
 TEST_F(CaptureGridViewTest, AScrollPaintsOnlyThePanesAndTheUncoveredStripWithTheWholePaintsPixels) {
-    screen->resize(420, 360);
+    resizeGrid({420, 360});
     grid().setReduceMotion(true);
     captured("en-US");
     record(home("de-DE"), CellState::Status::failed, "");
@@ -419,7 +426,7 @@ TEST_F(CaptureGridViewTest, AScrollPaintsOnlyThePanesAndTheUncoveredStripWithThe
 // A rubber band reaching over the row headers moves with a scroll across,
 // so there the headers are painted again too.
 TEST_F(CaptureGridViewTest, ARubberBandOverTheRowHeadersFollowsAScrollAcross) {
-    screen->resize(420, 360);
+    resizeGrid({420, 360});
     grid().setReduceMotion(true);
     ASSERT_TRUE(allPainted());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !grid().tilePaints().empty(); }));
@@ -454,7 +461,7 @@ TEST_F(CaptureGridViewTest, ZoomToFitFillsTheWidthWithoutAHorizontalBar) {
                           {{777, 500}, 480}, {{600, 1400}, 120}, {{600, 1400}, 480}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.size.width() << " x " << c.size.height() << " from " << c.from);
-        screen->resize(c.size);
+        resizeGrid(c.size);
         model->setTileHeight({{"a", c.from}});
         model->fitColumns();
         const MatrixLayout& layout = grid().coordinator().layout();
@@ -472,7 +479,7 @@ TEST_F(CaptureGridViewTest, ZoomToFitFillsTheWidthWithoutAHorizontalBar) {
 // the pinned pane. The band over them is opaque: a picture scrolled beneath
 // leaves its pixels alone.
 TEST_F(CaptureGridViewTest, TheGridLiesOnTheWindowsColourUnderAnOpaqueBand) {
-    screen->resize(900, 420);
+    resizeGrid({900, 420});
     grid().setReduceMotion(true);
     const std::string relative = "a/fr-FR/phone/light/01-home.png";
     QImage red(117, 254, QImage::Format_RGB32);
@@ -574,7 +581,7 @@ TEST_F(CaptureGridViewTest, WithReducedMotionNothingTicks) {
 }
 
 TEST_F(CaptureGridViewTest, AnArrowScrollsTheNextTileClearOfThePinnedPanes) {
-    screen->resize(420, 380);
+    resizeGrid({420, 380});
     ASSERT_TRUE(QTest::qWaitFor([&] { return port()->height() < 400; }));
     click(home("en-US"));
     key(Qt::Key_Down);

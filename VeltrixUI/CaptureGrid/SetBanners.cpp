@@ -1,0 +1,283 @@
+#include "VeltrixUI/CaptureGrid/SetBanners.h"
+
+#include "VeltrixUI/Editors/DateText.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Recorder/RecorderModel.h"
+#include "VeltrixUI/RunControl/RunAttention.h"
+#include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Setup/CaptureSetupModel.h"
+#include "VeltrixUI/Setup/SetupModel.h"
+#include "VeltrixUI/Shell/OpenProjects.h"
+
+#include <unicode/listformatter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <QPointer>
+
+#include <memory>
+
+namespace veltrix::ui {
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+// "1 frame", "2 frames".
+std::string counted(int count, const char* noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// "light and dark": a list in the standard width of the process's locale.
+std::string listed(const std::vector<std::string>& items) {
+    if (items.size() < 2) return items.empty() ? std::string() : items.front();
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::ListFormatter> format(
+        icu::ListFormatter::createInstance(icu::Locale::getDefault(), ULISTFMT_TYPE_AND, ULISTFMT_WIDTH_WIDE, status));
+    std::vector<icu::UnicodeString> texts;
+    for (const std::string& item : items) texts.push_back(icu::UnicodeString::fromUTF8(item));
+    icu::UnicodeString joined;
+    if (format && U_SUCCESS(status)) format->format(texts.data(), static_cast<int32_t>(texts.size()), joined, status);
+    if (!format || U_FAILURE(status)) {
+        std::string plain;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            plain += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+        return plain;
+    }
+    std::string out;
+    joined.toUTF8String(out);
+    return out;
+}
+
+BannerAction action(QString title, std::optional<QString> symbol, bool enabled, std::function<void()> perform) {
+    BannerAction made;
+    made.title = std::move(title);
+    made.symbol = std::move(symbol);
+    made.enabled = enabled;
+    made.perform = std::move(perform);
+    return made;
+}
+
+ProjectBanner banner(QString id, QString symbol, PaletteColor ink, const std::string& title,
+                     std::optional<std::string> detail) {
+    ProjectBanner made;
+    made.id = std::move(id);
+    made.symbol = std::move(symbol);
+    made.ink = ink;
+    made.title = q(title);
+    if (detail) made.detail = q(*detail);
+    return made;
+}
+
+}  // namespace
+
+SetBanners::SetBanners(ProjectWindowModel& model, std::string setName, std::vector<Cell> cells, OpenProjects& projects)
+    : model_(model), setName_(std::move(setName)), cells_(std::move(cells)), projects_(projects),
+      run_(model.store().runController(setName_)) {}
+
+std::vector<ProjectBanner> SetBanners::banners() const {
+    std::vector<ProjectBanner> all;
+    for (auto candidate : {&SetBanners::setup, &SetBanners::neverRun, &SetBanners::signedOut, &SetBanners::clockOff,
+                           &SetBanners::runError, &SetBanners::editsApplyNext, &SetBanners::outOfDate,
+                           &SetBanners::notificationOffer})
+        if (std::optional<ProjectBanner> shown = (this->*candidate)()) all.push_back(std::move(*shown));
+    return all;
+}
+
+bool SetBanners::busy() const { return model_.store().isAnyRunActive() || model_.store().recorder(); }
+
+const CaptureSet* SetBanners::set() const {
+    const auto& project = model_.store().project();
+    if (!project) return nullptr;
+    const auto found = project->sets.find(setName_);
+    return found == project->sets.end() ? nullptr : &found->second;
+}
+
+std::optional<ProjectBanner> SetBanners::setup() const {
+    ProjectStore& store = model_.store();
+    const std::optional<SetupReport> report = store.setupProblems(cells_);
+    const std::vector<SetupCheck> problems = report ? report->problems() : std::vector<SetupCheck>{};
+    if (problems.empty()) return std::nullopt;
+    if (model_.showsSample()) {
+        ProjectBanner shown = banner("setup", "info.circle.fill", PaletteColor::statusRunning, "Capture setup is optional",
+                                     "Explore and export the included screenshots. Set up capture when you want to "
+                                     "make new ones.");
+        shown.actions = {action(CaptureSetupModel::openerTitle, std::nullopt, true,
+                                [projects = &projects_] { projects->openScene(CaptureSetupModel::scene); })};
+        return shown;
+    }
+    ProjectBanner shown = banner("setup", "exclamationmark.triangle.fill", PaletteColor::statusUnsettled,
+                                 SetupModel::title(static_cast<int>(problems.size()), setName_), problems.front().title());
+    shown.actions = {action("Review…", std::nullopt, true, [store = QPointer(&store), set = setName_] {
+        if (store) store->reviewSetup(set);
+    })};
+    return shown;
+}
+
+std::optional<ProjectBanner> SetBanners::neverRun() const {
+    if (!run_.phase().is<RunPhase::Idle>() || cells_.empty()) return std::nullopt;
+    const CaptureCounts& c = run_.standing().counts;
+    if (c.captured + c.failed + c.unsettled + c.signedOut + c.queued + c.running != 0) return std::nullopt;
+    const CaptureSet* captureSet = set();
+    if (!captureSet) return std::nullopt;
+    ProjectBanner shown = banner("never-run", "info.circle.fill", PaletteColor::statusRunning, "Not captured yet",
+                                 runPlan(*captureSet, static_cast<int>(cells_.size())));
+    BannerAction runAll = action("Run All", "play.fill", !busy(), [model = QPointer(&model_)] {
+        if (model) model->runAll();
+    });
+    runAll.prominent = true;
+    shown.actions = {std::move(runAll)};
+    return shown;
+}
+
+std::optional<ProjectBanner> SetBanners::signedOut() const {
+    const std::vector<RunStanding::SignOut>& outs = run_.standing().signedOut;
+    if (outs.empty()) return std::nullopt;
+    const RunStanding::SignOut& first = outs.front();
+    const std::string app = first.appName ? *first.appName : model_.store().appName();
+    const bool one = outs.size() == 1;
+    const std::string title =
+        app + " signed out on " + (one ? first.simulator : std::to_string(outs.size()) + " simulators");
+    int skipped = 0;
+    for (const RunStanding::SignOut& out : outs) skipped += out.skipped;
+    std::optional<std::string> detail;
+    if (skipped >= 1)
+        detail = std::to_string(skipped) + " more " + (skipped == 1 ? "capture" : "captures") + " on " +
+                 (one ? "that simulator" : "them") + " " + (skipped == 1 ? "was" : "were") + " skipped.";
+    const StatusSpec spec = StatusSpec::of(CellStatus::signedOut);
+    ProjectBanner shown = banner("signed-out", spec.symbol, spec.ink, title, detail);
+    BannerAction runAgain = action("Run Signed Out", "arrow.clockwise", !busy(), [model = QPointer(&model_)] {
+        if (model) model->runSignedOut();
+    });
+    runAgain.tip = Tip::signedOut;
+    shown.actions = {action("Open Simulator", "macbook.and.iphone", true,
+                            [model = QPointer(&model_), device = first.device, udid = first.udid] {
+                                if (model) model->openSimulator(device, udid);
+                            }),
+                     std::move(runAgain)};
+    return shown;
+}
+
+std::string SetBanners::clockDetail(const ClockNote& note, const std::string& locale, const QTimeZone& zone) {
+    return "It signed out on " + note.simulator + " with the clock set" + fragmentSeparator +
+           DateText::abbreviated(note.signedOutAt, locale, zone);
+}
+
+std::optional<ProjectBanner> SetBanners::clockOff() const {
+    const std::optional<ClockNote>& note = model_.store().clockNote();
+    const auto& project = model_.store().project();
+    if (!note || !project || project->app.bundleID != note->bundleId) return std::nullopt;
+    const CaptureSet* captureSet = set();
+    if (!captureSet || !captureSet->profile) return std::nullopt;
+    const auto profile = project->profiles.find(*captureSet->profile);
+    if (profile == project->profiles.end() || !profile->second.appClock) return std::nullopt;
+    ProjectBanner shown = banner("clock-off", "clock.badge.xmark", PaletteColor::statusUnsettled,
+                                 "App clock turned off for " + note->bundleId, clockDetail(*note));
+    shown.actions = {action("Clock Settings…", std::nullopt, true,
+                            [model = QPointer(&model_), name = *captureSet->profile] {
+                                if (model) model->setRoute(ContentRoute::profile(name));
+                            })};
+    return shown;
+}
+
+std::optional<ProjectBanner> SetBanners::runError() const {
+    const std::optional<std::string>& error = run_.runError();
+    if (!error) return std::nullopt;
+    return banner("run-error", StatusSpec::of(CellStatus::failed).symbol, PaletteColor::statusFailed,
+                  std::string(title(run_.runProblem())), *error);
+}
+
+std::optional<ProjectBanner> SetBanners::editsApplyNext() const {
+    if (!run_.isRunning() || !model_.store().isDirty()) return std::nullopt;
+    return banner("edits-next", "info.circle.fill", PaletteColor::statusRunning, "Edits won't change the run in progress",
+                  "They apply to the next run.");
+}
+
+std::string SetBanners::outOfDateDetail(const std::vector<OutOfDateReason>& reasons, int count) {
+    const bool one = count == 1;
+    const std::string its = one ? "Its" : "Their";
+    const std::string it = one ? "it" : "they";
+    const std::string was = one ? "was" : "were";
+    if (reasons.size() != 1) return "Several things changed after " + it + " " + was + " captured.";
+    using R = OutOfDateReason;
+    const R::Case& reason = reasons.front().value;
+    if (const auto* flow = std::get_if<R::FlowChanged>(&reason))
+        return its + " flow, " + flow->name + ", changed after " + it + " " + was + " captured.";
+    if (const auto* profile = std::get_if<R::ProfileChanged>(&reason))
+        return its + " profile, " + profile->name + ", changed after " + it + " " + was + " captured.";
+    if (const auto* state = std::get_if<R::StateChanged>(&reason))
+        return its + " capture state, " + state->name + ", was saved again after " + it + " " + was + " captured.";
+    if (const auto* old = std::get_if<R::StateOld>(&reason))
+        return its + " capture state, " + old->name + ", is " + std::to_string(old->days) + " days old.";
+    return reasons.front().explanation() + ".";
+}
+
+std::optional<ProjectBanner> SetBanners::outOfDate() const {
+    const RunStanding& standing = run_.standing();
+    const int n = standing.counts.outOfDate;
+    if (n < 1) return std::nullopt;
+    const StatusSpec spec = StatusSpec::of(CellStatus::outOfDate);
+    ProjectBanner shown =
+        banner("out-of-date", spec.symbol, spec.ink,
+               n == 1 ? std::string("1 capture is out of date") : std::to_string(n) + " captures are out of date",
+               outOfDateDetail(standing.reasons, n));
+    shown.tint = PaletteColor::statusStaleTint;
+    const auto* old = standing.reasons.size() == 1
+                          ? std::get_if<OutOfDateReason::StateOld>(&standing.reasons.front().value)
+                          : nullptr;
+    if (old)
+        shown.actions = {action("Show Capture State", "externaldrive", true, [model = QPointer(&model_), name = old->name] {
+            if (model) model->setRoute(ContentRoute::state(name));
+        })};
+    else
+        shown.actions = {action("Run Out of Date", "arrow.clockwise", !busy(), [model = QPointer(&model_)] {
+            if (model) model->runOutOfDate();
+        })};
+    return shown;
+}
+
+std::optional<ProjectBanner> SetBanners::notificationOffer() const {
+    RunAttention* attention = model_.store().attention();
+    if (!attention || !attention->offersNotifications()) return std::nullopt;
+    ProjectBanner shown =
+        banner("notification-offer", "bell.badge", PaletteColor::statusRunning, "Get a notification when runs finish",
+               std::nullopt);
+    shown.dismiss = [attention = QPointer(attention)] {
+        if (attention) attention->answerOffer();
+    };
+    shown.actions = {action("Turn On", std::nullopt, true, [attention = QPointer(attention)] {
+        if (!attention) return;
+        attention->answerOffer();
+        attention->turnOnNotifications();
+    })};
+    return shown;
+}
+
+std::optional<RewardBanner> SetBanners::reward() const {
+    const std::optional<RunReward>& reward = run_.reward();
+    if (!reward) return std::nullopt;
+    RewardBanner shown{*reward, {}, {}, {}};
+    const QPointer<RunController> run(&run_);
+    if (reward->listing)
+        shown.openListing = [model = QPointer(&model_), listing = *reward->listing, set = setName_] {
+            if (model) model->openListing(listing, set);
+        };
+    shown.exportCaptures = [run, store = QPointer(&model_.store())] {
+        if (run) run->dismissReward();
+        if (store) store->setSheet(ProjectSheet{ProjectSheet::Export{}});
+    };
+    shown.dismiss = [run] {
+        if (run) run->dismissReward();
+    };
+    return shown;
+}
+
+std::string SetBanners::runPlan(const CaptureSet& set, int cells) {
+    std::vector<std::string> appearances;
+    for (const veltrix::Appearance appearance : set.appearances) appearances.emplace_back(rawValue(appearance));
+    return "Run captures " + counted(cells, "screen") + ": " + counted(static_cast<int>(set.frames.size()), "frame") +
+           " \u00D7 " + counted(static_cast<int>(set.devices.size()), "device") + " \u00D7 " +
+           counted(static_cast<int>(set.locales.size()), "locale") + ", " + listed(appearances) + ".";
+}
+
+}  // namespace veltrix::ui

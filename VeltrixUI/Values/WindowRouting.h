@@ -70,6 +70,9 @@ std::set<SidebarSection> decoded(const QByteArray& bytes);
 // An arrow key's direction, as the viewer and the grid step with it.
 enum class MoveDirection { up, down, left, right };
 
+// Which part of a pushed page holds the keyboard: its grid or its stage.
+enum class DetailFocus { grid, stage };
+
 struct CaptureID {
     std::string cell;
     bool operator==(const CaptureID&) const = default;

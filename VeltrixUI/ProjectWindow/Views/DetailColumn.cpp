@@ -1,5 +1,6 @@
 #include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
 
+#include "VeltrixUI/ProjectWindow/DetailFocusOwner.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/Views/DetailFactories.h"
 #include "VeltrixUI/ProjectWindow/Views/InspectorSplitView.h"
@@ -39,7 +40,15 @@ DetailColumn::DetailColumn(ProjectWindowModel& model, const QString& autosaveNam
     });
     connect(&model_, &ProjectWindowModel::inspectorShownChanged, this, &DetailColumn::showFlags);
     connect(&model_, &ProjectWindowModel::runLogShownChanged, this, &DetailColumn::showFlags);
+    // Made after the page's own hook, so a changed path has its new page before the keys move.
+    focus_ = new DetailFocusOwner(model_, this);
+    connect(focus_, &DetailFocusOwner::focusChanged, this, &DetailColumn::showFocus);
     showPage();
+}
+
+void DetailColumn::showFocus() {
+    // A popped page hands the keys back to the grid beneath; a pushed one takes them itself.
+    if (focus_->focus() == DetailFocus::grid && model_.path().empty() && model_.focusGrid) model_.focusGrid();
 }
 
 void DetailColumn::setBanner(QWidget* banner) {
@@ -55,6 +64,11 @@ void DetailColumn::showPage() {
         shownRoute_ = model_.route();
         return;
     }
+    if (page_ && !path.empty() && !shownRoot_ && shownPage_ && shownRoute_ == model_.route() &&
+        factories.keepsPushed(*shownPage_, path.back())) {
+        shownPage_ = path.back();
+        return;
+    }
     if (page_) {
         // A page may be what asked for the new route: it goes once its handler
         // has returned, and hears the window no more meanwhile, so it neither
@@ -67,7 +81,8 @@ void DetailColumn::showPage() {
     }
     shownRoute_ = model_.route();
     shownRoot_ = path.empty();
-    page_ = path.empty() ? factories.page(model_, model_.route()) : factories.pushed(model_, path.back());
+    shownPage_ = path.empty() ? std::nullopt : std::optional<DetailPage>(path.back());
+    page_ = path.empty() ? factories.page(model_, model_.route()) : factories.pushed(model_, path.back(), *focus_);
     page_->setMinimumSize(0, 0);
     pageSide_->addWidget(page_, 1);
 }

@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace veltrix::ui {
 
+class DetailFocusOwner;
 class InspectorSplitView;
 class ProjectWindowModel;
 
@@ -31,10 +32,12 @@ public:
     QWidget* page() const { return page_; }
     // The banner stack goes above every page.
     void setBanner(QWidget* banner);
+    DetailFocusOwner& focus() const { return *focus_; }
 
 private:
     void showPage();
     void showFlags();
+    void showFocus();
     void inspectorDragged(bool shown);
     void logDragged(bool shown);
 
@@ -46,6 +49,8 @@ private:
     // What the page shows: the route, and whether it is the root page.
     std::optional<ContentRoute> shownRoute_;
     bool shownRoot_ = false;
+    std::optional<DetailPage> shownPage_;
+    DetailFocusOwner* focus_ = nullptr;
 };
 
 }  // namespace veltrix::ui

@@ -140,12 +140,15 @@ bool DetailFactories::keepsPage(const std::optional<ContentRoute>& shown, const 
     return shown && next && shown->kind == next->kind && pagesAcrossNames_.contains(next->kind);
 }
 
-QWidget* DetailFactories::pushed(ProjectWindowModel& model, const DetailPage& page) const {
-    const PageKind kind = page.cell() ? PageKind::capture : PageKind::exportFile;
-    const auto found = pushed_.find(kind);
+QWidget* DetailFactories::pushed(ProjectWindowModel& model, const DetailPage& page, DetailFocusOwner& focus) const {
+    const auto found = pushed_.find(kindOf(page));
     if (found != pushed_.end() && found->second)
-        if (QWidget* widget = found->second(model, page)) return widget;
+        if (QWidget* widget = found->second(model, page, focus)) return widget;
     return new UnbuiltPushedPage(model);
+}
+
+bool DetailFactories::keepsPushed(const DetailPage& shown, const DetailPage& next) const {
+    return kindOf(shown) == kindOf(next) && pushedAcrossPages_.contains(kindOf(next)) && pushed_.contains(kindOf(next));
 }
 
 namespace {

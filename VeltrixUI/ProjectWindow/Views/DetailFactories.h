@@ -20,6 +20,7 @@ class QWidget;
 
 namespace veltrix::ui {
 
+class DetailFocusOwner;
 class ProjectWindowModel;
 
 class DetailFactories {
@@ -27,7 +28,8 @@ public:
     enum class PageKind { capture, exportFile };
 
     using Page = std::function<QWidget*(ProjectWindowModel&, const ContentRoute&)>;
-    using Pushed = std::function<QWidget*(ProjectWindowModel&, const DetailPage&)>;
+    // `focus` is the column's: who holds the keys, the page's stage or the grid beneath.
+    using Pushed = std::function<QWidget*(ProjectWindowModel&, const DetailPage&, DetailFocusOwner& focus)>;
     using Pane = std::function<QWidget*(ProjectWindowModel&)>;
     // `close` ends the sheet: the window clears the store's request.
     using Sheet = std::function<QWidget*(ProjectWindowModel&, const ProjectSheet&, std::function<void()> close)>;
@@ -41,7 +43,13 @@ public:
         if (acrossNames) pagesAcrossNames_.insert(kind);
         else pagesAcrossNames_.erase(kind);
     }
-    void setPushed(PageKind kind, Pushed make) { pushed_[kind] = std::move(make); }
+    // `acrossPages`: the one page shows every page of its kind, so a path to
+    // another page of the kind keeps it (it follows the path itself).
+    void setPushed(PageKind kind, Pushed make, bool acrossPages = false) {
+        pushed_[kind] = std::move(make);
+        if (acrossPages) pushedAcrossPages_.insert(kind);
+        else pushedAcrossPages_.erase(kind);
+    }
     void setInspector(Pane make) { inspector_ = std::move(make); }
     void setRunLog(Pane make) { runLog_ = std::move(make); }
     void setSheet(SheetView view, Sheet make) { sheets_[view] = std::move(make); }
@@ -50,7 +58,10 @@ public:
     QWidget* page(ProjectWindowModel& model, const std::optional<ContentRoute>& route) const;
     // Whether the page shown for `shown` also shows `next`.
     bool keepsPage(const std::optional<ContentRoute>& shown, const std::optional<ContentRoute>& next) const;
-    QWidget* pushed(ProjectWindowModel& model, const DetailPage& page) const;
+    QWidget* pushed(ProjectWindowModel& model, const DetailPage& page, DetailFocusOwner& focus) const;
+    // Whether the pushed page shown for `shown` also shows `next`.
+    bool keepsPushed(const DetailPage& shown, const DetailPage& next) const;
+    static PageKind kindOf(const DetailPage& page) { return page.cell() ? PageKind::capture : PageKind::exportFile; }
     QWidget* inspector(ProjectWindowModel& model) const;
     QWidget* runLog(ProjectWindowModel& model) const;
     // The panel for the request; empty when the request has no content here.
@@ -64,6 +75,7 @@ private:
     std::map<ContentRoute::Kind, Page> pages_;
     std::set<ContentRoute::Kind> pagesAcrossNames_;
     std::map<PageKind, Pushed> pushed_;
+    std::set<PageKind> pushedAcrossPages_;
     Pane inspector_;
     Pane runLog_;
     std::map<SheetView, Sheet> sheets_;

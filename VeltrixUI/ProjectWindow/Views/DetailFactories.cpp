@@ -5,6 +5,10 @@
 #include "VeltrixUI/Editors/Views/ProfileEditor.h"
 #include "VeltrixUI/Editors/Views/StateInspector.h"
 #include "VeltrixUI/Editors/Views/StatesView.h"
+#include "VeltrixUI/Exports/Views/DevicesView.h"
+#include "VeltrixUI/Exports/Views/ExportFileViewer.h"
+#include "VeltrixUI/Exports/Views/ExportFolderView.h"
+#include "VeltrixUI/Exports/Views/ExportInspectors.h"
 #include "VeltrixUI/Inspector/Views/InspectorFactories.h"
 #include "VeltrixUI/Inspector/Views/ProjectInspector.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
@@ -24,8 +28,22 @@
 namespace veltrix::ui {
 
 namespace {
+// The inspectors other areas make, as they land; each later area adds its line here.
+void landInspectors(InspectorFactories& inspectors) {
+    inspectors.setState([](ProjectWindowModel& model, const std::string& name) {
+        return static_cast<QWidget*>(new StateInspector(model.store(), model.states(), name));
+    });
+    inspectors.setExportFolder([](ProjectWindowModel& model, const std::string& name) {
+        return static_cast<QWidget*>(new ExportFolderInspector(model, name));
+    });
+    inspectors.setDevice([](ProjectWindowModel& model, const std::string& name) {
+        return static_cast<QWidget*>(new DeviceInspector(model, name));
+    });
+}
+
 // What has landed so far; each later window adds its own line here.
 DetailFactories landed() {
+    landInspectors(InspectorFactories::shared());
     DetailFactories factories;
     factories.setPage(ContentRoute::Kind::set, [](ProjectWindowModel& model, const ContentRoute&) {
         return static_cast<QWidget*>(new SetScreen(model));
@@ -38,9 +56,21 @@ DetailFactories landed() {
         ContentRoute::Kind::state,
         [](ProjectWindowModel& model, const ContentRoute&) { return static_cast<QWidget*>(new StatesView(model)); },
         true);
-    InspectorFactories::shared().setState([](ProjectWindowModel& model, const std::string& name) {
-        return static_cast<QWidget*>(new StateInspector(model.store(), model.states(), name));
+    factories.setPage(ContentRoute::Kind::exportFolder, [](ProjectWindowModel& model, const ContentRoute& route) {
+        return static_cast<QWidget*>(new ExportFolderView(model, route.name));
     });
+    // One table for every slot: a route to another slot moves its selection.
+    factories.setPage(
+        ContentRoute::Kind::devices,
+        [](ProjectWindowModel& model, const ContentRoute&) { return static_cast<QWidget*>(new DevicesView(model)); },
+        true);
+    // One viewer follows the path from file to file.
+    factories.setPushed(
+        DetailFactories::PageKind::exportFile,
+        [](ProjectWindowModel& model, const DetailPage& page, DetailFocusOwner& focus) {
+            return static_cast<QWidget*>(new ExportFileViewer(model, std::get<QUrl>(page.page), focus));
+        },
+        true);
     factories.setInspector([](ProjectWindowModel& model) { return static_cast<QWidget*>(new ProjectInspector(model)); });
     factories.setRunLog([](ProjectWindowModel& model) { return static_cast<QWidget*>(new RunLogPane(model)); });
     factories.setSheet(SheetView::newSet, [](ProjectWindowModel& model, const ProjectSheet& sheet, std::function<void()>) {

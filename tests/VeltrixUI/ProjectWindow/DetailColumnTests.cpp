@@ -44,7 +44,7 @@ TEST_F(DetailColumnTest, EachRouteShowsItsFactorysPageOrAnEmptyOneInTheChrome) {
 
     model->setRoute(ContentRoute::set("a"));
     EXPECT_EQ(pageName(), "setScreen");
-    model->setRoute(ContentRoute::exportNamed("x"));
+    model->setRoute(ContentRoute::templateNamed("x"));
     EXPECT_EQ(pageName(), "emptyPage");
     std::optional<ContentRoute> built;
     DetailFactories::shared().setPage(ContentRoute::Kind::flow, [&](ProjectWindowModel&, const ContentRoute& route) {
@@ -72,14 +72,12 @@ TEST_F(DetailColumnTest, APushedPageHasNoRunLogAndLeavesItsFlagAlone) {
     EXPECT_TRUE(column->split()->bottomShown());
 }
 
-// Until the viewer and the exported file's page land, their pushed page is
-// empty; it takes the keys, and Escape goes back to the grid beneath.
+// Until the viewer lands, its pushed page is empty; it takes the keys, and Escape goes back to the grid beneath.
 TEST_F(DetailColumnTest, AnUnbuiltPushedPageClosesOnEscapeAndTheGridTakesTheKeysAgain) {
     column->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(column.get()));
     model->setRoute(ContentRoute::set("a"));
-    for (const DetailPage& page : {DetailPage::capture({"a/en-US/phone/light/home"}),
-                                   DetailPage::exportFile(QUrl::fromLocalFile("/nowhere/01.png"))}) {
+    for (const DetailPage& page : {DetailPage::capture({"a/en-US/phone/light/home"})}) {
         model->setPath({page});
         ASSERT_EQ(pageName(), "emptyPushedPage");
         QPointer<QWidget> pushed = column->page();

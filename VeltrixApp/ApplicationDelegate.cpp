@@ -22,7 +22,6 @@
 #include "VeltrixUI/Values/FrontSheet.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
@@ -62,7 +61,6 @@ ApplicationDelegate::ApplicationDelegate(ui::UserDefaults& defaults, QObject* pa
         registry_->openSettings();
     };
     actions.quit = [this] { requestQuit(); };
-    actions.open = [this] { chooseFolder(); };
     menus_ = std::make_unique<ui::MenuController>(*registry_, std::move(actions));
     connect(updater_.get(), &AppUpdater::canCheckChanged, menus_.get(), &ui::MenuController::refresh);
     // With automatic checks on, one check soon after launch.
@@ -136,22 +134,6 @@ void ApplicationDelegate::showDockMenu(QMenu* menu) {
                 ui::OpenProjects::shared().openWelcome();
         });
     }
-}
-
-void ApplicationDelegate::chooseFolder() {
-    QWidget* key = QApplication::activeWindow();
-    const bool asSheet = key && !ui::FrontSheet::shared().isUp();
-    auto* dialog = new QFileDialog(asSheet ? key : nullptr, "Choose a folder with a project.json in it.");
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly);
-    dialog->setLabelText(QFileDialog::Accept, "Open");
-    if (asSheet) dialog->setWindowModality(Qt::WindowModal);
-    connect(dialog, &QFileDialog::fileSelected, this,
-            [](const QString& folder) { ui::OpenProjects::shared().open(folder.toStdString()); });
-    connect(dialog, &QDialog::finished, &ui::FrontSheet::shared(), &ui::FrontSheet::refresh, Qt::QueuedConnection);
-    dialog->open();
-    ui::FrontSheet::shared().refresh();
 }
 
 void ApplicationDelegate::requestQuit() {

@@ -38,7 +38,6 @@ public:
 private:
     void windUp();
     void showDockMenu(QMenu* menu);
-    void chooseFolder();
 
     ui::UserDefaults& defaults_;
     std::unique_ptr<AppUpdater> updater_;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -40,5 +41,13 @@ inline double median(std::vector<double> ms) {
 
 // Median in milliseconds of `runs` calls of `op`.
 inline double medianMs(int runs, const std::function<void()>& op) { return median(timesMs(runs, op)); }
+
+// This thread's CPU time so far, in milliseconds: what a wall-clock time
+// holds of the thread's own work on a loaded machine.
+inline double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 }  // namespace bench

@@ -16,14 +16,6 @@ AccessibilityNode build(const json::Value& value, int& next) {
     return node;
 }
 
-template <class Visit>
-void walk(const std::vector<AccessibilityNode>& nodes, const Visit& visit) {
-    for (const AccessibilityNode& node : nodes) {
-        visit(node);
-        walk(node.children, visit);
-    }
-}
-
 }  // namespace
 
 std::vector<AccessibilityNode> parse(const QByteArray& bytes) {
@@ -50,10 +42,14 @@ std::vector<AccessibilityNode> labelled(const std::vector<AccessibilityNode>& no
 
 std::vector<AccessibilityNode> filter(const std::vector<AccessibilityNode>& nodes, const std::string& text) {
     if (text.empty()) return nodes;
+    return filter(nodes, [&text](const AccessibilityNode& node) { return node.contains(text); });
+}
+
+std::vector<AccessibilityNode> filter(const std::vector<AccessibilityNode>& nodes, const Match& matches) {
     std::vector<AccessibilityNode> out;
     for (const AccessibilityNode& node : nodes) {
-        std::vector<AccessibilityNode> children = filter(node.children, text);
-        if (node.contains(text) || !children.empty()) {
+        std::vector<AccessibilityNode> children = filter(node.children, matches);
+        if (matches(node) || !children.empty()) {
             AccessibilityNode kept = node;
             kept.children = std::move(children);
             out.push_back(std::move(kept));
@@ -69,17 +65,25 @@ int count(const std::vector<AccessibilityNode>& nodes) {
 }
 
 int matchCount(const std::vector<AccessibilityNode>& nodes, const std::string& text) {
+    return matchCount(nodes, [&text](const AccessibilityNode& node) { return node.contains(text); });
+}
+
+int matchCount(const std::vector<AccessibilityNode>& nodes, const Match& matches) {
     int n = 0;
     walk(nodes, [&](const AccessibilityNode& node) {
-        if (node.contains(text)) ++n;
+        if (matches(node)) ++n;
     });
     return n;
 }
 
 std::set<int> matchIDs(const std::vector<AccessibilityNode>& nodes, const std::string& text) {
+    return matchIDs(nodes, [&text](const AccessibilityNode& node) { return node.contains(text); });
+}
+
+std::set<int> matchIDs(const std::vector<AccessibilityNode>& nodes, const Match& matches) {
     std::set<int> ids;
     walk(nodes, [&](const AccessibilityNode& node) {
-        if (node.contains(text)) ids.insert(node.id);
+        if (matches(node)) ids.insert(node.id);
     });
     return ids;
 }

@@ -114,10 +114,15 @@ struct CaptureRunner {
     // Stores the settled frame as the cell's PNG after its size check. A PNG
     // that is being replaced first gets an "interrupted" record through
     // `recordUnfinished`, so a crash never leaves an old record beside a new
-    // picture. Returns the written size.
-    PixelSize storeCapture(const Cell& cell, const DeviceContext& context, const std::optional<std::string>& profileName,
-                           const std::filesystem::path& lastFrame,
-                           const std::function<void(const CellRecord&)>& recordUnfinished) const;
+    // picture. Returns the written size and the file's SHA-256, which the
+    // record keeps so that an export knows the picture whole by its bytes.
+    struct StoredCapture {
+        PixelSize size;
+        std::string sha256;
+    };
+    StoredCapture storeCapture(const Cell& cell, const DeviceContext& context,
+                               const std::optional<std::string>& profileName, const std::filesystem::path& lastFrame,
+                               const std::function<void(const CellRecord&)>& recordUnfinished) const;
 
     // The answer of one cell capture.
     struct CellOutcome {

@@ -50,11 +50,11 @@ CellRecord CaptureRunner::identifyingRecord(const Cell& cell, const DeviceContex
     return identifyingRecord(bundle.project.app.bundleID, cell, context.device, context.version, profileName);
 }
 
-PixelSize CaptureRunner::storeCapture(const Cell& cell, const DeviceContext& context,
-                                      const std::optional<std::string>& profileName,
-                                      const std::filesystem::path& lastFrame,
-                                      const std::function<void(const CellRecord&)>& recordUnfinished) const {
-    QImage image = Images::load(lastFrame);
+CaptureRunner::StoredCapture CaptureRunner::storeCapture(const Cell& cell, const DeviceContext& context,
+                                                         const std::optional<std::string>& profileName,
+                                                         const std::filesystem::path& lastFrame,
+                                                         const std::function<void(const CellRecord&)>& recordUnfinished) const {
+    QImage image = Images::loadScreenshot(lastFrame);
     PixelSize size = Images::size(image);
     if (context.slot.expectedSize && *context.slot.expectedSize != size)
         throw VeltrixError::sizeMismatch(*context.slot.expectedSize, size);
@@ -68,8 +68,7 @@ PixelSize CaptureRunner::storeCapture(const Cell& cell, const DeviceContext& con
         unfinished.failure = FailureReason{FailureReason::Other{}};
         recordUnfinished(unfinished);
     }
-    Images::writeOpaquePNG(image, destination);
-    return size;
+    return {size, Images::writeOpaquePNG(std::move(image), destination)};
 }
 
 CaptureRunner::CellOutcome CaptureRunner::capture(const Cell& cell, const DeviceContext& context,
@@ -131,7 +130,8 @@ CaptureRunner::CellOutcome CaptureRunner::capture(const Cell& cell, const Device
         const SettledScreenCheck check{.simctl = simctl, .driver = *accessibility, .log = log};
         const SettledScreen screen = check.check(udid, bundleID, steps, cancellation);
 
-        const PixelSize size = storeCapture(cell, context, profileName, settled.frame, recordUnfinished);
+        const StoredCapture stored = storeCapture(cell, context, profileName, settled.frame, recordUnfinished);
+        const PixelSize size = stored.size;
         std::error_code ignored;
         std::filesystem::remove(settled.frame, ignored);
         const std::optional<std::string> tree = saveTree(screen.tree, cell);
@@ -148,7 +148,7 @@ CaptureRunner::CellOutcome CaptureRunner::capture(const Cell& cell, const Device
         CellRecord record = identifyingRecord(cell, context, profileName);
         record.status = settled.result.settled ? CellRecord::Status::captured : CellRecord::Status::unsettled;
         record.outputs = {CellRecord::Output{std::string(CellRecord::Output::screenshotKind), cell.relativePath(),
-                                             size.width, size.height, std::nullopt}};
+                                             size.width, size.height, stored.sha256}};
         record.settle = settled.result;
         record.accessibilityTree = tree;
         if (captureSet && captureSet->profile) {

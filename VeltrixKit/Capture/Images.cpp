@@ -12,8 +12,11 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -47,7 +50,7 @@ QImageReader reader(QFile& file) {
 // print "libpng error: ..." on standard error before the caller can say in
 // its own words that the picture is unreadable. A layout our reader leaves
 // to Qt is handed on only once the file is known to read whole.
-std::optional<QImage> quietPNG(QFile& file, const fs::path& path) {
+std::optional<QImage> quietPNG(QFile& file, const fs::path& path, const PngReader::RowReader::Options& options) {
     if (file.peek(8) != QByteArray("\x89PNG\r\n\x1a\n", 8)) return std::nullopt;
     const int descriptor = ::dup(file.handle());
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(descriptor >= 0 ? ::fdopen(descriptor, "rb") : nullptr,
@@ -57,7 +60,8 @@ std::optional<QImage> quietPNG(QFile& file, const fs::path& path) {
         return std::nullopt;
     }
     if (std::fseek(stream.get(), 0, SEEK_SET) == 0) {
-        if (auto whole = PngReader::top(stream.get(), [](int, int height) { return height; }); whole && !whole->rows.isNull())
+        if (auto whole = PngReader::top(stream.get(), [](int, int height) { return height; }, options);
+            whole && !whole->rows.isNull())
             return std::move(whole->rows);
     }
     if (!PngReader::isWhole(stream.get())) throw VeltrixError::imageUnreadable(path.string());
@@ -67,26 +71,37 @@ std::optional<QImage> quietPNG(QFile& file, const fs::path& path) {
 
 }  // namespace
 
-QImage load(const fs::path& path) {
+namespace {
+
+QImage load(const fs::path& path, const PngReader::RowReader::Options& options) {
     const std::unique_ptr<QFile> file = opened(path);
     if (!file) throw VeltrixError::imageUnreadable(path.string());
-    if (std::optional<QImage> png = quietPNG(*file, path)) return std::move(*png);
+    if (std::optional<QImage> png = quietPNG(*file, path, options)) return std::move(*png);
     QImageReader r = reader(*file);
     QImage image = r.read();
     if (image.isNull()) throw VeltrixError::imageUnreadable(path.string());
     return image;
 }
 
+}  // namespace
+
+QImage load(const fs::path& path) { return load(path, {}); }
+
+// The image data's Adler-32 sums what the chunks' CRCs already cover: a
+// screenshot just taken is read without it.
+QImage loadScreenshot(const fs::path& path) { return load(path, {.checksums = false}); }
+
 QImage forDrawing(QImage image) {
     if (image.isNull()) return image;
     const QColorSpace space = image.colorSpace();
     if (space.isValid() && space != QColorSpace(QColorSpace::SRgb)) {
         const bool deep = image.depth() > 32;
-        image = image.convertToFormat(deep ? QImage::Format_RGBA64 : QImage::Format_ARGB32);
+        image = std::move(image).convertToFormat(deep ? QImage::Format_RGBA64 : QImage::Format_ARGB32);
         image.convertToColorSpace(QColorSpace::SRgb);
     }
+    // Converted in place where the layouts allow, not beside a copy.
     if (image.format() != QImage::Format_ARGB32_Premultiplied) {
-        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        image = std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
     return image;
 }
@@ -123,6 +138,91 @@ PixelBuffer thumbnail(const QImage& image, int divisor) {
 
 namespace {
 
+// Rows of the picture a band needs: a destination row samples the two source
+// rows about its centre, one more on each side for the rounding.
+struct BandRows {
+    double inverse;  // source rows per thumbnail row
+    int height;      // of the picture
+    int first(int row) const { return std::clamp(static_cast<int>(std::floor((row + 0.5) * inverse - 0.5)) - 1, 0, height); }
+    int end(int row) const { return std::clamp(static_cast<int>(std::floor((row + 0.5) * inverse - 0.5)) + 3, 0, height); }
+};
+
+// The thumbnail drawn band by band with the painter's own transform, so each
+// thumbnail row is the whole picture's: a band is drawn only where it holds
+// every row the bilinear filter reads, and only from a top row at which the
+// painter's inverse mapping is exactly the whole picture's moved by that many
+// rows. None where that cannot be kept to, or the PNG is one to decode whole.
+std::optional<PixelBuffer> bandedThumbnail(const QByteArray& bytes, int divisor) {
+    static constexpr int capacity = 72;  // rows held at once
+    if (!bytes.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8))) return std::nullopt;
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(
+        ::fmemopen(const_cast<char*>(bytes.constData()), static_cast<std::size_t>(bytes.size()), "rb"), &std::fclose);
+    const std::unique_ptr<PngReader::RowReader> reader =
+        PngReader::RowReader::open(stream.get(), PngReader::RowReader::Options{.checksums = false});
+    if (!reader) return std::nullopt;
+    const int W = reader->width();
+    const int H = reader->height();
+    PixelBuffer out;
+    out.width = std::max(W / divisor, 1);
+    out.height = std::max(H / divisor, 1);
+    out.bytes.assign(static_cast<std::size_t>(4) * out.width * out.height, 0);
+    QImage band = reader->bitmap(capacity);
+    if (band.isNull()) return std::nullopt;
+    QImage surface(out.bytes.data(), out.width, out.height, 4 * out.width, QImage::Format_RGBA8888_Premultiplied);
+    const QTransform scale = QTransform::fromScale(static_cast<double>(out.width) / W, static_cast<double>(out.height) / H);
+    const BandRows rows{static_cast<double>(H) / out.height, H};
+    const auto exactAt = [&](int top) { return QTransform(scale).translate(0, top).inverted().dy() == -top; };
+
+    QPainter painter(&surface);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    int held = 0;  // rows of the picture in `band`, from `top`
+    int top = 0;
+    int decoded = 0;
+    for (int row = 0; row < out.height;) {
+        // The band's top: at or above what this row needs, at a row still held.
+        int start = rows.first(row);
+        while (start > top && !exactAt(start)) --start;
+        if (start != top && !exactAt(start)) return std::nullopt;
+        const int keep = top + held - start;
+        if (keep > 0 && start > top)
+            std::memmove(band.bits(), band.constScanLine(start - top), static_cast<std::size_t>(keep) * band.bytesPerLine());
+        held = std::max(keep, 0);
+        top = start;
+        // Rows no band needs are read past.
+        while (decoded < top) {
+            const int n = std::min(capacity, top - decoded);
+            if (!reader->read(band.scanLine(0), band.bytesPerLine(), n)) return std::nullopt;
+            decoded += n;
+        }
+        // As many thumbnail rows as the band can hold the rows of.
+        int last = row;
+        while (last + 1 < out.height && rows.end(last + 1) - top <= capacity) ++last;
+        if (rows.end(last) - top > capacity) return std::nullopt;
+        const int need = rows.end(last) - top;
+        if (need > held) {
+            if (!reader->read(band.scanLine(held), band.bytesPerLine(), need - held)) return std::nullopt;
+            decoded += need - held;
+            held = need;
+        }
+        const QImage view(band.constBits(), W, held, band.bytesPerLine(), band.format());
+        QImage shown = view;
+        if (band.format() == QImage::Format_Indexed8) shown.setColorTable(band.colorTable());
+        painter.setTransform(QTransform());
+        painter.setClipRect(QRect(0, row, out.width, last + 1 - row));
+        painter.setTransform(scale);
+        painter.drawImage(QRectF(0, top, W, held), shown, QRectF(0, 0, W, held));
+        row = last + 1;
+    }
+    painter.end();
+    // Rows the bands never needed are still to be read, so a damaged end fails as a whole decode would.
+    while (decoded < H) {
+        const int n = std::min(capacity, H - decoded);
+        if (!reader->read(band.scanLine(0), band.bytesPerLine(), n)) return std::nullopt;
+        decoded += n;
+    }
+    return out;
+}
+
 bool writeRGBPNG(const QImage& rgb, const fs::path& file) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(file.c_str(), "wb"), &std::fclose);
     if (!out) return false;
@@ -131,12 +231,28 @@ bool writeRGBPNG(const QImage& rgb, const fs::path& file) {
 
 }  // namespace
 
-std::string writeOpaquePNG(const QImage& image, const fs::path& destination) {
+PixelBuffer thumbnail(const QByteArray& bytes, const fs::path& path, int divisor) {
+    divisor = std::max(divisor, 1);
+    if (std::optional<PixelBuffer> banded = bandedThumbnail(bytes, divisor)) return std::move(*banded);
+    return thumbnail(load(path), divisor);
+}
+
+std::string writeOpaquePNG(QImage image, const fs::path& destination) {
     const std::string where = destination.string();
     // An opaque screenshot is already what gets written; only one with an
     // alpha channel is flattened onto black first.
     QImage surface;
-    if (image.hasAlphaChannel()) {
+    if (image.format() == QImage::Format_ARGB32_Premultiplied) {
+        // Premultiplied colour over black is the colour itself made opaque:
+        // what drawing it onto black gives, without a second bitmap.
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            if (!line) throw VeltrixError::imageUnreadable(where);
+            for (int x = 0; x < image.width(); ++x) line[x] |= 0xff000000u;
+        }
+        if (!image.reinterpretAsFormat(QImage::Format_RGB32)) throw VeltrixError::imageUnreadable(where);
+        surface = std::move(image);
+    } else if (image.hasAlphaChannel()) {
         surface = QImage(image.size(), QImage::Format_RGB32);
         if (surface.isNull()) throw VeltrixError::imageUnreadable(where);
         surface.fill(Qt::black);
@@ -146,8 +262,7 @@ std::string writeOpaquePNG(const QImage& image, const fs::path& destination) {
         surface = image.convertToFormat(QImage::Format_RGB32);
         if (surface.isNull()) throw VeltrixError::imageUnreadable(where);
     }
-    surface.setDotsPerMeterX(PngWriter::dotsPerMeterAt72);
-    surface.setDotsPerMeterY(PngWriter::dotsPerMeterAt72);
+    // The writer marks 72 dpi itself; setting it here would copy the picture.
 
     const fs::path temporary =
         destination.parent_path() /

@@ -15,6 +15,8 @@ namespace veltrix::Images {
 
 // The first image of the file; VeltrixError::imageUnreadable otherwise.
 QImage load(const std::filesystem::path& path);
+// The same for a screenshot the simulator just wrote, a little faster.
+QImage loadScreenshot(const std::filesystem::path& path);
 // The first image of the file as drawing wants it: in sRGB (an embedded
 // profile converted, an untagged file taken as sRGB), 8-bit premultiplied.
 QImage loadForDrawing(const std::filesystem::path& path);
@@ -26,9 +28,15 @@ QImage makeBitmap(int width, int height, QImage::Format format = QImage::Format_
 PixelSize size(const QImage& image);
 // Width and height divided (rounded down, at least 1); a divisor below 1 counts as 1.
 PixelBuffer thumbnail(const QImage& image, int divisor);
+// The same thumbnail of the picture in a file's bytes: a PNG is reduced a band
+// of rows at a time as it is decoded, never held whole. `path` names the file
+// in the error, VeltrixError::imageUnreadable, and is read again for a picture
+// that is not such a PNG.
+PixelBuffer thumbnail(const QByteArray& bytes, const std::filesystem::path& path, int divisor);
 // Composes over black, writes beside the destination and renames; returns the
 // file's SHA-256. Failing, the destination is as it was and nothing is left behind.
-std::string writeOpaquePNG(const QImage& image, const std::filesystem::path& destination);
+// A picture handed over (moved in) is flattened in place instead of copied.
+std::string writeOpaquePNG(QImage image, const std::filesystem::path& destination);
 // From the header, without decoding the pixels.
 std::optional<PixelSize> pixelSize(const std::filesystem::path& path);
 // Streams the file; none when it cannot be opened.

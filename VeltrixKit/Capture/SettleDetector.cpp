@@ -2,12 +2,27 @@
 
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Capture/SettleTracker.h"
+#include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Records/RecordFiles.h"
 
 #include <algorithm>
 #include <cmath>
 #include <deque>
 
 namespace veltrix {
+
+namespace {
+
+// The screenshot's bytes, read as every record file is; unreadable is an unreadable image.
+QByteArray readScreenshot(const std::filesystem::path& file) {
+    try {
+        return readWholeFile(file);
+    } catch (const RecordFileError&) {
+        throw VeltrixError::imageUnreadable(file.string());
+    }
+}
+
+}  // namespace
 
 double SettleDetector::wallClock() {
     using namespace std::chrono;
@@ -24,16 +39,20 @@ SettleOutcome SettleDetector::waitForSettle(const std::filesystem::path& folder,
     const std::size_t keptRegions = static_cast<std::size_t>(std::max(options.stableFrames, 1));
     std::deque<std::optional<UnitRect>> recent;
     std::optional<PixelBuffer> previous;
+    QByteArray previousBytes;
     std::filesystem::path previousFile;
     int number = 0;
     for (;;) {
         const std::filesystem::path file = folder / ("settle-" + std::to_string(number++) + ".png");
         takeScreenshot(file, cancellation);
-        PixelBuffer thumb = Images::thumbnail(Images::load(file), thumbnailDivisor);
+        QByteArray bytes = readScreenshot(file);
+        // The same bytes are the same picture: its thumbnail, and a comparison that finds nothing.
+        const bool same = previous && bytes == previousBytes;
+        PixelBuffer thumb = same ? *previous : Images::thumbnail(bytes, file, thumbnailDivisor);
 
         std::optional<double> fraction;
         if (previous) {
-            PixelComparison comparison = thumb.compared(*previous, tolerance);
+            const PixelComparison comparison = same ? PixelComparison{} : thumb.compared(*previous, tolerance);
             fraction = comparison.fraction;
             recent.push_back(comparison.region);
             if (recent.size() > keptRegions) recent.pop_front();
@@ -61,6 +80,7 @@ SettleOutcome SettleDetector::waitForSettle(const std::filesystem::path& folder,
         }
         pause(std::chrono::duration<double>(options.pollInterval), cancellation);
         previous = std::move(thumb);
+        previousBytes = std::move(bytes);
     }
 }
 

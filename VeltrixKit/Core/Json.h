@@ -16,6 +16,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -215,6 +216,25 @@ public:
 
 private:
     friend class Writer;
+    // Where each key of a large object stands, so building an object of many
+    // thousand members (a project's flows) is not quadratic. Made once the
+    // object outgrows a scan; a copy of the node makes its own.
+    class KeyIndex {
+    public:
+        KeyIndex() = default;
+        KeyIndex(const KeyIndex& other)
+            : at_(other.at_ ? std::make_unique<std::unordered_map<std::string, std::size_t>>(*other.at_) : nullptr) {}
+        KeyIndex(KeyIndex&&) noexcept = default;
+        KeyIndex& operator=(const KeyIndex& other) {
+            if (this != &other) *this = KeyIndex(other);
+            return *this;
+        }
+        KeyIndex& operator=(KeyIndex&&) noexcept = default;
+        bool operator==(const KeyIndex&) const { return true; }  // a cache: never part of the value
+        std::unique_ptr<std::unordered_map<std::string, std::size_t>> at_;
+    };
+    std::optional<std::size_t> find(std::string_view key) const;
+
     Type type_ = Type::Null;
     bool bool_ = false;
     std::int64_t int_ = 0;
@@ -222,6 +242,7 @@ private:
     std::string string_;
     std::vector<Node> items_;
     std::vector<std::pair<std::string, Node>> members_;
+    KeyIndex index_;
 };
 
 struct WriteOptions {

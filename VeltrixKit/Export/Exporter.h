@@ -41,6 +41,9 @@ struct Exporter {
         std::string frame{};
         std::optional<QDateTime> made = std::nullopt;
         std::optional<std::string> copperleafDevice = std::nullopt;
+        // The SHA-256 the picture's record holds, of the file as the engine
+        // wrote it; the checks take a file with those bytes as whole.
+        std::optional<std::string> sha256 = std::nullopt;
 
         // "<locale>/<copperleafDevice>/<frame>-NN.png" or "<locale>/<device>-NN-<frame>.png".
         std::string relativePath() const;
@@ -124,7 +127,9 @@ struct Exporter {
     std::vector<Item> currentItems(const std::string& set, const std::optional<std::filesystem::path>& templateURL,
                                    std::optional<Appearance> appearance) const;
 
-    // App Store checks; empty when the listing may be written.
+    // App Store checks; empty when the listing may be written. Every picture
+    // must read whole: one whose bytes match its record's digest was written
+    // whole by the engine, any other is decoded.
     static std::vector<std::string> problems(const std::vector<Item>& items, const Cancellation& cancellation = {});
 
     // Path checks shared with rendering and release references; none throws.

@@ -128,8 +128,7 @@ QColorSpace colourSpaceOf(const Header& h) {
 }
 
 // Free of C++ objects with destructors, as readHeader.
-bool readRows(png_structp png, png_infop info, Layout layout, bool grey, int bitDepth, uchar* data,
-              qsizetype bytesPerLine, int rows) {
+bool setTransforms(png_structp png, png_infop info, Layout layout, bool grey, int bitDepth, qsizetype bytesPerLine) {
     if (setjmp(png_jmpbuf(png))) return false;
     switch (layout) {
     case Layout::rgb32:
@@ -165,7 +164,12 @@ bool readRows(png_structp png, png_infop info, Layout layout, bool grey, int bit
     }
     png_read_update_info(png, info);
     // The transformed row must fit the image's line, or the file is not what its header said.
-    if (png_get_rowbytes(png, info) > static_cast<std::size_t>(bytesPerLine)) return false;
+    return png_get_rowbytes(png, info) <= static_cast<std::size_t>(bytesPerLine);
+}
+
+// Free of C++ objects with destructors, as readHeader.
+bool readRows(png_structp png, uchar* data, qsizetype bytesPerLine, int rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
     for (int y = 0; y < rows; ++y) png_read_row(png, data + y * bytesPerLine, nullptr);
     return true;
 }
@@ -215,48 +219,91 @@ bool isWhole(std::FILE* file) {
     return !row.empty() && readAllRows(read.png, read.info, row.data(), header.height);
 }
 
-std::optional<Top> top(std::FILE* file, const std::function<int(int width, int height)>& rowsFor) {
-    if (!file) return std::nullopt;
+struct RowReader::State {
+    ReadStruct read;
+    Header header;
+    Layout layout = Layout::rgb32;
+    QColorSpace space;
+    bool transformed = false;
+    bool failed = false;
+};
+
+RowReader::RowReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
+RowReader::~RowReader() = default;
+
+std::unique_ptr<RowReader> RowReader::open(std::FILE* file, const Options& options) {
+    if (!file) return nullptr;
     png_byte signature[8];
     if (std::fread(signature, 1, sizeof signature, file) != sizeof signature ||
         png_sig_cmp(signature, 0, sizeof signature) != 0)
-        return std::nullopt;
-    ReadStruct read;
-    if (!read.info) return std::nullopt;
-    png_set_sig_bytes(read.png, sizeof signature);
-    Header header;
-    if (!readHeader(read.png, read.info, file, &header)) return std::nullopt;
-    const std::optional<Layout> layout = layoutOf(header);
-    if (!layout || header.width > 1u << 20 || header.height > 1u << 20) return std::nullopt;
+        return nullptr;
+    auto state = std::make_unique<State>();
+    if (!state->read.info) return nullptr;
+    png_set_sig_bytes(state->read.png, sizeof signature);
+    if (!options.checksums) png_set_option(state->read.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+    if (!readHeader(state->read.png, state->read.info, file, &state->header)) return nullptr;
+    const std::optional<Layout> layout = layoutOf(state->header);
+    if (!layout || state->header.width > 1u << 20 || state->header.height > 1u << 20) return nullptr;
+    state->layout = *layout;
+    state->space = colourSpaceOf(state->header);
+    return std::unique_ptr<RowReader>(new RowReader(std::move(state)));
+}
 
-    Top out;
-    out.width = static_cast<int>(header.width);
-    out.height = static_cast<int>(header.height);
-    const int rows = rowsFor(out.width, out.height);
-    if (rows <= 0) return out;
-    if (rows > out.height) return std::nullopt;
-    QImage image(out.width, rows, formatOf(*layout));
-    if (image.isNull()) return std::nullopt;
-    if (*layout == Layout::indexed8) {
+int RowReader::width() const { return static_cast<int>(state_->header.width); }
+int RowReader::height() const { return static_cast<int>(state_->header.height); }
+
+QImage RowReader::bitmap(int rows) const {
+    QImage image(width(), rows, formatOf(state_->layout));
+    if (image.isNull()) return image;
+    const Header& h = state_->header;
+    if (state_->layout == Layout::indexed8) {
         QList<QRgb> table;
-        for (int i = 0; i < header.paletteSize; ++i) {
-            const png_color& c = header.palette[i];
-            table.push_back(qRgba(c.red, c.green, c.blue, i < header.paletteAlphaSize ? header.paletteAlpha[i] : 0xff));
+        for (int i = 0; i < h.paletteSize; ++i) {
+            const png_color& c = h.palette[i];
+            table.push_back(qRgba(c.red, c.green, c.blue, i < h.paletteAlphaSize ? h.paletteAlpha[i] : 0xff));
         }
         image.setColorTable(table);
     }
-    const bool grey = (header.colorType & PNG_COLOR_MASK_COLOR) == 0;
-    if (!readRows(read.png, read.info, *layout, grey, header.bitDepth, image.bits(), image.bytesPerLine(), rows))
-        return std::nullopt;
-    if (*layout == Layout::indexed8) {
+    if (state_->space.isValid()) image.setColorSpace(state_->space);
+    return image;
+}
+
+bool RowReader::read(uchar* data, qsizetype bytesPerLine, int count) {
+    State& s = *state_;
+    if (s.failed) return false;
+    const Header& h = s.header;
+    if (!s.transformed) {
+        const bool grey = (h.colorType & PNG_COLOR_MASK_COLOR) == 0;
+        s.transformed = true;
+        if (!setTransforms(s.read.png, s.read.info, s.layout, grey, h.bitDepth, bytesPerLine)) s.failed = true;
+    }
+    if (s.failed || !readRows(s.read.png, data, bytesPerLine, count)) {
+        s.failed = true;
+        return false;
+    }
+    if (s.layout == Layout::indexed8) {
         // An index past the palette reads as its first colour.
-        for (int y = 0; y < rows; ++y) {
-            uchar* line = image.scanLine(y);
-            for (int x = 0; x < out.width; ++x)
-                if (line[x] >= header.paletteSize) line[x] = 0;
+        for (int y = 0; y < count; ++y) {
+            uchar* line = data + y * bytesPerLine;
+            for (int x = 0; x < width(); ++x)
+                if (line[x] >= h.paletteSize) line[x] = 0;
         }
     }
-    if (const QColorSpace space = colourSpaceOf(header); space.isValid()) image.setColorSpace(space);
+    return true;
+}
+
+std::optional<Top> top(std::FILE* file, const std::function<int(int width, int height)>& rowsFor,
+                       const RowReader::Options& options) {
+    const std::unique_ptr<RowReader> reader = RowReader::open(file, options);
+    if (!reader) return std::nullopt;
+    Top out;
+    out.width = reader->width();
+    out.height = reader->height();
+    const int rows = rowsFor(out.width, out.height);
+    if (rows <= 0) return out;
+    if (rows > out.height) return std::nullopt;
+    QImage image = reader->bitmap(rows);
+    if (image.isNull() || !reader->read(image.bits(), image.bytesPerLine(), rows)) return std::nullopt;
     out.rows = std::move(image);
     return out;
 }

@@ -97,6 +97,10 @@ struct Project {
     // framed with one of them (app-store.listing and app-store with the
     // template listing), or two sets framed into one folder.
     std::vector<std::string> validate(const std::vector<std::string>& templateNames) const;
+    // Those two folder rules alone, over the set names in ascending order:
+    // what a rename of a set or a template must not bring about.
+    static std::vector<std::string> folderProblems(const std::vector<std::string>& setNames,
+                                                   const std::vector<std::string>& templateNames);
 
     // The set's cells in capture order (defined with the capture matrix).
     // Throws VeltrixError::unknownName for a missing set or a filter naming

@@ -207,14 +207,19 @@ void checkSets(const Project& project, const std::vector<std::string>& templateN
     for (const auto& [name, set] : project.sets) checkSet(project, name, set, templateNames, out);
 }
 
+}  // namespace
+
 // The framed folder of a set and a template is "<set>.<template>", and set
 // names may hold dots, so one folder can have two owners.
-void checkFolders(const Project& project, const std::vector<std::string>& templateNames, std::vector<std::string>& out) {
+std::vector<std::string> Project::folderProblems(const std::vector<std::string>& setNames,
+                                                 const std::vector<std::string>& templateNames) {
+    std::vector<std::string> out;
+    const std::set<std::string> sets(setNames.begin(), setNames.end());
     std::map<std::string, std::pair<std::string, std::string>> framed;  // folder → first set and template
-    for (const auto& [name, set] : project.sets) {
+    for (const std::string& name : setNames) {
         for (const std::string& t : templateNames) {
             const std::string folder = name + "." + t;
-            if (project.sets.contains(folder)) {
+            if (sets.contains(folder)) {
                 out.push_back("sets." + folder + ": its folder is also where set " + name +
                               " is framed with the template " + t);
             }
@@ -225,9 +230,8 @@ void checkFolders(const Project& project, const std::vector<std::string>& templa
             }
         }
     }
+    return out;
 }
-
-}  // namespace
 
 std::vector<std::string> Project::validate() const { return validate({}); }
 
@@ -254,7 +258,9 @@ std::vector<std::string> Project::validate(const std::vector<std::string>& templ
     }
     const bool settleOK = settle.timeout > 0 && settle.stableFrames >= 1 && settle.threshold >= 0 && settle.threshold <= 1;
     if (!settleOK) out.push_back("settle: timeout must be positive, stableFrames at least 1, threshold within 0...1");
-    checkFolders(*this, templateNames, out);
+    std::vector<std::string> setNames;
+    for (const auto& entry : sets) setNames.push_back(entry.first);
+    for (std::string& message : folderProblems(setNames, templateNames)) out.push_back(std::move(message));
     return out;
 }
 

@@ -95,6 +95,7 @@ void decode(const json::Value& value, RenderManifest::Record& record) {
     record.error = optionalString(value, "error");
     record.renderedAt = ManifestDates::decodeDate(value.required("renderedAt"));
     record.fingerprint = optionalString(value, "template");
+    record.sha256 = optionalString(value, "sha256");
 }
 
 json::Node encode(const RenderManifest::Record& record) {
@@ -108,6 +109,7 @@ json::Node encode(const RenderManifest::Record& record) {
     node.set("locale", record.locale);
     json::encodeOptional(node, "output", record.output);
     node.set("renderedAt", ManifestDates::encodeDate(record.renderedAt));
+    json::encodeOptional(node, "sha256", record.sha256);
     json::Node sources = json::Node::array();
     for (const std::string& source : record.sources) sources.push(source);
     node.set("sources", std::move(sources));

@@ -60,6 +60,10 @@ struct RenderManifest {
         QDateTime renderedAt{};
         // Stored under "template": the render fingerprint, not a template name.
         std::optional<std::string> fingerprint = std::nullopt;
+        // The SHA-256 of the picture as the render wrote it, so a reader that
+        // finds the same bytes knows the picture whole without decoding it.
+        // Absent in manifests of renders before it was kept.
+        std::optional<std::string> sha256 = std::nullopt;
 
         bool operator==(const Record&) const = default;
     };

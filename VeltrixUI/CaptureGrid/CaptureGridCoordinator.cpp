@@ -74,8 +74,11 @@ void CaptureGridCoordinator::update(CaptureGrid value) {
 
     std::vector<double> aspects;
     aspects.reserve(variants_.size());
-    for (size_t column = 0; column < variants_.size(); ++column)
+    readsRecordedAspects_ = false;
+    for (size_t column = 0; column < variants_.size(); ++column) {
         aspects.push_back(columnAspect(variants_[column], cellsOfColumn[column], ids, grid));
+        if (!expectedAspect(variants_[column], grid)) readsRecordedAspects_ = true;
+    }
 
     std::set<int> starts;
     MatrixLayout::Groups ranges;
@@ -131,12 +134,15 @@ void CaptureGridCoordinator::setVisible(const QRectF& visible) {
     revealIfLaidOut();
 }
 
+std::optional<double> CaptureGridCoordinator::expectedAspect(const Variant& variant, const CaptureGrid& grid) {
+    const auto size = grid.expectedSizes.find(variant.device);
+    if (size == grid.expectedSizes.end() || size->second.height < 1) return std::nullopt;
+    return usable(double(size->second.width) / double(size->second.height));
+}
+
 double CaptureGridCoordinator::columnAspect(const Variant& variant, const std::vector<int>& cellIndexes,
                                             const std::vector<std::string>& ids, const CaptureGrid& grid) {
-    if (const auto size = grid.expectedSizes.find(variant.device);
-        size != grid.expectedSizes.end() && size->second.height >= 1) {
-        if (const auto aspect = usable(double(size->second.width) / double(size->second.height))) return *aspect;
-    }
+    if (const auto aspect = expectedAspect(variant, grid)) return *aspect;
     return recordedAspect(cellIndexes, ids, grid).value_or(GridMetrics::unknownAspect);
 }
 

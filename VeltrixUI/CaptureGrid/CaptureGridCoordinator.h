@@ -68,6 +68,9 @@ public:
     const std::optional<std::string>& shownSet() const { return shownSet_; }
     const std::optional<std::string>& pendingReveal() const { return pendingReveal_; }
     bool isPinching() const { return pinching_; }
+    // Some column takes its aspect from the records, having no expected size:
+    // a new record may change it.
+    bool readsRecordedAspects() const { return readsRecordedAspects_; }
     // True while the coordinator itself hands the view a selection.
     bool isApplyingSelection() const { return applyingSelection_; }
 
@@ -131,6 +134,7 @@ private:
     // Over those of the grid's cells; `ids` are the ids of all its cells.
     std::optional<double> recordedAspect(const std::vector<int>& cellIndexes, const std::vector<std::string>& ids,
                                          const CaptureGrid& grid);
+    static std::optional<double> expectedAspect(const Variant& variant, const CaptureGrid& grid);
     double columnAspect(const Variant& variant, const std::vector<int>& cellIndexes,
                         const std::vector<std::string>& ids, const CaptureGrid& grid);
     void installCallbacks(ProjectWindowModel& model);
@@ -145,6 +149,7 @@ private:
     std::vector<std::string> appliedStructure_;
     bool applyingSelection_ = false;
     bool pinching_ = false;
+    bool readsRecordedAspects_ = true;
     std::vector<Variant> variants_;
     std::vector<DeviceGroup> groups_;
     std::unordered_map<std::string, int> cellByID_;  // index into the grid's cells

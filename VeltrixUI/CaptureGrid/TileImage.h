@@ -6,6 +6,7 @@
 // `currentImage`, which looks into memory and never decodes.
 
 #include "VeltrixKit/Capture/PixelBuffer.h"
+#include "VeltrixUI/Support/PixelImage.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -70,11 +71,6 @@ int pixels(double height, double pixelRatio);
 
 }  // namespace TileImage
 
-// The engine's pixels as an image over the buffer's own bytes, no copy: valid
-// while the buffer lives and is not changed. None for a size of 0 or fewer
-// bytes than the size needs. The fourth byte of each pixel is taken as
-// opaque, as the engine's frames are: Qt expects 255 there.
-std::optional<QImage> imageOf(const PixelBuffer& buffer);
 
 // The thumbnails of one grid's tiles. A tile on screen asks with `show`
 // whenever it is laid out; a changed source or size starts a new load,

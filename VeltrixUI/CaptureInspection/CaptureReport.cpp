@@ -6,30 +6,21 @@
 #include "VeltrixKit/Records/CellRecord.h"
 #include "VeltrixKit/Records/OutOfDateReason.h"
 #include "VeltrixUI/RunControl/CellState.h"
-#include "VeltrixUI/Settings/CaptureSettings.h"
-
-#include <QLocale>
+#include "VeltrixUI/Editors/DecimalText.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace veltrix::ui {
 namespace {
 
 using Action = CaptureReport::Action;
 
-// 2, 2.5; "?" when there is nothing to show.
+// 2, 2.5 in the process's locale; "?" when there is nothing to show.
 std::string tenthsText(std::optional<double> seconds) {
-    if (!seconds || !std::isfinite(*seconds)) return "?";
-    return CaptureSettings::timeoutText(*seconds, QLocale()).toStdString();
+    return seconds ? DecimalText::number(*seconds, 1) : "?";
 }
 
-std::string wholeText(std::optional<double> seconds) {
-    if (!seconds || !std::isfinite(*seconds)) return "?";
-    // Rounded as a double: a damaged record's huge number must not overflow an integer.
-    const double whole = std::round(*seconds);
-    return QLocale().toString(whole == 0 ? 0.0 : whole, 'f', 0).toStdString();
-}
+std::string wholeText(std::optional<double> seconds) { return seconds ? DecimalText::number(*seconds, 0) : "?"; }
 
 std::optional<double> settleSeconds(const CellState& state) {
     if (!state.record || !state.record->settle) return std::nullopt;

@@ -45,7 +45,10 @@ SetDetailsModel::Facts SetDetailsModel::facts() const {
     Facts facts;
     const auto& project = model_.store().project();
     facts.set = set();
-    facts.captures = static_cast<int>(model_.cells().size());
+    // The count of the set's cells, without making them: every frame in every
+    // locale, device and appearance.
+    facts.captures = static_cast<int>(facts.set.frames.size() * facts.set.locales.size() * facts.set.devices.size() *
+                                      facts.set.appearances.size());
     facts.canReview = model_.store().isIdle();
     facts.appearances = {{"Light", false}, {"Dark", false}};
     for (std::size_t i = 0; i < allAppearances.size(); ++i)

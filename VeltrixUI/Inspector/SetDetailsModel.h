@@ -53,6 +53,7 @@ public:
     SetDetailsModel(ProjectWindowModel& model, std::string setName);
 
     const std::string& setName() const { return setName_; }
+    void setSetName(std::string setName) { setName_ = std::move(setName); }
     SetBinding binding() const;
     CaptureSet set() const { return binding().get(); }
     void setSet(const CaptureSet& value) const { binding().set(value); }

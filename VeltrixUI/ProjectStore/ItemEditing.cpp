@@ -206,6 +206,8 @@ std::optional<std::string> renameFrame(EditingStore& store, const std::string& f
     if (!isPathSafe(to))
         return ItemNames::quoted(to) + " can't be a frame's name. Use letters, digits, hyphens, underscores and dots.";
     if (named(to) != frames.end()) return Bidi::isolated(setName) + " already has a frame called " + ItemNames::quoted(to) + ".";
+    if (auto tooLong = frameNameTooLong(to, static_cast<int>(found - frames.begin()) + 1, set->second.devices))
+        return tooLong;
 
     const Identity& identity = store.working().identity;
     if (auto setID = identity.sets.find(setName); setID != identity.sets.end()) {

@@ -19,6 +19,9 @@ std::vector<std::string> names(const EditingStore& store, EditableKind kind);
 std::optional<QUuid> identityOf(const EditingStore& store, EditableKind kind, const std::string& name);
 // Lower-cased names that other items' files of the kind carry until the save.
 std::set<std::string> held(const EditingStore& store, EditableKind kind, const std::optional<QUuid>& except);
+// The sentence refusing a name whose files' names would pass what a disk
+// allows, or none; flows and profiles name no file.
+std::optional<std::string> nameTooLong(const EditingStore& store, EditableKind kind, const std::string& name);
 // The sentence refusing a new, duplicated or renamed item's name, or none.
 std::optional<std::string> nameProblem(const EditingStore& store, EditableKind kind, const std::string& name,
                                        const std::optional<std::string>& renaming = std::nullopt);

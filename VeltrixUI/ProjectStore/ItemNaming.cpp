@@ -2,10 +2,14 @@
 // listing folders, which only the store can see.
 
 #include "VeltrixUI/ProjectStore/ItemEditing.h"
+
+#include "VeltrixKit/Project/NameRules.h"
 #include "VeltrixUI/ProjectStore/ItemNames.h"
 #include "VeltrixUI/ProjectStore/ProjectReferences.h"
 #include "VeltrixUI/Support/Bidi.h"
+#include "VeltrixUI/Support/PlainProblem.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace veltrix::ui::ItemEditing {
@@ -29,8 +33,37 @@ std::string sharesListing(const std::string& name, const std::string& listing) {
     return ItemNames::quoted(name) + " would share a folder with a listing, " + Bidi::isolated(listing) + ". Use another name.";
 }
 
+// The names of the kind once `renaming` is called `name` (or `name` is added).
+std::vector<std::string> renamed(std::vector<std::string> names, const std::string& name,
+                                 const std::optional<std::string>& renaming) {
+    names = without(std::move(names), renaming);
+    names.push_back(name);
+    return names;
+}
+
+// The project check's own rule for framed folders, so a name the window
+// takes is one the project still opens with: the first of its sentences
+// that the new name brings about.
+std::optional<std::string> framedFolderClash(const EditingStore& store, EditableKind kind, const std::string& name,
+                                             const std::optional<std::string>& renaming) {
+    if (kind != EditableKind::set && kind != EditableKind::templateFile) return std::nullopt;
+    std::vector<std::string> sets = names(store, EditableKind::set);
+    std::vector<std::string> templates = names(store, EditableKind::templateFile);
+    const std::vector<std::string> before = Project::folderProblems(sets, templates);
+    if (kind == EditableKind::set) {
+        sets = renamed(std::move(sets), name, renaming);
+        std::sort(sets.begin(), sets.end());
+    } else {
+        templates = renamed(std::move(templates), name, renaming);
+    }
+    for (const std::string& message : Project::folderProblems(sets, templates))
+        if (std::find(before.begin(), before.end(), message) == before.end()) return PlainProblem::text(message);
+    return std::nullopt;
+}
+
 // Set and listing folders lie side by side in the output folder, a listing
-// being "<set>.<template>": no new name may make the two meet.
+// being "<set>.<template>": no new name may make the two meet, in any letter
+// case (projects move to disks that ignore it).
 std::optional<std::string> listingClash(const EditingStore& store, EditableKind kind, const std::string& name,
                                         const std::optional<std::string>& renaming) {
     const std::string wanted = ItemNames::lowered(name);
@@ -96,9 +129,37 @@ std::set<std::string> held(const EditingStore& store, EditableKind kind, const s
     return out;
 }
 
+namespace {
+
+// The most characters a name of the kind may have; none where no file is named after it.
+std::optional<std::size_t> longestName(const EditingStore& store, EditableKind kind) {
+    switch (kind) {
+    case EditableKind::set: return longestSetName(names(store, EditableKind::templateFile));
+    case EditableKind::templateFile: return longestTemplateName(names(store, EditableKind::set));
+    case EditableKind::state: return longestStateName();
+    case EditableKind::flow:
+    case EditableKind::profile: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> nameTooLong(const EditingStore& store, EditableKind kind, const std::string& name) {
+    switch (kind) {
+    case EditableKind::set: return setNameTooLong(name, names(store, EditableKind::templateFile));
+    case EditableKind::templateFile: return templateNameTooLong(name, names(store, EditableKind::set));
+    case EditableKind::state: return stateNameTooLong(name);
+    case EditableKind::flow:
+    case EditableKind::profile: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> nameProblem(const EditingStore& store, EditableKind kind, const std::string& name,
                                        const std::optional<std::string>& renaming) {
     if (auto problem = ItemNames::problem(name, kind, names(store, kind), renaming)) return problem;
+    if (auto problem = nameTooLong(store, kind, name)) return problem;
     const std::string wanted = ItemNames::lowered(name);
     std::optional<QUuid> own;
     bool backToOwnFiles = false;
@@ -126,6 +187,7 @@ std::optional<std::string> nameProblem(const EditingStore& store, EditableKind k
             }
         }
     }
+    if (auto problem = framedFolderClash(store, kind, name, renaming)) return problem;
     return listingClash(store, kind, name, renaming);
 }
 
@@ -139,12 +201,25 @@ std::string freeName(const EditingStore& store, const std::string& base, Editabl
                 taken.insert(ItemNames::lowered(it->path().filename().string()));
         }
     }
-    std::string candidate = ItemNames::unique(base, taken);
+    // A copy of a long name loses the end of its base rather than pass the
+    // length its files allow; a number added after it counts too.
+    const std::optional<std::size_t> longest = longestName(store, kind);
+    std::string stem = base;
+    const auto fitting = [&] {
+        std::string candidate = ItemNames::unique(stem, taken);
+        while (longest && candidate.size() > *longest && stem.size() > 1) {
+            stem.resize(stem.size() - std::min(stem.size() - 1, candidate.size() - *longest));
+            candidate = ItemNames::unique(stem, taken);
+        }
+        return candidate;
+    };
+    std::string candidate = fitting();
     // A base whose very form is refused (a leading dot, a stray character)
     // stays refused whatever number follows it; the caller's check says why.
-    while (!ItemNames::problem(candidate, kind, {}) && nameProblem(store, kind, candidate)) {
+    while (!ItemNames::problem(candidate, kind, {}) && !nameTooLong(store, kind, candidate) &&
+           nameProblem(store, kind, candidate)) {
         taken.insert(ItemNames::lowered(candidate));
-        candidate = ItemNames::unique(base, taken);
+        candidate = fitting();
     }
     return candidate;
 }

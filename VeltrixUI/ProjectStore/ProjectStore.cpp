@@ -1,7 +1,7 @@
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
-#include "VeltrixKit/Records/InterruptedSave.h"
+#include "VeltrixKit/Core/FileErrorText.h"
 #include "VeltrixPlatform/UsageReporter.h"
 #include "VeltrixUI/ProjectStore/ItemEditing.h"
 #include "VeltrixUI/RunControl/ManifestWatcher.h"
@@ -62,8 +62,7 @@ ProjectStore::~ProjectStore() {
 void ProjectStore::reload() {
     templateSeeds_.clear();
     // A save killed part-way is put right before anything is read.
-    if (const std::optional<std::string> problem = InterruptedSave::putRight(folder_))
-        qWarning("%s", problem->c_str());
+    repairInterruptedSave();
     try {
         const fs::path file = folder_ / std::string(ProjectBundle::fileName);
         // Taken before the read: a change in between makes a later save ask, never lose it.
@@ -73,6 +72,8 @@ void ProjectStore::reload() {
         if (DiskMarks::isLink(file)) throw PlainMessage(DiskMarks::linkAtOpen(file));
         adopt(ProjectBundle::load(folder_.string()), folderMark, std::move(fileMark));
         assign(this, loadError_, std::nullopt, &ProjectStore::loadErrorChanged);
+    } catch (const fs::filesystem_error& error) {
+        assign(this, loadError_, std::optional<std::string>(fileErrorSentence(error)), &ProjectStore::loadErrorChanged);
     } catch (const std::exception& error) {
         // The engine's errors and unreadable files carry their own sentence.
         assign(this, loadError_, std::optional<std::string>(error.what()), &ProjectStore::loadErrorChanged);
@@ -114,6 +115,20 @@ void ProjectStore::folderChanged() {
     // Back where it was: its captures show again.
     if (const std::optional<ProjectBundle> current = bundle()) reloadShownRuns(*current, pending_);
     refreshOutOfDate();
+}
+
+InterruptedSave::Repair ProjectStore::repairInterruptedSave(bool tellsKept) {
+    InterruptedSave::Repair repair = InterruptedSave::repair(folder_);
+    const bool kept = repair.outcome == InterruptedSave::Repair::Outcome::kept;
+    const bool tells = !kept || (tellsKept && repair != keptTold_);
+    if (kept) keptTold_ = repair;
+    if (tells)
+        if (std::optional<std::string> sentence = repair.sentence()) setInterruptedSave(std::move(sentence));
+    return repair;
+}
+
+void ProjectStore::setInterruptedSave(std::optional<std::string> sentence) {
+    assign(this, interruptedSave_, std::move(sentence), &ProjectStore::interruptedSaveChanged);
 }
 
 void ProjectStore::listTemplates() {
@@ -208,7 +223,8 @@ bool ProjectStore::isDirty() const {
 
 std::vector<std::string> ProjectStore::problems() const {
     if (!working_.project) return {};
-    if (!problems_) problems_ = working_.project->validate();
+    // The template list as the save will leave it counts, as it does when the project is opened.
+    if (!problems_) problems_ = working_.project->validate(ItemEditing::names(*this, EditableKind::templateFile));
     return *problems_;
 }
 
@@ -227,6 +243,7 @@ void ProjectStore::setRecorder(std::shared_ptr<RecorderModel> recorder) {
 void ProjectStore::setTemplateEntries(std::vector<TemplateEntry> entries) {
     if (entries == templateEntries_) return;
     auto previous = std::exchange(templateEntries_, std::move(entries));
+    problems_.reset();
     emit templateEntriesChanged();
     templateUndo_.record(std::move(previous), "Edit",
                          [store = QPointer(this)](const std::vector<TemplateEntry>& snapshot) {

@@ -9,6 +9,7 @@
 #include "VeltrixKit/Capture/ClockNote.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Records/EnvironmentFacts.h"
+#include "VeltrixKit/Records/InterruptedSave.h"
 #include "VeltrixKit/Records/PendingRenames.h"
 #include "VeltrixKit/Render/Poses/PoseLibrary.h"
 #include "VeltrixKit/Simulator/SetupChecker.h"
@@ -18,6 +19,7 @@
 #include "VeltrixUI/ProjectStore/ProjectSave.h"
 #include "VeltrixUI/ProjectStore/UndoSnapshots.h"
 #include "VeltrixUI/ProjectStore/WorkingSnapshot.h"
+#include "VeltrixUI/RunControl/ManifestWatcher.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/Task.h"
 #include "VeltrixUI/Values/EditableKind.h"
@@ -37,13 +39,13 @@
 
 namespace veltrix {
 struct CaptureRunner;
+struct PreflightProblem;
 class RenameJournal;
 class UsageReporter;
 }  // namespace veltrix
 
 namespace veltrix::ui {
 
-class ManifestWatcher;
 class RecorderModel;
 class RunAttention;
 class RunController;
@@ -225,6 +227,12 @@ public:
     // The project folder was moved or deleted since it was loaded (or another
     // folder took its path): nothing is read from it or saved into it.
     bool folderGone() const { return folderGone_; }
+    // That the last save of the project was interrupted, and was undone or
+    // finished, or that its journal is kept and why: the sentence of the load
+    // or save that put it right, until the window has told it (and clears
+    // it). A journal kept again, unchanged, is not told again.
+    const std::optional<std::string>& interruptedSave() const { return interruptedSave_; }
+    void setInterruptedSave(std::optional<std::string> sentence);
 
     // ---- Environment and setup
 
@@ -249,6 +257,13 @@ public:
     void point(const std::string& slot, const SimulatorDevice& device, const std::vector<SimulatorDevice>& among);
     std::string appName() const;
     std::optional<std::filesystem::path> outputRoot() const override;
+    // Lets the problem through: its ignore entry last in preflight.ignore, as
+    // an "Edit" step, and the set's matching problems moved aside at once.
+    // Nothing when the entry is there already.
+    void ignore(const PreflightProblem& problem);
+    // Removes every copy of the problem's own entry; the set's next check
+    // brings the problem back.
+    void stopIgnoring(const PreflightProblem& problem);
     SetupChecker setupChecker;
 
     // ---- Runs
@@ -272,6 +287,8 @@ public:
     void startRun(const std::string& set, const std::vector<Cell>& cells,
                   const std::optional<ProjectBundle>& bundle = std::nullopt);
     void refreshOutOfDate();
+    // Only that set's: its manifest changed, the others' standing holds.
+    void refreshOutOfDate(const std::string& set);
     void tryClockAgain();
     const std::optional<ClockNote>& clockNote() const { return clockNote_; }
     const std::shared_ptr<RecorderModel>& recorder() const { return recorder_; }
@@ -302,6 +319,7 @@ signals:
     void clockNoteChanged();
     void sheetChanged();
     void folderGoneChanged();
+    void interruptedSaveChanged();
     // A refresh applied its results.
     void environmentRefreshed();
 
@@ -323,6 +341,9 @@ private:
     // The same, keeping `folderGone` current.
     bool checkFolder();
     void folderChanged();
+    // Puts right an interrupted save, keeping its sentence to be told; a save
+    // refused over a kept journal says so itself (`tellsKept` false).
+    InterruptedSave::Repair repairInterruptedSave(bool tellsKept = true);
     void listTemplates();
     void observeWorking(Working previous, bool projectChanged);
     // Whether the working project differs from the saved one, compared.
@@ -339,14 +360,16 @@ private:
     void settleRenamedRuns(const PendingRenames& renames);
 
     // Environment and runs
-    void watchManifest(const std::string& set);
+    // `read`: the manifest as the set's controller last read it, for a new watcher.
+    void watchManifest(const std::string& set, const std::optional<ManifestWatcher::Stamp>& read = std::nullopt);
+    std::filesystem::path manifestOf(const std::string& set, const ProjectBundle& current) const;
+    void refreshOutOfDate(const std::string& set, RunController& controller, const std::optional<ProjectBundle>& current);
     void manifestChanged(const std::string& set);
     // The sets with a controller whose inputs an edit from `before` changed
     // (the set, or a flow, profile or capture state it uses); none: every
     // set, as when it changed what every set reads.
     std::optional<std::set<std::string>> touchedSets(const std::optional<Project>& before) const;
     void refreshOutOfDate(const std::optional<std::set<std::string>>& only);
-    void refreshOutOfDate(const std::string& set, RunController& controller, const std::optional<ProjectBundle>& current);
     void offerReward(RunController& controller, const std::string& set);
 
     const std::filesystem::path folder_;
@@ -355,6 +378,9 @@ private:
     std::optional<DiskMarks::Folder> folderMark_;
     std::optional<std::string> fileMark_;
     bool folderGone_ = false;
+    std::optional<std::string> interruptedSave_;
+    // The kept journal last told, so that every load does not tell it again.
+    std::optional<InterruptedSave::Repair> keptTold_;
     // Raised by every load: an undo step recorded before it restores nothing.
     int loads_ = 0;
     std::unique_ptr<ManifestWatcher> folderWatch_;

@@ -7,6 +7,7 @@
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixPlatform/UsageReporter.h"
+#include "VeltrixUI/ProjectStore/PreflightIgnoreEdits.h"
 #include "VeltrixUI/RunControl/ManifestWatcher.h"
 #include "VeltrixUI/RunControl/RunAttention.h"
 #include "VeltrixUI/RunControl/RunController.h"
@@ -26,6 +27,9 @@ RunController& ProjectStore::runController(const std::string& set) {
     RunController& controller = *made;
     // Where the folder has gone its captures load once it is back.
     const std::optional<ProjectBundle> current = isFolderLoaded() ? bundle() : std::nullopt;
+    // Taken before reading, so a write meanwhile makes the watcher's first call.
+    std::optional<ManifestWatcher::Stamp> read;
+    if (current) read = ManifestWatcher::stampOf(manifestOf(set, *current));
     if (current) controller.load(set, *current, pending_);
     if (working_.project) controller.refreshOutOfDate(set, *working_.project, facts_, controller.clock());
     if (current) controller.refreshProblems(set, *current);
@@ -39,7 +43,7 @@ RunController& ProjectStore::runController(const std::string& set) {
         connect(&controller, changed, this,
                 [this] { assign(this, wasAnyRunActive_, isAnyRunActive(), &ProjectStore::isAnyRunActiveChanged); });
     runs_.emplace(set, std::move(made));
-    watchManifest(set);
+    watchManifest(set, read);
     return controller;
 }
 
@@ -147,11 +151,15 @@ void ProjectStore::offerReward(RunController& controller, const std::string& set
     controller.holdReward(std::move(reward));
 }
 
-void ProjectStore::watchManifest(const std::string& set) {
+fs::path ProjectStore::manifestOf(const std::string& set, const ProjectBundle& current) const {
+    // Until a rename is saved the captures, and the manifest, carry the old name.
+    return RunManifest::url(current.outputRoot(), pending_.savedName(set));
+}
+
+void ProjectStore::watchManifest(const std::string& set, const std::optional<ManifestWatcher::Stamp>& read) {
     const std::optional<ProjectBundle> current = bundle();
     if (!current) return;
-    // Until a rename is saved the captures, and the manifest, carry the old name.
-    const fs::path manifest = RunManifest::url(current->outputRoot(), pending_.savedName(set));
+    const fs::path manifest = manifestOf(set, *current);
     if (auto found = watchers_.find(set); found != watchers_.end() && found->second.manifest == manifest) {
         found->second.watcher->revalidate();
         return;
@@ -159,6 +167,7 @@ void ProjectStore::watchManifest(const std::string& set) {
     auto watcher = std::make_unique<ManifestWatcher>(manifest, [store = QPointer(this), set] {
         if (store) store->manifestChanged(set);
     });
+    if (read) watcher->readAt(*read);
     watchers_[set] = Watch{manifest, std::move(watcher)};
 }
 
@@ -171,7 +180,7 @@ void ProjectStore::manifestChanged(const std::string& set) {
     // Nothing there to read: the captures stay as they were shown.
     if (!checkFolder()) return;
     found->second->load(set, *current, pending_);
-    refreshOutOfDate();
+    refreshOutOfDate(set);
     if (!isAnyRunActive()) refreshEnvironment();
 }
 
@@ -180,6 +189,11 @@ void ProjectStore::refreshOutOfDate() {
     if (!working_.project || runs_.empty()) return;
     const std::optional<ProjectBundle> current = bundle();
     for (const auto& [set, controller] : runs_) refreshOutOfDate(set, *controller, current);
+}
+
+void ProjectStore::refreshOutOfDate(const std::string& set) {
+    const auto found = runs_.find(set);
+    if (working_.project && found != runs_.end()) refreshOutOfDate(set, *found->second, bundle());
 }
 
 void ProjectStore::refreshOutOfDate(const std::string& set, RunController& controller,
@@ -254,6 +268,22 @@ void ProjectStore::tryClockAgain() {
     std::error_code ignored;
     fs::remove(ClockNote::url(current->outputRoot()), ignored);
     assign(this, clockNote_, std::nullopt, &ProjectStore::clockNoteChanged);
+}
+
+void ProjectStore::ignore(const PreflightProblem& problem) {
+    if (!working_.project) return;
+    auto changed = PreflightIgnoreEdits::ignoring(*working_.project, problem);
+    if (!changed) return;
+    setProject(std::move(changed));
+    // The card and the grid change now, before the new check comes back.
+    const std::string set = PreflightIgnoreEdits::setOf(problem);
+    if (!set.empty()) runController(set).silence(problem.ignoreEntry());
+}
+
+void ProjectStore::stopIgnoring(const PreflightProblem& problem) {
+    if (!working_.project) return;
+    if (auto changed = PreflightIgnoreEdits::stoppingIgnoring(*working_.project, problem))
+        setProject(std::move(changed));
 }
 
 }  // namespace veltrix::ui

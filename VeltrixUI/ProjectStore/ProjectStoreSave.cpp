@@ -73,11 +73,12 @@ ProjectStore::SavedTemplates ProjectStore::save(const Documents& documents, Chan
     if (!working_.project || !saved_) return {};
     // Its files would land in a new folder at the old path, or in another one.
     if (!checkFolder()) throw PlainMessage(DiskMarks::folderGone(folder_));
-    if (std::vector<std::string> messages = working_.project->validate(); !messages.empty())
+    if (std::vector<std::string> messages = problems(); !messages.empty())
         throw VeltrixError::invalidProject(std::move(messages));
     // Another process's save, killed part-way, is put right first; one that
     // cannot be is never written over.
-    if (const std::optional<std::string> problem = InterruptedSave::putRight(folder_)) throw RecordFileError(*problem);
+    if (const auto repair = repairInterruptedSave(false); repair.outcome == InterruptedSave::Repair::Outcome::kept)
+        throw RecordFileError(repair.sentence().value_or(repair.journal.string()));
     const TemplatePlan plan = templatePlan();
     const PendingRenames pending = pending_;
     const bool writesProject =

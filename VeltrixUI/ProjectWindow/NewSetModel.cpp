@@ -142,7 +142,7 @@ std::optional<std::string> NewSetModel::problem() const {
     if (!project) return std::nullopt;
     Project trial = *project;
     trial.sets[name_] = set();
-    for (const auto& message : trial.validate())
+    for (const auto& message : trial.validate(ItemEditing::names(store_, EditableKind::templateFile)))
         if (isAbout(message, name_)) return PlainProblem::text(message);
     return std::nullopt;
 }

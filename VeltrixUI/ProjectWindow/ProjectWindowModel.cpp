@@ -30,6 +30,7 @@ ProjectWindowModel::ProjectWindowModel(ProjectStore& store, QObject* parent)
       exportStage_(std::make_unique<StageController>(StageController::FitRule::bothWays)),
       states_(std::make_unique<StatesModel>()) {
     installOpenTemplateContent();
+    connect(&store_, &ProjectStore::interruptedSaveChanged, this, &ProjectWindowModel::interruptedSaveChanged);
     // Poses imported by any window, or changed while another application was
     // in front, may change what the template editors show.
     poseObservers_.push_back(connect(&PoseLibraryNotice::shared(), &PoseLibraryNotice::changed, this,
@@ -194,9 +195,8 @@ RunController* ProjectWindowModel::logRun() {
 bool ProjectWindowModel::canRun() {
     TypingInProgress::commit();
     if (store_.isAnyRunActive() || store_.recorder() || runBlocked()) return false;
-    const auto& project = store_.project();
     std::string messages;
-    for (const std::string& problem : project ? project->validate() : std::vector<std::string>{})
+    for (const std::string& problem : store_.problems())
         messages += (messages.empty() ? "" : "\n") + PlainProblem::text(problem);
     if (messages.empty()) return true;
     setSaveError(std::move(messages));

@@ -118,6 +118,10 @@ public:
     void setRevealDone(std::optional<QUuid> id) { revealDone_ = std::move(id); }
     StageController& stage() const { return *stage_; }
     StageController& exportStage() const { return *exportStage_; }
+    // The store's: that the last save was interrupted and what was done,
+    // until it has been told; clearing it here clears it there.
+    const std::optional<std::string>& interruptedSave() const { return store_.interruptedSave(); }
+    void setInterruptedSave(std::optional<std::string> sentence) { store_.setInterruptedSave(std::move(sentence)); }
     const std::optional<std::string>& saveError() const { return saveError_; }
     void setSaveError(std::optional<std::string> error);
     // Set when a save found project.json changed by another program: the
@@ -336,6 +340,7 @@ signals:
     void quickLookChanged();
     void quickLookItemsChanged();
     void revealRequestChanged();
+    void interruptedSaveChanged();
     void saveErrorChanged();
     void changedFileChanged();
     void simulatorErrorChanged();

@@ -1,10 +1,19 @@
 #include "VeltrixUI/ProjectWindow/WindowAlert.h"
 
+#include "VeltrixKit/Records/InterruptedSave.h"
 #include "VeltrixUI/ProjectStore/Deletion.h"
 #include "VeltrixUI/ProjectWindow/SidebarRows.h"
 
 namespace veltrix::ui::WindowAlert {
 
+AlertSpec interruptedSave(const std::string& text) {
+    // A finished save lost nothing; an undone one lost that save, a kept journal blocks the next.
+    InterruptedSave::Repair finishedSave;
+    finishedSave.outcome = InterruptedSave::Repair::Outcome::finished;
+    const bool finished = text == finishedSave.sentence();
+    return AlertSpec::notice("Last Save Interrupted", text,
+                             finished ? AlertSpec::Kind::information : AlertSpec::Kind::warning);
+}
 AlertSpec saveError(const std::string& text) { return AlertSpec::notice("Couldn't Save", text); }
 AlertSpec renameProblem(const std::string& text) { return AlertSpec::notice("Couldn't Rename", text); }
 AlertSpec simulatorError(const std::string& text) { return AlertSpec::notice("Couldn't Open the Simulator", text); }
@@ -15,7 +24,6 @@ AlertSpec changedFile(const std::string& text) {
             "other program's version instead.",
             {{"Cancel", Role::cancel}, {"Save Anyway", Role::destructive}}};
 }
-AlertSpec sampleError(const std::string& text) { return AlertSpec::notice("Couldn't Open the Sample Project", text); }
 AlertSpec logSaveError(const std::string& text) { return AlertSpec::notice("Couldn't Save the Run Log", text); }
 
 AlertSpec deletion(const PendingDeletion& pending) {

@@ -13,11 +13,11 @@ struct PendingDeletion;
 
 namespace WindowAlert {
 
+// That the last save was interrupted and was undone or finished, or why its journal is kept.
+AlertSpec interruptedSave(const std::string& text);
 AlertSpec saveError(const std::string& text);
 // Cancel, or Save Anyway over another program's project.json.
 AlertSpec changedFile(const std::string& text);
-// The Help menu's, when the sample project cannot be installed.
-AlertSpec sampleError(const std::string& text);
 // Save Log…'s, naming the file and why it could not be written.
 AlertSpec logSaveError(const std::string& text);
 AlertSpec renameProblem(const std::string& text);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace veltrix::ui {
@@ -75,6 +76,8 @@ ManifestWatcher::ManifestWatcher(std::filesystem::path manifest, std::function<v
     pending_->setTimerType(Qt::PreciseTimer);
     pending_->setInterval(quiet);
     connect(pending_, &QTimer::timeout, this, [this] {
+        const std::optional<Stamp> read = std::exchange(read_, std::nullopt);
+        if (read && *read == stampOf(manifest_)) return;
         const std::function<void()> call = onChange_;  // the owner may drop this watcher from the call
         if (call) call();
     });
@@ -117,7 +120,19 @@ void ManifestWatcher::detach() {
     attached_ = false;
 }
 
+ManifestWatcher::Stamp ManifestWatcher::stampOf(const std::filesystem::path& manifest) {
+    struct stat status {};
+    if (::stat(manifest.c_str(), &status) != 0) return {};
+    return {true,
+            static_cast<std::uint64_t>(status.st_dev),
+            static_cast<std::uint64_t>(status.st_ino),
+            static_cast<std::uint64_t>(status.st_size),
+            status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec,
+            status.st_ctim.tv_sec * 1'000'000'000LL + status.st_ctim.tv_nsec};
+}
+
 void ManifestWatcher::folderChanged() {
+    read_.reset();
     revalidate();
     changed();
 }

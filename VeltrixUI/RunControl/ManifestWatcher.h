@@ -22,6 +22,15 @@ class ManifestWatcher : public QObject {
 public:
     static constexpr std::chrono::milliseconds standardQuiet{1000};
 
+    // The manifest file as one stat(2) sees it; `exists` false when it isn't there.
+    struct Stamp {
+        bool exists = false;
+        std::uint64_t device = 0, inode = 0, size = 0;
+        std::int64_t modified = 0, changed = 0;  // nanoseconds
+        bool operator==(const Stamp&) const = default;
+    };
+    static Stamp stampOf(const std::filesystem::path& manifest);
+
     // Attaches at once; a successful attach also schedules one call. `quiet`
     // is how long changes must rest before `onChange` runs.
     ManifestWatcher(std::filesystem::path manifest, std::function<void()> onChange,
@@ -31,6 +40,9 @@ public:
     // Moves the watch when the nearest existing folder is now another path or
     // another folder at the same path; else leaves it.
     void revalidate();
+    // The owner read the manifest when it was `read`: the call an attach
+    // schedules is dropped while the file is still so. A folder event still calls.
+    void readAt(const Stamp& read) { read_ = read; }
 
 private:
     friend class FolderEvents;
@@ -51,6 +63,7 @@ private:
     const std::function<void()> onChange_;
     bool attached_ = false;
     std::optional<Folder> watched_;
+    std::optional<Stamp> read_;
     QTimer* pending_;
 };
 

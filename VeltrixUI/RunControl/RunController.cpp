@@ -1,6 +1,7 @@
 #include "VeltrixUI/RunControl/RunController.h"
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixKit/Core/FileErrorText.h"
 #include "VeltrixKit/Simulator/ProcessRunner.h"
 #include "VeltrixUI/Support/AppSettings.h"
 #include "VeltrixUI/Support/DevelopmentHooks.h"
@@ -231,6 +232,8 @@ void RunController::engineReturned(std::exception_ptr error) {
             std::rethrow_exception(error);
         } catch (const Cancelled&) {
             task_->inbox->append(Update::log("Cancelled.", clock()));
+        } catch (const std::filesystem::filesystem_error& failure) {
+            task_->inbox->append(Update::failed(fileErrorSentence(failure), clock()));
         } catch (const std::exception& failure) {
             task_->inbox->append(Update::failed(failure.what(), clock()));
         } catch (...) {

@@ -139,6 +139,8 @@ std::vector<NewProjectRequest>& requests() {
     return pending;
 }
 
+void post(NewProjectRequest request) { requests().push_back(std::move(request)); }
+
 std::optional<NewProjectRequest> takeOldest() {
     auto& pending = requests();
     if (pending.empty()) return std::nullopt;

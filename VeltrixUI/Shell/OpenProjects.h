@@ -49,7 +49,8 @@ public:
     virtual ~WindowOpening() = default;
     // Brings the folder's window forward, or opens one.
     virtual void open(const std::filesystem::path& folder) = 0;
-    // "welcome", "capture-setup".
+    // "welcome", "capture-setup"; "project": a window without a folder,
+    // which takes the oldest new-project request.
     virtual void openScene(const std::string& id) = 0;
 };
 
@@ -112,6 +113,8 @@ struct NewProjectRequest {
 
 namespace NewProjectRequests {
 std::vector<NewProjectRequest>& requests();
+// The poster then opens the "project" scene, whose new window takes it.
+void post(NewProjectRequest request);
 std::optional<NewProjectRequest> takeOldest();
 }  // namespace NewProjectRequests
 

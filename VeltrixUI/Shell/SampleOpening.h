@@ -3,6 +3,8 @@
 // on its "listing" template, and capturing its first screen. Both install it
 // for the user first, when needed, and open the installed copy.
 
+#include "VeltrixUI/Support/AlertSpec.h"
+
 #include <optional>
 #include <string>
 
@@ -14,6 +16,8 @@ namespace SampleOpening {
 // The sentence of what stood in the way, when the sample could not be installed.
 std::optional<std::string> explore(OpenProjects& projects);
 std::optional<std::string> captureFirstScreen(OpenProjects& projects);
+// "Couldn't Open the Sample Project" with that sentence: the Help menu's and the welcome window's.
+AlertSpec alert(const std::string& text);
 }  // namespace SampleOpening
 
 }  // namespace veltrix::ui

@@ -1,5 +1,6 @@
 #include "VeltrixUI/Support/PlainProblem.h"
 
+#include "VeltrixKit/Core/FileErrorText.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixPlatform/SampleProject.h"
 #include "VeltrixUI/Support/Bidi.h"
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <optional>
 #include <system_error>
 
@@ -78,6 +80,14 @@ QString profile(const QStringList& pieces, const QString& detail) {
     return detail;
 }
 
+// "too long: …" of a name's message, as the rest of a sentence.
+QString tooLong(const QString& detail) {
+    static const QRegularExpression most(R"re(at most (\d+) here)re");
+    const auto match = most.match(detail);
+    return "too long: the names of the files named after it would pass the 255 characters a disk allows" +
+           (match.hasMatch() ? " (at most " + match.captured(1) + " here)." : QString("."));
+}
+
 std::optional<QString> set(const QString& path, const QString& detail) {
     if (path == "sets") return QString("A project needs at least one set.");
     if (!path.startsWith("sets.")) return std::nullopt;
@@ -97,6 +107,10 @@ std::optional<QString> set(const QString& path, const QString& detail) {
             return f + " restores the capture state " + q + ", which isn't in the project.";
         }
     }
+    static const QRegularExpression tooLongFrame(R"re(^(.+)\.frames\[(\d+)\]$)re");
+    if (const auto match = tooLongFrame.match(rest); match.hasMatch() && detail.contains("too long"))
+        if (const auto i = index(match.captured(2)))
+            return "Frame " + QString::number(*i + 1) + " of " + name(match, 1) + " has a name that's " + tooLong(detail);
     static const QRegularExpression field(R"re(^(.+)\.(profile|locales|devices|appearances|frames)$)re");
     if (const auto match = field.match(rest); match.hasMatch()) {
         const QString s = name(match, 1);
@@ -114,6 +128,17 @@ std::optional<QString> set(const QString& path, const QString& detail) {
         if (field == "devices") return s + " uses the device " + q + ", which isn't in the project.";
         return std::nullopt;
     }
+    static const QRegularExpression framedThere(R"re(^its folder is also where set (.+) is framed with the template (.+)$)re");
+    if (const auto match = framedThere.match(detail); match.hasMatch())
+        return "The set " + Bidi::isolated(rest) + "'s folder is also where " + name(match, 1) +
+               " is framed with the template " + name(match, 2) + ": give one of them another name.";
+    static const QRegularExpression sharedFolder(
+        R"re(^framed with the template (.+), it shares the folder (.+) with set (.+) framed with (.+)$)re");
+    if (const auto match = sharedFolder.match(detail); match.hasMatch())
+        return "Framed with the template " + name(match, 1) + ", the set " + Bidi::isolated(rest) +
+               " shares the folder " + name(match, 2) + " with " + name(match, 3) + " framed with " + name(match, 4) +
+               ": give one of them another name.";
+    if (detail.startsWith("the name is too long")) return "The set name “" + Bidi::isolated(rest) + "” is " + tooLong(detail);
     if (detail.contains("other letter case"))
         return "Two sets are called " + Bidi::isolated(rest) + " in different letter case.";
     if (detail.contains("Veltrix's own")) return QString("A set's name can't start with _ or a dot: those folders are Veltrix's own.");
@@ -283,6 +308,8 @@ std::string plainText(const std::exception& error) {
     if (const auto* engine = dynamic_cast<const VeltrixError*>(&error)) return engine->description();
     if (const auto* plain = dynamic_cast<const PlainMessage*>(&error)) return plain->description();
     if (const auto* sample = dynamic_cast<const SampleProjectError*>(&error)) return sample->description();
+    // What could not be done to which file, not the library's "filesystem error: cannot …".
+    if (const auto* file = dynamic_cast<const std::filesystem::filesystem_error*>(&error)) return fileErrorSentence(*file);
     if (const auto* system = dynamic_cast<const std::system_error*>(&error)) return system->code().message() + ".";
     return error.what();
 }

@@ -7,6 +7,7 @@
 #include <QSvgRenderer>
 
 #include <map>
+#include <tuple>
 
 namespace veltrix::ui::SymbolIcons {
 namespace {
@@ -72,6 +73,13 @@ const std::map<QString, QString>& table() {
         {"play.fill", "actions/media-playback-start-symbolic.svg"},
         {"stop.fill", "actions/media-playback-stop-symbolic.svg"},
         {"record.circle", "actions/media-record-symbolic.svg"},
+        // The new-project sheet's App Store size mark and the welcome window's first step.
+        {"checkmark", "actions/object-select-symbolic.svg"},
+        {"point.topleft.down.to.point.bottomright.curvepath", "actions/find-location-symbolic.svg"},
+        // The set banners' Open Simulator and notification offer, the tile size bar.
+        {"macbook.and.iphone", "devices/phone-apple-iphone-symbolic.svg"},
+        {"bell.badge", "legacy/preferences-system-notifications-symbolic.svg"},
+        {"photo", "mimetypes/image-x-generic-symbolic.svg"},
         // The capture inspector's buttons, cards and step rows, and the stage's zoom control.
         {"pencil", "actions/document-edit-symbolic.svg"},
         {"wrench.and.screwdriver", "categories/applications-engineering-symbolic.svg"},
@@ -86,10 +94,6 @@ const std::map<QString, QString>& table() {
         {"hand.tap", "devices/input-touchpad-symbolic.svg"},
         {"hourglass", "actions/document-open-recent-symbolic.svg"},
         {"arrow.up.and.down", "actions/view-sort-ascending-symbolic.svg"},
-        // The set banners' Open Simulator and notification offer, the tile size bar.
-        {"macbook.and.iphone", "devices/phone-apple-iphone-symbolic.svg"},
-        {"bell.badge", "legacy/preferences-system-notifications-symbolic.svg"},
-        {"photo", "mimetypes/image-x-generic-symbolic.svg"},
     };
     return symbols;
 }
@@ -108,7 +112,9 @@ std::optional<QString> file(const QString& symbol) {
     return themeFolder + found->second;
 }
 
-QIcon icon(const QString& symbol, const QColor& tint, int pixels) {
+namespace {
+
+QIcon draw(const QString& symbol, const QColor& tint, int pixels) {
     const auto path = file(symbol);
     if (!path || !QFileInfo::exists(*path)) return {};
     QSvgRenderer renderer(*path);
@@ -126,6 +132,20 @@ QIcon icon(const QString& symbol, const QColor& tint, int pixels) {
         result.addPixmap(QPixmap::fromImage(image));
     }
     return result;
+}
+
+}  // namespace
+
+QIcon icon(const QString& symbol, const QColor& tint, int pixels) {
+    // Pixmaps live on the main thread, and so does this cache: delegates ask
+    // for the same few icons on every paint, and drawing an SVG is slow.
+    // Kept to the end: a pixmap must not outlive the application at exit.
+    static auto* drawn = new std::map<std::tuple<QString, QRgb, int>, QIcon>;
+    const std::tuple<QString, QRgb, int> key{symbol, tint.rgba(), pixels};
+    if (const auto found = drawn->find(key); found != drawn->end()) return found->second;
+    QIcon made = draw(symbol, tint, pixels);
+    drawn->emplace(key, made);
+    return made;
 }
 
 }  // namespace veltrix::ui::SymbolIcons

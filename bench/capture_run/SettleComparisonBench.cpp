@@ -1,10 +1,13 @@
 // Two screenshots of the largest iPhone as settle detection handles them:
-// decode the PNG, reduce it to a quarter-size thumbnail, compare the thumbnails.
+// decode the PNG, reduce it to a quarter-size thumbnail, compare the
+// thumbnails; beside it what settle detection does now: a repeated
+// screenshot's bytes compared, a new one reduced band by band as it decodes.
 
 #include "Bench.h"
 
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Capture/SettleDetector.h"
+#include "VeltrixKit/Records/RecordFiles.h"
 
 #include <QElapsedTimer>
 #include <QLinearGradient>
@@ -63,11 +66,34 @@ void settleComparison() {
     veltrix::PixelComparison comparison;
     const double compare = medianMs(runs, [&] { comparison = tb.compared(ta, veltrix::SettleDetector::tolerance); });
 
+    // As settle detection reads them: the bytes, then a thumbnail only for new ones.
+    QByteArray bytesA, bytesB;
+    const double read = medianMs(runs, [&] {
+        bytesA = veltrix::readWholeFile(first);
+        bytesB = veltrix::readWholeFile(second);
+    });
+    bool same = true;
+    const double sameBytes = medianMs(runs, [&] { same = bytesA == veltrix::readWholeFile(first); });
+    veltrix::PixelBuffer ba, bb;
+    const double banded = medianMs(runs, [&] {
+        ba = veltrix::Images::thumbnail(bytesA, first, veltrix::SettleDetector::thumbnailDivisor);
+        bb = veltrix::Images::thumbnail(bytesB, second, veltrix::SettleDetector::thumbnailDivisor);
+    });
+
     std::printf("settle comparison of two 1320 x 2868 screenshots (median of %d, ms)\n", runs);
-    std::printf("  decode both   %8.2f\n", decode);
-    std::printf("  reduce both   %8.2f  (to %d x %d)\n", reduce, ta.width, ta.height);
-    std::printf("  compare       %8.2f  (changed fraction %.5f)\n", compare, comparison.fraction);
-    std::printf("  total         %8.2f\n", decode + reduce + compare);
+    std::printf("  whole decode, as before\n");
+    std::printf("    decode both   %8.2f\n", decode);
+    std::printf("    reduce both   %8.2f  (to %d x %d)\n", reduce, ta.width, ta.height);
+    std::printf("    compare       %8.2f  (changed fraction %.5f)\n", compare, comparison.fraction);
+    std::printf("    total         %8.2f\n", decode + reduce + compare);
+    std::printf("  as settle detection does it now\n");
+    std::printf("    read both                    %8.2f\n", read);
+    std::printf("    decode both into thumbnails  %8.2f  (%s the whole decode's)\n", banded,
+                ba == ta && bb == tb ? "the same as" : "NOT the same as");
+    std::printf("    compare                      %8.2f\n", compare);
+    std::printf("    total                        %8.2f\n", read + banded + compare);
+    std::printf("    a repeated screenshot        %8.2f  (read and compared with the last one's bytes%s)\n", sameBytes,
+                same ? "" : ": NOT equal");
 }
 
 }  // namespace bench

@@ -5,6 +5,7 @@
 // and again into the same folder, each beside `cp -r` of the same files into
 // the same file system. Nothing is rendered.
 
+#include "VeltrixKit/Core/Digest.h"
 #include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Export/Exporter.h"
 #include "VeltrixKit/Records/RecordFiles.h"
@@ -219,6 +220,8 @@ int main(int argc, char** argv) {
                 record.renderedAt = captured.addSecs(30);
                 record.fingerprint = fingerprint;
                 const QByteArray& bytes = pictures[static_cast<std::size_t>(k) % pictures.size()];
+                // As the render keeps it, so the checks know the picture by its bytes.
+                record.sha256 = sha256Hex(bytes);
                 writeAtomically(outputRoot / *record.output, bytes);
                 megabytes += static_cast<double>(bytes.size()) / 1e6;
                 rendered.frames.push_back(record);

@@ -15,7 +15,6 @@
 #include <QWindow>
 
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -56,12 +55,6 @@ bool line(const std::string& what, const std::vector<double>& ms, double medianG
     std::printf("%-52s median %6.2f ms, p95 %6.2f ms over %zu  (goals < %.0f, < %.0f ms)%s\n", what.c_str(), middle, p95,
                 ms.size(), medianGoal, p95Goal, met ? "" : "  MISSED");
     return met;
-}
-
-double threadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // Until every thumbnail asked for has landed and been painted.

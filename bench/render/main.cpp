@@ -1,7 +1,9 @@
 // Renders the sample's listing (24 images) on one thread and on all cores,
 // then composes the same pictures with ImageMagick: a gradient, the caption,
 // the drawn device and the capture warped and masked into its screen, at the
-// renderer's own geometry; one process at a time and one per core.
+// renderer's own geometry; one process at a time and one per core. Last, the
+// peak resident memory of `veltrix render` on all cores, for the sample and
+// for a copy of it with four times as many pictures (its locale copied).
 
 #include "VeltrixKit/Render/Drawing/Caption.h"
 #include "VeltrixKit/Render/Drawing/FontLibrary.h"
@@ -13,8 +15,17 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,6 +50,97 @@ double renderSeconds(const ProjectBundle& bundle, int threads) {
 }
 
 QString number(double v) { return QString::number(v, 'f', 1); }
+
+QJsonObject readJson(const fs::path& file) {
+    QFile f(QString::fromStdString(file.string()));
+    f.open(QIODevice::ReadOnly);
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+void writeJson(const fs::path& file, const QJsonObject& object) {
+    QFile f(QString::fromStdString(file.string()));
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(QJsonDocument(object).toJson());
+}
+
+// A copy of the captured sample whose set has four locales, each the
+// captures and captions of en-US.
+void quadrupled(const fs::path& from, const fs::path& to) {
+    const QStringList copies = {"en-GB", "en-AU", "en-CA"};
+    fs::create_directories(to / "captures" / "app-store");
+    fs::copy(from / "project.json", to / "project.json");
+    fs::copy(from / "templates", to / "templates", fs::copy_options::recursive);
+    fs::copy(from / "captures" / "app-store", to / "captures" / "app-store", fs::copy_options::recursive);
+
+    QJsonObject project = readJson(to / "project.json");
+    QJsonObject sets = project["sets"].toObject();
+    QJsonObject set = sets["app-store"].toObject();
+    QJsonArray locales = set["locales"].toArray();
+    for (const QString& locale : copies) locales.append(locale);
+    set["locales"] = locales;
+    sets["app-store"] = set;
+    project["sets"] = sets;
+    writeJson(to / "project.json", project);
+
+    const fs::path templateFile = to / "templates" / "listing.json";
+    QJsonObject tmpl = readJson(templateFile);
+    QJsonObject frames = tmpl["frames"].toObject();
+    for (const QString& name : frames.keys()) {
+        QJsonObject frame = frames[name].toObject();
+        QJsonObject caption = frame["caption"].toObject();
+        for (const char* key : {"headline", "subtitle"}) {
+            QJsonObject texts = caption[key].toObject();
+            const QJsonValue text = texts.value("en-US");
+            for (const QString& locale : copies) texts[locale] = text;
+            caption[key] = texts;
+        }
+        frame["caption"] = caption;
+        frames[name] = frame;
+    }
+    tmpl["frames"] = frames;
+    writeJson(templateFile, tmpl);
+
+    const fs::path manifestFile = to / "captures" / "app-store" / "manifest.json";
+    QJsonObject manifest = readJson(manifestFile);
+    QJsonArray cells = manifest["cells"].toArray();
+    const QJsonArray original = cells;
+    for (const QString& locale : copies) {
+        fs::copy(to / "captures" / "app-store" / "en-US", to / "captures" / "app-store" / locale.toStdString(),
+                 fs::copy_options::recursive);
+        for (const QJsonValue& value : original) {
+            // Every path and id of the cell names its locale as a folder.
+            const QByteArray text = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+            QString moved = QString::fromUtf8(text).replace("/en-US/", "/" + locale + "/");
+            QJsonObject cell = QJsonDocument::fromJson(moved.toUtf8()).object();
+            cell["locale"] = locale;
+            cells.append(cell);
+        }
+    }
+    manifest["cells"] = cells;
+    writeJson(manifestFile, manifest);
+}
+
+// The peak resident memory of `veltrix render -t listing` of the project, in MB; 0 when it failed.
+double renderPeakMB(const fs::path& project) {
+    const std::string veltrix = (QCoreApplication::applicationDirPath() + "/veltrix").toStdString();
+    const std::string projectText = project.string();
+    std::vector<char*> argv = {const_cast<char*>(veltrix.c_str()), const_cast<char*>("render"),
+                               const_cast<char*>("-p"),          const_cast<char*>(projectText.c_str()),
+                               const_cast<char*>("-t"),          const_cast<char*>("listing"),
+                               nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, veltrix.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return 0;
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
+    return usage.ru_maxrss / 1024.0;
+}
 
 // One convert call for one output: the template's gradient, the device body,
 // the capture warped onto the screen's corners and masked by its rounded
@@ -158,6 +260,13 @@ int main(int argc, char** argv) {
     const double magickOne = magick(1);
     const double magickAll = magick(cores);
 
+    const double peak = renderPeakMB(argv[1]);
+    QTemporaryDir copy;
+
+    const fs::path large = fs::path(copy.path().toStdString()) / "project";
+    quadrupled(argv[1], large);
+    const double largePeak = renderPeakMB(large);
+
     const double images = 24;
     const int counted = std::min(cores, 8);
     QFile load("/proc/loadavg");
@@ -166,10 +275,15 @@ int main(int argc, char** argv) {
                 loadAverage.constData());
     std::printf("  Veltrix, 1 thread     %6.2f images/s\n", images / one);
     std::printf("  Veltrix, all cores    %6.2f images/s  (%.2f x one thread; goal >= %.2f: %s)\n", images / all,
-                one / all, 0.7 * counted, one / all >= 0.7 * counted ? "met" : "not met");
+                one / all, 0.8 * counted, one / all >= 0.8 * counted ? "met" : "not met");
     std::printf("  convert, 1 process    %6.2f images/s\n", images / magickOne);
     std::printf("  convert, %d processes %6.2f images/s\n", cores, images / magickAll);
-    std::printf("  Veltrix / convert     %6.2f on one core (goal >= 3: %s), %.2f on all\n", magickOne / one,
-                magickOne / one >= 3 ? "met" : "not met", magickAll / all);
+    std::printf("  Veltrix / convert     %6.2f on one core (goal >= 10: %s), %.2f on all\n", magickOne / one,
+                magickOne / one >= 10 ? "met" : "not met", magickAll / all);
+    std::printf("  veltrix render, all cores, peak resident memory\n");
+    std::printf("    the sample's 24 pictures   %6.0f MB  (goal < 400: %s)\n", peak,
+                peak > 0 && peak < 400 ? "met" : "not met");
+    std::printf("    4 times as many, 96        %6.0f MB  (goal < 450: %s)\n", largePeak,
+                largePeak > 0 && largePeak < 450 ? "met" : "not met");
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "VeltrixUI/Support/SimulatorClaims.h"
 
 #include "bench/Median.h"
+#include "bench/RunMix.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -59,13 +60,6 @@ Project generate() {
     set.appearances = {Appearance::light, Appearance::dark};
     project.sets["store"] = set;
     return project;
-}
-
-CellRecord recordOf(const Cell& cell) {
-    CellRecord record = CaptureRunner::identifyingRecord("org.example.garden", cell, std::nullopt, {}, std::nullopt);
-    record.status = CellRecord::Status::captured;
-    record.outputs.push_back({"screenshot", cell.relativePath(), 1320, 2868, std::string(64, 'a')});
-    return record;
 }
 
 // The inbox's lock, timing how long the engine's thread waits for it.
@@ -118,7 +112,7 @@ Phase runOnce(QCoreApplication& app, RunController& controller, const ProjectBun
 
     const auto replay = [&](const Cancellation&) {
         TimedMutex::timed = true;
-        const PixelBuffer preview{330, 717, std::vector<std::uint8_t>(std::size_t(330) * 717 * 4, 0x80)};
+        const PixelBuffer preview = bench::runPreview();
         const auto append = [&](RunUpdate update) {
             const auto start = std::chrono::steady_clock::now();
             inbox.append(std::move(update));
@@ -132,22 +126,7 @@ Phase runOnce(QCoreApplication& app, RunController& controller, const ProjectBun
                 ++appended;
             }
         };
-        const auto event = [&](RunEvent e) { append(RunUpdate::event(std::move(e), QDateTime::currentDateTimeUtc())); };
-        const auto log = [&](std::string line) { append(RunUpdate::log(std::move(line), QDateTime::currentDateTimeUtc())); };
-        for (const Cell& cell : cells) {
-            event(RunEvent::cellStarted(cell));
-            log("\u25B8 Capturing " + cell.id());
-            for (int step = 0; step < 8; ++step) {
-                event(RunEvent::flowStep(cell, step, 8, "Tap \u201cGarden\u201d"));
-                if (step % 2 == 1) log("\u2713 Tapped \u201cGarden\u201d");
-            }
-            for (int stable = 1; stable <= 3; ++stable) {
-                PixelBuffer shot = preview;  // the engine makes a new one per screenshot
-                event(RunEvent::settling(cell, {stable, 3, std::move(shot)}));
-            }
-            log("Saved " + cell.relativePath());
-            event(RunEvent::cellFinished(recordOf(cell)));
-        }
+        for (const Cell& cell : cells) bench::replayCell(cell, bench::capturedRecord("org.example.garden", cell), preview, append);
         replayed = true;
         drained.wait();
     };
@@ -196,7 +175,7 @@ std::vector<double> logMs(const std::vector<Cell>& cells) {
         const Cell* cell;
         std::vector<std::string> texts;
     };
-    const std::size_t perDrain = 10'000 / 19;
+    const std::size_t perDrain = 10'000 / bench::updatesPerCell;
     std::vector<Lines> script;
     for (std::size_t i = 0; i < perDrain * 11; ++i) {
         const Cell& cell = cells[i % cells.size()];

@@ -17,6 +17,7 @@
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "bench/Files.h"
+#include "bench/NoTools.h"
 #include "bench/Median.h"
 
 #include <QApplication>
@@ -94,23 +95,13 @@ SetupReport report(bool namedTwice) {
     return {checks};
 }
 
-// No tool answers: the sheet's listing of simulators finds nothing.
-class NoTools final : public ProcessRunner {
-public:
-    using ProcessRunner::run;
-    ProcessResult run(const std::string&, const std::vector<std::string>&, const Environment&,
-                      const Cancellation&) override {
-        return {127, "", "not here"};
-    }
-};
-
 double landings(const fs::path& folder) {
     const Project project = generated();
     bench::put(folder / "project.json", project.encoded());
     ui::SimulatorClaims claims{ui::SimulatorClaims::Listing{}};
     ui::ProjectStore store(folder, claims, nullptr);
     store.usage = nullptr;
-    store.setupChecker = SetupChecker(Simctl(std::make_shared<NoTools>()), SimulatorApps{folder / "Devices"});
+    store.setupChecker = SetupChecker(Simctl(std::make_shared<bench::NoTools>()), SimulatorApps{folder / "Devices"});
     const std::vector<Cell> cells = project.cells("store", {});
     std::printf("set: %zu cells, report: %zu checks\n", cells.size(), report(true).checks.size());
     auto model = std::make_shared<ui::SetupModel>(store, ui::SetupRequest{"store", cells, {}, false, std::nullopt, false});

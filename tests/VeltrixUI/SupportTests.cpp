@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <optional>
 #include <thread>
 
@@ -387,6 +388,20 @@ TEST(PlainProblem, ProjectMessages) {
         {"nothing before:", "nothing before:"},
         {": nothing after", ": nothing after"},
         {"sets.x.profile: no profile named \"unpaired", "x uses the profile no profile named \"unpaired, which isn't in the project."},
+        {"sets.a.listing: its folder is also where set a is framed with the template listing",
+         "The set a.listing's folder is also where a is framed with the template listing: give one of them another "
+         "name."},
+        {"sets.a.b: framed with the template z, it shares the folder a.b.z with set a framed with b.z",
+         "Framed with the template z, the set a.b shares the folder a.b.z with a framed with b.z: give one of them "
+         "another name."},
+        {"sets.xx: the name is too long: the names of the files named after it would pass 255 characters (at most 241 "
+         "here)",
+         "The set name “xx” is too long: the names of the files named after it would pass the 255 characters a disk "
+         "allows (at most 241 here)."},
+        {"sets.a.frames[2]: the name \"ff\" is too long: the names of the files named after it would pass 255 "
+         "characters (at most 182 here)",
+         "Frame 3 of a has a name that's too long: the names of the files named after it would pass the 255 characters "
+         "a disk allows (at most 182 here)."},
     };
     for (const auto& [message, sentence] : cases) EXPECT_EQ(PlainProblem::text(message), sentence) << message;
 }
@@ -404,6 +419,21 @@ TEST(PlainProblem, TemplateMessagesAndErrors) {
               "• Its canvas size for a has to be more than 0.\n• Its canvas size for b has to be more than 0.");
     EXPECT_EQ(PlainTemplateProblem::textOf(VeltrixError::invalidTemplate({})), "");
     EXPECT_EQ(plainText(PlainMessage("Written already.")), "Written already.");
+}
+
+// The file system's own errors, as the engine lets them through, say what
+// couldn't be done to which file and why, never "filesystem error: cannot …".
+TEST(PlainProblem, AFileSystemErrorIsOneSentenceNamingTheFile) {
+    QTemporaryDir dir;
+    const fs::path file = fs::path(dir.path().toStdString()) / "shots";
+    std::ofstream(file) << "a file";
+    try {
+        fs::create_directories(file / "en-US");
+        FAIL() << "made a folder inside a file";
+    } catch (const fs::filesystem_error& error) {
+        EXPECT_EQ(plainText(error),
+                  "Couldn't make the folder " + (file / "en-US").string() + ": " + file.string() + " is a file, not a folder.");
+    }
 }
 
 TEST(HexColors, Components) {

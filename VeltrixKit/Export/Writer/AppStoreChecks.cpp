@@ -1,5 +1,6 @@
 #include "VeltrixKit/Export/Exporter.h"
 
+#include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/TextOrder.h"
 #include "VeltrixKit/Png/PngReader.h"
 #include "VeltrixKit/Render/AppStoreSizes.h"
@@ -24,11 +25,28 @@ struct Header {
     bool alpha = false;
 };
 
+// Whether every pixel of the file reads: a PNG inflated row by row, any other decoded.
+bool readsWhole(QImageReader& reader, QFile& file, const std::filesystem::path& source) {
+    if (reader.format() == "png") {
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(source.c_str(), "rbe"), &std::fclose);
+        return PngReader::isWhole(stream.get());
+    }
+    reader.setAutoTransform(false);
+    QImageReader::setAllocationLimit(0);
+    if (!file.seek(0)) return false;
+    QImageReader whole(&file);
+    return !whole.read().isNull();
+}
+
 // Size and alpha from the header: the colour type and any transparency
 // chunk decide the format the reader reports. The picture counts as readable
 // only when all of it reads: a header over a cut-off or short picture is not
-// a screenshot App Store Connect will take.
-std::optional<Header> header(const std::filesystem::path& source) {
+// a screenshot App Store Connect will take. A file whose bytes are the ones
+// its record's digest names is the picture the engine wrote whole, and
+// hashing costs a fraction of inflating; any other is decoded.
+std::optional<Header> header(const Exporter::Item& item) {
+    const std::filesystem::path& source = item.source;
+    const bool vouched = item.sha256 && Images::sha256(source) == item.sha256;
     QFile file(QString::fromStdString(source.string()));
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     QImageReader reader(&file);
@@ -37,16 +55,7 @@ std::optional<Header> header(const std::filesystem::path& source) {
     const QImage::Format format = reader.imageFormat();
     if (format == QImage::Format_Invalid) return std::nullopt;
     const bool alpha = QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha;
-    if (reader.format() == "png") {
-        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(source.c_str(), "rbe"), &std::fclose);
-        if (!PngReader::isWhole(stream.get())) return std::nullopt;
-    } else {
-        reader.setAutoTransform(false);
-        QImageReader::setAllocationLimit(0);
-        if (!file.seek(0)) return std::nullopt;
-        QImageReader whole(&file);
-        if (whole.read().isNull()) return std::nullopt;
-    }
+    if (!vouched && !readsWhole(reader, file, source)) return std::nullopt;
     return Header{size.width(), size.height(), alpha};
 }
 
@@ -66,12 +75,12 @@ std::vector<std::string> Exporter::problems(const std::vector<Item>& items, cons
         const std::string path = item.relativePath();
         if (!staysInside(path)) messages.push_back(path + ": would be written outside the export folder");
     }
-    // Every picture is inflated whole, on every core; the messages keep the items' order.
+    // Every picture is hashed or inflated whole, on every core; the messages keep the items' order.
     std::vector<std::optional<Header>> headers(items.size());
     std::size_t checked = 0;
     OrderedRunner{0}.run(
         items.size(), [&](std::size_t i) { return static_cast<double>(fileSize(items[i].source)); },
-        [&](std::size_t i) { headers[i] = header(items[i].source); }, [&](std::size_t i) { checked = i + 1; },
+        [&](std::size_t i) { headers[i] = header(items[i]); }, [&](std::size_t i) { checked = i + 1; },
         [&] { return cancellation.isCancelled(); });
     std::map<std::string, int, decltype(&textLess)> counts(&textLess);
     for (std::size_t i = 0; i < items.size(); ++i) {

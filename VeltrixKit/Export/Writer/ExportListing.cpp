@@ -159,7 +159,7 @@ std::vector<Exporter::Item> Exporter::items(const std::string& set, const std::o
             const auto source = ExportInputs::confinedSource(outputRoot, shot->path, messages, id);
             if (!source) continue;
             listed.push_back({*source, cell.locale, cell.deviceKey, cell.position, cell.frame.name, record.capturedAt,
-                              std::nullopt});
+                              std::nullopt, shot->sha256});
         }
     } else {
         const fs::path framed = outputRoot / RenderRunner::framedFolder(set, *templateURL);
@@ -198,7 +198,7 @@ std::vector<Exporter::Item> Exporter::items(const std::string& set, const std::o
                     const auto source = ExportInputs::confinedSource(outputRoot, *record.output, messages, record.id);
                     if (!source) continue;
                     listed.push_back({*source, locale, device, static_cast<int>(k + 1), order[k], record.renderedAt,
-                                      std::nullopt});
+                                      std::nullopt, record.sha256});
                 }
             }
         }

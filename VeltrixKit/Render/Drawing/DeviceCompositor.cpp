@@ -33,7 +33,22 @@ void drawSmoothly(QPainter& painter, const QRectF& target, const QImage& picture
     painter.drawImage(target, shrunkFor(picture, target.width() * sx, target.height() * sy));
 }
 
+QImage DeviceCompositor::screenMask(const Pose& pose) {
+    // Only its alpha is read: a byte a pixel.
+    QImage mask = Images::makeBitmap(pose.body.width(), pose.body.height(), QImage::Format_Alpha8);
+    if (mask.isNull()) return mask;
+    mask.fill(Qt::transparent);
+    QPainter painter(&mask);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(QTransform::fromScale(pose.scale, pose.scale).map(pose.screenPath), Qt::white);
+    return mask;
+}
+
 QImage DeviceCompositor::render(const QImage& capture, const Pose& pose) {
+    return render(capture, pose, screenMask(pose));
+}
+
+QImage DeviceCompositor::render(const QImage& capture, const Pose& pose, const QImage& mask) {
     const int bw = pose.body.width();
     const int bh = pose.body.height();
     if (pose.corners.size() < 4) throw VeltrixError::renderFailed("perspective warp produced nothing");
@@ -57,34 +72,24 @@ QImage DeviceCompositor::render(const QImage& capture, const Pose& pose) {
         throw VeltrixError::renderFailed("perspective warp produced nothing");
     }
 
-    QImage screen = Images::makeBitmap(bw, bh);
-    if (screen.isNull()) throw VeltrixError::renderFailed("screen clip produced nothing");
-    screen.fill(Qt::transparent);
-    QImage mask = Images::makeBitmap(bw, bh);
-    if (mask.isNull()) throw VeltrixError::renderFailed("couldn't create the screen mask");
-    mask.fill(Qt::transparent);
-    {
-        QPainter painter(&mask);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(QTransform::fromScale(pose.scale, pose.scale).map(pose.screenPath), Qt::white);
-    }
-    {
-        QPainter painter(&screen);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setTransform(warp);
-        painter.drawImage(QPointF(0, 0), source);
-        painter.resetTransform();
-        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        painter.drawImage(QPointF(0, 0), mask);
-    }
-
+    // One bitmap: the masked screen, the body put under it, the overlay over it.
     QImage device = Images::makeBitmap(bw, bh);
-    if (device.isNull()) throw VeltrixError::renderFailed("couldn't render the device");
+    if (device.isNull()) throw VeltrixError::renderFailed("screen clip produced nothing");
+    if (mask.isNull()) throw VeltrixError::renderFailed("couldn't create the screen mask");
     device.fill(Qt::transparent);
     QPainter painter(&device);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setTransform(warp);
+    painter.drawImage(QPointF(0, 0), source);
+    painter.resetTransform();
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter.drawImage(QPointF(0, 0), mask);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
     painter.drawImage(QPointF(0, 0), pose.body);
-    painter.drawImage(QPointF(0, 0), screen);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (pose.overlay) painter.drawImage(QPointF(0, 0), *pose.overlay);
     painter.end();
     return device;

@@ -12,6 +12,12 @@ namespace DeviceCompositor {
 
 // A picture of the body's pixel size. Throws VeltrixError::renderFailed.
 QImage render(const QImage& capture, const Pose& pose);
+// The same with the pose's `screenMask`, which a render of many pictures
+// draws once per pose.
+QImage render(const QImage& capture, const Pose& pose, const QImage& mask);
+// White where the pose's screen is, at the body's pixel size; null when
+// that bitmap can't be made, which `render` then reports.
+QImage screenMask(const Pose& pose);
 
 }  // namespace DeviceCompositor
 

@@ -3,6 +3,8 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <malloc.h>
+
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -10,11 +12,26 @@
 
 namespace veltrix {
 
+namespace {
+
+// A job's bitmaps go back to the system when freed. glibc raises its mmap
+// threshold to the size of each large block freed, so without a fixed one
+// every pool thread's arena keeps the pictures it drew and the budget would
+// bound only what is drawn, not what the process holds. The same threshold
+// as the application sets at start (ui::LargeBlocks), so neither moves it.
+void returnLargeBlocks() {
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 256 * 1024); });
+}
+
+}  // namespace
+
 int OrderedRunner::threadCount() const { return threads > 0 ? threads : std::max(1, QThread::idealThreadCount()); }
 
 void OrderedRunner::run(std::size_t count, const std::function<double(std::size_t)>& cost,
                         const std::function<void(std::size_t)>& work, const std::function<void(std::size_t)>& commit,
                         const std::function<bool()>& stop) const {
+    returnLargeBlocks();
     const int n = threadCount();
     if (n <= 1) {
         for (std::size_t i = 0; i < count; ++i) {

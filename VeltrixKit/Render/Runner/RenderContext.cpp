@@ -95,6 +95,11 @@ std::vector<FrameGroup> RenderContext::plan(const std::string& locale, const std
         // The canvas and a slice of it per frame, a picture's flattened copy
         // while it is encoded, and a canvas's worth for devices and captions.
         group.cost = 4.0 * size.width * size.height * (2.0 * static_cast<double>(group.frames.size()) + 2);
+        {
+            std::lock_guard lock(mutex_);
+            for (const OutputFrame& f : group.frames)
+                for (const std::string& shown : captureFrames(f)) ++captureUses_[captureID(shown, f)];
+        }
         group.canvas = {size.width * static_cast<int>(group.frames.size()), size.height};
         groups.push_back(std::move(group));
     }
@@ -192,7 +197,7 @@ std::vector<QImage> RenderContext::render(const std::vector<OutputFrame>& frames
         }
         std::vector<QImage> devices;
         for (std::size_t d = 0; d < std::min(poses.size(), pictures.size()); ++d) {
-            devices.push_back(DeviceCompositor::render(pictures[d], *poses[d]));
+            devices.push_back(DeviceCompositor::render(pictures[d], *poses[d], maskOf(*poses[d])));
         }
         CanvasPiece piece;
         piece.slotX = W * static_cast<double>(i);
@@ -243,6 +248,27 @@ std::vector<QImage> RenderContext::render(const std::vector<OutputFrame>& frames
     return slices;
 }
 
+namespace {
+
+// The second device's frame and pose in a two-device layout.
+std::pair<std::string, std::string> secondDevice(const ResolvedStyle& style, const std::string& shown,
+                                                 const std::vector<std::string>& setFrames) {
+    if (style.second) return {style.second->frame, style.second->pose.value_or(*style.pose)};
+    return {Template::nextFrame(shown, setFrames), *style.pose};
+}
+
+}  // namespace
+
+std::vector<std::string> RenderContext::captureFrames(const OutputFrame& frame) const {
+    const ResolvedStyle style = runner_.tmpl.style(frame.name, frame.deviceKey);
+    std::vector<std::string> out;
+    if (style.layout == Layout::none || !style.pose) return out;
+    const std::string shown = style.capture.value_or(frame.name);
+    if (!style.screen) out.push_back(shown);
+    if (style.layout == Layout::twoDevices) out.push_back(secondDevice(style, shown, setFrames_).first);
+    return out;
+}
+
 std::pair<std::vector<const Pose*>, std::vector<QImage>> RenderContext::deviceInputs(const OutputFrame& frame,
                                                                                       GroupReport& report) {
     const ResolvedStyle style = runner_.tmpl.style(frame.name, frame.deviceKey);
@@ -255,18 +281,18 @@ std::pair<std::vector<const Pose*>, std::vector<QImage>> RenderContext::deviceIn
     const std::string shown = style.capture.value_or(frame.name);
     out.second.push_back(style.screen ? image(*style.screen) : capture(shown, frame, report));
     if (style.layout == Layout::twoDevices) {
-        std::string secondFrame;
-        std::string secondPose = *style.pose;
-        if (style.second) {
-            secondFrame = style.second->frame;
-            secondPose = style.second->pose.value_or(*style.pose);
-        } else {
-            secondFrame = Template::nextFrame(shown, setFrames_);
-        }
+        const auto [secondFrame, secondPose] = secondDevice(style, shown, setFrames_);
         out.first.push_back(&loadPose(secondPose, style.mirror));
         out.second.push_back(capture(secondFrame, frame, report));
     }
     return out;
+}
+
+const QImage& RenderContext::maskOf(const Pose& pose) {
+    std::lock_guard lock(maskMutex_);
+    auto it = masks_.find(&pose);
+    if (it == masks_.end()) it = masks_.emplace(&pose, DeviceCompositor::screenMask(pose)).first;
+    return it->second;
 }
 
 const Pose& RenderContext::loadPose(const std::string& name, bool mirrored) {
@@ -290,9 +316,13 @@ const Pose& RenderContext::loadPose(const std::string& name, bool mirrored) {
     return *pose;
 }
 
+std::string RenderContext::captureID(const std::string& captureFrame, const OutputFrame& frame) {
+    return frame.set + "/" + frame.locale + "/" + frame.deviceKey + "/" + std::string(rawValue(frame.appearance)) + "/" +
+           captureFrame;
+}
+
 QImage RenderContext::capture(const std::string& captureFrame, const OutputFrame& frame, GroupReport& report) {
-    const std::string id = frame.set + "/" + frame.locale + "/" + frame.deviceKey + "/" +
-                           std::string(rawValue(frame.appearance)) + "/" + captureFrame;
+    const std::string id = captureID(captureFrame, frame);
     auto record = std::find_if(captures_.cells.begin(), captures_.cells.end(),
                                [&](const CellRecord& r) { return r.id == id; });
     if (record == captures_.cells.end() || record->status == CellRecord::Status::failed || !record->screenshot()) {
@@ -308,7 +338,14 @@ QImage RenderContext::capture(const std::string& captureFrame, const OutputFrame
     const std::optional<fs::path> file = confinedPath(outputRoot, path);
     if (!file)
         throw VeltrixError::renderFailed(id + ": its picture " + path + " isn't a plain file inside the output folder");
-    return cached(pictures_, file->string(), [&] { return Images::loadForDrawing(*file); });
+    const QImage picture = cached(pictures_, id, [&] { return Images::loadForDrawing(*file); });
+    // Decoded once, a capture is kept only until the last group planned to show it has it.
+    std::lock_guard lock(mutex_);
+    if (--captureUses_[id] <= 0) {
+        captureUses_.erase(id);
+        pictures_.erase(id);
+    }
+    return picture;
 }
 
 QImage RenderContext::image(const std::string& path) {

@@ -74,6 +74,10 @@ private:
     std::vector<QImage> render(const std::vector<OutputFrame>& frames, GroupReport& report);
     std::pair<std::vector<const Pose*>, std::vector<QImage>> deviceInputs(const OutputFrame& frame, GroupReport& report);
     const Pose& loadPose(const std::string& name, bool mirrored);
+    const QImage& maskOf(const Pose& pose);
+    // The frames whose captures an output frame shows, as `deviceInputs` takes them.
+    std::vector<std::string> captureFrames(const OutputFrame& frame) const;
+    static std::string captureID(const std::string& captureFrame, const OutputFrame& frame);
     QImage capture(const std::string& captureFrame, const OutputFrame& frame, GroupReport& report);
     QImage image(const std::string& path);
     QSize canvasSize(const OutputFrame& frame, GroupReport& report) const;
@@ -91,7 +95,10 @@ private:
     std::mutex mutex_;
     Cache<std::shared_ptr<const Pose>> poses_;
     Cache<QImage> images_;    // template pictures, by their text
-    Cache<QImage> pictures_;  // captures, by their path
+    Cache<QImage> pictures_;  // captures, by their cell's id, while a planned group still wants them
+    std::map<std::string, int> captureUses_;  // by the cell's id: groups planned and not yet drawn
+    std::mutex maskMutex_;
+    std::map<const Pose*, QImage> masks_;
     std::vector<std::string> setFrames_;
     std::map<std::string, std::vector<std::string>> sources_;
 };

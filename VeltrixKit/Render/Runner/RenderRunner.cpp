@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 namespace veltrix {
 
@@ -111,6 +112,7 @@ struct GroupJob {
     FrameGroup group;
     std::vector<std::string> written;  // per wanted frame: empty, or why it failed
     std::vector<QSize> sizes;          // per wanted frame: its picture's, which is let go once written
+    std::vector<std::string> digests;  // per wanted frame: the written file's SHA-256, or empty
     bool lastOfVariant = false;
 };
 
@@ -219,7 +221,7 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
     for (const Variant& v : variants) {
         variantStart.push_back(jobs.size());
         for (FrameGroup& g : context->plan(v.locale, v.device, v.appearance, captureNames, filter.frames)) {
-            jobs.push_back(GroupJob{std::move(g), {}, {}, false});
+            jobs.push_back(GroupJob{std::move(g), {}, {}, {}, false});
         }
         if (!jobs.empty() && jobs.size() > variantStart.back()) jobs.back().lastOfVariant = true;
     }
@@ -229,13 +231,14 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
         RenderContext::Result result;
         std::string writeError;
         QSize size;
+        std::string digest;
     };
     std::vector<Pending> pending;  // this variant's results
     auto finishVariant = [&] {
         std::stable_sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) {
             return a.result.frame.position < b.result.frame.position;
         });
-        for (auto& [result, writeError, size] : pending) {
+        for (auto& [result, writeError, size, digest] : pending) {
             RenderManifest::Record record = recordFor(result.frame, startedAt, print);
             if (auto it = context->sources().find(result.frame.id()); it != context->sources().end()) {
                 record.sources = it->second;
@@ -249,6 +252,7 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
                     record.output = relative;
                     record.width = size.width();
                     record.height = size.height();
+                    if (!digest.empty()) record.sha256 = digest;
                 } else {
                     record.error = writeError;
                 }
@@ -272,19 +276,20 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
                     continue;
                 }
                 std::string error;
-                QImage& picture = jobs[i].group.pictures[k];
+                std::string digest;
+                // Written, the picture is only its size: holding it until its
+                // turn to commit would keep a variant's pictures beyond the budget.
+                QImage picture = std::exchange(jobs[i].group.pictures[k], QImage());
+                jobs[i].sizes.push_back(picture.size());
                 try {
                     const fs::path file = temporary.folder / f.relativePath();
                     fs::create_directories(file.parent_path());
-                    Images::writeOpaquePNG(picture, file);
+                    digest = Images::writeOpaquePNG(std::move(picture), file);
                 } catch (...) {
                     error = describe(std::current_exception());
                 }
                 jobs[i].written.push_back(error);
-                // Written, the picture is only its size: holding it until its
-                // turn to commit would keep a variant's pictures beyond the budget.
-                jobs[i].sizes.push_back(picture.size());
-                picture = QImage();
+                jobs[i].digests.push_back(digest);
             }
         },
         [&](std::size_t i) {
@@ -293,7 +298,8 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
             std::vector<RenderContext::Result> results = context->commit(job.group);
             for (std::size_t k = 0; k < results.size(); ++k) {
                 pending.push_back({std::move(results[k]), k < job.written.size() ? job.written[k] : std::string(),
-                                   k < job.sizes.size() ? job.sizes[k] : QSize()});
+                                   k < job.sizes.size() ? job.sizes[k] : QSize(),
+                                   k < job.digests.size() ? job.digests[k] : std::string()});
             }
             job.group = FrameGroup{};
             if (job.lastOfVariant) {
@@ -327,6 +333,7 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
     for (RenderManifest::Record& r : marked) {
         r.status = RenderManifest::Record::Status::failed;
         r.output.reset();
+        r.sha256.reset();
         r.error = interrupted;
     }
     interim.merge(marked);
@@ -351,6 +358,7 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
         } catch (...) {
             r.status = RenderManifest::Record::Status::failed;
             r.output.reset();
+            r.sha256.reset();
             r.error = describe(std::current_exception());
         }
     }

@@ -37,17 +37,12 @@ SetScreen::SetScreen(ProjectWindowModel& model, OpenProjects& projects, QWidget*
     banners_ = new BannerStack(this);
     pages_ = new QStackedWidget(this);
     grid_ = new CaptureGridView(pages_);
-    folderGone_ = new EmptyState("exclamationmark.triangle", "Project Folder Missing", pages_);
-    folderGone_->setObjectName("folderGone");
-    folderGone_->setDescription("The project folder " + QString::fromStdString(model_.store().folder().string()) +
-                                " was moved or deleted, so its captures aren't shown and edits can't be saved. They "
-                                "show again when the folder is back; to go on where it is now, open it there.");
     nothing_ = new EmptyState("square.grid.3x3", "Nothing to capture", pages_);
     nothing_->setObjectName("nothingToCapture");
     noSet_ = new QWidget(pages_);
     noSet_->setObjectName("noSet");
-    for (QWidget* page : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(folderGone_),
-                          static_cast<QWidget*>(nothing_), noSet_})
+    // The missing-folder page is made only when the folder goes.
+    for (QWidget* page : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(nothing_), noSet_})
         pages_->addWidget(page);
     bar_ = new TileSizeBar(this);
     layout->addWidget(banners_);
@@ -77,9 +72,10 @@ SetScreen::SetScreen(ProjectWindowModel& model, OpenProjects& projects, QWidget*
         connect(&store, signal, this, &SetScreen::queueBanners);
     if (RunAttention* attention = store.attention())
         connect(attention, &RunAttention::offersNotificationsChanged, this, &SetScreen::queueBanners);
-    // A cell's new record may give its column an aspect; a run's many changes make one update.
+    // A cell's new record may give its column an aspect; a run's many changes
+    // make one update, and none where every column has its device's size.
     connect(&grid_->table(), &GridTableModel::boxChanged, this, [this] {
-        if (std::exchange(refreshQueued_, true)) return;
+        if (!grid_->coordinator().readsRecordedAspects() || std::exchange(refreshQueued_, true)) return;
         QTimer::singleShot(0, this, [this] {
             refreshQueued_ = false;
             refresh();
@@ -96,6 +92,18 @@ SetScreen::~SetScreen() {
 
 QWidget* SetScreen::shownPage() const { return pages_->currentWidget(); }
 
+EmptyState& SetScreen::folderGone() const {
+    if (!folderGone_) {
+        folderGone_ = new EmptyState("exclamationmark.triangle", "Project Folder Missing", pages_);
+        folderGone_->setObjectName("folderGone");
+        folderGone_->setDescription("The project folder " + QString::fromStdString(model_.store().folder().string()) +
+                                    " was moved or deleted, so its captures aren't shown and edits can't be saved. "
+                                    "They show again when the folder is back; to go on where it is now, open it there.");
+        pages_->addWidget(folderGone_);
+    }
+    return *folderGone_;
+}
+
 void SetScreen::refresh() {
     showPage();
     if (auto grid = CaptureGrid::of(model_)) {
@@ -110,7 +118,7 @@ void SetScreen::showPage() {
     QWidget* page = grid_;
     if (store.folderGone()) {
         // Its captures are not there to read: saying so beats every tile as never captured.
-        page = folderGone_;
+        page = &folderGone();
     } else if (!project || !project->sets.contains(setName_)) {
         page = noSet_;
     } else if (model_.cells().empty()) {

@@ -39,8 +39,9 @@ public:
     CaptureGridView& grid() const { return *grid_; }
     BannerStack& banners() const { return *banners_; }
     TileSizeBar& tileSizeBar() const { return *bar_; }
-    // Shown instead of the grid while the project folder is gone.
-    EmptyState& folderGone() const { return *folderGone_; }
+    // Shown instead of the grid while the project folder is gone; made when
+    // first needed, as laying out its text was a good part of a route switch.
+    EmptyState& folderGone() const;
     // Shown instead of the grid for a set without cells.
     EmptyState& nothingToCapture() const { return *nothing_; }
     // The page in the grid's place: the grid, one of the two above, or a
@@ -74,7 +75,7 @@ private:
     BannerStack* banners_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     CaptureGridView* grid_ = nullptr;
-    EmptyState* folderGone_ = nullptr;
+    mutable EmptyState* folderGone_ = nullptr;
     EmptyState* nothing_ = nullptr;
     QWidget* noSet_ = nullptr;
     TileSizeBar* bar_ = nullptr;

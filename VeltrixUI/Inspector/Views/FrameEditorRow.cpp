@@ -96,6 +96,12 @@ FrameEditorRow::FrameEditorRow(ProjectWindowModel& model, const std::string& set
 
 FrameEditorRow::~FrameEditorRow() { retire(); }
 
+void FrameEditorRow::showSet(ProjectWindowModel& model, const std::string& setName) {
+    row_ = std::make_unique<FrameRowModel>(model, setName, row_->index(), row_->count(), row_->frame());
+    connect(row_.get(), &FrameRowModel::draftChanged, this, &FrameEditorRow::showDraft);
+    showDraft();
+}
+
 void FrameEditorRow::retire() {
     // The field's last focus-out, while the row goes, commits nothing.
     name_->removeEventFilter(this);
@@ -112,10 +118,12 @@ void FrameEditorRow::update(int index, int count, const Frame& frame, const std:
         flows_ = flows;
         setPickerEntries(flow_, framerow::texts(flows));
     }
-    states_ = states;
     const auto flow = std::ranges::find(flows, frame.flow);
     flow_->setCurrentIndex(flow == flows.end() ? -1 : static_cast<int>(flow - flows.begin()));
-    setPickerEntries(state_, QStringList{"None"} + framerow::texts(states));
+    if (states != states_ || state_->count() != static_cast<int>(states.size()) + 1) {
+        states_ = states;
+        setPickerEntries(state_, QStringList{"None"} + framerow::texts(states));
+    }
     int state = 0;
     if (frame.state) {
         const auto found = std::ranges::find(states, *frame.state);

@@ -36,6 +36,9 @@ public:
     QLineEdit* nameField() const { return name_; }
     QComboBox* flowPicker() const { return flow_; }
     QComboBox* statePicker() const { return state_; }
+    // The row for a frame of another set, until `update` says which: a row
+    // costs more to make than to fill.
+    void showSet(ProjectWindowModel& model, const std::string& setName);
     // The row leaves the screen: what the field holds is committed no more.
     void retire();
     // The context menu's items, parented to `parent`, enabled as the row's place allows.

@@ -22,6 +22,14 @@ ProjectInspector::ProjectInspector(ProjectWindowModel& model, QWidget* parent)
 void ProjectInspector::follow() {
     ProjectInspectorRoute route = ProjectInspectorRoute::of(model_.route(), model_.store());
     if (route == shown_ && current()) return;
+    // From one set to another the set's inspector stays, and its form: building
+    // them anew was most of a route switch.
+    if (auto* set = qobject_cast<SetInspector*>(current());
+        set && route.kind == ProjectInspectorRoute::Kind::set && shown_.kind == ProjectInspectorRoute::Kind::set) {
+        shown_ = std::move(route);
+        set->showSet(shown_.name);
+        return;
+    }
     shown_ = std::move(route);
     replace(make(shown_));
 }

@@ -150,6 +150,29 @@ SetDetails::~SetDetails() {
     for (const auto& [key, row] : frameRows_.rows) row->retire();
 }
 
+void SetDetails::showSet(const QString& setName) {
+    if (setName.toStdString() == details_.setName()) return;
+    details_.setSetName(setName.toStdString());
+    title_->setText(setName);
+    title_->setToolTip(setName);
+    addLocale_->clear();
+    // A row being typed in goes with its draft, which is the other set's.
+    std::erase_if(frameRows_.rows, [&](const std::pair<std::string, FrameEditorRow*>& entry) {
+        FrameEditorRow* row = entry.second;
+        if (!row->row().naming()) {
+            row->showSet(model_, details_.setName());
+            return false;
+        }
+        row->retire();
+        frameRows_.layout->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+        return true;
+    });
+    shown_.reset();
+    rebuild();
+}
+
 std::vector<FrameEditorRow*> SetDetails::frameRows() const {
     std::vector<FrameEditorRow*> rows;
     for (const auto& [key, row] : frameRows_.rows) rows.push_back(row);
@@ -291,6 +314,12 @@ void SetDetails::buildFrames() {
 void SetDetails::rebuild() {
     SetDetailsModel::Facts facts = details_.facts();
     ++rebuilds_;
+    if (shown_ && facts == *shown_) {
+        // Nothing the form shows changed but what the frame rows' own models hold.
+        showFrames(facts);
+        return;
+    }
+    ++redraws_;
     captures_->setText(QString::number(facts.captures));
     QStringList profiles{"None"};
     for (const std::string& name : facts.profiles) profiles << setdetailsview::text(name);

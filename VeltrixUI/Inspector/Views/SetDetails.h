@@ -36,8 +36,13 @@ public:
 
     // Reads the project now; otherwise a change is read once in the next turn.
     void rebuild();
+    // The same form for another set: the rows stay but the frames', which
+    // belong to their set, and the locale being typed goes.
+    void showSet(const QString& setName);
     const SetDetailsModel& details() const { return details_; }
     int rebuilds() const { return rebuilds_; }
+    // The rebuilds that found something to show other than the frame rows.
+    int redraws() const { return redraws_; }
     std::vector<FrameEditorRow*> frameRows() const;
 
 private:
@@ -63,6 +68,7 @@ private:
     SetDetailsModel details_;
     std::optional<SetDetailsModel::Facts> shown_;
     int rebuilds_ = 0;
+    int redraws_ = 0;
 
     QLabel* title_ = nullptr;
     QLabel* captures_ = nullptr;

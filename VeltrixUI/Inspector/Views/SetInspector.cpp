@@ -18,6 +18,20 @@ SetInspector::SetInspector(ProjectWindowModel& model, std::string setName, QWidg
     replace(make(shown_));
 }
 
+void SetInspector::showSet(const std::string& setName) {
+    if (setName == setName_) return;
+    setName_ = setName;
+    SetInspectorRoute route = SetInspectorRoute::of(model_);
+    auto* details = qobject_cast<SetDetails*>(current());
+    const bool keeps = details && route.kind == SetInspectorRoute::Kind::details &&
+                       shown_.kind == SetInspectorRoute::Kind::details;
+    shown_ = std::move(route);
+    if (keeps)
+        details->showSet(QString::fromStdString(setName_));
+    else
+        replace(make(shown_));
+}
+
 void SetInspector::follow() {
     SetInspectorRoute route = SetInspectorRoute::of(model_);
     if (route == shown_ && current()) return;

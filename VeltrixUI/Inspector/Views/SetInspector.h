@@ -20,6 +20,8 @@ public:
     SetInspector(ProjectWindowModel& model, std::string setName, QWidget* parent = nullptr);
 
     const std::string& setName() const { return setName_; }
+    // Another set's inspector in place of this one's, keeping the set's form.
+    void showSet(const std::string& setName);
     const SetInspectorRoute& shown() const { return shown_; }
     QWidget* inspector() const { return current(); }
 

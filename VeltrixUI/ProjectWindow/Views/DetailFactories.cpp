@@ -1,6 +1,8 @@
 #include "VeltrixUI/ProjectWindow/Views/DetailFactories.h"
 
 #include "VeltrixKit/Project/Project.h"
+#include "VeltrixUI/CaptureInspection/Views/CaptureInspector.h"
+#include "VeltrixUI/CaptureInspection/Views/CaptureViewer.h"
 #include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
 #include "VeltrixUI/Editors/Views/ProfileEditor.h"
 #include "VeltrixUI/Editors/Views/StateInspector.h"
@@ -30,6 +32,9 @@ namespace veltrix::ui {
 namespace {
 // The inspectors other areas make, as they land; each later area adds its line here.
 void landInspectors(InspectorFactories& inspectors) {
+    inspectors.setCapture([](ProjectWindowModel& model, const std::string& set, const Cell& cell) {
+        return static_cast<QWidget*>(new CaptureInspector(model, set, cell));
+    });
     inspectors.setState([](ProjectWindowModel& model, const std::string& name) {
         return static_cast<QWidget*>(new StateInspector(model.store(), model.states(), name));
     });
@@ -63,6 +68,13 @@ DetailFactories landed() {
     factories.setPage(
         ContentRoute::Kind::devices,
         [](ProjectWindowModel& model, const ContentRoute&) { return static_cast<QWidget*>(new DevicesView(model)); },
+        true);
+    // One viewer follows the path from capture to capture.
+    factories.setPushed(
+        DetailFactories::PageKind::capture,
+        [](ProjectWindowModel& model, const DetailPage& page, DetailFocusOwner& focus) {
+            return static_cast<QWidget*>(new CaptureViewer(model, std::get<CaptureID>(page.page), focus));
+        },
         true);
     // One viewer follows the path from file to file.
     factories.setPushed(

@@ -220,7 +220,8 @@ void ProjectWindow::build() {
         sidebar_->setVisible(parts_->model->sidebarVisibility() == SidebarVisibility::all);
         SceneRecord::storeSidebar(*setup_.defaults, *parts_->model);
     });
-    for (auto changed : {&ProjectWindowModel::saveErrorChanged, &ProjectWindowModel::changedFileChanged,
+    for (auto changed : {&ProjectWindowModel::interruptedSaveChanged, &ProjectWindowModel::saveErrorChanged,
+                         &ProjectWindowModel::changedFileChanged,
                          &ProjectWindowModel::renameProblemChanged, &ProjectWindowModel::simulatorErrorChanged,
                          &ProjectWindowModel::logSaveErrorChanged})
         connect(&model, changed, this, &ProjectWindow::showAlert);
@@ -293,6 +294,9 @@ void ProjectWindow::firstAppearance() {
 
     if (store.project()) pickFirstRoute();
     showContent();
+    // What the load found (a repaired save, say) waits for the window to be
+    // on the screen, which comes after this event, so the alert is above it.
+    QTimer::singleShot(0, this, &ProjectWindow::showAlert);
     // The keyboard starts in the list of the project's items.
     if (model.sidebarVisibility() == SidebarVisibility::all) sidebar_->list()->setFocus();
     if (isActiveWindow())
@@ -308,6 +312,7 @@ void ProjectWindow::pickFirstRoute() {
         const auto restored =
             hook ? WindowRules::existing(*parts_->store, hook) : SceneRecord::restoredRoute(restored_, model);
         model.setRoute(model.firstRoute(restored));
+        if (const auto cell = DevelopmentHooks::initialCell()) model.showCapture(*cell);
     }
     hasPickedRoute_ = true;
 }
@@ -373,7 +378,9 @@ struct AlertField {
     // What the second button does, once the alert has gone.
     bool (ProjectWindowModel::*act)() = nullptr;
 };
-constexpr std::array<AlertField, 5> alertFields{{
+constexpr std::array<AlertField, 6> alertFields{{
+    {"interruptedSave", &ProjectWindowModel::interruptedSave, &ProjectWindowModel::setInterruptedSave,
+     &WindowAlert::interruptedSave},
     {"saveError", &ProjectWindowModel::saveError, &ProjectWindowModel::setSaveError, &WindowAlert::saveError},
     {"changedFile", &ProjectWindowModel::changedFile, &ProjectWindowModel::setChangedFile, &WindowAlert::changedFile,
      &ProjectWindowModel::saveAnyway},

@@ -233,7 +233,7 @@ QSize RunRewardBanner::buttonsSize(bool sideBySide) const {
     QSize size;
     for (const QPushButton* button : {listing_, export_}) {
         if (!button) continue;
-        const QSize hint = button->sizeHint();
+        const QSize hint = button->sizeHint().expandedTo(button->minimumSize());
         if (sideBySide) {
             size.rwidth() += (size.width() > 0 ? buttonGap : 0) + hint.width();
             size.rheight() = std::max(size.height(), hint.height());
@@ -277,7 +277,7 @@ int RunRewardBanner::place(int width, bool apply) {
     const auto buttonsAt = [&](int x, int y, bool sideBySide) {
         for (QPushButton* button : {listing_, export_}) {
             if (!button) continue;
-            const QSize hint = button->sizeHint();
+            const QSize hint = button->sizeHint().expandedTo(button->minimumSize());
             if (apply) button->setGeometry(x, y, hint.width(), hint.height());
             if (sideBySide)
                 x += hint.width() + buttonGap;

@@ -3,24 +3,23 @@
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace veltrix::ui::SetupText {
 
-namespace {
-QFont scaled(double points, bool semibold = false) {
+QFont sized(double points, QFont::Weight weight) {
     QFont font = QApplication::font();
     // The application font is the body of thirteen points.
     font.setPointSizeF(font.pointSizeF() * points / 13.0);
-    if (semibold) font.setWeight(QFont::DemiBold);
+    font.setWeight(weight);
     return font;
 }
-}  // namespace
 
-QFont title2() { return scaled(17, true); }
-QFont body(bool semibold) { return scaled(13, semibold); }
-QFont callout() { return scaled(12); }
-QFont caption() { return scaled(10); }
+QFont title2() { return sized(17, QFont::DemiBold); }
+QFont body(bool semibold) { return sized(13, semibold ? QFont::DemiBold : QFont::Normal); }
+QFont callout() { return sized(12); }
+QFont caption() { return sized(10); }
 
 QFont monospaced(const QFont& size) {
     QFont font = size;

@@ -12,6 +12,7 @@
 #include <string>
 
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -19,6 +20,8 @@ namespace veltrix::ui::SetupText {
 
 inline QString of(const std::string& text) { return QString::fromStdString(text); }
 
+// The system font at that many points, as the body's thirteen are the application font.
+QFont sized(double points, QFont::Weight weight = QFont::Normal);
 QFont title2();
 QFont body(bool semibold = false);
 QFont callout();

@@ -2,7 +2,6 @@
 
 #include "VeltrixPlatform/SampleProject.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
-#include "VeltrixUI/ProjectWindow/WindowAlert.h"
 #include "VeltrixUI/Support/Views/AlertBox.h"
 #include "VeltrixUI/Shell/SampleOpening.h"
 #include "VeltrixUI/Shell/Views/WindowRegistry.h"
@@ -10,6 +9,7 @@
 #include "VeltrixUI/Support/TypingInProgress.h"
 #include "VeltrixUI/Support/UndoManager.h"
 #include "VeltrixUI/Values/FrontSheet.h"
+#include "VeltrixUI/Welcome/Views/ProjectPicker.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,7 +47,7 @@ void MenuController::refresh() { coalesce_->start(); }
 void MenuController::showSampleError(const std::string& text) {
     if (sampleAlert_) sampleAlert_->close();
     // Over the window in front; on its own when there is none.
-    sampleAlert_ = AlertBox::open(QApplication::activeWindow(), WindowAlert::sampleError(text), "sampleErrorAlert");
+    sampleAlert_ = AlertBox::open(QApplication::activeWindow(), SampleOpening::alert(text), "sampleErrorAlert");
 }
 
 void MenuController::attach(QMainWindow* window) {
@@ -143,11 +143,11 @@ void MenuController::trigger(const MenuItem& like) {
         if (actions_.quit) actions_.quit();
         break;
     case MenuCommand::newProject:
-        NewProjectRequests::requests().push_back({std::nullopt, now.welcomeInFront});
+        NewProjectRequests::post({std::nullopt, now.welcomeInFront});
         registry_.openNewProjectWindow();
         break;
     case MenuCommand::open:
-        if (actions_.open) actions_.open();
+        ProjectPicker::choose([this](const std::filesystem::path& folder) { registry_.projects().open(folder); });
         break;
     case MenuCommand::openRecent: OpenProjects::shared().open(item->folder); break;
     case MenuCommand::clearRecent: RecentProjects::shared().clear(); break;

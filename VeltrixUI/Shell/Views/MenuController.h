@@ -32,7 +32,6 @@ public:
         std::function<void()> checkForUpdates;
         std::function<bool()> canCheckForUpdates;
         std::function<void()> quit;
-        std::function<void()> open;  // the folder chooser
     };
 
     MenuController(WindowRegistry& registry, Actions actions, QObject* parent = nullptr);

@@ -6,6 +6,8 @@
 #include "VeltrixUI/Setup/Views/CaptureSetupGuide.h"
 #include "VeltrixUI/Support/RecentProjects.h"
 #include "VeltrixUI/Support/UserDefaults.h"
+#include "VeltrixUI/Welcome/Views/NewProjectWindow.h"
+#include "VeltrixUI/Welcome/Views/StartView.h"
 
 #include <QCloseEvent>
 #include <QLayout>
@@ -28,6 +30,7 @@ WindowRegistry::~WindowRegistry() {
     std::vector<QPointer<ProjectWindow>> windows;
     for (auto& [folder, project] : projectWindows_) windows.push_back(project->window);
     for (const auto& window : windows) delete window.data();
+    for (const auto& window : std::exchange(newProjects_, {})) delete window.data();
     delete welcome_.data();
     delete captureSetup_.data();
     delete settings_.data();
@@ -51,6 +54,10 @@ void WindowRegistry::open(const fs::path& folder) {
         existing->activateWindow();
         return;
     }
+    make(canonical, std::nullopt);
+}
+
+ProjectWindow* WindowRegistry::make(const fs::path& canonical, std::optional<QRect> geometry) {
     ProjectWindow::Setup setup;
     setup.projects = &projects_;
     setup.defaults = &defaults_;
@@ -62,9 +69,13 @@ void WindowRegistry::open(const fs::path& folder) {
     }
     auto* window = new ProjectWindow(canonical, std::move(setup));
     if (hooks_.decorate) hooks_.decorate(window);
-    QSize size(1480, 940);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) size = size.boundedTo(screen->availableGeometry().size());
-    place(window, size);
+    if (geometry) {
+        window->setGeometry(*geometry);
+    } else {
+        QSize size(1480, 940);
+        if (QScreen* screen = QGuiApplication::primaryScreen()) size = size.boundedTo(screen->availableGeometry().size());
+        place(window, size);
+    }
     auto project = std::make_unique<Project>();
     project->window = window;
     project->entry = window->entry();
@@ -75,6 +86,7 @@ void WindowRegistry::open(const fs::path& folder) {
     window->activateWindow();
     if (welcome_) welcome_->close();
     emit windowsChanged();
+    return window;
 }
 
 void WindowRegistry::forget(const fs::path& folder) {
@@ -83,30 +95,74 @@ void WindowRegistry::forget(const fs::path& folder) {
 }
 
 void WindowRegistry::openNewProjectWindow() {
-    // The new-project flow gives this window its content; until then it takes
-    // its request and closes itself at once.
-    NewProjectRequests::takeOldest();
-    if (projectWindows_.empty()) openScene("welcome");
+    NewProjectWindow::Setup setup;
+    setup.projects = &projects_;
+    setup.discovery = hooks_.discovery;
+    setup.documents = hooks_.documents;
+    setup.defaults = &defaults_;
+    auto* window = new NewProjectWindow(std::move(setup));
+    if (hooks_.decorate) hooks_.decorate(window);
+    QSize size(1480, 940);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) size = size.boundedTo(screen->availableGeometry().size());
+    place(window, size);
+    newProjects_.emplace_back(window);
+    connect(window, &NewProjectWindow::started, this, [this] {
+        if (welcome_) welcome_->close();
+    });
+    connect(window, &NewProjectWindow::created, this,
+            [this, window](const fs::path& folder) { handOver(window, folder); });
+    connect(window, &QObject::destroyed, this, [this] {
+        std::erase_if(newProjects_, [](const QPointer<NewProjectWindow>& kept) { return kept.isNull(); });
+        emit windowsChanged();
+    });
+    window->show();
+    window->raise();
+    window->activateWindow();
+    emit windowsChanged();
+}
+
+std::vector<NewProjectWindow*> WindowRegistry::newProjectWindows() const {
+    std::vector<NewProjectWindow*> windows;
+    for (const auto& window : newProjects_)
+        if (window) windows.push_back(window);
+    return windows;
+}
+
+void WindowRegistry::handOver(NewProjectWindow* from, const fs::path& folder) {
+    const fs::path canonical = ProjectFolder::canonical(folder);
+    if (QMainWindow* existing = projectWindow(canonical)) {
+        existing->show();
+        existing->raise();
+        existing->activateWindow();
+    } else {
+        make(canonical, from->geometry());
+    }
+    from->close();
 }
 
 void WindowRegistry::openScene(const std::string& id) {
+    if (id == "project") {
+        openNewProjectWindow();
+        return;
+    }
     QPointer<QMainWindow>* slot = id == "welcome" ? &welcome_ : id == "capture-setup" ? &captureSetup_ : nullptr;
     if (!slot) return;
+    // A closed window is already on its way out (it deletes itself): a new one takes its place.
+    if (*slot && (*slot)->isHidden()) *slot = nullptr;
     if (!*slot) {
         auto* window = new QMainWindow;
         window->setAttribute(Qt::WA_DeleteOnClose);
         const bool isWelcome = id == "welcome";
         window->setObjectName(isWelcome ? "welcomeWindow" : "captureSetupWindow");
         window->setWindowTitle(isWelcome ? "Welcome to Veltrix" : "Set Up Capture");
-        if (isWelcome) {
-            window->setCentralWidget(new QWidget);
-        } else {
-            // As large as the guide, and no other size.
+        // As large as their content under the menu bar, and no other size.
+        if (isWelcome)
+            window->setCentralWidget(new StartView(projects_));
+        else
             window->setCentralWidget(new CaptureSetupGuide(nullptr, &projects_));
-            window->layout()->setSizeConstraint(QLayout::SetFixedSize);
-        }
+        window->layout()->setSizeConstraint(QLayout::SetFixedSize);
         if (hooks_.decorate) hooks_.decorate(window);
-        place(window, isWelcome ? QSize(980, 620) : window->sizeHint());
+        place(window, window->sizeHint());
         *slot = window;
         connect(window, &QObject::destroyed, this, &WindowRegistry::windowsChanged);
     }

@@ -1,9 +1,11 @@
 #pragma once
 // Every window the application shows: one project window per canonical
-// folder, one welcome, one capture-setup and one Settings window. It is the
-// window opener the register of open projects is lent.
+// folder, the new-project windows (folder-less windows of the project group),
+// one welcome, one capture-setup and one Settings window. It is the window
+// opener the register of open projects is lent.
 
 #include "VeltrixKit/Core/DefaultsStore.h"
+#include "VeltrixKit/Simulator/NewProjectPlanner.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
 
 #include <QMainWindow>
@@ -27,8 +29,10 @@ namespace veltrix::ui {
 
 class RunAttention;
 class SimulatorClaims;
+class ProjectWindow;
 class UserDefaults;
 class SettingsWindow;
+class NewProjectWindow;
 
 class WindowRegistry : public QObject, public WindowOpening {
     Q_OBJECT
@@ -46,6 +50,10 @@ public:
         std::function<RunAttention*()> attention;
         // Who holds which simulator; none: the application's register.
         std::function<SimulatorClaims*()> claims;
+        // What new-project windows find on the machine; none: the simulator tool and the user's devices.
+        std::function<ProjectDiscovery()> discovery;
+        // Where new projects are suggested; none: the user's Documents folder.
+        std::optional<std::filesystem::path> documents;
     };
 
     WindowRegistry(UserDefaults& defaults, OpenProjects& projects, Hooks hooks, QObject* parent = nullptr);
@@ -55,6 +63,8 @@ public:
     void openScene(const std::string& id) override;
     // A window of the project group without a folder: the new-project flow.
     void openNewProjectWindow();
+    // The new-project windows open now, oldest first.
+    std::vector<NewProjectWindow*> newProjectWindows() const;
     void openSettings();
 
     // The register of open projects the windows are opened for.
@@ -80,6 +90,10 @@ signals:
 private:
     void place(QWidget* window, QSize size) const;
     void forget(const std::filesystem::path& folder);
+    // The folder's window, made at `geometry` when given, else at the usual size.
+    ProjectWindow* make(const std::filesystem::path& canonical, std::optional<QRect> geometry);
+    // The new project's window opens where the new-project window was, which closes in the same turn.
+    void handOver(NewProjectWindow* from, const std::filesystem::path& folder);
 
     UserDefaults& defaults_;
     OpenProjects& projects_;
@@ -87,6 +101,7 @@ private:
     QPointer<QMainWindow> welcome_;
     QPointer<QMainWindow> captureSetup_;
     QPointer<QWidget> settings_;
+    std::vector<QPointer<NewProjectWindow>> newProjects_;
     struct Project;
     std::map<std::filesystem::path, std::unique_ptr<Project>> projectWindows_;
     std::set<std::filesystem::path> restorable_;

@@ -2,6 +2,9 @@
 
 #include <QAbstractButton>
 #include <QPalette>
+#include <QPushButton>
+
+#include <algorithm>
 
 namespace veltrix::ui::ProminentButton {
 
@@ -12,6 +15,22 @@ void apply(QAbstractButton& button) {
         prominent.setColor(group, QPalette::ButtonText, prominent.color(group, QPalette::HighlightedText));
     }
     button.setPalette(prominent);
+    // The style's own bevel lightens the fill until the title hardly reads:
+    // filled flat, as the toolbar's Run button is.
+    const QColor accent = prominent.color(QPalette::Active, QPalette::Highlight);
+    QColor faded = accent;
+    faded.setAlphaF(0.45f);
+    const char* type = qobject_cast<QPushButton*>(&button) ? "QPushButton" : "QToolButton";
+    // As tall as the plain buttons beside it.
+    const int plainHeight = button.sizeHint().height();
+    button.setStyleSheet(QString("%1 { background: %2; color: %3; border: none; border-radius: 5px;"
+                                 " padding: 4px 12px; }"
+                                 "%1:pressed { background: %4; }"
+                                 "%1:disabled { background: %5; }"
+                                 "%1:focus { border: 1px solid %4; }")
+                             .arg(type, accent.name(), prominent.color(QPalette::Active, QPalette::HighlightedText).name(),
+                                  accent.darker(120).name(), faded.name(QColor::HexArgb)));
+    button.setMinimumHeight(std::max(button.minimumHeight(), plainHeight));
 }
 
 }  // namespace veltrix::ui::ProminentButton

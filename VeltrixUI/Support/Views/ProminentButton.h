@@ -1,6 +1,6 @@
 #pragma once
-// A push button's prominent look: the accent colour behind its title while it
-// can be pressed, the ordinary look when it cannot.
+// A push button's prominent look: filled flat with the accent colour, its title
+// in the accent's text colour; faded while it cannot be pressed.
 
 class QAbstractButton;
 

@@ -4,6 +4,7 @@
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Capture/ClockNote.h"
+#include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixKit/Simulator/CaptureState.h"
@@ -154,7 +155,9 @@ TEST_F(CellCaptureRun, SettledCellIsSavedWithItsTreeAndRecord) {
     EXPECT_EQ(r.profile, "Clean");
     EXPECT_EQ(r.app, (CellRecord::App{"com.example.moss", "1.2", std::nullopt, std::nullopt}));
     ASSERT_EQ(r.outputs.size(), 1u);
-    EXPECT_EQ(r.outputs[0], (CellRecord::Output{"screenshot", "store/en-US/phone/light/01-home.png", 30, 60, std::nullopt}));
+    // With the digest of the picture as written, for an export to know it by its bytes.
+    const std::string path = "store/en-US/phone/light/01-home.png";
+    EXPECT_EQ(r.outputs[0], (CellRecord::Output{"screenshot", path, 30, 60, Images::sha256(out() / path)}));
     ASSERT_TRUE(r.settle);
     EXPECT_TRUE(r.settle->settled);
     EXPECT_EQ(r.accessibilityTree, "_trees/store/en-US/phone/light/01-home.accessibility.json");

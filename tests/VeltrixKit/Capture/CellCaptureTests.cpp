@@ -48,7 +48,10 @@ struct CellCaptureTest : ::testing::Test {
 };
 
 TEST_F(CellCaptureTest, FirstCaptureWritesNoRecordAheadAndAReplacementWritesExactlyOne) {
-    EXPECT_EQ(runner().storeCapture(cell, context, "Clean", frame(30, 60, Qt::red), collect()), (PixelSize{30, 60}));
+    const CaptureRunner::StoredCapture stored = runner().storeCapture(cell, context, "Clean", frame(30, 60, Qt::red), collect());
+    EXPECT_EQ(stored.size, (PixelSize{30, 60}));
+    // The digest of the file as written, for the record to keep.
+    EXPECT_EQ(stored.sha256, Images::sha256(png()));
     EXPECT_TRUE(writtenAhead.empty());
     EXPECT_EQ(QImage(QString::fromStdString(png().string())).pixelColor(0, 0), QColor(Qt::red));
 
@@ -95,7 +98,7 @@ TEST_F(CellCaptureTest, WrongSizeOrUnreadableFrameWritesNothing) {
     EXPECT_TRUE(writtenAhead.empty());
 
     context.slot.expectedSize.reset();  // without an expected size any size goes
-    EXPECT_EQ(runner().storeCapture(cell, context, std::nullopt, frame(40, 60, Qt::red), collect()),
+    EXPECT_EQ(runner().storeCapture(cell, context, std::nullopt, frame(40, 60, Qt::red), collect()).size,
               (PixelSize{40, 60}));
 }
 

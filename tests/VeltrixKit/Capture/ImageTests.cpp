@@ -2,6 +2,7 @@
 #include "VeltrixKit/Capture/SignedOutEvidence.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include "ImageFolderEntries.h"
@@ -72,6 +73,30 @@ TEST(Image, OpaquePNGReplacesTheDestinationAndComposesOverBlack) {
     EXPECT_EQ(back.pixelColor(0, 0), QColor(0, 0, 0));
     EXPECT_EQ(back.pixelColor(1, 0), QColor(255, 255, 255));
     EXPECT_EQ(Images::pixelSize(destination), (PixelSize{2, 1}));
+}
+
+// A premultiplied picture, as the renderer draws them, is flattened without a
+// painter: every alpha and colour gives what drawing it onto black gives, and
+// the caller's picture is left as it was.
+TEST(Image, PremultipliedPictureFlattensAsDrawnOntoBlack) {
+    QTemporaryDir dir;
+    QImage image(256, 64, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qPremultiply(qRgba(x, y * 4, 255 - x, x ^ y)));
+    QImage painted(image.size(), QImage::Format_RGB32);
+    painted.fill(Qt::black);
+    QPainter(&painted).drawImage(0, 0, image);
+    const QImage kept = image.copy();
+
+    const fs::path shared = fs::path(dir.path().toStdString()) / "shared.png";
+    const fs::path moved = fs::path(dir.path().toStdString()) / "moved.png";
+    Images::writeOpaquePNG(image, shared);
+    EXPECT_EQ(image, kept);
+    Images::writeOpaquePNG(std::move(image), moved);
+    for (const fs::path& file : {shared, moved}) {
+        SCOPED_TRACE(file.filename().string());
+        EXPECT_EQ(Images::load(file).convertToFormat(QImage::Format_RGB32), painted);
+    }
 }
 
 TEST(Image, FailuresLeaveNothingBehind) {

@@ -251,6 +251,30 @@ TEST(JsonWriter, SetReplacesInPlaceAndKeysSortByUtf8Bytes) {
     EXPECT_EQ(written(n, {.pretty = false}), "{\"B\":3,\"b\":4,\"\u00e9\":2}");
 }
 
+TEST(JsonWriter, AnObjectOfManyKeysReplacesInPlaceAndItsCopiesStayApart) {
+    Node n = Node::object();
+    for (int i = 0; i < 1000; ++i) n.set("k" + std::to_string(i), i);
+    n.set("k40", -40).set("k999", -999);
+    ASSERT_EQ(n.members().size(), 1000u);
+    EXPECT_EQ(n.members()[40], (std::pair<std::string, Node>{"k40", Node(-40)}));
+    EXPECT_EQ(n.members()[999].second, Node(-999));
+    EXPECT_TRUE(n.contains("k0"));
+    EXPECT_FALSE(n.contains("k1000"));
+
+    Node copy = n;
+    copy.set("k1", -1).set("new", 1);
+    EXPECT_EQ(n.members()[1].second, Node(1));
+    EXPECT_FALSE(n.contains("new"));
+    EXPECT_EQ(copy.members().size(), 1001u);
+    EXPECT_EQ(copy.members()[1].second, Node(-1));
+
+    // Built another way, the same members are the same value.
+    Node again = Node::object();
+    for (const auto& [key, value] : n.members()) again.set(key, value);
+    EXPECT_EQ(again, n);
+    EXPECT_NE(copy, n);
+}
+
 TEST(JsonWriter, EscapesStrings) {
     struct Case {
         std::string in;

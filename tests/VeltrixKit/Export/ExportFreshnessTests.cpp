@@ -3,6 +3,7 @@
 
 #include "ExportFixture.h"
 
+#include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Render/Runner/RenderRunner.h"
 
@@ -74,6 +75,31 @@ TEST(FramedListingTest, ListsTheRenderedImages) {
     EXPECT_EQ(items[0].source, f.folder() / "en-US/phone/light/01-home.png");
     EXPECT_EQ(items[2].relativePath(), "en-US/pad-01-home.png");  // locale, then device
     EXPECT_FALSE(f.exporter().isRenderOutOfDate("store", f.templateURL(), Appearance::light));
+}
+
+// Listed pictures carry the digests their records keep, raw and framed, so
+// that the checks know them by their bytes; one cut after it was written no
+// longer matches and is refused.
+TEST(FramedListingTest, ItemsCarryTheirRecordsDigests) {
+    Framed f;
+    RunManifest captures = f.manifest();
+    for (CellRecord& r : captures.cells) r.outputs.front().sha256 = Images::sha256(f.outputRoot() / r.outputs.front().path);
+    captures.write(RunManifest::url(f.outputRoot(), "store"));
+    f.render([&](RenderManifest::Record& r) { r.sha256 = Images::sha256(f.outputRoot() / *r.output); });
+
+    for (const auto& items : {f.items(), f.framedItems()}) {
+        ASSERT_EQ(items.size(), 8u);
+        for (const Exporter::Item& item : items) {
+            ASSERT_TRUE(item.sha256) << item.source;
+            EXPECT_EQ(item.sha256, Images::sha256(item.source));
+        }
+        EXPECT_TRUE(Exporter::problems(items).empty());
+    }
+    const auto framed = f.framedItems();
+    const QByteArray whole = bytes(framed[0].source);
+    put(framed[0].source, whole.left(whole.size() / 2).toStdString());
+    EXPECT_EQ(Exporter::problems(framed),
+              (std::vector<std::string>{framed[0].relativePath() + ": can't read " + framed[0].source.string()}));
 }
 
 TEST(FramedListingTest, Refusals) {

@@ -3,6 +3,7 @@
 
 #include "ExportFixture.h"
 
+#include "VeltrixKit/Core/Digest.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Render/AppStoreSizes.h"
 
@@ -251,6 +252,29 @@ TEST(AppStoreChecksTest, APictureMustReadWholeNotJustItsHeader) {
     }
     EXPECT_EQ(QImageReader(QString::fromStdString((pics / "short.png").string())).size(), QSize(1320, 2868));
     EXPECT_EQ(Exporter::problems(items), expected);
+}
+
+// A picture whose bytes are the ones its record's digest names is the one
+// the engine wrote whole and is taken without decoding; any other is decoded.
+// The cut picture with its own digest shows that no decode took place.
+TEST(AppStoreChecksTest, APictureIsDecodedUnlessItsBytesAreTheOnesItsRecordNames) {
+    ExportFixture f;
+    const fs::path pics = f.root / "pics";
+    writePNG(pics / "whole.png", 1320, 2868, 1);
+    const QByteArray whole = bytes(pics / "whole.png");
+    const QByteArray cut = whole.left(whole.size() / 2);
+    put(pics / "cut-over-capture.png", cut.toStdString());
+    put(pics / "cut-as-recorded.png", cut.toStdString());
+    const auto item = [&](const std::string& file, int position, std::optional<std::string> digest) {
+        return Exporter::Item{pics / file, "en-US", "phone", position, "f", std::nullopt, std::nullopt, std::move(digest)};
+    };
+    const std::vector<Exporter::Item> items{
+        item("cut-over-capture.png", 1, sha256Hex(whole)),  // cut after the engine wrote it
+        item("cut-as-recorded.png", 2, sha256Hex(cut)),
+        item("whole.png", 3, std::string(64, '0')),  // a stale digest: decoded, and whole
+    };
+    EXPECT_EQ(Exporter::problems(items),
+              (std::vector<std::string>{"en-US/phone-01-f.png: can't read " + (pics / "cut-over-capture.png").string()}));
 }
 
 TEST(ExportFilesTest, MarkerAndJournal) {

@@ -54,6 +54,7 @@ TEST(RenderManifest, EncodesByteExactAndReadsBack) {
     full.height = 2868;
     full.sources = {"app/en-US/iphone/dark/01-home.png"};
     full.fingerprint = std::string(64, 'a');
+    full.sha256 = std::string(64, 'b');
     RenderManifest::Record bare = record("app/en-US/iphone/light/home", failed, std::nullopt);
     bare.error = "no capture";
     manifest.frames = {full, bare};
@@ -69,6 +70,7 @@ TEST(RenderManifest, EncodesByteExactAndReadsBack) {
       "locale": "en-US",
       "output": "app.store/en-US/iphone/dark/01-home.png",
       "renderedAt": "2026-01-13T09:41:00.000Z",
+      "sha256": "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
       "sources": [
         "app/en-US/iphone/dark/01-home.png"
       ],
@@ -106,7 +108,8 @@ TEST(RenderManifest, ReadsOptionalKeysAsAbsentAndIgnoresUnknownKeys) {
     const RenderManifest::Record& r = manifest.frames[0];
     EXPECT_EQ(manifest.schemaVersion, 7);
     EXPECT_EQ(r.renderedAt, at(0));
-    EXPECT_FALSE(r.output || r.width || r.height || r.error || r.fingerprint);
+    // A manifest written before pictures' digests were kept reads without them.
+    EXPECT_FALSE(r.output || r.width || r.height || r.error || r.fingerprint || r.sha256);
 }
 
 TEST(RenderManifest, RefusesMissingRequiredKeysAndUnknownValues) {

@@ -1,5 +1,6 @@
 #include "RenderFixture.h"
 
+#include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/Cancellation.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
@@ -51,6 +52,9 @@ TEST(RenderRunner, RendersEveryOutputWithItsRecordAndManifest) {
     const QImage picture(QString::fromStdString((f.root / "captures" / *first.output).string()));
     EXPECT_EQ(picture.size(), QSize(90, 180));
     EXPECT_FALSE(picture.hasAlphaChannel());
+    // Each record keeps its picture's digest, for an export to know it by its bytes.
+    for (const RenderManifest::Record& record : summary.records)
+        EXPECT_EQ(record.sha256, Images::sha256(f.root / "captures" / *record.output)) << record.id;
     EXPECT_EQ(f.lines[0], "  • en-US phone light home");
     EXPECT_EQ(f.lines[1], "    ⚠︎ 90 × 180 is not an App Store screenshot size");
     EXPECT_NE(std::find(f.lines.begin(), f.lines.end(), "    ✓ store.t/de-DE/phone/dark/03-detail.png"), f.lines.end());

@@ -4,6 +4,7 @@
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Records/RunManifest.h"
+#include "tests/VeltrixUI/CaptureGrid/TracedLaunch.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
 #include "tests/VeltrixUI/ProjectStore/TestStore.h"
 #include "tests/support/BuildPaths.h"
@@ -60,45 +61,15 @@ TEST_F(ConfinementTraceTest, TheApplicationNeverOpensAPictureOutsideTheOutputFol
     RunManifest::make("a", QDateTime::fromSecsSinceEpoch(1'700'000'000), records)
         .write(RunManifest::url(output, "a"));
 
-    QTemporaryDir session;
-    const QString home = session.path();
-    for (const char* sub : {"/config", "/data", "/runtime", "/cache"}) QDir().mkpath(home + sub);
-    QFile::setPermissions(home + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("HOME", home);
-    environment.insert("XDG_CONFIG_HOME", home + "/config");
-    environment.insert("XDG_DATA_HOME", home + "/data");
-    environment.insert("XDG_RUNTIME_DIR", home + "/runtime");
-    environment.insert("LUMENO_CACHE", home + "/cache");
-    environment.insert("LUMENO_TOOLS", QString::fromStdString(veltrix::testing::buildPath("/standins/bin")));
-    environment.insert("LUMENO_OPEN", QString::fromStdString(folder().string()));
-    environment.insert("LUMENO_SELECT", "set:a");
-    environment.insert("LUMENO_REDUCE_MOTION", "1");
-    environment.insert("LUMENO_QUIT_PAINTED", "1");
-
-    const QString trace = home + "/openat.log";
-    QProcess app;
-    app.setProcessEnvironment(environment);
-    app.setProcessChannelMode(QProcess::MergedChannels);
-    // Long strings whole, so a path is never cut before its file name.
-    app.start(strace, QStringList{"-f", "-s", "4096", "-e", "trace=openat", "-o", trace,
-                       QString::fromStdString(veltrix::testing::buildPath("/bin/Veltrix"))});
-    ASSERT_TRUE(app.waitForStarted(10'000));
-    if (!app.waitForFinished(60'000)) {
-        app.kill();
-        app.waitForFinished();
-        FAIL() << "the application did not quit once its grid painted:\n" << app.readAll().toStdString();
-    }
-
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.exitCode(), 0) << app.readAll().toStdString();
-
-    QFile log(trace);
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << app.readAll().toStdString();
-    const QByteArray opened = log.readAll();
+    const TracedLaunch launch = tracedLaunch(strace, folder(), {{"LUMENO_SELECT", "set:a"}});
+    ASSERT_TRUE(launch.finished) << "the application did not quit once its grid painted:\n"
+                                 << launch.output.toStdString();
+    EXPECT_EQ(launch.exitStatus, QProcess::NormalExit);
+    EXPECT_EQ(launch.exitCode, 0) << launch.output.toStdString();
+    const QByteArray& opened = launch.opened;
+    ASSERT_FALSE(opened.isEmpty()) << launch.output.toStdString();
     // The confined picture was loaded, so the grid did ask for its tiles' pictures.
-    EXPECT_TRUE(opened.contains("a/en-US/good.png")) << app.readAll().toStdString();
+    EXPECT_TRUE(opened.contains("a/en-US/good.png")) << launch.output.toStdString();
     for (const QByteArray& line : opened.split('\n'))
         EXPECT_FALSE(line.contains("canary")) << line.toStdString();
 }

@@ -6,7 +6,7 @@
 #include "VeltrixKit/Records/OutOfDateReason.h"
 #include "VeltrixUI/RunControl/CellState.h"
 
-#include <QLocale>
+#include <unicode/locid.h>
 
 #include <gtest/gtest.h>
 
@@ -19,15 +19,23 @@ using Status = CellState::Status;
 class CaptureReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved = QLocale();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        saved = icu::Locale::getDefault();
+        setDefault("en_US");
         cell.setName = "app-store";
         cell.frame.name = "home";
         cell.frame.flow = "home";
         cell.locale = "en-US";
         cell.deviceKey = "iphone-6.9";
     }
-    void TearDown() override { QLocale::setDefault(saved); }
+    void TearDown() override {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(saved, status);
+    }
+    // Sentences show numbers in the process's locale, which is ICU's default.
+    static void setDefault(const char* name) {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale(name), status);
+    }
 
     CellState state(Status status) {
         CellState state;
@@ -41,7 +49,7 @@ protected:
     }
     CaptureReport report(const CellState& state) const { return CaptureReport(cell, state, context); }
 
-    QLocale saved;
+    icu::Locale saved;
     Cell cell;
     CaptureReport::Context context{"iPhone 17 Pro Max", "Mossgate"};
 };
@@ -87,7 +95,7 @@ TEST_F(CaptureReportTest, EachQuietStatusReadsItsSentence) {
 }
 
 TEST_F(CaptureReportTest, SecondsFollowTheUsersLocale) {
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    setDefault("de_DE");
     CellState settled = state(Status::captured);
     settled.record = record();
     settled.record->settle = SettleResult{true, 2.46, 4, std::nullopt};

@@ -8,6 +8,7 @@
 #include "VeltrixUI/Inspector/Views/InspectorPlaceholder.h"
 #include "VeltrixUI/Inspector/Views/ManyCaptures.h"
 #include "VeltrixUI/Inspector/Views/ProjectInspector.h"
+#include "VeltrixUI/Inspector/Views/SetDetails.h"
 #include "VeltrixUI/Inspector/Views/SetInspector.h"
 #include "VeltrixUI/Inspector/Views/TemplateInspector.h"
 #include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
@@ -111,6 +112,33 @@ TEST_F(ProjectInspectorTest, TheSameChoiceKeepsItsInspector) {
     EXPECT_EQ(qobject_cast<SetInspector*>(set.data())->inspector(), details);
 }
 
+// A route switch from set to set keeps the set's inspector and its form (they
+// were built anew at each switch, most of its time), and the form shows the
+// routed set; an edit redraws only what changed.
+TEST_F(ProjectInspectorTest, ASwitchFromSetToSetKeepsTheFormAndShowsTheNewSet) {
+    change([](Project& p) { p.sets["b"] = p.sets["a"]; });
+    model->setRoute(ContentRoute::set("a"));
+    QPointer<QWidget> set = inspector->inspector();
+    QPointer<SetDetails> details = qobject_cast<SetDetails*>(qobject_cast<SetInspector*>(set.data())->inspector());
+    ASSERT_TRUE(details);
+    for (const std::string name : {"b", "a", "b"}) {
+        SCOPED_TRACE(name);
+        model->setRoute(ContentRoute::set(name));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(inspector->inspector(), set);
+        EXPECT_EQ(qobject_cast<SetInspector*>(set.data())->inspector(), details);
+        EXPECT_EQ(qobject_cast<SetInspector*>(set.data())->setName(), name);
+        EXPECT_EQ(details->details().setName(), name);
+        EXPECT_EQ(inspector->findChildren<SetDetails*>().size(), 1);
+    }
+    // An edit of another set's frames finds nothing of this form to redraw.
+    details->rebuild();
+    const int redraws = details->redraws();
+    change([](Project& p) { p.sets["a"].frames.pop_back(); });
+    details->rebuild();
+    EXPECT_EQ(details->redraws(), redraws);
+}
+
 // The window's detail column with set "a" routed: the grid beside the real inspector.
 class InspectorColumnTest : public GridFixture {
 protected:
@@ -140,10 +168,10 @@ protected:
     std::unique_ptr<DetailColumn> column;
 };
 
-TEST_F(InspectorColumnTest, SelectingNoneOneAndTwoTilesShowsSetDetailsTheCaptureInspectorsPlaceAndManyCaptures) {
+TEST_F(InspectorColumnTest, SelectingNoneOneAndTwoTilesShowsSetDetailsTheCaptureInspectorAndManyCaptures) {
     EXPECT_TRUE(shows("setDetails"));
     click(id("en-US"));
-    EXPECT_TRUE(shows("captureInspectorPlaceholder"));
+    EXPECT_TRUE(shows("captureInspector"));
     click(id("de-DE"), Qt::ControlModifier);
     EXPECT_TRUE(shows("manyCaptures"));
     auto* headline = column->split()->inspector()->findChild<QLabel*>("manyCapturesHeadline");
@@ -151,7 +179,7 @@ TEST_F(InspectorColumnTest, SelectingNoneOneAndTwoTilesShowsSetDetailsTheCapture
     EXPECT_EQ(headline->text(), "2 captures selected");
     // The viewed capture wins over the selection.
     model->setPath({DetailPage::capture({id("fr-FR")})});
-    EXPECT_TRUE(shows("captureInspectorPlaceholder"));
+    EXPECT_TRUE(shows("captureInspector"));
     model->closeViewer();
     EXPECT_TRUE(shows("manyCaptures"));
     QTest::keyClick(&grid(), Qt::Key_Escape);

@@ -75,6 +75,8 @@ TEST_F(ItemEditingTest, ARenamedItemsOldNameIsHeldUntilTheSave) {
 }
 
 TEST_F(ItemEditingTest, SetAndListingFoldersNeverMeet) {
+    const std::string folderOf =
+        "The set a.b's folder is also where a is framed with the template b: give one of them another name.";
     struct Case {
         std::vector<std::string> sets;
         std::vector<std::string> templates;
@@ -85,9 +87,16 @@ TEST_F(ItemEditingTest, SetAndListingFoldersNeverMeet) {
     const Case cases[] = {
         {{"a"}, {"b"}, EditableKind::set, "A.B",
          "\u201CA.B\u201D would share a folder with a listing, a.b. Use another name."},
-        {{"a.b"}, {"b"}, EditableKind::set, "a", "\u201Ca\u201D would share a folder with a listing, a.b. Use another name."},
-        {{"a", "a.b"}, {}, EditableKind::templateFile, "b",
-         "\u201Cb\u201D would give a set's listing the folder of the set a.b. Use another name."},
+        // The project check's own rule, in its words.
+        {{"a.b"}, {"b"}, EditableKind::set, "a", folderOf},
+        {{"a"}, {"b"}, EditableKind::set, "a.b", folderOf},
+        {{"a", "a.b"}, {}, EditableKind::templateFile, "b", folderOf},
+        {{"a", "a.b"}, {"z"}, EditableKind::templateFile, "b.z",
+         "Framed with the template z, the set a.b shares the folder a.b.z with a framed with b.z: give one of them "
+         "another name."},
+        {{"a"}, {"b.z", "z"}, EditableKind::set, "a.b",
+         "Framed with the template z, the set a.b shares the folder a.b.z with a framed with b.z: give one of them "
+         "another name."},
         {{"a", "A.B"}, {}, EditableKind::templateFile, "b",
          "\u201Cb\u201D would give a set's listing the folder of the set a.b. Use another name."},
         {{"a"}, {"b"}, EditableKind::flow, "a.b", std::nullopt},
@@ -99,6 +108,44 @@ TEST_F(ItemEditingTest, SetAndListingFoldersNeverMeet) {
     }
     loadWithTemplates(withSets({"a"}), {"b"});
     EXPECT_EQ(problem(EditableKind::set, "a.b", "a"), std::nullopt) << "the renamed set's own listing is not another's";
+    loadWithTemplates(withSets({"a", "x"}), {"b.z", "z"});
+    EXPECT_EQ(ItemEditing::rename(store, EditableKind::set, "x", "a.b"), cases[5].problem);
+    EXPECT_TRUE(store.project().sets.contains("x"));
+}
+
+// A name whose files would pass 255 characters is refused when it is given,
+// in the name rules' words, not when the save fails; a copy of a long name
+// gets one that fits.
+TEST_F(ItemEditingTest, NamesWhoseFilesWouldPassTheDisksLengthAreRefusedAtRename) {
+    loadWithTemplates(sampleProject(), {"listing"});
+    const std::string long300(300, 'x');
+    const auto tooLong = [](const char* kind, int most) {
+        return std::string(kind) + " name can't be longer than " + std::to_string(most) +
+               " characters here: the names of the files named after it would pass the 255 a disk allows.";
+    };
+    EXPECT_EQ(ItemEditing::rename(store, EditableKind::set, "a", long300), tooLong("A set's", 241));
+    EXPECT_EQ(ItemEditing::rename(store, EditableKind::templateFile, "listing", long300), tooLong("A template's", 198));
+    EXPECT_EQ(ItemEditing::rename(store, EditableKind::state, "cart", long300), tooLong("A capture state's", 210));
+    EXPECT_EQ(ItemEditing::renameFrame(store, "home", long300, "a"), tooLong("A frame's", 182));
+    EXPECT_EQ(ItemEditing::rename(store, EditableKind::flow, "main", long300), std::nullopt) << "no file is named after a flow";
+    EXPECT_TRUE(store.project().sets.contains("a"));
+    EXPECT_EQ(store.project().sets.at("a").frames[0].name, "home");
+    EXPECT_TRUE(store.project().states.contains("cart"));
+    EXPECT_EQ(ItemEditing::names(store, EditableKind::templateFile), std::vector<std::string>{"listing"});
+    // A set name with a long template beside it has less room.
+    loadWithTemplates(sampleProject(), {std::string(100, 't')});
+    EXPECT_EQ(problem(EditableKind::set, std::string(160, 's')), tooLong("A set's", 154));
+    EXPECT_EQ(problem(EditableKind::set, std::string(154, 's')), std::nullopt);
+
+    loadWithTemplates(sampleProject(), {"listing"});
+    const std::string longest(241, 'l');
+    step([&] { EXPECT_EQ(ItemEditing::rename(store, EditableKind::set, "a", longest), std::nullopt); });
+    std::optional<std::string> copy;
+    step([&] { copy = ItemEditing::duplicate(store, EditableKind::set, longest); });
+    ASSERT_TRUE(copy);
+    EXPECT_LE(copy->size(), 241u);
+    EXPECT_TRUE(store.project().sets.contains(*copy));
+    EXPECT_EQ(store.project().validate({"listing"}), std::vector<std::string>{});
 }
 
 TEST_F(ItemEditingTest, ATemplateFileNameIsHeldUntilTheSave) {

@@ -1,6 +1,7 @@
 // What a save finds on disk: project.json changed by another program, the
 // project folder moved, deleted or replaced, a project.json that is a link.
 
+#include "tests/VeltrixUI/ProjectStore/InterruptedSaves.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
 #include "tests/VeltrixKit/Records/RenameFixtures.h"
 
@@ -178,6 +179,81 @@ TEST_F(ProjectStoreDisk, ALinkedProjectFileIsRefusedAtOpenAndAtSave) {
     EXPECT_EQ(contents(target), before);
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder() / "project.json")));
     EXPECT_TRUE(store->isDirty());
+}
+
+// A save killed part-way is put right by the next load, and the store keeps
+// the sentence saying what was done until the window has told it, once.
+TEST_F(ProjectStoreDisk, AnInterruptedSaveIsUndoneOrFinishedAtTheLoadAndToldOnce) {
+    struct Case {
+        bool committed;
+        Project afterwards;
+        std::string told;
+    };
+    const Case cases[] = {
+        {false, ours(),
+         "The last save of this project was interrupted, so it was undone: the project is as it was before that save."},
+        {true, theirs(),
+         "The last save of this project was interrupted after it had written everything, so it was finished."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.committed);
+        write(ours());
+        leaveInterruptedSave(folder(), theirs().encoded(), c.committed);
+        const auto reopened = open();
+        EXPECT_EQ(reopened->project(), c.afterwards);
+        EXPECT_EQ(reopened->interruptedSave(), c.told);
+        EXPECT_FALSE(fs::exists(InterruptedSave::logFile(folder())));
+        EXPECT_TRUE(renamefixtures::leftovers(folder()).empty());
+
+        QSignalSpy told(reopened.get(), &ProjectStore::interruptedSaveChanged);
+        reopened->setInterruptedSave(std::nullopt);
+        reopened->reload();
+        EXPECT_EQ(reopened->interruptedSave(), std::nullopt);
+        EXPECT_EQ(told.count(), 1);
+    }
+}
+
+// A journal that can't be used stays under its name: the load says so once,
+// naming it, and a save refuses with the same sentence rather than write over it.
+TEST_F(ProjectStoreDisk, AnUnusableJournalIsKeptNamedOnceAndTheSaveRefused) {
+    const fs::path log = InterruptedSave::logFile(folder());
+    renamefixtures::put(log, "not a journal\n");
+    const std::string sentence = "A save of this project was interrupted, and its journal can't be read, so nothing "
+                                 "was put back; the project saves again once " + log.string() + " is moved away.";
+    const auto reopened = open();
+    EXPECT_FALSE(reopened->loadError());
+    EXPECT_EQ(reopened->interruptedSave(), sentence);
+    reopened->setInterruptedSave(std::nullopt);
+    reopened->reload();
+    EXPECT_EQ(reopened->interruptedSave(), std::nullopt) << "the same journal is told once";
+
+    Project p = *reopened->project();
+    p.sets["a"].appearances = {veltrix::Appearance::light};
+    reopened->setProject(p);
+    const QByteArray before = onDisk();
+    try {
+        reopened->save({});
+        ADD_FAILURE() << "saved over a journal it can't use";
+    } catch (const RecordFileError& refused) {
+        EXPECT_EQ(refused.what(), sentence);
+    }
+    EXPECT_EQ(reopened->interruptedSave(), std::nullopt) << "the save's own alert says it";
+    EXPECT_EQ(onDisk(), before);
+    EXPECT_EQ(contents(log), "not a journal\n");
+}
+
+// Another session's save that died while this window was open is put right
+// before this save starts, and said so; the save then goes on.
+TEST_F(ProjectStoreDisk, ASaveFirstPutsRightAnotherSessionsInterruptedSaveAndSaysSo) {
+    untickDark();
+    leaveInterruptedSave(folder(), theirs().encoded(), false);
+    store->save({});
+    EXPECT_EQ(store->interruptedSave(), "The last save of this project was interrupted, so it was undone: the "
+                                        "project is as it was before that save.");
+    Project expected = ours();
+    expected.sets["a"].appearances = {veltrix::Appearance::light};
+    EXPECT_EQ(Project::decoded(onDisk()), expected);
+    EXPECT_FALSE(store->isDirty());
 }
 
 }  // namespace

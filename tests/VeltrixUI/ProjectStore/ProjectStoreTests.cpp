@@ -1,5 +1,6 @@
 // Loading a project folder, the working copy, its undo and what counts as unsaved.
 
+#include "tests/VeltrixKit/Records/RenameFixtures.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
 
 #include <QSignalSpy>
@@ -77,6 +78,27 @@ protected:
     UndoManager undo;
     std::unique_ptr<ProjectStore> store;
 };
+
+// The working copy is checked as the project is when it is opened, with the
+// template list as the save leaves it, so a save never writes a project that
+// then can't be opened: here set a.listing beside set a and template listing.
+TEST_F(ProjectStoreWorking, ASetInAnotherSetsFramedFolderIsAProblemAndNeverSaved) {
+    change([](Project& p) { p.sets["a.listing"] = p.sets.at("b"); });
+    store->addTemplate("listing", Template{});
+    const std::vector<std::string> problems = store->problems();
+    EXPECT_EQ(problems, std::vector<std::string>{"sets.a.listing: its folder is also where set a is framed with the "
+                                                 "template listing"});
+    const std::string before = renamefixtures::contents(folder() / "project.json").toStdString();
+    EXPECT_THROW(store->save({}), VeltrixError);
+    EXPECT_EQ(renamefixtures::contents(folder() / "project.json").toStdString(), before);
+    EXPECT_FALSE(open()->loadError());
+
+    // Without the template the project saves, and opens again.
+    store->setTemplateEntries({});
+    EXPECT_TRUE(store->problems().empty());
+    store->save({});
+    EXPECT_EQ(open()->loadError(), std::nullopt);
+}
 
 TEST_F(ProjectStoreWorking, AnUnchangedProjectTellsOnlyTheDiskObservers) {
     QSignalSpy working(store.get(), &ProjectStore::workingChanged);

@@ -64,7 +64,7 @@ TEST_F(DetailColumnTest, APushedPageHasNoRunLogAndLeavesItsFlagAlone) {
     model->setRunLogShown(true);
     EXPECT_TRUE(column->split()->bottomShown());
     model->setPath({DetailPage::capture({"a/home"})});
-    EXPECT_EQ(pageName(), "emptyPushedPage");
+    EXPECT_EQ(pageName(), "captureViewer");
     EXPECT_FALSE(column->split()->bottomShown());
     EXPECT_TRUE(model->runLogShown());
     model->setPath({});
@@ -72,16 +72,23 @@ TEST_F(DetailColumnTest, APushedPageHasNoRunLogAndLeavesItsFlagAlone) {
     EXPECT_TRUE(column->split()->bottomShown());
 }
 
-// Until the viewer lands, its pushed page is empty; it takes the keys, and Escape goes back to the grid beneath.
-TEST_F(DetailColumnTest, AnUnbuiltPushedPageClosesOnEscapeAndTheGridTakesTheKeysAgain) {
+// A pushed page takes the keys (each viewer gives them to its stage), and
+// Escape goes back to the grid beneath.
+TEST_F(DetailColumnTest, APushedPageClosesOnEscapeAndTheGridTakesTheKeysAgain) {
     column->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(column.get()));
     model->setRoute(ContentRoute::set("a"));
-    for (const DetailPage& page : {DetailPage::capture({"a/en-US/phone/light/home"})}) {
+    const std::pair<DetailPage, QString> pages[] = {
+        {DetailPage::capture({"a/en-US/phone/light/home"}), "captureViewer"},
+        {DetailPage::exportFile(QUrl::fromLocalFile("/nowhere/01.png")), "exportFileViewer"}};
+    for (const auto& [page, name] : pages) {
         model->setPath({page});
-        ASSERT_EQ(pageName(), "emptyPushedPage");
+        ASSERT_EQ(pageName(), name);
         QPointer<QWidget> pushed = column->page();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == pushed; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && (focus == pushed || pushed->isAncestorOf(focus));
+        }));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         EXPECT_TRUE(model->path().empty());
         EXPECT_EQ(pageName(), "setScreen");

@@ -156,6 +156,22 @@ TEST_F(NewSetModelTest, TheProblemNamesTheFirstReason) {
     ASSERT_TRUE(ItemEditing::nameProblem(store, EditableKind::set, "A").has_value());
 }
 
+// The sheet refuses what the project would refuse once saved: a name whose
+// files would be too long, or one that is another set's framed folder.
+TEST_F(NewSetModelTest, TheNameFitsTheDiskAndNoOtherSetsFramedFolder) {
+    store.load(twoDeviceProject(), {"listing"});
+    NewSetModel model(store, "a");
+    model.setName(std::string(300, 'x'));
+    EXPECT_EQ(model.problem(), "A set's name can't be longer than 241 characters here: the names of the files named "
+                               "after it would pass the 255 a disk allows.");
+    model.setName("a.listing");
+    EXPECT_EQ(model.problem(),
+              "The set a.listing's folder is also where a is framed with the template listing: give one of them "
+              "another name.");
+    model.setName("listing");
+    EXPECT_EQ(model.problem(), std::nullopt);
+}
+
 TEST_F(NewSetModelTest, ProblemsOfOtherSetsAreNotTheNewSets) {
     Project p = twoDeviceProject();
     p.sets["untitled-set.b"] = setOf({frame("home")});

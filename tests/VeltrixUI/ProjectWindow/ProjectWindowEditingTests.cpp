@@ -223,6 +223,9 @@ TEST_F(WindowEditing, AnUnchangedOrRefusedRenameRecordsNothing) {
         {EditableKind::set, "a", "B", false, "There's already a set called \u201CB\u201D."},
         {EditableKind::flow, "main", "two\nlines", false,
          "\u201Ctwo\nlines\u201D can't be a name. Use letters, digits, hyphens, underscores and dots."},
+        {EditableKind::set, "a", std::string(300, 'x'), false,
+         "A set's name can't be longer than 241 characters here: the names of the files named after it would pass "
+         "the 255 a disk allows."},
     };
     for (const Case& c : cases) {
         model->setRoute(EditableKinds::route(c.kind, c.current));

@@ -12,6 +12,7 @@
 #include "VeltrixUI/Support/Views/EmptyState.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
 #include "tests/VeltrixUI/ProjectStore/FailingFiles.h"
+#include "tests/VeltrixUI/ProjectStore/InterruptedSaves.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
 #include "tests/VeltrixUI/ProjectWindow/FolderWindow.h"
 #include "tests/VeltrixUI/ProjectWindow/SplitterDrag.h"
@@ -415,6 +416,32 @@ TEST_F(ProjectWindowTest, AChangedProjectFileAsksWithCancelFirstAndSaveAnywayWri
     button(w.alert(), "Save Anyway")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.store().isDirty(); }));
     EXPECT_EQ(Project::decoded(readAll(folder() / "project.json")), *w.store().project());
+}
+
+// The load that undid an interrupted save tells it once, in an alert over
+// the window as it opens (the edits of that save are gone, which the user
+// must not miss); the next load, with nothing to put right, tells nothing.
+TEST_F(ProjectWindowTest, AnInterruptedSaveIsToldOnceInAnAlertWhenTheWindowOpens) {
+    Project theirs = testing::sampleProject();
+    theirs.flows["theirs"] = {FlowStep::launch()};
+    testing::leaveInterruptedSave(folder(), theirs.encoded(), false);
+    ProjectWindow& w = make();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.alert() != nullptr; }));
+    QMessageBox* alert = w.alert();
+    EXPECT_EQ(alert->objectName(), "interruptedSaveAlert");
+    EXPECT_EQ(alert->text(), "Last Save Interrupted");
+    EXPECT_EQ(alert->informativeText(), "The last save of this project was interrupted, so it was undone: the project "
+                                        "is as it was before that save.");
+    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(texts(alert), std::set<QString>{"OK"});
+    EXPECT_EQ(*w.store().project(), testing::sampleProject());
+
+    QTest::keyClick(alert, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.alert() == nullptr; }));
+    EXPECT_EQ(w.store().interruptedSave(), std::nullopt);
+    w.store().reload();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.alert(), nullptr);
 }
 
 TEST_F(ProjectWindowTest, ARestoredWindowKeepsItsStateAndANewOneStartsFresh) {

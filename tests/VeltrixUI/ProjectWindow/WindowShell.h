@@ -4,6 +4,7 @@
 // them.
 
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
 #include "VeltrixUI/Shell/Views/MenuController.h"
 #include "VeltrixUI/Shell/Views/WindowRegistry.h"
@@ -25,7 +26,9 @@ namespace veltrix::ui::testing {
 // The registry and menus as the application makes them, over defaults and a
 // register of open projects of the test's own.
 struct WindowShell {
-    explicit WindowShell(std::function<SimulatorClaims*()> claims = {}) {
+    // `adjust`: anything else the test's registry is to be made with.
+    explicit WindowShell(std::function<SimulatorClaims*()> claims = {},
+                         const std::function<void(WindowRegistry::Hooks&)>& adjust = {}) {
         WindowRegistry::Hooks hooks;
         hooks.decorate = [this](QMainWindow* window) {
             new SheetHost(window);
@@ -33,6 +36,7 @@ struct WindowShell {
         };
         hooks.attention = [] { return static_cast<RunAttention*>(nullptr); };
         hooks.claims = std::move(claims);
+        if (adjust) adjust(hooks);
         registry = std::make_unique<WindowRegistry>(defaults, projects, std::move(hooks));
         menus = std::make_unique<MenuController>(*registry, MenuController::Actions{});
     }

@@ -10,6 +10,7 @@
 #include "VeltrixUI/Support/AppSettings.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -118,6 +119,21 @@ TEST_F(RunControllerRun, AStopAfterTheLastCellEndsFinished) {
     controller.cancel();
     waitForEnd();
     EXPECT_TRUE(controller.phase().is<RunPhase::Finished>());
+}
+
+// A file-system error the engine lets through is one sentence in the run's
+// error and log, naming the file in the way.
+TEST_F(RunControllerRun, AFileSystemErrorOfTheEngineIsOneSentence) {
+    QTemporaryDir dir;
+    const std::filesystem::path file = std::filesystem::path(dir.path().toStdString()) / "captures";
+    QFile blocker(QString::fromStdString(file.string()));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    runScripted({today}, {}, [&] { std::filesystem::create_directories(file / ".lumeno"); });
+    const std::string sentence =
+        "Couldn't make the folder " + (file / ".lumeno").string() + ": " + file.string() + " is a file, not a folder.";
+    EXPECT_EQ(controller.runError(), sentence);
+    EXPECT_EQ(controller.runLog().plainLines().back(), sentence);
 }
 
 TEST_F(RunControllerRun, AnEngineFailureIsTheRunsErrorAfterEverythingBeforeIt) {

@@ -5,9 +5,6 @@
 namespace veltrix::ui {
 namespace {
 
-// The project's appearance, not the palette's, whichever neighbour a batch compiles this beside.
-using veltrix::Appearance;
-
 std::string view(const std::string& extra = "") {
     return R"({"set":"store","device":"iphone-6.9","locale":"en","appearance":"dark")" + extra + "}";
 }

@@ -1,0 +1,66 @@
+#pragma once
+// The Details section of a capture (its facts as label and value rows, the
+// record's error text in full beneath them) and the footer that shows its
+// picture in the file manager or copies it.
+
+#include "VeltrixKit/Project/CaptureMatrix.h"
+#include "VeltrixKit/Records/CellRecord.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace veltrix::ui {
+
+class ProjectWindowModel;
+
+class CaptureDetails : public QWidget {
+    Q_OBJECT
+public:
+    CaptureDetails(ProjectWindowModel& model, Cell cell, QWidget* parent = nullptr);
+
+    // The record as it is now (none: no record).
+    void show(const std::optional<CellRecord>& record);
+    QToolButton* disclosure() const { return disclosure_; }
+    QWidget* content() const { return content_; }
+    QLabel* errorText() const { return error_; }
+    // The row's value widget by its label; none when the row is not shown.
+    QWidget* value(const QString& label) const;
+
+private:
+    void showOpen();
+    void build();
+
+    ProjectWindowModel& model_;
+    const Cell cell_;
+    std::optional<CellRecord> record_;
+    bool built_ = false;
+    QToolButton* disclosure_;
+    QWidget* content_;
+    QWidget* grid_ = nullptr;
+    QLabel* error_;
+};
+
+class CaptureFooter : public QWidget {
+    Q_OBJECT
+public:
+    CaptureFooter(ProjectWindowModel& model, Cell cell, QWidget* parent = nullptr);
+
+    // The picture's file is asked for again: buttons off without one.
+    void refresh();
+    QPushButton* showInFinder() const { return reveal_; }
+    QPushButton* copyImage() const { return copy_; }
+
+private:
+    ProjectWindowModel& model_;
+    const Cell cell_;
+    QPushButton* reveal_;
+    QPushButton* copy_;
+};
+
+}  // namespace veltrix::ui

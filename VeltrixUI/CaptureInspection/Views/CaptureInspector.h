@@ -1,0 +1,106 @@
+#pragma once
+// The inspector of one capture, in one scrolling column: who the cell is,
+// how its capture stands with up to two next steps, its preflight card (or
+// the note that only its status bar was checked), its picture, the note on
+// what kept changing, its failure evidence, its details and the footer. It
+// reads the cell's live state through the set's run controller and follows
+// the box, the set's report, the project, the runs and the recorder,
+// building again at most once a turn and only what changed.
+
+#include "VeltrixUI/CaptureInspection/CaptureInspectorFacts.h"
+#include "VeltrixUI/CaptureInspection/Views/FlowChangesView.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+
+#include <vector>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace veltrix::ui {
+
+class CaptureDetails;
+class CaptureFooter;
+class CaptureImageWell;
+class FailureEvidenceCard;
+class PreflightCard;
+class ProjectWindowModel;
+class SpinnerView;
+
+// One of the report's next steps as a button: its title and symbol, and
+// what it does when clicked (the simulator menu is no such button).
+class ReportActionButton : public QPushButton {
+    Q_OBJECT
+public:
+    ReportActionButton(ProjectWindowModel& model, Cell cell, CaptureReport::Action action, bool prominent,
+                       QWidget* parent = nullptr);
+    const CaptureReport::Action& action() const { return action_; }
+    void perform();
+    // The changes popover while it is open.
+    FlowChangesView* changes() const { return changes_; }
+
+private:
+    ProjectWindowModel& model_;
+    const Cell cell_;
+    const CaptureReport::Action action_;
+    QPointer<FlowChangesView> changes_;
+};
+
+class CaptureInspector : public QScrollArea {
+    Q_OBJECT
+public:
+    CaptureInspector(ProjectWindowModel& model, std::string setName, Cell cell, QWidget* parent = nullptr);
+
+    const CaptureInspectorFacts& facts() const { return facts_; }
+    // Brings the parts up to date now; signals ask for it once a turn.
+    void refresh();
+    bool isRefreshDue() const { return due_.isActive(); }
+
+    QLabel* statusTitle() const { return statusTitle_; }
+    QLabel* reason() const { return reason_; }
+    QLabel* detail() const { return detail_; }
+    // The action views in order: buttons, or the simulator menu.
+    const std::vector<QWidget*>& actions() const { return actions_; }
+    QWidget* statusBarNote() const { return statusBarNote_; }
+    PreflightCard* preflightCard() const { return preflight_; }
+    CaptureImageWell* well() const { return well_; }
+    QWidget* changedRegionNote() const { return changedNote_; }
+    FailureEvidenceCard* failureEvidence() const { return failure_; }
+    CaptureDetails* details() const { return details_; }
+    CaptureFooter* footer() const { return footer_; }
+
+private:
+    void refreshSoon();
+    void showStatus();
+    void showActions();
+    QWidget* header();
+
+    ProjectWindowModel& model_;
+    const std::string setName_;
+    const Cell cell_;
+    CaptureInspectorFacts facts_;
+    bool shown_ = false;
+    QTimer due_;
+
+    QVBoxLayout* column_;
+    QLabel* statusIcon_;
+    SpinnerView* spinner_;
+    QLabel* statusTitle_;
+    QLabel* reason_;
+    QLabel* detail_;
+    QWidget* actionRow_;
+    std::vector<QWidget*> actions_;
+    QWidget* statusBarNote_;
+    PreflightCard* preflight_;
+    CaptureImageWell* well_;
+    QWidget* changedNote_ = nullptr;
+    QWidget* changedHolder_;
+    FailureEvidenceCard* failure_;
+    CaptureDetails* details_;
+    CaptureFooter* footer_;
+};
+
+}  // namespace veltrix::ui

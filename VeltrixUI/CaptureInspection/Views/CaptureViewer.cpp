@@ -1,0 +1,265 @@
+#include "VeltrixUI/CaptureInspection/Views/CaptureViewer.h"
+
+#include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixUI/CaptureInspection/Views/Filmstrip.h"
+#include "VeltrixUI/ProjectWindow/DetailFocusOwner.h"
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Support/DesktopSeams.h"
+#include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/TemplateDesign/StageController.h"
+#include "VeltrixUI/TemplateDesign/Views/StageContent.h"
+#include "VeltrixUI/TemplateDesign/Views/StageView.h"
+#include "VeltrixUI/TemplateDesign/Views/ZoomControl.h"
+
+#include <QBuffer>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+
+namespace veltrix::ui {
+
+namespace viewer_detail {
+
+// The bar's material: the window's colour, translucent, over the stage's foot.
+class Bar : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QColor material = palette().color(QPalette::Window);
+        material.setAlphaF(0.85);
+        painter.fillRect(rect(), material);
+        painter.setPen(QPen(color(PaletteColor::tileEdge), 1));
+        painter.drawLine(rect().topLeft(), rect().topRight());
+    }
+};
+
+bool handled(const QKeyEvent* key) {
+    if (key->matches(QKeySequence::Copy)) return true;
+    switch (key->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Space: return key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier;
+    case Qt::Key_Z: return key->modifiers() == Qt::NoModifier;
+    default: return false;
+    }
+}
+
+}  // namespace viewer_detail
+
+using namespace viewer_detail;
+
+CaptureViewer::CaptureViewer(ProjectWindowModel& model, CaptureID id, DetailFocusOwner& focus, QWidget* parent)
+    : QWidget(parent), model_(model), id_(std::move(id)), focus_(&focus) {
+    setObjectName("captureViewer");
+    setFocusPolicy(Qt::StrongFocus);
+    stage_ = new StageView(this);
+    stage_->setFocusPolicy(Qt::NoFocus);
+    content_ = new StageContent;
+    stage_->setContent(content_);
+    stage_->setController(&model_.stage());
+
+    bar_ = new Bar;
+    bar_->setParent(this);
+    bar_->setObjectName("viewerBar");
+    bar_->installEventFilter(this);
+    auto* row = new QHBoxLayout(bar_);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->setSpacing(12);
+    filmstrip_ = new Filmstrip(model_);
+    row->addWidget(filmstrip_, 1);
+    row->addStretch(0);
+    zoom_ = new ZoomControl(model_.stage());
+    row->addWidget(zoom_, 0, Qt::AlignVCenter);
+
+    StageController& stage = model_.stage();
+    connect(&stage, &StageController::magnificationChanged, this,
+            [this] { content_->setSharp(CaptureViewerRules::sharp(model_.stage().magnification())); });
+    content_->setSharp(CaptureViewerRules::sharp(stage.magnification()));
+    connect(&model_, &ProjectWindowModel::pathChanged, this, &CaptureViewer::followPath);
+    connect(&model_.store(), &ProjectStore::workingChanged, this, &CaptureViewer::refresh);
+    if (focus_)
+        connect(focus_, &DetailFocusOwner::focusChanged, this, [this] {
+            if (focus_ && focus_->focus() == DetailFocus::stage) setFocus(Qt::OtherFocusReason);
+        });
+    watchCell();
+    showContentSize();
+    refresh();
+}
+
+CaptureViewer::~CaptureViewer() {
+    // The stage's click goes to a page that is gone no more.
+    model_.stage().onClick = nullptr;
+}
+
+void CaptureViewer::watchCell() {
+    for (const auto& connection : watching_) disconnect(connection);
+    watching_.clear();
+    RunController* run = model_.run();
+    if (!run) return;
+    watching_.push_back(connect(&run->box(id_.cell), &CellBox::stateChanged, this, &CaptureViewer::refresh));
+    watching_.push_back(connect(run, &RunController::recordsRevisionChanged, this, [this] {
+        model_.refreshQuickLook();
+        refresh();
+    }));
+}
+
+void CaptureViewer::followPath() {
+    const auto& path = model_.path();
+    if (path.empty() || !path.back().cell() || *path.back().cell() == id_.cell) return;
+    id_ = CaptureID{*path.back().cell()};
+    watchCell();
+    refresh();
+}
+
+void CaptureViewer::refresh() {
+    const auto cell = model_.cell(id_.cell);
+    const std::optional<ViewerSource> source = cell ? viewerSource(model_, *cell) : std::nullopt;
+    const bool gone = !cell || !source;
+    // Only the change to gone closes the viewer; the window's return to the front checks again.
+    if (gone && !gone_ && sourced_) {
+        gone_ = true;
+        model_.closeViewerIfItsCaptureIsGone();
+        return;
+    }
+    gone_ = gone;
+    filmstrip_->setVisible(cell.has_value());
+    if (cell) filmstrip_->show(*cell);
+    if (sourced_ && source == source_) return;
+    sourced_ = true;
+    source_ = source;
+    if (!source) {
+        load_.cancel();
+        pixels_.reset();
+        content_->setPicture({});
+        showContentSize();
+        return;
+    }
+    const std::filesystem::path url = source->url;
+    load_.start([url](const Cancellation&) { return StagePicture::of(CaptureViewerRules::decoded(url)); },
+                [this](StagePicture picture) {
+                    // A file that gives no picture shows the placeholder at the default size.
+                    pixels_ = picture.isNull() ? std::nullopt : std::optional<QSize>(picture.full.size());
+                    content_->setPicture(std::move(picture));
+                    showContentSize();
+                });
+}
+
+void CaptureViewer::showContentSize() {
+    const QSizeF size = CaptureViewerRules::contentSize(pixels_, devicePixelRatioF());
+    const double margin = CaptureViewerRules::margin;
+    content_->setRect(QRectF(margin, margin, size.width() - 2 * margin, size.height() - 2 * margin));
+    stage_->setContentSize(size);
+}
+
+void CaptureViewer::placeBar() {
+    const int height = bar_->sizeHint().height();
+    stage_->setGeometry(rect());
+    bar_->setGeometry(0, this->height() - height, width(), height);
+    bar_->raise();
+    model_.stage().setReservedBottom(height);
+}
+
+void CaptureViewer::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeBar();
+}
+
+void CaptureViewer::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The window's return to the front checks whether the capture is still there.
+    if (window() != watchedWindow_) {
+        if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = window();
+        watchedWindow_->installEventFilter(this);
+    }
+    placeBar();
+    // The keys are the viewer's while it shows, and a click on the stage gives them back.
+    QPointer<CaptureViewer> self(this);
+    model_.stage().onClick = [self] {
+        if (self && self->focus_) self->focus_->setFocus(DetailFocus::stage);
+        if (self) self->setFocus(Qt::MouseFocusReason);
+    };
+    if (focus_) focus_->setFocus(DetailFocus::stage);
+    setFocus(Qt::OtherFocusReason);
+}
+
+bool CaptureViewer::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && handled(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+bool CaptureViewer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == bar_ && event->type() == QEvent::MouseButtonPress) {
+        if (focus_) focus_->setFocus(DetailFocus::stage);
+        setFocus(Qt::MouseFocusReason);
+    }
+    if (watched == watchedWindow_ && event->type() == QEvent::ActivationChange && window()->isActiveWindow())
+        model_.closeViewerIfItsCaptureIsGone();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CaptureViewer::keyPressEvent(QKeyEvent* event) {
+    if (!handled(event)) return QWidget::keyPressEvent(event);
+    if (event->matches(QKeySequence::Copy)) return copy();
+    switch (event->key()) {
+    case Qt::Key_Escape: {
+        ProjectWindowModel& model = model_;
+        model.closeViewer();
+        return;
+    }
+    case Qt::Key_Left: return model_.stepViewer(MoveDirection::left);
+    case Qt::Key_Right: return model_.stepViewer(MoveDirection::right);
+    case Qt::Key_Up: return model_.stepViewer(MoveDirection::up);
+    case Qt::Key_Down: return model_.stepViewer(MoveDirection::down);
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat()) model_.toggleQuickLook();
+        return;
+    case Qt::Key_Z: return model_.stage().toggleActualSize();
+    default: return;
+    }
+}
+
+void CaptureViewer::copy() {
+    auto data = std::make_unique<QMimeData>();
+    QList<QUrl> urls;
+    QByteArray png;
+    for (const auto& file : model_.selectedPictures()) {
+        // A file the reader cannot read as a picture is left out.
+        QByteArray bytes;
+        try {
+            bytes = readWholeFile(file);
+        } catch (const RecordFileError&) {
+            continue;
+        }
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer);
+        if (!reader.canRead()) continue;
+        if (png.isEmpty()) {
+            if (reader.format() == "png") {
+                png = bytes;
+            } else {
+                QImageReader::setAllocationLimit(1024);
+                const QImage image = reader.read();
+                QBuffer written(&png);
+                written.open(QIODevice::WriteOnly);
+                image.save(&written, "PNG");
+            }
+        }
+        urls << QUrl::fromLocalFile(QString::fromStdString(file.string()));
+    }
+    if (urls.isEmpty()) return;
+    data->setData("image/png", png);
+    data->setUrls(urls);
+    Desktop::shared().copyData(std::move(data));
+}
+
+}  // namespace veltrix::ui

@@ -1,0 +1,77 @@
+#pragma once
+// The capture viewer: one capture of the routed set at full size on the
+// window's zoomable stage, with a bar along its foot holding the filmstrip
+// of its neighbours and the zoom control. It follows the detail path from
+// capture to capture; the picture is decoded off the main thread, keyed by
+// its file and capture date, and the one shown stays until the next is in.
+// Escape goes back to the grid, the arrows step through the set, Space is
+// Quick Look, "z" toggles 100 % and Ctrl+C copies the picture. It closes by
+// itself when its capture is gone.
+
+#include "VeltrixUI/CaptureInspection/CaptureViewerRules.h"
+#include "VeltrixUI/Support/Task.h"
+#include "VeltrixUI/Values/WindowRouting.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+namespace veltrix::ui {
+
+class DetailFocusOwner;
+class Filmstrip;
+class ProjectWindowModel;
+class StageContent;
+class StageView;
+class ZoomControl;
+
+class CaptureViewer : public QWidget {
+    Q_OBJECT
+public:
+    CaptureViewer(ProjectWindowModel& model, CaptureID id, DetailFocusOwner& focus, QWidget* parent = nullptr);
+    ~CaptureViewer() override;
+
+    const CaptureID& id() const { return id_; }
+    StageView* stage() const { return stage_; }
+    StageContent* content() const { return content_; }
+    Filmstrip* filmstrip() const { return filmstrip_; }
+    ZoomControl* zoomControl() const { return zoom_; }
+    QWidget* bar() const { return bar_; }
+    const std::optional<ViewerSource>& source() const { return source_; }
+    bool isLoading() const { return load_.isRunning(); }
+    // Puts the picture's PNG bytes and its file on the clipboard, as Ctrl+C does.
+    void copy();
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void followPath();
+    void refresh();
+    void watchCell();
+    void placeBar();
+    void showContentSize();
+
+    ProjectWindowModel& model_;
+    CaptureID id_;
+    QPointer<DetailFocusOwner> focus_;
+    QPointer<QWidget> watchedWindow_;
+    std::optional<ViewerSource> source_;
+    bool sourced_ = false;
+    bool gone_ = false;
+    std::optional<QSize> pixels_;
+    StageView* stage_;
+    StageContent* content_;
+    QWidget* bar_;
+    Filmstrip* filmstrip_;
+    ZoomControl* zoom_;
+    TaskSlot load_{this};
+    std::vector<QMetaObject::Connection> watching_;
+};
+
+}  // namespace veltrix::ui

@@ -1,0 +1,277 @@
+#include "VeltrixUI/Welcome/NewProjectModel.h"
+
+#include "VeltrixKit/Project/ProjectBundle.h"
+#include "VeltrixUI/Support/AppSettings.h"
+#include "VeltrixUI/Support/Observed.h"
+#include "VeltrixUI/Support/PlainProblem.h"
+#include "VeltrixUI/Support/UserDefaults.h"
+#include "VeltrixUI/Welcome/RecentRows.h"
+
+#include <QChar>
+#include <QString>
+
+#include <algorithm>
+#include <system_error>
+
+namespace veltrix::ui {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string trimmedOfBlanks(const std::string& text) {
+    std::size_t start = 0, end = text.size();
+    while (start < end && isBlank(text[start])) ++start;
+    while (end > start && isBlank(text[end - 1])) --end;
+    return text.substr(start, end - start);
+}
+
+// A folder name from an app's name: no slash or colon, nothing at either end
+// that a folder name should not start or end with.
+QString folderName(const std::string& appName) {
+    QString name = QString::fromStdString(appName);
+    name.replace('/', '-').replace(':', '-');
+    const auto trims = [](QChar c) { return c.isSpace() || c == '.'; };
+    qsizetype start = 0, end = name.size();
+    while (start < end && trims(name[start])) ++start;
+    while (end > start && trims(name[end - 1])) --end;
+    name = name.mid(start, end - start);
+    return name.isEmpty() ? QStringLiteral("New Project") : name;
+}
+
+fs::path standardized(const fs::path& folder) {
+    std::string text = folder.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+NewProjectModel::NewProjectModel(std::optional<fs::path> folder, ProjectDiscovery discovery, fs::path documents,
+                                 const QLocale& locale, UserDefaults* defaults, QObject* parent)
+    : QObject(parent),
+      folderIsSuggested_(!folder),
+      locales_{NewProjectPlan::defaultLocale(locale)},
+      discovery_(std::move(discovery)),
+      documents_(std::move(documents)),
+      defaults_(defaults) {
+    writeFolder(std::move(folder));
+    suggestFolder();
+}
+
+NewProjectModel::~NewProjectModel() = default;
+
+void NewProjectModel::writeFolder(std::optional<fs::path> folder) {
+    assign(this, folder_, std::move(folder), &NewProjectModel::folderChanged);
+    std::optional<FolderContents> contents;
+    if (folder_) contents = NewProjectModel::contents(*folder_);
+    assign(this, folderContents_, contents, &NewProjectModel::folderContentsChanged);
+}
+
+void NewProjectModel::setFolder(std::optional<fs::path> folder) { writeFolder(std::move(folder)); }
+
+void NewProjectModel::setAppPick(AppPick pick) {
+    if (assign(this, appPick_, std::move(pick), &NewProjectModel::appPickChanged)) suggestFolder();
+}
+
+void NewProjectModel::setTypedBundleID(std::string text) {
+    if (assign(this, typedBundleID_, std::move(text), &NewProjectModel::typedBundleIDChanged) && appPick_.isOther())
+        suggestFolder();
+}
+
+void NewProjectModel::setChosen(const std::string& udid, bool chosen) {
+    std::set<std::string> next = chosen_;
+    if (chosen)
+        next.insert(udid);
+    else
+        next.erase(udid);
+    assign(this, chosen_, std::move(next), &NewProjectModel::chosenChanged);
+}
+
+void NewProjectModel::setKey(const std::string& udid, std::string key) {
+    std::map<std::string, std::string> next = keys_;
+    next[udid] = std::move(key);
+    assign(this, keys_, std::move(next), &NewProjectModel::keysChanged);
+}
+
+void NewProjectModel::setLocales(std::vector<std::string> locales) {
+    assign(this, locales_, std::move(locales), &NewProjectModel::localesChanged);
+}
+
+std::string NewProjectModel::bundleID() const {
+    return appPick_.installed ? *appPick_.installed : trimmedOfBlanks(typedBundleID_);
+}
+
+std::string NewProjectModel::appName() const {
+    if (appPick_.installed)
+        for (const AppChoice& app : apps_)
+            if (app.bundleID == *appPick_.installed) return app.name;
+    return AppTarget{bundleID()}.displayName();
+}
+
+NewProjectPlan NewProjectModel::plan() const {
+    std::vector<SimulatorDevice> devices;
+    for (const SimulatorChoice& choice : simulators_) devices.push_back(choice.device);
+    NewProjectPlan plan;
+    plan.bundleID = bundleID();
+    for (const SimulatorChoice& choice : simulators_) {
+        if (!chosen_.contains(choice.id())) continue;
+        const auto key = keys_.find(choice.id());
+        plan.devices.push_back({key == keys_.end() ? std::string() : key->second, NewProjectPlan::slot(choice, devices)});
+    }
+    plan.locales = locales_;
+    const SettleDefaults settle = AppSettings(defaults_ ? *defaults_ : UserDefaults::standard()).newProjectSettle();
+    plan.settle = SettleOptions{settle.timeout, settle.minimumWait, settle.stableFrames, settle.threshold,
+                                settle.pollInterval};
+    return plan;
+}
+
+std::vector<std::string> NewProjectModel::problems() const {
+    std::vector<std::string> all;
+    if (!folder_) all.push_back("Choose a folder for the project.");
+    if (folderContents_ == FolderContents::project()) all.push_back("That folder already has a project.");
+    for (std::string& problem : plan().problems()) all.push_back(std::move(problem));
+    return all;
+}
+
+bool NewProjectModel::canCreate() const { return !created_ && problems().empty(); }
+
+std::optional<std::string> NewProjectModel::footerProblem() const {
+    if (!folder_) return problems().front();
+    const auto planned = plan().problems();
+    if (planned.empty()) return std::nullopt;
+    return planned.front();
+}
+
+void NewProjectModel::load() {
+    if (phase_ != Phase::looking()) return;
+    struct Found {
+        std::optional<Phase> failed;
+        std::vector<SimulatorChoice> simulators;
+        std::vector<AppChoice> apps;
+    };
+    loading_.start(
+        [discovery = discovery_](const Cancellation& cancellation) {
+            Found found;
+            if (!discovery.simctl.hasDeveloperTools(cancellation)) {
+                cancellation.check();
+                found.failed = Phase::failed(noToolsText);
+                return found;
+            }
+            try {
+                found.simulators = discovery.simulators(cancellation);
+            } catch (const Cancelled&) {
+                throw;
+            } catch (const std::exception&) {
+                found.failed = Phase::failed(notListedText);
+                return found;
+            }
+            // The apps are read from the simulators' folders: disk work, so here too.
+            std::vector<SimulatorDevice> devices;
+            for (const SimulatorChoice& choice : found.simulators) devices.push_back(choice.device);
+            found.apps = discovery.installedApps(devices);
+            cancellation.check();
+            return found;
+        },
+        [this](Found found) {
+            if (phase_ != Phase::looking()) return;
+            if (found.failed) {
+                assign(this, phase_, *found.failed, &NewProjectModel::phaseChanged);
+                return;
+            }
+            take(std::move(found.simulators), std::move(found.apps));
+        });
+}
+
+void NewProjectModel::cancelLoading() { loading_.cancel(); }
+
+void NewProjectModel::take(std::vector<SimulatorChoice> simulators, std::vector<AppChoice> apps) {
+    assign(this, simulators_, std::move(simulators), &NewProjectModel::simulatorsChanged);
+    assign(this, apps_, std::move(apps), &NewProjectModel::appsChanged);
+    const std::vector<std::string> slotKeys = NewProjectPlan::slotKeys(simulators_);
+    std::map<std::string, std::string> keys;
+    for (std::size_t i = 0; i < simulators_.size(); ++i) keys[simulators_[i].id()] = slotKeys[i];
+    assign(this, keys_, std::move(keys), &NewProjectModel::keysChanged);
+    std::set<std::string> chosen;
+    for (const SimulatorChoice& choice : NewProjectPlan::defaultDevices(simulators_)) chosen.insert(choice.id());
+    assign(this, chosen_, std::move(chosen), &NewProjectModel::chosenChanged);
+    if (appPick_.isOther() && typedBundleID_.empty() && !apps_.empty()) setAppPick(AppPick::app(apps_.front().bundleID));
+    assign(this, phase_, Phase::ready(), &NewProjectModel::phaseChanged);
+}
+
+void NewProjectModel::suggestFolder() {
+    if (!folderIsSuggested_) return;
+    const QString name = bundleID().empty() ? QStringLiteral("New Project") : folderName(appName());
+    writeFolder(documents_ / "Veltrix" / name.toStdString());
+}
+
+void NewProjectModel::choose(const fs::path& folder) {
+    assign(this, folderIsSuggested_, false, &NewProjectModel::folderIsSuggestedChanged);
+    writeFolder(standardized(folder));
+}
+
+std::optional<fs::path> NewProjectModel::create() {
+    if (!canCreate()) return std::nullopt;
+    const fs::path folder = *folder_;
+    try {
+        plan().write(folder);
+    } catch (const std::exception& error) {
+        assign(this, createError_, std::optional(plainText(error)), &NewProjectModel::createErrorChanged);
+        assign(this, folderContents_, std::optional(contents(folder)), &NewProjectModel::folderContentsChanged);
+        return std::nullopt;
+    }
+    assign(this, created_, std::optional(folder), &NewProjectModel::createdChanged);
+    return folder;
+}
+
+NewProjectModel::FolderContents NewProjectModel::contents(const fs::path& folder) {
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) return FolderContents::newFolder();
+    if (fs::exists(folder / ProjectBundle::fileName, error)) return FolderContents::project();
+    int visible = 0;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (!it->path().filename().string().starts_with('.')) ++visible;
+    return visible == 0 ? FolderContents::empty() : FolderContents::items(visible);
+}
+
+namespace NewProjectText {
+
+QString folderText(const std::optional<fs::path>& folder) { return folder ? HomePath::shortened(*folder) : "None"; }
+
+QString folderNote(const NewProjectModel::FolderContents& contents) {
+    using Kind = NewProjectModel::FolderContents::Kind;
+    switch (contents.kind) {
+    case Kind::newFolder: return "A new folder, made when you click Create.";
+    case Kind::empty: return "An empty folder.";
+    case Kind::project: return "This folder already has a project.";
+    case Kind::items:
+        return QString("Has %1 %2 already. Create only adds project.json.")
+            .arg(contents.count)
+            .arg(contents.count == 1 ? "item" : "items");
+    }
+    return {};
+}
+
+Status status(const NewProjectModel& model) {
+    if (model.createError()) return {QString::fromStdString(*model.createError()), true};
+    const auto problem = model.footerProblem();
+    if (problem && model.phase().kind != NewProjectModel::Phase::Kind::looking)
+        return {QString::fromStdString(*problem), false};
+    return {hint, false};
+}
+
+SizeMark sizeMark(const SimulatorChoice& choice) {
+    if (!choice.screen) return {SizeMark::Kind::unknown, "Size unknown", {}};
+    const QString size = QString::fromStdString(choice.screen->description());
+    if (const auto category = choice.category()) {
+        const std::string& label = category->display ? *category->display : category->name;
+        return {SizeMark::Kind::appStore, size + " · " + QString::fromStdString(label),
+                QString::fromStdString(category->name)};
+    }
+    return {SizeMark::Kind::other, size + " · not an App Store size", {}};
+}
+
+}  // namespace NewProjectText
+
+}  // namespace veltrix::ui

@@ -1,0 +1,167 @@
+#include "VeltrixUI/Welcome/Views/WelcomeHero.h"
+
+#include "VeltrixPlatform/AppBundle.h"
+#include "VeltrixPlatform/SampleProject.h"
+#include "VeltrixUI/Setup/Views/SetupText.h"
+#include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Welcome/Views/WelcomeFan.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace veltrix::ui {
+
+namespace {
+
+const QColor white(255, 255, 255);
+
+QColor faded(double opacity) {
+    QColor ink = white;
+    ink.setAlphaF(static_cast<float>(opacity));
+    return ink;
+}
+
+QLabel* heroLabel(const QString& text, const QFont& font, const QColor& ink, bool wraps = false) {
+    QLabel* label = SetupText::label(text, font, std::nullopt, wraps);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, ink);
+    label->setPalette(palette);
+    label->setForegroundRole(QPalette::WindowText);
+    return label;
+}
+
+// The application's icon; without one, its mark: a tile with the capture grid.
+class AppIcon : public QWidget {
+public:
+    AppIcon() {
+        setFixedSize(46, 46);
+        setAccessibleName(QString());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        const QIcon own = QApplication::windowIcon();
+        if (!own.isNull()) {
+            own.paint(&painter, rect());
+            return;
+        }
+        QPainterPath tile;
+        tile.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 11, 11);
+        QLinearGradient fill(0, 0, 0, height());
+        fill.setColorAt(0, QColor(0x7A, 0x5C, 0xFA));
+        fill.setColorAt(1, QColor(0x3B, 0x2A, 0x9E));
+        painter.fillPath(tile, fill);
+        painter.setPen(QPen(faded(0.35), 1));
+        painter.drawPath(tile);
+        SymbolIcons::icon("square.grid.3x3", white, 26).paint(&painter, QRect(10, 10, 26, 26));
+    }
+};
+
+}  // namespace
+
+QString WelcomeHero::version(const AppBundle& bundle) {
+    const auto shortVersion = bundle.text("CFBundleShortVersionString");
+    return shortVersion ? "Version " + QString::fromStdString(*shortVersion) : QString();
+}
+
+QPushButton* WelcomeHero::heroButton(const QString& title, const QString& symbol, const QString& shortcut,
+                                     std::function<void()> action) {
+    auto* button = new QPushButton;
+    button->setAccessibleName(title);
+    button->setMinimumHeight(38);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(
+        "QPushButton { background: rgba(255, 255, 255, 30); border: 1px solid rgba(255, 255, 255, 56);"
+        " border-radius: 9px; }"
+        "QPushButton:hover { background: rgba(255, 255, 255, 46); }"
+        "QPushButton:pressed { background: rgba(255, 255, 255, 66); }"
+        "QPushButton:focus { border: 1px solid rgba(255, 255, 255, 150); }");
+    auto* row = new QHBoxLayout(button);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(8);
+    auto* icon = new QLabel;
+    icon->setFixedWidth(16);
+    icon->setPixmap(SymbolIcons::icon(symbol, white, 16).pixmap(16, 16));
+    row->addWidget(icon);
+    auto* name = heroLabel(title, SetupText::body(true), white);
+    name->setObjectName("heroButtonTitle");
+    row->addWidget(name);
+    row->addStretch(1);
+    auto* hint = heroLabel(shortcut, SetupText::caption(), faded(0.6));
+    hint->setObjectName("heroButtonHint");
+    row->addWidget(hint);
+    for (QLabel* label : {icon, name, hint}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] {
+        if (action) action();
+    });
+    return button;
+}
+
+WelcomeHero::WelcomeHero(std::function<void()> newProject, std::function<void()> openProject, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName("welcomeHero");
+    // Dark whatever the desktop's look: its own palette, white text.
+    QPalette dark = applicationPalette(Appearance::dark);
+    dark.setColor(QPalette::WindowText, white);
+    setPalette(dark);
+    setFixedWidth(columnWidth);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(36, 12, 36, 34);
+    column->setSpacing(16);
+
+    auto* header = new QWidget;
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSpacing(12);
+    headerRow->addWidget(new AppIcon);
+    auto* names = new QWidget;
+    auto* nameLines = SetupText::column(names, 2);
+    auto* title = heroLabel("Veltrix", SetupText::sized(24, QFont::Bold), white);
+    title->setObjectName("heroTitle");
+    nameLines->addWidget(title);
+    auto* versionLine = heroLabel(version(AppBundle::built()), SetupText::caption(), faded(0.6));
+    versionLine->setObjectName("heroVersion");
+    nameLines->addWidget(versionLine);
+    headerRow->addWidget(names);
+    headerRow->addStretch(1);
+    column->addWidget(header);
+
+    auto* taglineLabel = heroLabel(tagline, SetupText::sized(15), faded(0.86), true);
+    taglineLabel->setObjectName("heroTagline");
+    taglineLabel->setMaximumWidth(330);
+    column->addWidget(taglineLabel);
+
+    fan_ = new WelcomeFan(QSizeF(126, 274), 12, 78);
+    fan_->setImages(SampleProject::fanImages());
+    column->addWidget(fan_, 1);
+
+    auto* buttons = new QWidget;
+    buttons->setFixedWidth(250);
+    auto* buttonColumn = SetupText::column(buttons, 8);
+    newProject_ = heroButton("New Project…", "plus", "Ctrl+N", std::move(newProject));
+    newProject_->setObjectName("heroNewProject");
+    openProject_ = heroButton("Open Project…", "folder", "Ctrl+O", std::move(openProject));
+    openProject_->setObjectName("heroOpenProject");
+    buttonColumn->addWidget(newProject_);
+    buttonColumn->addWidget(openProject_);
+    column->addWidget(buttons);
+}
+
+void WelcomeHero::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, QColor::fromRgbF(0.13f, 0.13f, 0.16f));
+    gradient.setColorAt(1, QColor::fromRgbF(0.42f, 0.24f, 0.96f));
+    painter.fillRect(rect(), gradient);
+}
+
+}  // namespace veltrix::ui

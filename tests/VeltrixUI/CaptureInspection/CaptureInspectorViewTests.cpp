@@ -1,0 +1,246 @@
+// The capture inspector on screen over a window model of a test folder: a
+// failed capture's evidence card and its tree, the preflight card's Ignore,
+// the search field, Alt-click, and the picture well's clicks.
+
+#include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
+
+#include "VeltrixKit/Capture/ClosestMatch.h"
+#include "VeltrixUI/CaptureInspection/Views/AccessibilityTreeView.h"
+#include "VeltrixUI/CaptureInspection/Views/CaptureImageWell.h"
+#include "VeltrixUI/CaptureInspection/Views/CaptureInspector.h"
+#include "VeltrixUI/CaptureInspection/Views/FailureEvidenceCard.h"
+#include "VeltrixUI/CaptureInspection/Views/PreflightCard.h"
+#include "VeltrixUI/Editors/FlowEditorModel.h"
+#include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Setup/SetupModel.h"
+#include "VeltrixUI/Support/Views/ContentSearchField.h"
+#include "VeltrixUI/Support/WorkPools.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QStyleHints>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace veltrix::ui::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Ids: 0 the app, 1 Garden, 2 Shop, 3 the grid, 4 Monty, 5 Fern.
+const char* tree = R"([{"type":"Application","AXLabel":"Mossgate","children":[
+  {"type":"Button","AXLabel":"Garden"},{"type":"Button","AXLabel":"Shop"},
+  {"type":"CollectionView","AXUniqueId":"garden-grid","children":[
+    {"type":"Cell","AXLabel":"Monty"},{"type":"Cell","AXLabel":"Fern"}]}]}])";
+
+class CaptureInspectorView : public WindowFixture {
+protected:
+    CaptureInspectorView() {
+        cell = store->project()->cells("a", {}).front();
+        writeFile((fs::path(Project::defaultOutput) / "home.tree.json").string(), tree);
+    }
+    void state(CellState::Status status, CellRecord record) {
+        record.capturedAt = QDateTime::fromSecsSinceEpoch(1700000000);
+        CellState state;
+        state.result = status;
+        state.record = std::move(record);
+        store->runController("a").box(cell.id()).setState(state);
+    }
+    CaptureInspector& show() {
+        inspector = std::make_unique<CaptureInspector>(*model, "a", cell);
+        inspector->resize(360, 900);
+        inspector->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(inspector.get()));
+        return *inspector;
+    }
+    static ClosestMatch closest(int index, std::string label) {
+        ClosestMatch match;
+        match.treeIndex = index;
+        match.type = "Button";
+        match.label = std::move(label);
+        return match;
+    }
+    static bool listed(AccessibilityTreeView& view) {
+        return QTest::qWaitFor([&] { return view.model().isLoaded() && view.list()->model()->rowCount() > 0; });
+    }
+
+    Cell cell;
+    std::unique_ptr<CaptureInspector> inspector;
+};
+
+TEST_F(CaptureInspectorView, AFailedWaitMarksItsFirstClosestAndARowItsElementAgainOnEveryClick) {
+    CellRecord record;
+    record.status = CellRecord::Status::failed;
+    record.failureAccessibilityTree = "home.tree.json";
+    ElementWaitFailure wait;
+    wait.query.label = "Gardens";
+    wait.query.type = "Button";
+    wait.query.timeout = 2;
+    wait.closest = {closest(1, "Garden"), closest(2, "Shop"), closest(5, "Fern")};
+    record.failure = FailureReason{FailureReason::ElementWait{wait}};
+    state(CellState::Status::failed, record);
+    FailureEvidenceCard* card = show().failureEvidence();
+    ASSERT_TRUE(card && card->isVisible());
+    EXPECT_EQ(card->highlight(), 1);
+    ASSERT_TRUE(card->tree());
+    ASSERT_TRUE(listed(*card->tree()));
+    EXPECT_EQ(card->tree()->model().highlight(), 1);
+    ASSERT_EQ(card->closestRows().size(), 3u);
+    QTest::mouseClick(card->closestRows()[2], Qt::LeftButton);
+    EXPECT_EQ(card->highlight(), 5);
+    EXPECT_EQ(card->tree()->model().highlight(), 5);
+    const int request = card->revealRequest();
+    QTest::mouseClick(card->closestRows()[2], Qt::LeftButton);
+    EXPECT_EQ(card->revealRequest(), request + 1) << "a second click reveals it again";
+    EXPECT_TRUE(card->tree()->model().expanded().count(3));
+}
+
+TEST_F(CaptureInspectorView, IgnoreMovesTheRowUnderIgnoredAtOnceAndTheFramesProblemsInOtherLocales) {
+    change([](Project& p) { p.sets["a"].locales = {"en-US", "de-DE"}; });
+    cell = store->project()->cells("a", {}).front();
+    Cell german;
+    for (const Cell& each : store->project()->cells("a", {}))
+        if (each.locale == "de-DE" && each.frame.name == cell.frame.name) german = each;
+    ASSERT_EQ(german.locale, "de-DE");
+    CellRecord record;
+    record.status = CellRecord::Status::captured;
+    record.accessibilityTree = "home.tree.json";
+    state(CellState::Status::captured, record);
+    CellState germanState;
+    germanState.result = CellState::Status::captured;
+    germanState.record = record;
+    store->runController("a").box(german.id()).setState(germanState);
+    PreflightProblem problem;
+    problem.check = PreflightCheck::placeholder;
+    problem.capture = cell.id();
+    problem.frame = cell.frame.name;
+    problem.locale = cell.locale;
+    problem.device = cell.deviceKey;
+    problem.text = "Fern";
+    problem.element = PreflightProblem::Element{"Cell", "Fern", std::nullopt, std::nullopt, 5};
+    problem.sentence = "Looks like placeholder text.";
+    PreflightProblem inGerman = problem;
+    inGerman.capture = german.id();
+    inGerman.locale = german.locale;
+    PreflightReport report;
+    report.problems = {problem, inGerman};
+    CaptureInspector& shown = show();
+    // The store's own check of the folder (which has no manifest) lands first.
+    WorkPools::waitForDone();
+    QCoreApplication::processEvents();
+    store->runController("a").apply(report);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.preflightCard() && shown.preflightCard()->isVisible(); }));
+    PreflightCard* card = shown.preflightCard();
+    ASSERT_EQ(card->problemRows().size(), 1u);
+    EXPECT_EQ(card->highlight(), 5);
+    auto* ignore = card->problemRows().front()->findChild<QPushButton*>("ignoreProblem");
+    ASSERT_TRUE(ignore);
+    ignore->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.preflightCard() && shown.preflightCard()->ignoredRows().size() == 1; }));
+    EXPECT_TRUE(shown.preflightCard()->problemRows().empty());
+    EXPECT_EQ(shown.preflightCard()->ignoredRows().front()->findChild<QPushButton*>()->text(), "Stop Ignoring");
+    ASSERT_TRUE(store->project()->preflight);
+    EXPECT_EQ(store->project()->preflight->ignore.back(), problem.ignoreEntry());
+    EXPECT_TRUE(store->runController("a").state(german).problems.empty()) << "before the next check";
+}
+
+TEST_F(CaptureInspectorView, TheSearchFieldWritesOnEveryKeystrokeAndAltClickOpensASubtree) {
+    AccessibilityTreeView view;
+    view.resize(320, 400);
+    view.show({folder() / Project::defaultOutput / "home.tree.json", QDateTime::fromSecsSinceEpoch(1)}, "",
+              std::nullopt, 0);
+    static_cast<QWidget&>(view).show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(listed(view));
+    view.searchField()->setFocus();
+    QTest::keyClicks(view.searchField(), "mo");
+    EXPECT_EQ(view.model().search(), "mo");
+    EXPECT_TRUE(view.model().typed());
+    view.model().type("");
+    view.refresh();
+
+    QTreeView* list = view.list();
+    const QModelIndex app = list->model()->index(0, 0);
+    ASSERT_TRUE(app.isValid());
+    list->collapse(app);
+    EXPECT_FALSE(view.model().expanded().count(0));
+    list->expand(app);
+    EXPECT_FALSE(view.model().expanded().count(3) && !view.model().expanded().count(0));
+    // With Alt held, closing and opening takes the whole subtree along.
+    view.model().setExpanded(3, false, false);
+    view.refresh();
+    // The press goes through the window system, so the application's modifiers hold Alt.
+    QTest::keyPress(view.windowHandle(), Qt::Key_Alt, Qt::AltModifier);
+    ASSERT_TRUE(QGuiApplication::keyboardModifiers() & Qt::AltModifier);
+    list->collapse(app);
+    list->expand(app);
+    QTest::keyRelease(view.windowHandle(), Qt::Key_Alt);
+    EXPECT_TRUE(view.model().expanded().count(3)) << "Alt-opening the app opened the grid beneath";
+}
+
+TEST_F(CaptureInspectorView, TheWellsSingleClickWaitsOutADoubleClickWhichOpensTheViewer) {
+    writeFile((fs::path(Project::defaultOutput) / "home.png").string(), "png");
+    CellRecord record;
+    record.status = CellRecord::Status::captured;
+    record.accessibilityTree = "home.tree.json";
+    record.outputs.push_back({std::string(CellRecord::Output::screenshotKind), "home.png", 1, 1});
+    state(CellState::Status::captured, record);
+    model->setRoute(ContentRoute::set("a"));
+    WellPicture* picture = show().well()->picture();
+    ASSERT_TRUE(picture);
+    QTest::mouseDClick(picture, Qt::LeftButton);
+    ASSERT_FALSE(model->path().empty());
+    EXPECT_EQ(model->path().back().cell(), cell.id());
+    EXPECT_FALSE(model->quickLook()) << "a double click opens no Quick Look";
+    model->closeViewer();
+    QTest::mouseClick(picture, Qt::LeftButton);
+    EXPECT_FALSE(model->quickLook()) << "not before the double-click interval";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->quickLook().has_value(); },
+                                QGuiApplication::styleHints()->mouseDoubleClickInterval() * 4));
+}
+
+TEST_F(CaptureInspectorView, EditFlowOpensTheFlowAtItsFailingStep) {
+    ElementQuery gardens;
+    gardens.label = "Gardens";
+    change([&](Project& p) { p.flows["main"] = {FlowStep::launch(), FlowStep::wait(1), FlowStep::tap(gardens)}; });
+    cell = store->project()->cells("a", {}).front();
+    CellRecord record;
+    record.status = CellRecord::Status::failed;
+    ElementWaitFailure wait;
+    wait.step = 2;
+    wait.isTap = true;
+    wait.query = gardens;
+    record.failure = FailureReason{FailureReason::ElementWait{wait}};
+    state(CellState::Status::failed, record);
+    ReportActionButton* edit = nullptr;
+    for (QWidget* action : show().actions())
+        if (auto* button = qobject_cast<ReportActionButton*>(action); button && button->text() == "Edit Flow…")
+            edit = button;
+    ASSERT_TRUE(edit);
+    edit->click();
+    EXPECT_EQ(model->route(), ContentRoute::flow("main"));
+    FlowEditorModel& editor = model->flowModel("main");
+    ASSERT_TRUE(editor.selectedRow());
+    EXPECT_EQ(*editor.selectedRow(), editor.rows().at(2).id) << "the tap that failed, as the tile menu selects it";
+}
+
+TEST_F(CaptureInspectorView, ASetupActionOpensTheChecklist) {
+    store->makeSetupModel = SetupModel::factory(*store);
+    CellRecord record;
+    record.status = CellRecord::Status::failed;
+    record.failure = FailureReason{FailureReason::AppNotInstalled{}};
+    state(CellState::Status::failed, record);
+    QPushButton* install = nullptr;
+    for (QWidget* action : show().actions())
+        if (auto* button = qobject_cast<QPushButton*>(action); button && button->text() == "Install Build…")
+            install = button;
+    ASSERT_TRUE(install) << "the payload's title";
+    install->click();
+    ASSERT_TRUE(store->sheet());
+    EXPECT_TRUE(std::holds_alternative<ProjectSheet::Setup>(store->sheet()->sheet));
+}
+
+}  // namespace
+}  // namespace veltrix::ui::testing

@@ -1,0 +1,108 @@
+// The capture viewer on screen: its picture decoded off the main thread
+// onto the stage, Escape, the arrows, Space, "z", Ctrl+C, and the window's
+// zoom commands and the zoom control acting on its stage.
+
+#include "tests/VeltrixUI/CaptureGrid/GridFixture.h"
+
+#include "VeltrixUI/CaptureInspection/Views/CaptureViewer.h"
+#include "VeltrixUI/ProjectWindow/DetailFocusOwner.h"
+#include "VeltrixUI/TemplateDesign/StageController.h"
+#include "VeltrixUI/TemplateDesign/Views/StageContent.h"
+#include "VeltrixUI/TemplateDesign/Views/StageView.h"
+#include "VeltrixUI/TemplateDesign/Views/ZoomControl.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace veltrix::ui::testing {
+namespace {
+
+class CaptureViewerTest : public GridFixture {
+protected:
+    CaptureViewerTest() {
+        qputenv("LUMENO_REDUCE_MOTION", "1");
+        for (const char* locale : {"en-US", "de-DE"}) {
+            QImage image(60, 120, QImage::Format_RGB32);
+            image.fill(QColor(40, 120, 60));
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            const std::string relative = std::string("a/") + locale + "/phone/light/01-home.png";
+            picture(relative, bytes.toStdString());
+            record(id(locale), CellState::Status::captured, relative);
+        }
+        // A capture whose picture the reader cannot read.
+        picture("a/fr-FR/phone/light/01-home.png", "not a picture");
+        record(id("fr-FR"), CellState::Status::captured, "a/fr-FR/phone/light/01-home.png");
+    }
+    ~CaptureViewerTest() override { qunsetenv("LUMENO_REDUCE_MOTION"); }
+
+    CaptureViewer& open(const std::string& cellID) {
+        model->setPath({DetailPage::capture({cellID})});
+        viewer = std::make_unique<CaptureViewer>(*model, CaptureID{cellID}, focus);
+        viewer->resize(500, 700);
+        viewer->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(viewer.get()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !viewer->content()->image().isNull(); }));
+        return *viewer;
+    }
+    void key(int key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(viewer.get(), Qt::Key(key), modifiers); }
+    std::optional<std::string> viewed() const {
+        return model->path().empty() ? std::nullopt : model->path().back().cell();
+    }
+
+    DetailFocusOwner focus{*model};
+    std::unique_ptr<CaptureViewer> viewer;
+};
+
+TEST_F(CaptureViewerTest, ThePictureLandsOnAFittedStageAndTheKeysMoveAndZoom) {
+    CaptureViewer& shown = open(id("en-US"));
+    EXPECT_EQ(shown.content()->image().size(), QSize(60, 120));
+    StageController& stage = model->stage();
+    EXPECT_EQ(stage.mode(), StageController::Mode{StageController::Fit{}});
+    key(Qt::Key_Z);
+    EXPECT_EQ(stage.mode(), StageController::Mode{StageController::Percent{1}});
+    EXPECT_DOUBLE_EQ(shown.stage()->shownMagnification(), 1);
+    key(Qt::Key_Z);
+    EXPECT_EQ(stage.mode(), StageController::Mode{StageController::Fit{}});
+
+    // The window's Zoom In and Zoom Out (Ctrl+= and Ctrl+-) act on the viewer's stage.
+    const double fitted = stage.magnification();
+    model->zoomIn();
+    EXPECT_GT(stage.magnification(), fitted);
+    EXPECT_EQ(shown.zoomControl()->menuButton()->text(),
+              QString::number(std::lround(stage.magnification() * 100)) + " %");
+    shown.zoomControl()->zoomOutButton()->click();
+    EXPECT_LT(stage.magnification(), fitted + 0.001);
+
+    key(Qt::Key_Right);
+    EXPECT_EQ(viewed(), id("de-DE"));
+    key(Qt::Key_Left);
+    EXPECT_EQ(viewed(), id("en-US"));
+    key(Qt::Key_Space);
+    EXPECT_TRUE(model->quickLook());
+    key(Qt::Key_Space);
+    EXPECT_FALSE(model->quickLook());
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(model->path().empty());
+}
+
+TEST_F(CaptureViewerTest, CtrlCPutsThePicturesPngAndItsFileAndLeavesOutWhatCannotBeRead) {
+    open(id("en-US"));
+    key(Qt::Key_C, Qt::ControlModifier);
+    ASSERT_EQ(seen->copies, 1);
+    EXPECT_EQ(seen->urls, QStringList{QString::fromStdString((output() / "a/en-US/phone/light/01-home.png").string())});
+    EXPECT_EQ(QImage::fromData(seen->png, "PNG").size(), QSize(60, 120));
+
+    model->setPath({DetailPage::capture({id("fr-FR")})});
+    viewer->copy();
+    EXPECT_EQ(seen->copies, 1) << "an unreadable picture puts nothing on the clipboard";
+}
+
+}  // namespace
+}  // namespace veltrix::ui::testing

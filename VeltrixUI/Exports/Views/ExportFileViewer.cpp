@@ -1,5 +1,6 @@
 #include "VeltrixUI/Exports/Views/ExportFileViewer.h"
 
+#include "VeltrixUI/CaptureInspection/CaptureViewerRules.h"
 #include "VeltrixUI/Exports/ExportViewerRules.h"
 #include "VeltrixUI/ProjectWindow/DetailFocusOwner.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
@@ -7,32 +8,18 @@
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 #include "VeltrixUI/TemplateDesign/StageController.h"
+#include "VeltrixUI/TemplateDesign/Views/StageBar.h"
 #include "VeltrixUI/TemplateDesign/Views/StageContent.h"
 #include "VeltrixUI/TemplateDesign/Views/StageView.h"
 #include "VeltrixUI/TemplateDesign/Views/ZoomControl.h"
 
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 
 namespace veltrix::ui {
 
 namespace {
-
-// The bar's material: the window's colour, translucent, over the stage's foot.
-class ViewerBar : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        QColor material = palette().color(QPalette::Window);
-        material.setAlphaF(0.85);
-        painter.fillRect(rect(), material);
-        painter.setPen(QPen(color(PaletteColor::tileEdge), 1));
-        painter.drawLine(rect().topLeft(), rect().topRight());
-    }
-};
 
 bool handled(const QKeyEvent* key) {
     const bool plain = key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier;
@@ -45,17 +32,6 @@ bool handled(const QKeyEvent* key) {
     case Qt::Key_Z: return key->modifiers() == Qt::NoModifier;
     default: return false;
     }
-}
-
-// Any thread. Large exports pass the reader's default allocation limit.
-QImage decoded(const std::filesystem::path& file) {
-    QImageReader::setAllocationLimit(1024);
-    QImageReader reader(QString::fromStdString(file.string()));
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull()) return image;
-    // Converted here, once, so drawing never converts it on the window's thread.
-    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
 }  // namespace
@@ -71,7 +47,7 @@ ExportFileViewer::ExportFileViewer(ProjectWindowModel& model, const QUrl& file, 
     stage_->setContent(content_);
     stage_->setController(&model_.exportStage());
 
-    bar_ = new ViewerBar;
+    bar_ = new StageBar;
     bar_->setParent(this);
     bar_->setObjectName("exportViewerBar");
     bar_->installEventFilter(this);
@@ -94,8 +70,8 @@ ExportFileViewer::ExportFileViewer(ProjectWindowModel& model, const QUrl& file, 
 
     StageController& stage = model_.exportStage();
     connect(&stage, &StageController::magnificationChanged, this,
-            [this] { content_->setSharp(ExportViewerRules::sharp(model_.exportStage().magnification())); });
-    content_->setSharp(ExportViewerRules::sharp(stage.magnification()));
+            [this] { content_->setSharp(CaptureViewerRules::sharp(model_.exportStage().magnification())); });
+    content_->setSharp(CaptureViewerRules::sharp(stage.magnification()));
     connect(&model_, &ProjectWindowModel::pathChanged, this, &ExportFileViewer::followPath);
     connect(&focus, &DetailFocusOwner::focusChanged, this, [this] {
         if (focus_ && focus_->focus() == DetailFocus::stage) setFocus(Qt::OtherFocusReason);
@@ -122,7 +98,7 @@ void ExportFileViewer::showFile(const QUrl& file) {
                             : std::nullopt;
     place_->setText(QString::fromStdString(ExportViewerRules::place(path, folder)));
     // The picture on show stays until the next is ready.
-    load_.start([path](const Cancellation&) { return StagePicture::of(decoded(path)); },
+    load_.start([path](const Cancellation&) { return StagePicture::of(CaptureViewerRules::decoded(path)); },
                 [this](StagePicture picture) {
                     pixels_ = picture.isNull() ? std::nullopt : std::optional<QSize>(picture.full.size());
                     content_->setPicture(std::move(picture));
@@ -131,19 +107,13 @@ void ExportFileViewer::showFile(const QUrl& file) {
 }
 
 void ExportFileViewer::showContentSize() {
-    const QSizeF size = ExportViewerRules::contentSize(pixels_, devicePixelRatioF());
-    const double margin = ExportViewerRules::margin;
+    const QSizeF size = CaptureViewerRules::contentSize(pixels_, devicePixelRatioF());
+    const double margin = CaptureViewerRules::margin;
     content_->setRect(QRectF(margin, margin, size.width() - 2 * margin, size.height() - 2 * margin));
     stage_->setContentSize(size);
 }
 
-void ExportFileViewer::placeBar() {
-    const int height = bar_->sizeHint().height();
-    stage_->setGeometry(rect());
-    bar_->setGeometry(0, this->height() - height, width(), height);
-    bar_->raise();
-    model_.exportStage().setReservedBottom(height);
-}
+void ExportFileViewer::placeBar() { bar_->placeOver(*this, *stage_, model_.exportStage()); }
 
 void ExportFileViewer::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

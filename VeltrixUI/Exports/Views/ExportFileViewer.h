@@ -6,6 +6,7 @@
 // "z" toggles actual size. One viewer follows the path from file to file.
 
 #include "VeltrixUI/Support/Task.h"
+#include "VeltrixUI/TemplateDesign/Views/StageBar.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -55,7 +56,7 @@ private:
     QPointer<DetailFocusOwner> focus_;
     StageView* stage_;
     StageContent* content_;
-    QWidget* bar_;
+    StageBar* bar_;
     ElidedLabel* name_;
     QLabel* place_;
     ZoomControl* zoom_;

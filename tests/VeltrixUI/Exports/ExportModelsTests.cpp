@@ -2,6 +2,7 @@
 // tile's budget, the viewer's sums, both inspectors' rows, the devices
 // table, the browser's input and the window's exported-file members.
 
+#include "VeltrixUI/CaptureInspection/CaptureViewerRules.h"
 #include "VeltrixUI/Exports/DeviceRows.h"
 #include "VeltrixUI/Exports/DevicesModel.h"
 #include "VeltrixUI/Exports/ExportBrowserModel.h"
@@ -30,15 +31,14 @@ TEST(ExportTileLookTest, TheBudgetFollowsTheTileHeight) {
     EXPECT_EQ(ExportTileLook::borderWidth(false), 1);
 }
 
+// The stage is the capture viewer's; an exported iPhone picture at 2x.
 TEST(ExportViewerRulesTest, TheStageSizeAndThePlace) {
-    EXPECT_EQ(ExportViewerRules::contentSize(QSize(1290, 2796), 2), QSizeF(709, 1462));
-    EXPECT_EQ(ExportViewerRules::contentSize(std::nullopt, 2), QSizeF(660, 1434));
+    EXPECT_EQ(CaptureViewerRules::contentSize(QSize(1290, 2796), 2), QSizeF(709, 1462));
+    EXPECT_EQ(CaptureViewerRules::contentSize(std::nullopt, 2), QSizeF(660, 1434));
     const fs::path folder = "/p/exports/x";
     EXPECT_EQ(ExportViewerRules::place(folder / "en-US/iphone-6.9-01-home.png", folder), "en-US");
     EXPECT_EQ(ExportViewerRules::place(folder / "en-US/Tall/home-01.png", folder), "en-US · Tall");
     EXPECT_EQ(ExportViewerRules::place(folder / "en-US/Tall/home-01.png", std::nullopt), "Tall");
-    EXPECT_FALSE(ExportViewerRules::sharp(2));
-    EXPECT_TRUE(ExportViewerRules::sharp(2.01));
 }
 
 SimulatorDevice simulator(std::string udid, std::string name, std::string state, std::string runtime = "iOS 18.2") {

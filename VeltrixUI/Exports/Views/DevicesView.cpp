@@ -72,13 +72,20 @@ DevicesView::DevicesView(ProjectWindowModel& model, QWidget* parent)
     table_->setShowGrid(false);
     table_->setAlternatingRowColors(true);
     table_->verticalHeader()->hide();
-    table_->horizontalHeader()->setStretchLastSection(true);
+    // The simulator's name takes the width the others leave.
+    for (int column = 0; column < 4; ++column)
+        table_->horizontalHeader()->setSectionResizeMode(column, column == 1 ? QHeaderView::Stretch
+                                                                              : QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     table_->setFrameShape(QFrame::NoFrame);
     column->addWidget(table_, 1);
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
+    divider->setFixedHeight(1);
+    QPalette line = divider->palette();
+    line.setColor(QPalette::WindowText, color(PaletteColor::separatorStrong));
+    divider->setPalette(line);
     column->addWidget(divider);
     summary_ = new QLabel;
     summary_->setObjectName("devicesSummary");
@@ -106,7 +113,6 @@ DevicesView::~DevicesView() { devices_->cancel(); }
 
 void DevicesView::refresh() {
     rows_.setRows(devices_->rows());
-    table_->resizeColumnsToContents();
     summary_->setText(QString::fromStdString(devices_->summary()));
     showSelection();
 }

@@ -58,9 +58,14 @@ int FlowRowsLayout::heightForWidth(int width) const {
 void FlowRowsLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     const QSizeF size = cell();
-    for (int i = 0; i < count(); ++i)
-        items_[size_t(i)]->setGeometry(
-            QRect(FlowRows::place(i, size, QRectF(rect), rowSpacing).toPoint(), size.toSize()));
+    for (int i = 0; i < count(); ++i) {
+        const QRect place(FlowRows::place(i, size, QRectF(rect), rowSpacing).toPoint(), size.toSize());
+        // A tile straight, without its item measuring it again: every cell is the first's size.
+        if (QWidget* tile = items_[size_t(i)]->widget())
+            tile->setGeometry(place);
+        else
+            items_[size_t(i)]->setGeometry(place);
+    }
 }
 
 // ---- ExportFolderView

@@ -1,6 +1,10 @@
 // The exported folders' screens offscreen, over a window model and a real
 // export folder: the browser's keys, clicks, pinch and size bar, the
-// viewer's keys, and the devices table's click on empty space.
+// viewer's keys, and the devices table's click on empty space. Then in the
+// project window as the application makes it, over a copy of the sample on
+// the stand-in simulator with an export folder filled by hand: the keys from
+// the grid to the viewer and back, and the devices table over the stand-in's
+// simulators.
 
 #include "VeltrixUI/CaptureGrid/Views/TileSizeBar.h"
 #include "VeltrixUI/Exports/ExportBrowserModel.h"
@@ -9,14 +13,19 @@
 #include "VeltrixUI/Exports/Views/ExportFileViewer.h"
 #include "VeltrixUI/Exports/Views/ExportFolderView.h"
 #include "VeltrixUI/ProjectWindow/DetailFocusOwner.h"
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Support/ExportFolder.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
-#include "VeltrixUI/TemplateDesign/Views/StageContent.h"
 #include "VeltrixUI/TemplateDesign/StageController.h"
+#include "VeltrixUI/TemplateDesign/Views/StageContent.h"
+#include "tests/VeltrixUI/ProjectWindow/StandInWindows.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStyleHints>
@@ -165,3 +174,81 @@ TEST_F(ExportViewsTest, AClickOnEmptySpaceKeepsTheDevicesRow) {
 
 }  // namespace
 }  // namespace veltrix::ui
+
+namespace veltrix::ui::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ExportsRealWindow : public StandInWindows {
+protected:
+    void SetUp() override {
+        start();
+        for (const char* file : {"en-US/iphone-6.9-01-home.png", "en-US/iphone-6.9-02-list.png",
+                                 "fr-FR/iphone-6.9-01-home.png"}) {
+            const fs::path path = folder() / file;
+            fs::create_directories(path.parent_path());
+            QImage image(QSize(129, 280), QImage::Format_RGB32);
+            image.fill(Qt::darkGreen);
+            ASSERT_TRUE(image.save(QString::fromStdString(path.string()), "PNG"));
+        }
+    }
+    fs::path folder() const { return world->sample.folder() / "exports/hand"; }
+    static bool focusWithin(QWidget* widget) {
+        QWidget* focus = QApplication::focusWidget();
+        return widget && focus && (focus == widget || widget->isAncestorOf(focus));
+    }
+};
+
+TEST_F(ExportsRealWindow, TheKeysGoFromTheGridToTheViewerAndBack) {
+    ProjectWindow& window = openSample();
+    ProjectWindowModel& model = window.model();
+    model.setRoute(ContentRoute::exportNamed("hand"));
+    ExportFolderView* browser = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        browser = window.findChild<ExportFolderView*>();
+        return browser && browser->tiles().size() == 3;
+    }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusWithin(browser->scrollArea()); }));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    const QUrl home = ExportFolder::url(folder() / "en-US/iphone-6.9-01-home.png");
+    EXPECT_EQ(model.exportSelection().at("hand"), home);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(model.path().size(), 1u);
+    ExportFileViewer* viewer = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        viewer = window.findChild<ExportFileViewer*>();
+        return viewer && viewer->isVisible() && focusWithin(viewer) && !viewer->isLoading();
+    }, 10'000));
+    EXPECT_EQ(viewer->file(), home);
+    EXPECT_EQ(viewer->placeLabel().text(), "en-US");
+
+    // Down is the same name in the next locale, read from the disk anew.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    const QUrl french = ExportFolder::url(folder() / "fr-FR/iphone-6.9-01-home.png");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->file() == french && !viewer->isLoading(); }, 10'000));
+    EXPECT_EQ(viewer->placeLabel().text(), "fr-FR");
+    EXPECT_EQ(model.exportSelection().at("hand"), french);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(model.path().empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        browser = window.findChild<ExportFolderView*>();
+        return browser && browser->isVisible() && focusWithin(browser->scrollArea());
+    }, 10'000));
+}
+
+TEST_F(ExportsRealWindow, TheDevicesTableListsTheSlotsWithThisMachinesSimulators) {
+    ProjectWindow& window = openSample();
+    window.model().setRoute(ContentRoute::devices("iphone-6.9"));
+    QLabel* summary = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        summary = window.findChild<QLabel*>("devicesSummary");
+        return summary && summary->text().contains("simulators on this Mac");
+    }, 20'000)) << (summary ? summary->text().toStdString() : "no devices table");
+    EXPECT_TRUE(summary->text().startsWith(QString::fromUtf8("2 devices \u00B7 "))) << summary->text().toStdString();
+}
+
+}  // namespace
+}  // namespace veltrix::ui::testing

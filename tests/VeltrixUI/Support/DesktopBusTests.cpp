@@ -16,8 +16,8 @@
 namespace veltrix::ui {
 namespace {
 
-using testing::PrivateBus;
-using testing::StandInService;
+using veltrix::testing::PrivateBus;
+using veltrix::testing::StandInService;
 
 class DesktopBusTest : public ::testing::Test {
 protected:

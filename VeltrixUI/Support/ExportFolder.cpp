@@ -85,22 +85,23 @@ std::optional<size_t> indexOf(const std::vector<T>& list, const T& value) {
 }  // namespace
 
 std::vector<ExportFolder::Entry> ExportFolder::listing(const fs::path& folder) {
-    std::vector<Entry> entries;
+    std::vector<std::pair<std::string, Entry>> named;
     std::error_code error;
     fs::directory_iterator it(folder, error);
     if (error) return {};
     for (const fs::directory_entry& entry : it) {
-        const std::string name = entry.path().filename().string();
+        std::string name = entry.path().filename().string();
         if (name.empty() || name.front() == '.') continue;
         std::error_code statusError;
         // A link to a folder is no folder here.
         const bool folderItself = entry.is_directory(statusError) && !entry.is_symlink(statusError);
-        entries.push_back({entry.path(), folderItself});
+        named.emplace_back(std::move(name), Entry{entry.path(), folderItself});
     }
-    // Byte order of UTF-8 names is their code-point order.
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return a.path.filename().string() < b.path.filename().string();
-    });
+    // Byte order of UTF-8 names is their code-point order; each name is taken once.
+    std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Entry> entries;
+    entries.reserve(named.size());
+    for (auto& [name, entry] : named) entries.push_back(std::move(entry));
     return entries;
 }
 

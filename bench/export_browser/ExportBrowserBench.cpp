@@ -33,6 +33,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -168,7 +169,8 @@ int main(int argc, char** argv) {
     QElapsedTimer first;
     first.start();
     const double decodesBefore = ThumbnailCache::shared().decodes();
-    ExportFolderView browser(model, "store");
+    auto shown = std::make_unique<ExportFolderView>(model, "store");
+    ExportFolderView& browser = *shown;
     browser.resize(1200, 900);
     showAndExpose(browser);
     waitUntil([&] { return browser.tiles().size() == files; });
@@ -219,7 +221,8 @@ int main(int argc, char** argv) {
 
     // The viewer over the first picture, stepped right and back: each step
     // reads the folder from the disk again, the decode goes to a pool.
-    browser.hide();
+    // The window drops the browser while a page is pushed over it.
+    shown.reset();
     DetailFocusOwner focus(model);
     const auto all = ExportFolder::read(folder).files();
     model.openExportFile(ExportFolder::url(all.front()));

@@ -7,6 +7,10 @@
 #include "VeltrixUI/Editors/Views/ProfileEditor.h"
 #include "VeltrixUI/Editors/Views/StateInspector.h"
 #include "VeltrixUI/Editors/Views/StatesView.h"
+#include "VeltrixUI/Exports/Views/DevicesView.h"
+#include "VeltrixUI/Exports/Views/ExportFileViewer.h"
+#include "VeltrixUI/Exports/Views/ExportFolderView.h"
+#include "VeltrixUI/Exports/Views/ExportInspectors.h"
 #include "VeltrixUI/Inspector/Views/InspectorFactories.h"
 #include "VeltrixUI/Inspector/Views/ProjectInspector.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
@@ -40,6 +44,12 @@ void landInspectors(InspectorFactories& inspectors) {
     });
     inspectors.setTemplateSource(
         [](TemplateEditorModel& editor) { return static_cast<QWidget*>(new TemplateSourceSettings(editor)); });
+    inspectors.setExportFolder([](ProjectWindowModel& model, const std::string& name) {
+        return static_cast<QWidget*>(new ExportFolderInspector(model, name));
+    });
+    inspectors.setDevice([](ProjectWindowModel& model, const std::string& name) {
+        return static_cast<QWidget*>(new DeviceInspector(model, name));
+    });
 }
 
 // What has landed so far; each later window adds its own line here.
@@ -56,6 +66,14 @@ DetailFactories landed() {
     factories.setPage(
         ContentRoute::Kind::state,
         [](ProjectWindowModel& model, const ContentRoute&) { return static_cast<QWidget*>(new StatesView(model)); },
+        true);
+    factories.setPage(ContentRoute::Kind::exportFolder, [](ProjectWindowModel& model, const ContentRoute& route) {
+        return static_cast<QWidget*>(new ExportFolderView(model, route.name));
+    });
+    // One table for every slot: a route to another slot moves its selection.
+    factories.setPage(
+        ContentRoute::Kind::devices,
+        [](ProjectWindowModel& model, const ContentRoute&) { return static_cast<QWidget*>(new DevicesView(model)); },
         true);
     // One viewer follows the path from capture to capture.
     factories.setPushed(
@@ -75,6 +93,13 @@ DetailFactories landed() {
         return static_cast<QWidget*>(new NewTemplateSheet(
             request.model, [&model](const std::string& name, const std::string& source) { model.createTemplate(name, source); }));
     });
+    // One viewer follows the path from file to file.
+    factories.setPushed(
+        DetailFactories::PageKind::exportFile,
+        [](ProjectWindowModel& model, const DetailPage& page, DetailFocusOwner& focus) {
+            return static_cast<QWidget*>(new ExportFileViewer(model, std::get<QUrl>(page.page), focus));
+        },
+        true);
     factories.setInspector([](ProjectWindowModel& model) { return static_cast<QWidget*>(new ProjectInspector(model)); });
     factories.setRunLog([](ProjectWindowModel& model) { return static_cast<QWidget*>(new RunLogPane(model)); });
     factories.setSheet(SheetView::newSet, [](ProjectWindowModel& model, const ProjectSheet& sheet, std::function<void()>) {

@@ -1,17 +1,25 @@
 // The template editor on screen over a scripted preview: clicks and keys on
 // the stage, the navigator, the Render button's spinner and the showing
-// menu's choice rendering at once.
+// menu's choice rendering at once; New Template's name field and the source
+// chooser's Use Source.
 
+#include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
+#include "VeltrixUI/TemplateDesign/NewTemplateModel.h"
 #include "VeltrixUI/TemplateDesign/PreviewController.h"
 #include "VeltrixUI/TemplateDesign/StageController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 #include "VeltrixUI/TemplateDesign/Views/StageView.h"
 #include "VeltrixUI/TemplateDesign/Views/TemplateEditorView.h"
+#include "VeltrixUI/TemplateDesign/Views/TemplateSources.h"
 #include "VeltrixUI/TemplateDesign/Views/TemplateToolbar.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
 
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 
 namespace veltrix::ui::testing {
@@ -101,6 +109,65 @@ TEST_F(TemplateEditorViewTest, TheRenderButtonSpinsWhileWriting) {
     editor->setWritingAll(false);
     EXPECT_TRUE(button.isEnabled());
     EXPECT_TRUE(button.spinner()->isHidden());
+}
+
+class TemplateSourceViewsTest : public WindowFixture {};
+
+TEST_F(TemplateSourceViewsTest, ANameTakenInAnotherCaseDisablesCreate) {
+    writeTemplate("home-listing", std::nullopt);
+    reopen();
+    std::vector<std::pair<std::string, std::string>> created;
+    NewTemplateSheet sheet(std::make_shared<NewTemplateModel>(*store, "a"),
+                           [&](const std::string& name, const std::string& source) { created.emplace_back(name, source); });
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    auto* name = sheet.findChild<QLineEdit*>("newTemplateName");
+    auto* create = sheet.findChild<QPushButton*>("newTemplateCreate");
+    auto* problem = sheet.findChild<QLabel*>("newTemplateProblem");
+    EXPECT_EQ(name->text(), "a-listing");
+    EXPECT_TRUE(create->isEnabled());
+
+    name->selectAll();
+    QTest::keyClicks(name, "HOME-LISTING");
+    EXPECT_FALSE(create->isEnabled());
+    EXPECT_FALSE(problem->isHidden());
+    EXPECT_EQ(problem->text().toStdString(), store->nameProblem(EditableKind::templateFile, "HOME-LISTING"));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_TRUE(created.empty()) << "Return does not create past the problem";
+
+    QTest::keyClicks(name, "-2");
+    EXPECT_TRUE(create->isEnabled());
+    EXPECT_TRUE(problem->isHidden());
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(created, (std::vector<std::pair<std::string, std::string>>{{"HOME-LISTING-2", "a"}}));
+}
+
+TEST_F(TemplateSourceViewsTest, UseSourceRecordsThePickedSetAndCloses) {
+    writeTemplate("listing", "a");
+    reopen();
+    TemplateEditorModel& editor = openEditor("listing");
+    TemplateSourceSettings row(editor);
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    QTest::mouseClick(row.findChild<QPushButton*>("templateSourceChange"), Qt::LeftButton);
+    TemplateSourceChooser* chooser = row.chooser();
+    ASSERT_TRUE(chooser->isVisible());
+    auto* sets = chooser->findChild<QComboBox*>("sourceChooserSets");
+    auto* use = chooser->findChild<QPushButton*>("sourceChooserUse");
+    EXPECT_EQ(sets->currentText(), "a");
+    EXPECT_FALSE(use->isEnabled()) << "the recorded source";
+
+    sets->setFocus();
+    QTest::keyClick(sets, Qt::Key_Down);
+    EXPECT_EQ(sets->currentText(), "b");
+    EXPECT_EQ(chooser->findChild<QLabel*>("sourceChooserVerdict")->text(),
+              "This set has the screens and device settings the template needs.");
+    ASSERT_TRUE(use->isEnabled());
+    QTest::mouseClick(use, Qt::LeftButton);
+    EXPECT_EQ(editor.document()->content().sourceSet, "b");
+    EXPECT_EQ(editor.setName(), "b");
+    EXPECT_FALSE(chooser->isVisible());
+    EXPECT_EQ(row.findChild<QLabel*>("templateSourceSet")->text(), "b");
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The template editor on screen over a scripted preview: clicks and keys on
 // the stage, the navigator, the Render button's spinner and the showing
-// menu's choice rendering at once; New Template's name field and the source
+// menu's choice rendering at once, a wide listing fitted over its band and
+// revealing the frame chosen; New Template's name field and the source
 // chooser's Use Source.
 
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
+#include "VeltrixUI/TemplateDesign/ListingGeometry.h"
 #include "VeltrixUI/TemplateDesign/NewTemplateModel.h"
 #include "VeltrixUI/TemplateDesign/PreviewController.h"
 #include "VeltrixUI/TemplateDesign/StageController.h"
@@ -20,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 namespace veltrix::ui::testing {
@@ -97,6 +100,43 @@ TEST_F(TemplateEditorViewTest, TheNavigatorGoesToAFrameAndAShowingChoiceRendersA
     EXPECT_EQ(editor->locale(), "de-DE");
     EXPECT_EQ(menu.text(), QString::fromUtf8("phone · de-DE"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return renders.load() == before + 1; }, 2000));
+}
+
+TEST_F(TemplateEditorViewTest, AWideListingFitsItsHeightAboveTheBandAndRevealsTheFrameChosen) {
+    editor->preview().renderer = [](const PreviewController::Request&, const Cancellation&,
+                                    const std::shared_ptr<PictureCache>&) {
+        std::vector<RenderedFrame> frames;
+        for (int i = 1; i <= 8; ++i) {
+            RenderedFrame frame;
+            frame.name = "frame" + std::to_string(i);
+            frame.position = i;
+            frame.image = QImage(660, 1434, QImage::Format_RGB32);
+            frame.scale = 1;
+            frames.push_back(frame);
+        }
+        return frames;
+    };
+    editor->refresh(std::chrono::milliseconds(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->preview().frames().size() == 8; }, 5000));
+    StageView* stage = view->stage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->horizontalScrollBar()->isVisible(); }));
+    const ListingGeometry geometry = ListingGeometry::of(editor->frameSizes(), editor->joined());
+    const double fitted = (stage->maximumViewportSize().height() - 92) / geometry.content.height();
+    EXPECT_NEAR(editor->stage().magnification(), fitted, 1e-6) << "the height above the navigator's band";
+    EXPECT_FALSE(stage->verticalScrollBar()->isVisible());
+    const QRectF last = geometry.frames.back();
+    EXPECT_FALSE(stage->visibleRect().contains(last));
+
+    stage->setFocus();
+    QTest::keyClick(stage, Qt::Key_End);
+    EXPECT_EQ(editor->selectedFrame(), "frame8");
+    const double pixel = 1 / editor->stage().magnification();  // scrolling goes by whole pixels
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QRectF shown = stage->visibleRect();
+        return shown.left() <= last.left() + pixel && shown.right() >= last.right() - pixel;
+    })) << "the chosen frame scrolled into view";
+    QTest::keyClick(stage, Qt::Key_Home);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stage->visibleRect().left() <= geometry.frames.front().left() + pixel; }));
 }
 
 TEST_F(TemplateEditorViewTest, TheRenderButtonSpinsWhileWriting) {

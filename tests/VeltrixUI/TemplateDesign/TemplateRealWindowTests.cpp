@@ -1,8 +1,10 @@
 // The template editor in the project window as the application makes it,
 // over the captured sample: its preview frames the captures through the
 // engine, and the menu's Render Listing writes the framed folder and says so.
+// At full scale the preview's frames are the pictures `veltrix render` wrote.
 
 #include "VeltrixKit/Render/RenderManifest.h"
+#include "VeltrixKit/Render/Runner/RenderRunner.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/TemplateDesign/PreviewController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
@@ -11,6 +13,7 @@
 
 #include <QAction>
 #include <QMessageBox>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -68,6 +71,30 @@ TEST_F(TemplateRealWindow, ThePreviewFramesTheCapturesAndRenderListingWritesTheF
                                 return r.status == RenderManifest::Record::Status::rendered;
                             }),
               6);
+}
+
+TEST_F(TemplateRealWindow, AtFullScaleThePreviewIsWhatTheRenderCommandWrote) {
+    const fs::path folder = copy();
+    const ProjectBundle bundle = ProjectBundle::load(folder.string());
+    const auto [tmpl, url] = RenderRunner::loadTemplate("listing", bundle);
+    const RenderRunner runner{bundle, tmpl, url, {}};
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const std::vector<RenderedFrame> frames = runner.renderListing("app-store", "en-US", "iphone-6.9", appearance);
+        ASSERT_EQ(frames.size(), 3u);
+        for (const RenderedFrame& frame : frames) {
+            ASSERT_TRUE(frame.image) << frame.name;
+            const fs::path written = folder / "captures/app-store.listing/en-US/iphone-6.9" /
+                                     std::string(rawValue(appearance)) /
+                                     (QString::asprintf("%02d-", frame.position).toStdString() + frame.name + ".png");
+            const QImage disk = QImage(QString::fromStdString(written.string())).convertToFormat(QImage::Format_RGB32);
+            ASSERT_FALSE(disk.isNull()) << written;
+            // The written picture is flattened onto black.
+            QImage flat(frame.image->size(), QImage::Format_RGB32);
+            flat.fill(Qt::black);
+            QPainter(&flat).drawImage(0, 0, *frame.image);
+            EXPECT_EQ(flat, disk) << written;
+        }
+    }
 }
 
 }  // namespace

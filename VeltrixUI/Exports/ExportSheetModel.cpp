@@ -242,12 +242,14 @@ void ExportSheetModel::check() {
     listing_.cancel();
     waiting_ = Waiting{std::move(*listing), edited};
     store_.refreshEnvironment();
-    if (!store_.isRefreshing()) list(std::move(*std::exchange(waiting_, std::nullopt)));
+    waitedRevision_ = store_.refreshRevision();
 }
 
 void ExportSheetModel::environmentRefreshed() {
-    // The newest refresh applied; a later one still running is waited for instead.
-    if (waiting_ && !store_.isRefreshing()) list(std::move(*std::exchange(waiting_, std::nullopt)));
+    // Only the newest refresh applies; one that a later refresh replaced is
+    // never told, so this is the newest, and one started since is waited for.
+    if (waiting_ && store_.refreshRevision() == waitedRevision_) list(std::move(*std::exchange(waiting_, std::nullopt)));
+    else if (waiting_) waitedRevision_ = store_.refreshRevision();
 }
 
 void ExportSheetModel::list(Waiting waiting) {

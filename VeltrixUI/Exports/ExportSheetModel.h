@@ -227,6 +227,7 @@ private:
 
     // The check waiting for the environment refresh it started.
     std::optional<Waiting> waiting_;
+    int waitedRevision_ = 0;
     TaskSlot listing_;
     // The running render's or export's stop.
     std::shared_ptr<std::stop_source> work_;

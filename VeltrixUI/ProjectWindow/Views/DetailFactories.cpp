@@ -14,6 +14,8 @@
 #include "VeltrixUI/Inspector/Views/InspectorFactories.h"
 #include "VeltrixUI/Inspector/Views/ProjectInspector.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Exports/Views/ExportSheetView.h"
+#include "VeltrixUI/Exports/ExportSheetModel.h"
 #include "VeltrixUI/ProjectWindow/Views/NewSetSheet.h"
 #include "VeltrixUI/ProjectWindow/Views/RunLogPane.h"
 #include "VeltrixUI/Setup/Views/CaptureSetupGuide.h"
@@ -121,6 +123,12 @@ DetailFactories landed() {
     factories.setSheet(SheetView::captureSetupGuide, setup([](const std::shared_ptr<SetupModel>& model) {
                            return new CaptureSetupGuide(model, nullptr);
                        }));
+    factories.setSheet(SheetView::exportSheet, [](ProjectWindowModel& model, const ProjectSheet&, std::function<void()> close) {
+        const auto context = model.exportContext();
+        if (!context) return static_cast<QWidget*>(nullptr);
+        return static_cast<QWidget*>(new ExportSheetView(
+            std::make_unique<ExportSheetModel>(model.store(), context->set, context->templateName, &model), std::move(close)));
+    });
     return factories;
 }
 }  // namespace

@@ -67,6 +67,8 @@ public:
     void setReplacing(std::optional<std::vector<std::string>> names);
     const std::optional<std::string>& problem() const { return problem_; }
     const std::vector<std::string>& imported() const { return imported_; }
+    // The scan's staging folder, which picture jobs hold while they run.
+    std::shared_ptr<PoseStaging> staging() const { return scan_ ? scan_->staging : nullptr; }
 
     std::vector<Row> chosen() const;
     // A pose of exactly that name at the chosen destination.

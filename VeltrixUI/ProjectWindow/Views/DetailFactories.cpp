@@ -9,6 +9,7 @@
 #include "VeltrixUI/Editors/Views/StatesView.h"
 #include "VeltrixUI/Inspector/Views/InspectorFactories.h"
 #include "VeltrixUI/Inspector/Views/ProjectInspector.h"
+#include "VeltrixUI/PoseImport/Views/PoseImportSheet.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/Views/NewSetSheet.h"
 #include "VeltrixUI/ProjectWindow/Views/RunLogPane.h"
@@ -74,6 +75,10 @@ DetailFactories landed() {
         if (!request.model) return static_cast<QWidget*>(nullptr);
         return static_cast<QWidget*>(new NewTemplateSheet(
             request.model, [&model](const std::string& name, const std::string& source) { model.createTemplate(name, source); }));
+    });
+    factories.setSheet(SheetView::importPoses, [](ProjectWindowModel&, const ProjectSheet& sheet, std::function<void()>) {
+        const auto& request = std::get<ProjectSheet::ImportPoses>(sheet.sheet);
+        return request.model ? static_cast<QWidget*>(new PoseImportSheet(request.model)) : nullptr;
     });
     factories.setInspector([](ProjectWindowModel& model) { return static_cast<QWidget*>(new ProjectInspector(model)); });
     factories.setRunLog([](ProjectWindowModel& model) { return static_cast<QWidget*>(new RunLogPane(model)); });

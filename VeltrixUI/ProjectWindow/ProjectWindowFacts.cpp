@@ -95,7 +95,7 @@ bool ProjectWindowModel::canExport() {
 }
 
 bool ProjectWindowModel::canImportPose() const {
-    return store_.project() && !store_.sheet() && !poseImport_.choosing;
+    return store_.project() && !store_.sheet() && !poseImport_.question;
 }
 
 bool ProjectWindowModel::hasProblems() {

@@ -3,6 +3,7 @@
 #include "VeltrixKit/Simulator/Simctl.h"
 #include "VeltrixUI/Editors/FlowEditorModel.h"
 #include "VeltrixUI/Editors/StatesModel.h"
+#include "VeltrixUI/PoseImport/PoseImportModel.h"
 #include "VeltrixUI/PoseImport/PoseLibraryNotice.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
@@ -14,6 +15,7 @@
 #include "VeltrixUI/Support/SystemApps.h"
 #include "VeltrixUI/Support/Task.h"
 #include "VeltrixUI/Support/TypingInProgress.h"
+#include "VeltrixUI/Support/UserDefaults.h"
 #include "VeltrixUI/ProjectWindow/WindowMemoryKeeper.h"
 #include "VeltrixUI/TemplateDesign/StageController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
@@ -221,6 +223,50 @@ void ProjectWindowModel::showCapture(const std::string& cellID) {
 void ProjectWindowModel::posesMayHaveChanged() {
     if (!store_.rescanPoses()) return;
     for (const auto& [name, editor] : openTemplateModels()) editor->refresh(std::chrono::milliseconds(0));
+}
+
+// ---- Importing poses
+
+std::vector<std::filesystem::path> ProjectWindowModel::mayHoldPoses(const std::vector<std::filesystem::path>& urls) {
+    std::vector<std::filesystem::path> kept;
+    std::copy_if(urls.begin(), urls.end(), std::back_inserter(kept),
+                 [](const std::filesystem::path& url) { return PoseImporter::mayHoldPoses(url); });
+    return kept;
+}
+
+void ProjectWindowModel::importPoses(std::vector<std::filesystem::path> urls, bool dropped) {
+    if (dropped) urls = mayHoldPoses(urls);
+    if (urls.empty() || !canImportPose()) return;
+    auto import = std::make_shared<PoseImportModel>(std::move(urls), store_.folder(), store_.poseLibraryFolder,
+                                                    store_.poseDiscard, UserDefaults::standard(),
+                                                    poseImportEngine ? poseImportEngine() : nullptr);
+    QPointer<ProjectWindowModel> self(this);
+    import->finished = [self](std::vector<std::string> names, PoseDestination destination) {
+        if (self) self->posesImported(names, destination);
+    };
+    setSheet(ProjectSheet{ProjectSheet::ImportPoses{import}});
+    import->start();
+}
+
+void ProjectWindowModel::posesImported(const std::vector<std::string>& names, PoseDestination destination) {
+    // The sheet's request may hold the last reference to the import: keep it
+    // until its callback has returned.
+    std::shared_ptr<PoseImportModel> keep;
+    if (const auto& sheet = store_.sheet())
+        if (const auto* import = std::get_if<ProjectSheet::ImportPoses>(&sheet->sheet)) {
+            keep = import->model;
+            setSheet(std::nullopt);
+        }
+    store_.rescanPoses();
+    for (const auto& [name, editor] : openTemplateModels()) editor->refresh(std::chrono::milliseconds(0));
+    if (destination == PoseDestination::library && !names.empty()) PoseLibraryNotice::shared().post();
+    if (!names.empty())
+        setPoseImport({.choosing = poseImport_.choosing, .question = PoseImportFlow::Done{names, destination}});
+    if (keep) QMetaObject::invokeMethod(QCoreApplication::instance(), [keep] {}, Qt::QueuedConnection);
+}
+
+void ProjectWindowModel::dismissPoseImportResult() {
+    if (poseImport_.question) setPoseImport({.choosing = poseImport_.choosing, .question = std::nullopt});
 }
 
 void ProjectWindowModel::followMovedTemplates(const IdMap<std::filesystem::path>& placed,

@@ -45,6 +45,7 @@ class Simctl;
 namespace veltrix::ui {
 
 class FlowEditorModel;
+class PoseImportEngine;
 class RecorderModel;
 class RunController;
 class StageController;
@@ -169,6 +170,17 @@ public:
     void showCapture(const std::string& cellID);
     // Rescans poses; open template editors render again when they changed.
     void posesMayHaveChanged();
+
+    // ---- Importing poses
+
+    // Opens the Import Poses sheet over a new import of those files; dropped
+    // ones are filtered first. Nothing while an import cannot start.
+    void importPoses(std::vector<std::filesystem::path> urls, bool dropped);
+    void dismissPoseImportResult();
+    // What of a drop may hold poses, in the dropped order.
+    static std::vector<std::filesystem::path> mayHoldPoses(const std::vector<std::filesystem::path>& urls);
+    // The importer an import uses; none: the real one. For tests.
+    std::function<std::shared_ptr<PoseImportEngine>()> poseImportEngine;
 
     // ---- Routing
 
@@ -381,6 +393,8 @@ private:
     void runPicked(std::vector<Cell> (RunController::*pick)(const std::vector<Cell>&));
     std::function<void()> claimRelease(const DeviceSlot& slot) const;
     std::function<void(const std::shared_ptr<RecorderModel>&)> finishCallback() const;
+    // The end of an import, from its model's `finished`.
+    void posesImported(const std::vector<std::string>& names, PoseDestination destination);
     // Boots the slot's simulator, starts the app there and brings the
     // simulators forward, off the main thread; always releases the claim.
     void startSimulatorTask(const DeviceSlot& slot, const std::optional<std::string>& udid, const std::string& key,

@@ -33,6 +33,7 @@ const std::map<QString, QString>& table() {
         {"waveform.path.ecg", "status/network-wireless-signal-none-symbolic.svg"},
         {"person.crop.circle.badge.xmark", "status/user-offline-symbolic.svg"},
         {"clock.arrow.circlepath", "actions/view-refresh-symbolic.svg"},
+        {"arrow.triangle.2.circlepath", "actions/view-refresh-symbolic.svg"},
         {"pencil.circle.fill", "actions/document-edit-symbolic.svg"},
         {"square.and.arrow.up", "actions/document-send-symbolic.svg"},
         {"photo.stack", "emblems/emblem-photos-symbolic.svg"},

@@ -154,7 +154,7 @@ struct PoseImporter {
     // Reading sources.
     static void walk(const std::filesystem::path& folder, const std::filesystem::path& source, int depth,
                      std::vector<Job>& jobs, std::vector<PoseSkip>& skipped,
-                     std::vector<std::filesystem::path>& archives);
+                     std::vector<std::filesystem::path>& archives, bool firstOnly = false);
     static bool mayHoldPoses(const std::filesystem::path& item);
     static std::filesystem::path checkedPicture(const std::filesystem::path& picture, const std::string& label);
     static FrameDetection stageRepo(const std::filesystem::path& folder, const std::string& label,

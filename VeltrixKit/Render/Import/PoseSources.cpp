@@ -130,7 +130,7 @@ std::vector<fs::path> PoseImporter::ancestors(const fs::path& folder, const fs::
 }
 
 void PoseImporter::walk(const fs::path& folder, const fs::path& source, int depth, std::vector<Job>& jobs,
-                        std::vector<PoseSkip>& skipped, std::vector<fs::path>& archives) {
+                        std::vector<PoseSkip>& skipped, std::vector<fs::path>& archives, bool firstOnly) {
     const std::string folderName = folder.filename().string();
     if (holds(folder, "pose.json")) {
         jobs.push_back({PoseCandidate::Kind::bundle, source, folder, folderName, cleanedName(folderName)});
@@ -170,7 +170,8 @@ void PoseImporter::walk(const fs::path& folder, const fs::path& source, int dept
     for (const Entry& entry : entries) {
         if (entry.name == "__MACOSX" || entry.link) continue;
         if (entry.folder) {
-            if (depth <= 3) walk(entry.path, source, depth + 1, jobs, skipped, archives);
+            if (depth <= 3) walk(entry.path, source, depth + 1, jobs, skipped, archives, firstOnly);
+            if (firstOnly && (!jobs.empty() || !archives.empty())) return;
             continue;
         }
         const std::string extension = lowered(entry.path.extension().string());
@@ -179,6 +180,7 @@ void PoseImporter::walk(const fs::path& folder, const fs::path& source, int dept
         } else if (extension == ".zip") {
             archives.push_back(entry.path);
         }
+        if (firstOnly && (!jobs.empty() || !archives.empty())) return;
     }
 }
 
@@ -190,7 +192,8 @@ bool PoseImporter::mayHoldPoses(const fs::path& item) {
     std::vector<Job> jobs;
     std::vector<PoseSkip> skipped;
     std::vector<fs::path> archives;
-    walk(item, item, 0, jobs, skipped, archives);
+    // The first find answers, so a large folder dropped on a window costs little.
+    walk(item, item, 0, jobs, skipped, archives, true);
     return !jobs.empty() || !archives.empty();
 }
 

@@ -6,6 +6,9 @@
 #include "VeltrixUI/ProjectWindow/Views/InspectorSplitView.h"
 #include "VeltrixUI/ProjectWindow/WindowRules.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QVBoxLayout>
 
 namespace veltrix::ui {
@@ -14,6 +17,7 @@ DetailColumn::DetailColumn(ProjectWindowModel& model, const QString& autosaveNam
     : QWidget(parent), model_(model) {
     setObjectName("detailColumn");
     setMinimumWidth(narrowest);
+    setAcceptDrops(true);
     auto* pageSide = new QWidget;
     pageSide->setObjectName("pageSide");
     pageSide_ = new QVBoxLayout(pageSide);
@@ -102,6 +106,39 @@ void DetailColumn::inspectorDragged(bool shown) {
 void DetailColumn::logDragged(bool shown) {
     if (WindowRules::runLogWritable(model_.route()) && model_.path().empty()) model_.setRunLogShown(shown);
     showFlags();
+}
+
+// ---- Dropped pose files
+
+namespace {
+bool carriesFiles(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return false;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) return true;
+    return false;
+}
+}  // namespace
+
+void DetailColumn::dragEnterEvent(QDragEnterEvent* event) {
+    if (carriesFiles(event->mimeData())) event->acceptProposedAction();
+}
+
+void DetailColumn::dragMoveEvent(QDragMoveEvent* event) {
+    if (carriesFiles(event->mimeData())) event->acceptProposedAction();
+}
+
+void DetailColumn::dropEvent(QDropEvent* event) {
+    std::vector<std::filesystem::path> dropped;
+    if (event->mimeData())
+        for (const QUrl& url : event->mimeData()->urls())
+            if (url.isLocalFile()) dropped.push_back(url.toLocalFile().toStdString());
+    const auto kept = ProjectWindowModel::mayHoldPoses(dropped);
+    if (kept.empty() || !model_.canImportPose()) {
+        event->ignore();
+        return;
+    }
+    model_.importPoses(kept, false);
+    event->acceptProposedAction();
 }
 
 }  // namespace veltrix::ui

@@ -34,6 +34,12 @@ public:
     void setBanner(QWidget* banner);
     DetailFocusOwner& focus() const { return *focus_; }
 
+protected:
+    // Files dropped here open a pose import when any may hold poses; no highlight.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
     void showPage();
     void showFlags();

@@ -13,6 +13,7 @@
 #include "VeltrixUI/Exports/Views/ExportInspectors.h"
 #include "VeltrixUI/Inspector/Views/InspectorFactories.h"
 #include "VeltrixUI/Inspector/Views/ProjectInspector.h"
+#include "VeltrixUI/PoseImport/Views/PoseImportSheet.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/Exports/Views/ExportSheetView.h"
 #include "VeltrixUI/Exports/ExportSheetModel.h"
@@ -102,6 +103,10 @@ DetailFactories landed() {
             return static_cast<QWidget*>(new ExportFileViewer(model, std::get<QUrl>(page.page), focus));
         },
         true);
+    factories.setSheet(SheetView::importPoses, [](ProjectWindowModel&, const ProjectSheet& sheet, std::function<void()>) {
+        const auto& request = std::get<ProjectSheet::ImportPoses>(sheet.sheet);
+        return request.model ? static_cast<QWidget*>(new PoseImportSheet(request.model)) : nullptr;
+    });
     factories.setInspector([](ProjectWindowModel& model) { return static_cast<QWidget*>(new ProjectInspector(model)); });
     factories.setRunLog([](ProjectWindowModel& model) { return static_cast<QWidget*>(new RunLogPane(model)); });
     factories.setSheet(SheetView::newSet, [](ProjectWindowModel& model, const ProjectSheet& sheet, std::function<void()>) {

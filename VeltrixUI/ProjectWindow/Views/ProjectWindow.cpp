@@ -6,6 +6,7 @@
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/SceneRecord.h"
 #include "VeltrixUI/ProjectWindow/SheetMapping.h"
+#include "VeltrixUI/ProjectWindow/Views/PoseImportPresenter.h"
 #include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
 #include "VeltrixUI/ProjectWindow/Views/DetailFactories.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectToolBar.h"
@@ -214,6 +215,7 @@ void ProjectWindow::build() {
         emit menusChanged();
     }, this);
     connect(&store, &ProjectStore::sheetChanged, this, &ProjectWindow::showSheet);
+    new PoseImportPresenter(model, this);
 
     connect(&model, &ProjectWindowModel::routeChanged, this, &ProjectWindow::updateTitle);
     connect(&model, &ProjectWindowModel::sidebarVisibilityChanged, this, [this] {

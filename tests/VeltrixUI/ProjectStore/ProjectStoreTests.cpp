@@ -1,5 +1,6 @@
 // Loading a project folder, the working copy, its undo and what counts as unsaved.
 
+#include "VeltrixKit/Project/VeltrixError.h"
 #include "tests/VeltrixKit/Records/RenameFixtures.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
 

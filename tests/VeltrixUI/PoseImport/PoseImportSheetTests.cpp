@@ -1,0 +1,144 @@
+// The Import Poses sheet offscreen: its keys, rows, corner check and
+// destination, and the file dialog that picks files and folders together.
+
+#include "VeltrixUI/PoseImport/Views/PoseImportRow.h"
+#include "VeltrixUI/PoseImport/Views/PoseImportSheet.h"
+#include "VeltrixUI/PoseImport/Views/PosePicture.h"
+#include "VeltrixUI/ProjectWindow/Views/PoseImportPresenter.h"
+#include "VeltrixUI/Support/UserDefaults.h"
+#include "tests/VeltrixUI/PoseImport/FakePoseEngine.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace veltrix::ui::testing {
+namespace {
+namespace fs = std::filesystem;
+
+class PoseImportSheetTest : public ::testing::Test {
+protected:
+    PoseImportSheetTest() : defaults(DefaultsStore("posesheet.test", dir.path().toStdString())) {
+        engine = std::make_shared<FakePoseEngine>();
+        model = std::make_shared<PoseImportModel>(std::vector<fs::path>{"/drop/Frames.zip"}, root / "project",
+                                                  root / "library", nullptr, defaults, engine);
+        model->finished = [this](std::vector<std::string> names, PoseDestination) { finished.push_back(names); };
+        model->start();
+        sheet = std::make_unique<PoseImportSheet>(model);
+        sheet->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+    }
+    void scan() {
+        engine->scanDone(scanOf({frameCandidate("1", "phone"), frameCandidate("2", "odd", {"Two clear areas."})}));
+    }
+    template <class W>
+    W* child(const char* name, QWidget* in = nullptr) const {
+        return (in ? in : sheet.get())->findChild<W*>(name);
+    }
+
+    QTemporaryDir dir;
+    fs::path root{dir.path().toStdString()};
+    UserDefaults defaults;
+    std::shared_ptr<FakePoseEngine> engine;
+    std::shared_ptr<PoseImportModel> model;
+    std::unique_ptr<PoseImportSheet> sheet;
+    std::vector<std::vector<std::string>> finished;
+};
+
+TEST_F(PoseImportSheetTest, EscapeCancelsAndReturnImports) {
+    EXPECT_EQ(child<QLabel>("scanningText")->text().toStdString(), "Looking for poses in Frames.zip\u2026");
+    scan();
+    EXPECT_EQ(child<QPushButton>("importButton")->text(), "Import 1 Pose");
+    EXPECT_EQ(child<QLabel>("posesHeader")->text(), "2 Poses");
+    QTest::keyClick(sheet.get(), Qt::Key_Return);
+    ASSERT_EQ(engine->installs.size(), 1u);
+    EXPECT_EQ(engine->installs[0].name, "phone");
+    EXPECT_FALSE(child<QRadioButton>("destinationLibrary")->isEnabled()) << "not while importing";
+    EXPECT_FALSE(child<QPushButton>("importButton")->isEnabled());
+    QTest::keyClick(sheet.get(), Qt::Key_Escape);
+    EXPECT_TRUE(finished.empty()) << "the install in progress ends first";
+    engine->succeed("phone");
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0], (std::vector<std::string>{"phone"}));
+}
+
+TEST_F(PoseImportSheetTest, RenamingAndUntickingRedrawNothingAndTheTickSaysItsName) {
+    scan();
+    PoseImportRow* row = sheet->row("1");
+    ASSERT_TRUE(row);
+    auto* box = child<QCheckBox>("poseIncluded", row);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name), "Import phone");
+    const int jobs = PosePicture::jobsStarted();
+    auto* name = child<QLineEdit>("poseName", row);
+    name->setFocus();
+    QTest::keyClicks(name, "-16");
+    EXPECT_EQ(model->row("1")->name, "phone-16");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name), "Import phone-16");
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_FALSE(model->row("1")->included);
+    EXPECT_EQ(child<QPushButton>("importButton")->text(), "Import 0 Poses");
+    EXPECT_EQ(PosePicture::jobsStarted(), jobs);
+}
+
+TEST_F(PoseImportSheetTest, ACornerEditOffersTheCornersFoundAndRedrawsBothPictures) {
+    scan();
+    PoseImportRow* row = sheet->row("2");
+    ASSERT_TRUE(row && row->check());
+    EXPECT_TRUE(row->check()->isVisible()) << "a doubtful row shows what was found";
+    auto* reset = child<QPushButton>("useCornersFound", row);
+    EXPECT_FALSE(reset->isVisible());
+    const int jobs = PosePicture::jobsStarted();
+    auto* x = child<QLineEdit>("corner0x", row);
+    x->setFocus();
+    x->selectAll();
+    QTest::keyClicks(x, "12.345");
+    QTest::keyClick(x, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(model->row("2")->corners[0].x(), 12.345);
+    EXPECT_EQ(x->text(), QLocale().toString(12.35, 'f', 2));
+    EXPECT_TRUE(reset->isVisible());
+    EXPECT_EQ(PosePicture::jobsStarted(), jobs + 2) << "the row's picture and the check's";
+    EXPECT_TRUE(engine->installs.empty()) << "Return in a corner field imports nothing";
+
+    x->selectAll();
+    QTest::keyClicks(x, "inf");
+    QTest::keyClick(x, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(model->row("2")->corners[0].x(), 12.345);
+
+    QTest::mouseClick(reset, Qt::LeftButton);
+    EXPECT_EQ(model->row("2")->corners, cornersOf(40, 80));
+    EXPECT_FALSE(reset->isVisible());
+}
+
+TEST_F(PoseImportSheetTest, TheDialogHandsOverAFolderAndAZipChosenTogether) {
+    fs::create_directories(root / "frames");
+    std::ofstream(root / "Frames.zip") << "zip";
+    PoseFileDialog dialog(sheet.get());
+    dialog.setDirectory(QString::fromStdString(root.string()));
+    QSignalSpy chosen(&dialog, &PoseFileDialog::entriesChosen);
+    dialog.open();
+    dialog.selectFile("\"frames\" \"Frames.zip\"");
+    auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
+    ASSERT_TRUE(buttons);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Open)->text(), "Import") << "also with a folder selected";
+    dialog.accept();
+    ASSERT_EQ(chosen.count(), 1);
+    QStringList entries = chosen.at(0).at(0).toStringList();
+    entries.sort();
+    EXPECT_EQ(entries, (QStringList{QString::fromStdString((root / "Frames.zip").string()),
+                                    QString::fromStdString((root / "frames").string())}));
+}
+
+}  // namespace
+}  // namespace veltrix::ui::testing

@@ -76,8 +76,8 @@ void settleComparison() {
     const double sameBytes = medianMs(runs, [&] { same = bytesA == veltrix::readWholeFile(first); });
     veltrix::PixelBuffer ba, bb;
     const double banded = medianMs(runs, [&] {
-        ba = veltrix::Images::thumbnail(bytesA, first, veltrix::SettleDetector::thumbnailDivisor);
-        bb = veltrix::Images::thumbnail(bytesB, second, veltrix::SettleDetector::thumbnailDivisor);
+        ba = veltrix::Images::decodeScreenshot(bytesA, first, veltrix::SettleDetector::thumbnailDivisor).thumbnail;
+        bb = veltrix::Images::decodeScreenshot(bytesB, second, veltrix::SettleDetector::thumbnailDivisor).thumbnail;
     });
 
     std::printf("settle comparison of two 1320 x 2868 screenshots (median of %d, ms)\n", runs);
@@ -88,7 +88,7 @@ void settleComparison() {
     std::printf("    total         %8.2f\n", decode + reduce + compare);
     std::printf("  as settle detection does it now\n");
     std::printf("    read both                    %8.2f\n", read);
-    std::printf("    decode both into thumbnails  %8.2f  (%s the whole decode's)\n", banded,
+    std::printf("    decode both, with thumbnails %8.2f  (%s the whole decode's; the capture stores the last picture)\n", banded,
                 ba == ta && bb == tb ? "the same as" : "NOT the same as");
     std::printf("    compare                      %8.2f\n", compare);
     std::printf("    total                        %8.2f\n", read + banded + compare);

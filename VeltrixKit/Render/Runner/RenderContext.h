@@ -18,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ namespace veltrix {
 struct GroupReport {
     std::vector<std::string> log;
     std::map<std::string, std::vector<std::string>> sources;  // by output id, in drawing order
+    // The captures planned for the group and not taken yet, by the cell's id:
+    // a drawing that stops first gives their uses back when it ends.
+    std::multiset<std::string> untakenCaptures;
 };
 
 // One group of output frames (a frame, or the frames of a panorama) of one variant.
@@ -42,8 +46,12 @@ struct FrameGroup {
 
 class RenderContext {
 public:
-    // The memory of the groups drawn at once; one that needs more alone is not drawn.
+    // A group that needs more than this on its own is not drawn.
     static constexpr double memoryBudget = 2048.0 * 1024 * 1024;
+    // The estimated memory of the groups drawn at once, so a render's peak is
+    // this and a fixed part whatever the cores: five of the largest iPhone's
+    // pictures, three of the largest iPad's. A larger group is drawn alone.
+    static constexpr double concurrentBudget = 320.0 * 1024 * 1024;
 
     struct Result {
         OutputFrame frame;
@@ -66,6 +74,9 @@ public:
     // gives its results.
     std::vector<Result> commit(FrameGroup& group);
 
+    // Captures decoded and kept for a planned group that has not taken them yet.
+    std::size_t heldCaptures();
+
     // One variant, drawn group after group on this thread, sorted by position.
     std::vector<Result> renderVariant(const std::string& locale, const std::string& device, Appearance appearance,
                                       const std::vector<std::string>& captureNames, const std::set<std::string>& wanted);
@@ -79,6 +90,8 @@ private:
     std::vector<std::string> captureFrames(const OutputFrame& frame) const;
     static std::string captureID(const std::string& captureFrame, const OutputFrame& frame);
     QImage capture(const std::string& captureFrame, const OutputFrame& frame, GroupReport& report);
+    // One planned use of a capture is over: its last lets the picture go. Under `mutex_`.
+    void releaseUse(const std::string& id);
     QImage image(const std::string& path);
     QSize canvasSize(const OutputFrame& frame, GroupReport& report) const;
     std::filesystem::path resolve(const std::string& path) const;

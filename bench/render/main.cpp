@@ -10,6 +10,7 @@
 #include "VeltrixKit/Render/Poses/Pose.h"
 #include "VeltrixKit/Render/Poses/PoseLibrary.h"
 #include "VeltrixKit/Render/Runner/RenderRunner.h"
+#include "VeltrixKit/Png/PngWriter.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -33,6 +34,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 using namespace veltrix;
 namespace fs = std::filesystem;
 
@@ -50,6 +53,35 @@ double renderSeconds(const ProjectBundle& bundle, int threads) {
 }
 
 QString number(double v) { return QString::number(v, 'f', 1); }
+
+// The framed pictures encoded at zlib's levels and strategies: milliseconds
+// for all of them and their size beside today's (level 1, libpng's filtered).
+void encoderSettings(const fs::path& framed) {
+    std::vector<QImage> pictures;
+    for (const auto& entry : fs::recursive_directory_iterator(framed))
+        if (entry.path().extension() == ".png")
+            pictures.push_back(QImage(QString::fromStdString(entry.path().string())).convertToFormat(QImage::Format_RGB32));
+    struct Setting {
+        const char* name;
+        int strategy;
+    };
+    const Setting strategies[] = {{"filtered", -1}, {"default", Z_DEFAULT_STRATEGY}, {"rle", Z_RLE}};
+    double todayBytes = 0;
+    std::printf("  PNG encoding of the %zu framed pictures, one thread (today: level 1, filtered)\n", pictures.size());
+    for (const int level : {1, 2, 3, 6}) {
+        for (const Setting& setting : strategies) {
+            double bytes = 0;
+            QElapsedTimer timer;
+            timer.start();
+            for (const QImage& picture : pictures)
+                bytes += static_cast<double>(PngWriter::encode(picture, {.level = level, .strategy = setting.strategy}).size());
+            const double ms = timer.nsecsElapsed() / 1e6;
+            if (todayBytes == 0) todayBytes = bytes;
+            std::printf("    level %d %-8s  %7.0f ms  %6.2f MB  (%+.1f %% size)\n", level, setting.name, ms, bytes / 1e6,
+                        100 * (bytes / todayBytes - 1));
+        }
+    }
+}
 
 QJsonObject readJson(const fs::path& file) {
     QFile f(QString::fromStdString(file.string()));
@@ -260,6 +292,7 @@ int main(int argc, char** argv) {
     const double magickOne = magick(1);
     const double magickAll = magick(cores);
 
+    encoderSettings(bundle.outputRoot() / "app-store.listing");
     const double peak = renderPeakMB(argv[1]);
     QTemporaryDir copy;
 

@@ -1,7 +1,8 @@
 // Renders the sample's listing (24 images) on one thread and on all cores,
 // then composes the same pictures with ImageMagick: a gradient, the caption,
 // the drawn device and the capture warped and masked into its screen, at the
-// renderer's own geometry; one process at a time and one per core. Last, the
+// renderer's own geometry; one process at a time and one per core. Then the
+// framed pictures encoded at zlib's levels and strategies. Last, the
 // peak resident memory of `veltrix render` on all cores, for the sample and
 // for a copy of it with four times as many pictures (its locale copied).
 
@@ -23,10 +24,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -57,10 +54,10 @@ QString number(double v) { return QString::number(v, 'f', 1); }
 // The framed pictures encoded at zlib's levels and strategies: milliseconds
 // for all of them and their size beside today's (level 1, libpng's filtered).
 void encoderSettings(const fs::path& framed) {
-    std::vector<QImage> pictures;
+    // One picture decoded at a time, so the bench's own peak stays small.
+    std::vector<fs::path> pictures;
     for (const auto& entry : fs::recursive_directory_iterator(framed))
-        if (entry.path().extension() == ".png")
-            pictures.push_back(QImage(QString::fromStdString(entry.path().string())).convertToFormat(QImage::Format_RGB32));
+        if (entry.path().extension() == ".png") pictures.push_back(entry.path());
     struct Setting {
         const char* name;
         int strategy;
@@ -71,11 +68,14 @@ void encoderSettings(const fs::path& framed) {
     for (const int level : {1, 2, 3, 6}) {
         for (const Setting& setting : strategies) {
             double bytes = 0;
-            QElapsedTimer timer;
-            timer.start();
-            for (const QImage& picture : pictures)
+            double ms = 0;
+            for (const fs::path& file : pictures) {
+                const QImage picture = QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
+                QElapsedTimer timer;
+                timer.start();
                 bytes += static_cast<double>(PngWriter::encode(picture, {.level = level, .strategy = setting.strategy}).size());
-            const double ms = timer.nsecsElapsed() / 1e6;
+                ms += timer.nsecsElapsed() / 1e6;
+            }
             if (todayBytes == 0) todayBytes = bytes;
             std::printf("    level %d %-8s  %7.0f ms  %6.2f MB  (%+.1f %% size)\n", level, setting.name, ms, bytes / 1e6,
                         100 * (bytes / todayBytes - 1));
@@ -152,26 +152,22 @@ void quadrupled(const fs::path& from, const fs::path& to) {
     writeJson(manifestFile, manifest);
 }
 
-// The peak resident memory of `veltrix render -t listing` of the project, in MB; 0 when it failed.
+// The peak resident memory of `veltrix render -t listing` of the project, in
+// MB; 0 when it failed. Measured by GNU time, which forks the render from its
+// own small process: a process this bench started itself would take over the
+// bench's peak, since the kernel keeps a process's largest resident size
+// across exec.
 double renderPeakMB(const fs::path& project) {
     const std::string veltrix = (QCoreApplication::applicationDirPath() + "/veltrix").toStdString();
-    const std::string projectText = project.string();
-    std::vector<char*> argv = {const_cast<char*>(veltrix.c_str()), const_cast<char*>("render"),
-                               const_cast<char*>("-p"),          const_cast<char*>(projectText.c_str()),
-                               const_cast<char*>("-t"),          const_cast<char*>("listing"),
-                               nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, veltrix.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return 0;
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
-    return usage.ru_maxrss / 1024.0;
+    QTemporaryDir scratch;
+    const std::string report = scratch.path().toStdString() + "/peak";
+    QProcess time;
+    time.start("/usr/bin/time", {"-f", "%M", "-o", QString::fromStdString(report), QString::fromStdString(veltrix),
+                                 "render", "-p", QString::fromStdString(project.string()), "-t", "listing"});
+    if (!time.waitForFinished(-1) || time.exitStatus() != QProcess::NormalExit || time.exitCode() != 0) return 0;
+    QFile kilobytes(QString::fromStdString(report));
+    if (!kilobytes.open(QIODevice::ReadOnly)) return 0;
+    return kilobytes.readAll().trimmed().toDouble() / 1024.0;
 }
 
 // One convert call for one output: the template's gradient, the device body,

@@ -18,6 +18,8 @@
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Simulator/Simctl.h"
 #include "VeltrixKit/Simulator/SimulatorApps.h"
+
+#include <QImage>
 #include "VeltrixKit/Simulator/SimulatorLock.h"
 
 #include <filesystem>
@@ -111,7 +113,7 @@ struct CaptureRunner {
     static CellRecord identifyingRecord(const std::string& bundleID, const Cell& cell,
                                         const std::optional<SimulatorDevice>& simulator, const InstalledApp& app,
                                         const std::optional<std::string>& profileName);
-    // Stores the settled frame as the cell's PNG after its size check. A PNG
+    // Stores the settled frame, decoded, as the cell's PNG after its size check. A PNG
     // that is being replaced first gets an "interrupted" record through
     // `recordUnfinished`, so a crash never leaves an old record beside a new
     // picture. Returns the written size and the file's SHA-256, which the
@@ -121,7 +123,7 @@ struct CaptureRunner {
         std::string sha256;
     };
     StoredCapture storeCapture(const Cell& cell, const DeviceContext& context,
-                               const std::optional<std::string>& profileName, const std::filesystem::path& lastFrame,
+                               const std::optional<std::string>& profileName, QImage lastFrame,
                                const std::function<void(const CellRecord&)>& recordUnfinished) const;
 
     // The answer of one cell capture.

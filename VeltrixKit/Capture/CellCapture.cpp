@@ -52,10 +52,9 @@ CellRecord CaptureRunner::identifyingRecord(const Cell& cell, const DeviceContex
 
 CaptureRunner::StoredCapture CaptureRunner::storeCapture(const Cell& cell, const DeviceContext& context,
                                                          const std::optional<std::string>& profileName,
-                                                         const std::filesystem::path& lastFrame,
+                                                         QImage lastFrame,
                                                          const std::function<void(const CellRecord&)>& recordUnfinished) const {
-    QImage image = Images::loadScreenshot(lastFrame);
-    PixelSize size = Images::size(image);
+    const PixelSize size = Images::size(lastFrame);
     if (context.slot.expectedSize && *context.slot.expectedSize != size)
         throw VeltrixError::sizeMismatch(*context.slot.expectedSize, size);
 
@@ -68,7 +67,7 @@ CaptureRunner::StoredCapture CaptureRunner::storeCapture(const Cell& cell, const
         unfinished.failure = FailureReason{FailureReason::Other{}};
         recordUnfinished(unfinished);
     }
-    return {size, Images::writeOpaquePNG(std::move(image), destination)};
+    return {size, Images::writeOpaquePNG(std::move(lastFrame), destination)};
 }
 
 CaptureRunner::CellOutcome CaptureRunner::capture(const Cell& cell, const DeviceContext& context,
@@ -123,14 +122,14 @@ CaptureRunner::CellOutcome CaptureRunner::capture(const Cell& cell, const Device
             simctl.screenshot(udid, file.string(), c);
         };
         detector.onFrame = [&](const SettleProgress& progress) { onEvent(RunEvent::settling(cell, progress)); };
-        const SettleOutcome settled = detector.waitForSettle(workDirectory, cancellation);
+        SettleOutcome settled = detector.waitForSettle(workDirectory, cancellation);
 
         // An app that ended stays listed with "-" for its process; only a process number means it runs.
         if (!simctl.runningPID(udid, bundleID, cancellation)) throw AppQuit();
         const SettledScreenCheck check{.simctl = simctl, .driver = *accessibility, .log = log};
         const SettledScreen screen = check.check(udid, bundleID, steps, cancellation);
 
-        const StoredCapture stored = storeCapture(cell, context, profileName, settled.frame, recordUnfinished);
+        const StoredCapture stored = storeCapture(cell, context, profileName, std::move(settled.picture), recordUnfinished);
         const PixelSize size = stored.size;
         std::error_code ignored;
         std::filesystem::remove(settled.frame, ignored);

@@ -151,9 +151,11 @@ struct BandRows {
 // thumbnail row is the whole picture's: a band is drawn only where it holds
 // every row the bilinear filter reads, and only from a top row at which the
 // painter's inverse mapping is exactly the whole picture's moved by that many
-// rows. None where that cannot be kept to, or the PNG is one to decode whole.
-std::optional<PixelBuffer> bandedThumbnail(const QByteArray& bytes, int divisor) {
-    static constexpr int capacity = 72;  // rows held at once
+// rows. The rows are decoded into the whole picture, which the capture keeps;
+// a band is a view of the rows just decoded. None where that cannot be kept
+// to, or the PNG is one to decode whole.
+std::optional<DecodedScreenshot> bandedDecode(const QByteArray& bytes, int divisor) {
+    static constexpr int capacity = 72;  // rows a band spans
     if (!bytes.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8))) return std::nullopt;
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(
         ::fmemopen(const_cast<char*>(bytes.constData()), static_cast<std::size_t>(bytes.size()), "rb"), &std::fclose);
@@ -162,51 +164,47 @@ std::optional<PixelBuffer> bandedThumbnail(const QByteArray& bytes, int divisor)
     if (!reader) return std::nullopt;
     const int W = reader->width();
     const int H = reader->height();
-    PixelBuffer out;
+    DecodedScreenshot decoded{reader->bitmap(H), {}};
+    QImage& picture = decoded.picture;
+    if (picture.isNull()) return std::nullopt;
+    PixelBuffer& out = decoded.thumbnail;
     out.width = std::max(W / divisor, 1);
     out.height = std::max(H / divisor, 1);
     out.bytes.assign(static_cast<std::size_t>(4) * out.width * out.height, 0);
-    QImage band = reader->bitmap(capacity);
-    if (band.isNull()) return std::nullopt;
     QImage surface(out.bytes.data(), out.width, out.height, 4 * out.width, QImage::Format_RGBA8888_Premultiplied);
     const QTransform scale = QTransform::fromScale(static_cast<double>(out.width) / W, static_cast<double>(out.height) / H);
     const BandRows rows{static_cast<double>(H) / out.height, H};
     const auto exactAt = [&](int top) { return QTransform(scale).translate(0, top).inverted().dy() == -top; };
+    const qsizetype bytesPerLine = picture.bytesPerLine();
+    // Rows of the picture up to `end` read; false once the file fails.
+    int read = 0;
+    const auto readTo = [&](int end) {
+        if (end <= read) return true;
+        if (!reader->read(picture.scanLine(read), bytesPerLine, end - read)) return false;
+        read = end;
+        return true;
+    };
 
     QPainter painter(&surface);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    int held = 0;  // rows of the picture in `band`, from `top`
+    int held = 0;  // rows of the band, from `top`
     int top = 0;
-    int decoded = 0;
     for (int row = 0; row < out.height;) {
-        // The band's top: at or above what this row needs, at a row still held.
+        // The band's top: at or above what this row needs, at a row of the band before.
         int start = rows.first(row);
         while (start > top && !exactAt(start)) --start;
         if (start != top && !exactAt(start)) return std::nullopt;
-        const int keep = top + held - start;
-        if (keep > 0 && start > top)
-            std::memmove(band.bits(), band.constScanLine(start - top), static_cast<std::size_t>(keep) * band.bytesPerLine());
-        held = std::max(keep, 0);
+        held = std::max(top + held - start, 0);
         top = start;
-        // Rows no band needs are read past.
-        while (decoded < top) {
-            const int n = std::min(capacity, top - decoded);
-            if (!reader->read(band.scanLine(0), band.bytesPerLine(), n)) return std::nullopt;
-            decoded += n;
-        }
-        // As many thumbnail rows as the band can hold the rows of.
+        // As many thumbnail rows as a band can hold the rows of.
         int last = row;
         while (last + 1 < out.height && rows.end(last + 1) - top <= capacity) ++last;
         if (rows.end(last) - top > capacity) return std::nullopt;
-        const int need = rows.end(last) - top;
-        if (need > held) {
-            if (!reader->read(band.scanLine(held), band.bytesPerLine(), need - held)) return std::nullopt;
-            decoded += need - held;
-            held = need;
-        }
-        const QImage view(band.constBits(), W, held, band.bytesPerLine(), band.format());
+        held = std::max(held, rows.end(last) - top);
+        if (!readTo(top + held)) return std::nullopt;
+        const QImage view(picture.constScanLine(top), W, held, bytesPerLine, picture.format());
         QImage shown = view;
-        if (band.format() == QImage::Format_Indexed8) shown.setColorTable(band.colorTable());
+        if (picture.format() == QImage::Format_Indexed8) shown.setColorTable(picture.colorTable());
         painter.setTransform(QTransform());
         painter.setClipRect(QRect(0, row, out.width, last + 1 - row));
         painter.setTransform(scale);
@@ -215,12 +213,8 @@ std::optional<PixelBuffer> bandedThumbnail(const QByteArray& bytes, int divisor)
     }
     painter.end();
     // Rows the bands never needed are still to be read, so a damaged end fails as a whole decode would.
-    while (decoded < H) {
-        const int n = std::min(capacity, H - decoded);
-        if (!reader->read(band.scanLine(0), band.bytesPerLine(), n)) return std::nullopt;
-        decoded += n;
-    }
-    return out;
+    if (!readTo(H)) return std::nullopt;
+    return decoded;
 }
 
 bool writeRGBPNG(const QImage& rgb, const fs::path& file) {
@@ -231,10 +225,12 @@ bool writeRGBPNG(const QImage& rgb, const fs::path& file) {
 
 }  // namespace
 
-PixelBuffer thumbnail(const QByteArray& bytes, const fs::path& path, int divisor) {
+DecodedScreenshot decodeScreenshot(const QByteArray& bytes, const fs::path& path, int divisor) {
     divisor = std::max(divisor, 1);
-    if (std::optional<PixelBuffer> banded = bandedThumbnail(bytes, divisor)) return std::move(*banded);
-    return thumbnail(load(path), divisor);
+    if (std::optional<DecodedScreenshot> banded = bandedDecode(bytes, divisor)) return std::move(*banded);
+    QImage picture = load(path);
+    PixelBuffer reduced = thumbnail(picture, divisor);
+    return {std::move(picture), std::move(reduced)};
 }
 
 std::string writeOpaquePNG(QImage image, const fs::path& destination) {

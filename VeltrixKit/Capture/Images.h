@@ -28,11 +28,17 @@ QImage makeBitmap(int width, int height, QImage::Format format = QImage::Format_
 PixelSize size(const QImage& image);
 // Width and height divided (rounded down, at least 1); a divisor below 1 counts as 1.
 PixelBuffer thumbnail(const QImage& image, int divisor);
-// The same thumbnail of the picture in a file's bytes: a PNG is reduced a band
-// of rows at a time as it is decoded, never held whole. `path` names the file
-// in the error, VeltrixError::imageUnreadable, and is read again for a picture
-// that is not such a PNG.
-PixelBuffer thumbnail(const QByteArray& bytes, const std::filesystem::path& path, int divisor);
+// A screenshot decoded once: the picture as `loadScreenshot` reads it, kept
+// for the capture to store, and the same thumbnail as `thumbnail(picture)`,
+// a PNG's reduced a band of rows at a time as the rows arrive.
+struct DecodedScreenshot {
+    QImage picture;
+    PixelBuffer thumbnail;
+};
+// From a file's bytes. `path` names the file in the error,
+// VeltrixError::imageUnreadable, and is read again for a picture that is
+// not such a PNG.
+DecodedScreenshot decodeScreenshot(const QByteArray& bytes, const std::filesystem::path& path, int divisor);
 // Composes over black, writes beside the destination and renames; returns the
 // file's SHA-256. Failing, the destination is as it was and nothing is left behind.
 // A picture handed over (moved in) is flattened in place instead of copied.

@@ -41,6 +41,7 @@ SettleOutcome SettleDetector::waitForSettle(const std::filesystem::path& folder,
     std::optional<PixelBuffer> previous;
     QByteArray previousBytes;
     std::filesystem::path previousFile;
+    QImage picture;  // the last screenshot's, decoded once for the capture to store
     int number = 0;
     for (;;) {
         const std::filesystem::path file = folder / ("settle-" + std::to_string(number++) + ".png");
@@ -48,7 +49,15 @@ SettleOutcome SettleDetector::waitForSettle(const std::filesystem::path& folder,
         QByteArray bytes = readScreenshot(file);
         // The same bytes are the same picture: its thumbnail, and a comparison that finds nothing.
         const bool same = previous && bytes == previousBytes;
-        PixelBuffer thumb = same ? *previous : Images::thumbnail(bytes, file, thumbnailDivisor);
+        PixelBuffer thumb;
+        if (same) {
+            thumb = *previous;
+        } else {
+            picture = QImage();  // never two whole pictures at once
+            Images::DecodedScreenshot decoded = Images::decodeScreenshot(bytes, file, thumbnailDivisor);
+            picture = std::move(decoded.picture);
+            thumb = std::move(decoded.thumbnail);
+        }
 
         std::optional<double> fraction;
         if (previous) {
@@ -76,7 +85,7 @@ SettleOutcome SettleDetector::waitForSettle(const std::filesystem::path& folder,
                     result.changedRegion = result.changedRegion ? result.changedRegion->united(*region) : *region;
                 }
             }
-            return {result, file};
+            return {result, file, std::move(picture)};
         }
         pause(std::chrono::duration<double>(options.pollInterval), cancellation);
         previous = std::move(thumb);

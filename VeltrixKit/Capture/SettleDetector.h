@@ -7,6 +7,8 @@
 #include "VeltrixKit/Core/Cancellation.h"
 #include "VeltrixKit/Project/Project.h"
 
+#include <QImage>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -16,6 +18,7 @@ namespace veltrix {
 struct SettleOutcome {
     SettleResult result{};
     std::filesystem::path frame{};  // the last screenshot, the only one left in the folder
+    QImage picture{};               // the last screenshot decoded, as Images::loadScreenshot reads it
 };
 
 struct SettleDetector {

@@ -33,7 +33,8 @@ bool writeRows(png_structp png, png_infop info, const QImage& rgb, const Options
     png_set_pHYs(png, info, dotsPerMeterAt72, dotsPerMeterAt72, PNG_RESOLUTION_METER);
     if (options.sRGB) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
     png_set_filter(png, 0, PNG_FILTER_UP);
-    png_set_compression_level(png, 1);
+    png_set_compression_level(png, options.level);
+    if (options.strategy >= 0) png_set_compression_strategy(png, options.strategy);
     png_write_info(png, info);
     // Rows are 32-bit 0xAARRGGBB words: order as RGB(A), dropping the
     // filler byte when alpha is not kept.

@@ -16,6 +16,8 @@ inline constexpr int dotsPerMeterAt72 = 2835;  // 72 dpi, so point sizes read ba
 struct Options {
     bool sRGB = false;   // mark the colours as sRGB
     bool alpha = false;  // keep transparency: 8-bit RGBA, straight alpha
+    int level = 1;       // zlib's; the render bench weighs the others against file size
+    int strategy = -1;   // zlib's; -1 leaves libpng's, Z_FILTERED for filtered rows
 };
 
 // Writes the image as 8-bit RGB (without alpha unless asked) at 72 dpi. False when the

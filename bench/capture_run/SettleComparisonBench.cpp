@@ -14,6 +14,10 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#ifdef VELTRIX_BENCH_SPNG
+#include <spng.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -42,6 +46,24 @@ QImage screen(int spinnerAngle) {
     p.fillRect(-40, -6, 80, 12, QColor(30, 120, 80));
     return image;
 }
+
+#ifdef VELTRIX_BENCH_SPNG
+// The same picture decoded by libspng into 32-bit pixels, without the image
+// data's Adler-32 as settle detection reads: the other reader weighed.
+QImage spngDecode(const QByteArray& bytes) {
+    spng_ctx* context = spng_ctx_new(SPNG_CTX_IGNORE_ADLER32);
+    QImage image;
+    spng_ihdr header{};
+    if (context && spng_set_png_buffer(context, bytes.constData(), static_cast<std::size_t>(bytes.size())) == 0 &&
+        spng_get_ihdr(context, &header) == 0) {
+        image = QImage(static_cast<int>(header.width), static_cast<int>(header.height), QImage::Format_RGBA8888);
+        if (spng_decode_image(context, image.bits(), static_cast<std::size_t>(image.sizeInBytes()), SPNG_FMT_RGBA8, 0) != 0)
+            image = QImage();
+    }
+    spng_ctx_free(context);
+    return image;
+}
+#endif
 
 }  // namespace
 
@@ -76,8 +98,8 @@ void settleComparison() {
     const double sameBytes = medianMs(runs, [&] { same = bytesA == veltrix::readWholeFile(first); });
     veltrix::PixelBuffer ba, bb;
     const double banded = medianMs(runs, [&] {
-        ba = veltrix::Images::thumbnail(bytesA, first, veltrix::SettleDetector::thumbnailDivisor);
-        bb = veltrix::Images::thumbnail(bytesB, second, veltrix::SettleDetector::thumbnailDivisor);
+        ba = veltrix::Images::decodeScreenshot(bytesA, first, veltrix::SettleDetector::thumbnailDivisor).thumbnail;
+        bb = veltrix::Images::decodeScreenshot(bytesB, second, veltrix::SettleDetector::thumbnailDivisor).thumbnail;
     });
 
     std::printf("settle comparison of two 1320 x 2868 screenshots (median of %d, ms)\n", runs);
@@ -88,12 +110,32 @@ void settleComparison() {
     std::printf("    total         %8.2f\n", decode + reduce + compare);
     std::printf("  as settle detection does it now\n");
     std::printf("    read both                    %8.2f\n", read);
-    std::printf("    decode both into thumbnails  %8.2f  (%s the whole decode's)\n", banded,
+    std::printf("    decode both, with thumbnails %8.2f  (%s the whole decode's; the capture stores the last picture)\n", banded,
                 ba == ta && bb == tb ? "the same as" : "NOT the same as");
     std::printf("    compare                      %8.2f\n", compare);
     std::printf("    total                        %8.2f\n", read + banded + compare);
     std::printf("    a repeated screenshot        %8.2f  (read and compared with the last one's bytes%s)\n", sameBytes,
                 same ? "" : ": NOT equal");
+#ifdef VELTRIX_BENCH_SPNG
+    QImage sa, sb;
+    const double spng = medianMs(runs, [&] {
+        sa = spngDecode(bytesA);
+        sb = spngDecode(bytesB);
+    });
+    const double today = medianMs(runs, [&] {
+        veltrix::Images::loadScreenshot(first);
+        veltrix::Images::loadScreenshot(second);
+    });
+    const auto samePixels = [](const QImage& x, const QImage& y) {
+        return x.convertToFormat(QImage::Format_ARGB32) == y.convertToFormat(QImage::Format_ARGB32);
+    };
+    const bool spngSame = samePixels(sa, veltrix::Images::loadScreenshot(first)) &&
+                          samePixels(sb, veltrix::Images::loadScreenshot(second));
+
+    std::printf("  whole decode of both without the Adler-32, the two readers\n");
+    std::printf("    libpng, the engine's reader  %8.2f\n", today);
+    std::printf("    libspng                      %8.2f  (%s pixels)\n", spng, spngSame ? "the same" : "NOT the same");
+#endif
 }
 
 }  // namespace bench

@@ -1,7 +1,8 @@
 // Renders the sample's listing (24 images) on one thread and on all cores,
 // then composes the same pictures with ImageMagick: a gradient, the caption,
 // the drawn device and the capture warped and masked into its screen, at the
-// renderer's own geometry; one process at a time and one per core. Last, the
+// renderer's own geometry; one process at a time and one per core. Then the
+// framed pictures encoded at zlib's levels and strategies. Last, the
 // peak resident memory of `veltrix render` on all cores, for the sample and
 // for a copy of it with four times as many pictures (its locale copied).
 
@@ -10,6 +11,7 @@
 #include "VeltrixKit/Render/Poses/Pose.h"
 #include "VeltrixKit/Render/Poses/PoseLibrary.h"
 #include "VeltrixKit/Render/Runner/RenderRunner.h"
+#include "VeltrixKit/Png/PngWriter.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,16 +24,14 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 using namespace veltrix;
 namespace fs = std::filesystem;
@@ -50,6 +50,38 @@ double renderSeconds(const ProjectBundle& bundle, int threads) {
 }
 
 QString number(double v) { return QString::number(v, 'f', 1); }
+
+// The framed pictures encoded at zlib's levels and strategies: milliseconds
+// for all of them and their size beside today's (level 1, libpng's filtered).
+void encoderSettings(const fs::path& framed) {
+    // One picture decoded at a time, so the bench's own peak stays small.
+    std::vector<fs::path> pictures;
+    for (const auto& entry : fs::recursive_directory_iterator(framed))
+        if (entry.path().extension() == ".png") pictures.push_back(entry.path());
+    struct Setting {
+        const char* name;
+        int strategy;
+    };
+    const Setting strategies[] = {{"filtered", -1}, {"default", Z_DEFAULT_STRATEGY}, {"rle", Z_RLE}};
+    double todayBytes = 0;
+    std::printf("  PNG encoding of the %zu framed pictures, one thread (today: level 1, filtered)\n", pictures.size());
+    for (const int level : {1, 2, 3, 6}) {
+        for (const Setting& setting : strategies) {
+            double bytes = 0;
+            double ms = 0;
+            for (const fs::path& file : pictures) {
+                const QImage picture = QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
+                QElapsedTimer timer;
+                timer.start();
+                bytes += static_cast<double>(PngWriter::encode(picture, {.level = level, .strategy = setting.strategy}).size());
+                ms += timer.nsecsElapsed() / 1e6;
+            }
+            if (todayBytes == 0) todayBytes = bytes;
+            std::printf("    level %d %-8s  %7.0f ms  %6.2f MB  (%+.1f %% size)\n", level, setting.name, ms, bytes / 1e6,
+                        100 * (bytes / todayBytes - 1));
+        }
+    }
+}
 
 QJsonObject readJson(const fs::path& file) {
     QFile f(QString::fromStdString(file.string()));
@@ -120,26 +152,22 @@ void quadrupled(const fs::path& from, const fs::path& to) {
     writeJson(manifestFile, manifest);
 }
 
-// The peak resident memory of `veltrix render -t listing` of the project, in MB; 0 when it failed.
+// The peak resident memory of `veltrix render -t listing` of the project, in
+// MB; 0 when it failed. Measured by GNU time, which forks the render from its
+// own small process: a process this bench started itself would take over the
+// bench's peak, since the kernel keeps a process's largest resident size
+// across exec.
 double renderPeakMB(const fs::path& project) {
     const std::string veltrix = (QCoreApplication::applicationDirPath() + "/veltrix").toStdString();
-    const std::string projectText = project.string();
-    std::vector<char*> argv = {const_cast<char*>(veltrix.c_str()), const_cast<char*>("render"),
-                               const_cast<char*>("-p"),          const_cast<char*>(projectText.c_str()),
-                               const_cast<char*>("-t"),          const_cast<char*>("listing"),
-                               nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, veltrix.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return 0;
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
-    return usage.ru_maxrss / 1024.0;
+    QTemporaryDir scratch;
+    const std::string report = scratch.path().toStdString() + "/peak";
+    QProcess time;
+    time.start("/usr/bin/time", {"-f", "%M", "-o", QString::fromStdString(report), QString::fromStdString(veltrix),
+                                 "render", "-p", QString::fromStdString(project.string()), "-t", "listing"});
+    if (!time.waitForFinished(-1) || time.exitStatus() != QProcess::NormalExit || time.exitCode() != 0) return 0;
+    QFile kilobytes(QString::fromStdString(report));
+    if (!kilobytes.open(QIODevice::ReadOnly)) return 0;
+    return kilobytes.readAll().trimmed().toDouble() / 1024.0;
 }
 
 // One convert call for one output: the template's gradient, the device body,
@@ -260,6 +288,7 @@ int main(int argc, char** argv) {
     const double magickOne = magick(1);
     const double magickAll = magick(cores);
 
+    encoderSettings(bundle.outputRoot() / "app-store.listing");
     const double peak = renderPeakMB(argv[1]);
     QTemporaryDir copy;
 

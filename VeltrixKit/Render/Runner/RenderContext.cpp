@@ -120,7 +120,11 @@ std::vector<FrameGroup> RenderContext::plan(const std::string& locale, const std
         {
             std::lock_guard lock(mutex_);
             for (const OutputFrame& f : group.frames)
-                for (const std::string& shown : captureFrames(f)) ++captureUses_[captureID(shown, f)];
+                for (const std::string& shown : captureFrames(f)) {
+                    const std::string id = captureID(shown, f);
+                    ++captureUses_[id];
+                    group.report.untakenCaptures.insert(id);
+                }
         }
         group.canvas = {size.width * static_cast<int>(group.frames.size()), size.height};
         groups.push_back(std::move(group));
@@ -142,6 +146,22 @@ void RenderContext::draw(FrameGroup& group) {
     } catch (...) {
         group.error = std::current_exception();
         group.report.log.push_back("    ✗ " + describe(group.error));
+    }
+    // A group that failed before it took a capture another group shares must not keep it decoded.
+    std::lock_guard lock(mutex_);
+    for (const std::string& id : group.report.untakenCaptures) releaseUse(id);
+    group.report.untakenCaptures.clear();
+}
+
+std::size_t RenderContext::heldCaptures() {
+    std::lock_guard lock(mutex_);
+    return pictures_.size();
+}
+
+void RenderContext::releaseUse(const std::string& id) {
+    if (--captureUses_[id] <= 0) {
+        captureUses_.erase(id);
+        pictures_.erase(id);
     }
 }
 
@@ -354,9 +374,9 @@ QImage RenderContext::capture(const std::string& captureFrame, const OutputFrame
     const QImage picture = cached(pictures_, id, [&] { return decoded(*file); });
     // Decoded once, a capture is kept only until the last group planned to show it has it.
     std::lock_guard lock(mutex_);
-    if (--captureUses_[id] <= 0) {
-        captureUses_.erase(id);
-        pictures_.erase(id);
+    if (auto use = report.untakenCaptures.find(id); use != report.untakenCaptures.end()) {
+        report.untakenCaptures.erase(use);
+        releaseUse(id);
     }
     return picture;
 }

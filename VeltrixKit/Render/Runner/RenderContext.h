@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ namespace veltrix {
 struct GroupReport {
     std::vector<std::string> log;
     std::map<std::string, std::vector<std::string>> sources;  // by output id, in drawing order
+    // The captures planned for the group and not taken yet, by the cell's id:
+    // a drawing that stops first gives their uses back when it ends.
+    std::multiset<std::string> untakenCaptures;
 };
 
 // One group of output frames (a frame, or the frames of a panorama) of one variant.
@@ -43,8 +47,12 @@ struct FrameGroup {
 
 class RenderContext {
 public:
-    // The memory of the groups drawn at once; one that needs more alone is not drawn.
+    // A group that needs more than this on its own is not drawn.
     static constexpr double memoryBudget = 2048.0 * 1024 * 1024;
+    // The estimated memory of the groups drawn at once, so a render's peak is
+    // this and a fixed part whatever the cores: five of the largest iPhone's
+    // pictures, three of the largest iPad's. A larger group is drawn alone.
+    static constexpr double concurrentBudget = 320.0 * 1024 * 1024;
 
     struct Result {
         OutputFrame frame;
@@ -73,6 +81,8 @@ public:
     // gives its results.
     std::vector<Result> commit(FrameGroup& group);
 
+    // Captures decoded and kept for a planned group that has not taken them yet.
+    std::size_t heldCaptures();
 
 private:
     std::vector<QImage> render(const std::vector<OutputFrame>& frames, GroupReport& report);
@@ -83,6 +93,8 @@ private:
     std::vector<std::string> captureFrames(const OutputFrame& frame) const;
     static std::string captureID(const std::string& captureFrame, const OutputFrame& frame);
     QImage capture(const std::string& captureFrame, const OutputFrame& frame, GroupReport& report);
+    // One planned use of a capture is over: its last lets the picture go. Under `mutex_`.
+    void releaseUse(const std::string& id);
     QImage image(const std::string& path);
     QImage decoded(const std::filesystem::path& file);
     std::string scaleKey() const;

@@ -263,7 +263,7 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
     };
 
     std::vector<std::vector<std::pair<RenderContext::Result, std::string>>> drawn(jobs.size());
-    OrderedRunner runner{threads, RenderContext::memoryBudget};
+    OrderedRunner runner{threads, RenderContext::concurrentBudget};
     runner.run(
         jobs.size(), [&](std::size_t i) { return jobs[i].group.cost; },
         [&](std::size_t i) {

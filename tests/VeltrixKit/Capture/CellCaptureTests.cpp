@@ -9,7 +9,6 @@
 
 #include <QImage>
 
-#include <fstream>
 
 namespace veltrix {
 namespace {
@@ -34,12 +33,10 @@ struct CellCaptureTest : ::testing::Test {
         return CaptureRunner(bundle, Simctl(std::make_shared<fixtures::ScriptedRunner>()),
                              std::make_shared<fixtures::ScriptedDriver>(), [](const std::string&) {});
     }
-    std::filesystem::path frame(int width, int height, Qt::GlobalColor colour) {
-        auto path = temp / ("frame-" + std::to_string(width) + "-" + std::to_string(int(colour)) + ".png");
+    static QImage frame(int width, int height, Qt::GlobalColor colour) {
         QImage image(width, height, QImage::Format_RGB32);
         image.fill(colour);
-        image.save(QString::fromStdString(path.string()));
-        return path;
+        return image;
     }
     std::filesystem::path png() const { return temp / "out" / cell.relativePath(); }
     std::function<void(const CellRecord&)> collect() {
@@ -80,19 +77,13 @@ TEST_F(CellCaptureTest, FailedWriteAheadLeavesTheOldPictureAlone) {
     EXPECT_EQ(QImage(QString::fromStdString(png().string())).pixelColor(0, 0), QColor(Qt::red));
 }
 
-TEST_F(CellCaptureTest, WrongSizeOrUnreadableFrameWritesNothing) {
+// An unreadable screenshot fails at its decode, in settle detection (the ReducedScreenshot tests).
+TEST_F(CellCaptureTest, WrongSizeFrameWritesNothing) {
     try {
         runner().storeCapture(cell, context, std::nullopt, frame(40, 60, Qt::red), collect());
         FAIL() << "no error";
     } catch (const VeltrixError& error) {
         EXPECT_EQ(error, VeltrixError::sizeMismatch({30, 60}, {40, 60}));
-    }
-    std::ofstream(temp / "broken.png") << "not a picture";
-    try {
-        runner().storeCapture(cell, context, std::nullopt, temp / "broken.png", collect());
-        FAIL() << "no error";
-    } catch (const VeltrixError& error) {
-        EXPECT_TRUE(error.is<VeltrixError::ImageUnreadable>());
     }
     EXPECT_FALSE(std::filesystem::exists(png()));
     EXPECT_TRUE(writtenAhead.empty());

@@ -7,6 +7,7 @@
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 
+#include <QColorSpace>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -53,9 +54,10 @@ void write(const QImage& image, const fs::path& file, bool qtWriter) {
 }
 
 PixelBuffer wholeDecode(const fs::path& file) { return Images::thumbnail(Images::load(file), SettleDetector::thumbnailDivisor); }
-PixelBuffer reduced(const fs::path& file) {
-    return Images::thumbnail(readWholeFile(file), file, SettleDetector::thumbnailDivisor);
+Images::DecodedScreenshot decoded(const fs::path& file) {
+    return Images::decodeScreenshot(readWholeFile(file), file, SettleDetector::thumbnailDivisor);
 }
+PixelBuffer reduced(const fs::path& file) { return decoded(file).thumbnail; }
 
 }  // namespace
 
@@ -82,8 +84,13 @@ TEST(ReducedScreenshot, EachBandedThumbnailIsTheWholeDecodesByteForByte) {
         const fs::path file = dir.path().toStdString() + "/screen.png";
         write(screen(c.width, c.height, c.width), file, c.qtWriter);
         const PixelBuffer whole = wholeDecode(file);
-        EXPECT_EQ(reduced(file), whole);
+        const Images::DecodedScreenshot once = decoded(file);
+        EXPECT_EQ(once.thumbnail, whole);
         EXPECT_EQ(whole.width, std::max(c.width / 4, 1));
+        // The picture kept for the capture is the one a second read would give.
+        const QImage again = Images::loadScreenshot(file);
+        EXPECT_EQ(once.picture, again);
+        EXPECT_EQ(once.picture.colorSpace(), again.colorSpace());
     }
 }
 
@@ -101,6 +108,7 @@ TEST(ReducedScreenshot, ADamagedOrForeignFileIsUnreadableAsBefore) {
     const fs::path jpeg = dir.path().toStdString() + "/screen.jpg";
     ASSERT_TRUE(screen(64, 128, 2).save(QString::fromStdString(jpeg.string()), "JPG"));
     EXPECT_EQ(reduced(jpeg), wholeDecode(jpeg));
+    EXPECT_EQ(decoded(jpeg).picture, Images::loadScreenshot(jpeg));
 }
 
 // Two screenshots in a row, as settle detection meets them: what it decides
@@ -157,6 +165,8 @@ TEST(ReducedScreenshot, SettleDecidesOverRealPairsAsWithWholeDecodes) {
         EXPECT_EQ(outcome.result.settled, expected.fraction == 0);
         EXPECT_EQ(outcome.result.screenshots, 2);
         EXPECT_EQ(outcome.result.changedRegion, expected.fraction == 0 ? std::nullopt : expected.region);
+        // The last screenshot, decoded once, is what the capture stores.
+        EXPECT_EQ(outcome.picture, Images::loadScreenshot(secondFile));
         EXPECT_EQ(expected.fraction == 0, std::string(c.name).starts_with("identical"));
     }
 }

@@ -5,6 +5,7 @@
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Render/Runner/PictureCache.h"
+#include "VeltrixKit/Render/Runner/RenderContext.h"
 
 #include <QPainter>
 #include <QProcess>
@@ -248,6 +249,30 @@ TEST(RenderRunner, ACanvasBeyondTheMemoryBudgetFailsItsFrames) {
     EXPECT_EQ(summary.failed(), 12);
     for (const auto& record : summary.records)
         EXPECT_EQ(record.error, "Render failed: couldn't create a 1 \u00D7 2000000000 canvas") << record.id;
+}
+
+// A capture that three frames show is decoded once and kept only until the
+// last of them has drawn, even when that one fails before it takes it.
+TEST(RenderRunner, ASharedCaptureIsKeptUntilItsLastPlannedUseEvenAFailedOne) {
+    RenderFixture f;
+    f.writeTemplate(R"({"schemaVersion": 1, "canvas": {"phone": [90, 180]},
+      "defaults": {"device": {"pose": "small"}, "background": {"color": "#DDEEDD"}},
+      "frames": {"list": {"capture": "home"}, "detail": {"capture": "home", "device": {"pose": "nowhere"}}}})");
+    const RenderRunner runner = f.runner();
+    auto [names, context] = runner.prepare("store");
+    std::vector<FrameGroup> groups = context->plan("en-US", "phone", Appearance::light, names, {});
+    ASSERT_EQ(groups.size(), 3u);
+    context->draw(groups[0]);
+    EXPECT_FALSE(groups[0].error);
+    EXPECT_EQ(context->heldCaptures(), 1u);
+    // The second frame draws from the picture kept, not from the file.
+    fs::remove(f.root / "captures" / "store/en-US/phone/light/01-home.png");
+    context->draw(groups[1]);
+    EXPECT_FALSE(groups[1].error);
+    EXPECT_EQ(context->heldCaptures(), 1u);
+    context->draw(groups[2]);
+    EXPECT_TRUE(groups[2].error);
+    EXPECT_EQ(context->heldCaptures(), 0u);
 }
 
 // A link inside the framed folder fails the records whose pictures would

@@ -2,6 +2,9 @@
 
 #include "VeltrixKit/Project/Project.h"
 #include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
+#include "VeltrixUI/Editors/FlowEditorModel.h"
+#include "VeltrixUI/Editors/Views/FlowEditorView.h"
+#include "VeltrixUI/Editors/Views/FlowStepInspector.h"
 #include "VeltrixUI/Editors/Views/ProfileEditor.h"
 #include "VeltrixUI/Editors/Views/StateInspector.h"
 #include "VeltrixUI/Editors/Views/StatesView.h"
@@ -30,6 +33,11 @@ DetailFactories landed() {
     factories.setPage(ContentRoute::Kind::set, [](ProjectWindowModel& model, const ContentRoute&) {
         return static_cast<QWidget*>(new SetScreen(model));
     });
+    factories.setPage(ContentRoute::Kind::flow, [](ProjectWindowModel& model, const ContentRoute& route) {
+        return static_cast<QWidget*>(new FlowEditorView(model.flowModel(route.name)));
+    });
+    InspectorFactories::shared().setFlowStep(
+        [](FlowEditorModel& flow) { return static_cast<QWidget*>(new FlowStepInspector(flow)); });
     factories.setPage(ContentRoute::Kind::profile, [](ProjectWindowModel& model, const ContentRoute& route) {
         return static_cast<QWidget*>(new ProfileEditor(model.store(), route.name));
     });

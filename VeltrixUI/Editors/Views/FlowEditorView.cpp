@@ -201,7 +201,7 @@ FlowEditorView::FlowEditorView(FlowEditorModel& model, QWidget* parent) : QWidge
         if (project && !project->validate().empty()) return;
         model_.store().beginRun(cell->setName, {*cell});
     });
-    bar->addWidget(test_);
+    testItem_ = bar->addWidget(test_);
 
     // The steps side.
     auto* stepsSide = new QWidget;
@@ -263,9 +263,11 @@ FlowEditorView::FlowEditorView(FlowEditorModel& model, QWidget* parent) : QWidge
     layout->addWidget(bar);
     layout->addWidget(split_, 1);
 
-    connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+    // The selection, not the current row: focus alone makes a row current.
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (selecting_) return;
-        model_.setSelection(current.isValid() ? std::optional<QUuid>(steps_->idAt(current.row())) : std::nullopt);
+        const QModelIndexList chosen = list_->selectionModel()->selectedRows();
+        model_.setSelection(chosen.isEmpty() ? std::nullopt : std::optional<QUuid>(steps_->idAt(chosen.front().row())));
     });
     connect(&model, &FlowEditorModel::selectedRowChanged, this, &FlowEditorView::followSelection);
     connect(steps_, &FlowStepList::idsChanged, this, [this] {
@@ -389,7 +391,7 @@ void FlowEditorView::refreshBar() {
         record_->setToolTip(blocked ? qt(*blocked) : "Record this flow by using the app");
     }
     const auto cell = model_.testCell();
-    test_->setVisible(cell.has_value());
+    testItem_->setVisible(cell.has_value());
     if (!cell) return;
     RunController& run = store.runController(cell->setName);
     const bool running = run.isRunning() || run.phase().is<RunPhase::Preflight>();

@@ -73,6 +73,7 @@ private:
     QStackedWidget* mirrorSlot_;
     QToolButton* record_;
     QToolButton* test_;
+    QAction* testItem_;
     bool selecting_ = false;
     std::vector<QMetaObject::Connection> recorderWatch_;
     std::vector<QMetaObject::Connection> runWatch_;

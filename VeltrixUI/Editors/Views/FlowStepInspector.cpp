@@ -232,6 +232,7 @@ void FlowStepInspector::rebuild() {
     // Later: the click that changed the shape may come from inside it.
     if (content_) {
         content_->hide();
+        content_->setParent(nullptr);
         content_->deleteLater();
     }
     content_ = new QWidget;

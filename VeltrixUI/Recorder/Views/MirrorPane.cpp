@@ -220,7 +220,8 @@ void MirrorPane::leaveEvent(QEvent*) {
 void MirrorPane::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !recorder_) return;
     if (!recorder_->takesInput()) {
-        QApplication::beep();
+        if (beep) beep();
+        else QApplication::beep();
         return;
     }
     if (const auto point = toScreen(event->position()); point && frameRect().contains(event->position()))

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -37,6 +38,8 @@ public:
     QMenu* menuAt(QPointF screenPoint);
     // A wheel event without phases ends its gesture this long after the last.
     int wheelEndMs = 250;
+    // The system's beep, unless a test listens.
+    std::function<void()> beep;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

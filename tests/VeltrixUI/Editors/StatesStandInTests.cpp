@@ -3,6 +3,7 @@
 // the iPhone and a restore onto it, both buttons held back while a run of
 // the set has that simulator, and a window closed during a save.
 
+#include "VeltrixKit/Simulator/CaptureState.h"
 #include "VeltrixUI/Editors/StatesModel.h"
 #include "VeltrixUI/Editors/Views/StateInspector.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"

@@ -15,7 +15,8 @@ QVariant FlowStepList::data(const QModelIndex& index, int role) const {
     const FlowStep* step = stepAt(index.row());
     if (!step) return {};
     if (role == idRole) return shown_[std::size_t(index.row())].id;
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return QString::fromStdString(step->summary());
+    // The row paints itself; the summary is for assistive technology.
+    if (role == Qt::AccessibleTextRole) return QString::fromStdString(step->summary());
     return {};
 }
 

@@ -71,7 +71,7 @@ public:
         painter->restore();
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return {option.rect.width(), option.fontMetrics.height() + 14};
+        return {1, option.fontMetrics.height() + 14};
     }
 
 private:
@@ -221,6 +221,7 @@ FlowEditorView::FlowEditorView(FlowEditorModel& model, QWidget* parent) : QWidge
     list_->setDefaultDropAction(Qt::MoveAction);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     list_->setUniformItemSizes(true);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->deleteSelected = [this] {
         if (const auto row = model_.selectedRow()) model_.remove(*row);
     };

@@ -158,12 +158,12 @@ void MirrorPane::paintScreen(QPainter& painter, const QRectF& frame) {
         painter.setBrush(color(PaletteColor::treeMatchTint, currentAppearance(), palette().color(QPalette::Highlight)));
         painter.drawRoundedRect(hovered->box.adjusted(1, 1, -1, -1), 4, 4);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        mono.setPointSizeF(font().pointSizeF() * 0.85);
+        mono.setPointSizeF(font().pointSizeF() * 0.9);
         painter.setFont(mono);
         const QFontMetricsF metrics(mono);
         const double maxText = std::max(0.0, hovered->labelWidth - 16);
         const QString text = metrics.elidedText(hovered->text, Qt::ElideMiddle, maxText);
-        const QRectF label(hovered->label, QSizeF(metrics.horizontalAdvance(text) + 16, metrics.height() + 4));
+        const QRectF label(hovered->label, QSizeF(metrics.horizontalAdvance(text) + 16, std::max(22.0, metrics.height() + 4)));
         capsule(painter, label);
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(label, Qt::AlignCenter, text);

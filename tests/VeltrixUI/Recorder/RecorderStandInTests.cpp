@@ -43,6 +43,24 @@ void plantTap(QJsonObject& project) {
     project["sets"] = QJsonObject{{"plants", set}};
 }
 
+// The same set at the largest text size, its flow opening Monty's screen.
+void largestMonty(QJsonObject& project) {
+    plantTap(project);
+    QJsonObject flows = project["flows"].toObject();
+    flows["plant-tap"] = QJsonArray{
+        QJsonObject{{"launch", QJsonObject{{"arguments", QJsonArray{"-link", "mossgate://plant/monty"}}}}},
+        QJsonObject{{"waitFor", QJsonObject{{"identifier", "plant-monty"}}}}};
+    project["flows"] = flows;
+    QJsonObject profiles = project["profiles"].toObject();
+    profiles["largest"] = QJsonObject{{"contentSize", "accessibility-extra-extra-extra-large"}};
+    project["profiles"] = profiles;
+    QJsonObject sets = project["sets"].toObject();
+    QJsonObject set = sets["plants"].toObject();
+    set["profile"] = "largest";
+    sets["plants"] = set;
+    project["sets"] = sets;
+}
+
 std::optional<QRectF> frameOf(const ui::RecorderModel& recorder, const std::string& identifier) {
     if (!recorder.screen()) return std::nullopt;
     for (const auto& element : recorder.screen()->elements)
@@ -54,7 +72,8 @@ class RecorderStandIn : public ::testing::Test {
 protected:
     void SetUp() override {
         VELTRIX_REQUIRE_BUILT(runtests::standInsBuilt(), "build the stand-ins and Mossgate first");
-        world = std::make_unique<StandInWorld>(plantTap);
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        world = std::make_unique<StandInWorld>(name.find("Largest") != std::string::npos ? largestMonty : plantTap);
         store = std::make_unique<ui::ProjectStore>(world->sample.folder(), world->claims, nullptr);
         store->usage = nullptr;
         ASSERT_FALSE(store->loadError()) << *store->loadError();
@@ -140,6 +159,34 @@ TEST_F(RecorderStandIn, ARecordedTapOnMontysCardBecomesALinkThatOpensHisScreen) 
               (std::vector<std::string>{"-link", "mossgate://plant/monty"}));
     EXPECT_EQ(linked[1], recorded.back());
     EXPECT_TRUE(page->banners()->shownIds().empty());
+}
+
+// At the largest text size the back button's middle is the button's, not
+// the centred title's, so the recorded tap goes back on replay too.
+TEST_F(RecorderStandIn, ABackTapAtTheLargestTextSizeRecordsTheButton) {
+    page->recordButton()->click();
+    ASSERT_TRUE(readyOn("plant-monty")) << (recorder() ? recorder()->status() : "no recording");
+    std::optional<QRectF> back;
+    for (const auto& element : recorder()->screen()->elements)
+        if (element.type == "Button" && element.label == "Garden" && element.frame && element.frame->top() < 300)
+            back = element.frame;  // not the tab bar's Garden
+    ASSERT_TRUE(back);
+    const std::size_t before = flow().size();
+    recorder()->tap(back->center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flow().size() == before + 1; }, engineLimit))
+        << recorder()->notice().value_or("");
+    const FlowStep tapped = flow().back();
+    ASSERT_EQ(tapped.kind(), FlowStep::Kind::tap);
+    EXPECT_EQ(tapped, FlowStep::tap(ElementQuery{.identifier = "BackButton"}));
+    // Back on the garden's first screen (which may still be loading).
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return recorder()->takesInput() && !frameOf(*recorder(), "plant-monty") &&
+                   !frameOf(*recorder(), "BackButton");
+        },
+        engineLimit));
+    recorder()->cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->recorder(); }, engineLimit));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace mossgate {
 
 namespace {
@@ -161,9 +163,11 @@ void MossgateWindow::showTop(Tab tab) {
         if (!stack.titles.back().isEmpty()) {
             auto* title = new Heading(stack.titles.back(), textFont(TextStyle::headline, env_), c.label);
             title->setAlignment(Qt::AlignHCenter);
-            // The inline title sits centred over the bar, above the back button's row.
+            // The inline title sits centred over the bar, clear of the back
+            // button on both sides, so a tap on the button never lands on it.
             title->setParent(bar);
-            title->setGeometry(0, int(env_.safeTop()) + 12, env_.points.width(), 22);
+            const int inset = int(env_.margin()) + back->sizeHint().width() + 8;
+            title->setGeometry(inset, int(env_.safeTop()) + 12, std::max(0, env_.points.width() - 2 * inset), 22);
         }
     }
     stack.layout->addWidget(bar);

@@ -47,6 +47,9 @@ ProjectStore::ProjectStore(const fs::path& folder, SimulatorClaims& claims, RunA
 }
 
 ProjectStore::~ProjectStore() {
+    // A recording ends with its store, at once.
+    if (const auto recorder = recorder_) recorder->cancel();
+    recorder_.reset();
     std::vector<RunController*> controllers;
     for (auto& [set, controller] : runs_) {
         controller->onFinished = nullptr;
@@ -236,6 +239,16 @@ void ProjectStore::setSheet(std::optional<ProjectSheet> sheet) {
 void ProjectStore::setRecorder(std::shared_ptr<RecorderModel> recorder) {
     recorder_ = std::move(recorder);
     emit recorderChanged();
+}
+
+FlowNotes& ProjectStore::flowNotes(const std::string& flow) {
+    auto& notes = flowNotes_[flow];
+    if (!notes) notes = std::make_unique<FlowNotes>();
+    return *notes;
+}
+
+QMetaObject::Connection ProjectStore::watchWorking(QObject* receiver, std::function<void()> changed) {
+    return connect(this, &ProjectStore::workingChanged, receiver, std::move(changed));
 }
 
 // ---- The template list as the editing operations see it

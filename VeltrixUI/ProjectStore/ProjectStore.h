@@ -20,6 +20,7 @@
 #include "VeltrixUI/ProjectStore/UndoSnapshots.h"
 #include "VeltrixUI/ProjectStore/WorkingSnapshot.h"
 #include "VeltrixUI/RunControl/ManifestWatcher.h"
+#include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/Task.h"
 #include "VeltrixUI/Values/EditableKind.h"
@@ -47,6 +48,7 @@ class UsageReporter;
 namespace veltrix::ui {
 
 class RecorderModel;
+class ManifestWatcher;
 class RunAttention;
 class RunController;
 class SimulatorClaims;
@@ -80,7 +82,7 @@ struct SetupRequest {
     bool checksNow = false;
 };
 
-class ProjectStore : public QObject, public EditingStore {
+class ProjectStore : public QObject, public EditingStore, public RecordingStore {
     Q_OBJECT
 public:
     // One template as the rest of the application sees it.
@@ -126,7 +128,8 @@ public:
     const Working& working() const override { return working_; }
     // An unequal value records one "Edit" step and keeps the run controllers current.
     void setWorking(Working working) override;
-    const std::optional<Project>& project() const { return working_.project; }
+    const std::optional<Project>& project() const override { return working_.project; }
+    void setProject(std::optional<Project> project) override { EditingStore::setProject(std::move(project)); }
     const DiskNames& disk() const override { return disk_; }
     void setDisk(DiskNames disk);
     // Worked out once per change of the working copy or the disk names.
@@ -148,7 +151,7 @@ public:
     // Handed on to both undo recorders.
     void setUndoManager(UndoManager* manager);
     // `body` as one undo step named `name`.
-    void edit(const QString& name, const std::function<void()>& body);
+    void edit(const QString& name, const std::function<void()>& body) override;
     // Replaceable clocks and mouse for the undo recorders.
     void setUndoClock(UndoRecorder::Clock clock, UndoRecorder::MouseHeld mouseHeld);
 
@@ -296,6 +299,11 @@ public:
     bool isIdle() const { return !isAnyRunActive() && !recorder_; }
     // Tells observers on every assignment.
     void setRecorder(std::shared_ptr<RecorderModel> recorder);
+    // The flow's recording notes and link offer, made on first ask and kept
+    // for the store's life under that name, through renames and deletions.
+    FlowNotes& flowNotes(const std::string& flow) override;
+    QObject* storeObject() override { return this; }
+    QMetaObject::Connection watchWorking(QObject* receiver, std::function<void()> changed) override;
     MakeRunner makeRunner;
     // Where finished captures are reported; the application's own unless replaced.
     UsageReporter* usage;
@@ -408,6 +416,7 @@ private:
     bool wasAnyRunActive_ = false;
     std::map<std::string, Watch> watchers_;
     std::shared_ptr<RecorderModel> recorder_;
+    std::map<std::string, std::unique_ptr<FlowNotes>> flowNotes_;
     EnvironmentFacts facts_;
     std::optional<SetupReport> setupReport_;
     std::optional<ClockNote> clockNote_;

@@ -49,8 +49,7 @@ WindowFacts ProjectWindowModel::facts() const {
     facts.hasProblems = self.hasProblems();
     facts.hasCurrentCell = currentCell().has_value();
     facts.hasClockNote = store_.clockNote().has_value();
-    // Nothing records until the flow recorder comes.
-    facts.recordBlocked = true;
+    facts.recordBlocked = !isKind(route_, ContentRoute::Kind::flow) || self.recordBlocked(route_->name).has_value();
     facts.showsTemplate = self.openTemplate() != nullptr;
     for (VariantAxis axis : {VariantAxis::device, VariantAxis::locale, VariantAxis::appearance}) {
         auto& variants = facts.variants[static_cast<std::size_t>(axis)];
@@ -171,7 +170,7 @@ void ProjectWindowModel::captureSelected() {
 }
 
 void ProjectWindowModel::stopRecording() {
-    // The recorder comes with the flow recorder; until then nothing records.
+    if (const auto& recorder = store_.recorder()) recorder->stop();
 }
 
 void ProjectWindowModel::startRecording() {

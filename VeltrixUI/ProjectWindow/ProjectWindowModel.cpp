@@ -34,6 +34,7 @@ ProjectWindowModel::ProjectWindowModel(ProjectStore& store, QObject* parent)
       states_(std::make_unique<StatesModel>()) {
     installOpenTemplateContent();
     connect(&store_, &ProjectStore::interruptedSaveChanged, this, &ProjectWindowModel::interruptedSaveChanged);
+    connect(&store_, &ProjectStore::workingChanged, this, &ProjectWindowModel::cancelOrphanedRecording);
     // Poses imported by any window, or changed while another application was
     // in front, may change what the template editors show.
     poseObservers_.push_back(connect(&PoseLibraryNotice::shared(), &PoseLibraryNotice::changed, this,
@@ -173,8 +174,6 @@ TemplateEditorModel* ProjectWindowModel::openTemplate() {
 }
 
 RecorderModel* ProjectWindowModel::recordingHere() const {
-    // Nothing in the application records until the flow recorder comes, so
-    // the store's recorder stays none there.
     RecorderModel* recorder = store_.recorder().get();
     if (!recorder || !route_ || route_->kind != ContentRoute::Kind::flow) return nullptr;
     return recorder->flowName() == route_->name ? recorder : nullptr;
@@ -341,10 +340,16 @@ std::function<void()> ProjectWindowModel::claimRelease(const DeviceSlot& slot) c
     return [claims = &store_.claims(), slot] { claims->release({slot}); };
 }
 
-std::function<void(const std::shared_ptr<RecorderModel>&)> ProjectWindowModel::finishCallback() const {
-    return [store = QPointer<ProjectStore>(&store_)](const std::shared_ptr<RecorderModel>& finished) {
-        if (store && store->recorder() == finished) store->setRecorder(nullptr);
+std::function<void(RecorderModel&)> ProjectWindowModel::finishCallback() const {
+    return [store = QPointer<ProjectStore>(&store_)](RecorderModel& finished) {
+        if (store && store->recorder().get() == &finished) store->setRecorder(nullptr);
     };
+}
+
+void ProjectWindowModel::cancelOrphanedRecording() {
+    const auto recorder = store_.recorder();
+    const auto& project = store_.project();
+    if (recorder && project && !project->flows.contains(recorder->flowName())) recorder->cancel();
 }
 
 void ProjectWindowModel::startSimulatorTask(const DeviceSlot& slot, const std::optional<std::string>& udid,

@@ -273,6 +273,10 @@ public:
     void startRecording(const std::string& flow);
     std::optional<std::string> recordBlocked(const std::string& flow);
     void record(const std::string& flow, const QUuid& fromStep);
+    // Makes the engine recorder of a recording; none: the engine's own (tests script it).
+    std::function<std::shared_ptr<FlowRecorder>(const ProjectBundle&, const Cell&)> makeFlowRecorder;
+    // The mirror source of a recording; none: the simulator's.
+    RecorderModel::Frames recordingFrames;
     void openSimulator(const std::string& deviceKey, const std::optional<std::string>& udid = std::nullopt);
 
     // ---- Editing items
@@ -392,7 +396,9 @@ private:
     // The run of the routed set's cells that `pick` chooses.
     void runPicked(std::vector<Cell> (RunController::*pick)(const std::vector<Cell>&));
     std::function<void()> claimRelease(const DeviceSlot& slot) const;
-    std::function<void(const std::shared_ptr<RecorderModel>&)> finishCallback() const;
+    std::function<void(RecorderModel&)> finishCallback() const;
+    // A recording whose flow has gone from the working project ends.
+    void cancelOrphanedRecording();
     // The end of an import, from its model's `finished`.
     void posesImported(const std::vector<std::string>& names, PoseDestination destination);
     // Boots the slot's simulator, starts the app there and brings the

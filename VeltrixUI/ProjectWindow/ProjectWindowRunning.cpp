@@ -22,8 +22,6 @@ const std::string sampleMissing =
     "The sample's Today screen in English on iphone-6.9 is missing. Open the capture set to choose another screen.";
 const std::string noTestCell =
     "No frame uses this flow, so there's no simulator to record on. Give a frame this flow first.";
-// Said until the flow recorder comes, so that every Record control stays off.
-const std::string noRecorder = "This version of Veltrix can't record flows yet.";
 
 }  // namespace
 
@@ -103,19 +101,27 @@ std::optional<std::string> ProjectWindowModel::recordRefusal(const std::string& 
     return std::nullopt;
 }
 
-std::optional<std::string> ProjectWindowModel::recordBlocked(const std::string& flow) {
-    if (auto refusal = recordRefusal(flow)) return refusal;
-    return noRecorder;
-}
+std::optional<std::string> ProjectWindowModel::recordBlocked(const std::string& flow) { return recordRefusal(flow); }
 
 void ProjectWindowModel::startRecording(const std::string& flow) {
     TypingInProgress::commit();
     if (recordRefusal(flow)) return;
     const auto cell = flowModel(flow).testCell();
-    if (!cell || !store_.bundle()) return;
+    const auto bundle = store_.bundle();
+    if (!cell || !bundle) return;
+    const auto slot = bundle->project.devices.find(cell->deviceKey);
+    if (slot == bundle->project.devices.end()) return;
+    const DeviceSlot device = slot->second;
     addLaunch(flow);
-    // Claiming the slot and starting the recorder come with the flow recorder;
-    // until then the flow is only made ready to record.
+    if (store_.claims().claim({device}, flow + " is being recorded")) return;
+    store_.flowNotes(flow).setLinkOffer(std::nullopt);
+    const auto current = store_.bundle();
+    std::shared_ptr<FlowRecorder> engine = makeFlowRecorder ? makeFlowRecorder(*current, *cell) : nullptr;
+    auto recorder = std::make_shared<RecorderModel>(store_, flow, *cell, *current, std::move(engine), recordingFrames);
+    recorder->releaseClaim = claimRelease(device);
+    recorder->onFinish = finishCallback();
+    store_.setRecorder(recorder);
+    recorder->start();
 }
 
 void ProjectWindowModel::record(const std::string& flow, const QUuid& fromStep) {
@@ -127,7 +133,8 @@ void ProjectWindowModel::record(const std::string& flow, const QUuid& fromStep) 
         if (const auto found = project->flows.find(flow); found != project->flows.end()) current = &found->second;
     if (!current || *current != *steps)
         store_.edit("Record from Here", [&] { replaceFlowSteps(flow, *steps); });
-    startRecording(flow);
+    if (const auto& recorder = store_.recorder(); recorder && recorder->flowName() == flow) recorder->stepsChanged();
+    else startRecording(flow);
 }
 
 // ---- Simulators

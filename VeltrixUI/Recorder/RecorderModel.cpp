@@ -1,37 +1,222 @@
 #include "VeltrixUI/Recorder/RecorderModel.h"
 
+#include "VeltrixKit/Capture/ScreenGeometry.h"
+#include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Recording/ElementTraits.h"
+#include "VeltrixKit/Recording/LinkGuesser.h"
+#include "VeltrixKit/Recording/QueryBuilder.h"
+#include "VeltrixKit/Recording/SimulatorMirror.h"
+#include "VeltrixKit/Simulator/ProcessRunner.h"
 #include "VeltrixUI/Support/Observed.h"
+#include "VeltrixUI/Support/PlainProblem.h"
+#include "VeltrixUI/Support/Task.h"
+
+#include <QLocale>
+
+#include <unicode/uloc.h>
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace veltrix::ui {
 namespace {
 
 const std::string stopping = "Stopping after this step\u2026";
+const std::string noLaunch = "The flow needs to start with Launch for the recording to play it.";
+const std::string noState =
+    "No capture state on this frame: what the app saved while recording stays when the flow plays again.";
 
 std::string counted(int count, const std::string& word) {
     return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
 
+std::string messageOf(const std::exception& error) {
+    if (const auto* veltrix = dynamic_cast<const VeltrixError*>(&error)) return veltrix->description();
+    return error.what();
+}
+
+bool startsWithLaunch(const std::vector<FlowStep>& steps) {
+    return !steps.empty() && steps.front().kind() == FlowStep::Kind::launch;
+}
+
+// The language's name in the user's locale, else its code.
+std::string languageName(const std::string& code) {
+    UChar name[128];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = uloc_getDisplayLanguage(code.c_str(), uloc_getDefault(), name, 128, &status);
+    if (U_FAILURE(status) || status == U_USING_DEFAULT_WARNING || length <= 0) return code;
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(name), length).toStdString();
+}
+
 }  // namespace
 
-RecorderModel::RecorderModel(std::string flowName, QObject* parent) : QObject(parent), flowName_(std::move(flowName)) {}
+// Reads one mirror stream on a thread of its own and hands the newest
+// decoded picture to the model; a picture still waiting is replaced.
+class MirrorReader {
+public:
+    MirrorReader(RecorderModel* model, RecorderModel::Frames frames, std::string udid) : model_(model) {
+        thread_ = std::jthread([this, frames = std::move(frames), udid = std::move(udid)](std::stop_token stop) {
+            read(frames, udid, Cancellation(stop));
+        });
+    }
+    ~MirrorReader() { stop(); }
+    void stop() {
+        thread_.request_stop();
+        if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+    }
+    void requestStop() { thread_.request_stop(); }
 
-template <class Change>
-void RecorderModel::changing(Change&& change) {
-    const std::string before = status();
-    std::forward<Change>(change)();
-    if (status() != before) emit statusChanged();
+private:
+    void read(const RecorderModel::Frames& frames, const std::string& udid, const Cancellation& cancellation) {
+        std::optional<std::string> error;
+        try {
+            RecorderModel::FrameStream next = frames(udid);
+            while (auto data = next(cancellation)) {
+                QImage picture;
+                if (!picture.loadFromData(*data, "JPG")) continue;
+                hand(std::move(picture));
+            }
+        } catch (const Cancelled&) {
+            return;
+        } catch (const std::exception& failure) {
+            error = messageOf(failure);
+        }
+        if (cancellation.isCancelled()) return;
+        onMainThread(model_, [model = model_, error] {
+            if (model) model->mirrorEnded(error);
+        });
+    }
+    void hand(QImage picture) {
+        std::lock_guard lock(mutex_);
+        newest_ = std::move(picture);
+        if (posted_) return;
+        posted_ = true;
+        onMainThread(model_, [this, model = model_] {
+            if (!model) return;
+            QImage picture;
+            {
+                std::lock_guard lock(mutex_);
+                picture = std::move(newest_);
+                newest_ = QImage();
+                posted_ = false;
+            }
+            if (!picture.isNull() && model->mirror_.get() == this) model->setFrame(std::move(picture));
+        });
+    }
+
+    QPointer<RecorderModel> model_;
+    std::mutex mutex_;
+    QImage newest_;
+    bool posted_ = false;
+    std::jthread thread_;
+};
+
+std::vector<std::string> flowLanguages(const Project& project, const std::string& flow) {
+    std::vector<std::string> codes;
+    for (const auto& [name, set] : project.sets) {
+        const bool plays = std::any_of(set.frames.begin(), set.frames.end(), [&](const auto& frame) { return frame.flow == flow; });
+        if (!plays) continue;
+        for (const std::string& locale : set.locales) {
+            const auto cut = locale.find_first_of("-_");
+            const std::string code = cut == std::string::npos || cut == 0 ? locale : locale.substr(0, cut);
+            if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
+        }
+    }
+    return codes;
 }
+
+RecorderModel::RecorderModel(RecordingStore& store, std::string flowName, Cell cell, ProjectBundle bundle,
+                             std::shared_ptr<FlowRecorder> recorder, Frames frames, QObject* parent)
+    : QObject(parent),
+      storeObject_(store.storeObject()),
+      store_(&store),
+      flowName_(std::move(flowName)),
+      cell_(std::move(cell)),
+      bundle_(std::move(bundle)),
+      recorder_(std::move(recorder)),
+      frames_(std::move(frames)) {
+    if (!recorder_) recorder_ = std::make_shared<FlowRecorder>(bundle_, cell_, Simctl(std::make_shared<SystemProcessRunner>()));
+    if (!frames_)
+        frames_ = [](const std::string& udid) -> FrameStream {
+            std::shared_ptr<MirrorStream> stream = SimulatorMirror::frames(udid, std::nullopt, 10, 0.5);
+            return [stream](const Cancellation& cancellation) { return stream->next(cancellation); };
+        };
+    engine_.setMaxThreadCount(1);
+    engine_.setExpiryTimeout(-1);
+    catchUpTimer_.setSingleShot(true);
+    connect(&catchUpTimer_, &QTimer::timeout, this, &RecorderModel::catchUp);
+    store.watchWorking(this, [this] {
+        derive();
+        stepsChanged();
+    });
+    derive();
+}
+
+RecorderModel::~RecorderModel() {
+    finished_ = true;
+    if (work_) work_->request_stop();
+    if (mirror_) mirror_->stop();
+    engine_.waitForDone();
+    // Let go before its last engine call reported back: the simulator is free now.
+    if (releaseTaken_) releaseTaken_();
+    else if (releaseClaim) releaseClaim();
+}
+
+// ---- Fields
 
 void RecorderModel::setPhase(Phase phase) {
-    changing([&] { assign(this, phase_, std::move(phase), &RecorderModel::phaseChanged); });
+    assign(this, phase_, std::move(phase), &RecorderModel::phaseChanged);
+    derive();
 }
-
+void RecorderModel::setScreen(std::optional<RecordedScreen> screen) {
+    assign(this, screen_, std::move(screen), &RecorderModel::screenChanged);
+}
+void RecorderModel::setRecording(std::optional<FlowRecording> recording) {
+    assign(this, recording_, std::move(recording), &RecorderModel::recordingChanged);
+}
+void RecorderModel::setNotice(std::string notice) {
+    assign(this, notice_, std::optional<std::string>(std::move(notice)), &RecorderModel::noticeChanged);
+}
+void RecorderModel::setStopRequested(bool requested) {
+    assign(this, stopRequested_, requested, &RecorderModel::stopRequestedChanged);
+    derive();
+}
 void RecorderModel::setPlayed(std::vector<FlowStep> played) {
-    changing([&] { assign(this, played_, std::move(played), &RecorderModel::playedChanged); });
+    assign(this, played_, std::move(played), &RecorderModel::playedChanged);
+    derive();
+}
+void RecorderModel::setFrame(QImage frame) {
+    // Every new picture tells, whatever its pixels.
+    frame_ = std::move(frame);
+    if (!frame_.isNull()) mirrorRestarts_ = 0;
+    emit frameChanged();
 }
 
-void RecorderModel::stop() {
-    changing([&] { assign(this, stopRequested_, true, &RecorderModel::stopRequestedChanged); });
+void RecorderModel::derive() {
+    const std::string status = this->status();
+    const bool takes = takesInput();
+    if (status != status_) {
+        status_ = status;
+        emit statusChanged();
+    }
+    if (takes != takesInput_) {
+        takesInput_ = takes;
+        emit takesInputChanged();
+    }
+}
+
+std::vector<FlowStep> RecorderModel::steps() const {
+    if (!storeObject_) return {};
+    const auto& project = store_->project();
+    if (!project) return {};
+    const auto flow = project->flows.find(flowName_);
+    return flow == project->flows.end() ? std::vector<FlowStep>{} : flow->second;
+}
+
+bool RecorderModel::takesInput() const {
+    return phase_.is<Phase::Ready>() && !stopRequested_ && steps() == played_;
 }
 
 std::string RecorderModel::status() const {
@@ -51,12 +236,442 @@ std::string RecorderModel::status() const {
             } else if constexpr (std::is_same_v<P, Phase::Failed>) {
                 return phase.message;
             } else {
-                const std::vector<FlowStep> current = steps ? steps() : std::vector<FlowStep>{};
+                const std::vector<FlowStep> current = steps();
                 if (current != played_) return "Catching up with the change\u2026";
                 return "Recording " + flowName_ + " \u00B7 " + counted(int(current.size()), "step");
             }
         },
         phase_.value);
+}
+
+std::optional<std::string> RecorderModel::unplayable() const {
+    const auto current = steps();
+    if (!startsWithLaunch(current)) return noLaunch;
+    if (!storeObject_ || !store_->project()) return std::nullopt;
+    const std::string prefix = "flows." + flowName_;
+    for (const std::string& problem : store_->project()->validate())
+        if (problem.rfind(prefix, 0) == 0 &&
+            (problem.size() == prefix.size() || problem[prefix.size()] == '.' || problem[prefix.size()] == '[' ||
+             problem[prefix.size()] == ':'))
+            return "The flow can't be played until it's fixed: " + PlainProblem::text(problem);
+    return std::nullopt;
+}
+
+// ---- Engine calls
+
+template <class Result>
+void RecorderModel::run(std::function<Result(FlowRecorder&, const Cancellation&)> call, std::function<void(Result)> done) {
+    auto stop = std::make_shared<std::stop_source>();
+    work_ = stop;
+    ++running_;
+    engine_.start([self = QPointer<RecorderModel>(this), recorder = recorder_, stop, call = std::move(call),
+                   done = std::move(done)] {
+        std::function<void()> land;
+        try {
+            Result result = call(*recorder, Cancellation(stop->get_token()));
+            land = [self, done, result = std::move(result)]() mutable {
+                self->engineEnded();
+                done(std::move(result));
+            };
+        } catch (const Cancelled&) {
+            land = [self] { self->engineEnded(); };
+        } catch (const std::exception& error) {
+            land = [self, message = messageOf(error)] {
+                self->engineEnded();
+                self->failWith(message);
+            };
+        }
+        onMainThread(self, [self, land = std::move(land)] {
+            if (self) land();
+        });
+    });
+}
+
+void RecorderModel::engineEnded() {
+    --running_;
+    if (running_ != 0 || !finishPending_) return;
+    finishPending_ = false;
+    // The simulator is free once the last engine call has ended.
+    if (auto release = std::exchange(releaseTaken_, {})) release();
+    // The finish hands the model back to its owner, which may let it go, so
+    // it runs after the call under way has returned.
+    if (auto finished = std::exchange(finishTaken_, {}))
+        QMetaObject::invokeMethod(
+            this, [this, finished = std::move(finished)] { finished(*this); }, Qt::QueuedConnection);
+}
+
+void RecorderModel::failWith(const std::string& message) {
+    if (finished_) return;
+    setPhase({Phase::Failed{message}});
+}
+
+// ---- The recording
+
+void RecorderModel::start() {
+    if (finished_) return;
+    std::string name = cell_.deviceKey;
+    if (storeObject_ && store_->project())
+        if (const auto slot = store_->project()->devices.find(cell_.deviceKey); slot != store_->project()->devices.end())
+            if (slot->second.simulator) name = *slot->second.simulator;
+    setPhase({Phase::Preparing{"Booting " + name + "\u2026"}});
+    run<SimulatorDevice>([](FlowRecorder& recorder, const Cancellation& c) { return recorder.prepare(c); },
+                         [this](SimulatorDevice device) {
+                             if (finished_) return;
+                             assign(this, simulatorName_, std::optional<std::string>(device.name),
+                                    &RecorderModel::simulatorNameChanged);
+                             startMirror(device.udid);
+                             replay([this] { settled(); });
+                         });
+}
+
+void RecorderModel::replay(std::function<void()> then) {
+    const std::vector<FlowStep> steps = this->steps();
+    setPhase({Phase::Replaying{int(steps.size())}});
+    run<RecordedScreen>([steps](FlowRecorder& recorder, const Cancellation& c) { return recorder.play(steps, c); },
+                        [this, steps, then = std::move(then)](RecordedScreen screen) {
+                            if (finished_) return;
+                            setPlayed(steps);
+                            if (recording_) {
+                                FlowRecording recording = *recording_;
+                                recording.replayed(screen.elements);
+                                setRecording(std::move(recording));
+                            } else {
+                                setRecording(FlowRecording(screen.elements, std::nullopt));
+                            }
+                            setScreen(std::move(screen));
+                            then();
+                        });
+}
+
+void RecorderModel::settled() {
+    if (finished_ || phase_.is<Phase::Failed>()) return;
+    setPhase({Phase::Ready{}});
+    if (steps() == played_) {
+        if (stopRequested_) {
+            setStopRequested(false);
+            stop();
+        }
+    } else {
+        scheduleCatchUp(0);
+    }
+}
+
+void RecorderModel::stepsChanged() {
+    if (finished_ || steps() == played_) return;
+    scheduleCatchUp(catchUpDelayMs);
+}
+
+void RecorderModel::scheduleCatchUp(int delayMs) {
+    if (finished_) return;
+    catchUpTimer_.start(std::max(delayMs, 0));
+}
+
+void RecorderModel::catchUp() {
+    if (finished_ || steps() == played_ || !phase_.is<Phase::Ready>()) return;
+    if (const auto reason = unplayable()) {
+        setNotice(*reason);
+        return;
+    }
+    if (!cell_.frame.state && !saidNoState_) {
+        saidNoState_ = true;
+        setNotice(noState);
+    }
+    replay([this] { settled(); });
+}
+
+void RecorderModel::startMirror(const std::string& udid) {
+    if (finished_) return;
+    udid_ = udid;
+    if (mirror_) mirror_->stop();
+    mirror_ = std::make_shared<MirrorReader>(this, frames_, udid);
+}
+
+void RecorderModel::mirrorEnded(const std::optional<std::string>& error) {
+    if (finished_) return;
+    setFrame(QImage());
+    const int before = mirrorRestarts_++;
+    if (before < 3) {
+        QTimer::singleShot(mirrorRestartMs, this, [this] {
+            if (!finished_) startMirror(udid_);
+        });
+        return;
+    }
+    failWith(error ? "The mirror stopped: " + *error : "The mirror stopped.");
+}
+
+void RecorderModel::endAtOnce() {
+    if (work_) work_->request_stop();
+    catchUpTimer_.stop();
+    finish();
+}
+
+void RecorderModel::stop() {
+    if (finished_) return;
+    if (phase_.is<Phase::FindingLink>()) {
+        if (work_) work_->request_stop();
+        return;
+    }
+    if (phase_.is<Phase::Replaying>() || phase_.is<Phase::Acting>()) {
+        if (!stopRequested_) {
+            setStopRequested(true);
+            return;
+        }
+        endAtOnce();
+        return;
+    }
+    if (phase_.is<Phase::Ready>()) {
+        if (steps() != played_) {
+            if (!stopRequested_ && !unplayable()) {
+                setStopRequested(true);
+                scheduleCatchUp(0);
+                return;
+            }
+            endAtOnce();
+            return;
+        }
+        catchUpTimer_.stop();
+        if (!storeObject_) {
+            endAtOnce();
+            return;
+        }
+        if (recording_) {
+            const auto closing = recording_->closingSteps(steps());
+            if (!closing.empty()) record(closing, "Add Wait For", std::nullopt);
+            setPlayed(steps());
+        }
+        const std::vector<FlowStep> s = steps();
+        if (!FlowSteps::tapsAfterLastLink(s) || !FlowSteps::destination(s)) {
+            finish();
+            return;
+        }
+        std::optional<std::string> heading;
+        if (screen_)
+            for (const AccessibilityElement& element : screen_->elements)
+                if (element.type == "Heading") {
+                    if (element.label && !ElementTraits::isVolatile(*element.label, false)) heading = element.label;
+                    break;
+                }
+        setPhase({Phase::FindingLink{0, 0}});
+        FlowRecorder::Screens screens;
+        if (recording_) {
+            screens.destination = recording_->screen;
+            screens.beforeLastTap = recording_->previousScreen;
+        }
+        QPointer<RecorderModel> self(this);
+        run<LinkFinding>(
+            [s, heading, screens, self](FlowRecorder& recorder, const Cancellation& c) -> LinkFinding {
+                // A stopped search ends the recording with what it found.
+                try {
+                    return recorder.findLink(
+                    s, heading, screens,
+                    [self](int attempt, int total, const std::string&) {
+                        onMainThread(self, [self, attempt, total] {
+                            if (self && !self->finished_) self->setPhase({Phase::FindingLink{attempt, total}});
+                        });
+                    },
+                        c);
+                } catch (const Cancelled&) {
+                    return LinkFinding{};
+                }
+            },
+            [this, s](LinkFinding finding) {
+                if (storeObject_) {
+                    FlowNotes& notes = store_->flowNotes(flowName_);
+                    if (finding.link && finding.steps)
+                        notes.setLinkOffer(FlowNotes::LinkOffer{
+                            FlowNotes::LinkOffer::Opens{*finding.link, *finding.steps, s, finding.wholeWay}});
+                    else if (finding.metOpenPrompt())
+                        notes.setLinkOffer(FlowNotes::LinkOffer{FlowNotes::LinkOffer::AsksToOpen{}});
+                }
+                finish();
+            });
+        // A cancelled search returns what it found; the engine ends it without throwing.
+        return;
+    }
+    endAtOnce();
+}
+
+void RecorderModel::cancel() {
+    if (work_) work_->request_stop();
+    catchUpTimer_.stop();
+    finish();
+}
+
+void RecorderModel::finish() {
+    if (finished_) return;
+    finished_ = true;
+    if (mirror_) mirror_->requestStop();
+    frame_ = QImage();
+    emit frameChanged();
+    setStopRequested(false);
+    releaseTaken_ = std::move(releaseClaim);
+    finishTaken_ = std::move(onFinish);
+    releaseClaim = {};
+    onFinish = {};
+    finishPending_ = true;
+    // Nothing under way: the engine is free at once.
+    ++running_;
+    engineEnded();
+}
+
+void RecorderModel::record(const std::vector<FlowStep>& steps, const QString& name,
+                           const std::optional<std::vector<std::string>>& notes) {
+    if (steps.empty() || !storeObject_) return;
+    store_->edit(name, [&] {
+        std::optional<Project> project = store_->project();
+        if (!project) return;
+        auto& flow = project->flows[flowName_];
+        flow.insert(flow.end(), steps.begin(), steps.end());
+        store_->setProject(std::move(project));
+    });
+    setPlayed(this->steps());
+    if (notes) store_->flowNotes(flowName_).note(steps.back(), *notes);
+}
+
+// ---- Actions
+
+void RecorderModel::tap(QPointF point) {
+    if (!takesInput()) return;
+    setPhase({Phase::Acting{"Reading the screen\u2026"}});
+    run<RecordedScreen>([](FlowRecorder& recorder, const Cancellation& c) { return recorder.settledScreen(c); },
+                        [this, point](RecordedScreen screen) {
+                            if (finished_) return;
+                            if (!screen.otherApp && recording_) {
+                                FlowRecording recording = *recording_;
+                                recording.refreshed(screen.elements);
+                                setRecording(std::move(recording));
+                            }
+                            setScreen(std::move(screen));
+                            setPhase({Phase::Ready{}});
+                            if (steps() == played_) commitTap(point);
+                            if (phase_.is<Phase::Ready>()) settled();
+                        });
+}
+
+void RecorderModel::commitTap(QPointF point) {
+    if (!phase_.is<Phase::Ready>() || steps() != played_ || !screen_) return;
+    if (screen_->otherApp) {
+        setNotice(screen_->otherApp->empty() ? "A system alert is in front: clicks reach it but aren't recorded."
+                                             : *screen_->otherApp + " is in front: clicks reach it but aren't recorded.");
+        act("Waiting for the screen\u2026", false, true,
+            [point](FlowRecorder& recorder, const Cancellation& c) { return recorder.tap(point, c); });
+        return;
+    }
+    const auto target = QueryBuilder::target(point, screen_->elements, QueryBuilder::Purpose::tap);
+    if (!target || !target->tapPoint() || !recording_) {
+        setNotice("Nothing there to tap: no button, row or text that a step could find again.");
+        return;
+    }
+    if (!target->isTappable(ScreenGeometry(screen_->elements))) {
+        setNotice("Its middle is under the tab bar or off the screen, where a run's tap would miss it. Scroll it "
+                  "into view first.");
+        return;
+    }
+    if (!target->isFirstMatch) {
+        setNotice("Another element on this screen matches \u201C" + target->query.summary() +
+                  "\u201D first, so a run would tap that one. Give this one an identifier in the app, or tap "
+                  "something unique.");
+        return;
+    }
+    FlowRecording recording = *recording_;
+    const std::vector<FlowStep> steps = recording.tap(*target);
+    setRecording(std::move(recording));
+    record(steps, "Record Tap", notesFor(*target));
+    if (target->isTextEntry()) setNotice("Typing isn't recorded: type demo text into a capture state instead.");
+    const QPointF centre = *target->tapPoint();
+    act("Waiting for the screen\u2026", true, false,
+        [centre](FlowRecorder& recorder, const Cancellation& c) { return recorder.tap(centre, c); });
+}
+
+void RecorderModel::act(const std::string& text, bool arriving, bool refreshing, Call call) {
+    setPhase({Phase::Acting{text}});
+    run<RecordedScreen>(std::move(call), [this, arriving, refreshing](RecordedScreen screen) {
+        if (finished_) return;
+        if (recording_ && (arriving || refreshing)) {
+            FlowRecording recording = *recording_;
+            if (arriving) recording.arrived(screen.elements);
+            else recording.refreshed(screen.elements);
+            setRecording(std::move(recording));
+        }
+        setScreen(std::move(screen));
+        settled();
+    });
+}
+
+void RecorderModel::swipe(QPointF from, QPointF to) {
+    if (!takesInput()) return;
+    setPhase({Phase::Acting{"Scrolling\u2026"}});
+    run<RecordedScreen>(
+        [from, to](FlowRecorder& recorder, const Cancellation& c) { return recorder.swipe(from, to, c); },
+        [this, from, to](RecordedScreen screen) {
+            if (finished_) return;
+            if (recording_) {
+                FlowRecording recording = *recording_;
+                recording.scrolled(from.y() - to.y(), screen.elements);
+                setRecording(std::move(recording));
+            }
+            setScreen(std::move(screen));
+            settled();
+        });
+}
+
+void RecorderModel::waitFor(QPointF point, bool absent) {
+    if (!takesInput() || !screen_ || screen_->otherApp) return;
+    const auto target = QueryBuilder::target(point, screen_->elements, QueryBuilder::Purpose::waitFor);
+    if (!target) return;
+    ElementQuery query = target->query;
+    query.absent = absent;
+    const auto notes = notesFor(*target);
+    if (!takesInput() || !recording_) return;
+    FlowRecording recording = *recording_;
+    const std::vector<FlowStep> steps = recording.waitFor(query);
+    setRecording(std::move(recording));
+    record(steps, "Record Wait For", notes);
+}
+
+void RecorderModel::waitFor(const ElementQuery& query) {
+    if (!takesInput() || !recording_) return;
+    FlowRecording recording = *recording_;
+    const std::vector<FlowStep> steps = recording.waitFor(query);
+    setRecording(std::move(recording));
+    record(steps, "Record Wait For", std::vector<std::string>{});
+}
+
+void RecorderModel::openLink(const std::string& link) {
+    const auto current = steps();
+    if (!takesInput() || !storeObject_ || !startsWithLaunch(current)) return;
+    const auto& project = store_->project();
+    std::optional<std::string> argument;
+    if (project) {
+        if (project->links && project->links->launchArgument) argument = project->links->launchArgument;
+        else argument = LinkGuesser::inferredLaunchArgument(project->flows);
+    }
+    const auto& launch = std::get<LaunchStep>(current.front().payload);
+    const auto opened = LinkGuesser::steps(link, launch, argument);
+    store_->edit("Open Link", [&] {
+        std::optional<Project> changed = store_->project();
+        if (!changed) return;
+        changed->flows[flowName_] = opened;
+        store_->setProject(std::move(changed));
+    });
+    scheduleCatchUp(0);
+}
+
+std::vector<std::string> RecorderModel::notesFor(const RecordedTarget& target) const {
+    std::vector<std::string> notes;
+    if (target.matchCount != 1)
+        notes.push_back("Matches " + std::to_string(target.matchCount) +
+                        " elements on this screen; a run takes the first, which is this one. A change in the app's "
+                        "order would change that.");
+    const ElementQuery& query = target.query;
+    if (!query.identifier && (query.label || query.labelContains) && storeObject_ && store_->project()) {
+        const auto languages = flowLanguages(*store_->project(), flowName_);
+        if (languages.size() > 1)
+            notes.push_back("Found by its " + languageName(languages.front()) + " label: runs in other languages won't find \u201C" +
+                            (query.label ? *query.label : *query.labelContains) +
+                            "\u201D. An identifier in the app, or a link, works in all of them.");
+    }
+    return notes;
 }
 
 }  // namespace veltrix::ui

@@ -1,20 +1,51 @@
 #pragma once
-// The one recording of a project's flow, as the store holds it and the
-// window's run controls show it: its phase, its one-line status and the
-// request to stop. This is its least form: the recording itself (the
-// simulator, the mirror, the recorded steps) comes with the flow recorder,
-// which completes this type; until then nothing in the application makes one.
+// The one recording of a project's flow: it prepares the test cell's
+// simulator, replays the flow, keeps the live mirror, turns clicks, scrolls
+// and menu choices into steps, catches up when the flow is edited elsewhere,
+// and on Stop closes the flow with a Wait For and looks for a deep link.
+// Engine calls run one at a time on the recording's own worker thread, each
+// with a cancellation token, and land back on the main thread only while the
+// model lives; the mirror is read and decoded on a thread of its own.
 
+#include "VeltrixKit/Core/Cancellation.h"
+#include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/FlowStep.h"
+#include "VeltrixKit/Project/ProjectBundle.h"
+#include "VeltrixKit/Recording/FlowRecorder.h"
+#include "VeltrixUI/Recorder/FlowNotes.h"
 
+#include <QByteArray>
+#include <QImage>
 #include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 namespace veltrix::ui {
+
+// What a recording reads and writes of its project store, which sits above it.
+class RecordingStore {
+public:
+    virtual ~RecordingStore() = default;
+    virtual const std::optional<Project>& project() const = 0;
+    virtual void setProject(std::optional<Project> project) = 0;
+    // `body` as one undo step of its own named `name`.
+    virtual void edit(const QString& name, const std::function<void()>& body) = 0;
+    virtual FlowNotes& flowNotes(const std::string& flow) = 0;
+    // The store as an object: for a weak hold and for watching its working copy.
+    virtual QObject* storeObject() = 0;
+    virtual QMetaObject::Connection watchWorking(QObject* receiver, std::function<void()> changed) = 0;
+};
+
+class MirrorReader;
 
 class RecorderModel : public QObject {
     Q_OBJECT
@@ -58,42 +89,149 @@ public:
         }
         bool operator==(const Phase&) const = default;
     };
-    // The recorded flow's steps as the project has them now.
-    using Steps = std::function<std::vector<FlowStep>()>;
+    // One picture of the simulator's screen as JPEG, waiting for it; none at
+    // the stream's end. May throw; honours the token.
+    using FrameStream = std::function<std::optional<QByteArray>(const Cancellation&)>;
+    // Opens the mirror of a simulator; called off the main thread, may throw.
+    using Frames = std::function<FrameStream(const std::string& udid)>;
 
-    explicit RecorderModel(std::string flowName, QObject* parent = nullptr);
+    // No recorder: the engine's own for the cell; no frames: the simulator's
+    // mirror at 10 frames a second and half scale.
+    RecorderModel(RecordingStore& store, std::string flowName, Cell cell, ProjectBundle bundle,
+                  std::shared_ptr<FlowRecorder> recorder = nullptr, Frames frames = {}, QObject* parent = nullptr);
+    ~RecorderModel() override;
 
     const std::string& flowName() const { return flowName_; }
+    const Cell& cell() const { return cell_; }
     const Phase& phase() const { return phase_; }
+    // The recording moves its own phase; the run controls' tests set it.
     void setPhase(Phase phase);
-    // A stop waits for the running step to end.
+    // The newest decoded mirror picture; null before the first and after the stream stops.
+    const QImage& frame() const { return frame_; }
+    const std::optional<RecordedScreen>& screen() const { return screen_; }
+    const std::optional<FlowRecording>& recording() const { return recording_; }
+    const std::optional<std::string>& simulatorName() const { return simulatorName_; }
+    const std::optional<std::string>& notice() const { return notice_; }
     bool stopRequested() const { return stopRequested_; }
     // The steps the simulator's state reflects.
     const std::vector<FlowStep>& played() const { return played_; }
-    void setPlayed(std::vector<FlowStep> played);
-    // Where the flow's current steps come from; none: an empty flow.
-    Steps steps;
+    bool isFinished() const { return finished_; }
 
+    // The recorded flow as the store's working project has it now.
+    std::vector<FlowStep> steps() const;
+    // Ready, caught up and no stop pending: input is recorded only then.
+    bool takesInput() const;
     // The one line the run controls show, worked out from the phase.
     std::string status() const;
-    // Asks the recording to stop after the step under way; returns at once.
+
+    // Releases the simulator claim; called once, after the last engine call.
+    std::function<void()> releaseClaim;
+    // Called once when the recording has ended.
+    std::function<void(RecorderModel&)> onFinish;
+    // The pause before a catch-up replays an edited flow.
+    int catchUpDelayMs = 800;
+    // The pause before a mirror that ended opens again.
+    int mirrorRestartMs = 1000;
+
+    void start();
+    // The user's Stop; what it does depends on the phase.
     void stop();
+    // Ends at once: no closing steps, no link search.
+    void cancel();
+    // A catch-up when the flow differs from what was played.
+    void stepsChanged();
+
+    // Recorded actions; each does nothing unless the recording takes input.
+    void tap(QPointF point);
+    void swipe(QPointF from, QPointF to);
+    void waitFor(QPointF point, bool absent);
+    void waitFor(const ElementQuery& query);
+    void openLink(const std::string& link);
+
+    // The sentences a recorded step on that target gets.
+    std::vector<std::string> notesFor(const RecordedTarget& target) const;
 
 signals:
     void phaseChanged();
+    void frameChanged();
+    void screenChanged();
+    void recordingChanged();
+    void simulatorNameChanged();
+    void noticeChanged();
     void stopRequestedChanged();
     void playedChanged();
     // The status reads differently.
     void statusChanged();
+    void takesInputChanged();
 
 private:
-    template <class Change>
-    void changing(Change&& change);
+    friend class MirrorReader;
+    using Call = std::function<RecordedScreen(FlowRecorder&, const Cancellation&)>;
 
+    // Runs `call` on the worker; `done` on the main thread when it ended well.
+    template <class Result>
+    void run(std::function<Result(FlowRecorder&, const Cancellation&)> call, std::function<void(Result)> done);
+    void engineEnded();
+    void failWith(const std::string& message);
+
+    void setScreen(std::optional<RecordedScreen> screen);
+    void setRecording(std::optional<FlowRecording> recording);
+    void setNotice(std::string notice);
+    void setStopRequested(bool requested);
+    void setPlayed(std::vector<FlowStep> played);
+    void setFrame(QImage frame);
+    void derive();
+
+    void replay(std::function<void()> then);
+    void settled();
+    void scheduleCatchUp(int delayMs);
+    void catchUp();
+    void startMirror(const std::string& udid);
+    void mirrorEnded(const std::optional<std::string>& error);
+    void finish();
+    void record(const std::vector<FlowStep>& steps, const QString& name, const std::optional<std::vector<std::string>>& notes);
+    void commitTap(QPointF point);
+    void act(const std::string& text, bool arriving, bool refreshing, Call call);
+    std::optional<std::string> unplayable() const;
+    void endAtOnce();
+
+    QPointer<QObject> storeObject_;
+    RecordingStore* store_;
     const std::string flowName_;
+    const Cell cell_;
+    const ProjectBundle bundle_;
+    std::shared_ptr<FlowRecorder> recorder_;
+    Frames frames_;
+
     Phase phase_;
+    QImage frame_;
+    std::optional<RecordedScreen> screen_;
+    std::optional<FlowRecording> recording_;
+    std::optional<std::string> simulatorName_;
+    std::optional<std::string> notice_;
     bool stopRequested_ = false;
     std::vector<FlowStep> played_;
+    std::string status_;
+    bool takesInput_ = false;
+
+    // One engine call at a time, on a thread of the recording's own.
+    QThreadPool engine_;
+    std::shared_ptr<std::stop_source> work_;
+    int running_ = 0;
+    QTimer catchUpTimer_;
+    std::shared_ptr<MirrorReader> mirror_;
+    std::string udid_;
+    int mirrorRestarts_ = 0;
+    bool finished_ = false;
+    bool saidNoState_ = false;
+    // Taken by finish(), called once the last engine call has ended.
+    std::function<void()> releaseTaken_;
+    std::function<void(RecorderModel&)> finishTaken_;
+    bool finishPending_ = false;
 };
+
+// The language codes of the locales of every set that plays the flow, sets
+// in name order, each code once.
+std::vector<std::string> flowLanguages(const Project& project, const std::string& flow);
 
 }  // namespace veltrix::ui

@@ -281,3 +281,26 @@ TEST(Window, IPadLayout) {
         EXPECT_LE(widest, 720);
     }
 }
+
+// At the largest text size the centred title of a pushed screen keeps clear
+// of the back button, so what a tap on the button finds is the button.
+TEST(Window, TheInlineTitleNeverCoversTheBackButton) {
+    for (const char* size : {"large", "accessibility-extra-extra-extra-large"}) {
+        Environment env = phone();
+        env.contentSize = size;
+        auto window = showWindow(env);
+        window->openLink("mossgate://plant/monty");
+        QWidget* back = nullptr;
+        for (auto* button : window->findChildren<QAbstractButton*>("BackButton"))
+            if (button->isVisible()) back = button;
+        ASSERT_TRUE(back) << size;
+        QLabel* title = nullptr;
+        for (QLabel* label : window->findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == "Monty" && label->alignment() & Qt::AlignHCenter) title = label;
+        ASSERT_TRUE(title) << size;
+        const QRect button(back->mapTo(window.get(), QPoint(0, 0)), back->size());
+        const QRect heading(title->mapTo(window.get(), QPoint(0, 0)), title->size());
+        EXPECT_FALSE(button.intersects(heading)) << size;
+        EXPECT_NEAR(heading.center().x(), window->width() / 2, 1) << size;
+    }
+}

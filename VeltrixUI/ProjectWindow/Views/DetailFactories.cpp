@@ -4,6 +4,9 @@
 #include "VeltrixUI/CaptureInspection/Views/CaptureInspector.h"
 #include "VeltrixUI/CaptureInspection/Views/CaptureViewer.h"
 #include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
+#include "VeltrixUI/Editors/FlowEditorModel.h"
+#include "VeltrixUI/Editors/Views/FlowEditorView.h"
+#include "VeltrixUI/Editors/Views/FlowStepInspector.h"
 #include "VeltrixUI/Editors/Views/ProfileEditor.h"
 #include "VeltrixUI/Editors/Views/StateInspector.h"
 #include "VeltrixUI/Editors/Views/StatesView.h"
@@ -62,6 +65,11 @@ DetailFactories landed() {
     factories.setPage(ContentRoute::Kind::set, [](ProjectWindowModel& model, const ContentRoute&) {
         return static_cast<QWidget*>(new SetScreen(model));
     });
+    factories.setPage(ContentRoute::Kind::flow, [](ProjectWindowModel& model, const ContentRoute& route) {
+        return static_cast<QWidget*>(new FlowEditorView(model.flowModel(route.name)));
+    });
+    InspectorFactories::shared().setFlowStep(
+        [](FlowEditorModel& flow) { return static_cast<QWidget*>(new FlowStepInspector(flow)); });
     factories.setPage(ContentRoute::Kind::profile, [](ProjectWindowModel& model, const ContentRoute& route) {
         return static_cast<QWidget*>(new ProfileEditor(model.store(), route.name));
     });

@@ -3,6 +3,8 @@
 #include "VeltrixUI/Support/DevelopmentHooks.h"
 #include "VeltrixUI/Support/Palette.h"
 
+#include "VeltrixUI/Support/SettingsKey.h"
+
 #include <QSettings>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -17,9 +19,7 @@ int length(const QSplitter* splitter) {
 }  // namespace
 
 QString InspectorSplitView::settingsKey(const QString& autosaveName) {
-    QString key = autosaveName;
-    key.replace('%', "%25").replace('/', "%2F").replace('\\', "%5C");
-    return key;
+    return SettingsKey::escaped(autosaveName);
 }
 
 InspectorSplitView::InspectorSplitView(QWidget* content, QWidget* inspector, QWidget* bottom, QString autosaveName,

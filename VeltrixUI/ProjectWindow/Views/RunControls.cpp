@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -256,8 +257,16 @@ void RunPillView::refresh() {
     const bool changed = next != line_ || recording != recording_;
     line_ = std::move(next);
     recording_ = recording;
-    // Nothing to show: no capsule, no popover.
-    setVisible(line_.has_value());
+    // Nothing to show: no capsule, no popover. In a tool bar only the
+    // widget's action shows or hides it.
+    bool placed = false;
+    if (auto* bar = qobject_cast<QToolBar*>(parentWidget()))
+        for (QAction* action : bar->actions())
+            if (bar->widgetForAction(action) == this) {
+                action->setVisible(line_.has_value());
+                placed = true;
+            }
+    if (!placed) setVisible(line_.has_value());
     if ((!line_ || recording_) && popover_) popover_->close();
     spinner_->setVisible(line_ && line_->indicator.kind == RunPill::Indicator::Kind::spinner);
     setAccessibleName(spokenText());

@@ -465,7 +465,7 @@ TEST_F(SetBannersTest, RunsWaitWhileAnotherSetRunsOrAFlowRecords) {
         p.profiles["clean"].appClock = "2026-01-13T09:41:00Z";
         p.sets["a"].profile = "clean";
     });
-    store->setRecorder(std::make_shared<RecorderModel>("main"));
+    store->setRecorder(std::make_shared<RecorderModel>(*store, "main", Cell{}, *store->bundle()));
     EXPECT_EQ(runControls(), (std::vector<QString>{"Review…", "Open Simulator", "(Run Signed Out)", "Clock Settings…",
                                                    "Show Capture State"}));
     land({signedOutOn("home", "iPhone 16", "a/en-US/phone/light/home"), record("cart", Status::captured),

@@ -1,6 +1,9 @@
+#include "VeltrixUI/CaptureGrid/GridMenus.h"
 #include "VeltrixUI/Inspector/ManyCapturesModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "tests/VeltrixUI/CaptureGrid/GridFixture.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +61,21 @@ TEST_F(ManyCapturesModelTest, TheLinesFollowTheLiveCellStates) {
     EXPECT_FALSE(selection.lines().failed);
     status(id("de-DE"), CellState::Status::failed);
     EXPECT_EQ(selection.lines().failed, "1 failed");
+}
+
+// During a recording neither the inspector's button, a tile's menu nor
+// the header's Capture Again starts a run.
+TEST_F(ManyCapturesModelTest, CaptureAgainDuringARecordingRunsNothing) {
+    auto selection = many({id("en-US"), id("de-DE")});
+    model->startRecording(selection.cells().front().frame.flow);
+    ASSERT_TRUE(store->recorder());
+    EXPECT_FALSE(selection.canCaptureAgain());
+    selection.captureAgain();
+    GridMenus::captureAgain(model.get(), selection.cells());
+    EXPECT_FALSE(store->isAnyRunActive());
+    store->recorder()->cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->recorder(); }, 10000));
+    EXPECT_TRUE(selection.canCaptureAgain());
 }
 
 TEST_F(ManyCapturesModelTest, CaptureAgainWaitsWhileAnyRunOfTheProjectIsActive) {

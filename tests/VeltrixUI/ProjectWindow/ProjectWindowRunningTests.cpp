@@ -21,7 +21,6 @@ using Command = std::function<void(ProjectWindowModel&)>;
 
 const std::string sampleMissing =
     "The sample's Today screen in English on iphone-6.9 is missing. Open the capture set to choose another screen.";
-const std::string noRecorder = "This version of Veltrix can't record flows yet.";
 
 // The sample's set beside a and b, on a slot of its own.
 Project withSample() {
@@ -174,10 +173,11 @@ TEST_F(WindowRunning, RecordingIsRefusedWithTheFirstReasonThatApplies) {
         const char* what;
         std::function<void()> setUp;
         std::string flow;
-        std::string reason;
+        std::optional<std::string> reason;
     };
     const Case cases[] = {
-        {"nothing in the way", [] {}, "main", noRecorder},
+        {"nothing in the way", [] {}, "main", std::nullopt},
+        {"a recording", [this] { model->startRecording("main"); }, "unused", "A flow is being recorded"},
         {"a run", [this] { store->beginRun("b", store->project()->cells("b", {})); }, "main",
          "A run is in progress"},
         {"the test cell's simulator held",
@@ -270,6 +270,58 @@ TEST_F(WindowRunning, OpeningAHeldSimulatorNamesItsHolder) {
     model->setSimulatorError(std::nullopt);
     model->openSimulator("phone", "0000-UNKNOWN");
     EXPECT_EQ(model->simulatorError(), "iPhone is in use: b is running.");
+}
+
+}  // namespace
+}  // namespace veltrix::ui::testing
+
+namespace veltrix::ui::testing {
+namespace {
+
+class WindowRecording : public WindowRunning {};
+
+TEST_F(WindowRecording, ARecordingClaimsItsSimulatorAndFreesItWhenItEnds) {
+    store->flowNotes("main").setLinkOffer(FlowNotes::LinkOffer{FlowNotes::LinkOffer::AsksToOpen{}});
+    model->startRecording("main");
+    const auto recorder = store->recorder();
+    ASSERT_TRUE(recorder);
+    EXPECT_EQ(recorder->flowName(), "main");
+    EXPECT_EQ(store->flowNotes("main").linkOffer(), std::nullopt);
+    EXPECT_EQ(claims.holder(slot("phone")), "main is being recorded");
+    EXPECT_EQ(model->recordBlocked("main"), "A flow is being recorded");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->takesInput(); }, 10000));
+    model->stopRecording();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->recorder(); }, 10000));
+    EXPECT_EQ(claims.holder(slot("phone")), std::nullopt);
+}
+
+TEST_F(WindowRecording, RecordFromHereCatchesUpTheFlowBeingRecorded) {
+    change([](Project& p) { p.flows["main"] = {FlowStep::launch(), FlowStep::wait(1), FlowStep::wait(2)}; });
+    model->startRecording("main");
+    const auto recorder = store->recorder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->takesInput(); }, 10000));
+    const auto rows = model->flowModel("main").rows();
+    model->record("main", rows[1].id);
+    EXPECT_EQ(store->recorder(), recorder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->takesInput() && recorder->played().size() == 2; }, 10000));
+    EXPECT_EQ(engine->calls().back().steps, (std::vector<FlowStep>{FlowStep::launch(), FlowStep::wait(1)}));
+}
+
+TEST_F(WindowRecording, ARecordingWhoseFlowIsGoneIsCancelledAndSoIsOneWhoseStoreCloses) {
+    model->startRecording("main");
+    ASSERT_TRUE(store->recorder());
+    change([](Project& p) {
+        p.flows.erase("main");
+        for (auto& [name, set] : p.sets) set.frames.clear();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->recorder(); }, 10000));
+    EXPECT_EQ(claims.holder(slot("phone")), std::nullopt);
+
+    reopen();
+    model->startRecording("main");
+    ASSERT_TRUE(store->recorder());
+    reopen();
+    EXPECT_EQ(claims.holder(slot("phone")), std::nullopt);
 }
 
 }  // namespace

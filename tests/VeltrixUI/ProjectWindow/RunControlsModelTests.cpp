@@ -21,6 +21,11 @@ using Facts = RunButton::Facts;
 using Kind = RunPill::Indicator::Kind;
 using veltrix::testing::eventAt;
 
+// A recording of the flow that is never started.
+std::shared_ptr<RecorderModel> recordingOf(ProjectStore& store, const std::string& flow) {
+    return std::make_shared<RecorderModel>(store, flow, Cell{}, *store.bundle());
+}
+
 TEST(RunButton, TheFirstMatchingRuleEnablesItAndAnotherNamesWhyNot) {
     const std::string blocked = "Save first: a's captures move to their new names when you save.";
     struct Case {
@@ -90,7 +95,7 @@ TEST_F(RunControlsModel, TheButtonReadsTheWindowTheStoreAndTheRun) {
     store->beginRun("b", store->project()->cells("b", {}));
     EXPECT_EQ(RunButton::facts(*model), (Facts{.hasRun = true, .anyRunActive = true}));
     store->stopAllRuns();
-    store->setRecorder(std::make_shared<RecorderModel>("main"));
+    store->setRecorder(recordingOf(*store, "main"));
     EXPECT_EQ(RunButton::facts(*model), (Facts{.hasRun = true, .recording = true}));
     model->setRoute(ContentRoute::flow("main"));
     EXPECT_FALSE(RunButton::facts(*model).hasRun);
@@ -98,7 +103,8 @@ TEST_F(RunControlsModel, TheButtonReadsTheWindowTheStoreAndTheRun) {
 
 TEST_F(RunControlsModel, StopStopsTheRecordingFirstThenTheActiveRun) {
     holdOpen();
-    auto recorder = std::make_shared<RecorderModel>("main");
+    auto recorder = recordingOf(*store, "main");
+    recorder->setPhase({RecorderModel::Phase::Replaying{1}});
     store->setRecorder(recorder);
     RunButton::press(*model, RunButton::Mode::stop);
     EXPECT_TRUE(recorder->stopRequested());
@@ -236,7 +242,7 @@ TEST_F(RunControlsModel, ActivationTurnsAFinishedRunIdleAndKeepsEveryOtherPhase)
 }
 
 TEST_F(RunControlsModel, TheRecordingCapsuleTakesThePillsPlaceOverItsFlow) {
-    auto recorder = std::make_shared<RecorderModel>("main");
+    auto recorder = recordingOf(*store, "main");
     store->setRecorder(recorder);
     EXPECT_EQ(model->recordingHere(), nullptr);  // a set is routed
     model->setRoute(ContentRoute::flow("main"));

@@ -6,6 +6,7 @@
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
+#include "tests/VeltrixUI/Recorder/RecordingFixture.h"
 
 #include <functional>
 #include <memory>
@@ -24,7 +25,16 @@ protected:
         store->poseLibraryFolder = folder() / "library";
         model = std::make_unique<ProjectWindowModel>(*store);
         model->setUndoManager(&undo);
+        // Recordings never reach a simulator here.
+        model->makeFlowRecorder = [this](const ProjectBundle& bundle, const Cell& cell) {
+            engine = std::make_shared<ScriptedEngine>(bundle, cell);
+            return engine;
+        };
+        model->recordingFrames = frames.source();
     }
+    std::shared_ptr<ScriptedEngine> engine;
+    ScriptedFrames frames;
+
     void writeTemplate(const std::string& name, const std::optional<std::string>& set) {
         Template content;
         content.sourceSet = set;

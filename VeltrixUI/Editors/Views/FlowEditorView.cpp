@@ -1,0 +1,415 @@
+#include "VeltrixUI/Editors/Views/FlowEditorView.h"
+
+#include "VeltrixUI/Editors/FlowStepList.h"
+#include "VeltrixUI/Editors/StepTexts.h"
+#include "VeltrixUI/Editors/Views/FlowStepRow.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Recorder/RecorderModel.h"
+#include "VeltrixUI/Recorder/Views/MirrorPane.h"
+#include "VeltrixUI/Recorder/Views/RecorderSplitView.h"
+#include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Support/DesktopSeams.h"
+#include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/PlainProblem.h"
+#include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/TypingInProgress.h"
+#include "VeltrixUI/Support/Views/BannerStack.h"
+#include "VeltrixUI/Support/Views/EmptyState.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace veltrix::ui {
+namespace {
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+bool recordsHere(const FlowEditorModel& model) {
+    const auto& recorder = model.store().recorder();
+    return recorder && recorder->flowName() == model.flowName();
+}
+
+QString joined(const std::vector<std::string>& notes) {
+    QStringList lines;
+    for (const auto& note : notes) lines << qt(note);
+    return lines.join('\n');
+}
+
+// Each row is a FlowStepRow, drawn into the list.
+class StepDelegate : public QStyledItemDelegate {
+public:
+    StepDelegate(FlowEditorModel& model, FlowStepList& steps, QObject* parent)
+        : QStyledItemDelegate(parent), model_(model), steps_(steps) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem plain = option;
+        plain.text.clear();
+        QStyledItemDelegate::paint(painter, plain, index);
+        const FlowStep* step = steps_.stepAt(index.row());
+        if (!step) return;
+        FlowStepRow row(*step, joined(model_.store().flowNotes(model_.flowName()).notesFor(*step)), 1, false);
+        if (option.state & QStyle::State_Selected) {
+            QPalette p = row.palette();
+            p.setColor(QPalette::WindowText, option.palette.color(QPalette::HighlightedText));
+            row.setPalette(p);
+        }
+        row.setAttribute(Qt::WA_DontShowOnScreen);
+        row.resize(option.rect.size() - QSize(16, 4));
+        row.ensurePolished();
+        if (auto* layout = row.layout()) layout->activate();
+        painter->save();
+        painter->translate(option.rect.topLeft() + QPoint(8, 2));
+        row.render(painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return {1, option.fontMetrics.height() + 14};
+    }
+
+private:
+    FlowEditorModel& model_;
+    FlowStepList& steps_;
+};
+
+}  // namespace
+
+void FlowStepListView::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && deleteSelected) {
+        deleteSelected();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste) && paste) {
+        paste();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+std::optional<ProjectBanner> linkBanner(FlowEditorModel& model) {
+    ProjectStore& store = model.store();
+    FlowNotes& notes = store.flowNotes(model.flowName());
+    const auto& offer = notes.linkOffer();
+    if (!offer) return std::nullopt;
+    QPointer<FlowNotes> held(&notes);
+    if (std::holds_alternative<FlowNotes::LinkOffer::AsksToOpen>(offer->value)) {
+        ProjectBanner banner;
+        banner.id = "link-prompt";
+        banner.symbol = "info.circle.fill";
+        banner.ink = PaletteColor::statusRunning;
+        banner.title = "Links to this app ask \u201COpen in \u2026?\u201D first";
+        banner.detail = "Nobody answers that in a run. If the app takes a link at launch, set links.launchArgument in "
+                        "project.json.";
+        banner.dismiss = [held] {
+            if (held) held->setLinkOffer(std::nullopt);
+        };
+        return banner;
+    }
+    const auto& opens = std::get<FlowNotes::LinkOffer::Opens>(offer->value);
+    if (opens.replacing != model.steps()) return std::nullopt;
+    ProjectBanner banner;
+    banner.id = "link-offer";
+    banner.symbol = "link";
+    banner.ink = PaletteColor::statusRunning;
+    banner.tint = PaletteColor::treeMatchTint;
+    banner.title = qt(opens.link) + (opens.wholeWay ? " opens this screen directly" : " opens the screen before the last tap");
+    banner.detail = opens.wholeWay ? "Deep links are steadier than taps, and work in every language."
+                                   : "The link can replace the taps before it. The last tap stays: this screen has no "
+                                     "link of its own.";
+    QPointer<ProjectStore> owner(&store);
+    const std::string flow = model.flowName();
+    BannerAction use{.title = "Use Link", .prominent = true};
+    use.perform = [owner, held, flow, steps = opens.steps] {
+        if (!owner) return;
+        owner->edit("Use Link", [&] {
+            std::optional<Project> project = owner->project();
+            if (!project) return;
+            project->flows[flow] = steps;
+            owner->setProject(std::move(project));
+        });
+        if (held) held->setLinkOffer(std::nullopt);
+    };
+    BannerAction keep{.title = "Keep Taps"};
+    keep.perform = [held] {
+        if (held) held->setLinkOffer(std::nullopt);
+    };
+    banner.actions = {use, keep};
+    return banner;
+}
+
+bool FlowEditorView::canPaste() {
+    return StepTexts::steps({Desktop::shared().copiedText().toStdString()}).has_value();
+}
+
+FlowEditorView::FlowEditorView(FlowEditorModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setObjectName("flowEditor");
+    ProjectStore& store = model.store();
+
+    // The flow's bar: Add Step, Record, Test.
+    auto* bar = new QToolBar;
+    bar->setObjectName("flowBar");
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto* add = new QToolButton;
+    add->setObjectName("addStep");
+    add->setText("Add Step");
+    add->setToolTip("Add Step");
+    add->setIcon(SymbolIcons::icon("plus", palette().color(QPalette::WindowText)));
+    add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    add->setPopupMode(QToolButton::InstantPopup);
+    auto* kinds = new QMenu(add);
+    const std::vector<std::pair<QString, FlowStep>> added{
+        {"Launch", FlowStep::launch()},
+        {"Open URL", FlowStep::openURL("")},
+        {"Wait For Element", FlowStep::waitFor({})},
+        {"Tap Element", FlowStep::tap({})},
+        {"Wait", FlowStep::wait(1.0)}};
+    for (const auto& [title, step] : added)
+        connect(kinds->addAction(title), &QAction::triggered, this, [this, step = step] { model_.add(step); });
+    add->setMenu(kinds);
+    bar->addWidget(add);
+    auto* space = new QWidget;
+    space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(space);
+    record_ = new QToolButton;
+    record_->setObjectName("recordButton");
+    record_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(record_, &QToolButton::clicked, this, [this] {
+        if (recordsHere(model_)) model_.store().recorder()->stop();
+        else if (model_.window) model_.window->startRecording(model_.flowName());
+    });
+    bar->addWidget(record_);
+    test_ = new QToolButton;
+    test_->setObjectName("testButton");
+    test_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(test_, &QToolButton::clicked, this, [this] {
+        const auto cell = model_.testCell();
+        if (!cell) return;
+        RunController& run = model_.store().runController(cell->setName);
+        if (run.isRunning() || run.phase().is<RunPhase::Preflight>()) {
+            run.cancel();
+            return;
+        }
+        TypingInProgress::commit();
+        const auto& project = model_.store().project();
+        if (project && !project->validate().empty()) return;
+        model_.store().beginRun(cell->setName, {*cell});
+    });
+    testItem_ = bar->addWidget(test_);
+
+    // The steps side.
+    auto* stepsSide = new QWidget;
+    auto* column = new QVBoxLayout(stepsSide);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    banners_ = new BannerStack;
+    banners_->setObjectName("flowBanners");
+    column->addWidget(banners_);
+    steps_ = new FlowStepList(model, this);
+    list_ = new FlowStepListView;
+    list_->setObjectName("flowSteps");
+    list_->setModel(steps_);
+    list_->setItemDelegate(new StepDelegate(model, *steps_, list_));
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setDragDropMode(QAbstractItemView::InternalMove);
+    list_->setDefaultDropAction(Qt::MoveAction);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    list_->setUniformItemSizes(true);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->deleteSelected = [this] {
+        if (const auto row = model_.selectedRow()) model_.remove(*row);
+    };
+    list_->paste = [this] {
+        if (const auto steps = StepTexts::steps({Desktop::shared().copiedText().toStdString()})) model_.paste(*steps);
+    };
+    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = list_->indexAt(at);
+        if (!index.isValid()) return;
+        QMenu* menu = rowMenu(steps_->idAt(index.row()));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(list_->viewport()->mapToGlobal(at));
+    });
+    column->addWidget(list_, 1);
+    empty_ = new EmptyState("arrow.triangle.turn.up.right.diamond", "No Steps", list_->viewport());
+    empty_->setDescription("Add a step to say how this screen is reached.");
+    empty_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (const auto& [key, by, name] : {std::tuple{Qt::Key_Up, -1, "Move Up"}, std::tuple{Qt::Key_Down, 1, "Move Down"}}) {
+        auto* move = new QAction(name, this);
+        move->setShortcut(QKeySequence(Qt::ALT | Qt::CTRL | key));
+        move->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(move, &QAction::triggered, this, [this, by = by] {
+            if (const auto row = model_.selectedRow()) model_.move(*row, by);
+        });
+        stepsSide->addAction(move);
+    }
+
+    mirrorSlot_ = new QStackedWidget;
+    mirrorSlot_->setObjectName("mirrorSlot");
+    mirrorSlot_->setAutoFillBackground(true);
+    QPalette stage = mirrorSlot_->palette();
+    stage.setColor(QPalette::Window, color(PaletteColor::stage));
+    mirrorSlot_->setPalette(stage);
+    mirrorSlot_->addWidget(new QWidget);
+    split_ = new RecorderSplitView(stepsSide, mirrorSlot_, qt(store.folder().string()) + " recorder");
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(split_, 1);
+
+    // The selection, not the current row: focus alone makes a row current.
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (selecting_) return;
+        const QModelIndexList chosen = list_->selectionModel()->selectedRows();
+        model_.setSelection(chosen.isEmpty() ? std::nullopt : std::optional<QUuid>(steps_->idAt(chosen.front().row())));
+    });
+    connect(&model, &FlowEditorModel::selectedRowChanged, this, &FlowEditorView::followSelection);
+    connect(steps_, &FlowStepList::idsChanged, this, [this] {
+        model_.applyPendingSelection();
+        selectInList();
+        empty_->setVisible(steps_->rowCount() == 0);
+    });
+    connect(&model, &FlowEditorModel::wantsFocusChanged, this, [this] {
+        if (!model_.wantsFocus()) return;
+        model_.setWantsFocus(false);
+        list_->setFocus();
+    });
+    connect(&store, &ProjectStore::workingChanged, this, [this] {
+        refreshBanner();
+        refreshBar();
+        list_->viewport()->update();
+    });
+    connect(&store.flowNotes(model.flowName()), &FlowNotes::linkOfferChanged, this, &FlowEditorView::refreshBanner);
+    connect(&store.flowNotes(model.flowName()), &FlowNotes::notesChanged, list_->viewport(),
+            qOverload<>(&QWidget::update));
+    connect(&store, &ProjectStore::recorderChanged, this, &FlowEditorView::followRecorder);
+    connect(&store, &ProjectStore::isAnyRunActiveChanged, this, &FlowEditorView::refreshBar);
+    if (const auto cell = model.testCell()) {
+        RunController& run = store.runController(cell->setName);
+        connect(&run, &RunController::isRunningChanged, this, &FlowEditorView::refreshBar);
+        connect(&run, &RunController::phaseChanged, this, &FlowEditorView::refreshBar);
+    }
+    empty_->setVisible(steps_->rowCount() == 0);
+    selectInList();
+    followRecorder();
+    refreshBanner();
+    if (model.wantsFocus()) {
+        model.setWantsFocus(false);
+        list_->setFocus();
+    }
+}
+
+void FlowEditorView::selectInList() {
+    selecting_ = true;
+    const QModelIndex index = model_.selectedRow() ? steps_->indexOf(*model_.selectedRow()) : QModelIndex();
+    if (index.isValid()) {
+        list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        list_->scrollTo(index);
+    } else {
+        list_->selectionModel()->clear();
+    }
+    selecting_ = false;
+}
+
+void FlowEditorView::followSelection() {
+    selectInList();
+    // A row chosen from outside the list takes the keyboard there.
+    if (model_.selectedRow() && !list_->hasFocus()) list_->setFocus();
+}
+
+void FlowEditorView::followRecorder() {
+    for (const auto& c : recorderWatch_) disconnect(c);
+    recorderWatch_.clear();
+    const bool here = recordsHere(model_);
+    while (mirrorSlot_->count() > 1) {
+        QWidget* old = mirrorSlot_->widget(1);
+        mirrorSlot_->removeWidget(old);
+        old->deleteLater();
+    }
+    if (here) {
+        RecorderModel& recorder = *model_.store().recorder();
+        mirrorSlot_->setCurrentIndex(mirrorSlot_->addWidget(new MirrorPane(recorder)));
+        for (auto signal : {&RecorderModel::phaseChanged, &RecorderModel::takesInputChanged})
+            recorderWatch_.push_back(connect(&recorder, signal, this, &FlowEditorView::refreshBar));
+    } else {
+        mirrorSlot_->setCurrentIndex(0);
+    }
+    split_->setMirrorShown(here);
+    refreshBar();
+}
+
+QMenu* FlowEditorView::rowMenu(const QUuid& id) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName("flowRowMenu");
+    ProjectStore& store = model_.store();
+    const auto& recorder = store.recorder();
+    if (model_.testCell()) {
+        const bool invalid = store.project() && !store.project()->validate().empty();
+        QAction* test = menu->addAction("Test Up to Here", this, [this, id] { model_.test(id); });
+        test->setEnabled(!store.isAnyRunActive() && !recorder && !invalid);
+        QAction* record = menu->addAction("Record from Here", this, [this, id] {
+            if (model_.window) model_.window->record(model_.flowName(), id);
+        });
+        if (recordsHere(model_)) record->setEnabled(recorder->takesInput());
+        else record->setEnabled(!model_.window || !model_.window->recordBlocked(model_.flowName()));
+        menu->addSeparator();
+    }
+    menu->addAction("Duplicate", this, [this, id] { model_.duplicate(id); });
+    menu->addAction("Delete", this, [this, id] { model_.remove(id); });
+    menu->addSeparator();
+    menu->addAction("Move Up", this, [this, id] { model_.move(id, -1); });
+    menu->addAction("Move Down", this, [this, id] { model_.move(id, 1); });
+    return menu;
+}
+
+void FlowEditorView::refreshBanner() {
+    std::vector<ProjectBanner> banners;
+    if (auto banner = linkBanner(model_)) banners.push_back(std::move(*banner));
+    banners_->setBanners(std::move(banners), qt(model_.flowName()));
+}
+
+void FlowEditorView::refreshBar() {
+    ProjectStore& store = model_.store();
+    const QColor ink = palette().color(QPalette::WindowText);
+    if (recordsHere(model_)) {
+        record_->setText("Stop");
+        record_->setIcon(SymbolIcons::icon("stop.fill", ink));
+        record_->setEnabled(true);
+        record_->setToolTip(store.recorder()->phase().is<RecorderModel::Phase::FindingLink>() ? "Stop looking for a link"
+                                                                                              : "Stop recording");
+    } else {
+        record_->setText("Record");
+        record_->setIcon(SymbolIcons::icon("record.circle", ink));
+        const auto blocked = model_.window ? model_.window->recordBlocked(model_.flowName()) : std::nullopt;
+        record_->setEnabled(!blocked);
+        record_->setToolTip(blocked ? qt(*blocked) : "Record this flow by using the app");
+    }
+    const auto cell = model_.testCell();
+    testItem_->setVisible(cell.has_value());
+    if (!cell) return;
+    RunController& run = store.runController(cell->setName);
+    const bool running = run.isRunning() || run.phase().is<RunPhase::Preflight>();
+    test_->setText(running ? "Stop" : "Test");
+    test_->setIcon(SymbolIcons::icon(running ? "stop.fill" : "play.fill", ink));
+    if (running) {
+        test_->setEnabled(!run.phase().is<RunPhase::Stopping>());
+        test_->setToolTip("Stop the capture");
+        return;
+    }
+    const auto& project = store.project();
+    const auto problems = project ? project->validate() : std::vector<std::string>{};
+    const auto rename = store.renameBlocksRun(cell->setName);
+    test_->setEnabled(!store.isAnyRunActive() && !store.recorder() && problems.empty() && !rename);
+    if (!problems.empty()) test_->setToolTip(qt(PlainProblem::text(problems.front())));
+    else if (rename) test_->setToolTip(qt(*rename));
+    else test_->setToolTip("Capture " + qt(cell->id()) + " with this flow, as it is now");
+}
+
+}  // namespace veltrix::ui

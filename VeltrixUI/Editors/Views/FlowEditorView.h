@@ -1,0 +1,82 @@
+#pragma once
+// A flow as a list of steps whose rows keep their identity: the link banner
+// above it, the row menu, Delete, Paste and Alt+Ctrl+Up/Down, drag to
+// reorder, the flow's bar (Add Step, Record, Test), and while this flow is
+// recorded the live mirror beside the list.
+
+#include "VeltrixUI/Editors/FlowEditorModel.h"
+#include "VeltrixUI/Support/ProjectBanner.h"
+
+#include <QListView>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class QMenu;
+class QToolButton;
+class QStackedWidget;
+
+namespace veltrix::ui {
+
+class BannerStack;
+class EmptyState;
+class FlowStepList;
+class RecorderSplitView;
+
+// The step list: Delete and Paste while it has focus.
+class FlowStepListView : public QListView {
+    Q_OBJECT
+public:
+    using QListView::QListView;
+    std::function<void()> deleteSelected;
+    std::function<void()> paste;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// The link banner for the flow's steps and offer; none when it does not apply.
+std::optional<ProjectBanner> linkBanner(FlowEditorModel& model);
+
+class FlowEditorView : public QWidget {
+    Q_OBJECT
+public:
+    explicit FlowEditorView(FlowEditorModel& model, QWidget* parent = nullptr);
+
+    FlowStepListView* list() const { return list_; }
+    FlowStepList* steps() const { return steps_; }
+    BannerStack* banners() const { return banners_; }
+    RecorderSplitView* split() const { return split_; }
+    QToolButton* recordButton() const { return record_; }
+    QToolButton* testButton() const { return test_; }
+    // The row menu of the row with the id.
+    QMenu* rowMenu(const QUuid& id);
+    // Whether the clipboard holds steps.
+    static bool canPaste();
+
+private:
+    void followSelection();
+    void selectInList();
+    void followRecorder();
+    void refreshBar();
+    void refreshBanner();
+    void showMirror();
+
+    FlowEditorModel& model_;
+    FlowStepList* steps_;
+    FlowStepListView* list_;
+    EmptyState* empty_;
+    BannerStack* banners_;
+    RecorderSplitView* split_;
+    QStackedWidget* mirrorSlot_;
+    QToolButton* record_;
+    QToolButton* test_;
+    QAction* testItem_;
+    bool selecting_ = false;
+    std::vector<QMetaObject::Connection> recorderWatch_;
+    std::vector<QMetaObject::Connection> runWatch_;
+};
+
+}  // namespace veltrix::ui

@@ -1,0 +1,67 @@
+#pragma once
+// The live simulator while a flow is recorded, and its input in one widget:
+// the fitted frame with rounded corners, border and shadow, the outline and
+// "Tap …" label of the element under the pointer, the busy capsule, the
+// placeholder before the first picture, and the caption. The pointer's
+// moves are reported also while disabled; a press taps (a beep while
+// disabled), the context menu waits for things, and scrolling becomes one
+// swipe a gesture. Widget points meet screen points by one factor.
+
+#include "VeltrixUI/Recorder/MirrorGeometry.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QMenu;
+
+namespace veltrix::ui {
+
+class RecorderModel;
+
+class MirrorPane : public QWidget {
+    Q_OBJECT
+public:
+    explicit MirrorPane(RecorderModel& recorder, QWidget* parent = nullptr);
+
+    // Where the frame is drawn, in the pane's points.
+    QRectF frameRect() const;
+    const std::optional<QPointF>& hoverPoint() const { return hover_; }
+    std::optional<MirrorGeometry::Outline> outline() const;
+    QString busyText() const;
+    QLabel* caption() const { return caption_; }
+    // The context menu for a screen point; none when nothing applies.
+    QMenu* menuAt(QPointF screenPoint);
+    // A wheel event without phases ends its gesture this long after the last.
+    int wheelEndMs = 250;
+    // The system's beep, unless a test listens.
+    std::function<void()> beep;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    std::optional<QPointF> toScreen(QPointF widgetPoint) const;
+    void finishScroll();
+    void refresh();
+    void paintScreen(QPainter& painter, const QRectF& rect);
+    void paintPlaceholder(QPainter& painter, const QRectF& rect);
+
+    QPointer<RecorderModel> recorder_;
+    std::optional<QPointF> hover_;
+    MirrorGeometry::ScrollGesture scroll_;
+    QTimer wheelEnd_;
+    QLabel* caption_;
+};
+
+}  // namespace veltrix::ui

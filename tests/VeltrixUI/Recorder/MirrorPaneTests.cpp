@@ -1,0 +1,167 @@
+// The mirror pane offscreen over a scripted recording: clicks, right-clicks
+// and wheel events reach the recorder at the mapped screen points, a
+// disabled mirror beeps, the menu's items, the hover outline, and the
+// recording sections' link field and suggestions.
+
+#include "VeltrixUI/Recorder/Views/MirrorPane.h"
+#include "VeltrixUI/Recorder/Views/RecordingSections.h"
+#include "tests/VeltrixUI/CaptureGrid/GridFixture.h"
+#include "tests/VeltrixUI/Recorder/RecordingFixture.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace veltrix::ui::testing {
+namespace {
+
+class MirrorPaneTest : public RecordingFixture {
+protected:
+    MirrorPaneTest() { Desktop::setShared(std::unique_ptr<Desktop>(desktop = new SeenDesktop)); }
+    ~MirrorPaneTest() override {
+        pane.reset();
+        Desktop::setShared(nullptr);
+    }
+    MirrorPane& showOn(const RecordedScreen& screen) {
+        RecorderModel& r = record(false);
+        engine->answer(screen);
+        r.start();
+        EXPECT_TRUE(ready());
+        pane = std::make_unique<MirrorPane>(r);
+        pane->resize(235, 520);
+        pane->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+        return *pane;
+    }
+    // The pane's point over a screen point.
+    QPoint over(QPointF screenPoint) {
+        const QRectF frame = pane->frameRect();
+        const double k = frame.width() / MirrorGeometry::screenSize(recorder->screen()).width();
+        return (frame.topLeft() + screenPoint * k).toPoint();
+    }
+    void wheel(QPoint at, QPoint angle, QPoint pixels, Qt::ScrollPhase phase) {
+        QWheelEvent event(at, pane->mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier, phase, false);
+        QCoreApplication::sendEvent(pane.get(), &event);
+    }
+
+    SeenDesktop* desktop;
+    std::unique_ptr<MirrorPane> pane;
+};
+
+const RecordedScreen garden = screenOf({element("plant-card-monty", "Monty", {20, 200, 160, 120}),
+                                        element("garden-grid", std::nullopt, {0, 100, 390, 700}, "Image")});
+
+TEST_F(MirrorPaneTest, AClickTapsTheMappedPointAndAHoverOutlinesWhatItWouldTap) {
+    MirrorPane& p = showOn(garden);
+    EXPECT_NEAR(p.frameRect().width() / 390, p.frameRect().height() / 844, 1e-9);
+    QTest::mouseMove(&p, over({100, 260}));
+    ASSERT_TRUE(p.hoverPoint());
+    EXPECT_NEAR(p.hoverPoint()->x(), 100, 1);
+    EXPECT_NEAR(p.hoverPoint()->y(), 260, 1);
+    const auto outline = p.outline();
+    ASSERT_TRUE(outline);
+    EXPECT_EQ(outline->text, "Tap #plant-card-monty");
+    engine->hold();
+    QTest::mouseClick(&p, Qt::LeftButton, {}, over({30, 210}));
+    ASSERT_TRUE(engine->began(3));
+    EXPECT_FALSE(p.outline());  // acting: no outline
+    EXPECT_EQ(p.busyText(), "Reading the screen\u2026");
+    engine->letGo();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->names().back() == "tap"; }));
+    EXPECT_EQ(engine->calls().back().point, QPointF(100, 260));  // the card's middle
+    EXPECT_EQ(flow().back(), FlowStep::tap(ElementQuery{.identifier = "plant-card-monty"}));
+    // Hover leaves with the pointer.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&p, &leave);
+    EXPECT_FALSE(p.hoverPoint());
+}
+
+TEST_F(MirrorPaneTest, ADisabledMirrorBeepsAndTakesNoScrollOrMenuButStillReportsHover) {
+    MirrorPane& p = showOn(garden);
+    int beeps = 0;
+    p.beep = [&] { ++beeps; };
+    setFlow({FlowStep::wait(1)});  // it can't catch up: no input
+    ASSERT_FALSE(recorder->takesInput());
+    const auto calls = engine->calls().size();
+    QTest::mouseClick(&p, Qt::LeftButton, {}, over({100, 260}));
+    EXPECT_EQ(beeps, 1);
+    wheel(over({100, 400}), {0, -360}, {}, Qt::ScrollEnd);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, over({100, 260}), p.mapToGlobal(over({100, 260})));
+    QCoreApplication::sendEvent(&p, &menu);
+    EXPECT_FALSE(p.findChild<QMenu*>("mirrorMenu"));
+    EXPECT_EQ(engine->calls().size(), calls);
+    QTest::mouseMove(&p, over({50, 50}));
+    EXPECT_TRUE(p.hoverPoint());
+}
+
+TEST_F(MirrorPaneTest, WheelNotchesMakeOneSwipeAfterTheyPauseAndAGestureEndsAtItsEnd) {
+    MirrorPane& p = showOn(garden);
+    p.wheelEndMs = 30;
+    const QRectF frame = p.frameRect();
+    const double k = 844 / frame.height();
+    wheel(over({200, 500}), {0, -120}, {}, Qt::NoScrollPhase);
+    wheel(over({200, 500}), {0, -120}, {}, Qt::NoScrollPhase);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->names().back() == "swipe"; }));
+    const auto swipe = engine->calls().back();
+    EXPECT_NEAR(swipe.point.y() - swipe.to.y(), 20 * k, 1e-6);
+    ASSERT_TRUE(ready());
+    // A trackpad gesture: precise deltas, ended by its phase; momentum adds nothing.
+    wheel(over({200, 500}), {}, {0, -40}, Qt::ScrollBegin);
+    wheel(over({200, 500}), {}, {0, -40}, Qt::ScrollUpdate);
+    wheel(over({200, 500}), {}, {0, -400}, Qt::ScrollMomentum);
+    wheel(over({200, 500}), {}, {0, 0}, Qt::ScrollEnd);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto names = engine->names();
+        return std::count(names.begin(), names.end(), "swipe") == 2;
+    }));
+    const auto precise = engine->calls().back();
+    EXPECT_NEAR(precise.point.y() - precise.to.y(), 80 * k, 1e-6);
+}
+
+TEST_F(MirrorPaneTest, TheMenuWaitsForOrTapsWhatIsThereAndCopiesAWaitForStep) {
+    MirrorPane& p = showOn(garden);
+    std::unique_ptr<QMenu> menu(p.menuAt({100, 260}));
+    ASSERT_TRUE(menu);
+    QStringList titles;
+    for (QAction* action : menu->actions()) titles << (action->isSeparator() ? "-" : action->text());
+    EXPECT_EQ(titles, (QStringList{"Tap #plant-card-monty", "Wait For #plant-card-monty",
+                                   "Wait Until #plant-card-monty Is Gone", "-", "Copy as Wait For Step"}));
+    menu->actions()[4]->trigger();
+    EXPECT_EQ(desktop->text, R"({"waitFor":{"identifier":"plant-card-monty"}})");
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(flow().back(), FlowStep::waitFor(ElementQuery{.identifier = "plant-card-monty"}));
+    EXPECT_FALSE(p.menuAt({380, 30}));  // nothing there
+}
+
+TEST_F(MirrorPaneTest, TheSectionsTrimTheLinkAndOfferSuggestions) {
+    RecorderModel& r = record(false);
+    engine->answer(garden);
+    r.start();
+    ASSERT_TRUE(ready());
+    RecordingSections sections(r);
+    sections.show();
+    EXPECT_EQ(sections.findChild<QLabel*>("recordingSimulator")->text(), "iPhone 16");
+    EXPECT_TRUE(sections.linkField()->isEnabled());
+    const auto buttons = sections.findChildren<QPushButton*>();
+    ASSERT_FALSE(buttons.empty());
+    EXPECT_EQ(buttons.front()->text(), "Add");
+    for (std::size_t i = 1; i < std::size_t(buttons.size()); ++i) EXPECT_EQ(buttons[qsizetype(i)]->text(), "Use");
+    EXPECT_LE(buttons.size(), 4);
+    sections.linkField()->setText("garden");
+    QTest::keyClick(sections.linkField(), Qt::Key_Return);
+    EXPECT_EQ(sections.linkField()->text(), "garden");
+    sections.linkField()->setText("  mossgate://plant/monty ");
+    QTest::keyClick(sections.linkField(), Qt::Key_Return);
+    EXPECT_TRUE(sections.linkField()->text().isEmpty());
+    EXPECT_EQ(undo.undoActionName(), "Open Link");
+    EXPECT_FALSE(sections.linkField()->isEnabled());  // catching up
+}
+
+}  // namespace
+}  // namespace veltrix::ui::testing

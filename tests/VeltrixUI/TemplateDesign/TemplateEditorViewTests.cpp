@@ -37,6 +37,10 @@ protected:
         editor = &model->templateModel(*store->templateNamed("listing"));
         editor->preview().renderer = [this](const PreviewController::Request& request, const Cancellation&,
                                             const std::shared_ptr<PictureCache>&) {
+            {
+                std::lock_guard lock(localesMutex);
+                locales.push_back(request.locale);
+            }
             ++renders;
             std::vector<RenderedFrame> frames;
             for (const char* name : {"home", "list"}) {
@@ -61,6 +65,13 @@ protected:
     TemplateEditorModel* editor = nullptr;
     std::unique_ptr<TemplateEditorView> view;
     std::atomic<int> renders{0};
+    // The locale of each render asked for, in order; written on the pool.
+    std::mutex localesMutex;
+    std::vector<std::string> locales;
+    bool renderedIn(const std::string& locale) {
+        std::lock_guard lock(localesMutex);
+        return std::find(locales.begin(), locales.end(), locale) != locales.end();
+    }
 };
 
 TEST_F(TemplateEditorViewTest, ClicksAndKeysSelectAndZToggleActualSize) {
@@ -94,12 +105,13 @@ TEST_F(TemplateEditorViewTest, TheNavigatorGoesToAFrameAndAShowingChoiceRendersA
     store->setProject(p);
     ShowingMenu menu(editor);
     emit menu.menu()->aboutToShow();
-    const int before = renders.load();
     ASSERT_EQ(menu.languageMenu()->actions().size(), 2);
+    ASSERT_FALSE(renderedIn("de-DE"));
     menu.languageMenu()->actions()[1]->trigger();
     EXPECT_EQ(editor->locale(), "de-DE");
     EXPECT_EQ(menu.text(), QString::fromUtf8("phone · de-DE"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return renders.load() == before + 1; }, 2000));
+    // The project change may still bring its own render; the choice brings one in its language.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return renderedIn("de-DE"); }, 2000));
 }
 
 TEST_F(TemplateEditorViewTest, AWideListingFitsItsHeightAboveTheBandAndRevealsTheFrameChosen) {

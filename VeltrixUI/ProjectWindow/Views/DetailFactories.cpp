@@ -7,6 +7,7 @@
 #include "VeltrixUI/Editors/Views/ProfileEditor.h"
 #include "VeltrixUI/Editors/Views/StateInspector.h"
 #include "VeltrixUI/Editors/Views/StatesView.h"
+#include "VeltrixUI/Inspector/Views/FrameInspector.h"
 #include "VeltrixUI/Inspector/Views/InspectorFactories.h"
 #include "VeltrixUI/Inspector/Views/ProjectInspector.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
@@ -40,6 +41,9 @@ void landInspectors(InspectorFactories& inspectors) {
     });
     inspectors.setTemplateSource(
         [](TemplateEditorModel& editor) { return static_cast<QWidget*>(new TemplateSourceSettings(editor)); });
+    inspectors.setFrameSettings([](TemplateEditorModel& editor, const TemplateInspectorInputs& inputs) {
+        return static_cast<QWidget*>(new FrameInspector(editor, inputs));
+    });
 }
 
 // What has landed so far; each later window adds its own line here.

@@ -112,7 +112,7 @@ void fillMenu(QComboBox* menu, const FrameRow& row) {
 
 void growHeadline(QPlainTextEdit* field) {
     const int lines = std::clamp(int(field->document()->documentLayout()->documentSize().height()), 1, 4);
-    const int margins = int(field->document()->documentMargin() * 2) + field->frameWidth() * 2;
+    const int margins = int(field->document()->documentMargin() * 2) + field->frameWidth() * 2 + 2;
     field->setFixedHeight(field->fontMetrics().lineSpacing() * lines + margins);
 }
 
@@ -295,7 +295,8 @@ std::unique_ptr<FrameInspector::Row> FrameInspector::makeRow(const FrameRow& fre
         r->headline->setObjectName(QStringLiteral("headlineField"));
         r->headline->setAccessibleName(tr("Headline"));
         r->headline->setTabChangesFocus(true);
-        r->headline->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        // Four lines at most, then it scrolls.
+        r->headline->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         r->headline->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         r->headline->setFont(InspectorFonts::callout());
         r->updating = true;

@@ -292,7 +292,6 @@ std::unique_ptr<FrameInspector::Row> FrameInspector::makeRow(const FrameRow& fre
     }
     case Control::headline: {
         r->headline = new QPlainTextEdit;
-        r->headline->setObjectName(QStringLiteral("headlineField"));
         r->headline->setAccessibleName(tr("Headline"));
         r->headline->setTabChangesFocus(true);
         // Four lines at most, then it scrolls.

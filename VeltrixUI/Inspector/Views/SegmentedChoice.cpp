@@ -46,6 +46,11 @@ void SegmentedChoice::build() {
     for (const Option& option : options_) {
         auto* button = new QToolButton(segments_);
         button->setCheckable(true);
+        // The chosen segment in the accent, so it reads in the dark look too.
+        button->setStyleSheet(QStringLiteral(
+            "QToolButton { border: 1px solid palette(mid); padding: 2px 7px; background: palette(button); }"
+            "QToolButton:checked { background: palette(highlight); color: palette(highlighted-text);"
+            " border-color: palette(highlight); }"));
         button->setAutoRaise(false);
         button->setProperty("value", option.value);
         if (option.symbol.isEmpty()) {
@@ -95,9 +100,11 @@ QSize SegmentedChoice::minimumSizeHint() const {
 void SegmentedChoice::place() {
     const bool fits = always_ || width() >= segmentsHint().width();
     const QSize s = segmentsHint();
-    segments_->setGeometry(0, (height() - s.height()) / 2, s.width(), s.height());
+    // A row's control sits at the trailing edge; the header's at the leading one.
+    const auto x = [&](int w) { return menuFills_ ? 0 : std::max(0, width() - w); };
+    segments_->setGeometry(x(s.width()), (height() - s.height()) / 2, s.width(), s.height());
     const int menuWidth = menuFills_ ? width() : std::min(width(), menu_->sizeHint().width());
-    menu_->setGeometry(0, (height() - menu_->sizeHint().height()) / 2, menuWidth, menu_->sizeHint().height());
+    menu_->setGeometry(x(menuWidth), (height() - menu_->sizeHint().height()) / 2, menuWidth, menu_->sizeHint().height());
     segments_->setVisible(fits);
     menu_->setVisible(!fits);
 }

@@ -110,7 +110,8 @@ TEST_F(FrameInspectorTest, ANarrowedInspectorTurnsTheLayoutChoiceIntoAMenu) {
     open(Template{});
     auto* layout = control<SegmentedChoice>("layout");
     ASSERT_TRUE(layout);
-    EXPECT_TRUE(layout->isSegmented());
+    views.back()->resize(600, 900);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return layout->isSegmented(); }));
     views.back()->resize(200, 900);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !layout->isSegmented(); }));
     EXPECT_TRUE(layout->menu()->isVisible());

@@ -147,8 +147,17 @@ FrameInspector::FrameInspector(TemplateEditorModel& model, TemplateInspectorInpu
     column_->addWidget(notice_);
     form->addWidget(content);
 
-    if (TemplateDocument* document = model_.document())
-        connect(document, &TemplateDocument::contentChanged, this, &FrameInspector::refresh);
+    const auto watch = [this] {
+        disconnect(document_);
+        if (TemplateDocument* document = model_.document())
+            document_ = connect(document, &TemplateDocument::contentChanged, this, &FrameInspector::refresh);
+    };
+    watch();
+    // A document opened again is read from then on.
+    connect(&model_, &TemplateEditorModel::documentChanged, this, [this, watch] {
+        watch();
+        refresh();
+    });
     connect(&model_.store(), &ProjectStore::posesChanged, this, &FrameInspector::refresh);
     refresh();
     rebuilt_ = 0;

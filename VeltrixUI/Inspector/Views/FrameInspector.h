@@ -60,6 +60,7 @@ private:
     QLabel* noticeText_;
     QVBoxLayout* column_;
     std::vector<std::unique_ptr<Shown>> sections_;
+    QMetaObject::Connection document_;
     int rebuilt_ = 0;
 };
 

@@ -185,6 +185,12 @@ public:
     void openViewer(const Cell& cell);
     void closeViewer() { setPath({}); }
     void openExportFile(const QUrl& file);
+    // The viewer's neighbour that way, read from the disk anew; none: nothing changes.
+    void stepExportFile(MoveDirection direction);
+    // `exports/<name>` of the project folder.
+    std::filesystem::path exportFolder(const std::string& name) const;
+    // The export route's file selected for its folder, if any.
+    void selectExportFile(const std::string& name, const QUrl& file);
     TemplateEditorModel& templateModel(const ProjectStore::TemplateFile& file);
     std::map<std::string, TemplateEditorModel*> openTemplateModels() const;
     FlowEditorModel& flowModel(const std::string& flow);
@@ -202,6 +208,7 @@ public:
     // The record's picture (or failure screenshot) under the output folder; not checked on disk.
     std::optional<std::filesystem::path> imageURL(const Cell& cell);
     bool hasPicture(const Cell& cell);
+    // The routed set's pictures, or the routed export folder's files.
     std::vector<std::filesystem::path> picturesThere();
     // The stage the zoom commands act on.
     StageController* currentStage();

@@ -8,6 +8,7 @@
 #include "VeltrixPlatform/SampleProject.h"
 #include "VeltrixUI/Editors/FlowEditorModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Support/ExportFolder.h"
 #include "VeltrixUI/Support/RecentProjects.h"
 #include "VeltrixUI/TemplateDesign/StageController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
@@ -109,12 +110,27 @@ void ProjectWindowModel::openViewer(const Cell& cell) {
 }
 
 void ProjectWindowModel::openExportFile(const QUrl& file) {
-    if (isKind(route_, ContentRoute::Kind::exportFolder)) {
-        auto selection = exportSelection_;
-        selection[route_->name] = file;
-        setExportSelection(std::move(selection));
-    }
+    if (isKind(route_, ContentRoute::Kind::exportFolder)) selectExportFile(route_->name, file);
     setPath({DetailPage::exportFile(file)});
+}
+
+void ProjectWindowModel::selectExportFile(const std::string& name, const QUrl& file) {
+    auto selection = exportSelection_;
+    selection[name] = file;
+    setExportSelection(std::move(selection));
+}
+
+std::filesystem::path ProjectWindowModel::exportFolder(const std::string& name) const {
+    return store_.folder() / "exports" / name;
+}
+
+void ProjectWindowModel::stepExportFile(MoveDirection direction) {
+    if (!isKind(route_, ContentRoute::Kind::exportFolder) || path_.empty()) return;
+    const QUrl* shown = std::get_if<QUrl>(&path_.back().page);
+    if (!shown) return;
+    // Read anew at each step: the folder may have been exported again meanwhile.
+    const auto next = ExportFolder::read(exportFolder(route_->name)).file(ExportFolder::path(*shown), direction);
+    if (next) openExportFile(ExportFolder::url(*next));
 }
 
 TemplateEditorModel& ProjectWindowModel::templateModel(const ProjectStore::TemplateFile& file) {
@@ -202,7 +218,10 @@ std::optional<std::filesystem::path> ProjectWindowModel::imageURL(const Cell& ce
 
 bool ProjectWindowModel::hasPicture(const Cell& cell) { return !picturesOf({cell}).empty(); }
 
-std::vector<std::filesystem::path> ProjectWindowModel::picturesThere() { return picturesOf(cells()); }
+std::vector<std::filesystem::path> ProjectWindowModel::picturesThere() {
+    if (isKind(route_, ContentRoute::Kind::exportFolder)) return ExportFolder::read(exportFolder(route_->name)).files();
+    return picturesOf(cells());
+}
 
 std::vector<std::filesystem::path> ProjectWindowModel::picturesOf(const std::vector<Cell>& cells) {
     std::vector<std::filesystem::path> pictures;

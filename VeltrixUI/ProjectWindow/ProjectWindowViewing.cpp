@@ -218,7 +218,8 @@ void ProjectWindowModel::toggleQuickLook() {
 }
 
 void ProjectWindowModel::refreshQuickLook() {
-    if (quickLookOpenedWith_.empty()) return;
+    // An export folder's files are no cell's pictures.
+    if (quickLookOpenedWith_.empty() || isKind(route_, ContentRoute::Kind::exportFolder)) return;
     std::set<std::filesystem::path> named;
     for (const Cell& cell : cells())
         if (auto url = imageURL(cell)) named.insert(std::move(*url));

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -45,18 +46,29 @@ QString SystemDesktop::copiedText() const { return QGuiApplication::clipboard()-
 
 bool SystemDesktop::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
+SystemDesktop::SystemDesktop()
+    : SystemDesktop(QDBusConnection::sessionBus(), [](const QUrl& folder) { QDesktopServices::openUrl(folder); }) {}
+
+SystemDesktop::SystemDesktop(const QDBusConnection& bus, OpenFolder openFolder)
+    : bus_(bus), openFolder_(std::move(openFolder)) {}
+
 void SystemDesktop::reveal(const QString& path) { revealAll({path}); }
 
 void SystemDesktop::revealAll(const QStringList& paths) {
     if (paths.isEmpty()) return;
     QStringList uris;
-    for (const QString& path : paths) uris << QUrl::fromLocalFile(path).toString();
+    for (const QString& path : paths) uris << QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
     QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                                                        "org.freedesktop.FileManager1", "ShowItems");
     call << uris << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
-    if (reply.type() == QDBusMessage::ReplyMessage) return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(paths.front()).absolutePath()));
+    const QUrl folder = QUrl::fromLocalFile(QFileInfo(paths.front()).absolutePath());
+    // Never on the window's thread: a file manager slow to answer held it for the whole timeout.
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, 2000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [watcher, folder, open = openFolder_] {
+                         watcher->deleteLater();
+                         if (watcher->isError() && open) open(folder);
+                     });
 }
 
 }  // namespace veltrix::ui

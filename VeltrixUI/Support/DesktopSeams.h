@@ -2,10 +2,12 @@
 // The desktop services the windows reach: the clipboard, the web browser and
 // the file manager. One interface, so tests see what would have happened.
 
+#include <QDBusConnection>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class QMimeData;
@@ -30,13 +32,24 @@ public:
 };
 
 // The real clipboard, QDesktopServices and org.freedesktop.FileManager1.
+// The file manager is asked without waiting for its answer; only an error
+// answer, or none within 2 s, opens the first file's folder instead.
 class SystemDesktop : public Desktop {
 public:
+    using OpenFolder = std::function<void(const QUrl& folder)>;
+    // Over the session bus, opening folders with QDesktopServices.
+    SystemDesktop();
+    SystemDesktop(const QDBusConnection& bus, OpenFolder openFolder);
+
     void copyText(const QString& text) override;
     QString copiedText() const override;
     bool openUrl(const QUrl& url) override;
     void reveal(const QString& path) override;
     void revealAll(const QStringList& paths) override;
+
+private:
+    QDBusConnection bus_;
+    OpenFolder openFolder_;
 };
 
 }  // namespace veltrix::ui

@@ -23,6 +23,7 @@ const std::map<QString, QString>& table() {
         {"checkmark.circle", "emblems/emblem-ok-symbolic.svg"},
         {"checkmark.circle.fill", "emblems/emblem-ok-symbolic.svg"},
         {"xmark.circle", "status/dialog-error-symbolic.svg"},
+        {"xmark.circle.fill", "status/dialog-error-symbolic.svg"},
         {"xmark.octagon.fill", "status/dialog-error-symbolic.svg"},
         {"shippingbox", "mimetypes/package-x-generic-symbolic.svg"},
         {"doc.on.doc", "actions/edit-copy-symbolic.svg"},

@@ -6,8 +6,11 @@
 #include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/WorkPools.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace veltrix::ui {
 
@@ -70,8 +73,11 @@ void PreviewController::start() {
 
 void PreviewController::publish(Outcome outcome) {
     if (outcome.frames) {
-        frames_ = std::move(*outcome.frames);
+        auto replaced = std::make_shared<std::vector<RenderedFrame>>(std::exchange(frames_, std::move(*outcome.frames)));
         emit framesChanged();
+        // Once the canvas holds the new pictures, the old ones (90 MB at full
+        // scale) go back to the system off the main thread.
+        WorkPools::tasks().start([replaced = std::move(replaced)]() mutable { replaced.reset(); });
         assign(this, error_, std::optional<std::string>(), &PreviewController::errorChanged);
     } else {
         assign(this, error_, std::optional<std::string>(std::move(outcome.error)), &PreviewController::errorChanged);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Captures the sample once in a home and project of its own, then times the renders.
+# Captures the sample once in a home and project of its own, then times the
+# renders with the benchmark named third (render_bench when none is).
 set -euo pipefail
 source=$1
 build=$2
@@ -11,4 +12,4 @@ cp -r "$source/SampleProject" "$work/project"
 cp -r "$build/../SampleProject/Mossgate.app" "$work/project/" 2>/dev/null || true
 (cd "$source" && scripts/install-sample.sh >/dev/null)
 "$build/bin/veltrix" run -p "$work/project" >"$work/run.log" 2>&1 || { cat "$work/run.log" >&2; exit 1; }
-"$build/bin/render_bench" "$work/project"
+"$build/bin/${3:-render_bench}" "$work/project"

@@ -38,6 +38,31 @@ bool readsWhole(QImageReader& reader, QFile& file, const std::filesystem::path& 
     return !whole.read().isNull();
 }
 
+// Whether a palette PNG's transparency chunk makes any entry see-through:
+// the reader reports such a file as opaque Format_Indexed8, its alpha in the
+// colour table. Read from the chunks before the image data.
+bool paletteHasAlpha(QFile& file) {
+    if (!file.seek(0) || file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8)) return false;
+    bool palette = false;
+    for (;;) {
+        const QByteArray head = file.read(8);
+        if (head.size() != 8) return false;
+        const quint32 length = (quint32(uchar(head[0])) << 24) | (quint32(uchar(head[1])) << 16) |
+                               (quint32(uchar(head[2])) << 8) | quint32(uchar(head[3]));
+        const QByteArray type = head.mid(4, 4);
+        if (type == "IDAT" || type == "IEND" || length > (1u << 24)) return false;
+        if (type == "IHDR" || (type == "tRNS" && palette)) {
+            const QByteArray data = file.read(length);
+            if (data.size() != qsizetype(length)) return false;
+            if (type == "IHDR") palette = data.size() >= 10 && data[9] == 3;
+            else return std::any_of(data.begin(), data.end(), [](char entry) { return uchar(entry) < 255; });
+            if (!file.seek(file.pos() + 4)) return false;
+        } else if (!file.seek(file.pos() + qint64(length) + 4)) {
+            return false;
+        }
+    }
+}
+
 // Size and alpha from the header: the colour type and any transparency
 // chunk decide the format the reader reports. The picture counts as readable
 // only when all of it reads: a header over a cut-off or short picture is not
@@ -54,7 +79,8 @@ std::optional<Header> header(const Exporter::Item& item) {
     if (!reader.canRead() || !size.isValid()) return std::nullopt;
     const QImage::Format format = reader.imageFormat();
     if (format == QImage::Format_Invalid) return std::nullopt;
-    const bool alpha = QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha;
+    const bool alpha = QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha ||
+                       ((format == QImage::Format_Indexed8 || format == QImage::Format_Mono) && paletteHasAlpha(file));
     if (!vouched && !readsWhole(reader, file, source)) return std::nullopt;
     return Header{size.width(), size.height(), alpha};
 }

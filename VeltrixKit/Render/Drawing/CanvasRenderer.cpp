@@ -50,9 +50,9 @@ void drawBackground(QPainter& painter, const Background& background, QSizeF size
 }
 
 QImage draw(QSizeF size, const std::vector<std::pair<QRectF, Background>>& backgrounds, const PictureSource& pictures,
-            const std::vector<CanvasPiece>& pieces) {
-    const int width = static_cast<int>(size.width());
-    const int height = static_cast<int>(size.height());
+            const std::vector<CanvasPiece>& pieces, std::optional<QSize> pixels) {
+    const int width = pixels ? pixels->width() : static_cast<int>(size.width());
+    const int height = pixels ? pixels->height() : static_cast<int>(size.height());
     QImage canvas = Images::makeBitmap(width, height);
     if (canvas.isNull()) {
         throw VeltrixError::renderFailed("couldn't create a " + std::to_string(width) + " × " + std::to_string(height) +
@@ -67,6 +67,7 @@ QImage draw(QSizeF size, const std::vector<std::pair<QRectF, Background>>& backg
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    if (pixels && QSizeF(*pixels) != size) painter.scale(width / size.width(), height / size.height());
     for (const auto& [rect, background] : backgrounds) {
         painter.save();
         painter.setClipRect(rect);

@@ -37,9 +37,11 @@ void PictureCache::keep(const std::string& key, Entry entry) {
     entries_.emplace(key, std::move(entry));
 }
 
-QImage PictureCache::image(const std::filesystem::path& file, const std::function<QImage()>& load) {
-    const auto key = keyOf(file);
+QImage PictureCache::image(const std::filesystem::path& file, const std::function<QImage()>& load,
+                           const std::string& extra) {
+    auto key = keyOf(file);
     if (!key) return load();
+    *key += "|" + extra;
     {
         std::lock_guard lock(mutex_);
         if (const Entry* entry = found(*key)) return entry->image;

@@ -27,8 +27,9 @@ public:
     // The file's key; none when it cannot be looked at (it is then never kept).
     static std::optional<std::string> keyOf(const std::filesystem::path& file);
 
-    QImage image(const std::filesystem::path& file, const std::function<QImage()>& load);
-    // `extra` tells apart two poses made from one folder (mirrored).
+    // `extra` tells apart two pictures made from one file (drawn at another scale).
+    QImage image(const std::filesystem::path& file, const std::function<QImage()>& load, const std::string& extra = "");
+    // `extra` tells apart two poses made from one folder (mirrored, scaled).
     std::shared_ptr<const Pose> pose(const std::filesystem::path& folder, const std::string& extra,
                                      const std::function<std::shared_ptr<const Pose>()>& load);
 

@@ -16,6 +16,28 @@ namespace veltrix {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+int scaled(int pixels, double scale) { return std::max(1, static_cast<int>(std::lround(pixels * scale))); }
+
+QImage atScale(const QImage& picture, double scale) {
+    if (scale >= 1) return picture;
+    return picture.scaled(scaled(picture.width(), scale), scaled(picture.height(), scale), Qt::IgnoreAspectRatio,
+                          Qt::SmoothTransformation);
+}
+
+// The pose's pictures that fraction of their pixels; its points stay.
+Pose atScale(Pose pose, double scale) {
+    if (scale >= 1) return pose;
+    const int width = pose.body.width();
+    pose.body = atScale(pose.body, scale);
+    if (pose.overlay) pose.overlay = pose.overlay->scaled(pose.body.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    pose.scale *= static_cast<double>(pose.body.width()) / width;
+    return pose;
+}
+
+}  // namespace
+
 RenderContext::RenderContext(const RenderRunner& runner, std::string setName, RunManifest captures)
     : runner_(runner), setName_(std::move(setName)), captures_(std::move(captures)) {
     if (auto it = runner_.bundle.project.sets.find(setName_); it != runner_.bundle.project.sets.end()) {
@@ -221,12 +243,15 @@ std::vector<QImage> RenderContext::render(const std::vector<OutputFrame>& frames
         for (const OutputFrame& f : frames) report.sources[f.id()] = std::vector<std::string>(all.begin(), all.end());
     }
 
-    const QImage canvas = CanvasRenderer::draw(QSizeF(W * static_cast<double>(n), H), backgrounds,
-                                               [this](const std::string& path) { return image(path); }, pieces);
+    // Each frame a whole number of pixels, so a panorama's slices stay alike.
+    const QSize drawn(scaled(size.width(), scale_), scaled(size.height(), scale_));
+    const QImage canvas = CanvasRenderer::draw(
+        QSizeF(W * static_cast<double>(n), H), backgrounds, [this](const std::string& path) { return image(path); },
+        pieces, QSize(drawn.width() * static_cast<int>(n), drawn.height()));
     if (n == 1) return {canvas};
     std::vector<QImage> slices;
     for (std::size_t i = 0; i < n; ++i) {
-        QImage slice = canvas.copy(QRect(size.width() * static_cast<int>(i), 0, size.width(), size.height()));
+        QImage slice = canvas.copy(QRect(drawn.width() * static_cast<int>(i), 0, drawn.width(), drawn.height()));
         if (slice.isNull()) throw VeltrixError::renderFailed("couldn't cut panorama slice " + std::to_string(i));
         slices.push_back(std::move(slice));
     }
@@ -297,9 +322,9 @@ const Pose& RenderContext::loadPose(const std::string& name, bool mirrored) {
         }
         const auto load = [&]() -> std::shared_ptr<const Pose> {
             Pose loaded = Pose::load(folder);
-            return std::make_shared<const Pose>(mirrored ? loaded.mirrored() : std::move(loaded));
+            return std::make_shared<const Pose>(atScale(mirrored ? loaded.mirrored() : std::move(loaded), scale_));
         };
-        return kept_ ? kept_->pose(folder, mirrored ? "mirrored" : "", load) : load();
+        return kept_ ? kept_->pose(folder, (mirrored ? "mirrored" : "") + scaleKey(), load) : load();
     });
     return *pose;
 }
@@ -341,9 +366,11 @@ QImage RenderContext::image(const std::string& path) {
 }
 
 QImage RenderContext::decoded(const fs::path& file) {
-    const auto load = [&] { return Images::loadForDrawing(file); };
-    return kept_ ? kept_->image(file, load) : load();
+    const auto load = [&] { return atScale(Images::loadForDrawing(file), scale_); };
+    return kept_ ? kept_->image(file, load, scaleKey()) : load();
 }
+
+std::string RenderContext::scaleKey() const { return scale_ < 1 ? "@" + std::to_string(scale_) : ""; }
 
 QSize RenderContext::canvasSize(const OutputFrame& frame, GroupReport& report) const {
     std::optional<PixelSize> size;

@@ -58,6 +58,10 @@ public:
     FontLibrary& fonts() { return fonts_; }
     // Pictures and poses found there are not decoded again, and are kept there.
     void keepIn(std::shared_ptr<PictureCache> pictures) { kept_ = std::move(pictures); }
+    // Below 1, frames are drawn that fraction of their pixels across and down,
+    // from pictures and poses decoded at that scale.
+    void drawAt(double scale) { scale_ = scale > 0 && scale < 1 ? scale : 1; }
+    double scale() const { return scale_; }
     const std::map<std::string, std::vector<std::string>>& sources() const { return sources_; }
 
     // The groups of a variant in drawing order, nothing drawn yet.
@@ -81,6 +85,7 @@ private:
     QImage capture(const std::string& captureFrame, const OutputFrame& frame, GroupReport& report);
     QImage image(const std::string& path);
     QImage decoded(const std::filesystem::path& file);
+    std::string scaleKey() const;
     QSize canvasSize(const OutputFrame& frame, GroupReport& report) const;
     std::filesystem::path resolve(const std::string& path) const;
 
@@ -101,6 +106,7 @@ private:
     std::mutex maskMutex_;
     std::map<const Pose*, QImage> masks_;
     std::shared_ptr<PictureCache> kept_;
+    double scale_ = 1;
     std::vector<std::string> setFrames_;
     std::map<std::string, std::vector<std::string>> sources_;
 };

@@ -387,22 +387,14 @@ std::vector<RenderedFrame> RenderRunner::renderListing(const std::string& set, c
                                                        const ListingOptions& options) const {
     auto [captureNames, context] = prepare(set);
     if (options.pictures) context->keepIn(options.pictures);
-    const double scale = options.scale > 0 && options.scale < 1 ? options.scale : 1;
+    context->drawAt(options.scale);
+    const double scale = context->scale();
     std::vector<FrameGroup> groups = context->plan(locale, device, appearance, captureNames, {});
     std::vector<RenderContext::Result> results;
     OrderedRunner drawing{threads, RenderContext::memoryBudget};
     drawing.run(
         groups.size(), [&](std::size_t i) { return groups[i].cost; },
-        [&](std::size_t i) {
-            context->draw(groups[i]);
-            if (scale == 1) return;
-            // A preview's pictures, made small on the drawing threads.
-            for (QImage& picture : groups[i].pictures) {
-                const QSize size(std::max(1, static_cast<int>(std::lround(picture.width() * scale))),
-                                 std::max(1, static_cast<int>(std::lround(picture.height() * scale))));
-                picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            }
-        },
+        [&](std::size_t i) { context->draw(groups[i]); },
         [&](std::size_t i) {
             for (RenderContext::Result& r : context->commit(groups[i])) results.push_back(std::move(r));
             groups[i] = FrameGroup{};

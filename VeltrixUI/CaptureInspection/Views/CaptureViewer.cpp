@@ -8,6 +8,7 @@
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/TemplateDesign/StageController.h"
+#include "VeltrixUI/TemplateDesign/Views/StageBar.h"
 #include "VeltrixUI/TemplateDesign/Views/StageContent.h"
 #include "VeltrixUI/TemplateDesign/Views/StageView.h"
 #include "VeltrixUI/TemplateDesign/Views/ZoomControl.h"
@@ -17,24 +18,10 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QPainter>
 
 namespace veltrix::ui {
 
 namespace viewer_detail {
-
-// The bar's material: the window's colour, translucent, over the stage's foot.
-class Bar : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        QColor material = palette().color(QPalette::Window);
-        material.setAlphaF(0.85);
-        painter.fillRect(rect(), material);
-        painter.setPen(QPen(color(PaletteColor::tileEdge), 1));
-        painter.drawLine(rect().topLeft(), rect().topRight());
-    }
-};
 
 bool handled(const QKeyEvent* key) {
     if (key->matches(QKeySequence::Copy)) return true;
@@ -64,7 +51,7 @@ CaptureViewer::CaptureViewer(ProjectWindowModel& model, CaptureID id, DetailFocu
     stage_->setContent(content_);
     stage_->setController(&model_.stage());
 
-    bar_ = new Bar;
+    bar_ = new StageBar;
     bar_->setParent(this);
     bar_->setObjectName("viewerBar");
     bar_->installEventFilter(this);
@@ -157,13 +144,7 @@ void CaptureViewer::showContentSize() {
     stage_->setContentSize(size);
 }
 
-void CaptureViewer::placeBar() {
-    const int height = bar_->sizeHint().height();
-    stage_->setGeometry(rect());
-    bar_->setGeometry(0, this->height() - height, width(), height);
-    bar_->raise();
-    model_.stage().setReservedBottom(height);
-}
+void CaptureViewer::placeBar() { bar_->placeOver(*this, *stage_, model_.stage()); }
 
 void CaptureViewer::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

@@ -10,6 +10,7 @@
 
 #include "VeltrixUI/CaptureInspection/CaptureViewerRules.h"
 #include "VeltrixUI/Support/Task.h"
+#include "VeltrixUI/TemplateDesign/Views/StageBar.h"
 #include "VeltrixUI/Values/WindowRouting.h"
 
 #include <QPointer>
@@ -67,7 +68,7 @@ private:
     std::optional<QSize> pixels_;
     StageView* stage_;
     StageContent* content_;
-    QWidget* bar_;
+    StageBar* bar_;
     Filmstrip* filmstrip_;
     ZoomControl* zoom_;
     TaskSlot load_{this};

@@ -7,10 +7,16 @@
 #include "VeltrixUI/Editors/Views/ProfileEditor.h"
 #include "VeltrixUI/Editors/Views/StateInspector.h"
 #include "VeltrixUI/Editors/Views/StatesView.h"
+#include "VeltrixUI/Exports/Views/DevicesView.h"
+#include "VeltrixUI/Exports/Views/ExportFileViewer.h"
+#include "VeltrixUI/Exports/Views/ExportFolderView.h"
+#include "VeltrixUI/Exports/Views/ExportInspectors.h"
 #include "VeltrixUI/Inspector/Views/FrameInspector.h"
 #include "VeltrixUI/Inspector/Views/InspectorFactories.h"
 #include "VeltrixUI/Inspector/Views/ProjectInspector.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Exports/Views/ExportSheetView.h"
+#include "VeltrixUI/Exports/ExportSheetModel.h"
 #include "VeltrixUI/ProjectWindow/Views/NewSetSheet.h"
 #include "VeltrixUI/ProjectWindow/Views/RunLogPane.h"
 #include "VeltrixUI/Setup/Views/CaptureSetupGuide.h"
@@ -41,6 +47,12 @@ void landInspectors(InspectorFactories& inspectors) {
     });
     inspectors.setTemplateSource(
         [](TemplateEditorModel& editor) { return static_cast<QWidget*>(new TemplateSourceSettings(editor)); });
+    inspectors.setExportFolder([](ProjectWindowModel& model, const std::string& name) {
+        return static_cast<QWidget*>(new ExportFolderInspector(model, name));
+    });
+    inspectors.setDevice([](ProjectWindowModel& model, const std::string& name) {
+        return static_cast<QWidget*>(new DeviceInspector(model, name));
+    });
     inspectors.setFrameSettings([](TemplateEditorModel& editor, const TemplateInspectorInputs& inputs) {
         return static_cast<QWidget*>(new FrameInspector(editor, inputs));
     });
@@ -61,6 +73,14 @@ DetailFactories landed() {
         ContentRoute::Kind::state,
         [](ProjectWindowModel& model, const ContentRoute&) { return static_cast<QWidget*>(new StatesView(model)); },
         true);
+    factories.setPage(ContentRoute::Kind::exportFolder, [](ProjectWindowModel& model, const ContentRoute& route) {
+        return static_cast<QWidget*>(new ExportFolderView(model, route.name));
+    });
+    // One table for every slot: a route to another slot moves its selection.
+    factories.setPage(
+        ContentRoute::Kind::devices,
+        [](ProjectWindowModel& model, const ContentRoute&) { return static_cast<QWidget*>(new DevicesView(model)); },
+        true);
     // One viewer follows the path from capture to capture.
     factories.setPushed(
         DetailFactories::PageKind::capture,
@@ -79,6 +99,13 @@ DetailFactories landed() {
         return static_cast<QWidget*>(new NewTemplateSheet(
             request.model, [&model](const std::string& name, const std::string& source) { model.createTemplate(name, source); }));
     });
+    // One viewer follows the path from file to file.
+    factories.setPushed(
+        DetailFactories::PageKind::exportFile,
+        [](ProjectWindowModel& model, const DetailPage& page, DetailFocusOwner& focus) {
+            return static_cast<QWidget*>(new ExportFileViewer(model, std::get<QUrl>(page.page), focus));
+        },
+        true);
     factories.setInspector([](ProjectWindowModel& model) { return static_cast<QWidget*>(new ProjectInspector(model)); });
     factories.setRunLog([](ProjectWindowModel& model) { return static_cast<QWidget*>(new RunLogPane(model)); });
     factories.setSheet(SheetView::newSet, [](ProjectWindowModel& model, const ProjectSheet& sheet, std::function<void()>) {
@@ -100,6 +127,12 @@ DetailFactories landed() {
     factories.setSheet(SheetView::captureSetupGuide, setup([](const std::shared_ptr<SetupModel>& model) {
                            return new CaptureSetupGuide(model, nullptr);
                        }));
+    factories.setSheet(SheetView::exportSheet, [](ProjectWindowModel& model, const ProjectSheet&, std::function<void()> close) {
+        const auto context = model.exportContext();
+        if (!context) return static_cast<QWidget*>(nullptr);
+        return static_cast<QWidget*>(new ExportSheetView(
+            std::make_unique<ExportSheetModel>(model.store(), context->set, context->templateName, &model), std::move(close)));
+    });
     return factories;
 }
 }  // namespace

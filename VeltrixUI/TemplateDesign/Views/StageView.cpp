@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
@@ -118,6 +119,15 @@ void StageView::placeScene() {
     // A centred side a point inside the view, so no bar shows for rounding.
     const QSizeF visible = QSizeF(viewport()->size()) / scale;
     const double point = 1 / scale;
+    // The bar across, while it shows, takes its room from the band below the
+    // content rather than making the fitted height scroll by its height.
+    const QSizeF most = QSizeF(maximumViewportSize()) / scale;
+    if (bottomInset_ > 0 && scene.width() > most.width() + point) {
+        const double bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, horizontalScrollBar()) / scale;
+        const double room = most.height() - bar;
+        if (scene.height() > room && scene.height() <= room + std::min(bar, bottomInset_ / scale) + point)
+            scene.setHeight(room);
+    }
     if (scene.width() >= visible.width()) scene.adjust(point / 2, 0, -point / 2, 0);
     if (scene.height() >= visible.height()) scene.adjust(0, point / 2, 0, -point / 2);
     setSceneRect(scene);

@@ -7,6 +7,7 @@
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Render/AppStoreSizes.h"
 
+#include <QBuffer>
 #include <QImageReader>
 
 #include <gtest/gtest.h>
@@ -252,6 +253,43 @@ TEST(AppStoreChecksTest, APictureMustReadWholeNotJustItsHeader) {
     }
     EXPECT_EQ(QImageReader(QString::fromStdString((pics / "short.png").string())).size(), QSize(1320, 2868));
     EXPECT_EQ(Exporter::problems(items), expected);
+}
+
+// A palette PNG reads as opaque Indexed8 whatever its transparency chunk
+// says: an entry under 255 there is an alpha channel, all 255 is none.
+TEST(AppStoreChecksTest, APalettePictureWithSeeThroughEntriesHasAlpha) {
+    ExportFixture f;
+    const fs::path pics = f.root / "pics";
+    const auto palettePNG = [](QRgb first) {
+        QImage picture(1320, 2868, QImage::Format_Indexed8);
+        picture.setColorTable({first, qRgb(40, 120, 60)});
+        picture.fill(1);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        return png;
+    };
+    const QByteArray seeThrough = palettePNG(qRgba(200, 10, 10, 0));
+    const QByteArray opaque = palettePNG(qRgb(200, 10, 10));
+    ASSERT_TRUE(seeThrough.contains("tRNS"));
+    ASSERT_FALSE(opaque.contains("tRNS"));
+    // The opaque one with a tRNS chunk of two 255 entries before its image data.
+    QByteArray chunk("\0\0\0\x02tRNS\xff\xff", 10);
+    const quint32 crc = static_cast<quint32>(::crc32(0, reinterpret_cast<const Bytef*>(chunk.constData() + 4), 6));
+    for (int i = 0; i < 4; ++i) chunk.append(static_cast<char>(crc >> (24 - 8 * i)));
+    QByteArray allOpaque = opaque;
+    allOpaque.insert(allOpaque.indexOf("IDAT") - 4, chunk);
+    put(pics / "see-through.png", seeThrough.toStdString());
+    put(pics / "opaque.png", opaque.toStdString());
+    put(pics / "all-opaque.png", allOpaque.toStdString());
+    EXPECT_EQ(QImageReader(QString::fromStdString((pics / "see-through.png").string())).imageFormat(),
+              QImage::Format_Indexed8);
+    const auto item = [&](const std::string& file, int position) {
+        return Exporter::Item{pics / file, "en-US", "phone", position, "f", std::nullopt, std::nullopt};
+    };
+    EXPECT_EQ(Exporter::problems({item("see-through.png", 1), item("opaque.png", 2), item("all-opaque.png", 3)}),
+              (std::vector<std::string>{"en-US/phone-01-f.png: has an alpha channel"}));
 }
 
 // A picture whose bytes are the ones its record's digest names is the one

@@ -487,10 +487,31 @@ TEST(RenderRunner, AListingAtFullScaleIsTheWrittenPictureAndAScaledOneIsSmaller)
             for (int x = 0; x < flat.width(); ++x) differing += flat.pixel(x, y) != read.pixel(x, y);
         EXPECT_EQ(differing, 0) << frame.name;
     }
-    const auto quarter = f.runner().renderListing("store", "de-DE", "phone", Appearance::dark, {0.25, pictures});
+    // Drawn small from pictures decoded small: it looks like the full frame
+    // made small, and what it keeps is far smaller.
+    auto small = std::make_shared<PictureCache>();
+    const auto quarter = f.runner().renderListing("store", "de-DE", "phone", Appearance::dark, {0.25, small});
+    ASSERT_EQ(quarter.size(), full.size());
     ASSERT_TRUE(quarter[2].image);
     EXPECT_EQ(quarter[2].image->size(), QSize(23, 45));
     EXPECT_DOUBLE_EQ(quarter[2].scale, 0.25);
+    EXPECT_LT(small->bytes() * 8, pictures->bytes());
+    for (std::size_t k = 0; k < full.size(); ++k) {
+        ASSERT_TRUE(quarter[k].image) << quarter[k].name;
+        const QImage expected = full[k].image->scaled(quarter[k].image->size(), Qt::IgnoreAspectRatio,
+                                                      Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+        const QImage drawn = quarter[k].image->convertToFormat(QImage::Format_ARGB32);
+        double off = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                off += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) +
+                       std::abs(qAlpha(a) - qAlpha(b));
+            }
+        // Its thin lines are softer than a full frame's averaged down.
+        EXPECT_LT(off / (4.0 * drawn.width() * drawn.height()), 16) << quarter[k].name;
+    }
 }
 
 }  // namespace

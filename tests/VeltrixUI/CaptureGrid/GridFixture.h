@@ -23,9 +23,13 @@ public:
     QByteArray png;
     int copies = 0;
     QStringList revealed;
+    QList<QUrl> opened;
     void copyText(const QString& copied) override { text = copied; }
     QString copiedText() const override { return text; }
-    bool openUrl(const QUrl&) override { return true; }
+    bool openUrl(const QUrl& url) override {
+        opened << url;
+        return true;
+    }
     void reveal(const QString& path) override { revealed = {path}; }
     void revealAll(const QStringList& paths) override { revealed = paths; }
     void copyData(std::unique_ptr<QMimeData> data) override {

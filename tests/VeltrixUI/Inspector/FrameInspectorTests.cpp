@@ -20,6 +20,7 @@
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>

@@ -91,10 +91,11 @@ TEST_F(ManyCapturesModelTest, ShowInFinderRevealsThePicturesOfThoseWithOneInOneC
     selection.showInFinder();
     EXPECT_EQ(seen->revealed, QStringList({QString::fromStdString((output() / "a/en-US/phone/light/01-home.png").string()),
                                            QString::fromStdString((output() / "a/fr-FR/phone/light/01-home.png").string())}));
-    // None with a picture: still one call, selecting nothing.
+    // None with a picture: the file manager opens on the project folder.
     auto bare = many({id("de-DE"), id("de-DE", "list")});
     bare.showInFinder();
-    EXPECT_TRUE(seen->revealed.isEmpty());
+    EXPECT_EQ(seen->revealed.size(), 2);
+    EXPECT_EQ(seen->opened, QList<QUrl>({QUrl::fromLocalFile(QString::fromStdString(folder().string()))}));
 }
 
 }  // namespace

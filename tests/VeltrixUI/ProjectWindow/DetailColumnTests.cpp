@@ -44,7 +44,7 @@ TEST_F(DetailColumnTest, EachRouteShowsItsFactorysPageOrAnEmptyOneInTheChrome) {
 
     model->setRoute(ContentRoute::set("a"));
     EXPECT_EQ(pageName(), "setScreen");
-    model->setRoute(ContentRoute::exportNamed("x"));
+    model->setRoute(ContentRoute::templateNamed("x"));
     EXPECT_EQ(pageName(), "emptyPage");
     std::optional<ContentRoute> built;
     DetailFactories::shared().setPage(ContentRoute::Kind::flow, [&](ProjectWindowModel&, const ContentRoute& route) {
@@ -72,15 +72,15 @@ TEST_F(DetailColumnTest, APushedPageHasNoRunLogAndLeavesItsFlagAlone) {
     EXPECT_TRUE(column->split()->bottomShown());
 }
 
-// A pushed page takes the keys (the viewer gives them to its stage), and
-// Escape goes back to the grid beneath; the exported file's page is still empty.
-TEST_F(DetailColumnTest, AnUnbuiltPushedPageClosesOnEscapeAndTheGridTakesTheKeysAgain) {
+// A pushed page takes the keys (each viewer gives them to its stage), and
+// Escape goes back to the grid beneath.
+TEST_F(DetailColumnTest, APushedPageClosesOnEscapeAndTheGridTakesTheKeysAgain) {
     column->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(column.get()));
     model->setRoute(ContentRoute::set("a"));
     const std::pair<DetailPage, QString> pages[] = {
         {DetailPage::capture({"a/en-US/phone/light/home"}), "captureViewer"},
-        {DetailPage::exportFile(QUrl::fromLocalFile("/nowhere/01.png")), "emptyPushedPage"}};
+        {DetailPage::exportFile(QUrl::fromLocalFile("/nowhere/01.png")), "exportFileViewer"}};
     for (const auto& [page, name] : pages) {
         model->setPath({page});
         ASSERT_EQ(pageName(), name);

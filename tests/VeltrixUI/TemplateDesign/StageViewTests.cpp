@@ -1,5 +1,6 @@
 // The stage on screen: fitting at its first layout, Ctrl with the wheel
-// about the pointer, the double click, and the zoom control over it.
+// about the pointer, the double click, the zoom control over it, and a wide
+// listing fitted by its height over its band.
 
 #include "VeltrixUI/TemplateDesign/StageController.h"
 #include "VeltrixUI/TemplateDesign/Views/StageContent.h"
@@ -50,6 +51,26 @@ TEST_F(StageViewTest, FitsAtItsFirstLayoutAndRefitsWhenResized) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return stage.magnification() == 0.5; }));
     stage.setReservedBottom(100);
     EXPECT_DOUBLE_EQ(stage.magnification(), 500.0 / 1200);
+}
+
+TEST(StageViewFit, AListingFittedByItsHeightScrollsOnlyAcrossWithItsBand) {
+    qputenv("LUMENO_REDUCE_MOTION", "1");
+    Stage stage{Stage::FitRule::height};
+    StageView view;
+    view.resize(400, 300);
+    view.setContentSize({3000, 1000});
+    view.setContent(new StageContent(QRectF(0, 0, 3000, 1000)));
+    view.setController(&stage);
+    stage.setReservedBottom(92);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.horizontalScrollBar()->isVisible(); }));
+    QApplication::processEvents();
+    EXPECT_FALSE(view.verticalScrollBar()->isVisible()) << "the bar across takes its room from the band";
+    // The frames stay above the band.
+    const QPointF bottom = view.mapFromScene(QPointF(0, 1000));
+    EXPECT_LE(bottom.y(), view.viewport()->height() - 92 + view.horizontalScrollBar()->height() + 1);
+    qunsetenv("LUMENO_REDUCE_MOTION");
 }
 
 TEST_F(StageViewTest, CtrlWheelZoomsAboutThePointerAndScrollsNothing) {

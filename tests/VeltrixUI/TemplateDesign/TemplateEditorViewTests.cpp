@@ -1,17 +1,28 @@
 // The template editor on screen over a scripted preview: clicks and keys on
 // the stage, the navigator, the Render button's spinner and the showing
-// menu's choice rendering at once.
+// menu's choice rendering at once, a wide listing fitted over its band and
+// revealing the frame chosen; New Template's name field and the source
+// chooser's Use Source.
 
+#include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
+#include "VeltrixUI/TemplateDesign/ListingGeometry.h"
+#include "VeltrixUI/TemplateDesign/NewTemplateModel.h"
 #include "VeltrixUI/TemplateDesign/PreviewController.h"
 #include "VeltrixUI/TemplateDesign/StageController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 #include "VeltrixUI/TemplateDesign/Views/StageView.h"
 #include "VeltrixUI/TemplateDesign/Views/TemplateEditorView.h"
+#include "VeltrixUI/TemplateDesign/Views/TemplateSources.h"
 #include "VeltrixUI/TemplateDesign/Views/TemplateToolbar.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
 
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 namespace veltrix::ui::testing {
@@ -91,6 +102,43 @@ TEST_F(TemplateEditorViewTest, TheNavigatorGoesToAFrameAndAShowingChoiceRendersA
     EXPECT_TRUE(QTest::qWaitFor([&] { return renders.load() == before + 1; }, 2000));
 }
 
+TEST_F(TemplateEditorViewTest, AWideListingFitsItsHeightAboveTheBandAndRevealsTheFrameChosen) {
+    editor->preview().renderer = [](const PreviewController::Request&, const Cancellation&,
+                                    const std::shared_ptr<PictureCache>&) {
+        std::vector<RenderedFrame> frames;
+        for (int i = 1; i <= 8; ++i) {
+            RenderedFrame frame;
+            frame.name = "frame" + std::to_string(i);
+            frame.position = i;
+            frame.image = QImage(660, 1434, QImage::Format_RGB32);
+            frame.scale = 1;
+            frames.push_back(frame);
+        }
+        return frames;
+    };
+    editor->refresh(std::chrono::milliseconds(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->preview().frames().size() == 8; }, 5000));
+    StageView* stage = view->stage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->horizontalScrollBar()->isVisible(); }));
+    const ListingGeometry geometry = ListingGeometry::of(editor->frameSizes(), editor->joined());
+    const double fitted = (stage->maximumViewportSize().height() - 92) / geometry.content.height();
+    EXPECT_NEAR(editor->stage().magnification(), fitted, 1e-6) << "the height above the navigator's band";
+    EXPECT_FALSE(stage->verticalScrollBar()->isVisible());
+    const QRectF last = geometry.frames.back();
+    EXPECT_FALSE(stage->visibleRect().contains(last));
+
+    stage->setFocus();
+    QTest::keyClick(stage, Qt::Key_End);
+    EXPECT_EQ(editor->selectedFrame(), "frame8");
+    const double pixel = 1 / editor->stage().magnification();  // scrolling goes by whole pixels
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QRectF shown = stage->visibleRect();
+        return shown.left() <= last.left() + pixel && shown.right() >= last.right() - pixel;
+    })) << "the chosen frame scrolled into view";
+    QTest::keyClick(stage, Qt::Key_Home);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stage->visibleRect().left() <= geometry.frames.front().left() + pixel; }));
+}
+
 TEST_F(TemplateEditorViewTest, TheRenderButtonSpinsWhileWriting) {
     RenderListingButton button(editor);
     EXPECT_TRUE(button.isEnabled());
@@ -101,6 +149,65 @@ TEST_F(TemplateEditorViewTest, TheRenderButtonSpinsWhileWriting) {
     editor->setWritingAll(false);
     EXPECT_TRUE(button.isEnabled());
     EXPECT_TRUE(button.spinner()->isHidden());
+}
+
+class TemplateSourceViewsTest : public WindowFixture {};
+
+TEST_F(TemplateSourceViewsTest, ANameTakenInAnotherCaseDisablesCreate) {
+    writeTemplate("home-listing", std::nullopt);
+    reopen();
+    std::vector<std::pair<std::string, std::string>> created;
+    NewTemplateSheet sheet(std::make_shared<NewTemplateModel>(*store, "a"),
+                           [&](const std::string& name, const std::string& source) { created.emplace_back(name, source); });
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    auto* name = sheet.findChild<QLineEdit*>("newTemplateName");
+    auto* create = sheet.findChild<QPushButton*>("newTemplateCreate");
+    auto* problem = sheet.findChild<QLabel*>("newTemplateProblem");
+    EXPECT_EQ(name->text(), "a-listing");
+    EXPECT_TRUE(create->isEnabled());
+
+    name->selectAll();
+    QTest::keyClicks(name, "HOME-LISTING");
+    EXPECT_FALSE(create->isEnabled());
+    EXPECT_FALSE(problem->isHidden());
+    EXPECT_EQ(problem->text().toStdString(), store->nameProblem(EditableKind::templateFile, "HOME-LISTING"));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_TRUE(created.empty()) << "Return does not create past the problem";
+
+    QTest::keyClicks(name, "-2");
+    EXPECT_TRUE(create->isEnabled());
+    EXPECT_TRUE(problem->isHidden());
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(created, (std::vector<std::pair<std::string, std::string>>{{"HOME-LISTING-2", "a"}}));
+}
+
+TEST_F(TemplateSourceViewsTest, UseSourceRecordsThePickedSetAndCloses) {
+    writeTemplate("listing", "a");
+    reopen();
+    TemplateEditorModel& editor = openEditor("listing");
+    TemplateSourceSettings row(editor);
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    QTest::mouseClick(row.findChild<QPushButton*>("templateSourceChange"), Qt::LeftButton);
+    TemplateSourceChooser* chooser = row.chooser();
+    ASSERT_TRUE(chooser->isVisible());
+    auto* sets = chooser->findChild<QComboBox*>("sourceChooserSets");
+    auto* use = chooser->findChild<QPushButton*>("sourceChooserUse");
+    EXPECT_EQ(sets->currentText(), "a");
+    EXPECT_FALSE(use->isEnabled()) << "the recorded source";
+
+    sets->setFocus();
+    QTest::keyClick(sets, Qt::Key_Down);
+    EXPECT_EQ(sets->currentText(), "b");
+    EXPECT_EQ(chooser->findChild<QLabel*>("sourceChooserVerdict")->text(),
+              "This set has the screens and device settings the template needs.");
+    ASSERT_TRUE(use->isEnabled());
+    QTest::mouseClick(use, Qt::LeftButton);
+    EXPECT_EQ(editor.document()->content().sourceSet, "b");
+    EXPECT_EQ(editor.setName(), "b");
+    EXPECT_FALSE(chooser->isVisible());
+    EXPECT_EQ(row.findChild<QLabel*>("templateSourceSet")->text(), "b");
 }
 
 }  // namespace

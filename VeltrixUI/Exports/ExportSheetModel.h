@@ -1,0 +1,239 @@
+#pragma once
+// The export sheet of one capture set: the user's choices (plain or framed
+// images, layout, appearance, folder), the outcome of the last check, and the
+// check, render and export behind its buttons. Each presentation makes a new
+// model; only the layout is remembered, per project folder. The engine work
+// runs off the main thread (the listing through a task slot, the render and
+// the export on threads of their own); only its results are applied here.
+
+#include "VeltrixKit/Core/Cancellation.h"
+#include "VeltrixKit/Export/Exporter.h"
+#include "VeltrixKit/Preflight/PreflightProblem.h"
+#include "VeltrixKit/Project/Appearance.h"
+#include "VeltrixKit/Project/ProjectBundle.h"
+#include "VeltrixKit/Records/OutOfDateReason.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/Task.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace veltrix {
+struct CaptureSet;
+struct Template;
+}  // namespace veltrix
+
+namespace veltrix::ui {
+
+enum class ExportPhase { done, checking, ready, rendering, exporting };
+enum class ExportRenderState { current, missing, outOfDate };
+
+// What the background part of a check hands back.
+struct ExportCheckResult {
+    std::vector<Exporter::Item> items{};
+    std::vector<std::string> problems{};
+    std::optional<std::vector<PreflightProblem>> preflight = std::vector<PreflightProblem>{};
+    bool rendersAreOld = false;
+    bool missing = false;
+    bool incomplete = false;
+    bool operator==(const ExportCheckResult&) const = default;
+};
+
+// What one listing is of.
+struct ExportListing {
+    ProjectBundle bundle;
+    ExportLayout layout = ExportLayout::upload;
+    std::string set{};
+    std::optional<std::filesystem::path> templateURL{};
+    std::optional<veltrix::Appearance> appearance{};
+};
+
+// The engine as the sheet reaches it; tests script each part. Every part
+// runs off the main thread and stops at its token's cancellation.
+struct ExportEngine {
+    // Never throws.
+    std::function<ExportCheckResult(const ExportListing&, const Cancellation&)> check = listing;
+    // Throws the renderer's errors, or Cancelled.
+    std::function<void(const ProjectBundle&, const Template&, const std::filesystem::path& templateURL,
+                       const std::string& set, const Cancellation&)>
+        render = renderAll;
+    // Writes the items, listing them again with the same listing to revalidate.
+    std::function<Exporter::Summary(const ExportListing&, const std::vector<Exporter::Item>&,
+                                    const std::filesystem::path& destination, const Cancellation&)>
+        write = [](const ExportListing& l, const std::vector<Exporter::Item>& items,
+                   const std::filesystem::path& destination,
+                   const Cancellation& c) { return writeItems(l, items, destination, c, {}); };
+
+    static ExportCheckResult listing(const ExportListing& listing, const Cancellation& cancellation);
+    static void renderAll(const ProjectBundle& bundle, const Template& tmpl, const std::filesystem::path& templateURL,
+                          const std::string& set, const Cancellation& cancellation);
+    // `beforeRevalidation` runs before each listing again (a test changes the captures there).
+    static Exporter::Summary writeItems(const ExportListing& listing, const std::vector<Exporter::Item>& items,
+                                        const std::filesystem::path& destination, const Cancellation& cancellation,
+                                        const std::function<void()>& beforeRevalidation);
+};
+
+// The two-line warning that some of the set's saved captures are out of date.
+struct CaptureFreshnessNotice {
+    std::string title;
+    std::string detail;
+    // One list of reasons per capture; none when no capture is out of date.
+    static std::optional<CaptureFreshnessNotice> make(const std::vector<std::vector<OutOfDateReason>>& reasons);
+    bool operator==(const CaptureFreshnessNotice&) const = default;
+};
+
+// One row of the checks panel, as the widgets show it.
+struct ExportCheckRow {
+    enum class Kind { status, render, problemHeader, problems, preflight };
+    Kind kind = Kind::status;
+    bool spinner = false;
+    std::string symbol{};
+    PaletteColor ink = PaletteColor::secondary;
+    std::string title{};
+    std::optional<std::string> detail{};
+    // The row's button: "Render", "Render Again" or "Show Problems".
+    std::optional<std::string> button{};
+    // The problem list's sentences (Kind::problems).
+    std::vector<std::string> sentences{};
+    bool operator==(const ExportCheckRow&) const = default;
+};
+
+class ExportSheetModel : public QObject {
+    Q_OBJECT
+public:
+    // `window` none: no open template editors (tests).
+    ExportSheetModel(ProjectStore& store, std::string setName, std::optional<std::string> templateName,
+                     ProjectWindowModel* window, ExportEngine engine = {}, QObject* parent = nullptr);
+    ~ExportSheetModel() override;
+
+    // The store's templates whose saved file frames the set, in the store's order.
+    static std::vector<ProjectStore::TemplateFile> matchingTemplates(const ProjectStore& store, const std::string& set);
+    static std::string layoutKey(const std::filesystem::path& folder);
+    static std::string layoutNote(ExportLayout layout);
+
+    ProjectStore& store() const { return store_; }
+    const std::string& setName() const { return setName_; }
+    ProjectWindowModel* window() const { return window_; }
+    const CaptureSet* set() const;
+
+    const std::optional<std::string>& templateName() const { return templateName_; }
+    std::optional<veltrix::Appearance> appearance() const { return appearance_; }
+    ExportLayout layout() const { return layout_; }
+    const std::optional<std::filesystem::path>& destination() const { return destination_; }
+    ExportPhase phase() const { return phase_; }
+    int doneCount() const { return doneCount_; }
+    const std::filesystem::path& doneFolder() const { return doneFolder_; }
+    const std::vector<Exporter::Item>& items() const { return items_; }
+    const std::vector<std::string>& problems() const { return problems_; }
+    const std::optional<std::vector<PreflightProblem>>& preflight() const { return preflight_; }
+    ExportRenderState renderState() const { return renderState_; }
+    const std::optional<std::string>& writeError() const { return writeError_; }
+    const std::optional<std::string>& renderError() const { return renderError_; }
+    const std::vector<ProjectStore::TemplateFile>& templateChoices() const { return templateChoices_; }
+    bool canExport() const;
+    // Rendering or exporting: the settings are disabled and Cancel stops the work.
+    bool isWorking() const { return phase_ == ExportPhase::rendering || phase_ == ExportPhase::exporting; }
+
+    // Each change checks again.
+    void setTemplateName(std::optional<std::string> name);
+    void setLayout(ExportLayout layout);
+    void setAppearance(std::optional<veltrix::Appearance> appearance);
+    void setDestination(std::optional<std::filesystem::path> destination);
+
+    // The sheet is shown: the set's first appearance, the set's folder in the
+    // project's exports, then a check.
+    void shown();
+    void check();
+    void render();
+    void exportImages();
+    // While rendering or exporting: stops the work and answers true; otherwise false (the sheet closes).
+    bool cancel();
+
+    // The rows of the checks panel for the phase.
+    std::vector<ExportCheckRow> checkRows() const;
+    // From the live cell states of the set, in the chosen appearance.
+    std::optional<CaptureFreshnessNotice> freshnessNotice() const;
+    static std::vector<ExportCheckRow> readyRows(const ExportSheetModel& model);
+    static ExportCheckRow preflightRow(const std::optional<std::vector<PreflightProblem>>& preflight);
+    std::string doneTitle() const { return std::to_string(doneCount_) + " screenshots exported"; }
+
+    // Test seams: checks begun, and those applied.
+    int checksStarted() const { return checksStarted_; }
+    int checksApplied() const { return checksApplied_; }
+    // The main-thread time the last applied check took, in milliseconds.
+    double lastApplyMilliseconds() const { return lastApplyMilliseconds_; }
+
+signals:
+    void templateNameChanged();
+    void appearanceChanged();
+    void layoutChanged();
+    void destinationChanged();
+    void phaseChanged();
+    void itemsChanged();
+    void problemsChanged();
+    void preflightChanged();
+    void renderStateChanged();
+    void writeErrorChanged();
+    void renderErrorChanged();
+    void templateChoicesChanged();
+    // A check's result was applied.
+    void checkApplied();
+
+private:
+    struct Waiting {
+        ExportListing listing;
+        bool edited = false;
+    };
+    void setPhase(ExportPhase phase);
+    void readTemplateChoices();
+    std::optional<std::filesystem::path> templateURL() const;
+    std::optional<ExportListing> listingNow() const;
+    void environmentRefreshed();
+    void list(Waiting waiting);
+    void apply(ExportCheckResult result, bool edited);
+    void renderEnded(std::optional<std::string> error, bool cancelledBeforeStart);
+    void exportEnded(std::optional<Exporter::Summary> summary, std::optional<std::string> error, bool changed,
+                     const std::filesystem::path& folder);
+
+    ProjectStore& store_;
+    std::string setName_;
+    QPointer<ProjectWindowModel> window_;
+    ExportEngine engine_;
+
+    std::optional<std::string> templateName_;
+    std::optional<veltrix::Appearance> appearance_;
+    ExportLayout layout_ = ExportLayout::upload;
+    std::optional<std::filesystem::path> destination_;
+    ExportPhase phase_ = ExportPhase::checking;
+    int doneCount_ = 0;
+    std::filesystem::path doneFolder_;
+    std::vector<Exporter::Item> items_;
+    std::vector<std::string> problems_;
+    std::optional<std::vector<PreflightProblem>> preflight_ = std::vector<PreflightProblem>{};
+    ExportRenderState renderState_ = ExportRenderState::current;
+    std::optional<std::string> writeError_;
+    std::optional<std::string> renderError_;
+    std::vector<ProjectStore::TemplateFile> templateChoices_;
+
+    // The check waiting for the environment refresh it started.
+    std::optional<Waiting> waiting_;
+    int waitedRevision_ = 0;
+    TaskSlot listing_;
+    // The running render's or export's stop.
+    std::shared_ptr<std::stop_source> work_;
+    int checksStarted_ = 0;
+    int checksApplied_ = 0;
+    double lastApplyMilliseconds_ = 0;
+};
+
+}  // namespace veltrix::ui

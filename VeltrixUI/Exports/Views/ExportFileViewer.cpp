@@ -1,0 +1,165 @@
+#include "VeltrixUI/Exports/Views/ExportFileViewer.h"
+
+#include "VeltrixUI/CaptureInspection/CaptureViewerRules.h"
+#include "VeltrixUI/Exports/ExportViewerRules.h"
+#include "VeltrixUI/ProjectWindow/DetailFocusOwner.h"
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Support/ExportFolder.h"
+#include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/Views/ElidedLabel.h"
+#include "VeltrixUI/TemplateDesign/StageController.h"
+#include "VeltrixUI/TemplateDesign/Views/StageBar.h"
+#include "VeltrixUI/TemplateDesign/Views/StageContent.h"
+#include "VeltrixUI/TemplateDesign/Views/StageView.h"
+#include "VeltrixUI/TemplateDesign/Views/ZoomControl.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+
+namespace veltrix::ui {
+
+namespace {
+
+bool handled(const QKeyEvent* key) {
+    const bool plain = key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier;
+    switch (key->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: return plain;
+    case Qt::Key_Z: return key->modifiers() == Qt::NoModifier;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+ExportFileViewer::ExportFileViewer(ProjectWindowModel& model, const QUrl& file, DetailFocusOwner& focus,
+                                   QWidget* parent)
+    : QWidget(parent), model_(model), focus_(&focus) {
+    setObjectName("exportFileViewer");
+    setFocusPolicy(Qt::StrongFocus);
+    stage_ = new StageView(this);
+    stage_->setFocusPolicy(Qt::NoFocus);
+    content_ = new StageContent;
+    stage_->setContent(content_);
+    stage_->setController(&model_.exportStage());
+
+    bar_ = new StageBar;
+    bar_->setParent(this);
+    bar_->setObjectName("exportViewerBar");
+    bar_->installEventFilter(this);
+    auto* row = new QHBoxLayout(bar_);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->setSpacing(12);
+    name_ = new ElidedLabel(Qt::ElideMiddle);
+    name_->setObjectName("exportViewerName");
+    name_->setSecondary();
+    row->addWidget(name_, 0, Qt::AlignVCenter);
+    place_ = new QLabel;
+    place_->setObjectName("exportViewerPlace");
+    QPalette faint = place_->palette();
+    faint.setColor(QPalette::WindowText, color(PaletteColor::tertiary));
+    place_->setPalette(faint);
+    row->addWidget(place_, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    zoom_ = new ZoomControl(model_.exportStage());
+    row->addWidget(zoom_, 0, Qt::AlignVCenter);
+
+    StageController& stage = model_.exportStage();
+    connect(&stage, &StageController::magnificationChanged, this,
+            [this] { content_->setSharp(CaptureViewerRules::sharp(model_.exportStage().magnification())); });
+    content_->setSharp(CaptureViewerRules::sharp(stage.magnification()));
+    connect(&model_, &ProjectWindowModel::pathChanged, this, &ExportFileViewer::followPath);
+    connect(&focus, &DetailFocusOwner::focusChanged, this, [this] {
+        if (focus_ && focus_->focus() == DetailFocus::stage) setFocus(Qt::OtherFocusReason);
+    });
+    showContentSize();
+    showFile(file);
+}
+
+ExportFileViewer::~ExportFileViewer() { model_.exportStage().onClick = nullptr; }
+
+void ExportFileViewer::followPath() {
+    const auto& path = model_.path();
+    if (path.empty()) return;
+    if (const QUrl* next = std::get_if<QUrl>(&path.back().page); next && *next != file_) showFile(*next);
+}
+
+void ExportFileViewer::showFile(const QUrl& file) {
+    file_ = file;
+    const std::filesystem::path path = ExportFolder::path(file);
+    name_->setText(QString::fromStdString(path.filename().string()));
+    const auto& route = model_.route();
+    const auto folder = isKind(route, ContentRoute::Kind::exportFolder)
+                            ? std::optional(model_.exportFolder(route->name))
+                            : std::nullopt;
+    place_->setText(QString::fromStdString(ExportViewerRules::place(path, folder)));
+    // The picture on show stays until the next is ready.
+    load_.start([path](const Cancellation&) { return StagePicture::of(CaptureViewerRules::decoded(path)); },
+                [this](StagePicture picture) {
+                    pixels_ = picture.isNull() ? std::nullopt : std::optional<QSize>(picture.full.size());
+                    content_->setPicture(std::move(picture));
+                    showContentSize();
+                });
+}
+
+void ExportFileViewer::showContentSize() {
+    const QSizeF size = CaptureViewerRules::contentSize(pixels_, devicePixelRatioF());
+    const double margin = CaptureViewerRules::margin;
+    content_->setRect(QRectF(margin, margin, size.width() - 2 * margin, size.height() - 2 * margin));
+    stage_->setContentSize(size);
+}
+
+void ExportFileViewer::placeBar() { bar_->placeOver(*this, *stage_, model_.exportStage()); }
+
+void ExportFileViewer::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeBar();
+}
+
+void ExportFileViewer::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    placeBar();
+    QPointer<ExportFileViewer> self(this);
+    model_.exportStage().onClick = [self] {
+        if (!self) return;
+        if (self->focus_) self->focus_->setFocus(DetailFocus::stage);
+        self->setFocus(Qt::MouseFocusReason);
+    };
+    if (focus_) focus_->setFocus(DetailFocus::stage);
+    setFocus(Qt::OtherFocusReason);
+}
+
+bool ExportFileViewer::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && handled(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+bool ExportFileViewer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == bar_ && event->type() == QEvent::MouseButtonPress) {
+        if (focus_) focus_->setFocus(DetailFocus::stage);
+        setFocus(Qt::MouseFocusReason);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ExportFileViewer::keyPressEvent(QKeyEvent* event) {
+    if (!handled(event)) return QWidget::keyPressEvent(event);
+    switch (event->key()) {
+    case Qt::Key_Escape: return model_.setPath({});
+    case Qt::Key_Left: return model_.stepExportFile(MoveDirection::left);
+    case Qt::Key_Right: return model_.stepExportFile(MoveDirection::right);
+    case Qt::Key_Up: return model_.stepExportFile(MoveDirection::up);
+    case Qt::Key_Down: return model_.stepExportFile(MoveDirection::down);
+    case Qt::Key_Z: return model_.exportStage().toggleActualSize();
+    default: return;
+    }
+}
+
+}  // namespace veltrix::ui

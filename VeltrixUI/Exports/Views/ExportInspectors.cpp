@@ -1,0 +1,131 @@
+#include "VeltrixUI/Exports/Views/ExportInspectors.h"
+
+#include "VeltrixUI/Exports/DeviceRows.h"
+#include "VeltrixUI/Exports/ExportFolderRows.h"
+#include "VeltrixUI/Inspector/Views/InspectorForm.h"
+#include "VeltrixUI/Inspector/Views/InspectorSection.h"
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Support/DesktopSeams.h"
+#include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/Views/ElidedLabel.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace veltrix::ui {
+
+namespace {
+
+QWidget* labelled(const QString& label, QWidget* value, const QString& objectName) {
+    auto* row = new QWidget;
+    row->setObjectName(objectName);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QLabel(label);
+    QPalette secondary = title->palette();
+    secondary.setColor(QPalette::WindowText, color(PaletteColor::secondary));
+    title->setPalette(secondary);
+    line->addWidget(title, 0, Qt::AlignTop);
+    line->addWidget(value, 1);
+    value->setObjectName(objectName + "Value");
+    return row;
+}
+
+QWidget* labelled(const QString& label, const std::string& value, const QString& objectName) {
+    auto* text = new ElidedLabel(Qt::ElideMiddle);
+    text->setText(QString::fromStdString(value));
+    text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return labelled(label, text, objectName);
+}
+
+QPushButton* finderButton(const std::string& path, const QString& objectName) {
+    auto* button = new QPushButton("Show in Finder");
+    button->setObjectName(objectName);
+    const QString shown = QString::fromStdString(path);
+    QObject::connect(button, &QPushButton::clicked, button, [shown] { Desktop::shared().reveal(shown); });
+    return button;
+}
+
+QLayout* rebuilt(QWidget* host, InspectorForm*& form) {
+    if (!form) {
+        auto* column = new QVBoxLayout(host);
+        column->setContentsMargins(0, 0, 0, 0);
+        form = new InspectorForm;
+        column->addWidget(form);
+    }
+    form->clear();
+    return host->layout();
+}
+
+}  // namespace
+
+ExportFolderInspector::ExportFolderInspector(ProjectWindowModel& model, std::string name, QWidget* parent)
+    : QWidget(parent), model_(model), name_(std::move(name)), form_(nullptr) {
+    setObjectName("exportFolderInspector");
+    connect(&model_, &ProjectWindowModel::pathChanged, this, &ExportFolderInspector::rebuild);
+    connect(&model_, &ProjectWindowModel::exportSelectionChanged, this, &ExportFolderInspector::rebuild);
+    rebuild();
+}
+
+void ExportFolderInspector::rebuild() {
+    rebuilt(this, form_);
+    const auto rows = ExportFolderRows::of(
+        ExportFolderRows::currentFile(model_.path(), model_.exportSelection(), name_), name_,
+        model_.exportFolder(name_));
+    if (rows.file) {
+        auto* section = new InspectorSection(QString::fromStdString(rows.file->title));
+        section->setObjectName("exportFileSection");
+        section->addWidget(labelled("Locale", rows.file->locale, "exportLocale"));
+        section->addWidget(labelled("Device", rows.file->device, "exportDevice"));
+        if (rows.file->size) section->addWidget(labelled("Size", *rows.file->size, "exportSize"));
+        section->addWidget(finderButton(rows.file->file.string(), "showFileInFinder"));
+        form_->addWidget(section);
+    }
+    auto* folder = new InspectorSection(QString::fromStdString(rows.title));
+    folder->setObjectName("exportFolderSection");
+    auto* path = new ElidedLabel(Qt::ElideMiddle);
+    path->setMaximumLines(3);
+    path->setText(QString::fromStdString(rows.folder));
+    path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    path->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    folder->addWidget(labelled("Folder", path, "exportFolderPath"));
+    folder->addWidget(labelled("Layout", rows.layout, "exportLayout"));
+    if (rows.revealsFolder) folder->addWidget(finderButton(rows.folder, "showFolderInFinder"));
+    form_->addWidget(folder);
+}
+
+DeviceInspector::DeviceInspector(ProjectWindowModel& model, std::string name, QWidget* parent)
+    : QWidget(parent), model_(model), name_(std::move(name)), form_(nullptr) {
+    setObjectName("deviceInspector");
+    connect(&model_.store(), &ProjectStore::workingChanged, this, &DeviceInspector::rebuild);
+    rebuild();
+}
+
+void DeviceInspector::rebuild() {
+    rebuilt(this, form_);
+    const auto& project = model_.store().project();
+    const auto rows = DeviceInspectorRows::of(project ? &*project : nullptr, name_);
+    auto* slot = new InspectorSection(QString::fromStdString(rows.title));
+    slot->setObjectName("deviceSection");
+    slot->addWidget(labelled("Simulator", rows.simulator, "deviceSimulator"));
+    if (rows.udid) slot->addWidget(labelled("UDID", *rows.udid, "deviceUDID"));
+    if (rows.runtime) slot->addWidget(labelled("Runtime", *rows.runtime, "deviceRuntime"));
+    slot->addWidget(labelled("Size", rows.size, "deviceSize"));
+    form_->addWidget(slot);
+    auto* used = new InspectorSection("Used By");
+    used->setObjectName("deviceUsedBy");
+    if (rows.usedBy.empty()) {
+        auto* none = new QLabel("No sets");
+        QPalette secondary = none->palette();
+        secondary.setColor(QPalette::WindowText, color(PaletteColor::secondary));
+        none->setPalette(secondary);
+        used->addWidget(none);
+    }
+    for (const auto& set : rows.usedBy) used->addWidget(new QLabel(QString::fromStdString(set)));
+    form_->addWidget(used);
+}
+
+}  // namespace veltrix::ui

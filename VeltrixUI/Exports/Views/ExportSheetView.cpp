@@ -1,0 +1,388 @@
+#include "VeltrixUI/Exports/Views/ExportSheetView.h"
+
+#include "VeltrixKit/Project/CaptureSet.h"
+#include "VeltrixUI/Exports/ExportSheetModel.h"
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Setup/Views/SetupText.h"
+#include "VeltrixUI/Support/DesktopSeams.h"
+#include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/Views/ElidedLabel.h"
+#include "VeltrixUI/Support/Views/ProminentButton.h"
+#include "VeltrixUI/Support/Views/Spinner.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace veltrix::ui {
+
+namespace {
+
+QString text(const std::string& s) { return QString::fromStdString(s); }
+QString path(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+// The checks panel's rounded background.
+class ChecksPanel : public QWidget {
+public:
+    ChecksPanel() { setObjectName("exportChecks"); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 10, 10);
+        painter.fillPath(shape, color(PaletteColor::tileEmpty));
+    }
+};
+
+QLabel* symbol(const std::string& name, const QColor& ink) {
+    auto* label = new QLabel;
+    label->setPixmap(SymbolIcons::icon(text(name), ink).pixmap(16, 16));
+    label->setFixedSize(16, 16);
+    return label;
+}
+
+// A status row: spinner or symbol, then the title over its detail, then the row's button.
+QWidget* statusRow(const ExportCheckRow& row, const std::function<void()>& pressed) {
+    auto* holder = new QWidget;
+    auto* line = new QHBoxLayout(holder);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    if (row.spinner) line->addWidget(new SpinnerView(16), 0, Qt::AlignTop);
+    else if (!row.symbol.empty()) line->addWidget(symbol(row.symbol, color(row.ink)), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = SetupText::label(text(row.title), SetupText::body());
+    title->setObjectName("exportRowTitle");
+    if (row.kind != ExportCheckRow::Kind::render) SetupText::selectable(title);
+    texts->addWidget(title);
+    if (row.detail) {
+        auto* detail = SetupText::label(text(*row.detail), SetupText::callout(), PaletteColor::secondary);
+        detail->setObjectName("exportRowDetail");
+        texts->addWidget(detail);
+    }
+    line->addLayout(texts, 1);
+    if (row.button) {
+        auto* button = new QPushButton(text(*row.button));
+        button->setObjectName(QString("export%1").arg(text(*row.button)).remove(' '));
+        QObject::connect(button, &QPushButton::clicked, holder, pressed);
+        line->addSpacing(8);
+        line->addWidget(button, 0, Qt::AlignTop);
+    }
+    return holder;
+}
+
+// The problem list: at most 160 high, no higher than its sentences.
+QWidget* problemList(const ExportCheckRow& row) {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    for (const auto& sentence : row.sentences)
+        column->addWidget(statusRow({ExportCheckRow::Kind::status, false, row.symbol, row.ink, sentence}, {}));
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("exportProblemList");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    content->adjustSize();
+    scroll->setFixedHeight(std::min(160, content->sizeHint().height()));
+    return scroll;
+}
+
+}  // namespace
+
+ExportSheetView::ExportSheetView(std::unique_ptr<ExportSheetModel> model, std::function<void()> close,
+                                 QWidget* parent)
+    : QWidget(parent), model_(std::move(model)), close_(std::move(close)) {
+    setObjectName("exportSheet");
+    setAutoFillBackground(true);
+    setFixedWidth(560);
+    build();
+    ExportSheetModel* m = model_.get();
+    for (auto signal : {&ExportSheetModel::phaseChanged, &ExportSheetModel::itemsChanged,
+                        &ExportSheetModel::problemsChanged, &ExportSheetModel::preflightChanged,
+                        &ExportSheetModel::renderStateChanged, &ExportSheetModel::writeErrorChanged,
+                        &ExportSheetModel::renderErrorChanged, &ExportSheetModel::checkApplied})
+        connect(m, signal, this, &ExportSheetView::refresh);
+    for (auto signal : {&ExportSheetModel::templateNameChanged, &ExportSheetModel::templateChoicesChanged,
+                        &ExportSheetModel::layoutChanged, &ExportSheetModel::appearanceChanged,
+                        &ExportSheetModel::destinationChanged})
+        connect(m, signal, this, &ExportSheetView::refreshChoices);
+    refreshChoices();
+    refresh();
+}
+
+ExportSheetView::~ExportSheetView() = default;
+
+void ExportSheetView::build() {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(0);
+
+    form_ = new QWidget;
+    auto* form = SetupText::column(form_, 16);
+    column->addWidget(form_);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(6);
+    header->addWidget(symbol("square.and.arrow.up", palette().color(QPalette::WindowText)));
+    auto* heading = SetupText::label("Export " + text(model_->setName()), SetupText::body(true), std::nullopt, false);
+    heading->setObjectName("exportTitle");
+    header->addWidget(heading, 1);
+    form->addLayout(header);
+
+    settings_ = new QWidget;
+    auto* grid = new QGridLayout(settings_);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(12);
+    grid->setColumnStretch(1, 1);
+    const auto rowLabel = [&](const QString& name, int row) {
+        auto* label = SetupText::label(name, font(), PaletteColor::secondary, false);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(label, row, 0);
+        return label;
+    };
+    rowLabel("Images", 0);
+    images_ = new QComboBox;
+    images_->setObjectName("exportImages");
+    grid->addWidget(images_, 0, 1, Qt::AlignLeft);
+    connect(images_, &QComboBox::activated, this, [this](int index) {
+        const QVariant choice = images_->itemData(index);
+        model_->setTemplateName(choice.isNull() ? std::nullopt : std::optional(choice.toString().toStdString()));
+    });
+    rowLabel("Layout", 1);
+    layout_ = new QComboBox;
+    layout_->setObjectName("exportLayout");
+    for (ExportLayout layout : allExportLayouts) layout_->addItem(text(std::string(veltrix::title(layout))));
+    grid->addWidget(layout_, 1, 1, Qt::AlignLeft);
+    connect(layout_, &QComboBox::activated, this,
+            [this](int index) { model_->setLayout(allExportLayouts.at(static_cast<std::size_t>(index))); });
+    appearanceLabel_ = rowLabel("Appearance", 2);
+    appearance_ = new QComboBox;
+    appearance_->setObjectName("exportAppearance");
+    grid->addWidget(appearance_, 2, 1, Qt::AlignLeft);
+    connect(appearance_, &QComboBox::activated, this, [this](int index) {
+        const auto raw = appearance_->itemText(index).toStdString();
+        model_->setAppearance(appearanceFromRawValue(raw));
+    });
+    rowLabel("Folder", 3);
+    auto* folderRow = new QHBoxLayout;
+    folderRow->setSpacing(8);
+    folder_ = new ElidedLabel(Qt::ElideMiddle);
+    folder_->setObjectName("exportFolder");
+    folder_->setFont(SetupText::monospaced(SetupText::callout()));
+    folderRow->addWidget(folder_, 1);
+    auto* choose = new QPushButton("Choose\u2026");
+    choose->setObjectName("exportChoose");
+    connect(choose, &QPushButton::clicked, this, &ExportSheetView::chooseFolder);
+    folderRow->addWidget(choose);
+    grid->addLayout(folderRow, 3, 1);
+    form->addWidget(settings_);
+
+    checks_ = new ChecksPanel;
+    checkRows_ = new QVBoxLayout(checks_);
+    checkRows_->setContentsMargins(12, 12, 12, 12);
+    checkRows_->setSpacing(8);
+    form->addWidget(checks_);
+
+    auto* buttons = new QHBoxLayout;
+    note_ = SetupText::label({}, SetupText::caption(), PaletteColor::secondary, false);
+    note_->setObjectName("exportLayoutNote");
+    buttons->addWidget(note_);
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton("Cancel");
+    cancel->setObjectName("exportCancel");
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        if (!model_->cancel() && close_) close_();
+    });
+    buttons->addWidget(cancel);
+    export_ = new QPushButton("Export");
+    export_->setObjectName("exportExport");
+    export_->setDefault(true);
+    ProminentButton::apply(*export_);
+    connect(export_, &QPushButton::clicked, this, [this] {
+        if (model_->canExport()) model_->exportImages();
+    });
+    buttons->addWidget(export_);
+    form->addLayout(buttons);
+
+    summary_ = new QWidget;
+    auto* summary = SetupText::column(summary_, 16);
+    auto* doneHeader = new QHBoxLayout;
+    doneHeader->setSpacing(6);
+    doneHeader->addWidget(symbol("checkmark.circle.fill", color(PaletteColor::statusCaptured)));
+    doneTitle_ = SetupText::label({}, SetupText::body(true), PaletteColor::statusCaptured, false);
+    doneTitle_->setObjectName("exportDoneTitle");
+    doneHeader->addWidget(doneTitle_, 1);
+    summary->addLayout(doneHeader);
+    donePath_ = new ElidedLabel(Qt::ElideMiddle);
+    donePath_->setObjectName("exportDonePath");
+    donePath_->setFont(SetupText::monospaced(SetupText::callout()));
+    donePath_->setMaximumLines(2);
+    donePath_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    summary->addWidget(donePath_);
+    auto* doneButtons = new QHBoxLayout;
+    auto* copy = new QPushButton("Copy Path");
+    copy->setObjectName("exportCopyPath");
+    connect(copy, &QPushButton::clicked, this, [this] { Desktop::shared().copyText(path(model_->doneFolder())); });
+    auto* reveal = new QPushButton("Show in Finder");
+    reveal->setObjectName("exportShowInFinder");
+    connect(reveal, &QPushButton::clicked, this, [this] { Desktop::shared().reveal(path(model_->doneFolder())); });
+    auto* done = new QPushButton("Done");
+    done->setObjectName("exportDone");
+    done->setDefault(true);
+    ProminentButton::apply(*done);
+    connect(done, &QPushButton::clicked, this, [this] {
+        if (close_) close_();
+    });
+    doneButtons->addWidget(copy);
+    doneButtons->addWidget(reveal);
+    doneButtons->addStretch(1);
+    doneButtons->addWidget(done);
+    summary->addLayout(doneButtons);
+    column->addWidget(summary_);
+}
+
+void ExportSheetView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    model_->shown();
+}
+
+void ExportSheetView::refreshChoices() {
+    images_->clear();
+    images_->addItem("Plain captures");
+    for (const auto& file : model_->templateChoices())
+        images_->addItem("Framed with " + text(file.name), text(file.name));
+    const auto& chosen = model_->templateName();
+    const int at = chosen ? images_->findData(text(*chosen)) : 0;
+    images_->setCurrentIndex(std::max(at, 0));
+
+    layout_->setCurrentText(text(std::string(veltrix::title(model_->layout()))));
+    note_->setText(text(ExportSheetModel::layoutNote(model_->layout())));
+
+    const CaptureSet* set = model_->set();
+    const bool many = set && set->appearances.size() > 1;
+    appearanceLabel_->setVisible(many);
+    appearance_->setVisible(many);
+    appearance_->clear();
+    if (set)
+        for (veltrix::Appearance look : set->appearances) appearance_->addItem(text(std::string(rawValue(look))));
+    if (const auto look = model_->appearance()) appearance_->setCurrentText(text(std::string(rawValue(*look))));
+
+    const auto& destination = model_->destination();
+    folder_->setText(destination ? path(*destination) : QString("None chosen"));
+    folder_->setToolTip(destination ? path(*destination) : QString());
+}
+
+void ExportSheetView::refresh() {
+    const bool done = model_->phase() == ExportPhase::done;
+    form_->setVisible(!done);
+    summary_->setVisible(done);
+    settings_->setEnabled(!model_->isWorking());
+    export_->setEnabled(model_->canExport());
+    doneTitle_->setText(text(model_->doneTitle()));
+    donePath_->setText(path(model_->doneFolder()));
+    refreshChecks();
+}
+
+void ExportSheetView::refreshChecks() {
+    while (QLayoutItem* item = checkRows_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) widget->deleteLater();
+        delete item;
+    }
+    for (const auto& row : model_->checkRows()) {
+        if (row.kind == ExportCheckRow::Kind::problems) {
+            checkRows_->addWidget(problemList(row));
+            continue;
+        }
+        if (row.kind == ExportCheckRow::Kind::problemHeader) {
+            auto* holder = new QWidget;
+            auto* line = new QHBoxLayout(holder);
+            line->setContentsMargins(0, 0, 0, 0);
+            auto* label = SetupText::label(text(row.title), SetupText::callout(), PaletteColor::secondary, false);
+            label->setObjectName("exportProblemHeader");
+            line->addWidget(label, 1);
+            if (row.button) {
+                auto* again = new QPushButton(text(*row.button));
+                again->setObjectName("exportRenderAgain");
+                connect(again, &QPushButton::clicked, this, [this] { model_->render(); });
+                line->addSpacing(8);
+                line->addWidget(again);
+            }
+            checkRows_->addWidget(holder);
+            continue;
+        }
+        const auto pressed = [this, kind = row.kind] {
+            if (kind == ExportCheckRow::Kind::render) model_->render();
+            else if (kind == ExportCheckRow::Kind::preflight) showProblems();
+        };
+        checkRows_->addWidget(statusRow(row, pressed));
+    }
+}
+
+void ExportSheetView::chooseFolder() {
+    if (chooser_) return;
+    auto* chooser = new QFileDialog(window(), "Choose a Folder");
+    chooser->setObjectName("exportFolderChooser");
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->setWindowModality(Qt::WindowModal);
+    chooser->setFileMode(QFileDialog::Directory);
+    chooser->setOption(QFileDialog::ShowDirsOnly);
+    chooser->setAcceptMode(QFileDialog::AcceptOpen);
+    chooser->setLabelText(QFileDialog::Accept, "Export Here");
+    if (const auto& destination = model_->destination()) chooser->setDirectory(path(destination->parent_path()));
+    QPointer<ExportSheetView> self(this);
+    connect(chooser, &QFileDialog::fileSelected, this, [self](const QString& chosen) {
+        if (self && !chosen.isEmpty()) self->model_->setDestination(std::filesystem::path(chosen.toStdString()));
+    });
+    chooser_ = chooser;
+    chooser->open();
+}
+
+void ExportSheetView::showProblems() {
+    const auto& preflight = model_->preflight();
+    ProjectWindowModel* window = model_->window();
+    if (!preflight || preflight->empty()) return;
+    const std::string set = model_->setName();
+    const std::string capture = preflight->front().capture;
+    // Closing deletes this sheet: nothing of it is read after.
+    if (close_) close_();
+    if (window) {
+        window->reveal(set, capture);
+        window->setInspectorShown(true);
+    }
+}
+
+void ExportSheetView::keyPressEvent(QKeyEvent* event) {
+    // The host closes on any Escape that reaches it: while work runs it stops the work instead.
+    if (event->key() == Qt::Key_Escape && model_->cancel()) {
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        QPushButton* target = model_->phase() == ExportPhase::done ? findChild<QPushButton*>("exportDone") : export_;
+        if (target && target->isEnabled() && target->isVisible()) target->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace veltrix::ui

@@ -1,0 +1,123 @@
+// The export sheet's widgets offscreen over a real store and a scripted
+// engine: Escape while rendering and while ready, the folder row without a
+// destination, and the summary's Copy Path.
+
+#include "VeltrixUI/Exports/ExportSheetModel.h"
+#include "VeltrixUI/Exports/Views/ExportSheetView.h"
+#include "VeltrixUI/Support/DesktopSeams.h"
+#include "VeltrixUI/Support/Views/ElidedLabel.h"
+#include "VeltrixUI/Support/Views/SheetHost.h"
+#include "tests/VeltrixUI/Inspector/InspectorDefaults.h"
+#include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
+#include "tests/support/BuildPaths.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace veltrix::ui::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CopyingDesktop : public Desktop {
+public:
+    void copyText(const QString& text) override { copied = text; }
+    QString copiedText() const override { return copied; }
+    bool openUrl(const QUrl&) override { return true; }
+    void reveal(const QString& path) override { revealed = path; }
+    QString copied, revealed;
+};
+
+class ExportSheetViewTest : public StoreFolder {
+protected:
+    ExportSheetViewTest() {
+        QFile listing(QString::fromStdString(veltrix::testing::sourcePath("/SampleProject/templates/listing.json")));
+        listing.open(QIODevice::ReadOnly);
+        writeFile("templates/listing.json", listing.readAll().toStdString());
+        store = open();
+        window.resize(800, 600);
+        host = new SheetHost(&window);
+        window.show();
+    }
+    ~ExportSheetViewTest() override { Desktop::setShared(nullptr); }
+
+    ExportSheetView* present(std::optional<std::string> templateName) {
+        ExportEngine engine;
+        engine.check = [](const ExportListing&, const Cancellation&) {
+            ExportCheckResult result;
+            result.items = {Exporter::Item{"/x.png", "en-US", "phone", 1, "home", std::nullopt, std::nullopt}};
+            return result;
+        };
+        engine.render = [this](const ProjectBundle&, const Template&, const fs::path&, const std::string&,
+                               const Cancellation& cancellation) {
+            rendering = true;
+            while (!cancellation.isCancelled()) std::this_thread::yield();
+            cancellation.check();
+        };
+        engine.write = [](const ExportListing&, const std::vector<Exporter::Item>&, const fs::path&,
+                          const Cancellation&) { return Exporter::Summary{{"en-US/phone-01-home.png"}, {}}; };
+        auto* view = new ExportSheetView(
+            std::make_unique<ExportSheetModel>(*store, "a", std::move(templateName), nullptr, std::move(engine)),
+            [guard = QPointer<SheetHost>(host)] {
+                if (guard) guard->dismiss();
+            });
+        EXPECT_TRUE(host->present(view));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->model().phase() == ExportPhase::ready; }, 10000));
+        return view;
+    }
+
+    veltrix::testing::InspectorDefaults defaults;
+    std::unique_ptr<ProjectStore> store;
+    QWidget window;
+    SheetHost* host = nullptr;
+    std::atomic<bool> rendering{false};
+};
+
+TEST_F(ExportSheetViewTest, EscapeWhileRenderingCancelsAndWhileReadyCloses) {
+    ExportSheetView* view = present("listing");
+    view->model().render();
+    ASSERT_EQ(view->model().phase(), ExportPhase::rendering);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rendering.load(); }, 10000));
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_TRUE(host->isUp());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().phase() == ExportPhase::ready; }, 10000));
+    EXPECT_FALSE(view->model().renderError());
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(host->isUp());
+}
+
+TEST_F(ExportSheetViewTest, WithoutADestinationTheFolderReadsNoneChosen) {
+    ExportSheetView* view = present(std::nullopt);
+    auto* folder = view->findChild<ElidedLabel*>("exportFolder");
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->toolTip().toStdString(), (store->folder() / "exports/a").string());
+    view->model().setDestination(std::nullopt);
+    EXPECT_EQ(folder->text(), "None chosen");
+    EXPECT_TRUE(folder->toolTip().isEmpty());
+    EXPECT_FALSE(view->findChild<QPushButton*>("exportExport")->isEnabled());
+}
+
+TEST_F(ExportSheetViewTest, CopyPathAndShowInFinderAfterAnExport) {
+    auto desktop = std::make_unique<CopyingDesktop>();
+    CopyingDesktop* seen = desktop.get();
+    Desktop::setShared(std::move(desktop));
+    ExportSheetView* view = present(std::nullopt);
+    auto* exportButton = view->findChild<QPushButton*>("exportExport");
+    ASSERT_TRUE(exportButton->isEnabled());
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().phase() == ExportPhase::done; }, 10000));
+    const QString folder = QString::fromStdString((store->folder() / "exports/a").string());
+    QTest::mouseClick(view->findChild<QPushButton*>("exportCopyPath"), Qt::LeftButton);
+    EXPECT_EQ(seen->copied, folder);
+    QTest::mouseClick(view->findChild<QPushButton*>("exportShowInFinder"), Qt::LeftButton);
+    EXPECT_EQ(seen->revealed, folder);
+    EXPECT_EQ(view->findChild<QLabel*>("exportDoneTitle")->text(), "1 screenshots exported");
+}
+
+}  // namespace
+}  // namespace veltrix::ui::testing

@@ -38,6 +38,10 @@ const std::map<QString, QString>& table() {
         {"square.and.arrow.up", "actions/document-send-symbolic.svg"},
         {"photo.stack", "emblems/emblem-photos-symbolic.svg"},
         {"text.alignleft", "actions/format-justify-left-symbolic.svg"},
+        // The frame inspector's Align choice and panorama banner.
+        {"text.aligncenter", "actions/format-justify-center-symbolic.svg"},
+        {"text.alignright", "actions/format-justify-right-symbolic.svg"},
+        {"rectangle.split.3x1", "actions/view-continuous-symbolic.svg"},
         {"sidebar.trailing", "actions/sidebar-show-right-symbolic.svg"},
         {"xmark", "ui/window-close-symbolic.svg"},
         {"exclamationmark.triangle.fill", "status/dialog-warning-symbolic.svg"},

@@ -1,5 +1,6 @@
 #include "VeltrixUI/Inspector/Views/TemplateInspector.h"
 
+#include "VeltrixUI/Inspector/Views/FrameInspector.h"
 #include "VeltrixUI/Inspector/Views/InspectorFactories.h"
 #include "VeltrixUI/Inspector/Views/InspectorPlaceholder.h"
 #include "VeltrixUI/Inspector/Views/InspectorSlot.h"
@@ -58,6 +59,13 @@ void TemplateInspector::refresh() {
     due_.stop();
     std::optional<TemplateInspectorInputs> inputs = TemplateInspectorInputs::of(model_);
     if (built_ && inputs == inputs_) return;
+    // The same frame on the same devices takes its new header texts and set frames in place.
+    auto* shown = qobject_cast<FrameInspector*>(frame_->current());
+    if (built_ && inputs && inputs_ && shown && shown->shows(*inputs)) {
+        inputs_ = std::move(inputs);
+        shown->setInputs(*inputs_);
+        return;
+    }
     built_ = true;
     inputs_ = std::move(inputs);
     if (inputs_) {

@@ -14,6 +14,7 @@
 #include "VeltrixUI/Exports/Views/ExportFileViewer.h"
 #include "VeltrixUI/Exports/Views/ExportFolderView.h"
 #include "VeltrixUI/Exports/Views/ExportInspectors.h"
+#include "VeltrixUI/Inspector/Views/FrameInspector.h"
 #include "VeltrixUI/Inspector/Views/InspectorFactories.h"
 #include "VeltrixUI/Inspector/Views/ProjectInspector.h"
 #include "VeltrixUI/PoseImport/Views/PoseImportSheet.h"
@@ -55,6 +56,9 @@ void landInspectors(InspectorFactories& inspectors) {
     });
     inspectors.setDevice([](ProjectWindowModel& model, const std::string& name) {
         return static_cast<QWidget*>(new DeviceInspector(model, name));
+    });
+    inspectors.setFrameSettings([](TemplateEditorModel& editor, const TemplateInspectorInputs& inputs) {
+        return static_cast<QWidget*>(new FrameInspector(editor, inputs));
     });
 }
 

@@ -1,0 +1,123 @@
+// The frame inspector in the project window as the application makes it,
+// over the captured sample: a size for iphone-6.9 alone and a new headline,
+// saved, change only those two places of the template file; both undone and
+// saved give the file back byte for byte.
+
+#include "VeltrixUI/Inspector/Views/FrameHeaderView.h"
+#include "VeltrixUI/Inspector/Views/FrameInspector.h"
+#include "VeltrixUI/Inspector/Views/SegmentedChoice.h"
+#include "VeltrixUI/Inspector/Views/SliderField.h"
+#include "VeltrixUI/ProjectStore/TemplateDocument.h"
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Support/UndoManager.h"
+#include "VeltrixUI/TemplateDesign/PreviewController.h"
+#include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
+#include "tests/VeltrixUI/Inspector/InspectorDefaults.h"
+#include "tests/VeltrixUI/ProjectStore/SavedSample.h"
+#include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace veltrix::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FrameInspectorRealWindow : public savetests::SavedSample {};
+
+QByteArray bytes(const fs::path& file) { return renamefixtures::contents(file); }
+
+TEST_F(FrameInspectorRealWindow, TwoEditsSavedChangeTwoPlacesAndUndoneGiveTheFileBack) {
+    const fs::path folder = copy();
+    const fs::path file = folder / "templates/listing.json";
+    // The file as the editor writes it (the fixture's indents differ), so bytes can be compared.
+    const QByteArray original = Template::decoded(bytes(file)).encoded();
+    {
+        QFile canonical(QString::fromStdString(file.string()));
+        ASSERT_TRUE(canonical.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        canonical.write(original);
+    }
+    veltrix::testing::InspectorDefaults defaults;
+    testing::WindowShell shell;
+    ProjectWindow& window = shell.open(folder);
+    window.resize(1480, 1000);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.model().setRoute(ContentRoute::templateNamed("listing"));
+    TemplateEditorModel* editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = window.model().openTemplate()) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->document() && !editor->preview().isRendering(); }, 20000));
+    editor->setSelectedFrame("today");
+    FrameInspector* inspector = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (inspector = window.findChild<FrameInspector*>()) != nullptr; }));
+
+    // Size 120 % under "iphone-6.9 Only".
+    SegmentedChoice* scope = inspector->header()->findChild<SegmentedChoice*>("frameHeaderScope");
+    ASSERT_TRUE(scope);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scope->isSegmented(); }));
+    QTest::mouseClick(scope->buttons()[1], Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (inspector = window.findChild<FrameInspector*>()) && inspector->inputs().frameSettings.device; }));
+    auto* size = inspector->findChild<SliderField*>("frameControl:scale");
+    ASSERT_TRUE(size);
+    size->field()->setFocus();
+    size->field()->selectAll();
+    QTest::keyClicks(size->field(), "120");
+    QTest::keyClick(size->field(), Qt::Key_Return);
+    EXPECT_EQ(editor->document()->content().devices.at("iphone-6.9").frames->at("today").device->scale, 1.2);
+
+    // Back on All Devices, the override is told.
+    scope = inspector->header()->findChild<SegmentedChoice*>("frameHeaderScope");
+    QTest::mouseClick(scope->buttons()[0], Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (inspector = window.findChild<FrameInspector*>()) && !inspector->inputs().frameSettings.device; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->notice()->isVisible(); }));
+    EXPECT_EQ(inspector->notice()->text(),
+              "iphone-6.9 has its own settings for this frame. Choose iphone-6.9 Only to change those.");
+
+    // A new headline; the preview renders it.
+    auto* headline = inspector->findChild<QPlainTextEdit*>("frameControl:headline:en-US");
+    ASSERT_TRUE(headline);
+    QSignalSpy frames(&editor->preview(), &PreviewController::framesChanged);
+    headline->setFocus();
+    headline->selectAll();
+    QTest::keyClicks(headline, "Every plant, on time");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frames.isEmpty() && !editor->preview().isRendering(); }, 20000));
+
+    ASSERT_TRUE(editor->document()->undoManager() && editor->document()->undoManager()->canUndo());
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_FALSE(editor->document()->isDirty());
+    Template expected = Template::decoded(original);
+    expected.frames["today"].caption->headline->at("en-US") = "Every plant, on time";
+    DeviceOverrides& phone = expected.devices["iphone-6.9"];
+    if (!phone.frames) phone.frames.emplace();
+    FrameStyle& today = (*phone.frames)["today"];
+    if (!today.device) today.device = DeviceStyle{};
+    today.device->scale = 1.2;
+    EXPECT_EQ(Template::decoded(bytes(file)), expected);
+
+    // Edits this close together merge under the store's rule, so one or two steps.
+    UndoManager* undo = editor->document()->undoManager();
+    int steps = 0;
+    while (undo->canUndo() && steps < 3) {
+        undo->undo();
+        ++steps;
+    }
+    EXPECT_LE(steps, 2);
+    EXPECT_EQ(editor->document()->content(), Template::decoded(original));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(editor->document()->isDirty());
+    EXPECT_EQ(bytes(file), original);
+}
+
+}  // namespace
+}  // namespace veltrix::ui

@@ -19,7 +19,7 @@ namespace {
 
 using Change = ReleaseComparison::Change;
 
-ReleaseReference reference(const std::string& id, const std::string& set) {
+ReleaseReference savedReference(const std::string& id, const std::string& set) {
     ReleaseReference made;
     made.id = id;
     made.name = "r" + id;
@@ -27,7 +27,7 @@ ReleaseReference reference(const std::string& id, const std::string& set) {
     return made;
 }
 
-ReleaseComparison comparison(const std::string& frame, Change change = Change::identical, bool reviewed = false) {
+ReleaseComparison comparedRow(const std::string& frame, Change change = Change::identical, bool reviewed = false) {
     ReleaseComparison row;
     row.key = {frame, "phone", "en-US", veltrix::Appearance::light};
     row.change = change;
@@ -37,7 +37,7 @@ ReleaseComparison comparison(const std::string& frame, Change change = Change::i
 }
 
 // What the scripted store answers; a gate per reference id holds its compare.
-struct Script {
+struct ReleaseScript {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<ReleaseReference> references;
@@ -78,7 +78,7 @@ struct Script {
         calls.save = [this](const ProjectBundle&, const std::string& set, const std::string& name) {
             std::lock_guard lock(mutex);
             if (refusal) throw ReleaseReviewError(*refusal);
-            auto saved = reference("new", set);
+            auto saved = savedReference("new", set);
             saved.name = name;
             saved.entries.resize(3);
             return saved;
@@ -87,8 +87,8 @@ struct Script {
     }
 };
 
-struct Fixture {
-    Script script;
+struct ReleaseFixture {
+    ReleaseScript script;
     std::optional<ProjectBundle> live = ProjectBundle{};
     ReleaseReviewModel model{ProjectBundle{}, "app-store", [this] { return live; }, script.calls()};
     void refreshed() {
@@ -107,24 +107,24 @@ TEST(ReleaseReviewModel, ChoosesReferenceAndSelection) {
         std::optional<std::string> chosen;
         std::optional<std::string> selected;
     };
-    const auto a = comparison("a"), b = comparison("b");
+    const auto a = comparedRow("a"), b = comparedRow("b");
     const std::vector<Case> cases = {
         {"none", {}, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-        {"other sets only", {reference("1", "other"), reference("2", "more")}, std::nullopt, std::nullopt, "1", a.id()},
-        {"the set's first", {reference("1", "other"), reference("2", "app-store")}, std::nullopt, std::nullopt, "2",
+        {"other sets only", {savedReference("1", "other"), savedReference("2", "more")}, std::nullopt, std::nullopt, "1", a.id()},
+        {"the set's first", {savedReference("1", "other"), savedReference("2", "app-store")}, std::nullopt, std::nullopt, "2",
          a.id()},
-        {"previous kept", {reference("1", "app-store"), reference("2", "other")}, "2", b.id(), "2", b.id()},
-        {"previous deleted", {reference("1", "other"), reference("3", "app-store")}, "2", "gone", "3", a.id()},
+        {"previous kept", {savedReference("1", "app-store"), savedReference("2", "other")}, "2", b.id(), "2", b.id()},
+        {"previous deleted", {savedReference("1", "other"), savedReference("3", "app-store")}, "2", "gone", "3", a.id()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
+        ReleaseFixture f;
         f.script.references = c.references;
         for (const auto& r : c.references) f.script.rows[r.id] = {a, b};
         f.model.setReferenceID(c.previous);
         if (c.previous) {
             f.script.rows[*c.previous] = {a, b};
-            f.script.references.push_back(reference(*c.previous, "x"));
+            f.script.references.push_back(savedReference(*c.previous, "x"));
             if (c.name == std::string("previous deleted")) f.script.references.pop_back();
         }
         f.refreshed();
@@ -142,10 +142,10 @@ TEST(ReleaseReviewModel, ChoosesReferenceAndSelection) {
 }
 
 TEST(ReleaseReviewModel, OnlyTheNewestRefreshWrites) {
-    Fixture f;
-    f.script.references = {reference("1", "app-store"), reference("2", "app-store")};
-    f.script.rows["1"] = {comparison("one")};
-    f.script.rows["2"] = {comparison("two"), comparison("three")};
+    ReleaseFixture f;
+    f.script.references = {savedReference("1", "app-store"), savedReference("2", "app-store")};
+    f.script.rows["1"] = {comparedRow("one")};
+    f.script.rows["2"] = {comparedRow("two"), comparedRow("three")};
     f.script.hold("1", true);
     f.model.setReferenceID("1");
     bool firstDone = false, secondDone = false;
@@ -206,9 +206,9 @@ TEST(ReleaseReviewModel, ReviewDecisions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
-        f.script.references = {reference("1", "app-store")};
-        f.script.rows["1"] = {comparison("a"), comparison("b", Change::changed, true), comparison("c", Change::removed)};
+        ReleaseFixture f;
+        f.script.references = {savedReference("1", "app-store")};
+        f.script.rows["1"] = {comparedRow("a"), comparedRow("b", Change::changed, true), comparedRow("c", Change::removed)};
         f.refreshed();
         EXPECT_EQ(f.model.reviewedCount(), 1);
         if (!c.reference) f.model.setReferenceID(std::nullopt);
@@ -219,7 +219,9 @@ TEST(ReleaseReviewModel, ReviewDecisions) {
         f.model.setReviewed(true, [&] { done = true; });
         // A second decision while the first runs is ignored.
         if (c.loading) f.model.setReviewed(false);
-        if (c.reviews || c.unavailableProject) ASSERT_TRUE(QTest::qWaitFor([&] { return done; }));
+        if (c.reviews || c.unavailableProject) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return done; }));
+        }
         ASSERT_TRUE(QTest::qWaitFor([&] { return !f.model.isLoading(); }));
         EXPECT_EQ(f.script.reviews, c.reviews);
         EXPECT_EQ(f.model.reviewedCount(), c.reviewed);
@@ -231,9 +233,9 @@ TEST(ReleaseReviewModel, ReviewDecisions) {
 }
 
 TEST(ReleaseReviewModel, UnavailableProjectKeepsReferences) {
-    Fixture f;
-    f.script.references = {reference("1", "app-store")};
-    f.script.rows["1"] = {comparison("a")};
+    ReleaseFixture f;
+    f.script.references = {savedReference("1", "app-store")};
+    f.script.rows["1"] = {comparedRow("a")};
     f.refreshed();
     f.live.reset();
     f.refreshed();
@@ -245,9 +247,9 @@ TEST(ReleaseReviewModel, UnavailableProjectKeepsReferences) {
 }
 
 TEST(ReleaseReviewModel, CancelledLoadWritesNothing) {
-    Fixture f;
-    f.script.references = {reference("1", "app-store")};
-    f.script.rows["1"] = {comparison("a")};
+    ReleaseFixture f;
+    f.script.references = {savedReference("1", "app-store")};
+    f.script.rows["1"] = {comparedRow("a")};
     f.script.hold("1", true);
     f.model.refresh();
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.script.compares == 1; }));
@@ -274,7 +276,7 @@ TEST(SaveReleaseReferenceModel, SaveButtonAndOutcome) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Script script;
+        ReleaseScript script;
         script.refusal = c.refusal;
         SaveReleaseReferenceModel model(ProjectBundle{}, "app-store", script.calls());
         model.setName(c.typed);
@@ -297,7 +299,7 @@ TEST(SaveReleaseReferenceModel, SaveButtonAndOutcome) {
 }
 
 TEST(SaveReleaseReferenceModel, CancelOnceTheCallRunsStillSaves) {
-    Script script;
+    ReleaseScript script;
     std::mutex mutex;
     std::condition_variable changed;
     bool started = false, open = false;
@@ -344,24 +346,24 @@ TEST(ReleaseReviewTexts, RowsAndPane) {
         bool enabled;
         std::optional<std::string> version;
     };
-    auto problem = comparison("p", Change::unavailable);
+    auto problem = comparedRow("p", Change::unavailable);
     problem.problem = "No successful current capture. Capture this screen again.";
-    auto withApp = comparison("v", Change::changed, true);
+    auto withApp = comparedRow("v", Change::changed, true);
     withApp.referenceApp = CellRecord::App{"id", "1.2", "34"};
-    auto bare = comparison("w", Change::added);
+    auto bare = comparedRow("w", Change::added);
     bare.referenceApp = CellRecord::App{"id"};
     const std::string tail = ". Inspect the content and layout before marking it reviewed. Same image compares file "
                              "bytes; it is not an automatic approval.";
     const std::vector<Case> cases = {
-        {"identical", comparison("a"), false, {"a", "phone · en-US · light", "Same image", false}, "Same image" + tail,
+        {"identical", comparedRow("a"), false, {"a", "phone · en-US · light", "Same image", false}, "Same image" + tail,
          PaletteColor::secondary, "No successful capture", "Mark Reviewed", true, std::nullopt},
         {"changed, reviewed", withApp, false, {"v", "phone · en-US · light", "Changed image", true},
          "Changed image" + tail, PaletteColor::secondary, "No successful capture", "Mark Needs Review", true, "1.2 (34)"},
         {"added, empty app", bare, false, {"w", "phone · en-US · light", "Added screen", false}, "Added screen" + tail,
          PaletteColor::secondary, "No successful capture", "Mark Reviewed", true, "Unknown version (unknown build)"},
-        {"removed", comparison("r", Change::removed), true, {"r", "phone · en-US · light", "Removed screen", false},
+        {"removed", comparedRow("r", Change::removed), true, {"r", "phone · en-US · light", "Removed screen", false},
          "Removed screen" + tail, PaletteColor::secondary, "Removed from this set", "Mark Reviewed", false, std::nullopt},
-        {"unavailable, no problem", comparison("u", Change::unavailable), false,
+        {"unavailable, no problem", comparedRow("u", Change::unavailable), false,
          {"u", "phone · en-US · light", "Capture unavailable", false}, "Capture unavailable" + tail,
          PaletteColor::secondary, "No successful capture", "Mark Reviewed", false, std::nullopt},
         {"problem", problem, false, {"p", "phone · en-US · light", "Capture unavailable", false}, *problem.problem,
@@ -383,11 +385,11 @@ TEST(ReleaseReviewTexts, RowsAndPane) {
         EXPECT_EQ(shown.reference.version, c.version);
     }
     EXPECT_EQ(footer(1, 3), "1 of 3 reviewed");
-    auto both = comparison("q");
+    auto both = comparedRow("q");
     both.referenceImage = "/r.png";
     both.currentImage = "/c.png";
     EXPECT_EQ(pane(both, false).quickLookItems, (std::vector<std::filesystem::path>{"/r.png", "/c.png"}));
-    auto dated = reference("1", "app-store");
+    auto dated = savedReference("1", "app-store");
     dated.name = "1.0";
     dated.createdAt = QDateTime(QDate(2026, 1, 13), QTime(9, 41), QTimeZone::utc());
     const auto title = referenceTitle(dated, "en_US");

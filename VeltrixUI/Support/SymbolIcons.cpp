@@ -98,7 +98,7 @@ const std::map<QString, QString>& table() {
         {"play", "actions/media-playback-start-symbolic.svg"},
         {"link", "actions/insert-link-symbolic.svg"},
         {"eye", "actions/view-reveal-symbolic.svg"},
-        {"hand.tap", "devices/input-touchpad-symbolic.svg"},
+        {"hand.tap", "devices/auth-fingerprint-symbolic.svg"},
         {"hourglass", "actions/document-open-recent-symbolic.svg"},
         {"arrow.up.and.down", "actions/view-sort-ascending-symbolic.svg"},
     };

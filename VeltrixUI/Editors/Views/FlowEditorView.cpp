@@ -13,11 +13,15 @@
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/Tips.h"
 #include "VeltrixUI/Support/TypingInProgress.h"
 #include "VeltrixUI/Support/Views/BannerStack.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
+#include "VeltrixUI/Support/Views/WrappedLabel.h"
 
 #include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -92,6 +96,47 @@ void FlowStepListView::keyPressEvent(QKeyEvent* event) {
     }
     QListView::keyPressEvent(event);
 }
+
+namespace {
+
+// The tip's title over its message on a raised fill, with a close button;
+// 16 points in from the sides and 8 below the top.
+QWidget* deepLinkTipView(std::function<void()> close) {
+    auto* inset = new QWidget;
+    inset->setObjectName("deepLinkTip");
+    auto* margins = new QHBoxLayout(inset);
+    margins->setContentsMargins(16, 8, 16, 0);
+    auto* card = new QFrame;
+    card->setAutoFillBackground(true);
+    QPalette raised = card->palette();
+    raised.setColor(QPalette::Window, color(PaletteColor::raised));
+    card->setPalette(raised);
+    card->setFrameShape(QFrame::StyledPanel);
+    margins->addWidget(card);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(12, 10, 6, 10);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    const TeachingMoments::Text text = TeachingMoments::text(Tip::tapFromTree);
+    auto* title = new QLabel(text.title);
+    QFont bold = title->font();
+    bold.setWeight(QFont::DemiBold);
+    title->setFont(bold);
+    texts->addWidget(title);
+    texts->addWidget(new WrappedLabel(text.message));
+    row->addLayout(texts, 1);
+    auto* button = new QToolButton;
+    button->setObjectName("deepLinkTipClose");
+    button->setAccessibleName("Close");
+    button->setAutoRaise(true);
+    button->setIcon(SymbolIcons::icon("xmark", color(PaletteColor::secondary), 12));
+    QObject::connect(button, &QToolButton::clicked, inset, std::move(close));
+    row->addWidget(button, 0, Qt::AlignTop);
+    inset->setVisible(false);
+    return inset;
+}
+
+}  // namespace
 
 std::optional<ProjectBanner> linkBanner(FlowEditorModel& model) {
     ProjectStore& store = model.store();
@@ -211,6 +256,11 @@ FlowEditorView::FlowEditorView(FlowEditorModel& model, QWidget* parent) : QWidge
     banners_ = new BannerStack;
     banners_->setObjectName("flowBanners");
     column->addWidget(banners_);
+    tip_ = deepLinkTipView([this] {
+        TeachingMoments::markShown(Tip::tapFromTree);
+        refreshBanner();
+    });
+    column->addWidget(tip_);
     steps_ = new FlowStepList(model, this);
     list_ = new FlowStepListView;
     list_->setObjectName("flowSteps");
@@ -372,7 +422,12 @@ QMenu* FlowEditorView::rowMenu(const QUuid& id) {
 void FlowEditorView::refreshBanner() {
     std::vector<ProjectBanner> banners;
     if (auto banner = linkBanner(model_)) banners.push_back(std::move(*banner));
+    const bool offered = !banners.empty();
     banners_->setBanners(std::move(banners), qt(model_.flowName()));
+    // The tip never shows beside the link banner; once closed it stays closed.
+    const auto& project = model_.store().project();
+    tip_->setVisible(!offered && project && TeachingMoments::shouldShow(Tip::tapFromTree) &&
+                     TeachingMoments::lacksDeepLink(model_.flowName(), *project));
 }
 
 void FlowEditorView::refreshBar() {

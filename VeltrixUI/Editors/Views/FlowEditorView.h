@@ -48,6 +48,8 @@ public:
     FlowStepListView* list() const { return list_; }
     FlowStepList* steps() const { return steps_; }
     BannerStack* banners() const { return banners_; }
+    // The inline tip suggesting a recording, shown while it is due.
+    QWidget* deepLinkTip() const { return tip_; }
     RecorderSplitView* split() const { return split_; }
     QToolButton* recordButton() const { return record_; }
     QToolButton* testButton() const { return test_; }
@@ -69,6 +71,7 @@ private:
     FlowStepListView* list_;
     EmptyState* empty_;
     BannerStack* banners_;
+    QWidget* tip_;
     RecorderSplitView* split_;
     QStackedWidget* mirrorSlot_;
     QToolButton* record_;

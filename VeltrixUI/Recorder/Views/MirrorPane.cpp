@@ -135,12 +135,20 @@ void MirrorPane::paintEvent(QPaintEvent*) {
 
 void MirrorPane::paintScreen(QPainter& painter, const QRectF& frame) {
     const QPainterPath path = rounded(frame);
+    // Each shadow is soft: rings from its radius inward, each adding a share of
+    // its colour, so it fades out over the radius instead of ending in a band.
+    painter.setPen(Qt::NoPen);
     for (const auto& [shade, radius, offset] :
          {std::tuple{PaletteColor::frameShadowFar, 8.0, 6.0}, std::tuple{PaletteColor::frameShadowNear, 1.0, 1.0}}) {
-        painter.setPen(Qt::NoPen);
-        QColor c = color(shade);
-        painter.setBrush(c);
-        painter.drawPath(rounded(frame.adjusted(-radius / 2, offset - radius / 2, radius / 2, offset + radius / 2)));
+        const QColor full = color(shade);
+        const int rings = std::max(1, int(radius));
+        for (int ring = rings; ring >= 1; --ring) {
+            QColor c = full;
+            c.setAlphaF(full.alphaF() / rings);
+            painter.setBrush(c);
+            const double grow = radius * ring / rings;
+            painter.drawPath(rounded(frame.adjusted(-grow, offset - grow, grow, offset + grow)));
+        }
     }
     painter.save();
     painter.setClipPath(path);
@@ -158,12 +166,12 @@ void MirrorPane::paintScreen(QPainter& painter, const QRectF& frame) {
         painter.setBrush(color(PaletteColor::treeMatchTint, currentAppearance(), palette().color(QPalette::Highlight)));
         painter.drawRoundedRect(hovered->box.adjusted(1, 1, -1, -1), 4, 4);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        mono.setPointSizeF(font().pointSizeF() * 0.9);
+        mono.setPointSizeF(font().pointSizeF());
         painter.setFont(mono);
         const QFontMetricsF metrics(mono);
         const double maxText = std::max(0.0, hovered->labelWidth - 16);
         const QString text = metrics.elidedText(hovered->text, Qt::ElideMiddle, maxText);
-        const QRectF label(hovered->label, QSizeF(metrics.horizontalAdvance(text) + 16, std::max(22.0, metrics.height() + 4)));
+        const QRectF label(hovered->label, QSizeF(metrics.horizontalAdvance(text) + 16, std::max(24.0, metrics.height() + 6)));
         capsule(painter, label);
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(label, Qt::AlignCenter, text);

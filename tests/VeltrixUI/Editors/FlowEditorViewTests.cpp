@@ -19,7 +19,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -191,6 +193,43 @@ TEST_F(FlowEditorViewTest, TheLinkBannerComesAndGoesWithTheFlowAndUseLinkIsItsOw
     ASSERT_TRUE(dismiss);
     dismiss->click();
     EXPECT_EQ(notes.linkOffer(), std::nullopt);
+}
+
+TEST_F(FlowEditorViewTest, TheDeepLinkTipShowsForALaterFramesFlowWithoutTapsOrLinkUntilClosed) {
+    // The tip's closed state stays in this test's own settings.
+    QTemporaryDir settings;
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, settings.path());
+    change([](Project& p) {
+        p.flows["walk"] = {L, FlowStep::wait(1)};
+        p.sets["a"].frames = {frame("home"), frame("later", "walk")};
+    });
+    show("walk");
+    page->banners()->setAnimates(false);
+    QWidget* tip = page->deepLinkTip();
+    EXPECT_TRUE(tip->isVisibleTo(page.get()));
+    bool titled = false;
+    for (QLabel* label : tip->findChildren<QLabel*>()) titled |= label->text() == "No deep link to this screen?";
+    EXPECT_TRUE(titled);
+    // Not beside the link banner.
+    FlowNotes& notes = store->flowNotes("walk");
+    notes.setLinkOffer(FlowNotes::LinkOffer{FlowNotes::LinkOffer::AsksToOpen{}});
+    EXPECT_FALSE(tip->isVisibleTo(page.get()));
+    notes.setLinkOffer(std::nullopt);
+    EXPECT_TRUE(tip->isVisibleTo(page.get()));
+    // A tap makes it no longer due; undone, it is again.
+    flow("walk").add(tapOn("a"));
+    EXPECT_FALSE(tip->isVisibleTo(page.get()));
+    undo.undo();
+    EXPECT_TRUE(tip->isVisibleTo(page.get()));
+    childNamed<QToolButton>(*tip, "deepLinkTipClose")->click();
+    EXPECT_FALSE(tip->isVisibleTo(page.get()));
+    show("walk");
+    EXPECT_FALSE(page->deepLinkTip()->isVisibleTo(page.get()));
+    // The flow of a first frame gets no tip.
+    QSettings().remove("tips");
+    show("main");
+    EXPECT_FALSE(page->deepLinkTip()->isVisibleTo(page.get()));
 }
 
 TEST_F(FlowEditorViewTest, TestAndRecordSayWhatTheyDoAndWhyNot) {

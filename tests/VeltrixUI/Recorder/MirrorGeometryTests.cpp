@@ -77,6 +77,9 @@ TEST(MirrorGeometry, TheOutlineSitsOnTheElementWithItsLabelAboveWhenThereIsRoom)
     target.element.frame = QRectF(600, 400, 100, 50);
     o = outline(target, 0.5, {500, 422});
     EXPECT_EQ(o.label.x(), 280);
+    target.element.frame = QRectF(20, 200, 160, 160);  // 80 view points high: the label inside its top
+    o = outline(target, 0.5, {500, 422});
+    EXPECT_EQ(o.label, QPointF(16, 106));
 }
 
 TEST(RecordingLink, TrimsSpacesAndNeedsAScheme) {

@@ -1,9 +1,10 @@
 // The export sheet's widgets offscreen over a real store and a scripted
 // engine: Escape while rendering and while ready, the folder row without a
-// destination, and the summary's Copy Path.
+// destination, the summary's Copy Path, Show Problems and the folder chooser.
 
 #include "VeltrixUI/Exports/ExportSheetModel.h"
 #include "VeltrixUI/Exports/Views/ExportSheetView.h"
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
@@ -46,11 +47,13 @@ protected:
     }
     ~ExportSheetViewTest() override { Desktop::setShared(nullptr); }
 
-    ExportSheetView* present(std::optional<std::string> templateName) {
+    ExportSheetView* present(std::optional<std::string> templateName, ProjectWindowModel* windowModel = nullptr,
+                             std::vector<PreflightProblem> preflight = {}) {
         ExportEngine engine;
-        engine.check = [](const ExportListing&, const Cancellation&) {
+        engine.check = [preflight](const ExportListing&, const Cancellation&) {
             ExportCheckResult result;
             result.items = {Exporter::Item{"/x.png", "en-US", "phone", 1, "home", std::nullopt, std::nullopt}};
+            result.preflight = preflight;
             return result;
         };
         engine.render = [this](const ProjectBundle&, const Template&, const fs::path&, const std::string&,
@@ -62,7 +65,7 @@ protected:
         engine.write = [](const ExportListing&, const std::vector<Exporter::Item>&, const fs::path&,
                           const Cancellation&) { return Exporter::Summary{{"en-US/phone-01-home.png"}, {}}; };
         auto* view = new ExportSheetView(
-            std::make_unique<ExportSheetModel>(*store, "a", std::move(templateName), nullptr, std::move(engine)),
+            std::make_unique<ExportSheetModel>(*store, "a", std::move(templateName), windowModel, std::move(engine)),
             [guard = QPointer<SheetHost>(host)] {
                 if (guard) guard->dismiss();
             });
@@ -117,6 +120,44 @@ TEST_F(ExportSheetViewTest, CopyPathAndShowInFinderAfterAnExport) {
     QTest::mouseClick(view->findChild<QPushButton*>("exportShowInFinder"), Qt::LeftButton);
     EXPECT_EQ(seen->revealed, folder);
     EXPECT_EQ(view->findChild<QLabel*>("exportDoneTitle")->text(), "1 screenshots exported");
+}
+
+TEST_F(ExportSheetViewTest, ShowProblemsClosesAndRevealsTheFirstProblemsCapture) {
+    ProjectWindowModel windowModel(*store);
+    windowModel.setInspectorShown(false);
+    std::vector<PreflightProblem> problems(2);
+    problems[0].capture = "a/en-US/phone/light/home";
+    problems[0].sentence = "A placeholder is showing.";
+    problems[1].capture = "a/de-DE/phone/light/home";
+    problems[1].sentence = "A placeholder is showing.";
+    ExportSheetView* view = present(std::nullopt, &windowModel, problems);
+    auto* show = view->findChild<QPushButton*>("exportShowProblems");
+    ASSERT_TRUE(show);
+    QTest::mouseClick(show, Qt::LeftButton);
+    EXPECT_FALSE(host->isUp());
+    ASSERT_TRUE(windowModel.revealRequest());
+    EXPECT_EQ(windowModel.revealRequest()->cell, "a/en-US/phone/light/home");
+    EXPECT_EQ(windowModel.setName(), "a");
+    EXPECT_TRUE(windowModel.inspectorShown());
+}
+
+TEST_F(ExportSheetViewTest, TheFolderChoosersExportHereSetsTheDestination) {
+    ExportSheetView* view = present(std::nullopt);
+    const fs::path chosen = store->folder() / "elsewhere";
+    fs::create_directories(chosen);
+    fs::create_directories(store->folder() / "exports");
+    QTest::mouseClick(view->findChild<QPushButton*>("exportChoose"), Qt::LeftButton);
+    QFileDialog* chooser = view->folderChooser();
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(chooser->fileMode(), QFileDialog::Directory);
+    EXPECT_EQ(chooser->labelText(QFileDialog::Accept), "Export Here");
+    // It opens in the folder that holds the destination, exports/.
+    EXPECT_EQ(fs::path(chooser->directory().absolutePath().toStdString()), store->folder() / "exports");
+    chooser->selectFile(QString::fromStdString(chosen.string()));
+    static_cast<QDialog*>(chooser)->accept();
+    EXPECT_EQ(view->model().destination(), chosen);
+    EXPECT_EQ(view->findChild<ElidedLabel*>("exportFolder")->text().toStdString(), chosen.string());
 }
 
 }  // namespace

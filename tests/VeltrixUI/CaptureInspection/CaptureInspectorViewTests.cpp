@@ -138,12 +138,21 @@ TEST_F(CaptureInspectorView, IgnoreMovesTheRowUnderIgnoredAtOnceAndTheFramesProb
     auto* ignore = card->problemRows().front()->findChild<QPushButton*>("ignoreProblem");
     ASSERT_TRUE(ignore);
     ignore->click();
+    // At once, before any check comes back: the problem is silenced here and in the other locale.
+    EXPECT_TRUE(store->runController("a").state(cell).problems.empty());
+    EXPECT_TRUE(store->runController("a").state(german).problems.empty()) << "before the next check";
+    ASSERT_TRUE(store->project()->preflight);
+    EXPECT_EQ(store->project()->preflight->ignore.back(), problem.ignoreEntry());
+    // The store's own check of this folder (no manifest) finds nothing and may
+    // land before the card is drawn; the check a real folder gives lands after it.
+    WorkPools::waitForDone();
+    QCoreApplication::processEvents();
+    PreflightReport checked;
+    checked.ignored = {problem, inGerman};
+    store->runController("a").apply(checked);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown.preflightCard() && shown.preflightCard()->ignoredRows().size() == 1; }));
     EXPECT_TRUE(shown.preflightCard()->problemRows().empty());
     EXPECT_EQ(shown.preflightCard()->ignoredRows().front()->findChild<QPushButton*>()->text(), "Stop Ignoring");
-    ASSERT_TRUE(store->project()->preflight);
-    EXPECT_EQ(store->project()->preflight->ignore.back(), problem.ignoreEntry());
-    EXPECT_TRUE(store->runController("a").state(german).problems.empty()) << "before the next check";
 }
 
 TEST_F(CaptureInspectorView, TheSearchFieldWritesOnEveryKeystrokeAndAltClickOpensASubtree) {

@@ -49,9 +49,9 @@ ApplicationDelegate::ApplicationDelegate(ui::UserDefaults& defaults, QObject* pa
     ui::MenuController::Actions actions;
     actions.about = [] {
         ui::AlertBox::open(nullptr,
-                           ui::AlertSpec::notice("Veltrix " + QCoreApplication::applicationVersion().toStdString(),
+                           ui::AlertContent::notice("Veltrix " + QCoreApplication::applicationVersion().toStdString(),
                                                  "App Store screenshots of your iOS app, made in the simulator.",
-                                                 ui::AlertSpec::Kind::information),
+                                                 ui::AlertContent::Kind::information),
                            "aboutAlert")
             ->setWindowTitle("About Veltrix");
     };
@@ -147,13 +147,13 @@ void ApplicationDelegate::requestQuit() {
         return;
     }
     asking_ = true;
-    const ui::AlertSpec spec = question->spec();
-    QMessageBox* alert = ui::AlertBox::open(QApplication::activeWindow(), spec, "quitQuestion");
-    connect(alert, &QDialog::finished, this, [this, alert, spec, collected] {
+    const ui::AlertContent alertContent = question->content();
+    QMessageBox* alert = ui::AlertBox::open(QApplication::activeWindow(), alertContent, "quitQuestion");
+    connect(alert, &QDialog::finished, this, [this, alert, alertContent, collected] {
         asking_ = false;
         const auto index = ui::AlertBox::answer(alert);
         if (!index) return;
-        if (ui::QuitQuestion::answer(spec.buttons[*index].title, collected) == ui::QuitQuestion::Outcome::quit) {
+        if (ui::QuitQuestion::answer(alertContent.buttons[*index].title, collected) == ui::QuitQuestion::Outcome::quit) {
             windUp();
             QApplication::quit();
         }

@@ -23,15 +23,15 @@ std::optional<CloseQuestion> CloseQuestion::ask(const std::string& folderName, b
                          {{"Save", Outcome::saveThenClose, true}, {"Don't Save", Outcome::close}, cancel}};
 }
 
-AlertSpec CloseQuestion::alert() const {
-    AlertSpec spec{{}, question, {}};
+AlertContent CloseQuestion::alert() const {
+    AlertContent alertContent{{}, question, {}};
     for (const Button& button : buttons) {
-        const AlertSpec::Role role = button.outcome == Outcome::stay            ? AlertSpec::Role::cancel
-                                     : button.outcome == Outcome::saveThenClose ? AlertSpec::Role::plain
-                                                                                 : AlertSpec::Role::destructive;
-        spec.buttons.push_back({button.title, role, button.isDefault});
+        const AlertContent::Role role = button.outcome == Outcome::stay            ? AlertContent::Role::cancel
+                                     : button.outcome == Outcome::saveThenClose ? AlertContent::Role::plain
+                                                                                 : AlertContent::Role::destructive;
+        alertContent.buttons.push_back({button.title, role, button.isDefault});
     }
-    return spec;
+    return alertContent;
 }
 
 }  // namespace veltrix::ui

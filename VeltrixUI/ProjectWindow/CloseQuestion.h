@@ -2,7 +2,7 @@
 // What the window asks when it is closed with unsaved changes or a run under
 // way, and what each answer does. No question: the window closes at once.
 
-#include "VeltrixUI/Support/AlertSpec.h"
+#include "VeltrixUI/Support/AlertContent.h"
 
 #include <optional>
 #include <string>
@@ -29,7 +29,7 @@ struct CloseQuestion {
 
     // The question as an alert: Cancel stays, Save saves, the rest are
     // destructive; in the same order as `buttons`.
-    AlertSpec alert() const;
+    AlertContent alert() const;
 
     static std::optional<CloseQuestion> ask(const std::string& folderName, bool runActive, bool unsaved,
                                             const std::vector<std::string>& saveProblems);

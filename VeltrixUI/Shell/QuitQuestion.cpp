@@ -36,12 +36,12 @@ std::optional<Alert> alert(const Windows& collected) {
     return question;
 }
 
-AlertSpec Alert::spec() const {
-    AlertSpec alert{message, informative, {}};
+AlertContent Alert::content() const {
+    AlertContent alert{message, informative, {}};
     for (const std::string& title : buttons) {
-        const AlertSpec::Role role = title == cancel              ? AlertSpec::Role::cancel
-                                     : title == quitWithoutSaving ? AlertSpec::Role::destructive
-                                                                  : AlertSpec::Role::plain;
+        const AlertContent::Role role = title == cancel              ? AlertContent::Role::cancel
+                                     : title == quitWithoutSaving ? AlertContent::Role::destructive
+                                                                  : AlertContent::Role::plain;
         alert.buttons.push_back({title, role});
     }
     return alert;

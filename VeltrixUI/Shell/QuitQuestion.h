@@ -2,7 +2,7 @@
 // The question before a quit would throw away unsaved edits or stop a run,
 // what each answer does, and what the quit remembers.
 
-#include "VeltrixUI/Support/AlertSpec.h"
+#include "VeltrixUI/Support/AlertContent.h"
 
 #include <chrono>
 #include <memory>
@@ -27,7 +27,7 @@ struct Alert {
 
     // As an alert: "Cancel" cancels, "Quit Without Saving" is destructive, and
     // Return, which nothing marks, presses Cancel.
-    AlertSpec spec() const;
+    AlertContent content() const;
 };
 
 inline constexpr const char* saveAndQuit = "Save and Quit";

@@ -29,7 +29,7 @@ std::optional<std::string> explore(OpenProjects& projects) {
         [&](const std::filesystem::path& folder) { projects.show(folder, ContentRoute::templateNamed("listing")); });
 }
 
-AlertSpec alert(const std::string& text) { return AlertSpec::notice("Couldn't Open the Sample Project", text); }
+AlertContent alert(const std::string& text) { return AlertContent::notice("Couldn't Open the Sample Project", text); }
 
 std::optional<std::string> captureFirstScreen(OpenProjects& projects) {
     return installedThen([&](const std::filesystem::path& folder) { projects.captureSample(folder); });

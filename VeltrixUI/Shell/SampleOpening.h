@@ -3,7 +3,7 @@
 // on its "listing" template, and capturing its first screen. Both install it
 // for the user first, when needed, and open the installed copy.
 
-#include "VeltrixUI/Support/AlertSpec.h"
+#include "VeltrixUI/Support/AlertContent.h"
 
 #include <optional>
 #include <string>
@@ -17,7 +17,7 @@ namespace SampleOpening {
 std::optional<std::string> explore(OpenProjects& projects);
 std::optional<std::string> captureFirstScreen(OpenProjects& projects);
 // "Couldn't Open the Sample Project" with that sentence: the Help menu's and the welcome window's.
-AlertSpec alert(const std::string& text);
+AlertContent alert(const std::string& text);
 }  // namespace SampleOpening
 
 }  // namespace veltrix::ui

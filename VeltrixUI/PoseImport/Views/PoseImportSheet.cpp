@@ -3,7 +3,7 @@
 #include "VeltrixUI/PoseImport/PoseImportTexts.h"
 #include "VeltrixUI/PoseImport/Views/PoseImportRow.h"
 #include "VeltrixUI/PoseImport/Views/PoseLabels.h"
-#include "VeltrixUI/Support/AlertSpec.h"
+#include "VeltrixUI/Support/AlertContent.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/AlertBox.h"
@@ -298,11 +298,11 @@ void PoseImportSheet::showFooter() {
 void PoseImportSheet::showQuestion() {
     const auto& names = model_->replacing();
     if (!names || question_) return;
-    AlertSpec spec;
-    spec.title = T::replaceTitle(*names);
-    spec.message = T::replaceMessage(*names, model_->destination());
-    spec.buttons = {{"Replace", AlertSpec::Role::destructive}, {"Cancel", AlertSpec::Role::cancel}};
-    question_ = AlertBox::open(window(), spec, "replaceQuestion");
+    AlertContent alertContent;
+    alertContent.title = T::replaceTitle(*names);
+    alertContent.message = T::replaceMessage(*names, model_->destination());
+    alertContent.buttons = {{"Replace", AlertContent::Role::destructive}, {"Cancel", AlertContent::Role::cancel}};
+    question_ = AlertBox::open(window(), alertContent, "replaceQuestion");
     QMessageBox* box = question_;
     connect(box, &QMessageBox::finished, this, [this, box] {
         if (AlertBox::answer(box) == std::size_t(0)) model_->importChosen(true);

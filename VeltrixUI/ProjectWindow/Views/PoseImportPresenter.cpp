@@ -2,7 +2,7 @@
 
 #include "VeltrixUI/PoseImport/PoseImportTexts.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
-#include "VeltrixUI/Support/AlertSpec.h"
+#include "VeltrixUI/Support/AlertContent.h"
 #include "VeltrixUI/Support/Views/AlertBox.h"
 #include "VeltrixUI/Values/FrontSheet.h"
 
@@ -90,9 +90,9 @@ void PoseImportPresenter::show() {
     closeAlert();
     alertFor_ = id;
     alert_ = AlertBox::open(window_,
-                            AlertSpec::notice(PoseImportTexts::resultTitle(*flow.question),
+                            AlertContent::notice(PoseImportTexts::resultTitle(*flow.question),
                                               PoseImportTexts::resultMessage(*flow.question),
-                                              AlertSpec::Kind::information),
+                                              AlertContent::Kind::information),
                             "poseImportResult");
     QMessageBox* box = alert_;
     connect(box, &QMessageBox::finished, this, [this, box] {

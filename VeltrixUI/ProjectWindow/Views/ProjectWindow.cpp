@@ -376,7 +376,7 @@ struct AlertField {
     const char* id;
     const std::optional<std::string>& (ProjectWindowModel::*read)() const;
     void (ProjectWindowModel::*write)(std::optional<std::string>);
-    AlertSpec (*alert)(const std::string&);
+    AlertContent (*alert)(const std::string&);
     // What the second button does, once the alert has gone.
     bool (ProjectWindowModel::*act)() = nullptr;
 };

@@ -320,13 +320,13 @@ void SidebarView::askDeletion() {
     if (!pending) return;
 
     const PendingDeletion shown = *pending;
-    const AlertSpec spec = WindowAlert::deletion(shown);
-    auto* box = AlertBox::open(window(), spec, "deletionAlert");
+    const AlertContent alertContent = WindowAlert::deletion(shown);
+    auto* box = AlertBox::open(window(), alertContent, "deletionAlert");
     deletionAlert_ = box;
     box->setProperty("deletion", QString::fromStdString(shown.id()));
-    connect(box, &QMessageBox::finished, this, [this, box, spec, shown] {
+    connect(box, &QMessageBox::finished, this, [this, box, alertContent, shown] {
         const auto index = AlertBox::answer(box);
-        const bool confirmed = index && spec.buttons[*index].role == AlertSpec::Role::destructive;
+        const bool confirmed = index && alertContent.buttons[*index].role == AlertContent::Role::destructive;
         if (deletionAlert_ == box) deletionAlert_ = nullptr;
         if (confirmed) model_.confirmDelete(shown);
         if (model_.pendingDeletion()) model_.setPendingDeletion(std::nullopt);

@@ -17,51 +17,51 @@ namespace {
 
 const char* const indexProperty = "alertButton";
 
-QMessageBox::ButtonRole roleOf(AlertSpec::Role role) {
+QMessageBox::ButtonRole roleOf(AlertContent::Role role) {
     switch (role) {
-    case AlertSpec::Role::cancel: return QMessageBox::RejectRole;
-    case AlertSpec::Role::destructive: return QMessageBox::DestructiveRole;
-    case AlertSpec::Role::plain: break;
+    case AlertContent::Role::cancel: return QMessageBox::RejectRole;
+    case AlertContent::Role::destructive: return QMessageBox::DestructiveRole;
+    case AlertContent::Role::plain: break;
     }
     return QMessageBox::AcceptRole;
 }
 
-QPixmap symbolPixmap(const AlertSpec& spec, const QWidget* box) {
+QPixmap symbolPixmap(const AlertContent& content, const QWidget* box) {
     const int pixels = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
-    const QColor tint = spec.kind == AlertSpec::Kind::information ? box->palette().color(QPalette::Highlight)
+    const QColor tint = content.kind == AlertContent::Kind::information ? box->palette().color(QPalette::Highlight)
                                                                   : color(PaletteColor::statusUnsettled);
-    return SymbolIcons::icon(spec.symbol(), tint, pixels).pixmap(QSize(pixels, pixels), box->devicePixelRatioF());
+    return SymbolIcons::icon(content.symbol(), tint, pixels).pixmap(QSize(pixels, pixels), box->devicePixelRatioF());
 }
 
 }  // namespace
 
-QMessageBox* open(QWidget* window, const AlertSpec& spec, const QString& objectName) {
+QMessageBox* open(QWidget* window, const AlertContent& content, const QString& objectName) {
     auto* box = new QMessageBox(window);
     if (!objectName.isEmpty()) box->setObjectName(objectName);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    const QString title = QString::fromStdString(spec.title);
-    const QString message = QString::fromStdString(spec.message);
+    const QString title = QString::fromStdString(content.title);
+    const QString message = QString::fromStdString(content.message);
     box->setWindowTitle(title.isEmpty() ? message : title);
     box->setTextFormat(Qt::PlainText);
     box->setText(title.isEmpty() ? message : title);
     if (!title.isEmpty() && !message.isEmpty()) box->setInformativeText(message);
-    box->setIconPixmap(symbolPixmap(spec, box));
+    box->setIconPixmap(symbolPixmap(content, box));
 
     std::vector<QPushButton*> buttons;
-    for (std::size_t i = 0; i < spec.buttons.size(); ++i) {
-        const AlertSpec::Button& button = spec.buttons[i];
+    for (std::size_t i = 0; i < content.buttons.size(); ++i) {
+        const AlertContent::Button& button = content.buttons[i];
         QPushButton* added = box->addButton(QString::fromStdString(button.title), roleOf(button.role));
         added->setProperty(indexProperty, static_cast<qulonglong>(i));
-        // Only the spec's Return button takes Return, never one Qt picks.
+        // Only the button the content names for Return takes it, never one Qt picks.
         added->setAutoDefault(false);
         buttons.push_back(added);
     }
-    if (const auto index = spec.returnButton()) {
+    if (const auto index = content.returnButton()) {
         buttons[*index]->setAutoDefault(true);
         box->setDefaultButton(buttons[*index]);
     }
-    if (const auto index = spec.escapeButton()) {
+    if (const auto index = content.escapeButton()) {
         box->setEscapeButton(buttons[*index]);
         box->setProperty(indexProperty, static_cast<qulonglong>(*index));
     }

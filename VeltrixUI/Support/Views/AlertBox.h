@@ -1,11 +1,11 @@
 #pragma once
-// The one way an alert is shown: a QMessageBox made from an AlertSpec, at
-// least `minimumWidth` wide so a short sentence stays on one line, with the
-// spec's symbol, Return and Escape on the buttons the spec's rule names, and
-// its sentences in the application's direction. Window-modal over `window`
+// The one way an alert is shown: a QMessageBox made from an AlertContent, at
+// least `minimumWidth` wide so a short sentence stays on one line, with its
+// kind's symbol, Return and Escape on the buttons its rule names, and its
+// sentences in the application's direction. Window-modal over `window`
 // (application-modal without one), opened, never exec'd, deleted on close.
 
-#include "VeltrixUI/Support/AlertSpec.h"
+#include "VeltrixUI/Support/AlertContent.h"
 
 #include <QString>
 
@@ -22,12 +22,12 @@ inline constexpr int minimumWidth = 420;
 
 // Opens the alert; its `finished` signal tells when it has gone, and
 // `answer` which button closed it.
-QMessageBox* open(QWidget* window, const AlertSpec& spec, const QString& objectName = {});
+QMessageBox* open(QWidget* window, const AlertContent& content, const QString& objectName = {});
 
-// The index in the spec of the button that closed `box`: the one clicked,
-// else (Escape, the window's close, done()) the spec's escape button.
+// Which of the content's buttons closed `box`, by its index: the one clicked,
+// else (Escape, the window's close, done()) the content's escape button.
 std::optional<std::size_t> answer(const QMessageBox* box);
-// The index in the spec of one of the alert's buttons.
+// The index among the content's buttons of one of the alert's buttons.
 std::optional<std::size_t> indexOf(const QAbstractButton* button);
 
 }  // namespace veltrix::ui::AlertBox

@@ -215,8 +215,8 @@ bool TemplateEditorView::eventFilter(QObject* watched, QEvent* event) {
 void TemplateEditorView::showAlert() {
     const auto& result = model_.writeResult();
     if (!result) return;
-    QMessageBox* box = AlertBox::open(window(), AlertSpec::notice(model_.writeResultTitle().toStdString(), *result,
-                                                                  AlertSpec::Kind::information),
+    QMessageBox* box = AlertBox::open(window(), AlertContent::notice(model_.writeResultTitle().toStdString(), *result,
+                                                                  AlertContent::Kind::information),
                                       "renderListingAlert");
     connect(box, &QMessageBox::finished, this, [model = QPointer<TemplateEditorModel>(&model_), text = *result] {
         if (model && model->writeResult() == text) model->setWriteResult(std::nullopt);

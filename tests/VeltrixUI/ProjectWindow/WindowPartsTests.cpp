@@ -68,16 +68,16 @@ TEST(WindowTitleTest, FolderNameThenSubtitle) {
 TEST(WindowAlertTest, EachAlertHasItsTitleAndOneOK) {
     const std::string finished =
         "The last save of this project was interrupted after it had written everything, so it was finished.";
-    const std::vector<std::pair<AlertSpec, AlertSpec>> cases{
-        {WindowAlert::saveError("Disk full."), {"Couldn't Save", "Disk full.", {{"OK", AlertSpec::Role::plain, true}}}},
-        {WindowAlert::renameProblem("Taken."), {"Couldn't Rename", "Taken.", {{"OK", AlertSpec::Role::plain, true}}}},
+    const std::vector<std::pair<AlertContent, AlertContent>> cases{
+        {WindowAlert::saveError("Disk full."), {"Couldn't Save", "Disk full.", {{"OK", AlertContent::Role::plain, true}}}},
+        {WindowAlert::renameProblem("Taken."), {"Couldn't Rename", "Taken.", {{"OK", AlertContent::Role::plain, true}}}},
         {WindowAlert::simulatorError("No device."),
-         {"Couldn't Open the Simulator", "No device.", {{"OK", AlertSpec::Role::plain, true}}}},
+         {"Couldn't Open the Simulator", "No device.", {{"OK", AlertContent::Role::plain, true}}}},
         // A finished save lost nothing: the alert informs; an undone one or a kept journal warns.
         {WindowAlert::interruptedSave(finished),
-         {"Last Save Interrupted", finished, {{"OK", AlertSpec::Role::plain, true}}, AlertSpec::Kind::information}},
+         {"Last Save Interrupted", finished, {{"OK", AlertContent::Role::plain, true}}, AlertContent::Kind::information}},
         {WindowAlert::interruptedSave("The last save … was undone."),
-         {"Last Save Interrupted", "The last save … was undone.", {{"OK", AlertSpec::Role::plain, true}}}},
+         {"Last Save Interrupted", "The last save … was undone.", {{"OK", AlertContent::Role::plain, true}}}},
     };
     for (const auto& [made, expected] : cases) EXPECT_EQ(made, expected) << expected.title;
 }

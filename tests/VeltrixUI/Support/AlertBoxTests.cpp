@@ -21,7 +21,7 @@ namespace {
 // Every alert the application shows, with the buttons Return and Escape press.
 struct AlertCase {
     std::string name;
-    AlertSpec spec;
+    AlertContent alertContent;
     std::string onReturn;
     std::string onEscape;
 };
@@ -46,15 +46,15 @@ std::vector<AlertCase> everyAlert() {
         {"simulator error", WindowAlert::simulatorError("No device."), "OK", "OK"},
         {"delete", WindowAlert::deletion(deletable), "Cancel", "Cancel"},
         {"can't delete", WindowAlert::deletion(kept), "OK", "OK"},
-        {"quit", quit.spec(), "Cancel", "Cancel"},
-        {"quit, can't save", quitUnsavable.spec(), "Cancel", "Cancel"},
-        {"about", AlertSpec::notice("Veltrix 1.0", "Screenshots.", AlertSpec::Kind::information), "OK", "OK"},
+        {"quit", quit.content(), "Cancel", "Cancel"},
+        {"quit, can't save", quitUnsavable.content(), "Cancel", "Cancel"},
+        {"about", AlertContent::notice("Veltrix 1.0", "Screenshots.", AlertContent::Kind::information), "OK", "OK"},
     };
 }
 
 // The title of the button that closed the alert after `key`.
-std::string pressed(QWidget* window, const AlertSpec& spec, Qt::Key key) {
-    QMessageBox* box = AlertBox::open(window, spec);
+std::string pressed(QWidget* window, const AlertContent& alertContent, Qt::Key key) {
+    QMessageBox* box = AlertBox::open(window, alertContent);
     std::optional<std::size_t> answer;
     bool finished = false;
     QObject::connect(box, &QMessageBox::finished, [&] {
@@ -66,7 +66,7 @@ std::string pressed(QWidget* window, const AlertSpec& spec, Qt::Key key) {
         box->done(0);
         return "(nothing)";
     }
-    return answer ? spec.buttons[*answer].title : "(no answer)";
+    return answer ? alertContent.buttons[*answer].title : "(no answer)";
 }
 
 TEST(AlertBox, ReturnNeverPressesADestructiveButtonAndEscapeCancels) {
@@ -76,11 +76,11 @@ TEST(AlertBox, ReturnNeverPressesADestructiveButtonAndEscapeCancels) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     for (const AlertCase& c : everyAlert()) {
         SCOPED_TRACE(c.name);
-        if (const auto index = c.spec.returnButton()) {
-            EXPECT_NE(c.spec.buttons[*index].role, AlertSpec::Role::destructive);
+        if (const auto index = c.alertContent.returnButton()) {
+            EXPECT_NE(c.alertContent.buttons[*index].role, AlertContent::Role::destructive);
         }
-        EXPECT_EQ(pressed(&window, c.spec, Qt::Key_Return), c.onReturn);
-        EXPECT_EQ(pressed(&window, c.spec, Qt::Key_Escape), c.onEscape);
+        EXPECT_EQ(pressed(&window, c.alertContent, Qt::Key_Return), c.onReturn);
+        EXPECT_EQ(pressed(&window, c.alertContent, Qt::Key_Escape), c.onEscape);
     }
 }
 
@@ -89,10 +89,10 @@ TEST(AlertBox, EveryAlertIsWideEnoughForAShortSentenceAndShowsItsKindsSymbol) {
     window.resize(800, 600);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    std::map<AlertSpec::Kind, QImage> icons;
+    std::map<AlertContent::Kind, QImage> icons;
     for (const AlertCase& c : everyAlert()) {
         SCOPED_TRACE(c.name);
-        QMessageBox* box = AlertBox::open(&window, c.spec);
+        QMessageBox* box = AlertBox::open(&window, c.alertContent);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
         EXPECT_GE(box->width(), AlertBox::minimumWidth);
         EXPECT_EQ(box->windowModality(), Qt::WindowModal);
@@ -104,14 +104,14 @@ TEST(AlertBox, EveryAlertIsWideEnoughForAShortSentenceAndShowsItsKindsSymbol) {
         // One picture for every alert of a kind: its symbol.
         const QImage shown = box->iconPixmap().toImage().convertToFormat(QImage::Format_ARGB32);
         EXPECT_FALSE(shown.isNull());
-        const auto first = icons.emplace(c.spec.kind, shown).first;
+        const auto first = icons.emplace(c.alertContent.kind, shown).first;
         EXPECT_EQ(shown, first->second);
-        EXPECT_TRUE(SymbolIcons::file(c.spec.symbol()).has_value());
+        EXPECT_TRUE(SymbolIcons::file(c.alertContent.symbol()).has_value());
         box->done(0);
     }
     EXPECT_EQ(icons.size(), 2u);
-    EXPECT_STREQ(AlertSpec::notice("Couldn't Save", "x").symbol(), "exclamationmark.triangle");
-    EXPECT_STREQ(AlertSpec::notice("Veltrix", "x", AlertSpec::Kind::information).symbol(), "info.circle");
+    EXPECT_STREQ(AlertContent::notice("Couldn't Save", "x").symbol(), "exclamationmark.triangle");
+    EXPECT_STREQ(AlertContent::notice("Veltrix", "x", AlertContent::Kind::information).symbol(), "info.circle");
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST(SentenceLabel, LabelsOfSentencesReadInTheApplicationsDirection) {
 
     EXPECT_LT(placed(new WrappedLabel(sentence)), 10) << "a problem line";
 
-    QMessageBox* box = AlertBox::open(&window, AlertSpec::notice("Couldn't Rename", sentence.toStdString()));
+    QMessageBox* box = AlertBox::open(&window, AlertContent::notice("Couldn't Rename", sentence.toStdString()));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
     QLabel* message = nullptr;
     for (QLabel* label : box->findChildren<QLabel*>())

@@ -10,7 +10,7 @@
 
 namespace veltrix::ui {
 
-struct AlertSpec {
+struct AlertContent {
     enum class Role {
         plain,        // does what the alert offers
         cancel,       // leaves everything as it was; Escape presses the first
@@ -30,7 +30,7 @@ struct AlertSpec {
     Kind kind = Kind::warning;
 
     // A title, a message and one "OK".
-    static AlertSpec notice(std::string title, std::string message, Kind kind = Kind::warning);
+    static AlertContent notice(std::string title, std::string message, Kind kind = Kind::warning);
 
     // What Return presses: the button marked default unless it is
     // destructive, else the first Cancel, else a lone button that is not
@@ -41,7 +41,7 @@ struct AlertSpec {
     // The one symbol an alert of this kind shows (a SymbolIcons name).
     const char* symbol() const;
 
-    bool operator==(const AlertSpec&) const = default;
+    bool operator==(const AlertContent&) const = default;
 };
 
 }  // namespace veltrix::ui

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 namespace bench {
 
@@ -17,5 +18,8 @@ inline void put(const std::filesystem::path& file, const QByteArray& bytes) {
     if (!out.open(QIODevice::WriteOnly)) std::abort();
     out.write(bytes);
 }
+
+// A generated project's names: "phone-3", "frame-12".
+inline std::string numbered(const char* stem, int n) { return stem + std::to_string(n); }
 
 }  // namespace bench

@@ -86,6 +86,31 @@ void ReleaseReviewModel::fail(int ticket, std::exception_ptr error, const std::f
     if (done) done();
 }
 
+template <class Work, class Land>
+void ReleaseReviewModel::step(int ticket, std::function<void()> done, Work work, Land land) {
+    const Cancellation cancellation(stop_.get_token());
+    runDetached(this, [this, ticket, done, cancellation, work = std::move(work),
+                       land = std::move(land)]() -> std::function<void()> {
+        decltype(work()) result{};
+        std::exception_ptr error;
+        try {
+            cancellation.check();
+            result = work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        return [=, this]() mutable {
+            if (!error && cancellation.isCancelled()) error = std::make_exception_ptr(Cancelled());
+            if (error) return fail(ticket, error, done);
+            if (ticket != generation_) {
+                if (done) done();
+                return;
+            }
+            land(std::move(result));
+        };
+    });
+}
+
 void ReleaseReviewModel::refresh(std::function<void()> done) {
     const int ticket = ++generation_;
     const auto previousSelection = selectedID_;
@@ -106,24 +131,10 @@ void ReleaseReviewModel::refresh(std::function<void()> done) {
     }
     bundle_ = std::move(*live);
     emit bundleChanged();
-    const Cancellation cancellation(stop_.get_token());
-    runDetached(this, [this, ticket, previousSelection, previousReference, done, cancellation,
-                       bundle = bundle_, calls = calls_]() -> std::function<void()> {
-        std::vector<ReleaseReference> listed;
-        std::exception_ptr error;
-        try {
-            cancellation.check();
-            listed = calls.references(bundle);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        return [=, this]() mutable {
-            if (!error && cancellation.isCancelled()) error = std::make_exception_ptr(Cancelled());
-            if (error) return fail(ticket, error, done);
-            if (ticket != generation_) {
-                if (done) done();
-                return;
-            }
+    step(
+        ticket, done, [bundle = bundle_, calls = calls_] { return calls.references(bundle); },
+        [this, ticket, previousSelection, previousReference, done, bundle = bundle_](
+            std::vector<ReleaseReference> listed) {
             references_ = std::move(listed);
             emit referencesChanged();
             const auto has = [&](const auto& test) {
@@ -144,30 +155,14 @@ void ReleaseReviewModel::refresh(std::function<void()> done) {
                 return;
             }
             compareChosen(ticket, bundle, previousSelection, done);
-        };
-    });
+        });
 }
 
 void ReleaseReviewModel::compareChosen(int ticket, const ProjectBundle& bundle,
                                        std::optional<std::string> previousSelection, std::function<void()> done) {
-    const Cancellation cancellation(stop_.get_token());
-    runDetached(this, [this, ticket, previousSelection, done, cancellation, bundle, id = *referenceID_,
-                       set = setName_, calls = calls_]() -> std::function<void()> {
-        std::vector<ReleaseComparison> compared;
-        std::exception_ptr error;
-        try {
-            cancellation.check();
-            compared = calls.compare(bundle, id, set);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        return [=, this]() mutable {
-            if (!error && cancellation.isCancelled()) error = std::make_exception_ptr(Cancelled());
-            if (error) return fail(ticket, error, done);
-            if (ticket != generation_) {
-                if (done) done();
-                return;
-            }
+    step(
+        ticket, done, [bundle, id = *referenceID_, set = setName_, calls = calls_] { return calls.compare(bundle, id, set); },
+        [this, previousSelection, done](std::vector<ReleaseComparison> compared) {
             rows_ = std::move(compared);
             emit rowsChanged();
             std::optional<std::string> selection;
@@ -180,8 +175,7 @@ void ReleaseReviewModel::compareChosen(int ticket, const ProjectBundle& bundle,
             setSelectedID(selection);
             setLoading(false);
             if (done) done();
-        };
-    });
+        });
 }
 
 void ReleaseReviewModel::setReviewed(bool reviewed, std::function<void()> done) {

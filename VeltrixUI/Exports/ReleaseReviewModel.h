@@ -83,6 +83,11 @@ private:
     void setError(std::optional<std::string> error);
     void setLoading(bool loading);
     void fail(int ticket, std::exception_ptr error, const std::function<void()>& done);
+    // One background step of refresh `ticket`: `work` off the main thread, then
+    // `land` with its result on it, unless it failed, was cancelled or a newer
+    // refresh began (`done` still runs).
+    template <class Work, class Land>
+    void step(int ticket, std::function<void()> done, Work work, Land land);
     void compareChosen(int ticket, const ProjectBundle& bundle, std::optional<std::string> previousSelection,
                        std::function<void()> done);
 

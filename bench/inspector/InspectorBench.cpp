@@ -33,7 +33,7 @@ constexpr int kFrames = 30;
 constexpr int kRebuilds = 50;
 constexpr double kGoalMs = 8;
 
-std::string numbered(const char* stem, int n) { return stem + std::to_string(n); }
+using bench::numbered;
 
 veltrix::Project generated() {
     veltrix::Project p;

@@ -44,7 +44,7 @@ constexpr int kRebuilds = 20;
 constexpr double kChangeGoalMs = 8;
 constexpr double kListGoalMs = 16;
 
-std::string numbered(const char* stem, int n) { return stem + std::to_string(n); }
+using bench::numbered;
 
 veltrix::Project generated() {
     veltrix::Project p;

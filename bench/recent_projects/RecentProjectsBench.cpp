@@ -53,7 +53,7 @@ constexpr int kRounds = 5;
 constexpr double kReadGoalMs = 10;
 constexpr double kStallGoalMs = 16;
 
-std::string numbered(const char* stem, int n) { return stem + std::to_string(n); }
+using bench::numbered;
 
 QByteArray picture() {
     QImage image(660, 1434, QImage::Format_RGB32);

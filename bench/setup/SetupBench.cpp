@@ -44,7 +44,7 @@ constexpr double kLandingGoalMs = 8;
 constexpr double kCopyGoalRatio = 1.5;
 constexpr double kAgainGoalMs = 1;
 
-std::string numbered(const char* stem, int n) { return stem + std::to_string(n); }
+using bench::numbered;
 
 Project generated() {
     Project p;

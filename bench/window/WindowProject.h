@@ -36,8 +36,6 @@ inline constexpr int kSets = 40;
 // "set-07", "set-23": the generated sets' names.
 inline std::string setName(int s) { return (s < 10 ? "set-0" : "set-") + std::to_string(s); }
 
-inline std::string numbered(const char* stem, int n) { return stem + std::to_string(n); }
-
 inline const char* const kLocales[10] = {"en-US", "de-DE", "fr-FR", "es-ES", "it-IT", "ja-JP", "ko-KR", "nl-NL", "pt-BR", "sv-SE"};
 
 // The big set: 8 frames x 10 locales x 12 devices x 2 appearances.

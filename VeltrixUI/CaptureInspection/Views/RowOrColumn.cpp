@@ -10,33 +10,16 @@ namespace {
 constexpr int gap = 8;
 }
 
-RowOrColumn::RowOrColumn(QWidget* parent) : QLayout(parent) {
+RowOrColumn::RowOrColumn(QWidget* parent) : ItemListLayout(parent) {
     setContentsMargins(0, 0, 0, 0);
     setSpacing(gap);
-}
-
-RowOrColumn::~RowOrColumn() {
-    for (QLayoutItem* item : items_) delete item;
-}
-
-void RowOrColumn::addItem(QLayoutItem* item) { items_.push_back(item); }
-
-QLayoutItem* RowOrColumn::itemAt(int index) const {
-    return index >= 0 && index < count() ? items_[std::size_t(index)] : nullptr;
-}
-
-QLayoutItem* RowOrColumn::takeAt(int index) {
-    if (index < 0 || index >= count()) return nullptr;
-    QLayoutItem* item = items_[std::size_t(index)];
-    items_.erase(items_.begin() + index);
-    return item;
 }
 
 QSize RowOrColumn::rowSize() const {
     int width = 0;
     int height = 0;
     int shown = 0;
-    for (QLayoutItem* item : items_) {
+    for (QLayoutItem* item : items()) {
         if (item->isEmpty()) continue;
         width += item->sizeHint().width();
         height = std::max(height, item->sizeHint().height());
@@ -49,7 +32,7 @@ QSize RowOrColumn::columnSize() const {
     int width = 0;
     int height = 0;
     int shown = 0;
-    for (QLayoutItem* item : items_) {
+    for (QLayoutItem* item : items()) {
         if (item->isEmpty()) continue;
         width = std::max(width, item->sizeHint().width());
         height += item->sizeHint().height();
@@ -73,7 +56,7 @@ void RowOrColumn::setGeometry(const QRect& rect) {
     const int rowHeight = rowSize().height();
     int x = rect.left();
     int y = rect.top();
-    for (QLayoutItem* item : items_) {
+    for (QLayoutItem* item : items()) {
         if (item->isEmpty()) continue;
         // Each keeps its natural size: a label is never squeezed.
         const QSize size = item->sizeHint();

@@ -2,21 +2,18 @@
 // Buttons side by side while the row fits its width, else one above the
 // other at the leading edge, 8 points apart either way.
 
+#include "VeltrixUI/Support/Views/ItemListLayout.h"
+
 #include <QLayout>
 
 #include <vector>
 
 namespace veltrix::ui {
 
-class RowOrColumn : public QLayout {
+class RowOrColumn : public ItemListLayout {
 public:
     explicit RowOrColumn(QWidget* parent = nullptr);
-    ~RowOrColumn() override;
 
-    void addItem(QLayoutItem* item) override;
-    int count() const override { return int(items_.size()); }
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     Qt::Orientations expandingDirections() const override { return {}; }
@@ -30,7 +27,6 @@ private:
     QSize rowSize() const;
     QSize columnSize() const;
 
-    std::vector<QLayoutItem*> items_;
 };
 
 }  // namespace veltrix::ui

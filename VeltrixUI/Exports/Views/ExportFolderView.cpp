@@ -26,26 +26,9 @@ constexpr int inset = 16;
 
 // ---- FlowRowsLayout
 
-FlowRowsLayout::FlowRowsLayout(QWidget* parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
+FlowRowsLayout::FlowRowsLayout(QWidget* parent) : ItemListLayout(parent) { setContentsMargins(0, 0, 0, 0); }
 
-FlowRowsLayout::~FlowRowsLayout() {
-    for (QLayoutItem* item : items_) delete item;
-}
-
-void FlowRowsLayout::addItem(QLayoutItem* item) { items_.push_back(item); }
-
-QLayoutItem* FlowRowsLayout::itemAt(int index) const {
-    return index >= 0 && index < count() ? items_[size_t(index)] : nullptr;
-}
-
-QLayoutItem* FlowRowsLayout::takeAt(int index) {
-    if (index < 0 || index >= count()) return nullptr;
-    QLayoutItem* item = items_[size_t(index)];
-    items_.erase(items_.begin() + index);
-    return item;
-}
-
-QSizeF FlowRowsLayout::cell() const { return items_.empty() ? QSizeF() : QSizeF(items_.front()->sizeHint()); }
+QSizeF FlowRowsLayout::cell() const { return items().empty() ? QSizeF() : QSizeF(items().front()->sizeHint()); }
 
 QSize FlowRowsLayout::sizeHint() const { return FlowRows::size(count(), cell(), std::nullopt, rowSpacing).toSize(); }
 
@@ -61,10 +44,10 @@ void FlowRowsLayout::setGeometry(const QRect& rect) {
     for (int i = 0; i < count(); ++i) {
         const QRect place(FlowRows::place(i, size, QRectF(rect), rowSpacing).toPoint(), size.toSize());
         // A tile straight, without its item measuring it again: every cell is the first's size.
-        if (QWidget* tile = items_[size_t(i)]->widget())
+        if (QWidget* tile = items()[size_t(i)]->widget())
             tile->setGeometry(place);
         else
-            items_[size_t(i)]->setGeometry(place);
+            items()[size_t(i)]->setGeometry(place);
     }
 }
 

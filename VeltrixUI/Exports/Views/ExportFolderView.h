@@ -6,6 +6,8 @@
 // Space) and the pinch (Ctrl with the wheel for a mouse) are the scroll
 // area's; the selection, height and Quick Look are the window model's.
 
+#include "VeltrixUI/Support/Views/ItemListLayout.h"
+
 #include <QLayout>
 #include <QPointer>
 #include <QScrollArea>
@@ -28,14 +30,9 @@ class ProjectWindowModel;
 class TileSizeBar;
 
 // Equal cells in rows, as wide as the layout is offered; only the first item is measured.
-class FlowRowsLayout : public QLayout {
+class FlowRowsLayout : public ItemListLayout {
 public:
     explicit FlowRowsLayout(QWidget* parent = nullptr);
-    ~FlowRowsLayout() override;
-    void addItem(QLayoutItem* item) override;
-    int count() const override { return int(items_.size()); }
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -44,7 +41,6 @@ public:
 
 private:
     QSizeF cell() const;
-    std::vector<QLayoutItem*> items_;
 };
 
 class ExportFolderView : public QWidget {

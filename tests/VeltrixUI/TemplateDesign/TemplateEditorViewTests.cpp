@@ -4,6 +4,7 @@
 // revealing the frame chosen; New Template's name field and the source
 // chooser's Use Source.
 
+#include "VeltrixUI/Support/WorkPools.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
 #include "VeltrixUI/TemplateDesign/ListingGeometry.h"
@@ -60,7 +61,12 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return editor->preview().frames().size() == 2; }, 5000));
     }
-    void TearDown() override { qunsetenv("LUMENO_REDUCE_MOTION"); }
+    void TearDown() override {
+        qunsetenv("LUMENO_REDUCE_MOTION");
+        // A render still on the previews pool writes into this fixture.
+        view.reset();
+        WorkPools::waitForDone();
+    }
 
     TemplateEditorModel* editor = nullptr;
     std::unique_ptr<TemplateEditorView> view;

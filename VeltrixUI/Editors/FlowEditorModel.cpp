@@ -1,6 +1,7 @@
 #include "VeltrixUI/Editors/FlowEditorModel.h"
 
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/Support/Observed.h"
 #include "VeltrixUI/Support/TypingInProgress.h"
 
@@ -268,6 +269,11 @@ std::optional<std::vector<FlowStep>> FlowEditorModel::flow(const QUuid& upTo) {
     const auto index = indexOf(upTo);
     if (!index) return std::nullopt;
     return std::vector<FlowStep>(known_.begin(), known_.begin() + static_cast<std::ptrdiff_t>(*index + 1));
+}
+
+bool FlowEditorModel::isRecorded() const {
+    const auto& recorder = store_.recorder();
+    return recorder && recorder->flowName() == flowName_;
 }
 
 std::optional<Cell> FlowEditorModel::testCell() const {

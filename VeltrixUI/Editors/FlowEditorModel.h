@@ -78,6 +78,8 @@ public:
     std::optional<std::vector<FlowStep>> flow(const QUuid& upTo);
     // The first cell (sets in name order, then matrix order) whose frame uses this flow.
     std::optional<Cell> testCell() const;
+    // Whether the store's recording is of this flow.
+    bool isRecorded() const;
     // A capture of the test cell with the flow cut after that row.
     void test(const QUuid& upTo);
 

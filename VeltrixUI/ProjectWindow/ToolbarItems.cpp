@@ -13,6 +13,7 @@ Facts facts(ProjectWindowModel& model) {
     facts.folderName = QString::fromStdString(store.folder().filename().string());
     facts.subtitle = QString::fromStdString(model.navigationSubtitle());
     if (model.route()) facts.route = model.route()->kind;
+    if (facts.route == ContentRoute::Kind::flow) facts.flowName = QString::fromStdString(model.route()->name);
     if (TemplateEditorModel* listing = model.openTemplate()) {
         facts.listingEditor = true;
         facts.listingName = QString::fromStdString(listing->file().name);
@@ -36,6 +37,9 @@ std::vector<ToolbarItem> items(const Facts& facts) {
     const bool listing = facts.route == Route::templateFile && facts.listingEditor;
     // The listing's slots carry its name, so another listing binds them again.
     if (listing) items.push_back({.kind = Kind::showingMenu, .label = facts.listingName});
+    // So are a flow's, with its name.
+    const bool flow = facts.route == Route::flow;
+    if (flow) items.push_back({.kind = Kind::addStepMenu, .label = facts.flowName});
     items.push_back({.kind = Kind::title,
                      .label = facts.folderName,
                      .subtitle = facts.subtitle,
@@ -49,12 +53,16 @@ std::vector<ToolbarItem> items(const Facts& facts) {
         items.push_back({.kind = set ? Kind::runButton : Kind::renderListing, .label = set ? QString() : facts.listingName});
         items.push_back({.kind = Kind::fixedSpace});
     }
+    if (flow) {
+        items.push_back({.kind = Kind::flowActions, .label = facts.flowName});
+        items.push_back({.kind = Kind::fixedSpace});
+    }
     items.push_back({.kind = Kind::exportButton,
                      .label = "Export…",
                      .symbol = "square.and.arrow.up",
                      .help = QString::fromStdString(facts.waitsForSave.value_or("")),
                      .enabled = facts.hasExportContext && !facts.isPreflighting && !facts.waitsForSave});
-    if (set || facts.route == Route::flow)
+    if (set || flow)
         items.push_back({.kind = Kind::runLogButton,
                          .label = "Run Log",
                          .symbol = "text.alignleft",

@@ -1,7 +1,7 @@
 #pragma once
 // The project toolbar's items for what the window shows, in toolbar order.
-// The showing menu, run pill, run button and render-listing button are slots
-// their own views fill. The items are the detail column's: while the window shows the
+// The showing menu, run pill, run button, render-listing button and a flow's
+// Add Step menu and Record and Test are slots their own views fill. The items are the detail column's: while the window shows the
 // load error or its blank placeholder, there are none.
 
 #include "VeltrixUI/Values/WindowRouting.h"
@@ -19,11 +19,13 @@ class ProjectWindowModel;
 struct ToolbarItem {
     enum class Kind {
         showingMenu,
+        addStepMenu,
         title,
         runPill,
         flexibleSpace,
         runButton,
         renderListing,
+        flowActions,
         fixedSpace,
         exportButton,
         runLogButton,
@@ -50,6 +52,7 @@ struct Facts {
     std::optional<ContentRoute::Kind> route{};
     bool listingEditor = false;  // the routed template's editor has its document
     QString listingName{};
+    QString flowName{};  // the routed flow's
     bool hasExportContext = false;
     bool isPreflighting = false;
     std::optional<std::string> waitsForSave{};

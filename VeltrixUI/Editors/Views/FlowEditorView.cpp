@@ -8,13 +8,10 @@
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/Recorder/Views/MirrorPane.h"
 #include "VeltrixUI/Recorder/Views/RecorderSplitView.h"
-#include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Palette.h"
-#include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Tips.h"
-#include "VeltrixUI/Support/TypingInProgress.h"
 #include "VeltrixUI/Support/Views/BannerStack.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
 #include "VeltrixUI/Support/Views/WrappedLabel.h"
@@ -27,7 +24,6 @@
 #include <QPainter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -35,11 +31,6 @@ namespace veltrix::ui {
 namespace {
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
-
-bool recordsHere(const FlowEditorModel& model) {
-    const auto& recorder = model.store().recorder();
-    return recorder && recorder->flowName() == model.flowName();
-}
 
 QString joined(const std::vector<std::string>& notes) {
     QStringList lines;
@@ -197,57 +188,6 @@ FlowEditorView::FlowEditorView(FlowEditorModel& model, QWidget* parent) : QWidge
     setObjectName("flowEditor");
     ProjectStore& store = model.store();
 
-    // The flow's bar: Add Step, Record, Test.
-    auto* bar = new QToolBar;
-    bar->setObjectName("flowBar");
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    auto* add = new QToolButton;
-    add->setObjectName("addStep");
-    add->setText("Add Step");
-    add->setToolTip("Add Step");
-    add->setIcon(SymbolIcons::icon("plus", palette().color(QPalette::WindowText)));
-    add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    add->setPopupMode(QToolButton::InstantPopup);
-    auto* kinds = new QMenu(add);
-    const std::vector<std::pair<QString, FlowStep>> added{
-        {"Launch", FlowStep::launch()},
-        {"Open URL", FlowStep::openURL("")},
-        {"Wait For Element", FlowStep::waitFor({})},
-        {"Tap Element", FlowStep::tap({})},
-        {"Wait", FlowStep::wait(1.0)}};
-    for (const auto& [title, step] : added)
-        connect(kinds->addAction(title), &QAction::triggered, this, [this, step = step] { model_.add(step); });
-    add->setMenu(kinds);
-    bar->addWidget(add);
-    auto* space = new QWidget;
-    space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    bar->addWidget(space);
-    record_ = new QToolButton;
-    record_->setObjectName("recordButton");
-    record_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(record_, &QToolButton::clicked, this, [this] {
-        if (recordsHere(model_)) model_.store().recorder()->stop();
-        else if (model_.window) model_.window->startRecording(model_.flowName());
-    });
-    bar->addWidget(record_);
-    test_ = new QToolButton;
-    test_->setObjectName("testButton");
-    test_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(test_, &QToolButton::clicked, this, [this] {
-        const auto cell = model_.testCell();
-        if (!cell) return;
-        RunController& run = model_.store().runController(cell->setName);
-        if (run.isRunning() || run.phase().is<RunPhase::Preflight>()) {
-            run.cancel();
-            return;
-        }
-        TypingInProgress::commit();
-        const auto& project = model_.store().project();
-        if (project && !project->validate().empty()) return;
-        model_.store().beginRun(cell->setName, {*cell});
-    });
-    testItem_ = bar->addWidget(test_);
-
     // The steps side.
     auto* stepsSide = new QWidget;
     auto* column = new QVBoxLayout(stepsSide);
@@ -311,7 +251,6 @@ FlowEditorView::FlowEditorView(FlowEditorModel& model, QWidget* parent) : QWidge
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(bar);
     layout->addWidget(split_, 1);
 
     // The selection, not the current row: focus alone makes a row current.
@@ -333,19 +272,12 @@ FlowEditorView::FlowEditorView(FlowEditorModel& model, QWidget* parent) : QWidge
     });
     connect(&store, &ProjectStore::workingChanged, this, [this] {
         refreshBanner();
-        refreshBar();
         list_->viewport()->update();
     });
     connect(&store.flowNotes(model.flowName()), &FlowNotes::linkOfferChanged, this, &FlowEditorView::refreshBanner);
     connect(&store.flowNotes(model.flowName()), &FlowNotes::notesChanged, list_->viewport(),
             qOverload<>(&QWidget::update));
     connect(&store, &ProjectStore::recorderChanged, this, &FlowEditorView::followRecorder);
-    connect(&store, &ProjectStore::isAnyRunActiveChanged, this, &FlowEditorView::refreshBar);
-    if (const auto cell = model.testCell()) {
-        RunController& run = store.runController(cell->setName);
-        connect(&run, &RunController::isRunningChanged, this, &FlowEditorView::refreshBar);
-        connect(&run, &RunController::phaseChanged, this, &FlowEditorView::refreshBar);
-    }
     empty_->setVisible(steps_->rowCount() == 0);
     selectInList();
     followRecorder();
@@ -375,9 +307,7 @@ void FlowEditorView::followSelection() {
 }
 
 void FlowEditorView::followRecorder() {
-    for (const auto& c : recorderWatch_) disconnect(c);
-    recorderWatch_.clear();
-    const bool here = recordsHere(model_);
+    const bool here = model_.isRecorded();
     while (mirrorSlot_->count() > 1) {
         QWidget* old = mirrorSlot_->widget(1);
         mirrorSlot_->removeWidget(old);
@@ -386,13 +316,10 @@ void FlowEditorView::followRecorder() {
     if (here) {
         RecorderModel& recorder = *model_.store().recorder();
         mirrorSlot_->setCurrentIndex(mirrorSlot_->addWidget(new MirrorPane(recorder)));
-        for (auto signal : {&RecorderModel::phaseChanged, &RecorderModel::takesInputChanged})
-            recorderWatch_.push_back(connect(&recorder, signal, this, &FlowEditorView::refreshBar));
     } else {
         mirrorSlot_->setCurrentIndex(0);
     }
     split_->setMirrorShown(here);
-    refreshBar();
 }
 
 QMenu* FlowEditorView::rowMenu(const QUuid& id) {
@@ -407,7 +334,7 @@ QMenu* FlowEditorView::rowMenu(const QUuid& id) {
         QAction* record = menu->addAction("Record from Here", this, [this, id] {
             if (model_.window) model_.window->record(model_.flowName(), id);
         });
-        if (recordsHere(model_)) record->setEnabled(recorder->takesInput());
+        if (model_.isRecorded()) record->setEnabled(recorder->takesInput());
         else record->setEnabled(!model_.window || !model_.window->recordBlocked(model_.flowName()));
         menu->addSeparator();
     }
@@ -428,43 +355,6 @@ void FlowEditorView::refreshBanner() {
     const auto& project = model_.store().project();
     tip_->setVisible(!offered && project && TeachingMoments::shouldShow(Tip::tapFromTree) &&
                      TeachingMoments::lacksDeepLink(model_.flowName(), *project));
-}
-
-void FlowEditorView::refreshBar() {
-    ProjectStore& store = model_.store();
-    const QColor ink = palette().color(QPalette::WindowText);
-    if (recordsHere(model_)) {
-        record_->setText("Stop");
-        record_->setIcon(SymbolIcons::icon("stop.fill", ink));
-        record_->setEnabled(true);
-        record_->setToolTip(store.recorder()->phase().is<RecorderModel::Phase::FindingLink>() ? "Stop looking for a link"
-                                                                                              : "Stop recording");
-    } else {
-        record_->setText("Record");
-        record_->setIcon(SymbolIcons::icon("record.circle", ink));
-        const auto blocked = model_.window ? model_.window->recordBlocked(model_.flowName()) : std::nullopt;
-        record_->setEnabled(!blocked);
-        record_->setToolTip(blocked ? qt(*blocked) : "Record this flow by using the app");
-    }
-    const auto cell = model_.testCell();
-    testItem_->setVisible(cell.has_value());
-    if (!cell) return;
-    RunController& run = store.runController(cell->setName);
-    const bool running = run.isRunning() || run.phase().is<RunPhase::Preflight>();
-    test_->setText(running ? "Stop" : "Test");
-    test_->setIcon(SymbolIcons::icon(running ? "stop.fill" : "play.fill", ink));
-    if (running) {
-        test_->setEnabled(!run.phase().is<RunPhase::Stopping>());
-        test_->setToolTip("Stop the capture");
-        return;
-    }
-    const auto& project = store.project();
-    const auto problems = project ? project->validate() : std::vector<std::string>{};
-    const auto rename = store.renameBlocksRun(cell->setName);
-    test_->setEnabled(!store.isAnyRunActive() && !store.recorder() && problems.empty() && !rename);
-    if (!problems.empty()) test_->setToolTip(qt(PlainProblem::text(problems.front())));
-    else if (rename) test_->setToolTip(qt(*rename));
-    else test_->setToolTip("Capture " + qt(cell->id()) + " with this flow, as it is now");
 }
 
 }  // namespace veltrix::ui

@@ -1,8 +1,8 @@
 #pragma once
 // A flow as a list of steps whose rows keep their identity: the link banner
 // above it, the row menu, Delete, Paste and Alt+Ctrl+Up/Down, drag to
-// reorder, the flow's bar (Add Step, Record, Test), and while this flow is
-// recorded the live mirror beside the list.
+// reorder, and while this flow is recorded the live mirror beside the list.
+// Add Step, Record and Test are the window toolbar's (FlowToolbar).
 
 #include "VeltrixUI/Editors/FlowEditorModel.h"
 #include "VeltrixUI/Support/ProjectBanner.h"
@@ -15,7 +15,6 @@
 #include <vector>
 
 class QMenu;
-class QToolButton;
 class QStackedWidget;
 
 namespace veltrix::ui {
@@ -51,8 +50,6 @@ public:
     // The inline tip suggesting a recording, shown while it is due.
     QWidget* deepLinkTip() const { return tip_; }
     RecorderSplitView* split() const { return split_; }
-    QToolButton* recordButton() const { return record_; }
-    QToolButton* testButton() const { return test_; }
     // The row menu of the row with the id.
     QMenu* rowMenu(const QUuid& id);
     // Whether the clipboard holds steps.
@@ -62,7 +59,6 @@ private:
     void followSelection();
     void selectInList();
     void followRecorder();
-    void refreshBar();
     void refreshBanner();
     void showMirror();
 
@@ -74,12 +70,7 @@ private:
     QWidget* tip_;
     RecorderSplitView* split_;
     QStackedWidget* mirrorSlot_;
-    QToolButton* record_;
-    QToolButton* test_;
-    QAction* testItem_;
     bool selecting_ = false;
-    std::vector<QMetaObject::Connection> recorderWatch_;
-    std::vector<QMetaObject::Connection> runWatch_;
 };
 
 }  // namespace veltrix::ui

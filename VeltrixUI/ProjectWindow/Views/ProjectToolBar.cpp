@@ -1,5 +1,6 @@
 #include "VeltrixUI/ProjectWindow/Views/ProjectToolBar.h"
 
+#include "VeltrixUI/Editors/Views/FlowToolbar.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/Views/RunControls.h"
 #include "VeltrixUI/ProjectWindow/WindowWatch.h"
@@ -22,11 +23,13 @@ constexpr int fixedSpace = 10;
 const char* nameOf(Kind kind) {
     switch (kind) {
     case Kind::showingMenu: return "showingMenu";
+    case Kind::addStepMenu: return "addStepSlot";
     case Kind::title: return "toolbarTitle";
     case Kind::runPill: return "runPillSlot";
     case Kind::flexibleSpace: return "flexibleSpace";
     case Kind::runButton: return "runButtonSlot";
     case Kind::renderListing: return "renderListingSlot";
+    case Kind::flowActions: return "flowActionsSlot";
     case Kind::fixedSpace: return "fixedSpace";
     case Kind::exportButton: return "exportButton";
     case Kind::runLogButton: return "runLogButton";
@@ -118,6 +121,14 @@ void ProjectToolBar::rebuild() {
             action = addWidget(new RenderListingButton(model_.openTemplate()));
             break;
         }
+        case Kind::addStepMenu: {
+            action = addWidget(new AddStepMenu(model_.flowModel(item.label.toStdString())));
+            break;
+        }
+        case Kind::flowActions: {
+            action = addWidget(new FlowToolbar(model_.flowModel(item.label.toStdString())));
+            break;
+        }
         case Kind::flexibleSpace:
         case Kind::fixedSpace: {
             auto* space = new QWidget;
@@ -159,6 +170,14 @@ void ProjectToolBar::update(const ToolbarItem& item, QAction* action) {
         QWidget* widget = widgetForAction(action);
         if (auto* menu = qobject_cast<ShowingMenu*>(widget)) menu->setModel(model_.openTemplate());
         if (auto* button = qobject_cast<RenderListingButton*>(widget)) button->setModel(model_.openTemplate());
+        return;
+    }
+    if (item.kind == Kind::addStepMenu || item.kind == Kind::flowActions) {
+        // Another routed flow: the same slot acts on its editor.
+        FlowEditorModel& flow = model_.flowModel(item.label.toStdString());
+        QWidget* widget = widgetForAction(action);
+        if (auto* menu = qobject_cast<AddStepMenu*>(widget)) menu->setModel(flow);
+        if (auto* actions = qobject_cast<FlowToolbar*>(widget)) actions->setModel(flow);
         return;
     }
     if (!isButton(item.kind)) return;

@@ -6,6 +6,7 @@
 #include "VeltrixUI/Editors/FlowStepList.h"
 #include "VeltrixUI/Editors/Views/FlowEditorView.h"
 #include "VeltrixUI/Editors/Views/FlowStepInspector.h"
+#include "VeltrixUI/Editors/Views/FlowToolbar.h"
 #include "VeltrixUI/Editors/Views/LiveField.h"
 #include "VeltrixUI/Editors/Views/QueryEditor.h"
 #include "VeltrixUI/Recorder/Views/RecorderSplitView.h"
@@ -234,8 +235,10 @@ TEST_F(FlowEditorViewTest, TheDeepLinkTipShowsForALaterFramesFlowWithoutTapsOrLi
 
 TEST_F(FlowEditorViewTest, TestAndRecordSayWhatTheyDoAndWhyNot) {
     show();
-    QToolButton* record = page->recordButton();
-    QToolButton* test = page->testButton();
+    auto bar = std::make_unique<FlowToolbar>(flow());
+    bar->show();
+    QToolButton* record = bar->recordButton();
+    QToolButton* test = bar->testButton();
     EXPECT_EQ(record->text(), "Record");
     EXPECT_TRUE(record->isEnabled());
     EXPECT_EQ(record->toolTip(), "Record this flow by using the app");
@@ -262,11 +265,11 @@ TEST_F(FlowEditorViewTest, TestAndRecordSayWhatTheyDoAndWhyNot) {
     store->recorder()->cancel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !store->recorder(); }, 10000));
     // A flow no frame uses has no Test.
-    page.reset();
     change([](Project& p) { p.sets["b"].frames = {frame("home")}; });
-    show("unused");
-    EXPECT_FALSE(page->testButton()->isVisibleTo(page.get()));
-    EXPECT_EQ(page->recordButton()->toolTip(),
+    bar = std::make_unique<FlowToolbar>(flow("unused"));
+    bar->show();
+    EXPECT_FALSE(bar->testButton()->isVisibleTo(bar.get()));
+    EXPECT_EQ(bar->recordButton()->toolTip(),
               "No frame uses this flow, so there's no simulator to record on. Give a frame this flow first.");
 }
 

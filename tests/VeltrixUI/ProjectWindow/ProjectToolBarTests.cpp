@@ -1,3 +1,4 @@
+#include "VeltrixUI/Editors/Views/FlowToolbar.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectToolBar.h"
 #include "VeltrixUI/ProjectWindow/Views/UnsavedBannerStack.h"
 #include "VeltrixUI/Support/Views/BannerStack.h"
@@ -6,6 +7,7 @@
 
 #include <QAction>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -96,6 +98,51 @@ TEST_F(ProjectToolBarTest, ButtonsActOnTheWindow) {
     settle();
     EXPECT_TRUE(shows("runLogButton"));
     EXPECT_FALSE(action("runLogButton")->isEnabled());
+}
+
+// Add Step leads a flow's toolbar, Record and Test stand where a set's run
+// button does, and routing another flow binds the same slots to its editor.
+TEST_F(ProjectToolBarTest, AFlowsAddStepRecordAndTestActOnTheRoutedFlow) {
+    change([](Project& p) { p.flows["unused"] = {FlowStep::launch()}; });
+    model->setRoute(ContentRoute::flow("main"));
+    settle();
+    std::vector<QString> order;
+    for (QAction* item : toolbar().actions())
+        if (QWidget* widget = toolbar().widgetForAction(item)) order.push_back(widget->objectName());
+    ASSERT_GE(order.size(), 4u);
+    EXPECT_EQ(order.front(), "addStep");
+    const auto at = [&](const QString& name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
+    EXPECT_LT(at("runPill"), at("flowToolbar"));
+    EXPECT_LT(at("flowToolbar"), at("exportButton"));
+    EXPECT_EQ(at("runButton"), std::ptrdiff_t(order.size()));
+
+    auto* add = toolbar().findChild<AddStepMenu*>();
+    auto* actions = toolbar().findChild<FlowToolbar*>();
+    ASSERT_TRUE(add && actions);
+    const auto choose = [&](const QString& title) {
+        for (QAction* item : add->menu()->actions())
+            if (item->text() == title) item->trigger();
+    };
+    const std::size_t mainSteps = store->project()->flows.at("main").size();
+    choose("Wait");
+    EXPECT_EQ(store->project()->flows.at("main").back(), FlowStep::wait(1.0));
+    EXPECT_TRUE(actions->testButton()->isVisibleTo(actions));
+    EXPECT_EQ(actions->recordButton()->text(), "Record");
+
+    model->setRoute(ContentRoute::flow("unused"));
+    settle();
+    EXPECT_EQ(toolbar().findChild<AddStepMenu*>(), add);
+    choose("Launch");
+    EXPECT_EQ(store->project()->flows.at("unused"), (std::vector<FlowStep>{FlowStep::launch(), FlowStep::launch()}));
+    EXPECT_EQ(store->project()->flows.at("main").size(), mainSteps + 1);
+    EXPECT_FALSE(actions->testButton()->isVisibleTo(actions));
+    EXPECT_EQ(actions->recordButton()->toolTip(),
+              "No frame uses this flow, so there's no simulator to record on. Give a frame this flow first.");
+
+    model->setRoute(ContentRoute::set("a"));
+    settle();
+    EXPECT_FALSE(toolbar().findChild<AddStepMenu*>());
+    EXPECT_FALSE(toolbar().findChild<FlowToolbar*>());
 }
 
 TEST_F(ProjectToolBarTest, ExportWaitsForARenameToBeSaved) {

@@ -40,7 +40,12 @@ TEST(ToolbarItems, ItemsFollowTheRoute) {
              return all;
          }()},
         {Route::templateFile, false, with({Kind::exportButton, Kind::inspectorButton})},
-        {Route::flow, false, with({Kind::exportButton, Kind::runLogButton, Kind::inspectorButton})},
+        {Route::flow, false, [&] {
+             auto all = with({Kind::flowActions, Kind::fixedSpace, Kind::exportButton, Kind::runLogButton,
+                              Kind::inspectorButton});
+             all.insert(all.begin(), Kind::addStepMenu);
+             return all;
+         }()},
         {Route::devices, false, with({Kind::exportButton, Kind::inspectorButton})},
         {Route::exportFolder, false, with({Kind::exportButton, Kind::inspectorButton})},
         {Route::profile, false, with({Kind::exportButton, Kind::inspectorButton})},

@@ -5,6 +5,7 @@
 // simulator is free again.
 
 #include "VeltrixUI/Editors/Views/FlowEditorView.h"
+#include "VeltrixUI/Editors/Views/FlowToolbar.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/RunButton.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
@@ -84,8 +85,11 @@ protected:
         page->resize(900, 700);
         page->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        bar = std::make_unique<ui::FlowToolbar>(model->flowModel("plant-tap"));
+        bar->show();
     }
     void TearDown() override {
+        bar.reset();
         page.reset();
         model.reset();
         store.reset();
@@ -105,11 +109,12 @@ protected:
     std::unique_ptr<ui::ProjectStore> store;
     std::unique_ptr<ui::ProjectWindowModel> model;
     std::unique_ptr<ui::FlowEditorView> page;
+    std::unique_ptr<ui::FlowToolbar> bar;
 };
 
 TEST_F(RecorderStandIn, ARecordedTapOnMontysCardBecomesALinkThatOpensHisScreen) {
     const std::vector<FlowStep> opening = flow();
-    page->recordButton()->click();
+    bar->recordButton()->click();
     ASSERT_TRUE(recorder());
     ASSERT_TRUE(readyOn("plant-card-monty")) << recorder()->status();
     EXPECT_EQ(recorder()->played(), opening);
@@ -134,7 +139,7 @@ TEST_F(RecorderStandIn, ARecordedTapOnMontysCardBecomesALinkThatOpensHisScreen) 
     ASSERT_TRUE(readyOn("plant-monty")) << recorder()->status();
 
     // Stop: the closing Wait For, then the link search.
-    page->recordButton()->click();
+    bar->recordButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !store->recorder(); }, engineLimit));
     const std::vector<FlowStep> recorded = flow();
     ASSERT_EQ(recorded.size(), opening.size() + 2);
@@ -164,7 +169,7 @@ TEST_F(RecorderStandIn, ARecordedTapOnMontysCardBecomesALinkThatOpensHisScreen) 
 // At the largest text size the back button's middle is the button's, not
 // the centred title's, so the recorded tap goes back on replay too.
 TEST_F(RecorderStandIn, ABackTapAtTheLargestTextSizeRecordsTheButton) {
-    page->recordButton()->click();
+    bar->recordButton()->click();
     ASSERT_TRUE(readyOn("plant-monty")) << (recorder() ? recorder()->status() : "no recording");
     std::optional<QRectF> back;
     for (const auto& element : recorder()->screen()->elements)

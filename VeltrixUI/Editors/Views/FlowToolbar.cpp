@@ -1,0 +1,147 @@
+#include "VeltrixUI/Editors/Views/FlowToolbar.h"
+
+#include "VeltrixUI/Editors/FlowEditorModel.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Recorder/RecorderModel.h"
+#include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Support/PlainProblem.h"
+#include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/TypingInProgress.h"
+#include "VeltrixUI/Support/Views/ProminentButton.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+
+namespace veltrix::ui {
+namespace {
+
+bool captureRunning(RunController& run) { return run.isRunning() || run.phase().is<RunPhase::Preflight>(); }
+
+}  // namespace
+
+AddStepMenu::AddStepMenu(FlowEditorModel& model, QWidget* parent) : QToolButton(parent), model_(&model) {
+    setObjectName("addStep");
+    setText("Add Step");
+    setToolTip("Add Step");
+    setAccessibleName("Add Step");
+    setIcon(SymbolIcons::icon("plus", palette().color(QPalette::ButtonText)));
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setPopupMode(QToolButton::InstantPopup);
+    auto* kinds = new QMenu(this);
+    const std::vector<std::pair<QString, FlowStep>> added{
+        {"Launch", FlowStep::launch()},
+        {"Open URL", FlowStep::openURL("")},
+        {"Wait For Element", FlowStep::waitFor({})},
+        {"Tap Element", FlowStep::tap({})},
+        {"Wait", FlowStep::wait(1.0)}};
+    for (const auto& [title, step] : added)
+        connect(kinds->addAction(title), &QAction::triggered, this, [this, step = step] { model_->add(step); });
+    setMenu(kinds);
+}
+
+FlowToolbar::FlowToolbar(FlowEditorModel& model, QWidget* parent) : QWidget(parent), model_(&model) {
+    setObjectName("flowToolbar");
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    record_ = new QToolButton;
+    record_->setObjectName("recordButton");
+    record_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(record_, &QToolButton::clicked, this, [this] {
+        if (model_->isRecorded()) model_->store().recorder()->stop();
+        else if (model_->window) model_->window->startRecording(model_->flowName());
+    });
+    row->addWidget(record_);
+    test_ = new QToolButton;
+    test_->setObjectName("testButton");
+    test_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ProminentButton::apply(*test_);
+    connect(test_, &QToolButton::clicked, this, [this] {
+        const auto cell = model_->testCell();
+        if (!cell) return;
+        RunController& run = model_->store().runController(cell->setName);
+        if (captureRunning(run)) {
+            run.cancel();
+            return;
+        }
+        TypingInProgress::commit();
+        const auto& project = model_->store().project();
+        if (project && !project->validate().empty()) return;
+        model_->store().beginRun(cell->setName, {*cell});
+    });
+    row->addWidget(test_);
+    watch();
+}
+
+void FlowToolbar::setModel(FlowEditorModel& model) {
+    if (&model == model_) return;
+    model_ = &model;
+    watch();
+}
+
+void FlowToolbar::watch() {
+    for (const auto& c : watch_) disconnect(c);
+    watch_.clear();
+    ProjectStore& store = model_->store();
+    const auto again = [this] { refresh(); };
+    watch_.push_back(connect(&store, &ProjectStore::workingChanged, this, again));
+    watch_.push_back(connect(&store, &ProjectStore::isAnyRunActiveChanged, this, again));
+    // A recording that comes or goes brings its own phase to watch.
+    watch_.push_back(connect(&store, &ProjectStore::recorderChanged, this, [this] { watch(); }));
+    if (RecorderModel* recorder = store.recorder().get())
+        for (auto signal : {&RecorderModel::phaseChanged, &RecorderModel::takesInputChanged})
+            watch_.push_back(connect(recorder, signal, this, again));
+    const auto cell = model_->testCell();
+    watchedSet_ = cell ? cell->setName : std::string();
+    if (cell) {
+        RunController& run = store.runController(cell->setName);
+        watch_.push_back(connect(&run, &RunController::isRunningChanged, this, again));
+        watch_.push_back(connect(&run, &RunController::phaseChanged, this, again));
+    }
+    refresh();
+}
+
+void FlowToolbar::refresh() {
+    ProjectStore& store = model_->store();
+    const auto cell = model_->testCell();
+    // A frame of another set now uses the flow: watch that set's run.
+    if ((cell ? cell->setName : std::string()) != watchedSet_) {
+        watch();
+        return;
+    }
+    const QColor ink = palette().color(QPalette::ButtonText);
+    if (model_->isRecorded()) {
+        record_->setText("Stop");
+        record_->setIcon(SymbolIcons::icon("stop.fill", ink));
+        record_->setEnabled(true);
+        record_->setToolTip(store.recorder()->phase().is<RecorderModel::Phase::FindingLink>() ? "Stop looking for a link"
+                                                                                               : "Stop recording");
+    } else {
+        record_->setText("Record");
+        record_->setIcon(SymbolIcons::icon("record.circle", ink));
+        const auto blocked = model_->window ? model_->window->recordBlocked(model_->flowName()) : std::nullopt;
+        record_->setEnabled(!blocked);
+        record_->setToolTip(blocked ? QString::fromStdString(*blocked) : "Record this flow by using the app");
+    }
+    test_->setVisible(cell.has_value());
+    if (!cell) return;
+    RunController& run = store.runController(cell->setName);
+    const bool running = captureRunning(run);
+    test_->setText(running ? "Stop" : "Test");
+    test_->setIcon(SymbolIcons::icon(running ? "stop.fill" : "play.fill", test_->palette().color(QPalette::ButtonText)));
+    if (running) {
+        test_->setEnabled(!run.phase().is<RunPhase::Stopping>());
+        test_->setToolTip("Stop the capture");
+        return;
+    }
+    const auto& project = store.project();
+    const auto problems = project ? project->validate() : std::vector<std::string>{};
+    const auto rename = store.renameBlocksRun(cell->setName);
+    test_->setEnabled(!store.isAnyRunActive() && !store.recorder() && problems.empty() && !rename);
+    if (!problems.empty()) test_->setToolTip(QString::fromStdString(PlainProblem::text(problems.front())));
+    else if (rename) test_->setToolTip(QString::fromStdString(*rename));
+    else test_->setToolTip("Capture " + QString::fromStdString(cell->id()) + " with this flow, as it is now");
+}
+
+}  // namespace veltrix::ui

@@ -31,6 +31,34 @@ QPainterPath rounded(const QRectF& rect) {
     return path;
 }
 
+// Room around the frame for its shadows.
+constexpr double shadowMargin = 16;
+
+// Each shadow is soft: rings from its radius inward, each adding a share of
+// its colour, so it fades out over the radius instead of ending in a band.
+// Drawn for a frame of that size at the margin's offset.
+QImage shadow(QSizeF size, double ratio, const QColor& far, const QColor& near) {
+    QImage image((QSizeF(size.width() + 2 * shadowMargin, size.height() + 2 * shadowMargin) * ratio).toSize(),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QRectF frame(QPointF(shadowMargin, shadowMargin), size);
+    for (const auto& [full, radius, offset] : {std::tuple{far, 8.0, 6.0}, std::tuple{near, 1.0, 1.0}}) {
+        const int rings = std::max(1, int(radius));
+        for (int ring = rings; ring >= 1; --ring) {
+            QColor c = full;
+            c.setAlphaF(full.alphaF() / rings);
+            painter.setBrush(c);
+            const double grow = radius * ring / rings;
+            painter.drawPath(rounded(frame.adjusted(-grow, offset - grow, grow, offset + grow)));
+        }
+    }
+    return image;
+}
+
 void capsule(QPainter& painter, const QRectF& rect) {
     painter.setPen(QPen(color(PaletteColor::tileEdge), 1));
     painter.setBrush(color(PaletteColor::raised));
@@ -134,26 +162,29 @@ void MirrorPane::paintEvent(QPaintEvent*) {
 }
 
 void MirrorPane::paintScreen(QPainter& painter, const QRectF& frame) {
-    const QPainterPath path = rounded(frame);
-    // Each shadow is soft: rings from its radius inward, each adding a share of
-    // its colour, so it fades out over the radius instead of ending in a band.
-    painter.setPen(Qt::NoPen);
-    for (const auto& [shade, radius, offset] :
-         {std::tuple{PaletteColor::frameShadowFar, 8.0, 6.0}, std::tuple{PaletteColor::frameShadowNear, 1.0, 1.0}}) {
-        const QColor full = color(shade);
-        const int rings = std::max(1, int(radius));
-        for (int ring = rings; ring >= 1; --ring) {
-            QColor c = full;
-            c.setAlphaF(full.alphaF() / rings);
-            painter.setBrush(c);
-            const double grow = radius * ring / rings;
-            painter.drawPath(rounded(frame.adjusted(-grow, offset - grow, grow, offset + grow)));
-        }
+    // A picture comes ten times a second: the shadow is drawn once a size and
+    // each picture scaled once, so a paint only places them.
+    const double ratio = devicePixelRatioF();
+    const QColor far = color(PaletteColor::frameShadowFar), near = color(PaletteColor::frameShadowNear);
+    const ShadowKey key{frame.size().toSize(), ratio, far.rgba(), near.rgba()};
+    if (!(key == shadowKey_)) {
+        shadowKey_ = key;
+        shadow_ = shadow(frame.size(), ratio, far, near);
+    }
+    painter.drawImage(frame.topLeft() - QPointF(shadowMargin, shadowMargin), shadow_);
+    const QSize pixels = (frame.size() * ratio).toSize();
+    const QImage& picture = recorder_->frame();
+    if (picture.cacheKey() != scaledFrom_ || scaled_.size() != pixels) {
+        scaledFrom_ = picture.cacheKey();
+        scaled_ = picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled_.setDevicePixelRatio(ratio);
     }
     painter.save();
-    painter.setClipPath(path);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(frame, recorder_->frame());
+    painter.setPen(Qt::NoPen);
+    QBrush texture(scaled_);
+    texture.setTransform(QTransform::fromTranslate(frame.left(), frame.top()));
+    painter.setBrush(texture);
+    painter.drawPath(rounded(frame));
     painter.restore();
     painter.setPen(QPen(color(PaletteColor::tileEdge), 1));
     painter.setBrush(Qt::NoBrush);

@@ -9,6 +9,7 @@
 
 #include "VeltrixUI/Recorder/MirrorGeometry.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -57,7 +58,18 @@ private:
     void paintScreen(QPainter& painter, const QRectF& rect);
     void paintPlaceholder(QPainter& painter, const QRectF& rect);
 
+    struct ShadowKey {
+        QSize size;
+        double ratio = 0;
+        QRgb far = 0, near = 0;
+        bool operator==(const ShadowKey&) const = default;
+    };
+
     QPointer<RecorderModel> recorder_;
+    ShadowKey shadowKey_;
+    QImage shadow_;
+    qint64 scaledFrom_ = 0;
+    QImage scaled_;
     std::optional<QPointF> hover_;
     MirrorGeometry::ScrollGesture scroll_;
     QTimer wheelEnd_;

@@ -57,6 +57,27 @@ protected:
 const RecordedScreen garden = screenOf({element("plant-card-monty", "Monty", {20, 200, 160, 120}),
                                         element("garden-grid", std::nullopt, {0, 100, 390, 700}, "Image")});
 
+// The pane keeps each picture scaled for its frame: a new picture, or a new
+// size, is painted anew.
+TEST_F(MirrorPaneTest, ThePanePaintsTheNewestPictureAtEverySize) {
+    MirrorPane& p = showOn(garden);
+    const auto middle = [&] {
+        const QImage shown = p.grab().toImage();
+        return shown.pixelColor((p.frameRect().center() * shown.devicePixelRatio()).toPoint());
+    };
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 60;
+    };
+    for (const QColor& colour : {QColor(Qt::red), QColor(Qt::blue)}) {
+        const qint64 before = recorder->frame().cacheKey();
+        frames.hand(ScriptedFrames::jpeg(colour));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->frame().cacheKey() != before && !recorder->frame().isNull(); }));
+        EXPECT_TRUE(near(middle(), colour)) << middle().name().toStdString();
+    }
+    p.resize(400, 700);
+    EXPECT_TRUE(near(middle(), Qt::blue)) << middle().name().toStdString();
+}
+
 TEST_F(MirrorPaneTest, AClickTapsTheMappedPointAndAHoverOutlinesWhatItWouldTap) {
     MirrorPane& p = showOn(garden);
     EXPECT_NEAR(p.frameRect().width() / 390, p.frameRect().height() / 844, 1e-9);

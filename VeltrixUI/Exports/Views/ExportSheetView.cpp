@@ -11,6 +11,7 @@
 #include "VeltrixUI/Support/Views/ProminentButton.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -30,12 +31,18 @@ namespace {
 QString text(const std::string& s) { return QString::fromStdString(s); }
 QString path(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
-// The checks panel's rounded background.
+// The checks panel's rounded background. It never gets shorter than it has
+// been, so the buttons under it stay put as the rows change with the phase.
 class ChecksPanel : public QWidget {
 public:
     ChecksPanel() { setObjectName("exportChecks"); }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (height() > minimumHeight()) setMinimumHeight(height());
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -265,6 +272,15 @@ void ExportSheetView::showEvent(QShowEvent* event) {
     model_->shown();
 }
 
+void ExportSheetView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // Focus given to the sheet as a whole goes on to its default button.
+    if (QWidget* target = defaultFocus(); target != this) {
+        focusedDefault_ = target;
+        target->setFocus(event->reason());
+    }
+}
+
 void ExportSheetView::refreshChoices() {
     images_->clear();
     images_->addItem("Plain captures");
@@ -293,8 +309,11 @@ void ExportSheetView::refreshChoices() {
 
 void ExportSheetView::refresh() {
     const bool done = model_->phase() == ExportPhase::done;
-    form_->setVisible(!done);
+    // The part that stays shows first: Qt hands the focus of a hidden part to
+    // the next widget of the window, which is the sidebar behind the shade.
     summary_->setVisible(done);
+    keepFocus(focusedPhase_ != model_->phase() || (export_->hasFocus() && !model_->canExport()));
+    form_->setVisible(!done);
     settings_->setEnabled(!model_->isWorking());
     export_->setEnabled(model_->canExport());
     doneTitle_->setText(text(model_->doneTitle()));
@@ -302,7 +321,32 @@ void ExportSheetView::refresh() {
     refreshChecks();
 }
 
+// Return presses the phase's default button; without one the sheet itself
+// takes the keys, so Return and Escape never reach the window behind.
+QWidget* ExportSheetView::defaultFocus() const {
+    if (model_->phase() == ExportPhase::done) return findChild<QPushButton*>("exportDone");
+    if (model_->canExport()) return export_;
+    return const_cast<ExportSheetView*>(this);
+}
+
+void ExportSheetView::keepFocus(bool moved) {
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused) focused = window()->focusWidget();
+    if (focused && focused->window() != window()) return;
+    const bool outside = !focused || (focused != this && !isAncestorOf(focused));
+    // The focus follows the default button unless the user put it elsewhere in the sheet.
+    QWidget* target = defaultFocus();
+    const bool idle = focused == this || focused == focusedDefault_;
+    if (!moved && !outside && (!idle || focused == target)) return;
+    focusedPhase_ = model_->phase();
+    focusedDefault_ = target;
+    target->setFocus(Qt::OtherFocusReason);
+}
+
 void ExportSheetView::refreshChecks() {
+    // The rows are made anew; a focused button among them would leave the focus nowhere.
+    if (QWidget* focused = QApplication::focusWidget(); focused && checks_->isAncestorOf(focused))
+        setFocus(Qt::OtherFocusReason);
     while (QLayoutItem* item = checkRows_->takeAt(0)) {
         if (QWidget* widget = item->widget()) widget->deleteLater();
         delete item;
@@ -335,6 +379,7 @@ void ExportSheetView::refreshChecks() {
         };
         checkRows_->addWidget(statusRow(row, pressed));
     }
+    checkRows_->addStretch(1);
 }
 
 void ExportSheetView::chooseFolder() {

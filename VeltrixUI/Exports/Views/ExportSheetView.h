@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -20,6 +21,7 @@ namespace veltrix::ui {
 
 class ElidedLabel;
 class ExportSheetModel;
+enum class ExportPhase;
 
 class ExportSheetView : public QWidget {
     Q_OBJECT
@@ -35,18 +37,23 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void build();
     void refresh();
     void refreshChoices();
     void refreshChecks();
+    QWidget* defaultFocus() const;
+    void keepFocus(bool moved);
     void chooseFolder();
     void showProblems();
 
     std::unique_ptr<ExportSheetModel> model_;
     std::function<void()> close_;
     bool shown_ = false;
+    std::optional<ExportPhase> focusedPhase_;
+    QPointer<QWidget> focusedDefault_;
 
     QWidget* form_ = nullptr;
     QWidget* summary_ = nullptr;

@@ -9,6 +9,7 @@
 #include "VeltrixPlatform/UsageSetup.h"
 #include "VeltrixUI/Exports/ExportSheetModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "tests/VeltrixUI/Exports/RecordedEvents.h"
 #include "tests/VeltrixUI/Inspector/InspectorDefaults.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
 #include "tests/support/BuildPaths.h"
@@ -394,16 +395,6 @@ TEST_F(ExportSheetModelTest, TheTemplateChoice) {
 }
 
 // A finished export's event goes through the store's reporter, which skips the installed sample.
-class RecordedEvents final : public ProductEventReporting {
-public:
-    void report(ProductEvent event, ProductSurface surface) noexcept override {
-        std::lock_guard lock(mutex);
-        events.push_back(std::string(rawValue(event)) + " from " + std::string(rawValue(surface)));
-    }
-    std::mutex mutex;
-    std::vector<std::string> events;
-};
-
 TEST_F(ExportSheetModelTest, TheUsageEventSkipsTheInstalledSample) {
     QTemporaryDir data;
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
@@ -437,7 +428,7 @@ TEST_F(ExportSheetModelTest, TheUsageEventSkipsTheInstalledSample) {
             EXPECT_EQ(model->doneCount(), 1);
             EXPECT_EQ(model->doneTitle(), "1 screenshots exported");
         }
-        EXPECT_EQ(events->events, c.events) << c.folder;
+        EXPECT_EQ(events->seen(), c.events) << c.folder;
     }
     qunsetenv("XDG_DATA_HOME");
 }

@@ -1,6 +1,7 @@
 // The export sheet's widgets offscreen over a real store and a scripted
 // engine: Escape while rendering and while ready, the folder row without a
-// destination, the summary's Copy Path, Show Problems and the folder chooser.
+// destination, the summary's Copy Path, Show Problems and the folder chooser,
+// where the keyboard focus goes as the phases change, and a steady height.
 
 #include "VeltrixUI/Exports/ExportSheetModel.h"
 #include "VeltrixUI/Exports/Views/ExportSheetView.h"
@@ -12,7 +13,9 @@
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
 #include "tests/support/BuildPaths.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -158,6 +161,60 @@ TEST_F(ExportSheetViewTest, TheFolderChoosersExportHereSetsTheDestination) {
     static_cast<QDialog*>(chooser)->accept();
     EXPECT_EQ(view->model().destination(), chosen);
     EXPECT_EQ(view->findChild<ElidedLabel*>("exportFolder")->text().toStdString(), chosen.string());
+}
+
+}  // namespace
+}  // namespace veltrix::ui::testing
+
+namespace veltrix::ui::testing {
+namespace {
+
+// The new rows' showing, the old ones' deletion and the layout requests
+// that follow, as the next turns would run them.
+void settle() {
+    for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(ExportSheetViewTest, ReturnAfterAnExportPressesDoneNotTheWidgetBehind) {
+    // The window's own focusable widget, as the sidebar is in a project window.
+    auto* behind = new QLineEdit(&window);
+    behind->show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    behind->setFocus();
+    int returnsBehind = 0;
+    QObject::connect(behind, &QLineEdit::returnPressed, [&] { ++returnsBehind; });
+    ExportSheetView* view = present(std::nullopt);
+    auto* exportButton = view->findChild<QPushButton*>("exportExport");
+    EXPECT_EQ(QApplication::focusWidget(), exportButton);
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().phase() == ExportPhase::done; }, 10000));
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused, view->findChild<QPushButton*>("exportDone"));
+    QTest::keyClick(focused, Qt::Key_Return);
+    EXPECT_FALSE(host->isUp());
+    EXPECT_EQ(returnsBehind, 0);
+}
+
+TEST_F(ExportSheetViewTest, TheSheetKeepsItsHeightWhileRendering) {
+    std::vector<PreflightProblem> problems(1);
+    problems[0].capture = "a/en-US/phone/light/home";
+    problems[0].sentence = "A placeholder is showing.";
+    ExportSheetView* view = present("listing", nullptr, problems);
+    settle();
+    ASSERT_GT(view->model().checkRows().size(), 1U);
+    const int ready = view->height();
+    view->model().render();
+    ASSERT_EQ(view->model().phase(), ExportPhase::rendering);
+    settle();
+    ASSERT_EQ(view->model().checkRows().size(), 1U);
+    EXPECT_EQ(view->height(), ready);
+    QTest::keyClick(view, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().phase() == ExportPhase::ready; }, 10000));
 }
 
 }  // namespace

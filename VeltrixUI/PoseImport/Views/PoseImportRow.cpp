@@ -181,9 +181,9 @@ PoseImportRow::PoseImportRow(PoseImportModel& model, const std::string& id, QWid
         group_->setText(q(T::checkLabel(confident)));
         group_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         group_->setAutoRaise(true);
-        group_->setCheckable(true);
-        connect(group_, &QToolButton::clicked, this, [this](bool open) {
-            looking_ = open;
+        // Not checkable: a checked tool button draws sunken, which reads as a pressed button, not an open group.
+        connect(group_, &QToolButton::clicked, this, [this] {
+            looking_ = !check_->isVisibleTo(this);
             refresh();
         });
         outer->addWidget(group_, 0, Qt::AlignLeft);
@@ -213,7 +213,6 @@ void PoseImportRow::refresh() {
     replaceNote_->setVisible(taken);
     if (group_) {
         const bool open = looking_ || !row->candidate.detection->isConfident();
-        group_->setChecked(open);
         group_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
         check_->setVisible(open);
         if (open) check_->refresh();

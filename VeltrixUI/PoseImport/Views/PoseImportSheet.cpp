@@ -7,6 +7,7 @@
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/AlertBox.h"
+#include "VeltrixUI/Support/Views/ProminentButton.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
 #include "VeltrixUI/Support/Views/WrappedLabel.h"
 
@@ -36,6 +37,7 @@ PoseImportSheet::PoseImportSheet(std::shared_ptr<PoseImportModel> model, QWidget
     setObjectName("poseImportSheet");
     setFixedWidth(width);
     setMaximumHeight(tallest);
+    setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -66,7 +68,10 @@ PoseImportSheet::PoseImportSheet(std::shared_ptr<PoseImportModel> model, QWidget
     form_->setWidgetResizable(true);
     form_->setFrameShape(QFrame::NoFrame);
     form_->setMinimumHeight(200);
+    form_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    form_->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget(form_);
+    content->setAutoFillBackground(false);
     auto* sections = new QVBoxLayout(content);
     sections->setContentsMargins(20, 8, 20, 8);
     sections->setSpacing(12);
@@ -108,14 +113,14 @@ PoseImportSheet::PoseImportSheet(std::shared_ptr<PoseImportModel> model, QWidget
     skippedGroup_->setObjectName("skippedGroup");
     skippedGroup_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     skippedGroup_->setAutoRaise(true);
-    skippedGroup_->setCheckable(true);
     skippedGroup_->setArrowType(Qt::RightArrow);
     sections->addWidget(skippedGroup_, 0, Qt::AlignLeft);
     skippedList_ = new QWidget(content);
     skippedList_->setObjectName("skippedList");
     new QVBoxLayout(skippedList_);
     skippedList_->hide();
-    connect(skippedGroup_, &QToolButton::toggled, this, [this](bool open) {
+    connect(skippedGroup_, &QToolButton::clicked, this, [this] {
+        const bool open = !skippedList_->isVisibleTo(this);
         skippedGroup_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
         skippedList_->setVisible(open);
     });
@@ -137,6 +142,8 @@ PoseImportSheet::PoseImportSheet(std::shared_ptr<PoseImportModel> model, QWidget
     statusRow->addWidget(statusIcon_, 0, Qt::AlignTop);
     statusRow->addWidget(statusText_, 1);
     footer->addWidget(status_, 1);
+    // Keeps the buttons at their own width while there is no status.
+    footer->addStretch(0);
     working_ = new SpinnerView(16, this);
     footer->addWidget(working_);
     cancel_ = new QPushButton("Cancel", this);
@@ -147,6 +154,7 @@ PoseImportSheet::PoseImportSheet(std::shared_ptr<PoseImportModel> model, QWidget
     import_ = new QPushButton(this);
     import_->setObjectName("importButton");
     import_->setDefault(true);
+    ProminentButton::apply(*import_);
     connect(import_, &QPushButton::clicked, this, [this] { model_->importChosen(false); });
     footer->addWidget(import_);
     layout->addLayout(footer);

@@ -13,13 +13,16 @@
 #include "VeltrixUI/PoseImport/Views/PosePicture.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
+#include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 #include "tests/VeltrixUI/Inspector/InspectorDefaults.h"
 #include "tests/VeltrixUI/ProjectStore/SavedSample.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeData>
@@ -29,7 +32,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleFactory>
 #include <QTest>
 #include <QUrl>
 
@@ -78,6 +84,13 @@ protected:
         if (shooting()) {
             fs::create_directories(root() / "data");
             qputenv("XDG_DATA_HOME", QByteArray::fromStdString((root() / "data").string()));
+            // The application's own look, as its start sets it, for the pictures.
+            QApplication::setStyle(QStyleFactory::create("Fusion"));
+            if (QFontDatabase::families().contains("Inter")) QApplication::setFont(QFont("Inter", 10));
+            const Appearance appearance = appearanceFromEnvironment();
+            setCurrentAppearance(appearance);
+            QApplication::setPalette(applicationPalette(appearance));
+            for (const char* field : fieldClasses()) QApplication::setPalette(fieldPalette(appearance), field);
         } else {
             SavedSample::SetUp();
             if (IsSkipped() || HasFatalFailure()) return;
@@ -178,7 +191,7 @@ protected:
         const QByteArray out = qgetenv("VELTRIX_POSE_SHOTS");
         if (out.isEmpty()) return;
         const QByteArray appearance = qgetenv("LUMENO_APPEARANCE");
-        // Two passes of the event loop so the last layout and paint are on screen.
+        // Pictures only: time for the X server to show the last paint.
         QTest::qWait(400);
         const QRect frame = window.frameGeometry();
         const QPixmap picture =
@@ -213,6 +226,12 @@ TEST_F(SavedSamplePoseImport, ADroppedFolderIsImportedThenReplacedAndThePoseMenu
     EXPECT_EQ(sheet->model().skipped().size(), 1u);
     EXPECT_LE(sheet->frameGeometry().bottom(), window.height()) << "the sheet fits in the window";
     shoot(window, "sheet");
+    if (shooting()) {
+        // The rest of the form: the doubtful row's corners and what was passed over.
+        auto* form = sheet->findChild<QScrollArea*>("poseForm");
+        form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum());
+        shoot(window, "sheet-end");
+    }
 
     std::vector<std::string> names;
     for (const auto& row : rows) names.push_back(row.name);

@@ -21,9 +21,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QTimer>
+#include <QEventLoop>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -34,6 +36,13 @@ using namespace veltrix::ui;
 namespace {
 
 double ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+// The main thread's own processor time, apart from the time others took from it.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 void devicePicture(const fs::path& file, bool round) {
     QImage image(1290, 2796, QImage::Format_ARGB32);
@@ -64,8 +73,10 @@ public:
             scanEnded.start();
             QElapsedTimer t;
             t.start();
+            const double cpu = threadCpuMs();
             done(std::move(result));
             applied = ms(t);
+            appliedCpu = threadCpuMs() - cpu;
         });
     }
     void cancelScan() override { real_.cancelScan(); }
@@ -77,18 +88,38 @@ public:
 
     QElapsedTimer scanEnded;
     double applied = 0;
+    double appliedCpu = 0;
 
 private:
     PoseImporterEngine real_;
 };
 
-bool picturesShown(const PoseImportSheet& sheet) {
+// The rows' own pictures, or with `checks` the open corner checks' too.
+bool picturesShown(const PoseImportSheet& sheet, bool checks) {
     for (const auto& row : sheet.model().rows()) {
         PoseImportRow* view = sheet.row(row.id());
         if (!view || view->picture()->image().isNull()) return false;
-        if (view->check() && view->check()->isVisible() && view->check()->picture()->image().isNull()) return false;
+        if (checks && view->check() && view->check()->isVisible() && view->check()->picture()->image().isNull())
+            return false;
     }
     return true;
+}
+
+// Runs the event loop until `done` holds: QTest's wait sleeps between its
+// turns, which would delay the work measured here.
+template <class Done>
+bool waitUntil(Done done, int timeoutMs) {
+    if (done()) return true;
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(0);
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done()) loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    check.start();
+    loop.exec();
+    return done();
 }
 
 }  // namespace
@@ -119,16 +150,34 @@ int main(int argc, char** argv) {
     t.start();
     model->start();
     const double startMs = ms(t);
-    if (!QTest::qWaitFor([&] { return model->phase() == PoseImportModel::Phase::ready; }, 120000)) {
+    if (!waitUntil([&] { return model->phase() == PoseImportModel::Phase::ready; }, 120000)) {
         std::printf("pose_import: the scan did not end\n");
         return 1;
     }
     const double rowsMs = engine->applied;
-    if (!QTest::qWaitFor([&] { return picturesShown(sheet); }, 60000)) {
+    // The longest main-thread step while the pictures come in: the gap between turns of the event loop.
+    QElapsedTimer loop;
+    loop.start();
+    double lastTurn = 0;
+    double longestStep = 0;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        longestStep = std::max(longestStep, ms(loop) - lastTurn);
+        lastTurn = ms(loop);
+    });
+    turns.start();
+    if (!waitUntil([&] { return picturesShown(sheet, false); }, 60000)) {
         std::printf("pose_import: the row pictures did not show\n");
         return 1;
     }
     const double picturesMs = ms(engine->scanEnded);
+    if (!waitUntil([&] { return picturesShown(sheet, true); }, 60000)) {
+        std::printf("pose_import: the corner check's picture did not show\n");
+        return 1;
+    }
+    const double checkMs = ms(engine->scanEnded);
+    turns.stop();
 
     // A corner edit of the doubtful row, whose check shows a second picture.
     const PoseImportModel::Row* doubtful = nullptr;
@@ -146,7 +195,7 @@ int main(int argc, char** argv) {
         t.start();
         model->setRow(edited);
         cornerMainMs = ms(t);
-        if (QTest::qWaitFor([&] { return redrawn >= 2; }, 10000)) cornerMs = ms(t);
+        if (waitUntil([&] { return redrawn >= 2; }, 10000)) cornerMs = ms(t);
     }
 
     // A dropped tree of 10,000 entries holding no pose.
@@ -163,8 +212,11 @@ int main(int argc, char** argv) {
     std::printf("pose_import: %zu rows from 60 pictures of 1290 x 2796\n", model->rows().size());
     std::printf("  drop handler (what the drop keeps)      %8.2f ms main thread   goal < 16 ms\n", dropMs);
     std::printf("  scan start                              %8.2f ms main thread   goal < 16 ms\n", startMs);
-    std::printf("  rows' first layout                      %8.2f ms main thread   goal < 16 ms\n", rowsMs);
+    std::printf("  rows' first layout (first %2d rows)      %8.2f ms main thread (%.2f ms processor)   goal < 16 ms\n",
+                PoseImportSheet::rowsPerTurn, rowsMs, engine->appliedCpu);
     std::printf("  scan end until every row picture shows  %8.2f ms               goal < 100 ms\n", picturesMs);
+    std::printf("  longest step while the pictures come in %8.2f ms main thread   goal < 16 ms\n", longestStep);
+    std::printf("  scan end until the open check's picture %8.2f ms\n", checkMs);
     std::printf("  corner edit                             %8.2f ms main thread   goal < 16 ms\n", cornerMainMs);
     std::printf("  corner edit until both pictures redrawn %8.2f ms\n", cornerMs);
     std::printf("  drop test of a 10,000-entry tree        %8.2f ms (%s)          goal < 100 ms\n", treeMs,

@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -31,6 +32,18 @@ using Phase = PoseImportModel::Phase;
 
 using PoseLabels::q;
 using PoseLabels::secondary;
+
+namespace {
+
+// The sheet's own height decides the form's, so the form never asks all its
+// rows for their sizes just to be laid out.
+class PoseForm : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override { return {PoseImportSheet::width, minimumHeight()}; }
+};
+
+}  // namespace
 
 PoseImportSheet::PoseImportSheet(std::shared_ptr<PoseImportModel> model, QWidget* parent)
     : QWidget(parent), model_(std::move(model)) {
@@ -63,7 +76,7 @@ PoseImportSheet::PoseImportSheet(std::shared_ptr<PoseImportModel> model, QWidget
     lookingRow->addStretch(1);
     body_->addWidget(looking);
 
-    form_ = new QScrollArea(body_);
+    form_ = new PoseForm(body_);
     form_->setObjectName("poseForm");
     form_->setWidgetResizable(true);
     form_->setFrameShape(QFrame::NoFrame);
@@ -225,13 +238,27 @@ void PoseImportSheet::showPhase() {
 void PoseImportSheet::showRows() {
     for (const auto& [id, view] : rowViews_) delete view;
     rowViews_.clear();
+    ++rowsMade_;
+    makeRows(rowsMade_);
+    showFooter();
+    updateGeometry();
+}
+
+void PoseImportSheet::makeRows(int generation) {
+    if (generation != rowsMade_) return;
+    // A few rows a turn, so a scan of many poses never holds the window still.
+    int made = 0;
     for (const PoseImportModel::Row& row : model_->rows()) {
+        if (rowViews_.count(row.id())) continue;
+        if (made == rowsPerTurn) {
+            QTimer::singleShot(0, this, [this, generation] { makeRows(generation); });
+            return;
+        }
         auto* view = new PoseImportRow(*model_, row.id(), form_->widget());
         rows_->addWidget(view);
         rowViews_[row.id()] = view;
+        ++made;
     }
-    showFooter();
-    updateGeometry();
 }
 
 void PoseImportSheet::removeRow(const QString& id) {

@@ -2,10 +2,11 @@
 // Import Poses sheet offscreen, with the real importer: the drop handler's
 // main-thread time (what a drop keeps), the rows' first layout when the scan's
 // result reaches the sheet, the time from the scan's end until every row's
-// picture shows, a corner edit until both of its pictures are redrawn, and the
-// drop test of a 10,000-entry folder tree holding no pose. Goals: no
-// main-thread step over 16 ms; row pictures within 100 ms of the scan's end;
-// the tree test under 100 ms.
+// picture shows and the longest turn of the event loop meanwhile, a corner
+// edit until both of its pictures are redrawn, and the drop test of a
+// 10,000-entry folder tree holding no pose. Goals: no main-thread step over
+// 16 ms; row pictures within 100 ms of the scan's end; the tree test under
+// 100 ms.
 
 #include "VeltrixUI/PoseImport/PoseImportEngine.h"
 #include "VeltrixUI/PoseImport/PoseImportModel.h"

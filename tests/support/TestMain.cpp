@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 // Widget and text-drawing tests need an application object; offscreen keeps
-// them independent of a display.
+// them independent of a display. VELTRIX_TEST_PLATFORM names another
+// platform, for tests that take pictures under Xvfb.
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QByteArray platform = qgetenv("VELTRIX_TEST_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -165,8 +165,10 @@ void PoseImporter::walk(const fs::path& folder, const fs::path& source, int dept
         const bool readable = ::lstat(it->path().c_str(), &info) == 0;
         entries.push_back({name, it->path(), readable && S_ISDIR(info.st_mode), readable && S_ISLNK(info.st_mode)});
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return PoseLibrary::browserOrder(a.name, b.name) < 0; });
+    // The order names a scan's jobs; whether anything is there is the same answer in any order.
+    if (!firstOnly)
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry& a, const Entry& b) { return PoseLibrary::browserOrder(a.name, b.name) < 0; });
     for (const Entry& entry : entries) {
         if (entry.name == "__MACOSX" || entry.link) continue;
         if (entry.folder) {

@@ -9,7 +9,6 @@
 #include "VeltrixKit/Render/Templates/DecimalText.h"
 #include "VeltrixKit/Render/Templates/Template.h"
 
-#include <QRegularExpression>
 #include <QString>
 
 #include <sys/stat.h>
@@ -73,8 +72,13 @@ int browserOrderOf(const QString& a, const QString& b) {
             qsizetype je = j;
             while (ie < a.size() && a[ie].isDigit()) ++ie;
             while (je < b.size() && b[je].isDigit()) ++je;
-            const QString x = a.mid(i, ie - i).remove(QRegularExpression("^0+"));
-            const QString y = b.mid(j, je - j).remove(QRegularExpression("^0+"));
+            // Leading zeros don't count; a pattern per comparison made sorting large folders slow.
+            const auto digits = [](const QString& text, qsizetype from, qsizetype to) {
+                while (from < to && text[from] == u'0') ++from;
+                return QStringView(text).sliced(from, to - from);
+            };
+            const QStringView x = digits(a, i, ie);
+            const QStringView y = digits(b, j, je);
             if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
             if (const int c = x.compare(y); c != 0) return c;
             i = ie;

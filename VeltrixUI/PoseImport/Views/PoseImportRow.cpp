@@ -181,14 +181,12 @@ PoseImportRow::PoseImportRow(PoseImportModel& model, const std::string& id, QWid
         group_->setText(q(T::checkLabel(confident)));
         group_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         group_->setAutoRaise(true);
-        group_->setCheckable(true);
-        connect(group_, &QToolButton::clicked, this, [this](bool open) {
-            looking_ = open;
+        // Not checkable: a checked tool button draws sunken, which reads as a pressed button, not an open group.
+        connect(group_, &QToolButton::clicked, this, [this] {
+            looking_ = !(check_ && check_->isVisibleTo(this));
             refresh();
         });
         outer->addWidget(group_, 0, Qt::AlignLeft);
-        check_ = new PoseCheck(model_, id_, this);
-        outer->addWidget(check_);
     }
     refresh();
 }
@@ -213,10 +211,16 @@ void PoseImportRow::refresh() {
     replaceNote_->setVisible(taken);
     if (group_) {
         const bool open = looking_ || !row->candidate.detection->isConfident();
-        group_->setChecked(open);
         group_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        check_->setVisible(open);
-        if (open) check_->refresh();
+        // Made when first opened: a closed check would otherwise draw its large picture for nothing.
+        if (open && !check_) {
+            check_ = new PoseCheck(model_, id_, this);
+            layout()->addWidget(check_);
+        }
+        if (check_) {
+            check_->setVisible(open);
+            if (open) check_->refresh();
+        }
     }
 }
 

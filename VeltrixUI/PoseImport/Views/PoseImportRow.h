@@ -44,6 +44,7 @@ public:
     void refresh();
     const std::string& id() const { return id_; }
     PosePicture* picture() const { return picture_; }
+    // None until the corner check is first opened.
     PoseCheck* check() const { return check_; }
 
 private:

@@ -7,6 +7,7 @@
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/AlertBox.h"
+#include "VeltrixUI/Support/Views/ProminentButton.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
 #include "VeltrixUI/Support/Views/WrappedLabel.h"
 
@@ -20,6 +21,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -31,11 +33,24 @@ using Phase = PoseImportModel::Phase;
 using PoseLabels::q;
 using PoseLabels::secondary;
 
+namespace {
+
+// The sheet's own height decides the form's, so the form never asks all its
+// rows for their sizes just to be laid out.
+class PoseForm : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override { return {PoseImportSheet::width, minimumHeight()}; }
+};
+
+}  // namespace
+
 PoseImportSheet::PoseImportSheet(std::shared_ptr<PoseImportModel> model, QWidget* parent)
     : QWidget(parent), model_(std::move(model)) {
     setObjectName("poseImportSheet");
     setFixedWidth(width);
     setMaximumHeight(tallest);
+    setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -61,12 +76,15 @@ PoseImportSheet::PoseImportSheet(std::shared_ptr<PoseImportModel> model, QWidget
     lookingRow->addStretch(1);
     body_->addWidget(looking);
 
-    form_ = new QScrollArea(body_);
+    form_ = new PoseForm(body_);
     form_->setObjectName("poseForm");
     form_->setWidgetResizable(true);
     form_->setFrameShape(QFrame::NoFrame);
     form_->setMinimumHeight(200);
+    form_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    form_->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget(form_);
+    content->setAutoFillBackground(false);
     auto* sections = new QVBoxLayout(content);
     sections->setContentsMargins(20, 8, 20, 8);
     sections->setSpacing(12);
@@ -108,14 +126,14 @@ PoseImportSheet::PoseImportSheet(std::shared_ptr<PoseImportModel> model, QWidget
     skippedGroup_->setObjectName("skippedGroup");
     skippedGroup_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     skippedGroup_->setAutoRaise(true);
-    skippedGroup_->setCheckable(true);
     skippedGroup_->setArrowType(Qt::RightArrow);
     sections->addWidget(skippedGroup_, 0, Qt::AlignLeft);
     skippedList_ = new QWidget(content);
     skippedList_->setObjectName("skippedList");
     new QVBoxLayout(skippedList_);
     skippedList_->hide();
-    connect(skippedGroup_, &QToolButton::toggled, this, [this](bool open) {
+    connect(skippedGroup_, &QToolButton::clicked, this, [this] {
+        const bool open = !skippedList_->isVisibleTo(this);
         skippedGroup_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
         skippedList_->setVisible(open);
     });
@@ -137,6 +155,8 @@ PoseImportSheet::PoseImportSheet(std::shared_ptr<PoseImportModel> model, QWidget
     statusRow->addWidget(statusIcon_, 0, Qt::AlignTop);
     statusRow->addWidget(statusText_, 1);
     footer->addWidget(status_, 1);
+    // Keeps the buttons at their own width while there is no status.
+    footer->addStretch(0);
     working_ = new SpinnerView(16, this);
     footer->addWidget(working_);
     cancel_ = new QPushButton("Cancel", this);
@@ -147,6 +167,7 @@ PoseImportSheet::PoseImportSheet(std::shared_ptr<PoseImportModel> model, QWidget
     import_ = new QPushButton(this);
     import_->setObjectName("importButton");
     import_->setDefault(true);
+    ProminentButton::apply(*import_);
     connect(import_, &QPushButton::clicked, this, [this] { model_->importChosen(false); });
     footer->addWidget(import_);
     layout->addLayout(footer);
@@ -217,13 +238,27 @@ void PoseImportSheet::showPhase() {
 void PoseImportSheet::showRows() {
     for (const auto& [id, view] : rowViews_) delete view;
     rowViews_.clear();
+    ++rowsMade_;
+    makeRows(rowsMade_);
+    showFooter();
+    updateGeometry();
+}
+
+void PoseImportSheet::makeRows(int generation) {
+    if (generation != rowsMade_) return;
+    // A few rows a turn, so a scan of many poses never holds the window still.
+    int made = 0;
     for (const PoseImportModel::Row& row : model_->rows()) {
+        if (rowViews_.count(row.id())) continue;
+        if (made == rowsPerTurn) {
+            QTimer::singleShot(0, this, [this, generation] { makeRows(generation); });
+            return;
+        }
         auto* view = new PoseImportRow(*model_, row.id(), form_->widget());
         rows_->addWidget(view);
         rowViews_[row.id()] = view;
+        ++made;
     }
-    showFooter();
-    updateGeometry();
 }
 
 void PoseImportSheet::removeRow(const QString& id) {

@@ -37,7 +37,11 @@ public:
     explicit PoseImportSheet(std::shared_ptr<PoseImportModel> model, QWidget* parent = nullptr);
     ~PoseImportSheet() override;
 
+    // Rows made in one turn of the event loop; the rest follow in later turns.
+    static constexpr int rowsPerTurn = 12;
+
     PoseImportModel& model() const { return *model_; }
+    // None until the row has been made.
     PoseImportRow* row(const std::string& id) const;
     QSize sizeHint() const override;
     // The form's ideal height: 360 for up to two rows, else 520.
@@ -49,6 +53,7 @@ protected:
 private:
     void showPhase();
     void showRows();
+    void makeRows(int generation);
     void removeRow(const QString& id);
     void showRow(const QString& id);
     void showSkipped();
@@ -66,6 +71,7 @@ private:
     QLabel* posesHeader_;
     QVBoxLayout* rows_;
     std::map<std::string, PoseImportRow*> rowViews_;
+    int rowsMade_ = 0;
     QToolButton* skippedGroup_;
     QWidget* skippedList_;
     QWidget* status_;

@@ -33,18 +33,25 @@ void PosePicture::show(const PoseImportModel::Row& row) {
     key_ = key;
     ++jobs_;
     // The job holds the staging folder, so it finds its files even after the sheet has gone.
+    // Scaled to the frame's pixels here, off the main thread, so painting never shrinks a large picture.
+    const QSize pixels = (QSizeF(inside().size()) * devicePixelRatioF()).toSize();
     job_->start(
-        [candidate = row.candidate, corners, side = side_, staging = staging_](const Cancellation&) {
+        [candidate = row.candidate, corners, side = side_, staging = staging_, pixels](const Cancellation&) {
+            const auto fitted = [&](QImage image) {
+                if (image.isNull() || (image.width() <= pixels.width() && image.height() <= pixels.height()))
+                    return image;
+                return image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            };
             if (!corners && side <= 600 && candidate.preview) {
                 try {
                     QImage preview = Images::load(*candidate.preview);
-                    if (!preview.isNull()) return preview;
+                    if (!preview.isNull()) return fitted(std::move(preview));
                 } catch (const std::exception&) {
                 }
             }
             try {
-                return PoseImporter::previewPicture(candidate.staged, candidate.detection, corners, side)
-                    .value_or(QImage());
+                return fitted(PoseImporter::previewPicture(candidate.staged, candidate.detection, corners, side)
+                                  .value_or(QImage()));
             } catch (const std::exception&) {
                 return QImage();
             }
@@ -65,9 +72,11 @@ void PosePicture::paintEvent(QPaintEvent*) {
     backdrop.addRoundedRect(QRectF(rect()), 6, 6);
     p.fillPath(backdrop, color(PaletteColor::stage, Appearance::light));
     if (image_.isNull()) return;
-    const QRectF inside = QRectF(rect()).adjusted(2, 2, -2, -2);
-    QSizeF size = QSizeF(image_.size()).scaled(inside.size(), Qt::KeepAspectRatio);
-    p.drawImage(QRectF(inside.center() - QPointF(size.width() / 2, size.height() / 2), size), image_);
+    const QRectF area = inside();
+    QSizeF size = QSizeF(image_.size()).scaled(area.size(), Qt::KeepAspectRatio);
+    p.drawImage(QRectF(area.center() - QPointF(size.width() / 2, size.height() / 2), size), image_);
 }
+
+QRectF PosePicture::inside() const { return QRectF(QPointF(0, 0), QSizeF(frame_)).adjusted(2, 2, -2, -2); }
 
 }  // namespace veltrix::ui

@@ -38,6 +38,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Where the picture goes: the frame inset 2 points.
+    QRectF inside() const;
+
     struct Key {
         std::string id;
         Points corners;

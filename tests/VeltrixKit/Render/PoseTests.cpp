@@ -55,6 +55,25 @@ struct PoseFolder {
     }
 };
 
+TEST(PoseLibraryOrder, NumbersByValueLettersWithoutCase) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int order;
+    };
+    for (const Case& c : std::vector<Case>{{"frame-2", "frame-10", -1},
+                                           {"frame-010", "frame-9", 1},
+                                           {"frame-007", "frame-7", -1},  // equal numbers: the plain comparison decides
+                                           {"frame-0", "frame-00", -1},
+                                           {"Phone", "phone", -1},
+                                           {"iPad", "iphone", -1},
+                                           {"a", "a", 0},
+                                           {"a1", "a", 1}}) {
+        const int order = PoseLibrary::browserOrder(c.a, c.b);
+        EXPECT_EQ((order > 0) - (order < 0), c.order) << c.a << " / " << c.b;
+    }
+}
+
 TEST(PoseLoading, Messages) {
     const std::string picture = R"("scale": 1, "screenOrigin": [100, 200], "placeholder": "M0 0L10 0L10 20L0 20Z", "screenPath": "M0 0L10 0L10 20L0 20Z")";
     const std::vector<std::pair<std::string, std::string>> cases{

@@ -12,12 +12,14 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -119,6 +121,35 @@ TEST_F(PoseImportSheetTest, ACornerEditOffersTheCornersFoundAndRedrawsBothPictur
     QTest::mouseClick(reset, Qt::LeftButton);
     EXPECT_EQ(model->row("2")->corners, cornersOf(40, 80));
     EXPECT_FALSE(reset->isVisible());
+}
+
+TEST_F(PoseImportSheetTest, ManyRowsAreMadeAFewATurnAndAClosedCheckDrawsNothing) {
+    std::vector<PoseCandidate> candidates;
+    const int count = 2 * PoseImportSheet::rowsPerTurn + 3;
+    for (int i = 0; i < count; ++i) candidates.push_back(frameCandidate(std::to_string(i), "pose-" + std::to_string(i)));
+    const int jobs = PosePicture::jobsStarted();
+    engine->scanDone(scanOf(candidates));
+    EXPECT_EQ(sheet->findChildren<PoseImportRow*>().size(), std::size_t(PoseImportSheet::rowsPerTurn));
+    EXPECT_EQ(PosePicture::jobsStarted(), jobs + PoseImportSheet::rowsPerTurn) << "the rows' pictures, no check's";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->row(std::to_string(count - 1)) != nullptr; }));
+    const QList<PoseImportRow*> rows = sheet->findChildren<PoseImportRow*>();
+    ASSERT_EQ(rows.size(), std::size_t(count));
+    QLayout* list = nullptr;
+    QLayout* sections = rows.front()->parentWidget()->layout();
+    for (int i = 0; i < sections->count() && !list; ++i)
+        if (QLayout* inner = sections->itemAt(i)->layout(); inner && inner->indexOf(rows.front()) >= 0) list = inner;
+    ASSERT_TRUE(list);
+    for (int i = 0; i < count; ++i) EXPECT_EQ(list->indexOf(sheet->row(std::to_string(i))), i) << "in the scan's order";
+
+    PoseImportRow* row = sheet->row("0");
+    EXPECT_FALSE(row->check());
+    const int before = PosePicture::jobsStarted();
+    QTest::mouseClick(child<QToolButton>("checkGroup", row), Qt::LeftButton);
+    ASSERT_TRUE(row->check());
+    EXPECT_TRUE(row->check()->isVisible());
+    EXPECT_EQ(PosePicture::jobsStarted(), before + 1) << "the check's picture, once open";
+    QTest::mouseClick(child<QToolButton>("checkGroup", row), Qt::LeftButton);
+    EXPECT_FALSE(row->check()->isVisible());
 }
 
 TEST_F(PoseImportSheetTest, TheDialogHandsOverAFolderAndAZipChosenTogether) {

@@ -73,5 +73,24 @@ TEST(SheetHost, OneSheetAtATimeEscapeClosesAndFrontSheetFollows) {
     FrontSheet::shared().setProbe({});
 }
 
+TEST(SheetHost, TheMenuBarStaysReachableAndTheSheetHangsBelowIt) {
+    QMainWindow window;
+    window.menuBar()->addMenu("File");
+    window.setCentralWidget(new QLabel("content"));
+    window.resize(400, 300);
+    auto* host = new SheetHost(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* sheet = new QLabel("sheet");
+    sheet->setMinimumSize(200, 100);
+    ASSERT_TRUE(host->present(sheet));
+    const QRect bar = window.menuBar()->geometry();
+    ASSERT_GT(bar.height(), 0);
+    // The shade covers the content, never the menus.
+    EXPECT_EQ(window.childAt(bar.center()), window.menuBar());
+    EXPECT_EQ(window.childAt(window.centralWidget()->geometry().bottomLeft() + QPoint(4, -4)), host);
+    EXPECT_GE(sheet->mapTo(&window, QPoint(0, 0)).y(), bar.bottom() + 1);
+}
+
 }  // namespace
 }  // namespace veltrix::ui

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QPainter>
 
 namespace veltrix::ui {
@@ -27,7 +28,7 @@ bool SheetHost::present(QWidget* sheet) {
     sheet->installEventFilter(this);
     sheet->adjustSize();
     QWidget* window = parentWidget();
-    const QSize needed = sheet->sizeHint().grownBy(QMargins(20, 20, 20, 20));
+    const QSize needed = sheet->sizeHint().grownBy(QMargins(20, 20 + menuBarHeight(), 20, 20));
     if (needed.width() > window->width() || needed.height() > window->height())
         window->resize(window->size().expandedTo(needed));
     place();
@@ -51,8 +52,14 @@ void SheetHost::dismiss() {
     FrontSheet::shared().refresh();
 }
 
+int SheetHost::menuBarHeight() const {
+    const auto* bar = parentWidget()->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+    return bar && bar->isVisible() ? bar->geometry().bottom() + 1 : 0;
+}
+
 void SheetHost::place() {
-    setGeometry(parentWidget()->rect());
+    // The sheet hangs below the menu bar, which stays clickable.
+    setGeometry(parentWidget()->rect().adjusted(0, menuBarHeight(), 0, 0));
     if (sheet_) {
         const QSize fitted = sheet_->sizeHint().boundedTo(QWidget::size());
         sheet_->setGeometry((width() - fitted.width()) / 2, 0, fitted.width(), fitted.height());

@@ -12,7 +12,7 @@ namespace veltrix::ui {
 class SheetHost : public QWidget {
     Q_OBJECT
 public:
-    // Covers `window`'s whole area.
+    // Covers `window`'s area below its menu bar.
     explicit SheetHost(QWidget* window);
 
     // False when a sheet is already up.
@@ -33,6 +33,7 @@ protected:
 
 private:
     void place();
+    int menuBarHeight() const;
 
     QPointer<QWidget> sheet_;
 };

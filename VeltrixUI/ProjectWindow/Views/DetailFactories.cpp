@@ -20,6 +20,8 @@
 #include "VeltrixUI/PoseImport/Views/PoseImportSheet.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/Exports/Views/ExportSheetView.h"
+#include "VeltrixUI/Exports/Views/SaveReleaseReferenceSheet.h"
+#include "VeltrixUI/Exports/ReleaseReviewModel.h"
 #include "VeltrixUI/Exports/ExportSheetModel.h"
 #include "VeltrixUI/ProjectWindow/Views/NewSetSheet.h"
 #include "VeltrixUI/ProjectWindow/Views/RunLogPane.h"
@@ -146,6 +148,15 @@ DetailFactories landed() {
         return static_cast<QWidget*>(new ExportSheetView(
             std::make_unique<ExportSheetModel>(model.store(), context->set, context->templateName, &model), std::move(close)));
     });
+    factories.setSheet(SheetView::saveReleaseReference,
+                       [](ProjectWindowModel& model, const ProjectSheet& sheet, std::function<void()> close) {
+                           auto bundle = model.store().bundle();
+                           if (!bundle) return static_cast<QWidget*>(nullptr);
+                           const auto& request = std::get<ProjectSheet::SaveReleaseReference>(sheet.sheet);
+                           return static_cast<QWidget*>(new SaveReleaseReferenceSheet(
+                               std::make_unique<SaveReleaseReferenceModel>(std::move(*bundle), request.set),
+                               std::move(close)));
+                       });
     return factories;
 }
 }  // namespace

@@ -1,3 +1,5 @@
+#include "VeltrixUI/Exports/ReleaseReviewModel.h"
+#include "VeltrixUI/Exports/Views/SaveReleaseReferenceSheet.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
 #include "VeltrixUI/ProjectWindow/Views/InspectorSplitView.h"
@@ -223,8 +225,7 @@ TEST_F(ProjectWindowTest, NewSetShowsItsSheetAndCreateSetAddsTheSet) {
 TEST_F(ProjectWindowTest, EscapeClosesASheetWhoseContentHasNotLandedAndClearsTheRequest) {
     make();
     SheetHost* host = SheetHost::of(window);
-    for (const ProjectSheet& request : {ProjectSheet{ProjectSheet::CompareRelease{"a"}}, ProjectSheet{ProjectSheet::NewProject{}},
-                                        ProjectSheet{ProjectSheet::SaveReleaseReference{"a"}}}) {
+    for (const ProjectSheet& request : {ProjectSheet{ProjectSheet::CompareRelease{"a"}}, ProjectSheet{ProjectSheet::NewProject{}}}) {
         SCOPED_TRACE(request.id());
         window->store().setSheet(request);
         host = SheetHost::of(window);
@@ -234,6 +235,14 @@ TEST_F(ProjectWindowTest, EscapeClosesASheetWhoseContentHasNotLandedAndClearsThe
         EXPECT_FALSE(host->isUp());
         EXPECT_FALSE(window->store().sheet());
     }
+    // The save sheet has landed: it saves from the request's set, and Escape while idle closes it.
+    window->store().setSheet(ProjectSheet{ProjectSheet::SaveReleaseReference{"a"}});
+    auto* save = qobject_cast<SaveReleaseReferenceSheet*>(host->sheet());
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->model().setName(), "a");
+    QTest::keyClick(save, Qt::Key_Escape);
+    EXPECT_FALSE(host->isUp());
+    EXPECT_FALSE(window->store().sheet());
     // A request of another identity replaces the sheet; clearing the request closes it.
     window->store().setSheet(ProjectSheet{ProjectSheet::Export{}});
     QWidget* first = host->sheet();

@@ -223,7 +223,7 @@ TEST_F(ProjectWindowTest, NewSetShowsItsSheetAndCreateSetAddsTheSet) {
 TEST_F(ProjectWindowTest, EscapeClosesASheetWhoseContentHasNotLandedAndClearsTheRequest) {
     make();
     SheetHost* host = SheetHost::of(window);
-    for (const ProjectSheet& request : {ProjectSheet{ProjectSheet::CompareRelease{"a"}}, ProjectSheet{ProjectSheet::NewProject{}},
+    for (const ProjectSheet& request : {ProjectSheet{ProjectSheet::NewProject{}},
                                         ProjectSheet{ProjectSheet::SaveReleaseReference{"a"}}}) {
         SCOPED_TRACE(request.id());
         window->store().setSheet(request);

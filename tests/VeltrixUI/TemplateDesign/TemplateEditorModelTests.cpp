@@ -205,7 +205,7 @@ TEST_F(TemplateEditorModelTest, TheStageRemembersWholeAndTheRestoredViewAppliesO
     writeTemplate("listing", "a");
     reopen();
     WindowMemory memory;
-    memory.templates["listing"] = {"a", "phone", "en-US", Appearance::light, "list", std::nullopt, true};
+    memory.templates["listing"] = {"a", "phone", "en-US", veltrix::Appearance::light, "list", std::nullopt, true};
     model->setRestoredTemplates(memory.templates);
     TemplateEditorModel& editor = model->templateModel(*store->templateNamed("listing"));
     editor.preview().renderer = framesOfTheSet(*store->project());

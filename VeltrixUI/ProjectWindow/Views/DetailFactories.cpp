@@ -22,6 +22,7 @@
 #include "VeltrixUI/Exports/ReleaseReviewModel.h"
 #include "VeltrixUI/Exports/Views/ExportSheetView.h"
 #include "VeltrixUI/Exports/Views/ReleaseReviewSheet.h"
+#include "VeltrixUI/Exports/Views/SaveReleaseReferenceSheet.h"
 #include "VeltrixUI/Exports/ExportSheetModel.h"
 #include "VeltrixUI/ProjectWindow/Views/NewSetSheet.h"
 #include "VeltrixUI/ProjectWindow/Views/QuickLookWindow.h"
@@ -160,6 +161,15 @@ DetailFactories landed() {
             std::move(review), std::move(close),
             [](QuickLookSource& source, QWidget* parent) { return new QuickLookWindow(source, parent); }));
     });
+    factories.setSheet(SheetView::saveReleaseReference,
+                       [](ProjectWindowModel& model, const ProjectSheet& sheet, std::function<void()> close) {
+                           auto bundle = model.store().bundle();
+                           if (!bundle) return static_cast<QWidget*>(nullptr);
+                           const auto& request = std::get<ProjectSheet::SaveReleaseReference>(sheet.sheet);
+                           return static_cast<QWidget*>(new SaveReleaseReferenceSheet(
+                               std::make_unique<SaveReleaseReferenceModel>(std::move(*bundle), request.set),
+                               std::move(close)));
+                       });
     return factories;
 }
 }  // namespace

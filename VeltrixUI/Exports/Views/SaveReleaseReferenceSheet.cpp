@@ -104,6 +104,11 @@ void SaveReleaseReferenceSheet::build() {
     setFocusProxy(name_);
 }
 
+QSize SaveReleaseReferenceSheet::sizeHint() const {
+    const QSize natural = QWidget::sizeHint();
+    return {width(), layout()->hasHeightForWidth() ? layout()->heightForWidth(width()) : natural.height()};
+}
+
 void SaveReleaseReferenceSheet::refresh() {
     const bool saved = model_->saved().has_value();
     title_->setText(saved ? "Release Reference Saved" : "Save Release Reference");

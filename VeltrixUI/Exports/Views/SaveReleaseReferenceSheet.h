@@ -28,6 +28,8 @@ public:
     ~SaveReleaseReferenceSheet() override;
 
     SaveReleaseReferenceModel& model() const { return *model_; }
+    // As tall as its wrapped sentences are at its fixed width.
+    QSize sizeHint() const override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -256,6 +256,7 @@ void ReleaseReviewSheet::build() {
     spinner_ = new SpinnerView(16);
     header->addWidget(spinner_);
     refresh_ = new QPushButton("Refresh");
+    refresh_->setObjectName("releaseRefresh");
     connect(refresh_, &QPushButton::clicked, this, [this] { model_->refresh(); });
     header->addWidget(refresh_);
     column->addLayout(header);

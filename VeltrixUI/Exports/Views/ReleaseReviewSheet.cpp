@@ -52,7 +52,8 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
         const QFontMetrics frame(frameFont()), caption(SetupText::caption());
-        return {listIdeal, pad + frame.height() + gap + caption.height() * 2 + gap + pad};
+        // The list's width decides; the rows elide to it.
+        return {1, pad + frame.height() + gap + caption.height() * 2 + gap + pad};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -293,6 +294,7 @@ void ReleaseReviewSheet::build() {
     list_->setObjectName("releaseRows");
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setUniformItemSizes(true);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setMinimumWidth(listMinimum);
     list_->setMaximumWidth(listMaximum);
     list_->setItemDelegate(new RowDelegate(list_));

@@ -52,7 +52,8 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
         const QFontMetrics frame(frameFont()), caption(SetupText::caption());
-        return {listIdeal, pad + frame.height() + gap + caption.height() * 2 + gap + pad};
+        // The list's width decides; the rows elide to it.
+        return {1, pad + frame.height() + gap + caption.height() * 2 + gap + pad};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -99,29 +100,36 @@ private:
 
 }  // namespace
 
-// The picture scaled to fit with its aspect kept, centred; scaled once per size.
+// The picture scaled to fit with its aspect kept, centred. The read hands it
+// the picture already scaled for its size, so the main thread scales only
+// after a resize.
 class ReleasePictureSide::Picture : public QWidget {
 public:
     Picture() { setMinimumSize(80, 80); }
-    void setImage(QImage image) {
+    void setImage(QImage image, QImage fitted = {}) {
         image_ = std::move(image);
-        scaled_ = {};
+        scaled_ = fitted.isNull() ? QPixmap() : QPixmap::fromImage(std::move(fitted));
+        scaled_.setDevicePixelRatio(devicePixelRatioF());
         update();
     }
     const QImage& image() const { return image_; }
+    // The pixels the picture fills at the widget's present size.
+    static QSize fittedPixels(QSize image, QSize area, qreal ratio) {
+        QSizeF fitted = image;
+        fitted.scale(area, Qt::KeepAspectRatio);
+        return (fitted * ratio).toSize();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         if (image_.isNull()) return;
         const qreal ratio = devicePixelRatioF();
-        QSizeF fitted = image_.size();
-        fitted.scale(size(), Qt::KeepAspectRatio);
-        const QSize pixels = (fitted * ratio).toSize();
+        const QSize pixels = fittedPixels(image_.size(), size(), ratio);
         if (scaled_.size() != pixels) {
             scaled_ = QPixmap::fromImage(image_.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation));
             scaled_.setDevicePixelRatio(ratio);
         }
-        QRectF target(QPointF(), fitted);
+        QRectF target(QPointF(), QSizeF(pixels) / ratio);
         target.moveCenter(QRectF(rect()).center());
         QPainter(this).drawPixmap(target.topLeft(), scaled_);
     }
@@ -185,23 +193,29 @@ void ReleasePictureSide::show(const ReleaseReviewTexts::Side& side, const std::s
     }
     stack_->setCurrentIndex(0);
     const QString path = QString::fromStdString(file_->string());
+    const QSize area = picture_->size();
+    const qreal ratio = picture_->devicePixelRatioF();
     reads_->slot.start(
-        [path](const Cancellation&) {
+        [path, area, ratio](const Cancellation&) {
             // Whole, as it is on disk: the pane shows what the reference holds.
             QImageReader reader(path);
             reader.setAutoTransform(true);
-            return reader.read();
+            std::pair<QImage, QImage> read{reader.read(), QImage()};
+            if (!read.first.isNull())
+                read.second = read.first.scaled(Picture::fittedPixels(read.first.size(), area, ratio),
+                                                Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            return read;
         },
-        [this, key = key_](QImage image) { land(key, std::move(image)); });
+        [this, key = key_](std::pair<QImage, QImage> read) { land(key, std::move(read.first), std::move(read.second)); });
 }
 
-void ReleasePictureSide::land(const std::string& key, QImage image) {
+void ReleasePictureSide::land(const std::string& key, QImage image, QImage fitted) {
     if (key != key_) return;
     if (image.isNull()) {
         stack_->setCurrentWidget(missing_);
         return;
     }
-    picture_->setImage(std::move(image));
+    picture_->setImage(std::move(image), std::move(fitted));
     stack_->setCurrentWidget(picture_);
     quickLook_->show();
 }
@@ -256,6 +270,7 @@ void ReleaseReviewSheet::build() {
     spinner_ = new SpinnerView(16);
     header->addWidget(spinner_);
     refresh_ = new QPushButton("Refresh");
+    refresh_->setObjectName("releaseRefresh");
     connect(refresh_, &QPushButton::clicked, this, [this] { model_->refresh(); });
     header->addWidget(refresh_);
     column->addLayout(header);
@@ -292,6 +307,7 @@ void ReleaseReviewSheet::build() {
     list_->setObjectName("releaseRows");
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setUniformItemSizes(true);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setMinimumWidth(listMinimum);
     list_->setMaximumWidth(listMaximum);
     list_->setItemDelegate(new RowDelegate(list_));

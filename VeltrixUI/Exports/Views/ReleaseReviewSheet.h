@@ -114,7 +114,7 @@ signals:
 private:
     class Picture;
     struct Reads;
-    void land(const std::string& key, QImage image);
+    void land(const std::string& key, QImage image, QImage fitted);
 
     QLabel* title_ = nullptr;
     QLabel* version_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <vector>
@@ -48,6 +49,17 @@ inline double threadCpuMs() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Prints one figure, beside its goal when it has one (a goal of 0 has none);
+// false when the goal is missed.
+inline bool report(const char* what, double ms, double goal) {
+    const bool met = goal <= 0 || ms < goal;
+    if (goal > 0)
+        std::printf("%-52s %8.4f ms  (goal < %.1f ms)%s\n", what, ms, goal, met ? "" : "  MISSED");
+    else
+        std::printf("%-52s %8.4f ms\n", what, ms);
+    return met;
 }
 
 }  // namespace bench

@@ -101,6 +101,9 @@ const std::map<QString, QString>& table() {
         {"hand.tap", "devices/auth-fingerprint-symbolic.svg"},
         {"hourglass", "actions/document-open-recent-symbolic.svg"},
         {"arrow.up.and.down", "actions/view-sort-ascending-symbolic.svg"},
+        // The Compare Release sheet's empty states and review line.
+        {"photo.on.rectangle", "actions/insert-image-symbolic.svg"},
+        {"circle", "ui/radio-symbolic.svg"},
     };
     return symbols;
 }

@@ -82,14 +82,7 @@ Project generate() {
     return project;
 }
 
-bool report(const char* what, double ms, double goal) {
-    const bool met = goal <= 0 || ms < goal;
-    if (goal > 0)
-        std::printf("%-52s %8.4f ms  (goal < %.1f ms)%s\n", what, ms, goal, met ? "" : "  MISSED");
-    else
-        std::printf("%-52s %8.4f ms\n", what, ms);
-    return met;
-}
+using bench::report;
 
 
 // A screen-like picture: a gradient under cards, and a band of fine noise as

@@ -19,9 +19,13 @@
 #include "VeltrixUI/Inspector/Views/ProjectInspector.h"
 #include "VeltrixUI/PoseImport/Views/PoseImportSheet.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Exports/ReleaseReviewModel.h"
 #include "VeltrixUI/Exports/Views/ExportSheetView.h"
+#include "VeltrixUI/Exports/Views/ReleaseReviewSheet.h"
+#include "VeltrixUI/Exports/Views/SaveReleaseReferenceSheet.h"
 #include "VeltrixUI/Exports/ExportSheetModel.h"
 #include "VeltrixUI/ProjectWindow/Views/NewSetSheet.h"
+#include "VeltrixUI/ProjectWindow/Views/QuickLookWindow.h"
 #include "VeltrixUI/ProjectWindow/Views/RunLogPane.h"
 #include "VeltrixUI/Setup/Views/CaptureSetupGuide.h"
 #include "VeltrixUI/Setup/Views/SampleWelcomeNotice.h"
@@ -146,6 +150,26 @@ DetailFactories landed() {
         return static_cast<QWidget*>(new ExportSheetView(
             std::make_unique<ExportSheetModel>(model.store(), context->set, context->templateName, &model), std::move(close)));
     });
+    factories.setSheet(SheetView::releaseReview, [](ProjectWindowModel& model, const ProjectSheet& sheet, std::function<void()> close) {
+        const auto bundle = model.store().bundle();
+        if (!bundle) return static_cast<QWidget*>(nullptr);
+        ProjectStore& store = model.store();
+        auto review = std::make_unique<ReleaseReviewModel>(*bundle, std::get<ProjectSheet::CompareRelease>(sheet.sheet).set,
+                                                           [&store] { return store.bundle(); });
+        // The sheet's preview follows its own two pictures, leaving the window's Quick Look alone.
+        return static_cast<QWidget*>(new ReleaseReviewSheet(
+            std::move(review), std::move(close),
+            [](QuickLookSource& source, QWidget* parent) { return new QuickLookWindow(source, parent); }));
+    });
+    factories.setSheet(SheetView::saveReleaseReference,
+                       [](ProjectWindowModel& model, const ProjectSheet& sheet, std::function<void()> close) {
+                           auto bundle = model.store().bundle();
+                           if (!bundle) return static_cast<QWidget*>(nullptr);
+                           const auto& request = std::get<ProjectSheet::SaveReleaseReference>(sheet.sheet);
+                           return static_cast<QWidget*>(new SaveReleaseReferenceSheet(
+                               std::make_unique<SaveReleaseReferenceModel>(std::move(*bundle), request.set),
+                               std::move(close)));
+                       });
     return factories;
 }
 }  // namespace

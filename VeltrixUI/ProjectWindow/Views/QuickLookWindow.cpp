@@ -2,6 +2,7 @@
 
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/QuickLookSource.h"
 #include "VeltrixUI/Support/ThumbnailCache.h"
 
 #include <QCloseEvent>
@@ -18,10 +19,41 @@ namespace veltrix::ui {
 namespace {
 constexpr int margin = 12;
 constexpr int pixelStep = 256;
+
+// The window model's Quick Look as a source.
+class WindowQuickLook : public QuickLookSource {
+public:
+    WindowQuickLook(ProjectWindowModel& model, QObject* owner) : QuickLookSource(owner), model_(&model) {
+        connect(&model, &ProjectWindowModel::quickLookChanged, this, &QuickLookSource::changed);
+        // Captures changed meanwhile: a rewritten picture loads again.
+        connect(&model, &ProjectWindowModel::quickLookItemsChanged, this, &QuickLookSource::changed);
+    }
+    std::optional<std::filesystem::path> picture() const override {
+        return model_ ? model_->quickLook() : std::nullopt;
+    }
+    std::vector<std::filesystem::path> items() const override {
+        return model_ ? model_->quickLookItems() : std::vector<std::filesystem::path>{};
+    }
+    void show(const std::filesystem::path& item) override {
+        if (model_) model_->setQuickLook(item);
+    }
+    void close() override {
+        if (model_) model_->setQuickLook(std::nullopt);
+    }
+
+private:
+    QPointer<ProjectWindowModel> model_;
+};
+
 }  // namespace
 
 QuickLookWindow::QuickLookWindow(ProjectWindowModel& model, QWidget* parent)
-    : QWidget(parent, Qt::Tool), model_(&model) {
+    : QuickLookWindow(*new WindowQuickLook(model, nullptr), parent) {
+    source_->setParent(this);
+}
+
+QuickLookWindow::QuickLookWindow(QuickLookSource& source, QWidget* parent)
+    : QWidget(parent, Qt::Tool), source_(&source) {
     setObjectName("quickLook");
     setWindowTitle("Quick Look");
     setMinimumSize(240, 280);
@@ -37,9 +69,7 @@ QuickLookWindow::QuickLookWindow(ProjectWindowModel& model, QWidget* parent)
     name_->setMinimumWidth(1);
     layout->addWidget(name_);
 
-    connect(&model, &ProjectWindowModel::quickLookChanged, this, &QuickLookWindow::follow);
-    // Captures changed meanwhile: a rewritten picture loads again.
-    connect(&model, &ProjectWindowModel::quickLookItemsChanged, this, &QuickLookWindow::follow);
+    connect(&source, &QuickLookSource::changed, this, &QuickLookWindow::follow);
     follow();
 }
 
@@ -48,7 +78,7 @@ QuickLookWindow::~QuickLookWindow() { withdraw(); }
 const QImage* QuickLookWindow::picture() const { return image_.isNull() ? nullptr : &image_; }
 
 void QuickLookWindow::follow() {
-    const auto picture = model_ ? model_->quickLook() : std::nullopt;
+    const auto picture = source_ ? source_->picture() : std::nullopt;
     if (!picture) {
         withdraw();
         shown_.reset();
@@ -107,19 +137,19 @@ void QuickLookWindow::withdraw() {
 }
 
 void QuickLookWindow::step(int by) {
-    if (!model_ || !shown_) return;
-    const auto& items = model_->quickLookItems();
+    if (!source_ || !shown_) return;
+    const auto items = source_->items();
     const auto at = std::find(items.begin(), items.end(), *shown_);
     // A picture not in the list (gone since Quick Look opened) steps from before the first.
     const long index = at == items.end() ? -1 : long(at - items.begin());
     const long next = index + by;
     if (next < 0 || next >= long(items.size()) || (index < 0 && by < 0)) return;
-    model_->setQuickLook(items[size_t(next)]);
+    source_->show(items[size_t(next)]);
 }
 
 void QuickLookWindow::dismiss() {
-    if (model_)
-        model_->setQuickLook(std::nullopt);
+    if (source_)
+        source_->close();
     else
         hide();
 }

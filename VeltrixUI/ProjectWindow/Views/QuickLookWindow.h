@@ -1,11 +1,11 @@
 #pragma once
-// A small preview window of the window model's Quick Look: the picture
-// `quickLook` names, scaled to fit, with its file name. It opens while
-// `quickLook` is set and closes when it is cleared; the arrow keys step
-// through `quickLookItems`, Space (not its auto-repeat) and Escape close it.
-// The picture is decoded off the main thread through the thumbnail cache,
-// at the window's size; the model hands it only pictures inside the output
-// folder.
+// A small preview window of a Quick Look source (the window model's
+// `quickLook` and `quickLookItems`, or a sheet's own): the picture it names,
+// scaled to fit, with its file name. It opens while the source has a picture
+// and closes when it has none; the arrow keys step through its items, Space
+// (not its auto-repeat) and Escape close it. The picture is decoded off the
+// main thread through the thumbnail cache, at the window's size; the sources
+// hand it only pictures inside the project's folders.
 
 #include <QImage>
 #include <QPointer>
@@ -20,12 +20,15 @@ class QLabel;
 namespace veltrix::ui {
 
 class ProjectWindowModel;
+class QuickLookSource;
 
 class QuickLookWindow : public QWidget {
     Q_OBJECT
 public:
-    // A tool window over `parent`, following `model`.
+    // A tool window over `parent`, following `model`'s Quick Look.
     QuickLookWindow(ProjectWindowModel& model, QWidget* parent);
+    // A tool window over `parent`, following `source`.
+    QuickLookWindow(QuickLookSource& source, QWidget* parent);
     ~QuickLookWindow() override;
 
     // The picture on show; none while it loads or when the file gives none.
@@ -50,7 +53,7 @@ private:
     // The decoded size for the picture area, in steps so a resize rarely decodes again.
     int pixelsWanted() const;
 
-    QPointer<ProjectWindowModel> model_;
+    QPointer<QuickLookSource> source_;
     QLabel* name_ = nullptr;
     std::optional<std::filesystem::path> shown_;
     // The cache key of the picture asked for: path, modification time and size.

@@ -1,3 +1,6 @@
+#include "VeltrixUI/Exports/ReleaseReviewModel.h"
+#include "VeltrixUI/Exports/Views/ReleaseReviewSheet.h"
+#include "VeltrixUI/Exports/Views/SaveReleaseReferenceSheet.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
 #include "VeltrixUI/ProjectWindow/Views/InspectorSplitView.h"
@@ -223,17 +226,21 @@ TEST_F(ProjectWindowTest, NewSetShowsItsSheetAndCreateSetAddsTheSet) {
 TEST_F(ProjectWindowTest, EscapeClosesASheetWhoseContentHasNotLandedAndClearsTheRequest) {
     make();
     SheetHost* host = SheetHost::of(window);
-    for (const ProjectSheet& request : {ProjectSheet{ProjectSheet::CompareRelease{"a"}}, ProjectSheet{ProjectSheet::NewProject{}},
-                                        ProjectSheet{ProjectSheet::SaveReleaseReference{"a"}}}) {
-        SCOPED_TRACE(request.id());
-        window->store().setSheet(request);
-        host = SheetHost::of(window);
-        ASSERT_TRUE(host && host->isUp());
-        EXPECT_EQ(host->sheet()->objectName(), "emptySheet");
-        QTest::keyClick(host->sheet(), Qt::Key_Escape);
-        EXPECT_FALSE(host->isUp());
-        EXPECT_FALSE(window->store().sheet());
-    }
+    window->store().setSheet(ProjectSheet{ProjectSheet::NewProject{}});
+    host = SheetHost::of(window);
+    ASSERT_TRUE(host && host->isUp());
+    EXPECT_EQ(host->sheet()->objectName(), "emptySheet");
+    QTest::keyClick(host->sheet(), Qt::Key_Escape);
+    EXPECT_FALSE(host->isUp());
+    EXPECT_FALSE(window->store().sheet());
+    // The save sheet has landed: it saves from the request's set, and Escape while idle closes it.
+    window->store().setSheet(ProjectSheet{ProjectSheet::SaveReleaseReference{"a"}});
+    auto* save = qobject_cast<SaveReleaseReferenceSheet*>(host->sheet());
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->model().setName(), "a");
+    QTest::keyClick(save, Qt::Key_Escape);
+    EXPECT_FALSE(host->isUp());
+    EXPECT_FALSE(window->store().sheet());
     // A request of another identity replaces the sheet; clearing the request closes it.
     window->store().setSheet(ProjectSheet{ProjectSheet::Export{}});
     QWidget* first = host->sheet();
@@ -243,6 +250,12 @@ TEST_F(ProjectWindowTest, EscapeClosesASheetWhoseContentHasNotLandedAndClearsThe
     ASSERT_TRUE(host->isUp());
     EXPECT_NE(host->sheet(), first);
     EXPECT_EQ(window->store().sheet()->id(), "compare-release");
+    // The compare sheet has landed too, over the request's set, grown into the window.
+    auto* compare = qobject_cast<ReleaseReviewSheet*>(host->sheet());
+    ASSERT_NE(compare, nullptr);
+    EXPECT_EQ(compare->model().setName(), "a");
+    EXPECT_GE(window->width(), ReleaseReviewSheet::width);
+    EXPECT_GE(window->height(), ReleaseReviewSheet::height);
     window->store().setSheet(std::nullopt);
     EXPECT_FALSE(host->isUp());
 }

@@ -1,0 +1,50 @@
+#pragma once
+// What a Quick Look preview shows: one picture out of a list, stepped and
+// closed through the source, so the preview follows whoever opened it (the
+// project window's selection, or a sheet's own pictures).
+
+#include <QObject>
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace veltrix::ui {
+
+class QuickLookSource : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // None: the preview is closed.
+    virtual std::optional<std::filesystem::path> picture() const = 0;
+    virtual std::vector<std::filesystem::path> items() const = 0;
+    // Shows another of `items()`.
+    virtual void show(const std::filesystem::path& item) = 0;
+    virtual void close() = 0;
+
+signals:
+    // The picture or the items changed, a rewritten picture included.
+    void changed();
+};
+
+// A source that holds its own picture and items.
+class QuickLookList : public QuickLookSource {
+    Q_OBJECT
+public:
+    using QuickLookSource::QuickLookSource;
+
+    std::optional<std::filesystem::path> picture() const override { return picture_; }
+    std::vector<std::filesystem::path> items() const override { return items_; }
+    void show(const std::filesystem::path& item) override;
+    void close() override;
+
+    // Opens on `picture`, stepping through `items`.
+    void open(std::filesystem::path picture, std::vector<std::filesystem::path> items);
+
+private:
+    std::optional<std::filesystem::path> picture_{};
+    std::vector<std::filesystem::path> items_{};
+};
+
+}  // namespace veltrix::ui

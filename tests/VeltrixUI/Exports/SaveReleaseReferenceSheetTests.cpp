@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 
 namespace veltrix::ui::testing {
 namespace {
@@ -34,25 +35,30 @@ public:
 };
 
 // Every worker of the task pool held until `release`, so work started meanwhile waits its turn.
+// The workers share the semaphores with this object, so a worker that wakes only after it is
+// gone still finds them.
 class BusyTasks {
 public:
     BusyTasks() : count_(WorkPools::tasks().maxThreadCount()) {
         for (int i = 0; i < count_; ++i)
-            WorkPools::tasks().start(QRunnable::create([this] {
-                started_.release();
-                gate_.acquire();
+            WorkPools::tasks().start(QRunnable::create([gates = gates_] {
+                gates->started.release();
+                gates->open.acquire();
             }));
-        started_.acquire(count_);
+        gates_->started.acquire(count_);
     }
     ~BusyTasks() { release(); }
     void release() {
-        gate_.release(count_);
+        gates_->open.release(count_);
         count_ = 0;
     }
 
 private:
+    struct Gates {
+        QSemaphore started, open;
+    };
     int count_;
-    QSemaphore started_, gate_;
+    std::shared_ptr<Gates> gates_ = std::make_shared<Gates>();
 };
 
 class SaveReleaseReferenceSheetTest : public ::testing::Test {

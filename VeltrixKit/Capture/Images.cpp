@@ -6,6 +6,7 @@
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
 #include <QPainter>
@@ -40,16 +41,26 @@ std::unique_ptr<QFile> opened(const fs::path& path) {
     }
 }
 
-QImageReader reader(QFile& file) {
+QImageReader reader(QIODevice& device) {
     // Device screenshots and framed pictures pass Qt's default 128 MB limit.
     QImageReader::setAllocationLimit(allocationLimitMB);
-    return QImageReader(&file);
+    return QImageReader(&device);
 }
 
 // A PNG decoded by our own reader, whose libpng keeps quiet: Qt's lets libpng
 // print "libpng error: ..." on standard error before the caller can say in
 // its own words that the picture is unreadable. A layout our reader leaves
 // to Qt is handed on only once the file is known to read whole.
+std::optional<QImage> quietPNG(std::FILE* stream, const fs::path& path, const PngReader::RowReader::Options& options) {
+    if (std::fseek(stream, 0, SEEK_SET) == 0) {
+        if (auto whole = PngReader::top(stream, [](int, int height) { return height; }, options);
+            whole && !whole->rows.isNull())
+            return std::move(whole->rows);
+    }
+    if (!PngReader::isWhole(stream)) throw VeltrixError::imageUnreadable(path.string());
+    return std::nullopt;
+}
+
 std::optional<QImage> quietPNG(QFile& file, const fs::path& path, const PngReader::RowReader::Options& options) {
     if (file.peek(8) != QByteArray("\x89PNG\r\n\x1a\n", 8)) return std::nullopt;
     const int descriptor = ::dup(file.handle());
@@ -59,14 +70,21 @@ std::optional<QImage> quietPNG(QFile& file, const fs::path& path, const PngReade
         if (descriptor >= 0) ::close(descriptor);
         return std::nullopt;
     }
-    if (std::fseek(stream.get(), 0, SEEK_SET) == 0) {
-        if (auto whole = PngReader::top(stream.get(), [](int, int height) { return height; }, options);
-            whole && !whole->rows.isNull())
-            return std::move(whole->rows);
-    }
-    if (!PngReader::isWhole(stream.get())) throw VeltrixError::imageUnreadable(path.string());
-    if (!file.seek(0)) throw VeltrixError::imageUnreadable(path.string());
-    return std::nullopt;
+    std::optional<QImage> png = quietPNG(stream.get(), path, options);
+    if (!png && !file.seek(0)) throw VeltrixError::imageUnreadable(path.string());
+    return png;
+}
+
+// The bytes as a stream, for the PNG reader reads through stdio.
+std::unique_ptr<std::FILE, int (*)(std::FILE*)> memoryStream(const QByteArray& bytes) {
+    return {::fmemopen(const_cast<char*>(bytes.constData()), static_cast<std::size_t>(bytes.size()), "rb"), &std::fclose};
+}
+
+std::optional<QImage> quietPNG(const QByteArray& bytes, const fs::path& path) {
+    if (!bytes.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8))) return std::nullopt;
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream = memoryStream(bytes);
+    if (!stream) return std::nullopt;
+    return quietPNG(stream.get(), path, {});
 }
 
 }  // namespace
@@ -86,6 +104,17 @@ QImage load(const fs::path& path, const PngReader::RowReader::Options& options) 
 }  // namespace
 
 QImage load(const fs::path& path) { return load(path, {}); }
+
+QImage decode(const QByteArray& bytes, const fs::path& path) {
+    if (std::optional<QImage> png = quietPNG(bytes, path)) return std::move(*png);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) throw VeltrixError::imageUnreadable(path.string());
+    QImageReader r = reader(buffer);
+    QImage image = r.read();
+    if (image.isNull()) throw VeltrixError::imageUnreadable(path.string());
+    return image;
+}
 
 // The image data's Adler-32 sums what the chunks' CRCs already cover: a
 // screenshot just taken is read without it.
@@ -157,8 +186,7 @@ struct BandRows {
 std::optional<DecodedScreenshot> bandedDecode(const QByteArray& bytes, int divisor) {
     static constexpr int capacity = 72;  // rows a band spans
     if (!bytes.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8))) return std::nullopt;
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(
-        ::fmemopen(const_cast<char*>(bytes.constData()), static_cast<std::size_t>(bytes.size()), "rb"), &std::fclose);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream = memoryStream(bytes);
     const std::unique_ptr<PngReader::RowReader> reader =
         PngReader::RowReader::open(stream.get(), PngReader::RowReader::Options{.checksums = false});
     if (!reader) return std::nullopt;
@@ -283,14 +311,29 @@ std::string writeOpaquePNG(QImage image, const fs::path& destination) {
     return *digest;
 }
 
-std::optional<PixelSize> pixelSize(const fs::path& path) {
-    const std::unique_ptr<QFile> file = opened(path);
-    if (!file) return std::nullopt;
-    QImageReader r = reader(*file);
+namespace {
+
+std::optional<PixelSize> pixelSize(QIODevice& device) {
+    QImageReader r = reader(device);
     if (!r.canRead()) return std::nullopt;
     const QSize s = r.size();
     if (!s.isValid()) return std::nullopt;
     return PixelSize{s.width(), s.height()};
+}
+
+}  // namespace
+
+std::optional<PixelSize> pixelSize(const fs::path& path) {
+    const std::unique_ptr<QFile> file = opened(path);
+    if (!file) return std::nullopt;
+    return pixelSize(*file);
+}
+
+std::optional<PixelSize> pixelSizeOf(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) return std::nullopt;
+    return pixelSize(buffer);
 }
 
 std::optional<std::string> sha256(const fs::path& path) {

@@ -15,6 +15,8 @@ namespace veltrix::Images {
 
 // The first image of the file; VeltrixError::imageUnreadable otherwise.
 QImage load(const std::filesystem::path& path);
+// The same from the file's bytes already read; `path` names it in the error.
+QImage decode(const QByteArray& bytes, const std::filesystem::path& path);
 // The same for a screenshot the simulator just wrote, a little faster.
 QImage loadScreenshot(const std::filesystem::path& path);
 // The first image of the file as drawing wants it: in sRGB (an embedded
@@ -45,6 +47,7 @@ DecodedScreenshot decodeScreenshot(const QByteArray& bytes, const std::filesyste
 std::string writeOpaquePNG(QImage image, const std::filesystem::path& destination);
 // From the header, without decoding the pixels.
 std::optional<PixelSize> pixelSize(const std::filesystem::path& path);
+std::optional<PixelSize> pixelSizeOf(const QByteArray& bytes);
 // Streams the file; none when it cannot be opened.
 std::optional<std::string> sha256(const std::filesystem::path& path);
 

@@ -16,9 +16,13 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
 #include <set>
 #include <sys/file.h>
 #include <system_error>
+#include <thread>
 
 namespace veltrix {
 
@@ -84,6 +88,47 @@ std::optional<std::string> releaseName(const std::string& given) {
     while (graphemes.toNextBoundary() != -1) ++count;
     if (count < 1 || count > 100) return std::nullopt;
     return name.toStdString();
+}
+
+// Runs work(i) for every i below count on up to one thread a core, each i
+// writing only its own slot; the cancellation is checked before each. A
+// failure skips the indices past it, and the lowest index's failure is the
+// one rethrown: the one work done in order would have met first.
+void forEachInOrder(std::size_t count, const Cancellation& cancellation, const std::function<void(std::size_t)>& work) {
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::size_t failedAt = count;
+    std::exception_ptr failure;
+    const auto run = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            {
+                const std::lock_guard lock(mutex);
+                if (i > failedAt) return;
+            }
+            try {
+                cancellation.check();
+                work(i);
+            } catch (...) {
+                const std::lock_guard lock(mutex);
+                if (i < failedAt) {
+                    failedAt = i;
+                    failure = std::current_exception();
+                }
+                return;
+            }
+        }
+    };
+    const std::size_t workers = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), count);
+    {
+        std::vector<std::jthread> helpers;
+        try {
+            for (std::size_t w = 1; w < workers; ++w) helpers.emplace_back(run);
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for: those started and this one share the work.
+        }
+        run();
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 json::Node encodeReviews(const ReleaseReferenceStore::Reviews& reviews) {
@@ -178,19 +223,22 @@ std::map<std::string, CellRecord> ReleaseReferenceStore::currentRecords(const st
     return records;
 }
 
-fs::path ReleaseReferenceStore::image(const CellRecord& record) const {
+ReleaseReferenceStore::Capture ReleaseReferenceStore::image(const CellRecord& record) const {
     const CellRecord::Output* shot = record.screenshot();
     if (record.app.bundleId != bundle.project.app.bundleID || !shot) {
         refuse("The capture has no screenshot for this app. Capture it again.");
     }
-    const fs::path file = safeFile(shot->path, bundle.outputRoot());
-    const QByteArray bytes = readWholeFile(file);
-    if (!bytes.startsWith(QByteArray::fromHex("89504E470D0A1A0A"))) refuse("The capture is not a PNG: " + file.string());
-    const QImage decoded = Images::load(file);
+    Capture capture{safeFile(shot->path, bundle.outputRoot()), {}};
+    const fs::path& file = capture.file;
+    capture.bytes = readWholeFile(file);
+    if (!capture.bytes.startsWith(QByteArray::fromHex("89504E470D0A1A0A"))) {
+        refuse("The capture is not a PNG: " + file.string());
+    }
+    const QImage decoded = Images::decode(capture.bytes, file);
     if (decoded.width() != shot->width || decoded.height() != shot->height) {
         refuse("The capture's recorded size differs from its image: " + file.string() + ". Capture it again.");
     }
-    return file;
+    return capture;
 }
 
 ReleaseReference ReleaseReferenceStore::save(const std::string& set, const std::string& name) const {
@@ -216,19 +264,19 @@ ReleaseReference ReleaseReferenceStore::save(const std::string& set, const std::
         } cleanup{staging};
 
         ReleaseReference reference{1, id, *saved, set, bundle.project.app.bundleID, {}, {}};
-        for (std::size_t n = 0; n < cells.size(); ++n) {
-            cancellation.check();
+        reference.entries.resize(cells.size());
+        forEachInOrder(cells.size(), cancellation, [&](std::size_t n) {
             const Cell& cell = cells[n];
             const auto found = records.find(cell.id());
             if (found == records.end() || found->second.status != CellRecord::Status::captured ||
                 !(ReleaseCaptureKey::of(found->second) == ReleaseCaptureKey::of(cell))) {
                 refuse("Capture " + keyText(ReleaseCaptureKey::of(cell)) + " successfully before saving a reference.");
             }
-            const QByteArray bytes = readWholeFile(image(found->second));
+            const QByteArray bytes = image(found->second).bytes;
             const std::string file = "images/" + std::to_string(n + 1) + ".png";
             writeAtomically(staging / file, bytes);
-            reference.entries.push_back({found->second, file, digest(bytes)});
-        }
+            reference.entries[n] = {found->second, file, digest(bytes)};
+        });
         reference.createdAt = ManifestDates::now();
         writeAtomically(staging / "reference.json", encode(veltrix::encode(reference)));
         cancellation.check();
@@ -273,26 +321,27 @@ ReleaseReference ReleaseReferenceStore::load(const std::string& id, bool checksI
     if (!consistent) refuse("Release reference " + id + " is inconsistent. Its saved files have been kept.");
 
     const fs::path folder = directory() / id;
-    for (const auto& entry : reference.entries) {
+    forEachInOrder(reference.entries.size(), cancellation, [&](std::size_t n) {
+        const auto& entry = reference.entries[n];
         const std::string& path = entry.file;
         if (entry.record.status != CellRecord::Status::captured || entry.record.app.bundleId != reference.bundleID ||
             path.rfind("images/", 0) != 0 || path.size() < 4 || path.substr(path.size() - 4) != ".png" ||
             !Exporter::staysInside(path)) {
             refuse("Invalid reference image metadata.");
         }
-        cancellation.check();
-        if (!checksImages) continue;
+        if (!checksImages) return;
         const fs::path saved = safeFile(path, folder);
-        if (digest(readWholeFile(saved)) != entry.sha256) {
+        const QByteArray bytes = readWholeFile(saved);
+        if (digest(bytes) != entry.sha256) {
             refuse("The saved reference image changed: " + saved.string() +
                    ". Restore the original reference before reviewing.");
         }
         const CellRecord::Output* shot = entry.record.screenshot();
-        const std::optional<PixelSize> size = Images::pixelSize(saved);
+        const std::optional<PixelSize> size = Images::pixelSizeOf(bytes);
         if (!shot || !size || size->width != shot->width || size->height != shot->height) {
             refuse("Invalid saved reference image size: " + saved.string());
         }
-    }
+    });
     return reference;
 }
 
@@ -337,10 +386,10 @@ std::vector<ReleaseComparison> ReleaseReferenceStore::comparison(const std::stri
     keys.insert(keys.end(), gone.begin(), gone.end());
 
     const std::string projectDigest = digest(bundle.project.encoded());
-    std::vector<ReleaseComparison> out;
-    for (const ReleaseCaptureKey& key : keys) {
-        cancellation.check();
-        ReleaseComparison row;
+    std::vector<ReleaseComparison> out(keys.size());
+    forEachInOrder(keys.size(), cancellation, [&](std::size_t n) {
+        const ReleaseCaptureKey& key = keys[n];
+        ReleaseComparison& row = out[n];
         row.key = key;
         const auto entry = entries.find(key.id());
         const ReleaseReference::Entry* saved = entry == entries.end() ? nullptr : entry->second;
@@ -362,12 +411,14 @@ std::vector<ReleaseComparison> ReleaseReferenceStore::comparison(const std::stri
                     refuse(record && record->error ? *record->error
                                                    : "No successful current capture. Capture this screen again.");
                 }
-                const fs::path file = image(*record);
-                current = digest(readWholeFile(file));
-                row.currentImage = file;
+                const Capture capture = image(*record);
+                current = digest(capture.bytes);
+                row.currentImage = capture.file;
                 row.change = !saved                    ? ReleaseComparison::Change::added
                              : saved->sha256 == current ? ReleaseComparison::Change::identical
                                                         : ReleaseComparison::Change::changed;
+            } catch (const Cancelled&) {
+                throw;
             } catch (const ReleaseReviewError& error) {
                 row.problem = error.message();
             } catch (const VeltrixError&) {
@@ -389,8 +440,7 @@ std::vector<ReleaseComparison> ReleaseReferenceStore::comparison(const std::stri
             decision != decisions.entries.end() && decision->second.token == row.token) {
             row.reviewedAt = decision->second.date;
         }
-        out.push_back(std::move(row));
-    }
+    });
     return out;
 }
 

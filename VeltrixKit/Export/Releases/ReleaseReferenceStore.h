@@ -71,7 +71,13 @@ struct ReleaseReferenceStore {
     static void rejectLink(const std::filesystem::path& url);
     static std::filesystem::path safeFile(std::string_view relative, const std::filesystem::path& base);
     std::map<std::string, CellRecord> currentRecords(const std::string& set) const;
-    std::filesystem::path image(const CellRecord& record) const;
+    struct Capture {
+        std::filesystem::path file;
+        QByteArray bytes;
+    };
+    // The record's screenshot, read once and decoded whole to check it. Called
+    // from the store's worker threads; virtual so a test can act as a row is read.
+    virtual Capture image(const CellRecord& record) const;
     static QByteArray encode(const json::Node& node);
     static std::string digest(const QByteArray& bytes);
 };

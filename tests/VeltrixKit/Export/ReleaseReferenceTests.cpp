@@ -16,6 +16,8 @@
 
 #include <sys/file.h>
 
+#include <atomic>
+
 namespace veltrix::exporttest {
 namespace {
 
@@ -282,6 +284,181 @@ TEST(ReleaseStoreTest, AnotherSetAndCancellation) {
     for (const auto& entry : fs::directory_iterator(cancelled.directory())) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{".lock", saved.id, saved.id + ".review.json"}));
+}
+
+// Five locales of small captures: 40 screens saved, then one locale swapped
+// for another, so the rows hold every kind of change.
+struct ManyScreens : ExportFixture {
+    explicit ManyScreens(const std::vector<std::string>& languages) {
+        locales = languages;
+        sizes = {{"phone", {24, 40}}, {"pad", {32, 30}}};
+        setLocales(languages);
+    }
+    void setLocales(const std::vector<std::string>& languages) {
+        std::string list;
+        for (const std::string& l : languages) list += (list.empty() ? "\"" : ", \"") + l + "\"";
+        put(root / "project.json", R"json({"schemaVersion": 1, "app": {"bundleId": "com.example.moss"},
+  "devices": {"phone": {"simulator": "iPhone 16 Pro Max"}, "pad": {"simulator": "iPad Pro 13-inch (M4)"}},
+  "flows": {"f": [{"launch": {}}]},
+  "sets": {"store": {"devices": ["phone", "pad"], "locales": [)json" + list + R"json(], "appearances": ["light", "dark"],
+    "frames": [{"flow": "f", "name": "home"}, {"flow": "f", "name": "list"}]}}})json");
+        locales = languages;
+        capture();
+    }
+};
+
+// Rows over many screens at once are the rows read one screen at a time: in
+// the set's order then the removed ones in key order, with each screen's own
+// change, problem, pictures and review.
+TEST(ReleaseStoreTest, ManyScreensCompareAsOneAtATime) {
+    ManyScreens f({"en-US", "de-DE", "fr-FR", "es-ES", "it-IT"});
+    const ReleaseReferenceStore s = store(f);
+    const ReleaseReference saved = s.save("store", "1.0");
+    ASSERT_EQ(saved.entries.size(), 40u);
+    std::map<std::string, QByteArray> captured;  // key id: the bytes saved for it
+    for (const Cell& cell : f.bundle().project.cells("store", {})) {
+        captured[ReleaseCaptureKey::of(cell).id()] = bytes(f.outputRoot() / cell.relativePath());
+    }
+
+    f.setLocales({"en-US", "de-DE", "fr-FR", "es-ES", "pt-BR"});
+    const ReleaseReferenceStore now = store(f);
+    const auto cells = f.bundle().project.cells("store", {});
+    const auto path = [&](const std::string& id) {
+        const auto cell = std::find_if(cells.begin(), cells.end(), [&](const Cell& c) { return c.id() == id; });
+        return f.outputRoot() / cell->relativePath();
+    };
+    const auto keyOf = [](const std::string& id) {
+        const auto part = [&](int n) {
+            std::size_t start = 0;
+            for (int i = 0; i < n; ++i) start = id.find('/', start) + 1;
+            return id.substr(start, id.find('/', start) - start);
+        };
+        return ReleaseCaptureKey{part(4), part(2), part(1), part(3) == "dark" ? Appearance::dark : Appearance::light};
+    };
+
+    // Decisions taken before the captures below change.
+    const std::vector<std::string> reviewed{"store/en-US/phone/light/home", "store/de-DE/pad/dark/list",
+                                            "store/pt-BR/phone/dark/home", "store/fr-FR/pad/light/list"};
+    std::vector<ReleaseComparison> rows = now.compare(saved.id, std::nullopt);
+    for (const std::string& id : reviewed) {
+        const std::string key = keyOf(id).id();
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.id() == key; });
+        ASSERT_NE(row, rows.end()) << id;
+        now.setReviewed(true, saved.id, key, row->token, std::nullopt);
+    }
+    const ReleaseCaptureKey goneReviewed{"list", "phone", "it-IT", Appearance::light};
+    const auto gone = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.key == goneReviewed; });
+    ASSERT_NE(gone, rows.end());
+    now.setReviewed(true, saved.id, gone->id(), gone->token, std::nullopt);
+
+    struct Case {
+        std::string id;
+        std::function<void()> edit;
+        Change change;
+        std::string problem;  // empty: none
+    };
+    const std::string cut = "store/es-ES/phone/dark/list";
+    const std::vector<Case> cases{
+        {"store/fr-FR/pad/light/list", [&] { writePNG(path("store/fr-FR/pad/light/list"), 32, 30, 0); }, Change::changed, ""},
+        {"store/en-US/pad/dark/home", [&] { writePNG(path("store/en-US/pad/dark/home"), 32, 30, 2); }, Change::changed, ""},
+        {"store/de-DE/phone/light/list",
+         [&] {
+             f.editRecord("store/de-DE/phone/light/list", [](CellRecord& r) {
+                 r.status = CellRecord::Status::failed;
+                 r.error = "It crashed.";
+             });
+         },
+         Change::unavailable, "It crashed."},
+        {"store/es-ES/pad/light/home", [&] { put(path("store/es-ES/pad/light/home"), "not a png"); }, Change::unavailable,
+         "The capture is not a PNG: " + path("store/es-ES/pad/light/home").string()},
+        {cut, [&] { put(path(cut), bytes(path(cut)).left(60).toStdString()); }, Change::unavailable,
+         "The operation couldn\u2019t be completed."},
+        {"store/fr-FR/phone/dark/home", [&] { fs::remove(path("store/fr-FR/phone/dark/home")); }, Change::unavailable,
+         "Missing or unreadable regular image or metadata file: " + path("store/fr-FR/phone/dark/home").string() +
+             ". Restore the file and refresh the comparison."},
+        {"store/en-US/phone/dark/list",
+         [&] { f.editRecord("store/en-US/phone/dark/list", [](CellRecord& r) { r.outputs[0].width = 99; }); },
+         Change::unavailable,
+         "The capture's recorded size differs from its image: " + path("store/en-US/phone/dark/list").string() +
+             ". Capture it again."},
+        {"store/pt-BR/pad/light/home",
+         [&] {
+             RunManifest m = f.manifest();
+             std::erase_if(m.cells, [](const CellRecord& r) { return r.id == "store/pt-BR/pad/light/home"; });
+             f.writeManifest(m.cells);
+         },
+         Change::unavailable, "No successful current capture. Capture this screen again."},
+    };
+    std::map<std::string, const Case*> edited;
+    for (const Case& c : cases) {
+        c.edit();
+        edited[c.id] = &c;
+    }
+
+    std::vector<std::pair<ReleaseCaptureKey, std::string>> expected;  // with the capture id, empty when removed
+    for (const Cell& cell : cells) expected.emplace_back(ReleaseCaptureKey::of(cell), cell.id());
+    for (const std::string device : {"pad", "phone"}) {
+        for (const Appearance look : {Appearance::dark, Appearance::light}) {
+            for (const std::string frame : {"home", "list"}) expected.emplace_back(ReleaseCaptureKey{frame, device, "it-IT", look}, "");
+        }
+    }
+
+    rows = now.compare(saved.id, std::nullopt);
+    ASSERT_EQ(rows.size(), 48u);
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+        const ReleaseComparison& row = rows[n];
+        const auto& [key, id] = expected[n];
+        SCOPED_TRACE(id.empty() ? "removed " + key.id() : id);
+        EXPECT_EQ(row.key, key);
+        const Case* c = edited.contains(id) ? edited[id] : nullptr;
+        const Change change = id.empty()                 ? Change::removed
+                              : c                        ? c->change
+                              : key.locale == "pt-BR"    ? Change::added
+                                                         : Change::identical;
+        EXPECT_EQ(row.change, change);
+        EXPECT_EQ(row.problem.value_or(""), c ? c->problem : "");
+        const bool shown = change == Change::identical || change == Change::changed || change == Change::added;
+        EXPECT_EQ(row.currentImage, shown ? std::optional(path(id)) : std::nullopt);
+        ASSERT_EQ(row.referenceImage.has_value(), key.locale != "pt-BR");
+        if (row.referenceImage) {
+            EXPECT_EQ(bytes(*row.referenceImage), captured.at(key.id()));
+        }
+        const bool stands = (std::find(reviewed.begin(), reviewed.end(), id) != reviewed.end() && change != Change::changed) ||
+                            key == goneReviewed;
+        EXPECT_EQ(row.reviewedAt.has_value(), stands);
+    }
+}
+
+// A store whose reading of one capture asks to stop, and stops there.
+struct StopsAtRead : ReleaseReferenceStore {
+    StopsAtRead(ProjectBundle bundle, int at) : ReleaseReferenceStore(std::move(bundle)), at(at) {
+        cancellation = Cancellation(stop.get_token());
+    }
+    Capture image(const CellRecord& record) const override {
+        if (++reads == at) {
+            stop.request_stop();
+            cancellation.check();
+        }
+        return ReleaseReferenceStore::image(record);
+    }
+    int at;
+    mutable std::stop_source stop;
+    mutable std::atomic<int> reads{0};
+};
+
+// A cancellation while many captures are read ends the work with it, never as
+// a row's problem, and a cancelled save leaves nothing behind.
+TEST(ReleaseStoreTest, CancellationAmongManyScreens) {
+    ManyScreens f({"en-US", "de-DE", "fr-FR", "es-ES", "it-IT"});
+    const ReleaseReference saved = store(f).save("store", "1.0");
+    const std::map<std::string, QByteArray> before = tree(store(f).directory());
+    for (const int at : {1, 20, 40}) {
+        SCOPED_TRACE(at);
+        EXPECT_THROW(StopsAtRead(f.bundle(), at).compare(saved.id, std::nullopt), Cancelled);
+        EXPECT_THROW(StopsAtRead(f.bundle(), at).save("store", "1.1"), Cancelled);
+        EXPECT_EQ(tree(store(f).directory()), before);
+    }
+    EXPECT_EQ(store(f).compare(saved.id, std::nullopt).size(), 40u);
 }
 
 }  // namespace

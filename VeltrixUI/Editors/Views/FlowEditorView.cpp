@@ -51,11 +51,7 @@ public:
         const FlowStep* step = steps_.stepAt(index.row());
         if (!step) return;
         FlowStepRow row(*step, joined(model_.store().flowNotes(model_.flowName()).notesFor(*step)), 1, false);
-        if (option.state & QStyle::State_Selected) {
-            QPalette p = row.palette();
-            p.setColor(QPalette::WindowText, option.palette.color(QPalette::HighlightedText));
-            row.setPalette(p);
-        }
+        if (option.state & QStyle::State_Selected) row.showSelected(option.palette.color(QPalette::HighlightedText));
         row.setAttribute(Qt::WA_DontShowOnScreen);
         row.resize(option.rect.size() - QSize(16, 4));
         row.ensurePolished();

@@ -7,8 +7,11 @@
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+
+#include <algorithm>
 
 namespace veltrix::ui {
 
@@ -36,7 +39,12 @@ FlowStepRow::FlowStepRow(const FlowStep& step, const QString& notes, int argumen
     row->setSpacing(6);
     row->addWidget(symbol_, 0, Qt::AlignTop);
     row->addWidget(kind_, 0, Qt::AlignTop);
-    row->addWidget(argument_, 1);
+    row->addWidget(argument_, 1, Qt::AlignTop);
+    // The title and the monospaced argument share one baseline.
+    const int titleAscent = QFontMetrics(kind_->font()).ascent();
+    const int argumentAscent = QFontMetrics(argument_->font()).ascent();
+    kind_->setContentsMargins(0, std::max(0, argumentAscent - titleAscent), 0, 0);
+    argument_->setContentsMargins(0, std::max(0, titleAscent - argumentAscent), 0, 0);
     if (!notes.isEmpty()) {
         warning_ = new QLabel;
         warning_->setObjectName("flowStepNotes");
@@ -55,9 +63,21 @@ void FlowStepRow::setStruckOut(bool struck) {
     }
 }
 
+void FlowStepRow::showSelected(const QColor& text) {
+    selectedText_ = text;
+    for (QLabel* part : {kind_, static_cast<QLabel*>(argument_)}) {
+        QPalette palette = part->palette();
+        QColor shade = text;
+        if (part == argument_) shade.setAlphaF(0.75f);
+        palette.setColor(QPalette::WindowText, shade);
+        part->setPalette(palette);
+    }
+    showIcons();
+}
+
 void FlowStepRow::showIcons() {
     const QString name = QString::fromStdString(StepTexts::symbol(step_.kind()));
-    symbol_->setPixmap(SymbolIcons::icon(name, color(PaletteColor::secondary), 14).pixmap(14, 14));
+    symbol_->setPixmap(SymbolIcons::icon(name, selectedText_.value_or(color(PaletteColor::secondary)), 14).pixmap(14, 14));
     if (warning_)
         warning_->setPixmap(SymbolIcons::icon("exclamationmark.triangle.fill", color(PaletteColor::statusUnsettled), 14)
                                 .pixmap(14, 14));

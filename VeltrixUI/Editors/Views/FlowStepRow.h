@@ -6,7 +6,10 @@
 
 #include "VeltrixKit/Project/FlowStep.h"
 
+#include <QColor>
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 
@@ -26,12 +29,15 @@ public:
     QLabel* warning() const { return warning_; }
     // A removed step reads struck through.
     void setStruckOut(bool struck);
+    // Drawn on a selection: every part in the selection's text colour, the argument a little fainter.
+    void showSelected(const QColor& text);
 
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
     void showIcons();
+    std::optional<QColor> selectedText_;
 
     const FlowStep step_;
     QLabel* symbol_;

@@ -75,6 +75,11 @@ bool SheetHost::eventFilter(QObject* watched, QEvent* event) {
 void SheetHost::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0, 0, 0, 60));
+    // A hairline round the sheet, so a dark sheet keeps its edge over a dark window.
+    if (sheet_) {
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(sheet_->geometry().adjusted(-1, -1, 0, 0));
+    }
 }
 
 void SheetHost::keyPressEvent(QKeyEvent* event) {

@@ -49,32 +49,13 @@ QPushButton* finderButton(const std::string& path, const QString& objectName) {
     return button;
 }
 
-QLayout* rebuilt(QWidget* host, InspectorForm*& form) {
-    if (!form) {
-        auto* column = new QVBoxLayout(host);
-        column->setContentsMargins(0, 0, 0, 0);
-        form = new InspectorForm;
-        column->addWidget(form);
-    }
-    form->clear();
-    return host->layout();
-}
-
 }  // namespace
 
-ExportFolderInspector::ExportFolderInspector(ProjectWindowModel& model, std::string name, QWidget* parent)
-    : QWidget(parent), model_(model), name_(std::move(name)), form_(nullptr) {
-    setObjectName("exportFolderInspector");
-    connect(&model_, &ProjectWindowModel::pathChanged, this, &ExportFolderInspector::rebuild);
-    connect(&model_, &ProjectWindowModel::exportSelectionChanged, this, &ExportFolderInspector::rebuild);
-    rebuild();
-}
+namespace {
 
-void ExportFolderInspector::rebuild() {
-    rebuilt(this, form_);
+void fillExportFolder(InspectorForm& form, const ProjectWindowModel& model, const std::string& name) {
     const auto rows = ExportFolderRows::of(
-        ExportFolderRows::currentFile(model_.path(), model_.exportSelection(), name_), name_,
-        model_.exportFolder(name_));
+        ExportFolderRows::currentFile(model.path(), model.exportSelection(), name), name, model.exportFolder(name));
     if (rows.file) {
         auto* section = new InspectorSection(QString::fromStdString(rows.file->title));
         section->setObjectName("exportFileSection");
@@ -82,7 +63,7 @@ void ExportFolderInspector::rebuild() {
         section->addWidget(labelled("Device", rows.file->device, "exportDevice"));
         if (rows.file->size) section->addWidget(labelled("Size", *rows.file->size, "exportSize"));
         section->addWidget(finderButton(rows.file->file.string(), "showFileInFinder"));
-        form_->addWidget(section);
+        form.addWidget(section);
     }
     auto* folder = new InspectorSection(QString::fromStdString(rows.title));
     folder->setObjectName("exportFolderSection");
@@ -94,27 +75,19 @@ void ExportFolderInspector::rebuild() {
     folder->addWidget(labelled("Folder", path, "exportFolderPath"));
     folder->addWidget(labelled("Layout", rows.layout, "exportLayout"));
     if (rows.revealsFolder) folder->addWidget(finderButton(rows.folder, "showFolderInFinder"));
-    form_->addWidget(folder);
+    form.addWidget(folder);
 }
 
-DeviceInspector::DeviceInspector(ProjectWindowModel& model, std::string name, QWidget* parent)
-    : QWidget(parent), model_(model), name_(std::move(name)), form_(nullptr) {
-    setObjectName("deviceInspector");
-    connect(&model_.store(), &ProjectStore::workingChanged, this, &DeviceInspector::rebuild);
-    rebuild();
-}
-
-void DeviceInspector::rebuild() {
-    rebuilt(this, form_);
-    const auto& project = model_.store().project();
-    const auto rows = DeviceInspectorRows::of(project ? &*project : nullptr, name_);
+void fillDevice(InspectorForm& form, ProjectWindowModel& model, const std::string& name) {
+    const auto& project = model.store().project();
+    const auto rows = DeviceInspectorRows::of(project ? &*project : nullptr, name);
     auto* slot = new InspectorSection(QString::fromStdString(rows.title));
     slot->setObjectName("deviceSection");
     slot->addWidget(labelled("Simulator", rows.simulator, "deviceSimulator"));
     if (rows.udid) slot->addWidget(labelled("UDID", *rows.udid, "deviceUDID"));
     if (rows.runtime) slot->addWidget(labelled("Runtime", *rows.runtime, "deviceRuntime"));
     slot->addWidget(labelled("Size", rows.size, "deviceSize"));
-    form_->addWidget(slot);
+    form.addWidget(slot);
     auto* used = new InspectorSection("Used By");
     used->setObjectName("deviceUsedBy");
     if (rows.usedBy.empty()) {
@@ -125,7 +98,36 @@ void DeviceInspector::rebuild() {
         used->addWidget(none);
     }
     for (const auto& set : rows.usedBy) used->addWidget(new QLabel(QString::fromStdString(set)));
-    form_->addWidget(used);
+    form.addWidget(used);
+}
+
+}  // namespace
+
+RefilledInspector::RefilledInspector(Fill fill, QWidget* parent)
+    : QWidget(parent), fill_(std::move(fill)), form_(new InspectorForm) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(form_);
+}
+
+void RefilledInspector::refill() {
+    form_->clear();
+    fill_(*form_);
+}
+
+ExportFolderInspector::ExportFolderInspector(ProjectWindowModel& model, std::string name, QWidget* parent)
+    : RefilledInspector([&model, name](InspectorForm& form) { fillExportFolder(form, model, name); }, parent) {
+    setObjectName("exportFolderInspector");
+    connect(&model, &ProjectWindowModel::pathChanged, this, &ExportFolderInspector::refill);
+    connect(&model, &ProjectWindowModel::exportSelectionChanged, this, &ExportFolderInspector::refill);
+    refill();
+}
+
+DeviceInspector::DeviceInspector(ProjectWindowModel& model, std::string name, QWidget* parent)
+    : RefilledInspector([&model, name](InspectorForm& form) { fillDevice(form, model, name); }, parent) {
+    setObjectName("deviceInspector");
+    connect(&model.store(), &ProjectStore::workingChanged, this, &DeviceInspector::refill);
+    refill();
 }
 
 }  // namespace veltrix::ui

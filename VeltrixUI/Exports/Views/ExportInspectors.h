@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <string>
 
 namespace veltrix::ui {
@@ -12,32 +13,32 @@ namespace veltrix::ui {
 class InspectorForm;
 class ProjectWindowModel;
 
-class ExportFolderInspector : public QWidget {
+// A form refilled from scratch whenever what it shows may have changed.
+class RefilledInspector : public QWidget {
     Q_OBJECT
 public:
-    ExportFolderInspector(ProjectWindowModel& model, std::string name, QWidget* parent = nullptr);
+    using Fill = std::function<void(InspectorForm&)>;
     InspectorForm& form() const { return *form_; }
 
-private:
-    void rebuild();
+protected:
+    RefilledInspector(Fill fill, QWidget* parent);
+    void refill();
 
-    ProjectWindowModel& model_;
-    std::string name_;
+private:
+    Fill fill_;
     InspectorForm* form_;
 };
 
-class DeviceInspector : public QWidget {
+class ExportFolderInspector : public RefilledInspector {
+    Q_OBJECT
+public:
+    ExportFolderInspector(ProjectWindowModel& model, std::string name, QWidget* parent = nullptr);
+};
+
+class DeviceInspector : public RefilledInspector {
     Q_OBJECT
 public:
     DeviceInspector(ProjectWindowModel& model, std::string name, QWidget* parent = nullptr);
-    InspectorForm& form() const { return *form_; }
-
-private:
-    void rebuild();
-
-    ProjectWindowModel& model_;
-    std::string name_;
-    InspectorForm* form_;
 };
 
 }  // namespace veltrix::ui

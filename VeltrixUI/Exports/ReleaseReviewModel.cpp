@@ -86,6 +86,20 @@ void ReleaseReviewModel::fail(int ticket, std::exception_ptr error, const std::f
     if (done) done();
 }
 
+void ReleaseReviewModel::settle(const std::function<void()>& done) {
+    setLoading(false);
+    if (done) done();
+}
+
+std::optional<ProjectBundle> ReleaseReviewModel::liveBundle(const std::function<void()>& done) {
+    auto live = currentBundle_ ? currentBundle_() : std::optional<ProjectBundle>(bundle_);
+    if (!live) {
+        setError(std::string(unavailable));
+        settle(done);
+    }
+    return live;
+}
+
 template <class Work, class Land>
 void ReleaseReviewModel::step(int ticket, std::function<void()> done, Work work, Land land) {
     const Cancellation cancellation(stop_.get_token());
@@ -122,13 +136,8 @@ void ReleaseReviewModel::refresh(std::function<void()> done) {
     }
     setSelectedID(std::nullopt);
     const auto previousReference = referenceID_;
-    auto live = currentBundle_ ? currentBundle_() : std::optional<ProjectBundle>(bundle_);
-    if (!live) {
-        setError(std::string(unavailable));
-        setLoading(false);
-        if (done) done();
-        return;
-    }
+    auto live = liveBundle(done);
+    if (!live) return;
     bundle_ = std::move(*live);
     emit bundleChanged();
     step(
@@ -149,11 +158,7 @@ void ReleaseReviewModel::refresh(std::function<void()> done) {
             else if (!references_.empty())
                 chosen = references_.front().id;
             setReferenceID(chosen);
-            if (!chosen) {
-                setLoading(false);
-                if (done) done();
-                return;
-            }
+            if (!chosen) return settle(done);
             compareChosen(ticket, bundle, previousSelection, done);
         });
 }
@@ -173,8 +178,7 @@ void ReleaseReviewModel::compareChosen(int ticket, const ProjectBundle& bundle,
             else if (!rows_.empty())
                 selection = rows_.front().id();
             setSelectedID(selection);
-            setLoading(false);
-            if (done) done();
+            settle(done);
         });
 }
 
@@ -185,13 +189,8 @@ void ReleaseReviewModel::setReviewed(bool reviewed, std::function<void()> done) 
     const ReleaseComparison shown = *row;
     setLoading(true);
     setError(std::nullopt);
-    auto live = currentBundle_ ? currentBundle_() : std::optional<ProjectBundle>(bundle_);
-    if (!live) {
-        setError(std::string(unavailable));
-        setLoading(false);
-        if (done) done();
-        return;
-    }
+    auto live = liveBundle(done);
+    if (!live) return;
     const Cancellation cancellation(stop_.get_token());
     runDetached(this, [this, reviewed, referenceID, shown, done, cancellation, bundle = *live, set = setName_,
                        calls = calls_]() -> std::function<void()> {

@@ -83,6 +83,10 @@ private:
     void setError(std::optional<std::string> error);
     void setLoading(bool loading);
     void fail(int ticket, std::exception_ptr error, const std::function<void()>& done);
+    void settle(const std::function<void()>& done);
+    // The bundle as it stands now; none when it has gone, and the call is settled
+    // with the unavailable error.
+    std::optional<ProjectBundle> liveBundle(const std::function<void()>& done);
     // One background step of refresh `ticket`: `work` off the main thread, then
     // `land` with its result on it, unless it failed, was cancelled or a newer
     // refresh began (`done` still runs).

@@ -12,6 +12,8 @@
 #include "VeltrixUI/Exports/Views/ExportFileTile.h"
 #include "VeltrixUI/Exports/Views/ExportFileViewer.h"
 #include "VeltrixUI/Exports/Views/ExportFolderView.h"
+#include "VeltrixUI/Exports/Views/ExportInspectors.h"
+#include "VeltrixUI/Inspector/Views/InspectorForm.h"
 #include "VeltrixUI/ProjectWindow/DetailFocusOwner.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/Support/ExportFolder.h"
@@ -170,6 +172,32 @@ TEST_F(ExportViewsTest, AClickOnEmptySpaceKeepsTheDevicesRow) {
     EXPECT_EQ(model->route(), ContentRoute::devices("a-phone"));
     EXPECT_TRUE(table.selectionModel()->isRowSelected(0, {}));
     EXPECT_TRUE(view.summary().text().endsWith(" booted"));
+}
+
+TEST_F(ExportViewsTest, TheInspectorsRefillWhenWhatTheyShowChanges) {
+    ExportFolderInspector folderInspector(*model, "shots");
+    EXPECT_FALSE(folderInspector.findChild<QWidget*>("exportFileSection"));
+    EXPECT_TRUE(folderInspector.findChild<QWidget*>("showFolderInFinder"));
+    model->selectExportFile("shots", url("fr-FR/phone-01-home.png"));
+    QTRY_VERIFY(folderInspector.findChild<QWidget*>("exportFileSection"));
+    auto* locale = folderInspector.findChild<ElidedLabel*>("exportLocaleValue");
+    ASSERT_TRUE(locale);
+    EXPECT_EQ(locale->text(), "fr-FR");
+    auto* size = folderInspector.findChild<ElidedLabel*>("exportSizeValue");
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->text(), "100 × 200");
+    EXPECT_EQ(folderInspector.form().count(), 2);
+
+    change([](Project& p) { p.devices["a-phone"] = DeviceSlot{std::string("iPhone 16")}; });
+    DeviceInspector deviceInspector(*model, "a-phone");
+    auto simulator = [&] {
+        auto* value = deviceInspector.findChild<ElidedLabel*>("deviceSimulatorValue");
+        return value ? value->text() : QString();
+    };
+    EXPECT_EQ(simulator(), "iPhone 16");
+    change([](Project& p) { p.devices["a-phone"] = DeviceSlot{std::string("iPhone 17")}; });
+    QTRY_COMPARE(simulator(), "iPhone 17");
+    EXPECT_EQ(deviceInspector.form().count(), 2);
 }
 
 }  // namespace

@@ -1,19 +1,22 @@
 #pragma once
-// The Compare Release sheet's row list over its model, keyed by capture:
-// every change of the rows becomes remove, insert and data-changed signals
-// (never a reset), so the list's selection and scrolling stay with a capture.
+// The Compare Release sheet's row list over its model, keyed by capture, so
+// the list's selection and scrolling stay with a capture.
 
 #include "VeltrixUI/Exports/ReleaseReviewModel.h"
 #include "VeltrixUI/Exports/ReleaseReviewTexts.h"
-
-#include <QAbstractListModel>
+#include "VeltrixUI/Support/KeyedListModel.h"
 
 #include <string>
-#include <vector>
 
 namespace veltrix::ui {
 
-class ReleaseRowList : public QAbstractListModel {
+struct ReleaseRowEntry {
+    std::string id;
+    ReleaseReviewTexts::Row row;
+    bool operator==(const ReleaseRowEntry&) const = default;
+};
+
+class ReleaseRowList : public KeyedListModel<ReleaseRowEntry> {
     Q_OBJECT
 public:
     // The row's texts, a `ReleaseReviewTexts::Row`.
@@ -22,22 +25,14 @@ public:
 
     explicit ReleaseRowList(ReleaseReviewModel& model, QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    QModelIndex indexOf(const std::string& id) const;
     const ReleaseReviewTexts::Row* rowAt(int row) const;
 
 private:
-    struct Shown {
-        std::string id;
-        ReleaseReviewTexts::Row row;
-    };
-    void follow();
-    void removeRange(int first, int last);
+    void followModel();
 
     ReleaseReviewModel& model_;
-    std::vector<Shown> shown_;
 };
 
 }  // namespace veltrix::ui

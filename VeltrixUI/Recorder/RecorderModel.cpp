@@ -11,7 +11,6 @@
 #include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/Task.h"
 
-#include <QLocale>
 
 #include <unicode/uloc.h>
 

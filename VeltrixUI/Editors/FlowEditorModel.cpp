@@ -174,11 +174,16 @@ void FlowEditorModel::choose(const std::optional<QUuid>& row) {
     assign(this, selectedRow_, row, &FlowEditorModel::selectedRowChanged);
 }
 
+QUuid FlowEditorModel::insertRow(std::size_t at, FlowStep step) {
+    const QUuid id = QUuid::createUuid();
+    ids_.insert(ids_.begin() + static_cast<std::ptrdiff_t>(at), id);
+    known_.insert(known_.begin() + static_cast<std::ptrdiff_t>(at), std::move(step));
+    return id;
+}
+
 void FlowEditorModel::add(const FlowStep& step) {
     reconcile();
-    const QUuid id = QUuid::createUuid();
-    ids_.push_back(id);
-    known_.push_back(step);
+    const QUuid id = insertRow(known_.size(), step);
     write(known_);
     choose(id);
 }
@@ -190,11 +195,7 @@ void FlowEditorModel::paste(const std::vector<FlowStep>& steps) {
     if (selectedRow_)
         if (const auto index = indexOf(*selectedRow_)) at = *index + 1;
     QUuid last;
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        last = QUuid::createUuid();
-        ids_.insert(ids_.begin() + static_cast<std::ptrdiff_t>(at + i), last);
-        known_.insert(known_.begin() + static_cast<std::ptrdiff_t>(at + i), steps[i]);
-    }
+    for (std::size_t i = 0; i < steps.size(); ++i) last = insertRow(at + i, steps[i]);
     write(known_);
     choose(last);
 }
@@ -203,9 +204,7 @@ void FlowEditorModel::duplicate(const QUuid& id) {
     reconcile();
     const auto index = indexOf(id);
     if (!index) return;
-    const QUuid copy = QUuid::createUuid();
-    ids_.insert(ids_.begin() + static_cast<std::ptrdiff_t>(*index + 1), copy);
-    known_.insert(known_.begin() + static_cast<std::ptrdiff_t>(*index + 1), known_[*index]);
+    const QUuid copy = insertRow(*index + 1, known_[*index]);
     write(known_);
     choose(copy);
 }

@@ -96,6 +96,8 @@ signals:
 
 private:
     void write(std::vector<FlowStep> steps);
+    // Puts a step with a new id at `at` of the known list; the store is not written.
+    QUuid insertRow(std::size_t at, FlowStep step);
     std::optional<std::size_t> indexOf(const QUuid& id) const;
     // The edits set the selection themselves: nothing stays queued.
     void choose(const std::optional<QUuid>& row);

@@ -11,7 +11,6 @@
 #include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/Task.h"
 
-#include <QLocale>
 
 #include <unicode/uloc.h>
 
@@ -84,17 +83,16 @@ private:
             error = messageOf(failure);
         }
         if (cancellation.isCancelled()) return;
-        onMainThread(model_, [model = model_, error] {
-            if (model) model->mirrorEnded(error);
-        });
+        onMainThread(model_, [model = model_, error] { model->mirrorEnded(error); });
     }
     void hand(QImage picture) {
         std::lock_guard lock(mutex_);
         newest_ = std::move(picture);
         if (posted_) return;
         posted_ = true;
+        // Runs only while the model lives; a reader the model replaced may be gone.
         onMainThread(model_, [this, model = model_] {
-            if (!model) return;
+            if (model->mirror_.get() != this) return;
             QImage picture;
             {
                 std::lock_guard lock(mutex_);
@@ -102,7 +100,7 @@ private:
                 newest_ = QImage();
                 posted_ = false;
             }
-            if (!picture.isNull() && model->mirror_.get() == this) model->setFrame(std::move(picture));
+            if (!picture.isNull()) model->setFrame(std::move(picture));
         });
     }
 
@@ -281,9 +279,7 @@ void RecorderModel::run(std::function<Result(FlowRecorder&, const Cancellation&)
                 self->failWith(message);
             };
         }
-        onMainThread(self, [self, land = std::move(land)] {
-            if (self) land();
-        });
+        onMainThread(self, std::move(land));
     });
 }
 
@@ -331,13 +327,8 @@ void RecorderModel::replay(std::function<void()> then) {
                         [this, steps, then = std::move(then)](RecordedScreen screen) {
                             if (finished_) return;
                             setPlayed(steps);
-                            if (recording_) {
-                                FlowRecording recording = *recording_;
-                                recording.replayed(screen.elements);
-                                setRecording(std::move(recording));
-                            } else {
-                                setRecording(FlowRecording(screen.elements, std::nullopt));
-                            }
+                            if (recording_) amendRecording([&](FlowRecording& r) { r.replayed(screen.elements); });
+                            else setRecording(FlowRecording(screen.elements, std::nullopt));
                             setScreen(std::move(screen));
                             then();
                         });
@@ -399,12 +390,6 @@ void RecorderModel::mirrorEnded(const std::optional<std::string>& error) {
     failWith(error ? "The mirror stopped: " + *error : "The mirror stopped.");
 }
 
-void RecorderModel::endAtOnce() {
-    if (work_) work_->request_stop();
-    catchUpTimer_.stop();
-    finish();
-}
-
 void RecorderModel::stop() {
     if (finished_) return;
     if (phase_.is<Phase::FindingLink>()) {
@@ -416,7 +401,7 @@ void RecorderModel::stop() {
             setStopRequested(true);
             return;
         }
-        endAtOnce();
+        cancel();
         return;
     }
     if (phase_.is<Phase::Ready>()) {
@@ -426,12 +411,12 @@ void RecorderModel::stop() {
                 scheduleCatchUp(0);
                 return;
             }
-            endAtOnce();
+            cancel();
             return;
         }
         catchUpTimer_.stop();
         if (!storeObject_) {
-            endAtOnce();
+            cancel();
             return;
         }
         if (recording_) {
@@ -466,7 +451,7 @@ void RecorderModel::stop() {
                     s, heading, screens,
                     [self](int attempt, int total, const std::string&) {
                         onMainThread(self, [self, attempt, total] {
-                            if (self && !self->finished_) self->setPhase({Phase::FindingLink{attempt, total}});
+                            if (!self->finished_) self->setPhase({Phase::FindingLink{attempt, total}});
                         });
                     },
                         c);
@@ -488,7 +473,7 @@ void RecorderModel::stop() {
         // A cancelled search returns what it found; the engine ends it without throwing.
         return;
     }
-    endAtOnce();
+    cancel();
 }
 
 void RecorderModel::cancel() {
@@ -536,11 +521,7 @@ void RecorderModel::tap(QPointF point) {
     run<RecordedScreen>([](FlowRecorder& recorder, const Cancellation& c) { return recorder.settledScreen(c); },
                         [this, point](RecordedScreen screen) {
                             if (finished_) return;
-                            if (!screen.otherApp && recording_) {
-                                FlowRecording recording = *recording_;
-                                recording.refreshed(screen.elements);
-                                setRecording(std::move(recording));
-                            }
+                            if (!screen.otherApp) amendRecording([&](FlowRecording& r) { r.refreshed(screen.elements); });
                             setScreen(std::move(screen));
                             setPhase({Phase::Ready{}});
                             if (steps() == played_) commitTap(point);
@@ -553,7 +534,7 @@ void RecorderModel::commitTap(QPointF point) {
     if (screen_->otherApp) {
         setNotice(screen_->otherApp->empty() ? "A system alert is in front: clicks reach it but aren't recorded."
                                              : *screen_->otherApp + " is in front: clicks reach it but aren't recorded.");
-        act("Waiting for the screen\u2026", false, true,
+        act("Waiting for the screen\u2026", [](FlowRecording& r, const RecordedScreen& s) { r.refreshed(s.elements); },
             [point](FlowRecorder& recorder, const Cancellation& c) { return recorder.tap(point, c); });
         return;
     }
@@ -573,46 +554,38 @@ void RecorderModel::commitTap(QPointF point) {
                   "something unique.");
         return;
     }
-    FlowRecording recording = *recording_;
-    const std::vector<FlowStep> steps = recording.tap(*target);
-    setRecording(std::move(recording));
+    std::vector<FlowStep> steps;
+    amendRecording([&](FlowRecording& r) { steps = r.tap(*target); });
     record(steps, "Record Tap", notesFor(*target));
     if (target->isTextEntry()) setNotice("Typing isn't recorded: type demo text into a capture state instead.");
     const QPointF centre = *target->tapPoint();
-    act("Waiting for the screen\u2026", true, false,
+    act("Waiting for the screen\u2026", [](FlowRecording& r, const RecordedScreen& s) { r.arrived(s.elements); },
         [centre](FlowRecorder& recorder, const Cancellation& c) { return recorder.tap(centre, c); });
 }
 
-void RecorderModel::act(const std::string& text, bool arriving, bool refreshing, Call call) {
+void RecorderModel::act(const std::string& text, Update update, Call call) {
     setPhase({Phase::Acting{text}});
-    run<RecordedScreen>(std::move(call), [this, arriving, refreshing](RecordedScreen screen) {
+    run<RecordedScreen>(std::move(call), [this, update = std::move(update)](RecordedScreen screen) {
         if (finished_) return;
-        if (recording_ && (arriving || refreshing)) {
-            FlowRecording recording = *recording_;
-            if (arriving) recording.arrived(screen.elements);
-            else recording.refreshed(screen.elements);
-            setRecording(std::move(recording));
-        }
+        amendRecording([&](FlowRecording& r) { update(r, screen); });
         setScreen(std::move(screen));
         settled();
     });
 }
 
+void RecorderModel::amendRecording(const std::function<void(FlowRecording&)>& change) {
+    if (!recording_) return;
+    FlowRecording recording = *recording_;
+    change(recording);
+    setRecording(std::move(recording));
+}
+
 void RecorderModel::swipe(QPointF from, QPointF to) {
     if (!takesInput()) return;
-    setPhase({Phase::Acting{"Scrolling\u2026"}});
-    run<RecordedScreen>(
-        [from, to](FlowRecorder& recorder, const Cancellation& c) { return recorder.swipe(from, to, c); },
-        [this, from, to](RecordedScreen screen) {
-            if (finished_) return;
-            if (recording_) {
-                FlowRecording recording = *recording_;
-                recording.scrolled(from.y() - to.y(), screen.elements);
-                setRecording(std::move(recording));
-            }
-            setScreen(std::move(screen));
-            settled();
-        });
+    act(
+        "Scrolling\u2026",
+        [from, to](FlowRecording& r, const RecordedScreen& s) { r.scrolled(from.y() - to.y(), s.elements); },
+        [from, to](FlowRecorder& recorder, const Cancellation& c) { return recorder.swipe(from, to, c); });
 }
 
 void RecorderModel::waitFor(QPointF point, bool absent) {
@@ -621,20 +594,19 @@ void RecorderModel::waitFor(QPointF point, bool absent) {
     if (!target) return;
     ElementQuery query = target->query;
     query.absent = absent;
-    const auto notes = notesFor(*target);
-    if (!takesInput() || !recording_) return;
-    FlowRecording recording = *recording_;
-    const std::vector<FlowStep> steps = recording.waitFor(query);
-    setRecording(std::move(recording));
-    record(steps, "Record Wait For", notes);
+    recordWaitFor(query, notesFor(*target));
 }
 
 void RecorderModel::waitFor(const ElementQuery& query) {
-    if (!takesInput() || !recording_) return;
-    FlowRecording recording = *recording_;
-    const std::vector<FlowStep> steps = recording.waitFor(query);
-    setRecording(std::move(recording));
-    record(steps, "Record Wait For", std::vector<std::string>{});
+    if (!takesInput()) return;
+    recordWaitFor(query, {});
+}
+
+void RecorderModel::recordWaitFor(const ElementQuery& query, const std::vector<std::string>& notes) {
+    if (!recording_) return;
+    std::vector<FlowStep> steps;
+    amendRecording([&](FlowRecording& r) { steps = r.waitFor(query); });
+    record(steps, "Record Wait For", notes);
 }
 
 void RecorderModel::openLink(const std::string& link) {

@@ -167,6 +167,7 @@ signals:
 private:
     friend class MirrorReader;
     using Call = std::function<RecordedScreen(FlowRecorder&, const Cancellation&)>;
+    using Update = std::function<void(FlowRecording&, const RecordedScreen&)>;
 
     // Runs `call` on the worker; `done` on the main thread when it ended well.
     template <class Result>
@@ -191,9 +192,12 @@ private:
     void finish();
     void record(const std::vector<FlowStep>& steps, const QString& name, const std::optional<std::vector<std::string>>& notes);
     void commitTap(QPointF point);
-    void act(const std::string& text, bool arriving, bool refreshing, Call call);
+    // Runs `call`, then brings the recording up to the screen it left with `update`.
+    void act(const std::string& text, Update update, Call call);
+    // Copies the recording, changes the copy and sets it; nothing without one.
+    void amendRecording(const std::function<void(FlowRecording&)>& change);
+    void recordWaitFor(const ElementQuery& query, const std::vector<std::string>& notes);
     std::optional<std::string> unplayable() const;
-    void endAtOnce();
 
     QPointer<QObject> storeObject_;
     RecordingStore* store_;

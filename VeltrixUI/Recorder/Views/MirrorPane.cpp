@@ -100,7 +100,7 @@ void MirrorPane::refresh() {
         symbol = "exclamationmark.triangle.fill";
         ink = PaletteColor::statusFailed;
     }
-    caption_->setText(symbol.isEmpty() ? text : text);
+    caption_->setText(text);
     caption_->setProperty("symbol", symbol);
     QPalette palette = caption_->palette();
     palette.setColor(QPalette::WindowText, ink == PaletteColor::secondary ? this->palette().color(QPalette::WindowText)

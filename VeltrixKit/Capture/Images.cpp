@@ -47,6 +47,13 @@ QImageReader reader(QIODevice& device) {
     return QImageReader(&device);
 }
 
+QImage readWhole(QIODevice& device, const fs::path& path) {
+    QImageReader r = reader(device);
+    QImage image = r.read();
+    if (image.isNull()) throw VeltrixError::imageUnreadable(path.string());
+    return image;
+}
+
 // A PNG decoded by our own reader, whose libpng keeps quiet: Qt's lets libpng
 // print "libpng error: ..." on standard error before the caller can say in
 // its own words that the picture is unreadable. A layout our reader leaves
@@ -95,10 +102,7 @@ QImage load(const fs::path& path, const PngReader::RowReader::Options& options) 
     const std::unique_ptr<QFile> file = opened(path);
     if (!file) throw VeltrixError::imageUnreadable(path.string());
     if (std::optional<QImage> png = quietPNG(*file, path, options)) return std::move(*png);
-    QImageReader r = reader(*file);
-    QImage image = r.read();
-    if (image.isNull()) throw VeltrixError::imageUnreadable(path.string());
-    return image;
+    return readWhole(*file, path);
 }
 
 }  // namespace
@@ -110,10 +114,7 @@ QImage decode(const QByteArray& bytes, const fs::path& path) {
     QBuffer buffer;
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly)) throw VeltrixError::imageUnreadable(path.string());
-    QImageReader r = reader(buffer);
-    QImage image = r.read();
-    if (image.isNull()) throw VeltrixError::imageUnreadable(path.string());
-    return image;
+    return readWhole(buffer, path);
 }
 
 // The image data's Adler-32 sums what the chunks' CRCs already cover: a
@@ -256,7 +257,7 @@ bool writeRGBPNG(const QImage& rgb, const fs::path& file) {
 DecodedScreenshot decodeScreenshot(const QByteArray& bytes, const fs::path& path, int divisor) {
     divisor = std::max(divisor, 1);
     if (std::optional<DecodedScreenshot> banded = bandedDecode(bytes, divisor)) return std::move(*banded);
-    QImage picture = load(path);
+    QImage picture = decode(bytes, path);
     PixelBuffer reduced = thumbnail(picture, divisor);
     return {std::move(picture), std::move(reduced)};
 }

@@ -38,8 +38,7 @@ struct DecodedScreenshot {
     PixelBuffer thumbnail;
 };
 // From a file's bytes. `path` names the file in the error,
-// VeltrixError::imageUnreadable, and is read again for a picture that is
-// not such a PNG.
+// VeltrixError::imageUnreadable.
 DecodedScreenshot decodeScreenshot(const QByteArray& bytes, const std::filesystem::path& path, int divisor);
 // Composes over black, writes beside the destination and renames; returns the
 // file's SHA-256. Failing, the destination is as it was and nothing is left behind.

@@ -1,6 +1,7 @@
 #include "VeltrixKit/Preflight/Preflight.h"
 
 #include "VeltrixKit/Capture/AccessibilityTree.h"
+#include "VeltrixKit/Core/ForEachIndex.h"
 #include "VeltrixKit/Preflight/DateCheck.h"
 #include "VeltrixKit/Preflight/NumberCheck.h"
 #include "VeltrixKit/Preflight/StatusBarCheck.h"
@@ -12,12 +13,10 @@
 #include "VeltrixKit/Records/RunManifest.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <exception>
 #include <functional>
 #include <set>
-#include <thread>
 
 namespace veltrix {
 
@@ -25,40 +24,6 @@ namespace {
 
 // Sets this large spread their per-capture reading over every core.
 constexpr std::size_t parallelFrom = 16;
-
-// Runs work(i) for every i below count, in parallel when count is large, and
-// throws Cancelled when asked to stop. Each index writes only its own slot.
-void forEachIndex(std::size_t count, const Cancellation& cancellation, const std::function<void(std::size_t)>& work) {
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    if (count < parallelFrom || cores == 1) {
-        for (std::size_t i = 0; i < count; ++i) {
-            cancellation.check();
-            work(i);
-        }
-        return;
-    }
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> stopped{false};
-    std::exception_ptr failure;
-    std::mutex failureMutex;
-    std::vector<std::jthread> workers;
-    for (std::size_t w = 0; w < std::min(cores, count); ++w) {
-        workers.emplace_back([&] {
-            for (std::size_t i = next++; i < count && !stopped; i = next++) {
-                try {
-                    cancellation.check();
-                    work(i);
-                } catch (...) {
-                    const std::lock_guard lock(failureMutex);
-                    if (!failure) failure = std::current_exception();
-                    stopped = true;
-                }
-            }
-        });
-    }
-    workers.clear();
-    if (failure) std::rethrow_exception(failure);
-}
 
 std::string_view appearanceWord(Appearance appearance) { return rawValue(appearance); }
 
@@ -147,7 +112,7 @@ PreflightReport Preflight::check(std::string_view set, const std::vector<CellRec
         } catch (const std::exception&) {
             // An unreadable tree leaves the capture unchecked.
         }
-    });
+    }, parallelFrom);
 
     std::vector<std::string> unchecked;
     std::map<std::string, ScreenText> screens;
@@ -345,7 +310,7 @@ std::vector<PreflightProblem> Preflight::statusBarProblems(const std::vector<Cel
             const CellRecord::Output* shot = members[i]->screenshot();
             if (!shot) return;
             if (const auto path = confinedPath(outputRoot, shot->path)) read[i] = StatusBarCheck::mask(*path);
-        });
+        }, parallelFrom);
         std::string cacheKey = outputRoot.string() + "|" + groupKey;
         StatusBarCheck::Masks masks;
         for (std::size_t i = 0; i < members.size(); ++i) {

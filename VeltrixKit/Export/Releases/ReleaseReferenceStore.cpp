@@ -4,6 +4,7 @@
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Capture/RunLease.h"
 #include "VeltrixKit/Core/Digest.h"
+#include "VeltrixKit/Core/ForEachIndex.h"
 #include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Core/TextOrder.h"
 #include "VeltrixKit/Export/Exporter.h"
@@ -16,13 +17,9 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <mutex>
 #include <set>
 #include <sys/file.h>
 #include <system_error>
-#include <thread>
 
 namespace veltrix {
 
@@ -88,47 +85,6 @@ std::optional<std::string> releaseName(const std::string& given) {
     while (graphemes.toNextBoundary() != -1) ++count;
     if (count < 1 || count > 100) return std::nullopt;
     return name.toStdString();
-}
-
-// Runs work(i) for every i below count on up to one thread a core, each i
-// writing only its own slot; the cancellation is checked before each. A
-// failure skips the indices past it, and the lowest index's failure is the
-// one rethrown: the one work done in order would have met first.
-void forEachInOrder(std::size_t count, const Cancellation& cancellation, const std::function<void(std::size_t)>& work) {
-    std::atomic<std::size_t> next{0};
-    std::mutex mutex;
-    std::size_t failedAt = count;
-    std::exception_ptr failure;
-    const auto run = [&] {
-        for (std::size_t i = next++; i < count; i = next++) {
-            {
-                const std::lock_guard lock(mutex);
-                if (i > failedAt) return;
-            }
-            try {
-                cancellation.check();
-                work(i);
-            } catch (...) {
-                const std::lock_guard lock(mutex);
-                if (i < failedAt) {
-                    failedAt = i;
-                    failure = std::current_exception();
-                }
-                return;
-            }
-        }
-    };
-    const std::size_t workers = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), count);
-    {
-        std::vector<std::jthread> helpers;
-        try {
-            for (std::size_t w = 1; w < workers; ++w) helpers.emplace_back(run);
-        } catch (const std::system_error&) {
-            // Fewer threads than asked for: those started and this one share the work.
-        }
-        run();
-    }
-    if (failure) std::rethrow_exception(failure);
 }
 
 json::Node encodeReviews(const ReleaseReferenceStore::Reviews& reviews) {
@@ -265,7 +221,7 @@ ReleaseReference ReleaseReferenceStore::save(const std::string& set, const std::
 
         ReleaseReference reference{1, id, *saved, set, bundle.project.app.bundleID, {}, {}};
         reference.entries.resize(cells.size());
-        forEachInOrder(cells.size(), cancellation, [&](std::size_t n) {
+        forEachIndex(cells.size(), cancellation, [&](std::size_t n) {
             const Cell& cell = cells[n];
             const auto found = records.find(cell.id());
             if (found == records.end() || found->second.status != CellRecord::Status::captured ||
@@ -321,7 +277,7 @@ ReleaseReference ReleaseReferenceStore::load(const std::string& id, bool checksI
     if (!consistent) refuse("Release reference " + id + " is inconsistent. Its saved files have been kept.");
 
     const fs::path folder = directory() / id;
-    forEachInOrder(reference.entries.size(), cancellation, [&](std::size_t n) {
+    forEachIndex(reference.entries.size(), cancellation, [&](std::size_t n) {
         const auto& entry = reference.entries[n];
         const std::string& path = entry.file;
         if (entry.record.status != CellRecord::Status::captured || entry.record.app.bundleId != reference.bundleID ||
@@ -387,7 +343,7 @@ std::vector<ReleaseComparison> ReleaseReferenceStore::comparison(const std::stri
 
     const std::string projectDigest = digest(bundle.project.encoded());
     std::vector<ReleaseComparison> out(keys.size());
-    forEachInOrder(keys.size(), cancellation, [&](std::size_t n) {
+    forEachIndex(keys.size(), cancellation, [&](std::size_t n) {
         const ReleaseCaptureKey& key = keys[n];
         ReleaseComparison& row = out[n];
         row.key = key;

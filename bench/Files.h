@@ -1,8 +1,10 @@
 #pragma once
 // File helper shared by the benchmarks that build projects on disk.
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
+#include <QImage>
 #include <QString>
 
 #include <cstdlib>
@@ -17,6 +19,15 @@ inline void put(const std::filesystem::path& file, const QByteArray& bytes) {
     QFile out(QString::fromStdString(file.string()));
     if (!out.open(QIODevice::WriteOnly)) std::abort();
     out.write(bytes);
+}
+
+// The picture as the bytes of a PNG file.
+inline QByteArray pngBytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 // A generated project's names: "phone-3", "frame-12".

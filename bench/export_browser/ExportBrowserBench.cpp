@@ -21,7 +21,6 @@
 #include "bench/Median.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
@@ -63,11 +62,7 @@ QByteArray png(QSize size, int shade) {
     QPainter painter(&image);
     for (int y = 0; y < size.height(); y += 60) painter.fillRect(0, y, size.width(), 24, QColor(40, 120 + shade, 60));
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return bench::pngBytes(image);
 }
 
 // "en-US", "de-DE" … 25 locale names.

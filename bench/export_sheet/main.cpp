@@ -11,6 +11,7 @@
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/UserDefaults.h"
+#include "bench/EventLoop.h"
 #include "bench/Median.h"
 
 #include <QApplication>
@@ -34,10 +35,7 @@ namespace {
 constexpr double applyGoalMs = 5;
 constexpr double stallGoalMs = 16;
 
-template <class Done>
-void waitFor(Done done) {
-    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
+using bench::waitFor;
 
 // The longest gap between the main thread's turns while `done` is false: a
 // precise 1 ms timer notes when each of its ticks ran.

@@ -15,6 +15,7 @@
 #include "VeltrixUI/PoseImport/Views/PosePicture.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/Support/UserDefaults.h"
+#include "bench/Median.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,7 +27,6 @@
 #include <QEventLoop>
 
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -38,12 +38,7 @@ namespace {
 
 double ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
 
-// The main thread's own processor time, apart from the time others took from it.
-double threadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
+using bench::threadCpuMs;
 
 void devicePicture(const fs::path& file, bool round) {
     QImage image(1290, 2796, QImage::Format_ARGB32);

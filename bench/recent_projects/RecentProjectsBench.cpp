@@ -26,7 +26,6 @@
 #include "bench/Median.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
@@ -61,11 +60,7 @@ QByteArray picture() {
     painter.fillRect(image.rect(), QColor(60, 140, 90));
     painter.fillRect(QRect(40, 120, 580, 300), QColor(230, 240, 232));
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return bench::pngBytes(image);
 }
 
 // A project of four sets, every cell captured, the first variant's pictures on disk.

@@ -9,6 +9,7 @@
 
 #include "VeltrixKit/Render/Runner/RenderRunner.h"
 #include "VeltrixUI/TemplateDesign/PreviewController.h"
+#include "bench/EventLoop.h"
 #include "bench/Median.h"
 
 #include <QElapsedTimer>
@@ -53,11 +54,7 @@ struct Edit {
     double publishMs = 0;  // main thread
 };
 
-// Waits on the event loop, without spinning, until `done`.
-template <class Done>
-void waitFor(Done done) {
-    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
+using bench::waitFor;
 
 Edit edit(PreviewController& preview, Listing& listing, double scale) {
     Edit out;

@@ -242,14 +242,14 @@ void ExportSheetModel::check() {
     listing_.cancel();
     waiting_ = Waiting{std::move(*listing), edited};
     store_.refreshEnvironment();
-    waitedRevision_ = store_.refreshRevision();
 }
 
 void ExportSheetModel::environmentRefreshed() {
-    // Only the newest refresh applies; one that a later refresh replaced is
-    // never told, so this is the newest, and one started since is waited for.
-    if (waiting_ && store_.refreshRevision() == waitedRevision_) list(std::move(*std::exchange(waiting_, std::nullopt)));
-    else if (waiting_) waitedRevision_ = store_.refreshRevision();
+    // Only the newest refresh lands, and the check's own refresh made every
+    // older one stale: whatever lands now is that refresh or one that replaced
+    // it (the manifest watcher's, a run's end, the window's activation), and
+    // a replaced refresh never lands, so the check lists now.
+    if (waiting_) list(std::move(*std::exchange(waiting_, std::nullopt)));
 }
 
 void ExportSheetModel::list(Waiting waiting) {

@@ -225,9 +225,9 @@ private:
     std::optional<std::string> renderError_;
     std::vector<ProjectStore::TemplateFile> templateChoices_;
 
-    // The check waiting for the environment refresh it started.
+    // The check waiting for the environment refresh it started, or for the
+    // newer one that replaced it.
     std::optional<Waiting> waiting_;
-    int waitedRevision_ = 0;
     TaskSlot listing_;
     // The running render's or export's stop.
     std::shared_ptr<std::stop_source> work_;

@@ -60,7 +60,8 @@ TemplateEditorModel::TemplateEditorModel(ProjectStore& store, ProjectStore::Temp
         if (self) self->select(at);
     };
     connect(stage_.get(), &StageController::magnificationChanged, this, &TemplateEditorModel::followZoom);
-    connect(preview_.get(), &PreviewController::framesChanged, this, &TemplateEditorModel::followZoom);
+    // A zoom during a render waits for it: its end, after its frames, looks again.
+    connect(preview_.get(), &PreviewController::isRenderingChanged, this, &TemplateEditorModel::followZoom);
 }
 
 TemplateEditorModel::~TemplateEditorModel() = default;
@@ -188,7 +189,8 @@ double TemplateEditorModel::previewScale() const {
 }
 
 void TemplateEditorModel::followZoom() {
-    if (preview_->frames().empty() || preview_->isRendering()) return;
+    // A failed render shows its sentence, not the pictures; drawing again would fail again.
+    if (preview_->frames().empty() || preview_->isRendering() || preview_->error()) return;
     // Zooming in past the pictures' scale draws them again at once; zooming out keeps them.
     if (previewScale() > preview_->frames().front().scale + 1e-9) refresh(std::chrono::milliseconds(0));
 }

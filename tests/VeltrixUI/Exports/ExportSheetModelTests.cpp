@@ -302,6 +302,29 @@ TEST_F(ExportSheetModelTest, ANewerCheckSupersedesTheOlderOne) {
     EXPECT_EQ(model->checksStarted(), 2);
 }
 
+// The manifest watcher, a run's end or the window's activation refresh the
+// environment too; one of those replacing the check's own refresh before it
+// lands still ends the check in a listing, made after the newest refresh.
+TEST_F(ExportSheetModelTest, ARefreshStartedWhileTheCheckWaitsStillEndsInAListing) {
+    auto model = sheet();
+    model->shown();
+    checked(*model, {{item(1)}, {}, std::vector<PreflightProblem>{}});
+    script->set({{item(1), item(2)}, {}, std::vector<PreflightProblem>{}});
+    const int applied = model->checksApplied();
+    const int listed = script->callCount();
+    const int revision = store->refreshRevision();
+    model->check();
+    // No event runs in between, so the check's refresh cannot have landed yet.
+    store->refreshEnvironment();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->checksApplied() > applied; }, 10000))
+        << "phase " << int(model->phase()) << ", listings " << script->callCount() - listed;
+    EXPECT_EQ(model->phase(), ExportPhase::ready);
+    EXPECT_EQ(model->items().size(), 2u);
+    EXPECT_EQ(model->checksApplied(), applied + 1);
+    // The check waited for the newer refresh rather than starting yet another.
+    EXPECT_EQ(store->refreshRevision(), revision + 2);
+}
+
 TEST_F(ExportSheetModelTest, AnEqualPreflightReportAppliedAgainStartsNoCheck) {
     auto model = sheet();
     model->shown();

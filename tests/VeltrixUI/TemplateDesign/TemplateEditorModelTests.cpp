@@ -9,8 +9,13 @@
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
 
+#include "tests/VeltrixUI/Support/SettleTasks.h"
+
 #include <QSignalSpy>
 #include <QTest>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace veltrix::ui::testing {
 namespace {
@@ -34,6 +39,56 @@ PreviewController::Renderer framesOfTheSet(const Project& project) {
         return frames;
     };
 }
+
+// A laid-out stage's view that shows whatever the stage asks of it.
+class StillSurface : public StageSurface {
+public:
+    QObject* surfaceObject() override { return &object_; }
+    QSizeF contentSize() const override { return {600, 400}; }
+    QSizeF viewportSize() const override { return {600, 400}; }
+    QRectF visibleRect() const override { return {0, 0, 600, 400}; }
+    void showMagnification(double, bool, bool) override {}
+    void showBottomInset(double) override {}
+    void scrollToX(double, bool) override {}
+
+private:
+    QObject object_;
+};
+
+// Holds the renders that reach it until opened, and counts them.
+struct RenderGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = true;
+    int arrived = 0;
+    PreviewController::Renderer around(PreviewController::Renderer draw, bool fails) {
+        return [this, draw = std::move(draw), fails](const PreviewController::Request& request,
+                                                     const Cancellation& cancellation,
+                                                     const std::shared_ptr<PictureCache>& pictures) {
+            {
+                std::unique_lock lock(mutex);
+                ++arrived;
+                changed.notify_all();
+                changed.wait(lock, [&] { return open; });
+            }
+            if (fails) throw PlainMessage("The template can't be drawn.");
+            return draw(request, cancellation, pictures);
+        };
+    }
+    void set(bool opened) {
+        std::lock_guard lock(mutex);
+        open = opened;
+        changed.notify_all();
+    }
+    bool waitForArrivals(int count) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return arrived >= count; });
+    }
+    int arrivals() {
+        std::lock_guard lock(mutex);
+        return arrived;
+    }
+};
 
 class TemplateEditorModelTest : public WindowFixture {
 protected:
@@ -213,6 +268,42 @@ TEST_F(TemplateEditorModelTest, TheStageRemembersWholeAndTheRestoredViewAppliesO
     EXPECT_EQ(editor.stage().mode(), StageController::Mode{StageController::Whole{}});
     EXPECT_EQ(editor.selectedFrame(), "list");
     EXPECT_FALSE(editor.restoring);
+}
+
+// Zooming in while a render runs: the pictures that render lands are too
+// coarse for the new zoom, so they are drawn again at its scale. A render
+// that fails is not tried again for the zoom.
+TEST_F(TemplateEditorModelTest, AZoomInWhileARenderRunsDrawsThePicturesAgainAtTheNewScale) {
+    writeTemplate("listing", "a");
+    writeTemplate("failing", "a");
+    reopen();
+    for (const bool fails : {false, true}) {
+        TemplateEditorModel& editor = rendered(fails ? "failing" : "listing");
+        PreviewController& preview = editor.preview();
+        ASSERT_DOUBLE_EQ(preview.frames().front().scale, 0.25) << "drawn before the stage is laid out";
+        StillSurface view;
+        editor.stage().attached(&view);
+        RenderGate gate;
+        preview.renderer = gate.around(framesOfTheSet(*store->project()), fails);
+        gate.set(false);
+        editor.stage().committed(0.5);
+        ASSERT_TRUE(gate.waitForArrivals(1)) << "a zoom past the pictures' scale draws them again";
+        editor.stage().committed(1);
+        gate.set(true);
+        if (!fails) {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return !preview.isRendering() && preview.frames().front().scale == 1; }, 5000))
+                << "scale " << preview.frames().front().scale << " after " << gate.arrivals() << " renders";
+            EXPECT_EQ(gate.arrivals(), 2);
+        } else {
+            settle(editor);
+            veltrix::testing::settleTasks();
+            EXPECT_TRUE(preview.error());
+            EXPECT_EQ(gate.arrivals(), 1);
+            EXPECT_FALSE(preview.isRendering());
+        }
+        editor.stage().attached(nullptr);
+    }
 }
 
 }  // namespace

@@ -69,7 +69,10 @@ TEST(RenderCommandTest, ACutOffCaptureIsTheCommandsSentenceAlone) {
     const std::string err = process.readAllStandardError().toStdString();
     EXPECT_EQ(process.exitCode(), 1) << err;
     EXPECT_EQ(err.find("libpng"), std::string::npos) << err;
-    EXPECT_NE(err.find("    ✗ Could not read the image at " + capture.string() + "\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("    ✗ store.t/en-US/phone/light/01-home.png: Could not read the image at " + capture.string() +
+                       "\n"),
+              std::string::npos)
+        << err;
 }
 
 // The file system's errors reach the terminal as a sentence, not as the

@@ -245,9 +245,9 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
             }
             if (result.error) record.error = describe(result.error);
             if (result.image) {
+                const std::string relative = result.frame.relativePath();
                 if (writeError.empty()) {
-                    const std::string relative = result.frame.relativePath();
-                    if (log) log("    ✓ " + relative);
+                    // Its ✓ waits until the picture is in place.
                     record.status = RenderManifest::Record::Status::rendered;
                     record.output = relative;
                     record.width = size.width();
@@ -255,6 +255,7 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
                     if (!digest.empty()) record.sha256 = digest;
                 } else {
                     record.error = writeError;
+                    if (log) log("    ✗ " + relative + ": " + writeError);
                 }
             }
             records.push_back(std::move(record));
@@ -282,6 +283,7 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
                 QImage picture = std::exchange(jobs[i].group.pictures[k], QImage());
                 jobs[i].sizes.push_back(picture.size());
                 try {
+                    if (checkpoint) checkpoint("write " + f.relativePath());
                     const fs::path file = temporary.folder / f.relativePath();
                     fs::create_directories(file.parent_path());
                     digest = Images::writeOpaquePNG(std::move(picture), file);
@@ -355,11 +357,13 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
             if (std::rename((temporary.folder / relative).c_str(), target.c_str()) != 0) {
                 throw std::runtime_error(moveError(relative, errno));
             }
+            if (log) log("    ✓ " + relative);
         } catch (...) {
             r.status = RenderManifest::Record::Status::failed;
             r.output.reset();
             r.sha256.reset();
             r.error = describe(std::current_exception());
+            if (log) log("    ✗ " + relative + ": " + *r.error);
         }
     }
 

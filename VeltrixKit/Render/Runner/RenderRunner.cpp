@@ -103,6 +103,15 @@ RenderManifest::Record recordFor(const OutputFrame& frame, const QDateTime& at, 
     return r;
 }
 
+// The picture an output's record held before this render: its own, or the
+// one a failed record kept.
+std::optional<std::string> lastPicture(const std::vector<RenderManifest::Record>& keeping, const std::string& id) {
+    for (const RenderManifest::Record& old : keeping) {
+        if (old.id == id) return old.output ? old.output : old.keptOutput;
+    }
+    return std::nullopt;
+}
+
 std::string moveError(const std::string& relative, int error) {
     return "couldn't move " + relative + " into place: " + std::strerror(error);
 }
@@ -334,6 +343,7 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
     std::vector<RenderManifest::Record> marked = records;
     for (RenderManifest::Record& r : marked) {
         r.status = RenderManifest::Record::Status::failed;
+        r.keptOutput = r.output ? r.output : lastPicture(keeping, r.id);
         r.output.reset();
         r.sha256.reset();
         r.error = interrupted;
@@ -365,6 +375,11 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
             r.error = describe(std::current_exception());
             if (log) log("    ✗ " + relative + ": " + *r.error);
         }
+    }
+    // A failed output goes on naming the last good picture, which stays, so
+    // that picture goes once the output leaves the listing.
+    for (RenderManifest::Record& r : records) {
+        if (r.status == RenderManifest::Record::Status::failed) r.keptOutput = lastPicture(keeping, r.id);
     }
 
     manifest.merge(records);

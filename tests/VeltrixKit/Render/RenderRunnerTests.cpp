@@ -180,6 +180,40 @@ TEST(RenderRunner, FailedOutputsAreRecordedAndKeepTheirLastGoodPicture) {
               f.lines.end());
 }
 
+// The last good picture a failed output keeps is named by its record, so it
+// goes when that output leaves the listing rather than staying for good.
+TEST(RenderRunner, AFailedOutputsLastPictureGoesWhenItLeavesTheListing) {
+    RenderFixture f;
+    f.render();
+    const fs::path capture = f.root / "captures/store/en-US/phone/light/01-home.png";
+    fs::rename(capture, f.root / "away.png");
+    f.render();
+    const auto failed = [&] {
+        for (const auto& r : f.manifest().frames)
+            if (r.id == "store/en-US/phone/light/home") return r;
+        return RenderManifest::Record{};
+    }();
+    EXPECT_EQ(failed.status, Status::failed);
+    EXPECT_EQ(failed.keptOutput, "store.t/en-US/phone/light/01-home.png");
+    EXPECT_TRUE(fs::exists(f.framed() / "en-US/phone/light/01-home.png"));
+    // Failing again keeps naming it.
+    f.render();
+    EXPECT_TRUE(fs::exists(f.framed() / "en-US/phone/light/01-home.png"));
+
+    f.writeTemplate(R"({"schemaVersion": 1, "canvas": {"phone": [90, 180]}, "order": ["list", "detail"],
+      "defaults": {"device": {"pose": "small"}, "background": {"color": "#DDEEDD"}}})");
+    EXPECT_EQ(f.render().failed(), 0);
+    std::set<std::string> named;
+    for (const auto& r : f.manifest().frames) {
+        EXPECT_FALSE(r.keptOutput) << r.id;
+        if (r.output) named.insert(r.output->substr(std::string("store.t/").size()));
+    }
+    std::set<std::string> onDisk;
+    for (const auto& [path, content] : pictures(f.framed())) onDisk.insert(path);
+    EXPECT_EQ(onDisk, named);
+    EXPECT_EQ(named.size(), 8u);
+}
+
 // A framed folder that is a set's capture folder, or holds what another set
 // or template wrote, is refused before anything is written.
 TEST(RenderRunner, AFolderThatIsNotThisRendersIsRefusedBeforeWriting) {

@@ -34,6 +34,15 @@ std::string joined(const std::vector<std::string>& parts) {
     return out;
 }
 
+// Folders (or other non-files) the user put where the previous export's
+// pictures were: never removed, so named.
+std::string keptLine(const std::vector<std::string>& kept) {
+    const bool one = kept.size() == 1;
+    return "Left " + std::to_string(kept.size()) + " in place where the previous export wrote " +
+           (one ? "a picture, since it isn't a file" : "pictures, since they aren't files") + " now: " + joined(kept) +
+           ".";
+}
+
 }  // namespace
 
 CommandInfo ExportCommand::info() const {
@@ -112,6 +121,7 @@ void ExportCommand::run(CommandIO& io) {
     if (!summary.removed.empty()) {
         io.log("Removed " + std::to_string(summary.removed.size()) + " left over from the previous export.");
     }
+    if (!summary.kept.empty()) io.log(keptLine(summary.kept));
     CommandGate::report(ProductEvent::ownAppExportCompleted, bundle, CommandEnvironment::current());
 }
 

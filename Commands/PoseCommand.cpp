@@ -92,7 +92,8 @@ CommandInfo PoseImportCommand::info() const {
             "Takes a zip of a pose, a pose folder, a PNG device frame whose screen is see-through (most frame "
             "packs), a frame folder with its frame, mask and template.json, or a folder holding any number of "
             "them. A frame's screen is found in the picture; one it isn't sure about is refused with the reasons until you look at it (--preview) and pass "
-            "--accept-doubts, or give its corners with --corners."};
+            "--accept-doubts, or give its corners with --corners. Exits 1 when a source was skipped or a frame or "
+            "pose wasn't imported; the rest are imported all the same."};
 }
 
 void PoseImportCommand::configure(CLI::App& app) {
@@ -193,7 +194,8 @@ void PoseImportCommand::run(CommandIO& io) {
         return;
     }
 
-    bool missed = false;
+    // A source left out fails the command as a frame left out does, after the rest went in.
+    bool missed = !scan.skipped.empty();
     for (const PoseCandidate& candidate : scan.candidates) {
         if (!candidate.isConfident() && !acceptDoubts && !given) {
             describe(candidate, false, io);

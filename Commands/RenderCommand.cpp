@@ -1,6 +1,7 @@
 #include "Commands/RenderCommand.h"
 
 #include "Commands/PoseCommand.h"
+#include "Commands/ShellText.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Render/Poses/PoseLibrary.h"
@@ -32,10 +33,11 @@ std::optional<std::string> RenderCommand::libraryOnlyWarning(const std::vector<s
     std::string spaced;
     for (const std::string& name : names) {
         listed += (listed.empty() ? "" : ", ") + name;
-        spaced += (spaced.empty() ? "" : " ") + name;
+        spaced += (spaced.empty() ? "" : " ") + shellWord(name);
     }
+    // The command is there to be pasted into a shell, so its words are quoted as one needs.
     return "Using " + listed + " from your pose library, not the project: another Mac or CI won't have " + pronoun +
-           ". `veltrix pose add " + spaced + " -p " + projectArgument + "` copies " + pronoun + " in.";
+           ". `veltrix pose add " + spaced + " -p " + shellWord(projectArgument) + "` copies " + pronoun + " in.";
 }
 
 void RenderCommand::run(CommandIO& io) {

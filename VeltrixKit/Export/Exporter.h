@@ -53,6 +53,9 @@ struct Exporter {
     struct Summary {
         std::vector<std::string> written{};  // ascending text order
         std::vector<std::string> removed{};  // in the earlier marker's order
+        // Paths of the earlier export where something that isn't a file (a
+        // folder) lies now: left in place, in the earlier marker's order.
+        std::vector<std::string> kept{};
         bool operator==(const Summary&) const = default;
     };
 
@@ -154,10 +157,12 @@ struct Exporter {
     // Writes the items into the destination; `revalidate` lists them again.
     Summary exportItems(const std::vector<Item>& items, const std::filesystem::path& destination,
                         const std::function<std::vector<Item>()>& revalidate) const;
-    // The swap: journal, set aside, place, marker. Answers the removed paths.
+    // The swap: journal, set aside, place, marker. Answers the removed paths;
+    // `keptInPlace` gets the paths where something other than a file was left.
     std::vector<std::string> commit(const std::vector<std::string>& written, const std::vector<std::string>& previous,
                                     const std::filesystem::path& destination, const std::filesystem::path& staging,
-                                    const std::filesystem::path& markerURL, bool& keepsStaging) const;
+                                    const std::filesystem::path& markerURL, bool& keepsStaging,
+                                    std::vector<std::string>& keptInPlace) const;
 
     // Completes or undoes what earlier exports left in the destination.
     void recoverInterruptedSwaps(const std::filesystem::path& destination, const std::filesystem::path& markerURL) const;

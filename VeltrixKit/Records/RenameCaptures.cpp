@@ -336,6 +336,7 @@ void renameSet(const std::string& oldName, const std::string& newName, const fs:
         for (RenderManifest::Record& record : manifest.frames) {
             replacePrefix(record.id, from, to);
             replacePrefix(record.output, formerFolder, step.targetName + "/");
+            replacePrefix(record.keptOutput, formerFolder, step.targetName + "/");
             for (std::string& source : record.sources) replacePrefix(source, from, to);
         }
         writeRenderManifest(manifest, step.target, journal);
@@ -490,6 +491,7 @@ void renameTemplate(const std::string& oldName, const std::string& newName, cons
         manifest->templatePath = templateFile.string();
         for (RenderManifest::Record& record : manifest->frames) {
             replacePrefix(record.output, sourceName + "/", targetName + "/");
+            replacePrefix(record.keptOutput, sourceName + "/", targetName + "/");
         }
         writeRenderManifest(*manifest, target, journal);
     }

@@ -43,13 +43,16 @@ std::vector<std::string> RenderManifest::reconcile(const std::set<std::string>& 
     std::set<std::string> stillUsed;
     std::set<std::string> failedNow;
     for (const Record& r : frames) {
-        if (r.output) stillUsed.insert(*r.output);
+        for (const auto* path : {&r.output, &r.keptOutput}) {
+            if (*path) stillUsed.insert(**path);
+        }
         if (r.status == Record::Status::failed) failedNow.insert(r.id);
     }
     std::vector<std::string> orphaned;
     for (const Record& old : keeping) {
-        if (old.output && !failedNow.contains(old.id) && !stillUsed.contains(*old.output)) {
-            orphaned.push_back(*old.output);
+        if (failedNow.contains(old.id)) continue;
+        for (const auto* path : {&old.output, &old.keptOutput}) {
+            if (*path && !stillUsed.contains(**path)) orphaned.push_back(**path);
         }
     }
     return orphaned;
@@ -96,6 +99,7 @@ void decode(const json::Value& value, RenderManifest::Record& record) {
     record.renderedAt = ManifestDates::decodeDate(value.required("renderedAt"));
     record.fingerprint = optionalString(value, "template");
     record.sha256 = optionalString(value, "sha256");
+    record.keptOutput = optionalString(value, "keptOutput");
 }
 
 json::Node encode(const RenderManifest::Record& record) {
@@ -106,6 +110,7 @@ json::Node encode(const RenderManifest::Record& record) {
     node.set("frame", record.frame);
     json::encodeOptional(node, "height", record.height);
     node.set("id", record.id);
+    json::encodeOptional(node, "keptOutput", record.keptOutput);
     node.set("locale", record.locale);
     json::encodeOptional(node, "output", record.output);
     node.set("renderedAt", ManifestDates::encodeDate(record.renderedAt));

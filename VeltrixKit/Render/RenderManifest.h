@@ -64,6 +64,10 @@ struct RenderManifest {
         // finds the same bytes knows the picture whole without decoding it.
         // Absent in manifests of renders before it was kept.
         std::optional<std::string> sha256 = std::nullopt;
+        // On a failed record: the last good picture of this output, which
+        // stays on disk until the output renders again or leaves the listing.
+        // Absent in manifests of renders before it was kept.
+        std::optional<std::string> keptOutput = std::nullopt;
 
         bool operator==(const Record&) const = default;
     };
@@ -77,8 +81,9 @@ struct RenderManifest {
     // Replaces records by id in place, appends new ones, then sets updatedAt.
     void merge(const std::vector<Record>& records, const QDateTime& at = QDateTime::currentDateTimeUtc());
     // Drops records whose id is not current and answers the pictures no record
-    // points to any more, in the order of `keeping` (the records held before
-    // this render merged). The last good picture of a failed output is kept.
+    // points to any more (by `output` or `keptOutput`), in the order of
+    // `keeping` (the records held before this render merged). The last good
+    // picture of a failed output is kept.
     std::vector<std::string> reconcile(const std::set<std::string>& current, const std::vector<Record>& keeping);
 
     // Written with the record files' options: pretty, sorted keys, plain slashes.

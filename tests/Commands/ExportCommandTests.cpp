@@ -98,6 +98,9 @@ void exportsAgainAfterAFrameGoes(CapturedSample& sample) {
     const fs::path out = project / "shots";
     ASSERT_EQ(testing::runVeltrix({"export", "-p", project.string(), "--appearance", "light", "--to", out.string()}).status, 0);
     rendertest::put(out / "notes.txt", "mine");
+    // A folder of the user's where a picture that goes was: left, and named.
+    fs::remove(out / "en-US/iphone-6.9-06-shop.png");
+    rendertest::put(out / "en-US/iphone-6.9-06-shop.png/notes.txt", "mine too");
     CapturedSample::editProject(project, [](QJsonObject& json) {
         QJsonObject sets = json["sets"].toObject();
         QJsonObject set = sets["app-store"].toObject();
@@ -110,8 +113,10 @@ void exportsAgainAfterAFrameGoes(CapturedSample& sample) {
     const auto again = testing::runVeltrix({"export", "-p", project.string(), "--appearance", "light", "--to", out.string()});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.err, "Exported 10 screenshots (en-US; ipad-13, iphone-6.9) to " + out.string() +
-                             "\nRemoved 2 left over from the previous export.\n");
+                             "\nRemoved 1 left over from the previous export.\nLeft 1 in place where the previous "
+                             "export wrote a picture, since it isn't a file now: en-US/iphone-6.9-06-shop.png.\n");
     EXPECT_TRUE(fs::exists(out / "notes.txt"));
+    EXPECT_EQ(rendertest::bytes(out / "en-US/iphone-6.9-06-shop.png/notes.txt"), "mine too");
     EXPECT_FALSE(fs::exists(out / "en-US/ipad-13-06-shop.png"));
 
     // Another process holds the folder: refused at once.

@@ -154,12 +154,17 @@ TEST(PoseCommandTest, RefusalsAndUsage) {
          "Error: --corners is for a device frame, not a pose bundle.\n"},
         {{"pose", "add", "-p", p, "iphone-6.9"}, 1,
          "Error: iphone-6.9 isn't in your pose library (" + (f.root / "library").string() + ").\n"},
+        // A source skipped beside one imported: the import goes on, and the exit says a source was left out.
+        {{"pose", "import", "-p", p, (f.root / "notes.txt").string(), (f.root / "bundle").string()}, 1,
+         "Skipped notes.txt: notes.txt isn't a pose: drop a zip of a pose, a pose folder, a PNG device "
+         "frame or a folder of them.\nImported bundle into " + (f.projectPoses() / "bundle").string() + "\n"},
     };
     for (const Case& c : cases) {
         const CommandResult result = runVeltrix(c.arguments);
         EXPECT_EQ(result.status, c.status) << c.arguments[1] << "\n" << result.err;
         EXPECT_EQ(result.err.rfind(c.err, 0), 0u) << result.err;
     }
+    EXPECT_TRUE(fs::exists(f.projectPoses() / "bundle" / "pose.json"));
 }
 
 TEST(PoseCommandTest, CornerTexts) {

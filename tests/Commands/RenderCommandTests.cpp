@@ -20,6 +20,19 @@ TEST(RenderCommandTest, LibraryOnlyWarning) {
     EXPECT_EQ(RenderCommand::libraryOnlyWarning({"ipad", "phone"}, "~/Apps/Moss"),
               "Using ipad, phone from your pose library, not the project: another Mac or CI won't have them. "
               "`veltrix pose add ipad phone -p ~/Apps/Moss` copies them in.");
+    // The command reads back, pasted into a shell, as the words it names.
+    struct Case {
+        std::string project;
+        std::string word;
+    };
+    for (const Case& c : {Case{"my proj", "'my proj'"}, Case{"~/My Apps/Moss", "~/'My Apps/Moss'"},
+                          Case{"~bob/Moss", "~bob/Moss"}, Case{"it's", "'it'\\''s'"}, Case{"$HOME", "'$HOME'"},
+                          Case{"~", "~"}, Case{"~a b", "'~a b'"}, Case{"", "''"}, Case{"a;rm -rf x", "'a;rm -rf x'"}}) {
+        EXPECT_EQ(RenderCommand::libraryOnlyWarning({"phone", "my phone"}, c.project),
+                  "Using phone, my phone from your pose library, not the project: another Mac or CI won't have them. "
+                  "`veltrix pose add phone 'my phone' -p " + c.word + "` copies them in.")
+            << c.project;
+    }
 }
 
 TEST(RenderCommandTest, RendersWithALibraryPoseAndSaysSo) {
@@ -69,7 +82,10 @@ TEST(RenderCommandTest, ACutOffCaptureIsTheCommandsSentenceAlone) {
     const std::string err = process.readAllStandardError().toStdString();
     EXPECT_EQ(process.exitCode(), 1) << err;
     EXPECT_EQ(err.find("libpng"), std::string::npos) << err;
-    EXPECT_NE(err.find("    ✗ Could not read the image at " + capture.string() + "\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("    ✗ store.t/en-US/phone/light/01-home.png: Could not read the image at " + capture.string() +
+                       "\n"),
+              std::string::npos)
+        << err;
 }
 
 // The file system's errors reach the terminal as a sentence, not as the

@@ -127,6 +127,16 @@ Exporter::Summary Exporter::exportItems(const std::vector<Item>& items, const fs
                                           " has a link where these go, which could lead anywhere: " + joined(linked) +
                                           ". Export into an empty folder."});
     }
+    // A picture is never put where a folder of the user's is: the swap
+    // leaves those alone, so it could not place it.
+    std::vector<std::string> blocked;
+    for (const std::string& path : written) {
+        if (somethingAt(destination / path) && !isPlainFile(destination / path)) blocked.push_back(path);
+    }
+    if (!blocked.empty()) {
+        throw VeltrixError::exportFailed({destination.string() + " has something that isn't a file where these go: " +
+                                          joined(blocked) + ". Move it away and export again."});
+    }
 
     end.staging = destination / (std::string(stagingPrefix) + freshUUID());
     const fs::path newFolder = *end.staging / "new";
@@ -140,13 +150,15 @@ Exporter::Summary Exporter::exportItems(const std::vector<Item>& items, const fs
     stillTheSame(items, revalidate);
     cancellation.check();
 
-    std::vector<std::string> removed = commit(written, previous, destination, *end.staging, markerURL, end.keepsStaging);
-    return {written, std::move(removed)};
+    std::vector<std::string> kept;
+    std::vector<std::string> removed =
+        commit(written, previous, destination, *end.staging, markerURL, end.keepsStaging, kept);
+    return {written, std::move(removed), std::move(kept)};
 }
 
 std::vector<std::string> Exporter::commit(const std::vector<std::string>& written, const std::vector<std::string>& previous,
                                           const fs::path& destination, const fs::path& staging, const fs::path& markerURL,
-                                          bool& keepsStaging) const {
+                                          bool& keepsStaging, std::vector<std::string>& keptInPlace) const {
     const Journal journal{freshUUID(), written};
     if (checkpoint) checkpoint("journal");
     writeAtomically(staging / "journal.json", journal.encoded());
@@ -165,6 +177,12 @@ std::vector<std::string> Exporter::commit(const std::vector<std::string>& writte
         }
         for (const std::string& path : aside) {
             if (!somethingAt(destination / path)) continue;
+            // Only files are ours to set aside: a folder (or anything else)
+            // at a marker path is the user's now, and stays where it is.
+            if (!isPlainFile(destination / path)) {
+                keptInPlace.push_back(path);
+                continue;
+            }
             fs::create_directories((previousFolder / path).parent_path());
             move(destination / path, previousFolder / path);
             movedAside.push_back(path);
@@ -312,15 +330,21 @@ void Exporter::removeEmptyFolders(const std::vector<std::string>& paths, const f
         std::error_code error;
         if (goesThroughLink(relative + "/x", folder) || fs::is_symlink(fs::symlink_status(at, error))) continue;
         bool empty = true;
+        std::vector<fs::path> litter;
         fs::directory_iterator it(at, error);
         if (error) continue;
         for (const fs::directory_iterator end; it != end; it.increment(error)) {
-            if (error || it->path().filename() != ".DS_Store") {
+            // A ".DS_Store" folder is the user's like any other.
+            if (error || it->path().filename() != ".DS_Store" || !isPlainFile(it->path())) {
                 empty = false;
                 break;
             }
+            litter.push_back(it->path());
         }
-        if (empty) fs::remove_all(at, error);
+        if (!empty) continue;
+        for (const fs::path& file : litter) fs::remove(file, error);
+        // Whatever came in meanwhile keeps the folder.
+        ::rmdir(at.c_str());
     }
 }
 

@@ -188,10 +188,13 @@ struct PoseImporter {
     // Leftovers of interrupted installs.
     static std::string leftoverTag();
     static std::optional<bool> ownerIsRunning(std::string_view entryName);
+    // The pose an aside entry ".replaced.<name>.<tag>" holds, or none.
+    static std::optional<std::string> replacedPoseName(std::string_view entryName);
     static void recoverInterrupted(const std::filesystem::path& folder, double olderThan = leftoverAge,
                                    const Discard& discard = moveToTrash);
 
-    // The default file operations: a rename, and the user's Trash.
+    // The default file operations: a rename, and the user's Trash (a
+    // replaced pose under its own name).
     static void renameEntry(const std::filesystem::path& from, const std::filesystem::path& to);
     static void moveToTrash(const std::filesystem::path& entry);
 };

@@ -3,9 +3,8 @@
 
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/FreshUUID.h"
+#include "VeltrixKit/Core/Trash.h"
 #include "VeltrixKit/Project/VeltrixError.h"
-#include "VeltrixKit/Records/RecordFiles.h"
-#include "VeltrixKit/Records/RenameJournal.h"
 #include "VeltrixKit/Render/Import/PoseImporter.h"
 #include "VeltrixKit/Render/Poses/Pose.h"
 
@@ -52,10 +51,26 @@ void copyFolder(const fs::path& from, const fs::path& to) {
 void PoseImporter::renameEntry(const fs::path& from, const fs::path& to) { fs::rename(from, to); }
 
 void PoseImporter::moveToTrash(const fs::path& entry) {
+    // A replaced pose goes under its own name, from where it was, not under
+    // the hidden name it waited under.
+    const std::string name = entry.filename().string();
+    if (const auto pose = replacedPoseName(name)) {
+        moveToTrashAs(entry, *pose, entry.parent_path() / *pose);
+    } else {
+        moveToTrashAs(entry, name, entry);
+    }
+}
+
+std::optional<std::string> PoseImporter::replacedPoseName(std::string_view entryName) {
+    constexpr std::string_view prefix = ".replaced.";
+    if (entryName.rfind(prefix, 0) != 0) return std::nullopt;
+    const std::string_view rest = entryName.substr(prefix.size());
+    const std::size_t dot = rest.rfind('.');
+    if (dot == std::string_view::npos) return std::nullopt;
     try {
-        RenameFileSystem().trash(entry);
-    } catch (const RecordFileError&) {
-        throw fs::filesystem_error("couldn't move it to the Trash", entry, std::make_error_code(std::errc::io_error));
+        return checkedName(std::string(rest.substr(0, dot)));
+    } catch (const ImportError&) {
+        return std::nullopt;
     }
 }
 
@@ -110,15 +125,9 @@ void PoseImporter::recoverInterrupted(const fs::path& folder, double olderThan, 
             removeQuietly(entry);
             continue;
         }
-        const std::string rest = name.substr(10);
-        const std::size_t dot = rest.rfind('.');
-        if (dot == std::string::npos) continue;
-        std::string pose;
-        try {
-            pose = checkedName(rest.substr(0, dot));
-        } catch (const ImportError&) {
-            continue;
-        }
+        const std::optional<std::string> named = replacedPoseName(name);
+        if (!named) continue;
+        const std::string& pose = *named;
         if (reachable(folder / pose)) {
             try {
                 if (discard) discard(entry);

@@ -145,7 +145,9 @@ void RenderContext::draw(FrameGroup& group) {
         group.pictures = render(group.frames, group.report);
     } catch (...) {
         group.error = std::current_exception();
-        group.report.log.push_back("    ✗ " + describe(group.error));
+        // One line per picture that fails, named, as for a write that fails.
+        const std::string why = describe(group.error);
+        for (const OutputFrame& f : group.wanted) group.report.log.push_back("    ✗ " + f.relativePath() + ": " + why);
     }
     // A group that failed before it took a capture another group shares must not keep it decoded.
     std::lock_guard lock(mutex_);

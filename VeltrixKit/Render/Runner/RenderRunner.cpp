@@ -103,6 +103,15 @@ RenderManifest::Record recordFor(const OutputFrame& frame, const QDateTime& at, 
     return r;
 }
 
+// The picture an output's record held before this render: its own, or the
+// one a failed record kept.
+std::optional<std::string> lastPicture(const std::vector<RenderManifest::Record>& keeping, const std::string& id) {
+    for (const RenderManifest::Record& old : keeping) {
+        if (old.id == id) return old.output ? old.output : old.keptOutput;
+    }
+    return std::nullopt;
+}
+
 std::string moveError(const std::string& relative, int error) {
     return "couldn't move " + relative + " into place: " + std::strerror(error);
 }
@@ -245,9 +254,9 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
             }
             if (result.error) record.error = describe(result.error);
             if (result.image) {
+                const std::string relative = result.frame.relativePath();
                 if (writeError.empty()) {
-                    const std::string relative = result.frame.relativePath();
-                    if (log) log("    ✓ " + relative);
+                    // Its ✓ waits until the picture is in place.
                     record.status = RenderManifest::Record::Status::rendered;
                     record.output = relative;
                     record.width = size.width();
@@ -255,6 +264,7 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
                     if (!digest.empty()) record.sha256 = digest;
                 } else {
                     record.error = writeError;
+                    if (log) log("    ✗ " + relative + ": " + writeError);
                 }
             }
             records.push_back(std::move(record));
@@ -282,6 +292,7 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
                 QImage picture = std::exchange(jobs[i].group.pictures[k], QImage());
                 jobs[i].sizes.push_back(picture.size());
                 try {
+                    if (checkpoint) checkpoint("write " + f.relativePath());
                     const fs::path file = temporary.folder / f.relativePath();
                     fs::create_directories(file.parent_path());
                     digest = Images::writeOpaquePNG(std::move(picture), file);
@@ -332,6 +343,7 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
     std::vector<RenderManifest::Record> marked = records;
     for (RenderManifest::Record& r : marked) {
         r.status = RenderManifest::Record::Status::failed;
+        r.keptOutput = r.output ? r.output : lastPicture(keeping, r.id);
         r.output.reset();
         r.sha256.reset();
         r.error = interrupted;
@@ -355,12 +367,19 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
             if (std::rename((temporary.folder / relative).c_str(), target.c_str()) != 0) {
                 throw std::runtime_error(moveError(relative, errno));
             }
+            if (log) log("    ✓ " + relative);
         } catch (...) {
             r.status = RenderManifest::Record::Status::failed;
             r.output.reset();
             r.sha256.reset();
             r.error = describe(std::current_exception());
+            if (log) log("    ✗ " + relative + ": " + *r.error);
         }
+    }
+    // A failed output goes on naming the last good picture, which stays, so
+    // that picture goes once the output leaves the listing.
+    for (RenderManifest::Record& r : records) {
+        if (r.status == RenderManifest::Record::Status::failed) r.keptOutput = lastPicture(keeping, r.id);
     }
 
     manifest.merge(records);

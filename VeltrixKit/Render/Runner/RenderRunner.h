@@ -40,8 +40,9 @@ struct RenderRunner {
     std::function<void(const std::string&)> log;
     int threads = 0;  // frame groups drawn at once; 0: every core
     Cancellation cancellation{};
-    // Called at "interim", "move <output>" and "final" before each of those
-    // writes; a test stands a failure in there.
+    // Called at "write <output>" (on the drawing threads), "interim", "move
+    // <output>" and "final" before each of those writes; a test stands a
+    // failure in there.
     std::function<void(std::string_view)> checkpoint{};
 
     // A name under "templates/", or a path (it holds "/" or ends ".json").

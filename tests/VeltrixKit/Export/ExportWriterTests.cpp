@@ -14,6 +14,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace veltrix::exporttest {
@@ -193,6 +194,49 @@ TEST(ExportWriterTest, ADanglingLinkAtATargetIsReplaced) {
     EXPECT_FALSE(fs::is_symlink(fs::symlink_status(target)));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
     EXPECT_EQ(visible(r.f.destination()), r.after());
+}
+
+// Where the earlier export's picture was, the user may have put a folder of
+// their own (or anything else that isn't a file): the export never moves or
+// removes it. At a path it no longer writes it is left and named; at one it
+// writes, the export is refused before anything changes.
+TEST(ExportWriterTest, SomethingThatIsntAFileAtAMarkerPathIsLeftAlone) {
+    struct Case {
+        std::string path;
+        bool fifo;
+        bool refused;
+    };
+    for (const Case& c : {Case{"en-US/phone-02-list.png", false, false}, Case{"de-DE/pad-02-list.png", true, false},
+                          Case{"en-US/phone-01-home.png", false, true}}) {
+        SCOPED_TRACE(c.path);
+        Replacing r;
+        const fs::path at = r.f.destination() / c.path;
+        fs::remove(at);
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+        } else {
+            put(at / "notes.txt", "mine");
+        }
+        if (c.refused) {
+            const auto old = visible(r.f.destination());
+            EXPECT_EQ(errorText([&] { r.f.exporter().exportItems(r.next, r.f.destination(), {}); }),
+                      "Export stopped; nothing was written:\n  - " + r.f.destination().string() +
+                          " has something that isn't a file where these go: " + c.path +
+                          ". Move it away and export again.");
+            EXPECT_EQ(visible(r.f.destination()), old);
+            EXPECT_FALSE(stagingLeft(r.f.destination()));
+        } else {
+            const auto summary = r.f.exporter().exportItems(r.next, r.f.destination(), {});
+            EXPECT_EQ(summary.kept, std::vector<std::string>{c.path});
+            EXPECT_EQ(summary.removed.size(), 3u);
+            EXPECT_EQ(std::count(summary.removed.begin(), summary.removed.end(), c.path), 0);
+        }
+        if (c.fifo) {
+            EXPECT_TRUE(fs::is_fifo(fs::symlink_status(at)));
+        } else {
+            EXPECT_EQ(tree(at), (std::map<std::string, QByteArray>{{"notes.txt", "mine"}}));
+        }
+    }
 }
 
 // Each file operation in turn fails once, and then from there on: the
@@ -380,10 +424,14 @@ TEST(ExportRecoveryTest, RemovesEmptyFoldersDeepestFirst) {
     put(root / "de-DE/iPhone 17 Pro Max/.DS_Store", "");
     fs::create_directories(root / "en-US/iPad");
     put(root / "en-US/keep.png", "x");
-    Exporter::removeEmptyFolders({"de-DE/iPhone 17 Pro Max/a.png", "de-DE/b.png", "en-US/iPad/a.png"}, root);
+    // Only a ".DS_Store" file is litter; a folder of that name is the user's.
+    put(root / "fr-FR/.DS_Store/notes.txt", "mine");
+    Exporter::removeEmptyFolders(
+        {"de-DE/iPhone 17 Pro Max/a.png", "de-DE/b.png", "en-US/iPad/a.png", "fr-FR/a.png"}, root);
     EXPECT_FALSE(fs::exists(root / "de-DE"));
     EXPECT_FALSE(fs::exists(root / "en-US/iPad"));
     EXPECT_TRUE(fs::exists(root / "en-US/keep.png"));
+    EXPECT_EQ(bytes(root / "fr-FR/.DS_Store/notes.txt"), "mine");
 }
 
 }  // namespace

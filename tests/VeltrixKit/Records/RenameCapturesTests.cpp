@@ -24,6 +24,21 @@ std::string errorText(const std::function<void()>& body) {
     return "no error";
 }
 
+// A second framed record for the capture's dark twin, failed since, naming
+// the last good picture it keeps.
+void addFailedKeepingItsPicture(const fs::path& root, const std::string& folder) {
+    RenderManifest manifest = readFramed(root / folder);
+    RenderManifest::Record failed = manifest.frames.at(0);
+    failed.id.replace(failed.id.find("/light/"), 7, "/dark/");
+    failed.appearance = Appearance::dark;
+    failed.status = RenderManifest::Record::Status::failed;
+    failed.keptOutput = folder + "/en-US/iphone/dark/01-home.png";
+    failed.output.reset();
+    put(root / *failed.keptOutput, "last good");
+    manifest.frames.push_back(failed);
+    put(root / folder / "manifest.json", RenderManifest::encoded(manifest));
+}
+
 }  // namespace
 
 TEST(RenameCaptures, RenamedPathAndReplacingName) {
@@ -55,6 +70,7 @@ TEST(RenameCaptures, SetRenameMovesEveryFolderAndRewritesTheManifests) {
     failed.signedOut->foundBy = captured.id;
     writeRun(out.root, "a", {captured, failed});
     writeFramed(out.root, "a", "store", {captured});
+    addFailedKeepingItsPicture(out.root, "a.store");
     CellRecord other = cell(out.root, "a.b", "home", 1, Appearance::light);
     writeFramed(out.root, "a.b", "store", {other});  // a.b.store belongs to the set a.b
 
@@ -90,6 +106,8 @@ TEST(RenameCaptures, SetRenameMovesEveryFolderAndRewritesTheManifests) {
     EXPECT_EQ(*framed.frames[0].output, "z.store/en-US/iphone/light/01-home.png");
     EXPECT_EQ(framed.frames[0].sources, (std::vector<std::string>{"z/en-US/iphone/light/01-home.png"}));
     EXPECT_TRUE(fs::exists(out.root / *framed.frames[0].output));
+    EXPECT_EQ(framed.frames[1].keptOutput, "z.store/en-US/iphone/dark/01-home.png");
+    EXPECT_EQ(contents(out.root / *framed.frames[1].keptOutput), "last good");
     EXPECT_TRUE(fs::exists(out.root / "a.b.store" / "manifest.json"));
     for (const char* gone : {"a", "_failures/a", "_trees/a", "a.store"}) EXPECT_FALSE(fs::exists(out.root / gone));
 }
@@ -276,12 +294,14 @@ TEST(RenameCaptures, TemplateRenameMovesFramedFoldersOfItsSets) {
     OutputFolder out;
     CellRecord a = cell(out.root, "a", "home", 1, Appearance::light);
     writeFramed(out.root, "a", "store", {a});
+    addFailedKeepingItsPicture(out.root, "a.store");
     writeFramed(out.root, "b", "other", {cell(out.root, "b", "home", 1, Appearance::light)});
     RenameJournal journal;
     renames::renameTemplate("store", "shelf", "/p/templates/shelf.json", {"a", "b"}, out.root, journal);
     const RenderManifest framed = readFramed(out.root / "a.shelf");
     EXPECT_EQ(framed.templatePath, "/p/templates/shelf.json");
     EXPECT_EQ(*framed.frames[0].output, "a.shelf/en-US/iphone/light/01-home.png");
+    EXPECT_EQ(framed.frames[1].keptOutput, "a.shelf/en-US/iphone/dark/01-home.png");
     EXPECT_EQ(framed.frames[0].sources[0], "a/en-US/iphone/light/01-home.png");
     EXPECT_TRUE(fs::exists(out.root / *framed.frames[0].output));
     EXPECT_TRUE(fs::exists(out.root / "b.other"));

@@ -50,17 +50,35 @@ TEST(PoseInstall, AnotherImportOfTheSameNameFirstIsATakenName) {
     EXPECT_EQ(ImportFixture::entries(f.poses / "phone"), std::vector<std::string>{"pose.json"});
 }
 
-TEST(PoseInstall, ReplacingSendsTheOldPoseToTheTrash) {
+// The old pose goes to the Trash under its own name, with the info file that
+// says where it was, as a file manager shows and restores it; a second one
+// of that name gets a name of its own there.
+TEST(PoseInstall, ReplacingSendsTheOldPoseToTheTrashUnderItsName) {
     Installed f;
     f.importer().install(f.candidate(), std::nullopt, std::nullopt, false);
-    put(f.poses / "phone" / "marker", "old");
-    EXPECT_EQ(f.importer().install(f.candidate(), std::nullopt, std::nullopt, true), "phone");
+    const fs::path info = f.trash().parent_path() / "info";
+    for (const std::string version : {"old", "older"}) {
+        put(f.poses / "phone" / "marker", version);
+        EXPECT_EQ(f.importer().install(f.candidate(), std::nullopt, std::nullopt, true), "phone");
+    }
     EXPECT_FALSE(fs::exists(f.poses / "phone" / "marker"));
     EXPECT_TRUE(f.hidden().empty());
-    const auto trashed = ImportFixture::entries(f.trash());
-    ASSERT_EQ(trashed.size(), 1u);
-    EXPECT_EQ(trashed[0].rfind(".replaced.phone.", 0), 0u);
-    EXPECT_EQ(bytes(f.trash() / trashed[0] / "marker"), "old");
+    EXPECT_EQ(ImportFixture::entries(f.trash()), (std::vector<std::string>{"phone", "phone 2"}));
+    EXPECT_EQ(bytes(f.trash() / "phone" / "marker"), "old");
+    EXPECT_EQ(bytes(f.trash() / "phone 2" / "marker"), "older");
+    EXPECT_EQ(ImportFixture::entries(info), (std::vector<std::string>{"phone 2.trashinfo", "phone.trashinfo"}));
+    const std::string text = bytes(info / "phone.trashinfo").toStdString();
+    const std::string path = QByteArray::fromStdString((f.poses / "phone").string()).toPercentEncoding("/").toStdString();
+    EXPECT_EQ(text.rfind("[Trash Info]\nPath=" + path + "\nDeletionDate=", 0), 0u) << text;
+    EXPECT_EQ(text.size(), std::string("[Trash Info]\nPath=\nDeletionDate=2026-01-02T03:04:05\n").size() + path.size())
+        << text;
+
+    // What a killed replace left beside the new pose goes the same way.
+    put(f.poses / ".replaced.phone.999999999-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0" / "marker", "left");
+    PoseImporter::recoverInterrupted(f.poses, 0);
+    EXPECT_TRUE(f.hidden().empty());
+    EXPECT_EQ(bytes(f.trash() / "phone 3" / "marker"), "left");
+    EXPECT_TRUE(fs::exists(info / "phone 3.trashinfo"));
 }
 
 TEST(PoseInstall, CorrectedCornersMakeAFreshPose) {

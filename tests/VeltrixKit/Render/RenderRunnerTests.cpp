@@ -175,8 +175,43 @@ TEST(RenderRunner, FailedOutputsAreRecordedAndKeepTheirLastGoodPicture) {
     EXPECT_EQ(bytes(f.framed() / "en-US/phone/light/01-home.png"), old);
     EXPECT_NE(std::find(f.lines.begin(), f.lines.end(), "    ⚠︎ store/en-US/phone/light/detail never settled when captured"),
               f.lines.end());
-    EXPECT_NE(std::find(f.lines.begin(), f.lines.end(), "    ✗ No capture for store/en-US/phone/light/list yet."),
+    EXPECT_NE(std::find(f.lines.begin(), f.lines.end(),
+                        "    ✗ store.t/en-US/phone/light/02-list.png: No capture for store/en-US/phone/light/list yet."),
               f.lines.end());
+}
+
+// The last good picture a failed output keeps is named by its record, so it
+// goes when that output leaves the listing rather than staying for good.
+TEST(RenderRunner, AFailedOutputsLastPictureGoesWhenItLeavesTheListing) {
+    RenderFixture f;
+    f.render();
+    const fs::path capture = f.root / "captures/store/en-US/phone/light/01-home.png";
+    fs::rename(capture, f.root / "away.png");
+    f.render();
+    const auto failed = [&] {
+        for (const auto& r : f.manifest().frames)
+            if (r.id == "store/en-US/phone/light/home") return r;
+        return RenderManifest::Record{};
+    }();
+    EXPECT_EQ(failed.status, Status::failed);
+    EXPECT_EQ(failed.keptOutput, "store.t/en-US/phone/light/01-home.png");
+    EXPECT_TRUE(fs::exists(f.framed() / "en-US/phone/light/01-home.png"));
+    // Failing again keeps naming it.
+    f.render();
+    EXPECT_TRUE(fs::exists(f.framed() / "en-US/phone/light/01-home.png"));
+
+    f.writeTemplate(R"({"schemaVersion": 1, "canvas": {"phone": [90, 180]}, "order": ["list", "detail"],
+      "defaults": {"device": {"pose": "small"}, "background": {"color": "#DDEEDD"}}})");
+    EXPECT_EQ(f.render().failed(), 0);
+    std::set<std::string> named;
+    for (const auto& r : f.manifest().frames) {
+        EXPECT_FALSE(r.keptOutput) << r.id;
+        if (r.output) named.insert(r.output->substr(std::string("store.t/").size()));
+    }
+    std::set<std::string> onDisk;
+    for (const auto& [path, content] : pictures(f.framed())) onDisk.insert(path);
+    EXPECT_EQ(onDisk, named);
+    EXPECT_EQ(named.size(), 8u);
 }
 
 // A framed folder that is a set's capture folder, or holds what another set
@@ -291,11 +326,16 @@ TEST(RenderRunner, ALinkInTheFramedFolderFailsTheRecordsBehindIt) {
             continue;
         }
         EXPECT_FALSE(record.output) << record.id;
-        EXPECT_EQ(record.error, "couldn't move store.t/en-US/phone/" + std::string(rawValue(record.appearance)) + "/" +
+        const std::string picture = "store.t/en-US/phone/" + std::string(rawValue(record.appearance)) + "/" +
                                     (record.frame == "home" ? "01-" : record.frame == "list" ? "02-" : "03-") +
-                                    record.frame + ".png into place: " + (f.framed() / "en-US").string() +
+                                    record.frame + ".png";
+        EXPECT_EQ(record.error, "couldn't move " + picture + " into place: " + (f.framed() / "en-US").string() +
                                     " is a symbolic link");
+        // The log says it failed and why, and never ticks it.
+        EXPECT_EQ(std::count(f.lines.begin(), f.lines.end(), "    ✗ " + picture + ": " + *record.error), 1) << picture;
+        EXPECT_EQ(std::count(f.lines.begin(), f.lines.end(), "    ✓ " + picture), 0) << picture;
     }
+    EXPECT_EQ(std::count(f.lines.begin(), f.lines.end(), "    ✓ store.t/de-DE/phone/dark/03-detail.png"), 1);
     EXPECT_TRUE(fs::is_empty(outside));
 }
 
@@ -331,7 +371,8 @@ TEST(RenderRunner, ACapturePictureOutsideTheOutputFolderIsSaidToBe) {
 }
 
 TEST(RenderRunner, InjectedFailuresLeaveTheStatesTheNextRenderCompletes) {
-    for (const std::string step : {"interim", "move store.t/en-US/phone/dark/02-list.png", "final"}) {
+    for (const std::string step : {"write store.t/en-US/phone/dark/02-list.png", "interim",
+                                   "move store.t/en-US/phone/dark/02-list.png", "final"}) {
         SCOPED_TRACE(step);
         RenderFixture f;
         f.render();
@@ -343,14 +384,20 @@ TEST(RenderRunner, InjectedFailuresLeaveTheStatesTheNextRenderCompletes) {
         runner.checkpoint = [&](std::string_view at) {
             if (at == step) throw std::runtime_error("injected");
         };
-        if (step.rfind("move", 0) == 0) {
+        f.lines.clear();
+        if (step.rfind("move", 0) == 0 || step.rfind("write", 0) == 0) {
             const RenderSummary summary = runner.run("store", {});
             EXPECT_EQ(summary.failed(), 1);
             EXPECT_EQ(bytes(f.framed() / "en-US/phone/dark/02-list.png"), oldPicture);
             const auto failed = std::find_if(summary.records.begin(), summary.records.end(),
                                              [](const auto& r) { return r.status == Status::failed; });
             EXPECT_EQ(failed->error, "injected");
-            EXPECT_EQ(failed->width, 90);
+            // The size is of a picture that was written; a move that fails keeps it.
+            EXPECT_EQ(failed->width, step.rfind("move", 0) == 0 ? std::optional<int>(90) : std::nullopt);
+            EXPECT_EQ(std::count(f.lines.begin(), f.lines.end(), "    ✗ store.t/en-US/phone/dark/02-list.png: injected"), 1);
+            EXPECT_EQ(std::count(f.lines.begin(), f.lines.end(), "    ✓ store.t/en-US/phone/dark/02-list.png"), 0);
+            EXPECT_EQ(std::count_if(f.lines.begin(), f.lines.end(), [](const std::string& l) { return l.rfind("    ✓ ", 0) == 0; }),
+                      11);
         } else {
             EXPECT_EQ(errorOf([&] { runner.run("store", {}); }), "injected");
         }

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -98,9 +99,54 @@ std::optional<QImage> quietPNG(const QByteArray& bytes, const fs::path& path) {
 
 namespace {
 
+std::optional<PixelSize> pixelSize(QIODevice& device) {
+    QImageReader r = reader(device);
+    if (!r.canRead()) return std::nullopt;
+    const QSize s = r.size();
+    if (!s.isValid()) return std::nullopt;
+    return PixelSize{s.width(), s.height()};
+}
+
+// A PNG's size from its first chunk, which must be the header; any other
+// format's through Qt's reader, which reads no more than the header.
+std::optional<PixelSize> headerSize(QIODevice& device) {
+    const QByteArray head = device.peek(24);
+    if (!head.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8))) return pixelSize(device);
+    if (head.size() < 24 || head.mid(12, 4) != "IHDR") return std::nullopt;
+    const auto side = [&](int at) {
+        std::uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(head[at + i]);
+        return static_cast<int>(std::min<std::uint32_t>(value, std::numeric_limits<int>::max()));
+    };
+    return PixelSize{side(16), side(20)};
+}
+
+void refuseOversized(QIODevice& device, const fs::path& path) {
+    if (std::optional<VeltrixError> refused = oversized(device, path)) throw std::move(*refused);
+}
+
+}  // namespace
+
+std::optional<VeltrixError> oversized(QIODevice& device, const fs::path& path) {
+    const qint64 at = device.pos();
+    const std::optional<PixelSize> size = headerSize(device);
+    if (device.pos() != at && !device.seek(at)) throw VeltrixError::imageUnreadable(path.string());
+    if (!size || size->isDrawable()) return std::nullopt;
+    return VeltrixError::imageTooLarge(path.string(), *size);
+}
+
+std::optional<VeltrixError> oversized(const fs::path& path) {
+    const std::unique_ptr<QFile> file = opened(path);
+    if (!file) return std::nullopt;
+    return oversized(*file, path);
+}
+
+namespace {
+
 QImage load(const fs::path& path, const PngReader::RowReader::Options& options) {
     const std::unique_ptr<QFile> file = opened(path);
     if (!file) throw VeltrixError::imageUnreadable(path.string());
+    refuseOversized(*file, path);
     if (std::optional<QImage> png = quietPNG(*file, path, options)) return std::move(*png);
     return readWhole(*file, path);
 }
@@ -110,10 +156,11 @@ QImage load(const fs::path& path, const PngReader::RowReader::Options& options) 
 QImage load(const fs::path& path) { return load(path, {}); }
 
 QImage decode(const QByteArray& bytes, const fs::path& path) {
-    if (std::optional<QImage> png = quietPNG(bytes, path)) return std::move(*png);
     QBuffer buffer;
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly)) throw VeltrixError::imageUnreadable(path.string());
+    refuseOversized(buffer, path);
+    if (std::optional<QImage> png = quietPNG(bytes, path)) return std::move(*png);
     return readWhole(buffer, path);
 }
 
@@ -256,6 +303,11 @@ bool writeRGBPNG(const QImage& rgb, const fs::path& file) {
 
 DecodedScreenshot decodeScreenshot(const QByteArray& bytes, const fs::path& path, int divisor) {
     divisor = std::max(divisor, 1);
+    {
+        QBuffer header;
+        header.setData(bytes);
+        if (header.open(QIODevice::ReadOnly)) refuseOversized(header, path);
+    }
     if (std::optional<DecodedScreenshot> banded = bandedDecode(bytes, divisor)) return std::move(*banded);
     QImage picture = decode(bytes, path);
     PixelBuffer reduced = thumbnail(picture, divisor);
@@ -311,18 +363,6 @@ std::string writeOpaquePNG(QImage image, const fs::path& destination) {
     }
     return *digest;
 }
-
-namespace {
-
-std::optional<PixelSize> pixelSize(QIODevice& device) {
-    QImageReader r = reader(device);
-    if (!r.canRead()) return std::nullopt;
-    const QSize s = r.size();
-    if (!s.isValid()) return std::nullopt;
-    return PixelSize{s.width(), s.height()};
-}
-
-}  // namespace
 
 std::optional<PixelSize> pixelSize(const fs::path& path) {
     const std::unique_ptr<QFile> file = opened(path);

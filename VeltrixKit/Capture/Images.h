@@ -4,8 +4,11 @@
 
 #include "VeltrixKit/Capture/PixelBuffer.h"
 #include "VeltrixKit/Project/PixelSize.h"
+#include "VeltrixKit/Project/VeltrixError.h"
 
 #include <QImage>
+
+class QIODevice;
 
 #include <filesystem>
 #include <optional>
@@ -13,7 +16,17 @@
 
 namespace veltrix::Images {
 
-// The first image of the file; VeltrixError::imageUnreadable otherwise.
+// Every reader of pictures asks this first: a picture whose header claims
+// more than Veltrix draws (PixelSize::isDrawable) is refused before anything
+// decodes it, with VeltrixError::imageTooLarge naming its size. Reads the
+// header at the device's position and goes back there; none for a picture
+// within the bound or a header that doesn't read (the decode then says so).
+std::optional<VeltrixError> oversized(QIODevice& device, const std::filesystem::path& path);
+// The same for a file, opened as record files are.
+std::optional<VeltrixError> oversized(const std::filesystem::path& path);
+
+// The first image of the file; VeltrixError::imageUnreadable otherwise, or
+// imageTooLarge without decoding it.
 QImage load(const std::filesystem::path& path);
 // The same from the file's bytes already read; `path` names it in the error.
 QImage decode(const QByteArray& bytes, const std::filesystem::path& path);

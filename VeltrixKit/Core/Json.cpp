@@ -6,6 +6,7 @@
 #include <QJsonParseError>
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <charconv>
@@ -580,24 +581,36 @@ std::vector<Value> Value::array() const {
 }
 
 std::vector<std::pair<std::string, Value>> Value::members() const {
+    std::vector<std::pair<std::string, Value>> out;
+    eachMember([&](std::string key, const Value& value) { out.emplace_back(std::move(key), value); });
+    return out;
+}
+
+void Value::eachMember(const std::function<void(std::string key, const Value& value)>& visit) const {
     expectObject();
+    // Keys are looked at in the text; only one with escapes is written out.
     struct Member {
-        std::string key;
+        std::string_view key;
         std::uint32_t value;
     };
+    std::deque<std::string> unescaped;
     std::vector<Member> found;
     const std::uint32_t end = doc_->items[at_].extent;
-    for (std::uint32_t key = at_ + 1; key < end; key = doc_->after(key + 1)) found.push_back({doc_->stringAt(key), key + 1});
+    std::size_t count = 0;
+    for (std::uint32_t key = at_ + 1; key < end; key = doc_->after(key + 1)) ++count;
+    found.reserve(count);
+    for (std::uint32_t key = at_ + 1; key < end; key = doc_->after(key + 1)) {
+        const Document::Item& name = doc_->items[key];
+        found.push_back({name.escaped ? std::string_view(unescaped.emplace_back(doc_->stringAt(key))) : doc_->span(name),
+                         key + 1});
+    }
     // Ordered by key; of a key given twice the last value counts, as in Qt's reader.
     std::stable_sort(found.begin(), found.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
-    std::vector<std::pair<std::string, Value>> out;
-    out.reserve(found.size());
     for (std::size_t i = 0; i < found.size(); ++i) {
         if (i + 1 < found.size() && found[i + 1].key == found[i].key) continue;
-        CodingPath p = jsonPathJoined(path_, CodingKey::member(found[i].key));
-        out.emplace_back(std::move(found[i].key), Value(doc_, found[i].value, std::move(p)));
+        std::string key(found[i].key);
+        visit(key, Value(doc_, found[i].value, jsonPathJoined(path_, CodingKey::member(key))));
     }
-    return out;
 }
 
 void Value::expectObject() const {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -106,6 +107,9 @@ public:
     // Object members, ordered by the UTF-8 bytes of their keys (the order of
     // members in a file carries no meaning); of a key given twice, the last.
     std::vector<std::pair<std::string, Value>> members() const;
+    // The same members one at a time, each value made only when its turn
+    // comes: an object of many members costs no list of them all.
+    void eachMember(const std::function<void(std::string key, const Value& value)>& visit) const;
 
     // Object access; this value must be an object (else TypeMismatch).
     bool contains(std::string_view key) const;            // present, even if null
@@ -152,11 +156,10 @@ std::vector<T> decodeArray(const Value& v) {
 template <class T>
 std::map<std::string, T> decodeMap(const Value& v) {
     std::map<std::string, T> out;
-    for (auto& [key, item] : v.members()) {
-        T t{};
-        decode(item, t);
-        out.emplace(key, std::move(t));
-    }
+    // The members come in key order: each goes in at the end, decoded in place.
+    v.eachMember([&](std::string key, const Value& item) {
+        decode(item, out.emplace_hint(out.end(), std::move(key), T{})->second);
+    });
     return out;
 }
 

@@ -249,7 +249,9 @@ DateCheck::Reading DateCheck::read(const TextChecker& checker, const icu::Unicod
             d = *a, m = *b, y = *c;
         }
         numeric.push_back(match.range);
-        if (y < 100) y += 2000;
+        // Only a two-digit year is short for this century: a written 0001 is year one.
+        const int yearGroup = yearFirst ? groups[0] : groups[2];
+        if (const auto written = match.group(yearGroup); written && written->end - written->start <= 2) y += 2000;
         if (const auto stamp = gregorian(y, m, d, checker.locale))
             out.days.push_back({match.range, *stamp, true});
         else
@@ -411,7 +413,7 @@ std::vector<TextFinding> DateCheck::dates(const TextChecker& checker, std::strin
                         pm = (*hour < *nextHour && *nextHour != 12) ? *nextPm : !*nextPm;
                 }
             }
-            if (*minute > 59 || (pm && (*hour < 1 || *hour > 12)) || (!pm && *hour > 24)) {
+            if (*minute > 59 || (pm && (*hour < 1 || *hour > 12)) || (!pm && (*hour > 24 || (*hour == 24 && *minute > 0)))) {
                 report(match.range, noTime);
                 continue;
             }

@@ -24,6 +24,20 @@ icu::UnicodeString asciiDigitsOf(const icu::UnicodeString& text);
 bool isCurrency(UChar32 c) { return u_charType(c) == U_CURRENCY_SYMBOL; }
 bool isMinus(UChar32 c) { return c == u'-' || c == minusSign; }
 
+// A hyphen-minus after a digit, or a digit and spaces, joins two numbers
+// (5-10, 10 - 5, $5-$10): it is a dash, not the second number's sign.
+bool isDash(const icu::UnicodeString& text, std::int32_t at) {
+    if (text.char32At(at) != u'-') return false;
+    while (at > 0) {
+        at = text.moveIndex32(at, -1);
+        const UChar32 c = text.char32At(at);
+        if (!u_isUWhiteSpace(c)) return u_isdigit(c);
+    }
+    return false;
+}
+
+bool isSign(const icu::UnicodeString& text, std::int32_t at) { return isMinus(text.char32At(at)) && !isDash(text, at); }
+
 // The locale's decimal mark, or a full stop when it has none.
 icu::UnicodeString decimalSeparator(const icu::Locale& locale) {
     UErrorCode status = U_ZERO_ERROR;
@@ -108,10 +122,13 @@ std::vector<TextFinding> NumberCheck::numbers(const TextChecker& checker, std::s
         if (!decimal) decimal = decimalSeparator(checker.locale);
         // Allow entries never excuse a number a rule rejects.
         for (const TextMatch& match : number().matches(text)) {
-            const icu::UnicodeString matched = text.tempSubStringBetween(match.range.start, match.range.end);
+            // A dash the pattern took as a sign belongs to neither number.
+            TextRange range = match.range;
+            if (isDash(text, range.start)) range.start = text.moveIndex32(range.start, 1);
+            const icu::UnicodeString matched = text.tempSubStringBetween(range.start, range.end);
             std::optional<double> value = readNumber(asciiDigitsOf(matched), *decimal);
             if (!value) continue;
-            if (*value > 0 && isNegative(match.range, text)) *value = -*value;
+            if (*value > 0 && isNegative(range, text)) *value = -*value;
             if (rule.min && *value < *rule.min) {
                 out.push_back({PreflightCheck::number, utf8(matched),
                                "Below the project's lowest for this element (" + format(*rule.min) + ")."});
@@ -153,12 +170,13 @@ icu::UnicodeString asciiDigitsOf(const icu::UnicodeString& text) {
 }  // namespace
 
 bool NumberCheck::isNegative(const TextRange& range, const icu::UnicodeString& text) {
-    if (range.start < range.end && isMinus(text.char32At(range.start))) return true;
+    if (range.start < range.end && isSign(text, range.start)) return true;
     bool leadHasMinus = false;
     bool leadHasOpening = false;
     for (std::int32_t at = range.start; at > 0;) {
         const std::int32_t before = text.moveIndex32(at, -1);
         const UChar32 c = text.char32At(before);
+        if (isDash(text, before)) break;  // what comes before it is another number's
         if (isMinus(c)) {
             leadHasMinus = true;
         } else if (c == u'(') {

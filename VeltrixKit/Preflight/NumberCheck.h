@@ -28,6 +28,8 @@ struct NumberCheck {
     static std::string asciiDigits(std::string_view text);
     // Whether the number at the range is meant as negative: its own sign, a
     // minus before it (over spaces and currency signs) or accounting brackets.
+    // A hyphen-minus after a digit (and spaces) is a dash between two
+    // numbers, never a sign.
     static bool isNegative(const TextRange& range, const icu::UnicodeString& text);
     // A bound for a sentence, in the user's own locale (not the capture's),
     // without grouping.

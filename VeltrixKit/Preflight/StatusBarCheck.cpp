@@ -123,8 +123,13 @@ std::optional<QImage> StatusBarCheck::strip(const std::filesystem::path& file) {
             in = openRecordFile(file);
         } catch (const RecordFileError&) {
         }
+        // Only the strip is decoded, but a header claiming more than Veltrix draws is no capture of its own.
+        if (in)
+            if (std::optional<VeltrixError> refused = Images::oversized(*in, file)) throw std::move(*refused);
         const int fd = in ? ::dup(in->handle()) : -1;
         if (fd >= 0) {
+            // The header was peeked through the file's buffer: the strip reads from the start.
+            ::lseek(fd, 0, SEEK_SET);
             std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(::fdopen(fd, "rb"), &std::fclose);
             if (!stream) ::close(fd);
             const auto top = PngReader::top(stream.get(), [](int width, int height) {

@@ -6,6 +6,11 @@ std::string PixelSize::description() const {
     return std::to_string(width) + " \u00D7 " + std::to_string(height);
 }
 
+bool PixelSize::isDrawable() const {
+    return width <= largestPictureSide && height <= largestPictureSide &&
+           static_cast<double>(width) * height <= largestPictureArea;
+}
+
 void decode(const json::Value& value, PixelSize& size) {
     const std::vector<json::Value> items = value.array();
     if (items.size() < 2) {

@@ -9,12 +9,20 @@
 
 namespace veltrix {
 
+// The largest picture Veltrix draws or decodes, a canvas as much as a capture
+// or a pose: App Store screenshots are a few megapixels, and a header can
+// claim any size.
+inline constexpr int largestPictureSide = 16384;
+inline constexpr double largestPictureArea = 100'000'000;
+
 struct PixelSize {
     int width = 0;
     int height = 0;
 
     // "1320 × 2868"
     std::string description() const;
+    // Within the bound above.
+    bool isDrawable() const;
     bool operator==(const PixelSize&) const = default;
 };
 

@@ -101,6 +101,7 @@ std::optional<int> DateRule::Hours::minutes(std::string_view text) {
     const std::vector<std::int64_t> numbers = text::wholeNumbersOf(text, ':');
     if (numbers.size() != 2) return std::nullopt;
     if (numbers[0] < 0 || numbers[0] > 24 || numbers[1] < 0 || numbers[1] > 59) return std::nullopt;
+    if (numbers[0] == 24 && numbers[1] > 0) return std::nullopt;  // the day ends at 24:00
     return static_cast<int>(numbers[0] * 60 + numbers[1]);
 }
 

@@ -86,7 +86,7 @@ struct DateRule {
 
         // "08:00-20:00" (an en dash also serves); nothing when not a valid range.
         static std::optional<Hours> parse(std::string_view text);
-        // "8:05" gives 485; hours 0 to 24, minutes 0 to 59.
+        // "8:05" gives 485; hours 0 to 23, minutes 0 to 59, and 24:00.
         static std::optional<int> minutes(std::string_view text);
 
         bool operator==(const Hours&) const = default;

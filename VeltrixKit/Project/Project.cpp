@@ -53,9 +53,10 @@ void decode(const json::Value& value, Project& project) {
     project.devices = json::decodeMap<DeviceSlot>(value.required("devices"));
     project.profiles = optionalMap<Profile>(value, "profiles");
     project.states = optionalMap<StateReference>(value, "states");
-    for (auto& [name, steps] : value.required("flows").members()) {
-        project.flows.emplace(name, json::decodeArray<FlowStep>(steps));
-    }
+    // One flow at a time: a project of many flows holds no list of them besides its own.
+    value.required("flows").eachMember([&](std::string name, const json::Value& steps) {
+        project.flows.emplace_hint(project.flows.end(), std::move(name), json::decodeArray<FlowStep>(steps));
+    });
     project.sets = json::decodeMap<CaptureSet>(value.required("sets"));
     if (auto v = value.optional("settle")) decode(*v, project.settle);
     if (auto v = value.optional("output")) project.output = v->string();

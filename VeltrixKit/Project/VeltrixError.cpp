@@ -61,7 +61,13 @@ struct Describe {
                " kept opening in Safari, so the app never claimed it. For a universal link, check the app's "
                "associated-domains entitlement and the site's apple-app-site-association file.";
     }
-    std::string operator()(const E::ImageUnreadable& c) const { return "Could not read the image at " + c.path; }
+    std::string operator()(const E::ImageUnreadable& c) const {
+        if (!c.size) return "Could not read the image at " + c.path;
+        const bool sides = c.size->width > largestPictureSide || c.size->height > largestPictureSide;
+        return c.path + " is " + c.size->description() + " px, more than Veltrix draws (at most " +
+               (sides ? std::to_string(largestPictureSide) + " a side)"
+                      : std::to_string(static_cast<int>(largestPictureArea / 1'000'000)) + " megapixels)");
+    }
     std::string operator()(const E::SizeMismatch& c) const {
         return "Captured " + c.actual.description() + ", expected " + c.expected.description() +
                ". Wrong simulator for this device slot?";
@@ -134,6 +140,9 @@ VeltrixError VeltrixError::linkOpenedInBrowser(std::string url) {
     return Case{LinkOpenedInBrowser{std::move(url)}};
 }
 VeltrixError VeltrixError::imageUnreadable(std::string path) { return Case{ImageUnreadable{std::move(path)}}; }
+VeltrixError VeltrixError::imageTooLarge(std::string path, PixelSize size) {
+    return Case{ImageUnreadable{std::move(path), size}};
+}
 VeltrixError VeltrixError::sizeMismatch(PixelSize expected, PixelSize actual) {
     return Case{SizeMismatch{expected, actual}};
 }

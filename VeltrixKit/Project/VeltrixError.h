@@ -58,6 +58,9 @@ public:
     };
     struct ImageUnreadable {
         std::string path;
+        // What its header claims when that is more than Veltrix draws; the
+        // picture was never decoded.
+        std::optional<PixelSize> size = std::nullopt;
         bool operator==(const ImageUnreadable&) const = default;
     };
     struct SizeMismatch {
@@ -136,6 +139,8 @@ public:
     static VeltrixError appNotInstalled(std::string bundleID, std::string device);
     static VeltrixError linkOpenedInBrowser(std::string url);
     static VeltrixError imageUnreadable(std::string path);
+    // The same case for a picture whose header claims more than Veltrix draws.
+    static VeltrixError imageTooLarge(std::string path, PixelSize size);
     static VeltrixError sizeMismatch(PixelSize expected, PixelSize actual);
     static VeltrixError stateNotFound(std::string path);
     static VeltrixError elementWaitTimedOut(std::string query, double seconds);

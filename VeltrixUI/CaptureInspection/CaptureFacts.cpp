@@ -1,5 +1,6 @@
 #include "VeltrixUI/CaptureInspection/CaptureFacts.h"
 
+#include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/Project.h"
 #include "VeltrixKit/Records/CellRecord.h"
@@ -55,6 +56,7 @@ QImage fullPicture(const std::filesystem::path& file) {
     } catch (const RecordFileError&) {
         return {};
     }
+    if (Images::oversized(*opened, file)) return {};
     QImageReader reader(opened.get());
     // A capture of a large screen is more than the reader allows by default.
     QImageReader::setAllocationLimit(1024);

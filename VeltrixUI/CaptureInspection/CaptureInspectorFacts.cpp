@@ -16,7 +16,7 @@ CaptureInspectorFacts CaptureInspectorFacts::of(ProjectStore& store, const std::
     for (const PreflightProblem& problem : run.preflight().ignored)
         if (problem.capture == id) facts.ignoredHere.push_back(problem);
     facts.sections = InspectorSections::of(facts.state.status(), facts.record(), !facts.state.problems.empty(),
-                                           !facts.ignoredHere.empty());
+                                           !facts.ignoredHere.empty(), run.isPartlyChecked(id));
     facts.changedRegionNote = InspectorNotes::changedRegion(facts.state);
     facts.anyRunActive = store.isAnyRunActive();
     facts.recording = store.recorder() != nullptr;

@@ -10,18 +10,22 @@ namespace veltrix::ui {
 using Action = CaptureReport::Action;
 
 InspectorSections InspectorSections::of(CellStatus status, const CellRecord* record, bool hasProblems,
-                                        bool hasIgnored) {
+                                        bool hasIgnored, bool partlyChecked) {
     InspectorSections sections;
     if (!record) return sections;
     const bool ownCapture = record->status == CellRecord::Status::captured ||
                             record->status == CellRecord::Status::unsettled;
     if (hasProblems || hasIgnored)
         sections.check = Check::preflightCard;
-    else if (!record->accessibilityTree && ownCapture)
+    else if ((!record->accessibilityTree || partlyChecked) && ownCapture)
         sections.check = Check::statusBarNote;
     sections.failureEvidence = status == CellStatus::failed || status == CellStatus::signedOut;
     sections.footer = !record->outputs.empty() || record->failureScreenshot.has_value();
     return sections;
+}
+
+const char* InspectorNotes::statusBarNote(const CellRecord& record) {
+    return record.accessibilityTree ? treeUnreadable : statusBarOnly;
 }
 
 std::optional<std::string> InspectorNotes::changedRegion(const CellState& state, const std::string& locale) {

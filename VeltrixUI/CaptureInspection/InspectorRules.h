@@ -26,14 +26,21 @@ struct InspectorSections {
     bool failureEvidence = false;
     bool footer = false;
 
-    // `record` none: no capture record.
-    static InspectorSections of(CellStatus status, const CellRecord* record, bool hasProblems, bool hasIgnored);
+    // `record` none: no capture record. `partlyChecked`: the set's last check
+    // could read none of the capture's text.
+    static InspectorSections of(CellStatus status, const CellRecord* record, bool hasProblems, bool hasIgnored,
+                                bool partlyChecked = false);
     bool operator==(const InspectorSections&) const = default;
 };
 
 namespace InspectorNotes {
 inline constexpr const char* statusBarOnly =
     "Only its status bar was checked: no accessibility tree was saved with it. Capture it again to check its text.";
+inline constexpr const char* treeUnreadable =
+    "Only its status bar was checked: its saved accessibility tree couldn't be read. Capture it again to check its "
+    "text.";
+// The status-bar note for the record: whether a tree was saved with it.
+const char* statusBarNote(const CellRecord& record);
 // An unsettled capture's note on what kept changing; none otherwise.
 // `locale` as DecimalText takes it.
 std::optional<std::string> changedRegion(const CellState& state, const std::string& locale = {});

@@ -14,8 +14,9 @@ namespace veltrix::ui {
 
 namespace {
 
-// The system's reason for a failed write, as a sentence.
-QString plainReason(int error, const QString& fallback) {
+// The system's reason for a failed write, as a sentence. A folder that is
+// there yet answers "no such file" (a system folder, say) takes no new files.
+QString plainReason(int error, const QString& fallback, const QFileInfo& folder) {
     switch (error) {
     case EACCES:
     case EPERM: return "Veltrix isn't allowed to write in that folder.";
@@ -24,7 +25,7 @@ QString plainReason(int error, const QString& fallback) {
     case EDQUOT: return "The disk is full.";
     case EFBIG: return "The file would be larger than this system allows.";
     case ENOENT:
-    case ENOTDIR: return "The folder isn't there any more.";
+    case ENOTDIR: return folder.isDir() ? "No file can be made in that folder." : "The folder isn't there any more.";
     default: return fallback.isEmpty() ? QString("The file couldn't be written.") : fallback + ".";
     }
 }
@@ -159,7 +160,7 @@ bool RunLogPaneModel::save(const QString& path, const std::string& text) {
     if (written) return true;
     const QFileInfo info(path);
     window_.setLogSaveError(("\u201C" + info.fileName() + "\u201D couldn't be saved in \u201C" + info.absolutePath() +
-                             "\u201D. " + plainReason(error ? error : errno, file.errorString()))
+                             "\u201D. " + plainReason(error ? error : errno, file.errorString(), QFileInfo(info.absolutePath())))
                                 .toStdString());
     return false;
 }

@@ -24,7 +24,7 @@ std::optional<RunPillSummary> summary(ProjectWindowModel& model) {
             newest = record->capturedAt;
     }
     return RunPillSummary(run->phase(), run->counts(cells), newest, run->runErrorAlone(),
-                          run->runProblem() == RunProblem::unreadableResults);
+                          run->runProblem() == RunProblem::unreadableResults, run->partlyCheckedCount(cells));
 }
 
 Indicator leading(const RunController& run, const std::optional<RunPillSummary>& summary) {

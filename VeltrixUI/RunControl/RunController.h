@@ -154,6 +154,11 @@ public:
     void endPreflight();
     const PreflightReport& preflight() const { return preflight_; }
     bool isChecking() const { return isChecking_; }
+    // Whether the last check could read no text of the capture (its saved
+    // tree missing or unreadable), so only its status bar was checked.
+    bool isPartlyChecked(const std::string& cellID) const;
+    // Of the cells, how many are.
+    int partlyCheckedCount(const std::vector<Cell>& cells) const;
 
     // ---- Observed state
 

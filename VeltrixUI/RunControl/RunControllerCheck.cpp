@@ -167,4 +167,21 @@ RunController::CellStates RunController::checkedStates(const CellStates& states)
 
 int RunController::needsReviewCount() const { return standing_.counts.needsReview; }
 
+bool RunController::isPartlyChecked(const std::string& cellID) const {
+    const auto found = boxes_.find(cellID);
+    if (found == boxes_.end()) return false;
+    // A capture taken since the check is not the one it could not read.
+    const std::optional<CellRecord>& record = found->second->state().record;
+    if (!record || (record->status != CellRecord::Status::captured && record->status != CellRecord::Status::unsettled))
+        return false;
+    const std::vector<std::string>& unchecked = preflight_.unchecked;
+    return std::find(unchecked.begin(), unchecked.end(), cellID) != unchecked.end();
+}
+
+int RunController::partlyCheckedCount(const std::vector<Cell>& cells) const {
+    if (preflight_.unchecked.empty()) return 0;
+    return static_cast<int>(
+        std::count_if(cells.begin(), cells.end(), [this](const Cell& cell) { return isPartlyChecked(cell.id()); }));
+}
+
 }  // namespace veltrix::ui

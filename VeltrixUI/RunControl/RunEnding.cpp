@@ -55,9 +55,15 @@ std::vector<std::string> RunPillSummary::review(int needsReview) {
     return {std::to_string(needsReview) + (needsReview == 1 ? " needs review" : " need review")};
 }
 
+std::vector<std::string> RunPillSummary::partlyChecked(int count) {
+    if (count < 1) return {};
+    return {std::to_string(count) + " partly checked"};
+}
+
 RunPillSummary::RunPillSummary(const RunPhase& phase, const CaptureCounts& counts,
                                const std::optional<QDateTime>& lastCapture,
-                               const std::optional<std::string>& runError, bool errorOutranksCaptures) {
+                               const std::optional<std::string>& runError, bool errorOutranksCaptures,
+                               int partlyCheckedCount) {
     const int T = counts.total, C = counts.captured, F = counts.failed, U = counts.unsettled, S_ = counts.signedOut,
               O = counts.outOfDate, R = counts.needsReview;
     const bool allCaptured = T >= 1 && C == T;
@@ -73,10 +79,12 @@ RunPillSummary::RunPillSummary(const RunPhase& phase, const CaptureCounts& count
         return;
     }
     if (F == 0 && U == 0 && S_ == 0) {
-        if (R >= 1) {
+        // A capture whose text went unchecked wants a look as one with problems does.
+        if (R >= 1 || partlyCheckedCount >= 1) {
             status = S::needsReview;
             std::vector<std::string> fragments{allCaptured ? std::to_string(T) + " captured" : ofTotal(C, T)};
             append(fragments, review(R));
+            append(fragments, partlyChecked(partlyCheckedCount));
             if (outOfDate) fragments.push_back(*outOfDate);
             text = joined(fragments);
         } else if (allCaptured && outOfDate) {
@@ -108,6 +116,7 @@ RunPillSummary::RunPillSummary(const RunPhase& phase, const CaptureCounts& count
     if (S_ >= 1) fragments.push_back(std::to_string(S_) + " signed out");
     if (U >= 1) fragments.push_back(std::to_string(U) + " never settled");
     append(fragments, review(R));
+    append(fragments, partlyChecked(partlyCheckedCount));
     if (outOfDate) fragments.push_back(*outOfDate);
     text = joined(fragments);
 }

@@ -38,11 +38,15 @@ struct RunPillSummary {
     std::string text;
 
     // `errorOutranksCaptures` lets the run error win even when every capture succeeded.
+    // `partlyChecked`: captures whose text the last check could not read, as
+    // `veltrix preflight` tells them.
     RunPillSummary(const RunPhase& phase, const CaptureCounts& counts, const std::optional<QDateTime>& lastCapture,
-                   const std::optional<std::string>& runError, bool errorOutranksCaptures);
+                   const std::optional<std::string>& runError, bool errorOutranksCaptures, int partlyChecked = 0);
 
     // "1 needs review", "2 need review"; nothing below 1.
     static std::vector<std::string> review(int needsReview);
+    // "1 partly checked"; nothing below 1.
+    static std::vector<std::string> partlyChecked(int count);
 
     bool operator==(const RunPillSummary&) const = default;
 };

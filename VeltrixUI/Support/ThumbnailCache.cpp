@@ -1,5 +1,6 @@
 #include "VeltrixUI/Support/ThumbnailCache.h"
 
+#include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixUI/Support/WorkPools.h"
 
@@ -77,6 +78,8 @@ QImage ThumbnailCache::decode(const QString& path, int maxPixels) {
     } catch (const RecordFileError&) {
         return {};
     }
+    // A scaled read still decodes the whole picture first.
+    if (Images::oversized(*file, path.toStdString())) return {};
     QImageReader reader(file.get());
     reader.setAutoTransform(true);
     reader.setAllocationLimit(1024);

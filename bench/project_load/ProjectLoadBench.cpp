@@ -1,9 +1,12 @@
 // Times the project model on a large project: 20 sets x 10 frames x 40
 // locales x 4 devices x 2 appearances (64,000 cells). Expansion is timed at
 // half and full size to show that it grows linearly with the cells. Then the
-// peak memory of loading a project file of about 10.5 MB (many flows), as a
-// multiple of the file's size: the goal is at most 10.
+// peak memory of loading project files of about 10.5 MB, as a multiple of the
+// file's size: one of many small flows as Veltrix writes it, and the sample
+// with copies of its first flow as a generator writes them, without a blank.
+// The goal is at most 10 for each.
 
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 
@@ -87,6 +90,25 @@ QByteArray manyFlows(std::size_t bytes) {
     return made(static_cast<int>(static_cast<double>(bytes - std::min(bytes, base)) / perFlow));
 }
 
+// The sample project with copies of its first flow, written compactly, of
+// about `bytes`: the densest text per value that a project file holds, so its
+// decoded values weigh most against its size.
+QByteArray sampleFlows(std::size_t bytes) {
+    QFile file(QStringLiteral(VELTRIX_SAMPLE_PROJECT));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const Project sample = Project::decoded(file.readAll());
+    if (sample.flows.empty()) return {};
+    const auto& [first, steps] = *sample.flows.begin();
+    const auto made = [&](int count) {
+        Project p = sample;
+        for (int i = 0; i < count; ++i) p.flows[first + "-" + std::to_string(i)] = steps;
+        return json::write(encode(p), {.pretty = false});
+    };
+    const double perFlow = static_cast<double>(made(2000).size() - made(1000).size()) / 1000;
+    const std::size_t base = static_cast<std::size_t>(made(0).size());
+    return made(static_cast<int>(static_cast<double>(bytes - std::min(bytes, base)) / perFlow));
+}
+
 long statusKB(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -149,24 +171,26 @@ int main(int argc, char** argv) {
     std::printf("expand, half size:             %8.2f ms (%zu cells); full/half time ratio %.2f for 2.00x cells\n",
                 halfMs, halfCells, expandMs / halfMs);
 
-    QTemporaryDir flowsDir;
-    const QByteArray flows = manyFlows(10'500'000);
-    {
+    const auto peakOf = [&](const char* what, const QByteArray& flows) {
+        QTemporaryDir flowsDir;
         QFile file(flowsDir.filePath("project.json"));
-        if (!file.open(QIODevice::WriteOnly) || file.write(flows) < 0) {
-            std::fprintf(stderr, "project_load: could not write the project of many flows\n");
-            return 1;
+        if (flows.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(flows) < 0 || !file.flush()) {
+            std::fprintf(stderr, "project_load: could not write the project of %s\n", what);
+            return;
         }
-    }
-    QProcess child;
-    child.start(QString::fromLocal8Bit(argv[0]), {"--peak", flowsDir.path()});
-    double peak = -1;
-    if (child.waitForFinished(600000) && child.exitCode() == 0) peak = child.readAllStandardOutput().split(' ').value(0).toDouble();
-    ProjectBundle many;
-    const double manyMs = best([&] { many = ProjectBundle::load(flowsDir.path().toStdString()); });
-    const double factor = peak / static_cast<double>(flows.size());
-    std::printf("load of %zu flows, %.1f MB:   %8.2f ms, peak memory %.1f MB, %.1f x the file (goal: at most 10): %s\n",
-                many.project.flows.size(), flows.size() / 1e6, manyMs, peak / 1e6, factor,
-                peak < 0 ? "not measured" : factor <= 10 ? "met" : "not met");
+        QProcess child;
+        child.start(QString::fromLocal8Bit(argv[0]), {"--peak", flowsDir.path()});
+        double peak = -1;
+        if (child.waitForFinished(600000) && child.exitCode() == 0)
+            peak = child.readAllStandardOutput().split(' ').value(0).toDouble();
+        ProjectBundle many;
+        const double manyMs = best([&] { many = ProjectBundle::load(flowsDir.path().toStdString()); });
+        const double factor = peak / static_cast<double>(flows.size());
+        std::printf("load of %zu %s, %.1f MB: %8.2f ms, peak memory %.1f MB, %.1f x the file (goal: at most 10): %s\n",
+                    many.project.flows.size(), what, flows.size() / 1e6, manyMs, peak / 1e6, factor,
+                    peak < 0 ? "not measured" : factor <= 10 ? "met" : "not met");
+    };
+    peakOf("flows", manyFlows(10'500'000));
+    peakOf("copies of the sample's first flow, compact", sampleFlows(10'500'000));
     return messages == 0 && cells == static_cast<std::size_t>(kSets) * kFrames * kLocales * kDevices * 2 ? 0 : 1;
 }

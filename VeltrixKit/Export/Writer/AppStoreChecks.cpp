@@ -23,6 +23,8 @@ struct Header {
     int width = 0;
     int height = 0;
     bool alpha = false;
+    // Why the picture was not read: its header claims more than Veltrix draws.
+    std::optional<std::string> refusal = std::nullopt;
 };
 
 // Whether every pixel of the file reads: a PNG inflated row by row, any other decoded.
@@ -74,6 +76,8 @@ std::optional<Header> header(const Exporter::Item& item) {
     const bool vouched = item.sha256 && Images::sha256(source) == item.sha256;
     QFile file(QString::fromStdString(source.string()));
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (const std::optional<VeltrixError> refused = Images::oversized(file, source))
+        return Header{.refusal = refused->description()};
     QImageReader reader(&file);
     const QSize size = reader.size();
     if (!reader.canRead() || !size.isValid()) return std::nullopt;
@@ -116,6 +120,10 @@ std::vector<std::string> Exporter::problems(const std::vector<Item>& items, cons
         const std::optional<Header>& read = headers[i];
         if (!read) {
             messages.push_back(path + ": can't read " + item.source.string());
+            continue;
+        }
+        if (read->refusal) {
+            messages.push_back(path + ": " + *read->refusal);
             continue;
         }
         if (const auto category = AppStoreSizes::category({read->width, read->height})) {

@@ -210,9 +210,9 @@ struct Template {
     // The frame a second device shows when the template does not say.
     static std::string nextFrame(const std::string& after, const std::vector<std::string>& frames);
 
-    // The largest canvas a template may ask for.
-    static constexpr int largestCanvasSide = 16384;
-    static constexpr double largestCanvasArea = 100'000'000;
+    // The largest canvas a template may ask for: the largest picture drawn.
+    static constexpr int largestCanvasSide = largestPictureSide;
+    static constexpr double largestCanvasArea = largestPictureArea;
 
     // Every problem against a capture set's frames and device slots; empty when renderable.
     std::vector<std::string> validate(const std::vector<std::string>& frameNames,

@@ -235,6 +235,12 @@ void CaptureInspector::refresh() {
     preflight_->setVisible(facts_.sections.check == Check::preflightCard);
     if (facts_.sections.check == Check::preflightCard)
         preflight_->show(*record, facts_.state.problems, facts_.ignoredHere);
+    if (facts_.sections.check == Check::statusBarNote) {
+        // Whether no tree was saved or the saved one can't be read.
+        const QString note = QString::fromUtf8(InspectorNotes::statusBarNote(*record));
+        if (auto* words = statusBarNote_->findChild<QLabel*>("statusBarNoteText")) words->setText(note);
+        statusBarNote_->setAccessibleName(note);
+    }
     statusBarNote_->setVisible(facts_.sections.check == Check::statusBarNote);
     well_->show(facts_.state);
 

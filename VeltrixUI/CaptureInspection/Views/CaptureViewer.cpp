@@ -1,5 +1,6 @@
 #include "VeltrixUI/CaptureInspection/Views/CaptureViewer.h"
 
+#include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixUI/CaptureInspection/Views/Filmstrip.h"
 #include "VeltrixUI/ProjectWindow/DetailFocusOwner.h"
@@ -222,6 +223,7 @@ void CaptureViewer::copy() {
             continue;
         }
         QBuffer buffer(&bytes);
+        if (!buffer.open(QIODevice::ReadOnly) || Images::oversized(buffer, file)) continue;
         QImageReader reader(&buffer);
         if (!reader.canRead()) continue;
         if (png.isEmpty()) {

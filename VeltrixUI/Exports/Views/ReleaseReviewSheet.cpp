@@ -1,5 +1,6 @@
 #include "VeltrixUI/Exports/Views/ReleaseReviewSheet.h"
 
+#include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Export/Releases/ReleaseReferenceStore.h"
 #include "VeltrixUI/Exports/ReleaseReviewModel.h"
 #include "VeltrixUI/Exports/ReleaseRowList.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QFile>
 #include <QImageReader>
 #include <QLabel>
 #include <QListView>
@@ -198,7 +200,10 @@ void ReleasePictureSide::show(const ReleaseReviewTexts::Side& side, const std::s
     reads_->slot.start(
         [path, area, ratio](const Cancellation&) {
             // Whole, as it is on disk: the pane shows what the reference holds.
-            QImageReader reader(path);
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly) || Images::oversized(file, path.toStdString()))
+                return std::pair<QImage, QImage>();
+            QImageReader reader(&file);
             reader.setAutoTransform(true);
             std::pair<QImage, QImage> read{reader.read(), QImage()};
             if (!read.first.isNull())

@@ -112,7 +112,8 @@ void RunControlsWatch::watchRunAndRecorder() {
                             &RunController::currentCellChanged, &RunController::currentDeviceChanged,
                             &RunController::currentActivityChanged, &RunController::runErrorChanged,
                             &RunController::runProblemChanged, &RunController::recordsRevisionChanged,
-                            &RunController::standingChanged, &RunController::runLogChanged})
+                            &RunController::standingChanged, &RunController::runLogChanged,
+                            &RunController::preflightChanged})
             passing_.push_back(connect(run, signal, this, later));
     if (const auto& recorder = model_.store().recorder())
         for (auto signal : {&RecorderModel::phaseChanged, &RecorderModel::statusChanged})

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "ImageFolderEntries.h"
+#include "tests/support/ClaimedSizePng.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,51 @@ TEST(Image, FailuresLeaveNothingBehind) {
     EXPECT_FALSE(Images::sha256(root / "none"));
     std::ofstream(root / "empty").flush();
     EXPECT_EQ(Images::sha256(root / "empty"), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+// A header can claim any size: a picture beyond the bound is refused from it,
+// before anything is decoded, in every reader of the engine.
+TEST(Image, APictureLargerThanVeltrixDrawsIsRefusedFromItsHeader) {
+    QTemporaryDir dir;
+    const fs::path root(dir.path().toStdString());
+    using veltrix::testing::pngClaiming;
+    veltrix::testing::writeBytes(root / "huge.png", pngClaiming(20000, 20000));
+    veltrix::testing::writeBytes(root / "tall.png", pngClaiming(40, 16385));
+    veltrix::testing::writeBytes(root / "area.png", pngClaiming(12000, 12000));
+    veltrix::testing::writeWidePng(root / "wide.png", 20000);
+    veltrix::testing::writeWidePng(root / "edge.png", largestPictureSide);
+    const std::string beyond = " px, more than Veltrix draws (at most 16384 a side)";
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"huge.png", " is 20000 \u00D7 20000" + beyond},
+        {"tall.png", " is 40 \u00D7 16385" + beyond},
+        {"area.png", " is 12000 \u00D7 12000 px, more than Veltrix draws (at most 100 megapixels)"},
+        {"wide.png", " is 20000 \u00D7 2" + beyond},
+        {"edge.png", std::nullopt},
+    };
+    const auto refusal = [](const std::function<void()>& read) -> std::optional<std::string> {
+        try {
+            read();
+        } catch (const VeltrixError& error) {
+            return error.description();
+        }
+        return std::nullopt;
+    };
+    for (const auto& [name, tail] : cases) {
+        const fs::path file = root / name;
+        const std::optional<std::string> expected = tail ? std::optional(file.string() + *tail) : std::nullopt;
+        const std::optional<VeltrixError> refused = Images::oversized(file);
+        EXPECT_EQ(refused ? std::optional(refused->description()) : std::nullopt, expected) << name;
+        std::ifstream in(file, std::ios::binary);
+        const std::string content((std::istreambuf_iterator<char>(in)), {});
+        const QByteArray bytes(content.data(), static_cast<qsizetype>(content.size()));
+        EXPECT_EQ(refusal([&] { Images::load(file); }), expected) << name;
+        EXPECT_EQ(refusal([&] { Images::loadForDrawing(file); }), expected) << name;
+        EXPECT_EQ(refusal([&] { Images::decode(bytes, file); }), expected) << name;
+        EXPECT_EQ(refusal([&] { Images::decodeScreenshot(bytes, file, 4); }), expected) << name;
+    }
+    EXPECT_EQ(Images::load(root / "edge.png").width(), largestPictureSide);
+    // Its header still tells its size to those who only ask for that.
+    EXPECT_EQ(Images::pixelSize(root / "huge.png"), (PixelSize{20000, 20000}));
 }
 
 TEST(Image, UnionOfUnitRectsAndElementFrames) {

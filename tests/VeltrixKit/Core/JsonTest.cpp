@@ -107,6 +107,14 @@ TEST(JsonReader, MembersComeSortedByKey) {
     for (const auto& [k, v] : doc.members()) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"Z", "a", "b", "\u00e9"}));
     EXPECT_EQ(doc.members()[1].second.path(), CodingPath{CodingKey::member("a")});
+    // One at a time, in the same order, each value at its own path; of a key
+    // written twice (once escaped) the last.
+    std::vector<std::pair<std::string, int>> visited;
+    Value::parse(R"({"b": 1, "\u0062": 5, "a": 2})").eachMember([&](std::string key, const Value& value) {
+        EXPECT_EQ(value.path(), CodingPath{CodingKey::member(key)});
+        visited.emplace_back(std::move(key), value.intValue());
+    });
+    EXPECT_EQ(visited, (std::vector<std::pair<std::string, int>>{{"a", 2}, {"b", 5}}));
 }
 
 TEST(JsonReader, ReadsTopLevelScalars) {

@@ -6,6 +6,7 @@
 #include "VeltrixKit/Core/Digest.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Render/AppStoreSizes.h"
+#include "tests/support/ClaimedSizePng.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -253,6 +254,23 @@ TEST(AppStoreChecksTest, APictureMustReadWholeNotJustItsHeader) {
     }
     EXPECT_EQ(QImageReader(QString::fromStdString((pics / "short.png").string())).size(), QSize(1320, 2868));
     EXPECT_EQ(Exporter::problems(items), expected);
+}
+
+// A picture whose header claims more than Veltrix draws is refused from the
+// header, never inflated or decoded.
+TEST(AppStoreChecksTest, APictureLargerThanVeltrixDrawsIsRefusedFromItsHeader) {
+    ExportFixture f;
+    const fs::path pics = f.root / "pics";
+    veltrix::testing::writeBytes(pics / "claims.png", veltrix::testing::pngClaiming(20000, 20000));
+    veltrix::testing::writeWidePng(pics / "wide.png", 20000);
+    const std::vector<Exporter::Item> items{
+        {pics / "claims.png", "en-US", "phone", 1, "f", std::nullopt, std::nullopt},
+        {pics / "wide.png", "en-US", "phone", 2, "f", std::nullopt, std::nullopt},
+    };
+    const std::string beyond = " px, more than Veltrix draws (at most 16384 a side)";
+    EXPECT_EQ(Exporter::problems(items),
+              (std::vector<std::string>{"en-US/phone-01-f.png: " + (pics / "claims.png").string() + " is 20000 \u00D7 20000" + beyond,
+                                        "en-US/phone-02-f.png: " + (pics / "wide.png").string() + " is 20000 \u00D7 2" + beyond}));
 }
 
 // A palette PNG reads as opaque Indexed8 whatever its transparency chunk

@@ -2,6 +2,7 @@
 // saving, loading, comparing and review decisions with their tokens.
 
 #include "ExportFixture.h"
+#include "tests/support/ClaimedSizePng.h"
 
 #include "VeltrixKit/Capture/CaptureSnapshotLock.h"
 #include "VeltrixKit/Capture/RunLease.h"
@@ -246,6 +247,15 @@ TEST(ReleaseStoreTest, Refusals) {
     put(file, "{");
     EXPECT_EQ(refusal([&] { s.references(std::nullopt); }).rfind("Couldn't read release metadata at " + file.string(), 0), 0u);
     EXPECT_EQ(refusal([&] { s.compare("NOT-AN-ID", std::nullopt); }), "Invalid release reference ID.");
+}
+
+// A capture whose header claims more than Veltrix draws is refused before it is decoded.
+TEST(ReleaseStoreTest, ACaptureLargerThanVeltrixDrawsIsRefused) {
+    ExportFixture f;
+    const fs::path shot = f.outputRoot() / "store/en-US/phone/light/01-home.png";
+    veltrix::testing::writeBytes(shot, veltrix::testing::pngClaiming(20000, 20000));
+    EXPECT_EQ(refusal([&] { store(f).save("store", "1.0"); }),
+              shot.string() + " is 20000 \u00D7 20000 px, more than Veltrix draws (at most 16384 a side)");
 }
 
 // A reference compared with another set of the same app, and a cancelled save.

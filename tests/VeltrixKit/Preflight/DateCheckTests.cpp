@@ -100,8 +100,9 @@ TEST(DateCheck, FindsDatesThatWereNeverSet) {
         {"reference date written out", "en-US", {}, "Jan 1, 2001", {{"Jan 1, 2001", neverSet("Apple's reference date")}}},
         {"far future", "en-US", {}, "9999-12-31", {{"9999-12-31", neverSet("a placeholder date")}}},
         {"1900", "en-US", {}, "1900-01-01", {{"1900-01-01", neverSet("a placeholder date")}}},
-        {"a two-digit year reads in this century", "en-US", {}, "0001-01-01",
-         {{"0001-01-01", neverSet("Apple's reference date")}}},
+        {"a four-digit year one is year one", "en-US", {}, "0001-01-01", {{"0001-01-01", neverSet("a placeholder date")}}},
+        {"a four-digit year one, month first", "en-US", {}, "1/1/0001", {{"1/1/0001", neverSet("a placeholder date")}}},
+        {"a two-digit year reads in this century", "en-US", {}, "1/1/01", {{"1/1/01", neverSet("Apple's reference date")}}},
         {"a written-out year one stays year one", "en-US", {}, "January 1, 0001",
          {{"January 1, 0001", neverSet("a placeholder date")}}},
         {"without a year nothing was never set", "en-US", {}, "January 1", {}},
@@ -146,6 +147,8 @@ TEST(DateCheck, AppliesTheProjectsDateRules) {
         {"an hour the meridiem lacks", "en-US", {rule(std::nullopt, std::nullopt, "08:00-22:00")}, "14:00\u20131:00 PM",
          {}},
         {"hours that do not read", "en-US", {rule(std::nullopt, std::nullopt, "20:00-08:00")}, "3:00 AM", {}},
+        {"hour 24 only as the day's end", "en-US", {rule(std::nullopt, std::nullopt, "08:00-24:00")},
+         "Opens 24:00, closes 24:30", {{"24:30", noTime}}},
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Png/PngReader.h"
+#include "tests/support/ClaimedSizePng.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -489,4 +490,24 @@ TEST(StatusBarCheck, AStripReaderTakesOnlyPngsAndTheRowsAskedFor) {
     writeFile(cut, bytes);
     EXPECT_FALSE(topOf(cut, 100));
     EXPECT_ANY_THROW(StatusBarCheck::strip(cut));
+}
+
+// A screenshot whose header claims more than Veltrix draws takes no part: it
+// is refused from its header, neither its strip nor the whole of it decoded.
+TEST(StatusBarCheck, AScreenshotLargerThanVeltrixDrawsIsRefusedFromItsHeader) {
+    QTemporaryDir dir;
+    const std::filesystem::path claims = dir.filePath("claims.png").toStdString();
+    const std::filesystem::path wide = dir.filePath("wide.png").toStdString();
+    veltrix::testing::writeBytes(claims, veltrix::testing::pngClaiming(20000, 20000));
+    veltrix::testing::writeWidePng(wide, 20000, 400);
+    for (const auto& [file, size] : {std::pair{claims, std::string("20000 \u00D7 20000")}, {wide, "20000 \u00D7 400"}}) {
+        std::string refusal;
+        try {
+            StatusBarCheck::strip(file);
+        } catch (const VeltrixError& error) {
+            refusal = error.description();
+        }
+        EXPECT_EQ(refusal, file.string() + " is " + size + " px, more than Veltrix draws (at most 16384 a side)");
+        EXPECT_FALSE(StatusBarCheck::mask(file));
+    }
 }

@@ -201,6 +201,7 @@ TEST(DateRule, Hours) {
         {"8:00 - 20:00", Hours{480, 1200}},
         {"08:00\u201320:00", Hours{480, 1200}},
         {"00:00-24:00", Hours{0, 1440}},
+        {"08:00-24:30", std::nullopt},
         {"\t8:30-9:15\u00a0", Hours{510, 555}},
         {"20:00-08:00", std::nullopt},
         {"08:00-08:00", std::nullopt},
@@ -214,6 +215,8 @@ TEST(DateRule, Hours) {
     for (const auto& [text, hours] : cases) EXPECT_EQ(Hours::parse(text), hours) << text;
     EXPECT_EQ(Hours::minutes("8:05"), 485);
     EXPECT_EQ(Hours::minutes("25:00"), std::nullopt);
+    EXPECT_EQ(Hours::minutes("24:00"), 1440);
+    EXPECT_EQ(Hours::minutes("24:01"), std::nullopt);
 }
 
 TEST(DayStamp, OrdinalsAndValidity) {

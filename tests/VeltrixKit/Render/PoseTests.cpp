@@ -6,6 +6,7 @@
 #include "VeltrixKit/Render/Poses/PoseLibrary.h"
 #include "VeltrixKit/Render/Poses/SVGPath.h"
 #include "VeltrixKit/Render/Templates/FrameLayout.h"
+#include "tests/support/ClaimedSizePng.h"
 
 #include <QLocale>
 
@@ -134,6 +135,18 @@ TEST(PoseLoading, PicturePoseWithOverlayAndMirror) {
     const Pose twice = mirrored.mirrored();
     EXPECT_EQ(twice.corners, pose.corners);
     EXPECT_EQ(twice.name, "phone (mirrored) (mirrored)");
+}
+
+// A body or overlay beyond the bound is refused before it is decoded.
+TEST(PoseLoading, APictureLargerThanVeltrixDrawsIsRefused) {
+    PoseFolder p(R"({"schemaVersion": 1, "scale": 1, "screenOrigin": [0, 0],
+      "placeholder": "M0 0L10 0L10 20L0 20Z", "screenPath": "M0 0L10 0L10 20L0 20Z"})");
+    veltrix::testing::writeWidePng(p.folder / "body.png", 20000);
+    const std::string beyond = " px, more than Veltrix draws (at most 16384 a side)";
+    EXPECT_EQ(errorOf([&] { Pose::load(p.folder); }), (p.folder / "body.png").string() + " is 20000 \u00D7 2" + beyond);
+    p.picture("body.png", 300, 600);
+    veltrix::testing::writeBytes(p.folder / "overlay.png", veltrix::testing::pngClaiming(300, 60000));
+    EXPECT_EQ(errorOf([&] { Pose::load(p.folder); }), (p.folder / "overlay.png").string() + " is 300 \u00D7 60000" + beyond);
 }
 
 TEST(FlatDeviceTest, GeometryAndScale) {

@@ -6,6 +6,7 @@
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Render/Runner/PictureCache.h"
 #include "VeltrixKit/Render/Runner/RenderContext.h"
+#include "tests/support/ClaimedSizePng.h"
 
 #include <QPainter>
 #include <QProcess>
@@ -154,6 +155,25 @@ TEST(RenderRunner, FilteredRenderKeepsTheOtherRecords) {
     const RenderManifest after = f.manifest();
     ASSERT_EQ(after.frames.size(), 12u);
     EXPECT_EQ(after.frames[0], before.frames[0]);
+}
+
+// A capture whose header claims more than Veltrix draws fails its frame with
+// that sentence instead of being decoded and drawn.
+TEST(RenderRunner, ACaptureLargerThanVeltrixDrawsFailsItsFrameUndecoded) {
+    RenderFixture f;
+    const fs::path wide = f.root / "captures/store/en-US/phone/light/01-home.png";
+    const fs::path claims = f.root / "captures/store/de-DE/phone/light/01-home.png";
+    veltrix::testing::writeWidePng(wide, 20000);
+    veltrix::testing::writeBytes(claims, veltrix::testing::pngClaiming(20000, 20000));
+    const RenderSummary summary = f.render();
+    EXPECT_EQ(summary.failed(), 2);
+    const std::string beyond = " px, more than Veltrix draws (at most 16384 a side)";
+    std::map<std::string, std::optional<std::string>> errors;
+    for (const auto& record : summary.records) errors[record.id] = record.error;
+    EXPECT_EQ(errors["store/en-US/phone/light/home"], wide.string() + " is 20000 \u00D7 2" + beyond);
+    EXPECT_EQ(errors["store/de-DE/phone/light/home"], claims.string() + " is 20000 \u00D7 20000" + beyond);
+    EXPECT_NE(std::find(f.lines.begin(), f.lines.end(), "    \u2717 " + wide.string() + " is 20000 \u00D7 2" + beyond),
+              f.lines.end());
 }
 
 TEST(RenderRunner, FailedOutputsAreRecordedAndKeepTheirLastGoodPicture) {

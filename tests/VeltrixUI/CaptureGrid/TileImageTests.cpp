@@ -3,6 +3,8 @@
 // the main thread, through a decoder the test opens when it wants.
 
 #include "VeltrixUI/CaptureGrid/TileImage.h"
+#include "VeltrixUI/CaptureInspection/CaptureFacts.h"
+#include "tests/support/ClaimedSizePng.h"
 
 #include "VeltrixUI/RunControl/CellBox.h"
 #include "VeltrixUI/Support/ThumbnailCache.h"
@@ -132,6 +134,20 @@ TEST(ThumbnailDecode, OnlyRegularFilesAreRead) {
     ASSERT_EQ(::mkfifo(dir.filePath("fifo.png").toLocal8Bit().constData(), 0600), 0);
     EXPECT_TRUE(ThumbnailCache::decode(dir.filePath("fifo.png"), 400).isNull());
     EXPECT_TRUE(ThumbnailCache::decode(picture, 0).isNull());
+}
+
+// A picture wider than Veltrix draws is refused from its header: a scaled
+// read would decode all of it first. The viewer's whole picture likewise.
+TEST(ThumbnailDecode, APictureLargerThanVeltrixDrawsIsRefusedFromItsHeader) {
+    QTemporaryDir dir;
+    const std::filesystem::path wide = dir.filePath("wide.png").toStdString();
+    const std::filesystem::path edge = dir.filePath("edge.png").toStdString();
+    veltrix::testing::writeWidePng(wide, 20000);
+    veltrix::testing::writeWidePng(edge, largestPictureSide);
+    EXPECT_TRUE(ThumbnailCache::decode(QString::fromStdString(wide.string()), 400).isNull());
+    EXPECT_TRUE(CaptureFacts::fullPicture(wide).isNull());
+    EXPECT_FALSE(ThumbnailCache::decode(QString::fromStdString(edge.string()), 400).isNull());
+    EXPECT_EQ(CaptureFacts::fullPicture(edge).width(), largestPictureSide);
 }
 
 // A decoder that waits until the test opens the file, and notes where it ran.

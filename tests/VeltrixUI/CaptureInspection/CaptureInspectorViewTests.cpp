@@ -4,7 +4,11 @@
 
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
 
+#include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Capture/ClosestMatch.h"
+#include "VeltrixKit/Preflight/Preflight.h"
+#include "VeltrixKit/Records/RunManifest.h"
+#include "VeltrixUI/ProjectWindow/RunPill.h"
 #include "VeltrixUI/CaptureInspection/Views/AccessibilityTreeView.h"
 #include "VeltrixUI/CaptureInspection/Views/CaptureImageWell.h"
 #include "VeltrixUI/CaptureInspection/Views/CaptureInspector.h"
@@ -17,6 +21,8 @@
 #include "VeltrixUI/Support/WorkPools.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QStyleHints>
 #include <QTest>
@@ -153,6 +159,46 @@ TEST_F(CaptureInspectorView, IgnoreMovesTheRowUnderIgnoredAtOnceAndTheFramesProb
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown.preflightCard() && shown.preflightCard()->ignoredRows().size() == 1; }));
     EXPECT_TRUE(shown.preflightCard()->problemRows().empty());
     EXPECT_EQ(shown.preflightCard()->ignoredRows().front()->findChild<QPushButton*>()->text(), "Stop Ignoring");
+}
+
+// A saved tree replaced by a link to a file that isn't one leaves the capture
+// checked by its status bar only, as `veltrix preflight` says: the inspector
+// notes it and the pill keeps a warning.
+TEST_F(CaptureInspectorView, AnUnreadableSavedTreeIsSaidToLeaveOnlyTheStatusBarChecked) {
+    const fs::path output = folder() / Project::defaultOutput;
+    writeFile("notes.txt", "not a tree");
+    QImage screen(40, 80, QImage::Format_RGB32);
+    screen.fill(Qt::gray);
+    ASSERT_TRUE(screen.save(QString::fromStdString((output / "home.png").string())));
+    fs::create_symlink(folder() / "notes.txt", output / "linked.tree.json");
+    std::vector<CellRecord> records;
+    for (const Cell& each : store->project()->cells("a", {})) {
+        CellRecord record = CaptureRunner::identifyingRecord("org.example.app", each, std::nullopt, {}, std::nullopt);
+        record.status = CellRecord::Status::captured;
+        record.capturedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+        record.outputs.push_back({std::string(CellRecord::Output::screenshotKind), "home.png", 40, 80});
+        record.accessibilityTree = each.id() == cell.id() ? "linked.tree.json" : "home.tree.json";
+        records.push_back(std::move(record));
+    }
+    RunManifest::make("a", QDateTime::fromSecsSinceEpoch(1'700'000'000), records).write(RunManifest::url(output, "a"));
+    const PreflightReport command = Preflight{*store->bundle()}.check("a");
+    ASSERT_EQ(command.unchecked, std::vector<std::string>{cell.id()}) << "the command line's report";
+
+    reopen();
+    model->setRoute(ContentRoute::set("a"));
+    RunController& run = store->runController("a");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run.isChecking() && run.preflight().checked == int(records.size()); }));
+    EXPECT_EQ(run.preflight().unchecked, command.unchecked);
+    CaptureInspector& shown = show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.statusBarNote()->isVisible(); }));
+    EXPECT_FALSE(shown.preflightCard()->isVisible());
+    auto* words = shown.statusBarNote()->findChild<QLabel*>("statusBarNoteText");
+    ASSERT_TRUE(words);
+    EXPECT_EQ(words->text().toStdString(), InspectorNotes::treeUnreadable);
+    const auto standing = RunPill::summary(*model);
+    ASSERT_TRUE(standing);
+    EXPECT_EQ(standing->status, CellState::Status::needsReview);
+    EXPECT_EQ(standing->text, std::to_string(records.size()) + " captured \u00B7 1 partly checked");
 }
 
 TEST_F(CaptureInspectorView, TheSearchFieldWritesOnEveryKeystrokeAndAltClickOpensASubtree) {

@@ -42,6 +42,7 @@ TEST(InspectorSections, FollowTheStatusTheRecordAndTheProblems) {
         std::optional<CellRecord> record;
         bool problems, ignored;
         InspectorSections sections;
+        bool partlyChecked = false;
     };
     const Case cases[] = {
         {CellStatus::none, std::nullopt, true, true, {}},
@@ -53,11 +54,19 @@ TEST(InspectorSections, FollowTheStatusTheRecordAndTheProblems) {
         {CellStatus::failed, failedShot, false, false, {Check::none, true, true}},
         {CellStatus::signedOut, record(RecordStatus::skipped, false), false, false, {Check::none, true, false}},
         {CellStatus::running, withOutput, false, false, {Check::none, false, true}},
+        // A saved tree the check could not read: as if none had been saved.
+        {CellStatus::captured, withOutput, false, false, {Check::statusBarNote, false, true}, true},
+        {CellStatus::captured, withOutput, true, false, {Check::preflightCard, false, true}, true},
+        {CellStatus::failed, failedShot, false, false, {Check::none, true, true}, true},
     };
     for (const Case& c : cases) {
         const CellRecord* r = c.record ? &*c.record : nullptr;
-        EXPECT_EQ(InspectorSections::of(c.status, r, c.problems, c.ignored), c.sections) << int(c.status);
+        EXPECT_EQ(InspectorSections::of(c.status, r, c.problems, c.ignored, c.partlyChecked), c.sections)
+            << int(c.status) << " " << c.partlyChecked;
     }
+    EXPECT_EQ(std::string(InspectorNotes::statusBarNote(record(RecordStatus::captured, false))),
+              InspectorNotes::statusBarOnly);
+    EXPECT_EQ(std::string(InspectorNotes::statusBarNote(record(RecordStatus::captured))), InspectorNotes::treeUnreadable);
 }
 
 TEST(InspectorNotes, TheChangedRegionNoteCountsScreenshotsAndWholeSeconds) {
@@ -301,7 +310,7 @@ TEST(CaptureViewerRulesTest, ContentSizeAndSharpness) {
     cell.frame.name = "home";
     cell.locale = "en-US";
     cell.deviceKey = "iphone-6.9";
-    cell.appearance = Appearance::dark;
+    cell.appearance = veltrix::Appearance::dark;
     EXPECT_EQ(CaptureViewerRules::toolTip(cell), "home, en-US, iphone-6.9, dark");
     EXPECT_EQ(CaptureViewerRules::accessibleName(cell), "home");
 }

@@ -162,5 +162,22 @@ TEST_F(PaneModel, SavingWritesTheWholeTextOrReportsTheFileAndWhyLeavingItAsItWas
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(unchanged), {}), "line one\nline two");
 }
 
+TEST_F(PaneModel, AFailedSaveSaysWhetherTheFolderIsGoneOrTakesNoFiles) {
+    // /proc is there but makes no file of that name: the system answers "no such file" for both.
+    ASSERT_TRUE(std::filesystem::is_directory("/proc"));
+    const std::pair<std::filesystem::path, std::string> cases[] = {
+        {"/proc/a run log.txt", "No file can be made in that folder."},
+        {folder() / "gone" / "a run log.txt", "The folder isn't there any more."},
+    };
+    for (const auto& [file, why] : cases) {
+        EXPECT_FALSE(pane->save(QString::fromStdString(file.string()), "line")) << file;
+        ASSERT_TRUE(model->logSaveError()) << file;
+        EXPECT_NE(model->logSaveError()->find("\u201C" + file.parent_path().string() + "\u201D"), std::string::npos)
+            << *model->logSaveError();
+        EXPECT_TRUE(model->logSaveError()->ends_with(why)) << *model->logSaveError();
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+}
+
 }  // namespace
 }  // namespace veltrix::ui::testing

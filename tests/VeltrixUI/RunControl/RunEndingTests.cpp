@@ -147,6 +147,7 @@ TEST(RunPillSummary, WordsASetsStandingByTheFirstMatchingRule) {
         bool outranks;
         std::optional<S> status;
         std::string text;
+        int partlyChecked = 0;
     };
     const Case cases[] = {
         {"stopped", RunPhase{RunPhase::Stopped{2, 5}}, C{.total = 5, .failed = 1}, "boom", true, std::nullopt,
@@ -176,9 +177,15 @@ TEST(RunPillSummary, WordsASetsStandingByTheFirstMatchingRule) {
          std::nullopt, false, S::signedOut, "1 of 3 captured · 1 signed out · 1 never settled"},
         {"unsettled alone, all captured otherwise", idle, C{.total = 12000, .captured = 11999, .unsettled = 1},
          std::nullopt, false, S::unsettled, "11999 of 12000 captured · 1 never settled"},
+        {"partly checked warns as review does", idle, C{.total = 5, .captured = 5}, std::nullopt, false, S::needsReview,
+         "5 captured · 1 partly checked", 1},
+        {"partly checked after review", idle, C{.total = 5, .captured = 5, .outOfDate = 1, .needsReview = 1},
+         std::nullopt, false, S::needsReview, "5 captured · 1 needs review · 2 partly checked · 1 out of date", 2},
+        {"partly checked beside failures", idle, C{.total = 5, .captured = 4, .failed = 1}, std::nullopt, false,
+         S::failed, "4 of 5 captured · 1 failed · 1 partly checked", 1},
     };
     for (const Case& c : cases) {
-        const RunPillSummary summary(c.phase, c.counts, std::nullopt, c.runError, c.outranks);
+        const RunPillSummary summary(c.phase, c.counts, std::nullopt, c.runError, c.outranks, c.partlyChecked);
         EXPECT_EQ(summary.status, c.status) << c.what;
         EXPECT_EQ(summary.text, c.text) << c.what;
     }

@@ -263,9 +263,10 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
     };
 
     std::vector<std::vector<std::pair<RenderContext::Result, std::string>>> drawn(jobs.size());
-    OrderedRunner runner{threads, RenderContext::concurrentBudget};
+    OrderedRunner runner{threads};
+    runner.budgetBytes = RenderContext::budget(runner.threadCount());
     runner.run(
-        jobs.size(), [&](std::size_t i) { return jobs[i].group.cost; },
+        jobs.size(), [&](std::size_t i) { return context->cost(jobs[i].group); },
         [&](std::size_t i) {
             context->draw(jobs[i].group);
             if (jobs[i].group.error) return;
@@ -393,7 +394,7 @@ std::vector<RenderedFrame> RenderRunner::renderListing(const std::string& set, c
     std::vector<RenderContext::Result> results;
     OrderedRunner drawing{threads, RenderContext::memoryBudget};
     drawing.run(
-        groups.size(), [&](std::size_t i) { return groups[i].cost; },
+        groups.size(), [&](std::size_t i) { return context->cost(groups[i]); },
         [&](std::size_t i) { context->draw(groups[i]); },
         [&](std::size_t i) {
             for (RenderContext::Result& r : context->commit(groups[i])) results.push_back(std::move(r));

@@ -1,6 +1,7 @@
 #include "VeltrixKit/Capture/Images.h"
 
 #include "VeltrixKit/Core/FreshUUID.h"
+#include "VeltrixKit/Png/HugePages.h"
 #include "VeltrixKit/Png/PngReader.h"
 #include "VeltrixKit/Png/PngWriter.h"
 #include "VeltrixKit/Project/VeltrixError.h"
@@ -146,7 +147,9 @@ QImage makeBitmap(int width, int height, QImage::Format format) {
     if (width <= 0 || height <= 0) return {};
     const double bytes = static_cast<double>(width) * height * 4;
     if (bytes > static_cast<double>(allocationLimitMB) * 1024 * 1024) return {};
-    return QImage(width, height, format);
+    QImage bitmap(width, height, format);
+    if (!bitmap.isNull()) preferHugePages(bitmap.bits(), static_cast<std::size_t>(bitmap.sizeInBytes()));
+    return bitmap;
 }
 
 PixelSize size(const QImage& image) { return {image.width(), image.height()}; }

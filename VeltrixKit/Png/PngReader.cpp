@@ -1,5 +1,7 @@
 #include "VeltrixKit/Png/PngReader.h"
 
+#include "VeltrixKit/Png/HugePages.h"
+
 #include <QByteArray>
 #include <QColorSpace>
 #include <QPointF>
@@ -255,6 +257,7 @@ int RowReader::height() const { return static_cast<int>(state_->header.height); 
 QImage RowReader::bitmap(int rows) const {
     QImage image(width(), rows, formatOf(state_->layout));
     if (image.isNull()) return image;
+    preferHugePages(image.bits(), static_cast<std::size_t>(image.sizeInBytes()));
     const Header& h = state_->header;
     if (state_->layout == Layout::indexed8) {
         QList<QRgb> table;

@@ -6,6 +6,7 @@
 #include "VeltrixKit/Render/AppStoreSizes.h"
 #include "VeltrixKit/Render/Drawing/CanvasRenderer.h"
 #include "VeltrixKit/Render/Drawing/DeviceCompositor.h"
+#include "VeltrixKit/Render/Drawing/PhaseTimes.h"
 #include "VeltrixKit/Render/Poses/PoseLibrary.h"
 #include "VeltrixKit/Render/Runner/RenderPaths.h"
 #include "VeltrixKit/Render/Templates/FrameLayout.h"
@@ -245,11 +246,15 @@ std::vector<QImage> RenderContext::render(const std::vector<OutputFrame>& frames
         const OutputFrame& frame = frames[i];
         const ResolvedStyle style = t.style(frame.name, frame.deviceKey);
         auto [poses, pictures] = deviceInputs(frame, report);
-        std::optional<Caption> caption = Caption::make(style.caption, frame.locale, QSizeF(W, H), fonts_,
-                                                       [this](const std::string& path) { return image(path); });
+        std::optional<Caption> caption;
         std::optional<FrameLayout::CaptionBox> box;
+        {
+            const PhaseTimer timer(RenderPhase::caption);
+            caption = Caption::make(style.caption, frame.locale, QSizeF(W, H), fonts_,
+                                    [this](const std::string& path) { return image(path); });
+            if (caption) box = caption->box(style.caption, W);
+        }
         if (caption) {
-            box = caption->box(style.caption, W);
             if (auto tail = FrameLayout::overflow(*box, QSizeF(W, H), style.layout)) {
                 throw VeltrixError::renderFailed(frame.name + ": the " + frame.locale + " caption doesn't fit: " + *tail);
             }
@@ -358,7 +363,10 @@ std::pair<std::vector<const Pose*>, std::vector<QImage>> RenderContext::deviceIn
 const QImage& RenderContext::maskOf(const Pose& pose) {
     std::lock_guard lock(maskMutex_);
     auto it = masks_.find(&pose);
-    if (it == masks_.end()) it = masks_.emplace(&pose, DeviceCompositor::screenMask(pose)).first;
+    if (it == masks_.end()) {
+        const PhaseTimer timer(RenderPhase::masks);
+        it = masks_.emplace(&pose, DeviceCompositor::screenMask(pose)).first;
+    }
     return it->second;
 }
 
@@ -378,6 +386,7 @@ const Pose& RenderContext::loadPose(const std::string& name, bool mirrored) {
             folder = found->folder;
         }
         const auto load = [&]() -> std::shared_ptr<const Pose> {
+            const PhaseTimer timer(RenderPhase::decode);
             Pose loaded = Pose::load(folder);
             return std::make_shared<const Pose>(atScale(mirrored ? loaded.mirrored() : std::move(loaded), scale_));
         };
@@ -429,7 +438,10 @@ QImage RenderContext::image(const std::string& path) {
 }
 
 QImage RenderContext::decoded(const fs::path& file) {
-    const auto load = [&] { return atScale(Images::loadForDrawing(file), scale_); };
+    const auto load = [&] {
+        const PhaseTimer timer(RenderPhase::decode);
+        return atScale(Images::loadForDrawing(file), scale_);
+    };
     return kept_ ? kept_->image(file, load, scaleKey()) : load();
 }
 

@@ -7,6 +7,7 @@
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunManifest.h"
+#include "VeltrixKit/Render/Drawing/PhaseTimes.h"
 #include "VeltrixKit/Render/Runner/OrderedRunner.h"
 #include "VeltrixKit/Render/Runner/RenderContext.h"
 #include "VeltrixKit/Render/Runner/RenderPaths.h"
@@ -167,6 +168,11 @@ std::pair<std::vector<std::string>, std::unique_ptr<RenderContext>> RenderRunner
 
 RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filter) const {
     const QDateTime startedAt = QDateTime::currentDateTimeUtc();
+    // Estimates load poses on this thread, and with one thread it draws too.
+    timePhasesInto(phaseTimes.get());
+    struct StopTiming {
+        ~StopTiming() { timePhasesInto(nullptr); }
+    } stopTiming;
     auto [captureNames, context] = prepare(set);
     const CaptureSet& captureSet = bundle.project.sets.at(set);
 
@@ -268,6 +274,7 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
     runner.run(
         jobs.size(), [&](std::size_t i) { return context->cost(jobs[i].group); },
         [&](std::size_t i) {
+            timePhasesInto(phaseTimes.get());
             context->draw(jobs[i].group);
             if (jobs[i].group.error) return;
             // Pictures are encoded on the pool too.
@@ -285,6 +292,7 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
                 try {
                     const fs::path file = temporary.folder / f.relativePath();
                     fs::create_directories(file.parent_path());
+                    const PhaseTimer timer(RenderPhase::encode);
                     digest = Images::writeOpaquePNG(std::move(picture), file);
                 } catch (...) {
                     error = describe(std::current_exception());

@@ -138,7 +138,7 @@ QImage forDrawing(QImage image) {
 }
 
 QImage loadForDrawing(const fs::path& path) {
-    QImage image = forDrawing(load(path));
+    QImage image = forDrawing(load(path, {.premultiplied = true}));
     if (image.isNull()) throw VeltrixError::imageUnreadable(path.string());
     return image;
 }

@@ -17,6 +17,10 @@
 #include <png.h>
 #include <zlib.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
+
 namespace veltrix::PngReader {
 
 namespace {
@@ -355,9 +359,18 @@ bool unfilter(unsigned filter, unsigned char* __restrict row, const unsigned cha
     case 1:
         for (std::size_t i = bpp; i < size; ++i) row[i] = static_cast<unsigned char>(row[i] + row[i - bpp]);
         return true;
-    case 2:
-        for (std::size_t i = 0; i < size; ++i) row[i] = static_cast<unsigned char>(row[i] + above[i]);
+    case 2: {
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 16 <= size; i += 16) {
+            const __m128i sum = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), sum);
+        }
+#endif
+        for (; i < size; ++i) row[i] = static_cast<unsigned char>(row[i] + above[i]);
         return true;
+    }
     case 3:
         for (std::size_t i = 0; i < bpp; ++i) row[i] = static_cast<unsigned char>(row[i] + (above[i] >> 1));
         for (std::size_t i = bpp; i < size; ++i)
@@ -369,6 +382,38 @@ bool unfilter(unsigned filter, unsigned char* __restrict row, const unsigned cha
             row[i] = static_cast<unsigned char>(row[i] + paeth(row[i - bpp], above[i], above[i - bpp]));
         return true;
     default: return false;
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels a step into Qt's words; reads up to four bytes past the last
+// pixel of a row of colour bytes.
+__attribute__((target("ssse3"))) std::uint32_t wordsSSSE3(const unsigned char* pixels, QRgb* out, std::uint32_t width,
+                                                           bool alpha) {
+    const __m128i fromRGB = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i fromRGBA = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
+    std::uint32_t x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + (alpha ? 4 : 3) * x));
+        const __m128i words = alpha ? _mm_shuffle_epi8(in, fromRGBA) : _mm_or_si128(_mm_shuffle_epi8(in, fromRGB), opaque);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), words);
+    }
+    return x;
+}
+const bool hasSSSE3 = __builtin_cpu_supports("ssse3");
+#endif
+
+// A row of colour bytes, RGB or RGBA, as Qt's words.
+void toWords(const unsigned char* p, QRgb* out, std::uint32_t width, bool alpha) {
+    std::uint32_t x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (hasSSSE3) x = wordsSSSE3(p, out, width, alpha);
+#endif
+    if (alpha) {
+        for (p += 4 * x; x < width; ++x, p += 4) out[x] = qRgba(p[0], p[1], p[2], p[3]);
+    } else {
+        for (p += 3 * x; x < width; ++x, p += 3) out[x] = qRgb(p[0], p[1], p[2]);
     }
 }
 
@@ -442,7 +487,8 @@ std::optional<Top> quickWhole(std::FILE* file, const std::function<int(int, int)
     const bool alpha = colorType == 6;
     const std::size_t bpp = alpha ? 4 : 3;
     const std::size_t rowBytes = bpp * width;
-    QImage image(static_cast<int>(width), static_cast<int>(height), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const QImage::Format opaque = options.premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    QImage image(static_cast<int>(width), static_cast<int>(height), alpha ? QImage::Format_ARGB32 : opaque);
     if (image.isNull()) return std::nullopt;
     preferHugePages(image.bits(), static_cast<std::size_t>(image.sizeInBytes()));
     if (sRGB) image.setColorSpace(QColorSpace(QColorSpace::SRgb));
@@ -459,7 +505,8 @@ std::optional<Top> quickWhole(std::FILE* file, const std::function<int(int, int)
             used = 0;
         }
     };
-    std::vector<unsigned char> rows(2 * (1 + rowBytes), 0);
+    // Two rows, and room for the wide steps' reads past the second.
+    std::vector<unsigned char> rows(2 * (1 + rowBytes) + 16, 0);
     unsigned char* row = rows.data();
     unsigned char* above = rows.data() + 1 + rowBytes;  // zeros above the first row
     std::uint32_t adler = 1;
@@ -475,13 +522,7 @@ std::optional<Top> quickWhole(std::FILE* file, const std::function<int(int, int)
         }
         if (options.checksums) adler = Png::adler32(adler, row, 1 + rowBytes);
         if (!unfilter(row[0], row + 1, above + 1, rowBytes, bpp)) return std::nullopt;
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
-        const unsigned char* p = row + 1;
-        if (alpha) {
-            for (std::uint32_t x = 0; x < width; ++x, p += 4) out[x] = qRgba(p[0], p[1], p[2], p[3]);
-        } else {
-            for (std::uint32_t x = 0; x < width; ++x, p += 3) out[x] = qRgb(p[0], p[1], p[2]);
-        }
+        toWords(row + 1, reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y))), width, alpha);
         std::swap(row, above);
     }
     // The stream must end right after the last row, with its checksum.

@@ -7,6 +7,7 @@
 #include "VeltrixKit/Png/Adler32.h"
 #include "VeltrixKit/Png/PngWriter.h"
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "tests/support/LibpngFile.h"
 
 #include <QColorSpace>
 #include <QImageReader>
@@ -86,33 +87,25 @@ struct Kind {
 
 // A file as another program might write it: any filter, chunks of any size.
 bool writeWithLibpng(const QImage& argb, const Kind& kind, const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(argb.width()), static_cast<png_uint_32>(argb.height()), 8,
-                 kind.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (kind.sRGB) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
     png_text text{};
     text.compression = PNG_TEXT_COMPRESSION_NONE;
     text.key = const_cast<char*>("Software");
     text.text = const_cast<char*>("a test");
-    if (kind.text) png_set_text(png, info, &text, 1);
-    png_set_filter(png, 0, kind.filters);
-    png_set_compression_buffer_size(png, static_cast<std::size_t>(kind.idatBytes));
-    png_write_info(png, info);
-    png_set_bgr(png);
-    if (kind.colorType == PNG_COLOR_TYPE_RGB) png_set_filler(png, 0, PNG_FILLER_AFTER);
-    for (int y = 0; y < argb.height(); ++y) png_write_row(png, const_cast<png_bytep>(argb.constScanLine(y)));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return veltrix::testing::writeWithLibpng(
+        path,
+        [&](png_structp png, png_infop info) {
+            png_set_IHDR(png, info, static_cast<png_uint_32>(argb.width()), static_cast<png_uint_32>(argb.height()), 8,
+                         kind.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+            if (kind.sRGB) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+            if (kind.text) png_set_text(png, info, &text, 1);
+            png_set_filter(png, 0, kind.filters);
+            png_set_compression_buffer_size(png, static_cast<std::size_t>(kind.idatBytes));
+        },
+        [&](png_structp png) {
+            png_set_bgr(png);
+            if (kind.colorType == PNG_COLOR_TYPE_RGB) png_set_filler(png, 0, PNG_FILLER_AFTER);
+            for (int y = 0; y < argb.height(); ++y) png_write_row(png, const_cast<png_bytep>(argb.constScanLine(y)));
+        });
 }
 
 QByteArray fileBytes(const std::string& path) {
@@ -172,6 +165,11 @@ TEST(PngReader, CommonFilesReadAsQtsReaderGivesThem) {
             EXPECT_EQ(read.format(), expected.format());
             EXPECT_EQ(read.colorSpace(), expected.colorSpace());
             EXPECT_EQ(read, expected);
+            // Read for drawing, an opaque picture skips the conversion and keeps its words.
+            const QImage drawn = Images::loadForDrawing(path);
+            const QImage converted = Images::forDrawing(expected);
+            EXPECT_EQ(drawn.format(), converted.format());
+            EXPECT_EQ(drawn, converted);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "VeltrixKit/Capture/Images.h"
 
 #include "VeltrixKit/Core/FreshUUID.h"
+#include "VeltrixKit/Png/HugePages.h"
 #include "VeltrixKit/Png/PngReader.h"
 #include "VeltrixKit/Png/PngWriter.h"
 #include "VeltrixKit/Project/VeltrixError.h"
@@ -184,7 +185,7 @@ QImage forDrawing(QImage image) {
 }
 
 QImage loadForDrawing(const fs::path& path) {
-    QImage image = forDrawing(load(path));
+    QImage image = forDrawing(load(path, {.premultiplied = true}));
     if (image.isNull()) throw VeltrixError::imageUnreadable(path.string());
     return image;
 }
@@ -193,7 +194,9 @@ QImage makeBitmap(int width, int height, QImage::Format format) {
     if (width <= 0 || height <= 0) return {};
     const double bytes = static_cast<double>(width) * height * 4;
     if (bytes > static_cast<double>(allocationLimitMB) * 1024 * 1024) return {};
-    return QImage(width, height, format);
+    QImage bitmap(width, height, format);
+    if (!bitmap.isNull()) preferHugePages(bitmap.bits(), static_cast<std::size_t>(bitmap.sizeInBytes()));
+    return bitmap;
 }
 
 PixelSize size(const QImage& image) { return {image.width(), image.height()}; }
@@ -293,10 +296,37 @@ std::optional<DecodedScreenshot> bandedDecode(const QByteArray& bytes, int divis
     return decoded;
 }
 
-bool writeRGBPNG(const QImage& rgb, const fs::path& file) {
+using Digest = std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)>;
+
+std::optional<std::string> hexDigest(EVP_MD_CTX* context) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context, digest, &length) != 1) return std::nullopt;
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 0xF];
+    }
+    return out;
+}
+
+// The file written and its SHA-256 taken from the bytes on their way out,
+// so the file is not read back for it.
+std::optional<std::string> writeRGBPNG(const QImage& picture, const fs::path& file, const PngWriter::Options& options) {
+    const Digest context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(file.c_str(), "wb"), &std::fclose);
-    if (!out) return false;
-    return PngWriter::write(rgb, out.get()) && std::fflush(out.get()) == 0 && std::fclose(out.release()) == 0;
+    if (!out) return std::nullopt;
+    const bool written = PngWriter::write(
+        picture,
+        [&](const unsigned char* data, std::size_t size) {
+            return std::fwrite(data, 1, size, out.get()) == size &&
+                   EVP_DigestUpdate(context.get(), data, size) == 1;
+        },
+        options);
+    if (!written || std::fflush(out.get()) != 0 || std::fclose(out.release()) != 0) return std::nullopt;
+    return hexDigest(context.get());
 }
 
 }  // namespace
@@ -319,15 +349,11 @@ std::string writeOpaquePNG(QImage image, const fs::path& destination) {
     // An opaque screenshot is already what gets written; only one with an
     // alpha channel is flattened onto black first.
     QImage surface;
+    PngWriter::Options options;
     if (image.format() == QImage::Format_ARGB32_Premultiplied) {
         // Premultiplied colour over black is the colour itself made opaque:
-        // what drawing it onto black gives, without a second bitmap.
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            if (!line) throw VeltrixError::imageUnreadable(where);
-            for (int x = 0; x < image.width(); ++x) line[x] |= 0xff000000u;
-        }
-        if (!image.reinterpretAsFormat(QImage::Format_RGB32)) throw VeltrixError::imageUnreadable(where);
+        // the writer takes it as it is, without a second bitmap or a pass.
+        options.overBlack = true;
         surface = std::move(image);
     } else if (image.hasAlphaChannel()) {
         surface = QImage(image.size(), QImage::Format_RGB32);
@@ -354,8 +380,7 @@ std::string writeOpaquePNG(QImage image, const fs::path& destination) {
         }
     } cleanup{temporary};
 
-    if (!writeRGBPNG(surface, temporary)) throw VeltrixError::imageUnreadable(where);
-    const std::optional<std::string> digest = sha256(temporary);
+    const std::optional<std::string> digest = writeRGBPNG(surface, temporary, options);
     if (!digest) throw VeltrixError::imageUnreadable(where);
     if (std::rename(temporary.c_str(), destination.c_str()) != 0) {
         const int error = errno != 0 ? errno : EIO;
@@ -380,7 +405,7 @@ std::optional<PixelSize> pixelSizeOf(const QByteArray& bytes) {
 std::optional<std::string> sha256(const fs::path& path) {
     const std::unique_ptr<QFile> file = opened(path);
     if (!file) return std::nullopt;
-    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    const Digest context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
     std::vector<char> chunk(1 << 20);
     for (;;) {
@@ -388,16 +413,7 @@ std::optional<std::string> sha256(const fs::path& path) {
         if (n <= 0) break;  // the end, or a failed read: the input ends here
         EVP_DigestUpdate(context.get(), chunk.data(), static_cast<std::size_t>(n));
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) return std::nullopt;
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < length; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 0xF];
-    }
-    return out;
+    return hexDigest(context.get());
 }
 
 }  // namespace veltrix::Images

@@ -1,13 +1,25 @@
 #include "VeltrixKit/Png/PngReader.h"
 
+#include "VeltrixKit/Png/Adler32.h"
+#include "VeltrixKit/Png/HugePages.h"
+
 #include <QByteArray>
 #include <QColorSpace>
 #include <QPointF>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 #include <png.h>
+#include <zlib.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 
 namespace veltrix::PngReader {
 
@@ -255,6 +267,7 @@ int RowReader::height() const { return static_cast<int>(state_->header.height); 
 QImage RowReader::bitmap(int rows) const {
     QImage image(width(), rows, formatOf(state_->layout));
     if (image.isNull()) return image;
+    preferHugePages(image.bits(), static_cast<std::size_t>(image.sizeInBytes()));
     const Header& h = state_->header;
     if (state_->layout == Layout::indexed8) {
         QList<QRgb> table;
@@ -292,8 +305,264 @@ bool RowReader::read(uchar* data, qsizetype bytesPerLine, int count) {
     return true;
 }
 
+namespace {
+
+// A whole non-interlaced 8-bit RGB or RGBA picture decoded in one pass:
+// zlib inflates each row, the row is unfiltered and its pixels laid out in
+// the words Qt's reader gives (opaque RGB32, or ARGB32), and the stream's
+// Adler-32 is checked a block at a time. libpng does the same with a
+// transform pass per byte. Anything this leaves to libpng (a palette, a
+// transparent colour, a colour profile or gamma, a checksum that doesn't
+// match, a stream that ends early or runs on) gives nothing, and the file
+// is read again as before, so what libpng accepts or refuses stays so.
+class Bytes {
+public:
+    explicit Bytes(std::vector<unsigned char> data) : data_(std::move(data)) {}
+    std::size_t size() const { return data_.size(); }
+    const unsigned char* at(std::size_t offset) const { return data_.data() + offset; }
+    std::uint32_t word(std::size_t offset) const {
+        const unsigned char* p = at(offset);
+        return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+    }
+
+private:
+    std::vector<unsigned char> data_;
+};
+
+std::optional<std::vector<unsigned char>> rest(std::FILE* file) {
+    std::vector<unsigned char> data;
+    unsigned char block[1 << 16];
+    for (;;) {
+        const std::size_t n = std::fread(block, 1, sizeof block, file);
+        data.insert(data.end(), block, block + n);
+        if (n < sizeof block) break;
+        if (data.size() > (std::size_t(1) << 31)) return std::nullopt;
+    }
+    if (std::ferror(file)) return std::nullopt;
+    return data;
+}
+
+inline unsigned char paeth(unsigned char a, unsigned char b, unsigned char c) {
+    const int p = int(a) + int(b) - int(c);
+    const int pa = std::abs(p - int(a));
+    const int pb = std::abs(p - int(b));
+    const int pc = std::abs(p - int(c));
+    if (pa <= pb && pa <= pc) return a;
+    return pb <= pc ? b : c;
+}
+
+// Undoes the row's filter in place; false for a filter PNG doesn't have.
+bool unfilter(unsigned filter, unsigned char* __restrict row, const unsigned char* __restrict above, std::size_t size,
+              std::size_t bpp) {
+    switch (filter) {
+    case 0: return true;
+    case 1:
+        for (std::size_t i = bpp; i < size; ++i) row[i] = static_cast<unsigned char>(row[i] + row[i - bpp]);
+        return true;
+    case 2: {
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 16 <= size; i += 16) {
+            const __m128i sum = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), sum);
+        }
+#endif
+        for (; i < size; ++i) row[i] = static_cast<unsigned char>(row[i] + above[i]);
+        return true;
+    }
+    case 3:
+        for (std::size_t i = 0; i < bpp; ++i) row[i] = static_cast<unsigned char>(row[i] + (above[i] >> 1));
+        for (std::size_t i = bpp; i < size; ++i)
+            row[i] = static_cast<unsigned char>(row[i] + ((unsigned(row[i - bpp]) + above[i]) >> 1));
+        return true;
+    case 4:
+        for (std::size_t i = 0; i < bpp; ++i) row[i] = static_cast<unsigned char>(row[i] + above[i]);
+        for (std::size_t i = bpp; i < size; ++i)
+            row[i] = static_cast<unsigned char>(row[i] + paeth(row[i - bpp], above[i], above[i - bpp]));
+        return true;
+    default: return false;
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels a step into Qt's words; reads up to four bytes past the last
+// pixel of a row of colour bytes.
+__attribute__((target("ssse3"))) std::uint32_t wordsSSSE3(const unsigned char* pixels, QRgb* out, std::uint32_t width,
+                                                           bool alpha) {
+    const __m128i fromRGB = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i fromRGBA = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
+    std::uint32_t x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + (alpha ? 4 : 3) * x));
+        const __m128i words = alpha ? _mm_shuffle_epi8(in, fromRGBA) : _mm_or_si128(_mm_shuffle_epi8(in, fromRGB), opaque);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), words);
+    }
+    return x;
+}
+const bool hasSSSE3 = __builtin_cpu_supports("ssse3");
+#endif
+
+// A row of colour bytes, RGB or RGBA, as Qt's words.
+void toWords(const unsigned char* p, QRgb* out, std::uint32_t width, bool alpha) {
+    std::uint32_t x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (hasSSSE3) x = wordsSSSE3(p, out, width, alpha);
+#endif
+    if (alpha) {
+        for (p += 4 * x; x < width; ++x, p += 4) out[x] = qRgba(p[0], p[1], p[2], p[3]);
+    } else {
+        for (p += 3 * x; x < width; ++x, p += 3) out[x] = qRgb(p[0], p[1], p[2]);
+    }
+}
+
+struct Inflater {
+    z_stream z{};
+    bool ready = false;
+    ~Inflater() {
+        if (ready) inflateEnd(&z);
+    }
+};
+
+std::optional<Top> quickWhole(std::FILE* file, const std::function<int(int, int)>& rowsFor,
+                              const RowReader::Options& options) {
+    unsigned char signature[8];
+    if (std::fread(signature, 1, 8, file) != 8 || png_sig_cmp(signature, 0, 8) != 0) return std::nullopt;
+    const std::optional<std::vector<unsigned char>> read = rest(file);
+    if (!read) return std::nullopt;
+    const Bytes bytes(std::move(*read));
+
+    // The chunks up to the end of the image data, each one's CRC right.
+    std::uint32_t width = 0, height = 0;
+    int colorType = -1;
+    bool sRGB = false;
+    std::vector<std::pair<std::size_t, std::size_t>> data;  // the image data's pieces: offset, length
+    for (std::size_t at = 0;;) {
+        if (at + 12 > bytes.size()) return std::nullopt;
+        const std::uint32_t length = bytes.word(at);
+        if (length > 0x7fffffffu || at + 12 + length > bytes.size()) return std::nullopt;
+        const std::string type(reinterpret_cast<const char*>(bytes.at(at + 4)), 4);
+        if (!data.empty() && type != "IDAT") break;  // the image data ended
+        const uLong crc = crc32_z(crc32_z(0, nullptr, 0), bytes.at(at + 4), length + 4);
+        if (crc != bytes.word(at + 8 + length)) return std::nullopt;
+        const unsigned char* body = bytes.at(at + 8);
+        if (at == 0) {
+            if (type != "IHDR" || length != 13) return std::nullopt;
+            width = bytes.word(at + 8);
+            height = bytes.word(at + 12);
+            colorType = body[9];
+            // 8 bits, RGB or RGBA, deflate, adaptive filtering, not interlaced.
+            if (body[8] != 8 || (colorType != 2 && colorType != 6) || body[10] != 0 || body[11] != 0 || body[12] != 0)
+                return std::nullopt;
+            if (width == 0 || height == 0 || width > PNG_USER_WIDTH_MAX || height > PNG_USER_HEIGHT_MAX)
+                return std::nullopt;
+        } else if (type == "IDAT") {
+            data.emplace_back(at + 8, length);
+        } else if (type == "sRGB") {
+            if (length != 1 || body[0] > 3) return std::nullopt;
+            sRGB = true;
+        } else if (type == "IEND" || type == "PLTE" || type == "tRNS" || type == "iCCP" || type == "gAMA" ||
+                   type == "cHRM" || type == "IHDR" || (type[0] & 0x20) == 0) {
+            // What changes the pixels or their colours, and the critical chunks
+            // libpng alone knows what to do with.
+            return std::nullopt;
+        }
+        at += 12 + length;
+    }
+    if (rowsFor(static_cast<int>(width), static_cast<int>(height)) != static_cast<int>(height)) return std::nullopt;
+
+    // zlib's header: deflate, a window it may have, no preset dictionary.
+    std::size_t piece = 0;
+    std::size_t used = 0;
+    unsigned char header[2];
+    for (unsigned char& h : header) {
+        while (piece < data.size() && used == data[piece].second) ++piece, used = 0;
+        if (piece == data.size()) return std::nullopt;
+        h = *bytes.at(data[piece].first + used++);
+    }
+    if ((header[0] & 0x0f) != 8 || (header[0] >> 4) > 7 || (header[0] * 256 + header[1]) % 31 != 0 || (header[1] & 0x20))
+        return std::nullopt;
+
+    const bool alpha = colorType == 6;
+    const std::size_t bpp = alpha ? 4 : 3;
+    const std::size_t rowBytes = bpp * width;
+    const QImage::Format opaque = options.premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    QImage image(static_cast<int>(width), static_cast<int>(height), alpha ? QImage::Format_ARGB32 : opaque);
+    if (image.isNull()) return std::nullopt;
+    preferHugePages(image.bits(), static_cast<std::size_t>(image.sizeInBytes()));
+    if (sRGB) image.setColorSpace(QColorSpace(QColorSpace::SRgb));
+
+    Inflater inflater;
+    if (inflateInit2(&inflater.z, -15) != Z_OK) return std::nullopt;
+    inflater.ready = true;
+    z_stream& z = inflater.z;
+    auto feed = [&] {
+        while (z.avail_in == 0 && piece < data.size()) {
+            z.next_in = const_cast<unsigned char*>(bytes.at(data[piece].first + used));
+            z.avail_in = static_cast<uInt>(data[piece].second - used);
+            ++piece;
+            used = 0;
+        }
+    };
+    // Two rows, and room for the wide steps' reads past the second.
+    std::vector<unsigned char> rows(2 * (1 + rowBytes) + 16, 0);
+    unsigned char* row = rows.data();
+    unsigned char* above = rows.data() + 1 + rowBytes;  // zeros above the first row
+    std::uint32_t adler = 1;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        z.next_out = row;
+        z.avail_out = static_cast<uInt>(1 + rowBytes);
+        while (z.avail_out > 0) {
+            feed();
+            const int result = inflate(&z, Z_NO_FLUSH);
+            if (result == Z_STREAM_END && z.avail_out > 0) return std::nullopt;  // too little data
+            if (result != Z_OK && result != Z_STREAM_END) return std::nullopt;
+            if (result == Z_OK && z.avail_in == 0 && piece == data.size() && z.avail_out > 0) return std::nullopt;
+        }
+        if (options.checksums) adler = Png::adler32(adler, row, 1 + rowBytes);
+        if (!unfilter(row[0], row + 1, above + 1, rowBytes, bpp)) return std::nullopt;
+        toWords(row + 1, reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y))), width, alpha);
+        std::swap(row, above);
+    }
+    // The stream must end right after the last row, with its checksum.
+    unsigned char spare;
+    z.next_out = &spare;
+    z.avail_out = 1;
+    int result = Z_OK;
+    while (result == Z_OK && z.avail_out == 1) {
+        feed();
+        if (z.avail_in == 0 && piece == data.size()) return std::nullopt;
+        result = inflate(&z, Z_NO_FLUSH);
+    }
+    if (result != Z_STREAM_END || z.avail_out != 1) return std::nullopt;
+    unsigned char check[4];
+    for (unsigned char& c : check) {
+        feed();
+        if (z.avail_in == 0) return std::nullopt;
+        c = *z.next_in++;
+        --z.avail_in;
+    }
+    const std::uint32_t stored = std::uint32_t(check[0]) << 24 | std::uint32_t(check[1]) << 16 | std::uint32_t(check[2]) << 8 | check[3];
+    if (options.checksums && stored != adler) return std::nullopt;
+
+    Top out;
+    out.width = static_cast<int>(width);
+    out.height = static_cast<int>(height);
+    out.rows = std::move(image);
+    return out;
+}
+
+}  // namespace
+
 std::optional<Top> top(std::FILE* file, const std::function<int(int width, int height)>& rowsFor,
                        const RowReader::Options& options) {
+    // The whole picture of a common kind in one pass; else libpng from the same place.
+    const long start = std::ftell(file);
+    if (start >= 0) {
+        if (std::optional<Top> whole = quickWhole(file, rowsFor, options)) return whole;
+        if (std::fseek(file, start, SEEK_SET) != 0) return std::nullopt;
+    }
     const std::unique_ptr<RowReader> reader = RowReader::open(file, options);
     if (!reader) return std::nullopt;
     Top out;

@@ -21,6 +21,9 @@ public:
         // False: the image data's Adler-32 is not checked, for a quick look
         // at a screenshot that nothing is kept of.
         bool checksums = true;
+        // True: a whole opaque picture read in one pass comes as premultiplied
+        // ARGB32, the same words as RGB32, which drawing takes unconverted.
+        bool premultiplied = false;
     };
     // Nothing when the file is not a PNG or one `top` leaves to a whole decode.
     // Reads from the file's current position.

@@ -5,7 +5,9 @@
 
 #include <QByteArray>
 
+#include <cstddef>
 #include <cstdio>
+#include <functional>
 
 class QImage;
 
@@ -18,12 +20,20 @@ struct Options {
     bool alpha = false;  // keep transparency: 8-bit RGBA, straight alpha
     int level = 1;       // zlib's; the render bench weighs the others against file size
     int strategy = -1;   // zlib's; -1 leaves libpng's, Z_FILTERED for filtered rows
+    // A premultiplied image's colour bytes taken as they are: the picture
+    // over black, without flattening it first. Only without `alpha`.
+    bool overBlack = false;
 };
+
+// Takes the file's bytes as they are made; false stops the writing.
+using Sink = std::function<bool(const unsigned char* data, std::size_t size)>;
 
 // Writes the image as 8-bit RGB (without alpha unless asked) at 72 dpi. False when the
 // image is null or the file cannot take it.
 bool write(const QImage& image, std::FILE* file, const Options& options = {});
 // The same as bytes; empty on failure.
 QByteArray encode(const QImage& image, const Options& options = {});
+// The same into a sink.
+bool write(const QImage& image, const Sink& sink, const Options& options = {});
 
 }  // namespace veltrix::PngWriter

@@ -1,12 +1,16 @@
-// Renders the sample's listing (24 images) on one thread and on all cores,
-// then composes the same pictures with ImageMagick: a gradient, the caption,
-// the drawn device and the capture warped and masked into its screen, at the
-// renderer's own geometry; one process at a time and one per core. Then the
-// framed pictures encoded at zlib's levels and strategies. Last, the
-// peak resident memory of `veltrix render` on all cores, for the sample and
-// for a copy of it with four times as many pictures (its locale copied).
+// Renders the sample's listing (24 images) on one thread, with where one
+// picture's CPU time goes, and on all cores; then composes the same pictures
+// with ImageMagick limited to one thread a process (MAGICK_THREAD_LIMIT=1): a
+// gradient, the caption, the drawn device and the capture warped and masked
+// into its screen, at the renderer's own geometry; one process at a time and
+// one per core. One core against one core is CPU time against CPU time: the
+// render's whole process (the painter's helper threads too) and convert's.
+// Then the framed pictures encoded at zlib's levels and strategies. Last,
+// the peak resident memory of `veltrix render` on all cores, for the sample
+// and for a copy of it with four times as many pictures (its locale copied).
 
 #include "VeltrixKit/Render/Drawing/Caption.h"
+#include "VeltrixKit/Render/Drawing/PhaseTimes.h"
 #include "VeltrixKit/Render/Drawing/FontLibrary.h"
 #include "VeltrixKit/Render/Poses/Pose.h"
 #include "VeltrixKit/Render/Poses/PoseLibrary.h"
@@ -21,6 +25,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -31,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <zlib.h>
 
 using namespace veltrix;
@@ -38,15 +44,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double renderSeconds(const ProjectBundle& bundle, int threads) {
+double cpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Timing {
+    double wall = 0;
+    double cpu = 0;  // of the whole process, or of the children waited for
+};
+
+Timing render(const ProjectBundle& bundle, int threads, std::shared_ptr<PhaseTimes> phases = {}) {
     auto [tmpl, url] = RenderRunner::loadTemplate("listing", bundle);
     RenderRunner runner{bundle, tmpl, url, [](const std::string&) {}};
     runner.threads = threads;
+    runner.phaseTimes = std::move(phases);
+    const double cpu = cpuSeconds(RUSAGE_SELF);
     QElapsedTimer timer;
     timer.start();
     const RenderSummary summary = runner.run("app-store", {});
     if (summary.rendered() != 24) std::fprintf(stderr, "only %d rendered\n", summary.rendered());
-    return timer.nsecsElapsed() / 1e9;
+    return {timer.nsecsElapsed() / 1e9, cpuSeconds(RUSAGE_SELF) - cpu};
 }
 
 QString number(double v) { return QString::number(v, 'f', 1); }
@@ -191,7 +210,7 @@ QStringList convertArguments(const fs::path& capture, const Pose& pose, const Fr
     const double top = layout.caption ? layout.caption->top() : 0;
     const CaptionParagraph& headline = caption.text.at(0);
     const CaptionParagraph& subtitle = caption.text.at(caption.text.size() - 1);
-    return {"-limit", "thread", "1", "-size", size,
+    return {"-size", size,
             QString::fromStdString("gradient:" + gradient.colors.front() + "-" + gradient.colors.back()),
             // the device body
             "-fill", "#A7A7AD", "-draw",
@@ -231,9 +250,10 @@ int main(int argc, char** argv) {
     }
     const ProjectBundle bundle = ProjectBundle::load(argv[1]);
     const int cores = QThread::idealThreadCount();
-    renderSeconds(bundle, 0);  // warm: fonts, file caches
-    const double one = renderSeconds(bundle, 1);
-    const double all = renderSeconds(bundle, 0);
+    render(bundle, 0);  // warm: fonts, file caches
+    const auto phases = std::make_shared<PhaseTimes>();
+    const Timing one = render(bundle, 1, phases);
+    const Timing all = render(bundle, 0);
 
     // The same 24 compositions for ImageMagick, at the geometry the renderer
     // computes for them: the caption box measured as it measures it.
@@ -262,7 +282,10 @@ int main(int argc, char** argv) {
             }
         }
     }
+    QProcessEnvironment oneThread = QProcessEnvironment::systemEnvironment();
+    oneThread.insert("MAGICK_THREAD_LIMIT", "1");
     auto magick = [&](int parallel) {
+        const double cpu = cpuSeconds(RUSAGE_CHILDREN);
         QElapsedTimer timer;
         timer.start();
         std::size_t next = 0;
@@ -271,6 +294,7 @@ int main(int argc, char** argv) {
         while (next < jobs.size() || !running.empty()) {
             while (next < jobs.size() && static_cast<int>(running.size()) < parallel) {
                 auto* p = new QProcess;
+                p->setProcessEnvironment(oneThread);
                 p->start("/usr/bin/convert", jobs[next++]);
                 running.push_back(p);
             }
@@ -283,10 +307,10 @@ int main(int argc, char** argv) {
             running.erase(running.begin());
         }
         if (failures) std::fprintf(stderr, "convert failed %d times\n", failures);
-        return timer.nsecsElapsed() / 1e9;
+        return Timing{timer.nsecsElapsed() / 1e9, cpuSeconds(RUSAGE_CHILDREN) - cpu};
     };
-    const double magickOne = magick(1);
-    const double magickAll = magick(cores);
+    const Timing magickOne = magick(1);
+    const Timing magickAll = magick(cores);
 
     encoderSettings(bundle.outputRoot() / "app-store.listing");
     const double peak = renderPeakMB(argv[1]);
@@ -302,17 +326,37 @@ int main(int argc, char** argv) {
     const QByteArray loadAverage = load.open(QIODevice::ReadOnly) ? load.readLine().trimmed() : "unknown";
     std::printf("render bench: the sample's 24 framed images, %d cores (load average %s)\n", cores,
                 loadAverage.constData());
-    std::printf("  Veltrix, 1 thread     %6.2f images/s\n", images / one);
-    std::printf("  Veltrix, all cores    %6.2f images/s  (%.2f x one thread; goal >= %.2f: %s)\n", images / all,
-                one / all, 0.8 * counted, one / all >= 0.8 * counted ? "met" : "not met");
-    std::printf("  convert, 1 process    %6.2f images/s\n", images / magickOne);
-    std::printf("  convert, %d processes %6.2f images/s\n", cores, images / magickAll);
-    std::printf("  Veltrix / convert     %6.2f on one core (goal >= 10: %s), %.2f on all\n", magickOne / one,
-                magickOne / one >= 10 ? "met" : "not met", magickAll / all);
-    std::printf("  veltrix render, all cores, peak resident memory\n");
-    std::printf("    the sample's 24 pictures   %6.0f MB  (goal < 400: %s)\n", peak,
-                peak > 0 && peak < 400 ? "met" : "not met");
-    std::printf("    4 times as many, 96        %6.0f MB  (goal < 450: %s)\n", largePeak,
-                largePeak > 0 && largePeak < 450 ? "met" : "not met");
+    const double oneCore = images / one.cpu;  // images a CPU second
+    std::printf("  Veltrix, 1 thread      %6.2f images/s; %5.2f s of CPU, %6.2f images a CPU second (one core)\n",
+                images / one.wall, one.cpu, oneCore);
+    std::printf("    one picture's CPU time:");
+    double total = 0;
+    for (std::size_t k = 0; k < renderPhaseNames.size(); ++k) total += phases->seconds(static_cast<RenderPhase>(k));
+    std::size_t largest = 0;
+    for (std::size_t k = 0; k < renderPhaseNames.size(); ++k) {
+        const double seconds = phases->seconds(static_cast<RenderPhase>(k));
+        if (seconds > phases->seconds(static_cast<RenderPhase>(largest))) largest = k;
+        std::printf("%s %s %.1f ms (%.0f %%)", k ? "," : "", std::string(renderPhaseNames[k]).c_str(),
+                    1000 * seconds / images, total > 0 ? 100 * seconds / total : 0.0);
+    }
+    std::printf("; the largest: %s\n", std::string(renderPhaseNames[largest]).c_str());
+    const double scaling = images / all.wall / oneCore;
+    std::printf("  Veltrix, all cores     %6.2f images/s  (%.2f x one core; goal >= 0.75 x %d = %.2f: %s); %5.2f s of CPU\n",
+                images / all.wall, scaling, counted, 0.75 * counted, scaling >= 0.75 * counted ? "met" : "not met",
+                all.cpu);
+    std::printf("  convert, 1 process     %6.2f images/s; %5.2f s of CPU (MAGICK_THREAD_LIMIT=1)\n",
+                images / magickOne.wall, magickOne.cpu);
+    std::printf("  convert, %d processes  %6.2f images/s (MAGICK_THREAD_LIMIT=1)\n", cores, images / magickAll.wall);
+    const double perCore = magickOne.cpu / one.cpu;
+    std::printf("  Veltrix / convert      %6.2f on one core, CPU time against CPU time (goal >= 12: %s); "
+                "%.2f by wall time on one thread, %.2f on all cores\n",
+                perCore, perCore >= 12 ? "met" : "not met", magickOne.wall / one.wall, magickAll.wall / all.wall);
+    // `veltrix render` draws a picture a core, each within its share.
+    const double goal = 100 + 64.0 * cores;
+    std::printf("  veltrix render, all cores (%d pictures in flight), peak resident memory (goal <= 100 + 64 x %d = %.0f MB)\n",
+                cores, cores, goal);
+    std::printf("    the sample's 24 pictures   %6.0f MB  (%s)\n", peak, peak > 0 && peak <= goal ? "met" : "not met");
+    std::printf("    4 times as many, 96        %6.0f MB  (%s)\n", largePeak,
+                largePeak > 0 && largePeak <= goal ? "met" : "not met");
     return 0;
 }

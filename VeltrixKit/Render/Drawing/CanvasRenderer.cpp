@@ -4,6 +4,7 @@
 #include "VeltrixKit/Png/PngWriter.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Render/Drawing/DeviceCompositor.h"
+#include "VeltrixKit/Render/Drawing/PhaseTimes.h"
 
 #include <QColorSpace>
 #include <QLinearGradient>
@@ -51,6 +52,7 @@ void drawBackground(QPainter& painter, const Background& background, QSizeF size
 
 QImage draw(QSizeF size, const std::vector<std::pair<QRectF, Background>>& backgrounds, const PictureSource& pictures,
             const std::vector<CanvasPiece>& pieces, std::optional<QSize> pixels) {
+    const PhaseTimer timer(RenderPhase::compose);
     const int width = pixels ? pixels->width() : static_cast<int>(size.width());
     const int height = pixels ? pixels->height() : static_cast<int>(size.height());
     QImage canvas = Images::makeBitmap(width, height);
@@ -99,6 +101,7 @@ QImage draw(QSizeF size, const std::vector<std::pair<QRectF, Background>>& backg
         }
     }
 
+    const PhaseTimer captions(RenderPhase::caption);
     for (const CanvasPiece& piece : pieces) {
         if (!piece.caption || !piece.layout.caption) continue;
         const Caption& caption = *piece.caption;

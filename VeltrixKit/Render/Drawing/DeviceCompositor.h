@@ -15,6 +15,10 @@ QImage render(const QImage& capture, const Pose& pose);
 // The same with the pose's `screenMask`, which a render of many pictures
 // draws once per pose.
 QImage render(const QImage& capture, const Pose& pose, const QImage& mask);
+// `fastest` composes a capture the warp only moves in one pass of its own;
+// `painter` always draws each layer with the painter. Both give the same bits.
+enum class Path { fastest, painter };
+QImage render(const QImage& capture, const Pose& pose, const QImage& mask, Path path);
 // White where the pose's screen is, at the body's pixel size; null when
 // that bitmap can't be made, which `render` then reports.
 QImage screenMask(const Pose& pose);

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace veltrix {
@@ -54,25 +55,27 @@ void OrderedRunner::run(std::size_t count, const std::function<double(std::size_
     double inFlight = 0;
     bool stopped = false;
     std::exception_ptr failure;
+    // The next job's cost, asked once and outside the lock: estimating may read files.
+    std::optional<double> nextCost;
 
     auto waitForRunning = [&] {
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return running == 0; });
     };
+    // Under the lock. A job over the budget on its own runs alone.
+    auto fits = [&] { return running == 0 || (running < n && inFlight + *nextCost <= budgetBytes); };
 
     try {
         while (committed < count) {
-            {
-                std::unique_lock lock(mutex);
-                while (!stopped && next < count) {
-                    const double c = cost(next);
-                    const bool fits = running == 0 || (running < n && inFlight + c <= budgetBytes);
-                    if (!fits) break;
-                    if (stop && stop()) {
-                        stopped = true;
-                        break;
-                    }
+            if (!stopped && next < count && !nextCost) nextCost = cost(next);
+            std::unique_lock lock(mutex);
+            if (!stopped && next < count && fits()) {
+                if (stop && stop()) {
+                    stopped = true;
+                } else {
                     const std::size_t i = next++;
+                    const double c = *nextCost;
+                    nextCost.reset();
                     ++running;
                     inFlight += c;
                     pool.start([&, i, c] {
@@ -82,18 +85,23 @@ void OrderedRunner::run(std::size_t count, const std::function<double(std::size_
                         } catch (...) {
                             error = std::current_exception();
                         }
-                        std::lock_guard done_lock(mutex);
+                        std::lock_guard doneLock(mutex);
                         failures[i] = error;
                         done[i] = 1;
                         --running;
                         inFlight -= c;
                         changed.notify_all();
                     });
+                    continue;
                 }
-                if (stopped && committed == next) break;
-                changed.wait(lock, [&] { return done[committed] != 0; });
-                if (failures[committed]) std::rethrow_exception(failures[committed]);
             }
+            if (stopped && committed == next) break;
+            // A job that ends frees its room at once, whether or not it is the
+            // one to commit next: the cores never wait on the order of commits.
+            changed.wait(lock, [&] { return done[committed] != 0 || (!stopped && next < count && fits()); });
+            if (!done[committed]) continue;
+            if (failures[committed]) std::rethrow_exception(failures[committed]);
+            lock.unlock();
             commit(committed);
             ++committed;
         }

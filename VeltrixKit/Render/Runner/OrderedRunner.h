@@ -1,7 +1,8 @@
 #pragma once
 // Runs numbered jobs on a thread pool and hands their results back in job
-// order. Jobs start in order while their estimated memory fits the budget;
-// one that is over the budget on its own runs alone. The pose scan reuses it.
+// order. Jobs start in order while their estimated memory fits the budget,
+// each as soon as one ends (not when the next to commit does); one that is
+// over the budget on its own runs alone. The pose scan reuses it.
 
 #include <cstddef>
 #include <functional>
@@ -12,6 +13,7 @@ struct OrderedRunner {
     int threads = 1;                              // 0: every core
     double budgetBytes = 2048.0 * 1024 * 1024;   // memory of the jobs in flight
 
+    // `cost(i)` is asked once a job, on the caller's thread, before it starts.
     // `work(i)` runs on a pool thread (on the caller's with one thread);
     // `commit(i)` on the caller's thread, for i = 0, 1, ... in order, once
     // job i has finished. `stop()` is asked before each start: once true, no

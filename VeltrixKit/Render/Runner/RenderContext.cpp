@@ -6,6 +6,7 @@
 #include "VeltrixKit/Render/AppStoreSizes.h"
 #include "VeltrixKit/Render/Drawing/CanvasRenderer.h"
 #include "VeltrixKit/Render/Drawing/DeviceCompositor.h"
+#include "VeltrixKit/Render/Drawing/PhaseTimes.h"
 #include "VeltrixKit/Render/Poses/PoseLibrary.h"
 #include "VeltrixKit/Render/Runner/RenderPaths.h"
 #include "VeltrixKit/Render/Templates/FrameLayout.h"
@@ -24,6 +25,13 @@ QImage atScale(const QImage& picture, double scale) {
     if (scale >= 1) return picture;
     return picture.scaled(scaled(picture.width(), scale), scaled(picture.height(), scale), Qt::IgnoreAspectRatio,
                           Qt::SmoothTransformation);
+}
+
+// The second device's frame and pose in a two-device layout.
+std::pair<std::string, std::string> secondDevice(const ResolvedStyle& style, const std::string& shown,
+                                                 const std::vector<std::string>& setFrames) {
+    if (style.second) return {style.second->frame, style.second->pose.value_or(*style.pose)};
+    return {Template::nextFrame(shown, setFrames), *style.pose};
 }
 
 // The pose's pictures that fraction of their pixels; its points stay.
@@ -114,9 +122,6 @@ std::vector<FrameGroup> RenderContext::plan(const std::string& locale, const std
                 handled.insert(f.name);
             }
         }
-        // The canvas and a slice of it per frame, a picture's flattened copy
-        // while it is encoded, and a canvas's worth for devices and captions.
-        group.cost = 4.0 * size.width * size.height * (2.0 * static_cast<double>(group.frames.size()) + 2);
         {
             std::lock_guard lock(mutex_);
             for (const OutputFrame& f : group.frames)
@@ -132,6 +137,48 @@ std::vector<FrameGroup> RenderContext::plan(const std::string& locale, const std
     return groups;
 }
 
+double RenderContext::cost(FrameGroup& group) {
+    if (group.cost) return *group.cost;
+    const double s = scale_;
+    const double width = static_cast<double>(group.canvas.width);
+    const double height = static_cast<double>(group.canvas.height);
+    const double canvas = 4 * width * height * s * s;
+    const double oneCanvas = group.frames.empty() ? canvas : canvas / static_cast<double>(group.frames.size());
+    auto bytes = [&](QSize size) { return 4.0 * size.width() * size.height(); };
+    double devices = 0;      // the device bitmaps made so far, kept for the canvas
+    double compositing = 0;  // the most while a frame's devices are made from its captures
+    for (const OutputFrame& frame : group.frames) {
+        const ResolvedStyle style = runner_.tmpl.style(frame.name, frame.deviceKey);
+        if (style.layout == Layout::none || !style.pose) continue;
+        std::vector<std::string> poses{*style.pose};
+        if (style.layout == Layout::twoDevices)
+            poses.push_back(secondDevice(style, style.capture.value_or(frame.name), setFrames_).second);
+        double made = 0;
+        for (const std::string& name : poses) {
+            try {
+                made += bytes(loadPose(name, style.mirror).body.size());
+            } catch (...) {
+                made += oneCanvas;  // drawing says why it can't be loaded
+            }
+        }
+        double shown = 0;
+        for (const std::string& captureFrame : captureFrames(frame)) {
+            std::optional<PixelSize> size;
+            try {
+                size = Images::pixelSize(captureFile(captureID(captureFrame, frame), frame, nullptr));
+            } catch (...) {
+            }
+            shown += size ? 4.0 * size->width * size->height * s * s : oneCanvas;
+        }
+        compositing = std::max(compositing, devices + made + shown);
+        devices += made;
+    }
+    // A panorama's slices are cut from its canvas, which is let go after.
+    const double cutting = group.frames.size() > 1 ? 2 * canvas : 0;
+    group.cost = std::max({compositing, devices + canvas, cutting});
+    return *group.cost;
+}
+
 void RenderContext::draw(FrameGroup& group) {
     const OutputFrame& first = group.frames.front();
     std::string line = "  • " + first.locale + " " + first.deviceKey + " " + std::string(rawValue(first.appearance)) + " ";
@@ -139,7 +186,7 @@ void RenderContext::draw(FrameGroup& group) {
     group.report.log.push_back(line);
     try {
         // Whatever the canvas, a render never holds more than its budget.
-        if (group.cost > memoryBudget)
+        if (cost(group) > memoryBudget)
             throw VeltrixError::renderFailed("couldn't create a " + std::to_string(group.canvas.width) + " \u00D7 " +
                                              std::to_string(group.canvas.height) + " canvas");
         group.pictures = render(group.frames, group.report);
@@ -201,11 +248,15 @@ std::vector<QImage> RenderContext::render(const std::vector<OutputFrame>& frames
         const OutputFrame& frame = frames[i];
         const ResolvedStyle style = t.style(frame.name, frame.deviceKey);
         auto [poses, pictures] = deviceInputs(frame, report);
-        std::optional<Caption> caption = Caption::make(style.caption, frame.locale, QSizeF(W, H), fonts_,
-                                                       [this](const std::string& path) { return image(path); });
+        std::optional<Caption> caption;
         std::optional<FrameLayout::CaptionBox> box;
+        {
+            const PhaseTimer timer(RenderPhase::caption);
+            caption = Caption::make(style.caption, frame.locale, QSizeF(W, H), fonts_,
+                                    [this](const std::string& path) { return image(path); });
+            if (caption) box = caption->box(style.caption, W);
+        }
         if (caption) {
-            box = caption->box(style.caption, W);
             if (auto tail = FrameLayout::overflow(*box, QSizeF(W, H), style.layout)) {
                 throw VeltrixError::renderFailed(frame.name + ": the " + frame.locale + " caption doesn't fit: " + *tail);
             }
@@ -270,6 +321,8 @@ std::vector<QImage> RenderContext::render(const std::vector<OutputFrame>& frames
     const QImage canvas = CanvasRenderer::draw(
         QSizeF(W * static_cast<double>(n), H), backgrounds, [this](const std::string& path) { return image(path); },
         pieces, QSize(drawn.width() * static_cast<int>(n), drawn.height()));
+    // Drawn, the devices are let go before the slices are cut or the picture encoded.
+    pieces.clear();
     if (n == 1) return {canvas};
     std::vector<QImage> slices;
     for (std::size_t i = 0; i < n; ++i) {
@@ -279,17 +332,6 @@ std::vector<QImage> RenderContext::render(const std::vector<OutputFrame>& frames
     }
     return slices;
 }
-
-namespace {
-
-// The second device's frame and pose in a two-device layout.
-std::pair<std::string, std::string> secondDevice(const ResolvedStyle& style, const std::string& shown,
-                                                 const std::vector<std::string>& setFrames) {
-    if (style.second) return {style.second->frame, style.second->pose.value_or(*style.pose)};
-    return {Template::nextFrame(shown, setFrames), *style.pose};
-}
-
-}  // namespace
 
 std::vector<std::string> RenderContext::captureFrames(const OutputFrame& frame) const {
     const ResolvedStyle style = runner_.tmpl.style(frame.name, frame.deviceKey);
@@ -323,7 +365,10 @@ std::pair<std::vector<const Pose*>, std::vector<QImage>> RenderContext::deviceIn
 const QImage& RenderContext::maskOf(const Pose& pose) {
     std::lock_guard lock(maskMutex_);
     auto it = masks_.find(&pose);
-    if (it == masks_.end()) it = masks_.emplace(&pose, DeviceCompositor::screenMask(pose)).first;
+    if (it == masks_.end()) {
+        const PhaseTimer timer(RenderPhase::masks);
+        it = masks_.emplace(&pose, DeviceCompositor::screenMask(pose)).first;
+    }
     return it->second;
 }
 
@@ -343,6 +388,7 @@ const Pose& RenderContext::loadPose(const std::string& name, bool mirrored) {
             folder = found->folder;
         }
         const auto load = [&]() -> std::shared_ptr<const Pose> {
+            const PhaseTimer timer(RenderPhase::decode);
             Pose loaded = Pose::load(folder);
             return std::make_shared<const Pose>(atScale(mirrored ? loaded.mirrored() : std::move(loaded), scale_));
         };
@@ -356,24 +402,30 @@ std::string RenderContext::captureID(const std::string& captureFrame, const Outp
            captureFrame;
 }
 
-QImage RenderContext::capture(const std::string& captureFrame, const OutputFrame& frame, GroupReport& report) {
-    const std::string id = captureID(captureFrame, frame);
+fs::path RenderContext::captureFile(const std::string& id, const OutputFrame& frame, GroupReport* report) {
     auto record = std::find_if(captures_.cells.begin(), captures_.cells.end(),
                                [&](const CellRecord& r) { return r.id == id; });
     if (record == captures_.cells.end() || record->status == CellRecord::Status::failed || !record->screenshot()) {
         throw VeltrixError::captureMissing(id);
     }
-    if (record->status == CellRecord::Status::unsettled) {
-        report.log.push_back("    ⚠︎ " + id + " never settled when captured");
-    }
     const std::string path = record->screenshot()->path;
-    report.sources[frame.id()].push_back(path);
-    const fs::path outputRoot = runner_.bundle.outputRoot();
+    if (report) {
+        if (record->status == CellRecord::Status::unsettled) {
+            report->log.push_back("    ⚠︎ " + id + " never settled when captured");
+        }
+        report->sources[frame.id()].push_back(path);
+    }
     // A path read back from the manifest is only read inside the output folder.
-    const std::optional<fs::path> file = confinedPath(outputRoot, path);
+    const std::optional<fs::path> file = confinedPath(runner_.bundle.outputRoot(), path);
     if (!file)
         throw VeltrixError::renderFailed(id + ": its picture " + path + " isn't a plain file inside the output folder");
-    const QImage picture = cached(pictures_, id, [&] { return decoded(*file); });
+    return *file;
+}
+
+QImage RenderContext::capture(const std::string& captureFrame, const OutputFrame& frame, GroupReport& report) {
+    const std::string id = captureID(captureFrame, frame);
+    const fs::path file = captureFile(id, frame, &report);
+    const QImage picture = cached(pictures_, id, [&] { return decoded(file); });
     // Decoded once, a capture is kept only until the last group planned to show it has it.
     std::lock_guard lock(mutex_);
     if (auto use = report.untakenCaptures.find(id); use != report.untakenCaptures.end()) {
@@ -388,7 +440,10 @@ QImage RenderContext::image(const std::string& path) {
 }
 
 QImage RenderContext::decoded(const fs::path& file) {
-    const auto load = [&] { return atScale(Images::loadForDrawing(file), scale_); };
+    const auto load = [&] {
+        const PhaseTimer timer(RenderPhase::decode);
+        return atScale(Images::loadForDrawing(file), scale_);
+    };
     return kept_ ? kept_->image(file, load, scaleKey()) : load();
 }
 

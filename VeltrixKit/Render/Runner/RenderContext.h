@@ -41,18 +41,23 @@ struct FrameGroup {
     std::vector<QImage> pictures;       // one per frame of `frames` on success
     std::exception_ptr error;
     GroupReport report;
-    double cost = 0;  // bytes its drawing holds at once, about
-    PixelSize canvas{0, 0};  // as planned, all frames side by side
+    std::optional<double> cost;  // bytes its drawing holds at most, once estimated
+    PixelSize canvas{0, 0};      // as planned, all frames side by side
 };
 
 class RenderContext {
 public:
     // A group that needs more than this on its own is not drawn.
     static constexpr double memoryBudget = 2048.0 * 1024 * 1024;
-    // The estimated memory of the groups drawn at once, so a render's peak is
-    // this and a fixed part whatever the cores: five of the largest iPhone's
-    // pictures, three of the largest iPad's. A larger group is drawn alone.
-    static constexpr double concurrentBudget = 320.0 * 1024 * 1024;
+    // What a picture in flight may hold: its device bitmaps with its capture
+    // or its canvas, never all three (about 48 MB for the largest iPad's).
+    // A render's budget is that for every thread, so every core draws while
+    // its memory is the threads' shares and a fixed part (fonts, poses and
+    // their masks, template pictures), whatever the number of pictures. A
+    // larger group (a panorama) takes more shares, and one over the whole
+    // budget is drawn alone.
+    static constexpr double memoryPerPicture = 64.0 * 1024 * 1024;
+    static double budget(int threads) { return memoryPerPicture * threads; }
 
     struct Result {
         OutputFrame frame;
@@ -75,6 +80,10 @@ public:
     // The groups of a variant in drawing order, nothing drawn yet.
     std::vector<FrameGroup> plan(const std::string& locale, const std::string& device, Appearance appearance,
                                  const std::vector<std::string>& captureNames, const std::set<std::string>& wanted);
+    // The most the group's drawing holds at once, from the sizes of its poses,
+    // captures and canvas (a size that can't be known counts as a canvas).
+    // Kept in the group; safe to call while other groups draw.
+    double cost(FrameGroup& group);
     // Draws one group; safe to call for several groups at once.
     void draw(FrameGroup& group);
     // Takes over a drawn group's log lines and sources (in group order) and
@@ -93,6 +102,8 @@ private:
     std::vector<std::string> captureFrames(const OutputFrame& frame) const;
     static std::string captureID(const std::string& captureFrame, const OutputFrame& frame);
     QImage capture(const std::string& captureFrame, const OutputFrame& frame, GroupReport& report);
+    // The capture's picture file, confined to the output folder; throws as `capture` does.
+    std::filesystem::path captureFile(const std::string& id, const OutputFrame& frame, GroupReport* report);
     // One planned use of a capture is over: its last lets the picture go. Under `mutex_`.
     void releaseUse(const std::string& id);
     QImage image(const std::string& path);

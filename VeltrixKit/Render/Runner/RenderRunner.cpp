@@ -7,6 +7,7 @@
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunManifest.h"
+#include "VeltrixKit/Render/Drawing/PhaseTimes.h"
 #include "VeltrixKit/Render/Runner/OrderedRunner.h"
 #include "VeltrixKit/Render/Runner/RenderContext.h"
 #include "VeltrixKit/Render/Runner/RenderPaths.h"
@@ -176,6 +177,11 @@ std::pair<std::vector<std::string>, std::unique_ptr<RenderContext>> RenderRunner
 
 RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filter) const {
     const QDateTime startedAt = QDateTime::currentDateTimeUtc();
+    // Estimates load poses on this thread, and with one thread it draws too.
+    timePhasesInto(phaseTimes.get());
+    struct StopTiming {
+        ~StopTiming() { timePhasesInto(nullptr); }
+    } stopTiming;
     auto [captureNames, context] = prepare(set);
     const CaptureSet& captureSet = bundle.project.sets.at(set);
 
@@ -273,10 +279,12 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
     };
 
     std::vector<std::vector<std::pair<RenderContext::Result, std::string>>> drawn(jobs.size());
-    OrderedRunner runner{threads, RenderContext::concurrentBudget};
+    OrderedRunner runner{threads};
+    runner.budgetBytes = RenderContext::budget(runner.threadCount());
     runner.run(
-        jobs.size(), [&](std::size_t i) { return jobs[i].group.cost; },
+        jobs.size(), [&](std::size_t i) { return context->cost(jobs[i].group); },
         [&](std::size_t i) {
+            timePhasesInto(phaseTimes.get());
             context->draw(jobs[i].group);
             if (jobs[i].group.error) return;
             // Pictures are encoded on the pool too.
@@ -295,6 +303,7 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
                     if (checkpoint) checkpoint("write " + f.relativePath());
                     const fs::path file = temporary.folder / f.relativePath();
                     fs::create_directories(file.parent_path());
+                    const PhaseTimer timer(RenderPhase::encode);
                     digest = Images::writeOpaquePNG(std::move(picture), file);
                 } catch (...) {
                     error = describe(std::current_exception());
@@ -412,7 +421,7 @@ std::vector<RenderedFrame> RenderRunner::renderListing(const std::string& set, c
     std::vector<RenderContext::Result> results;
     OrderedRunner drawing{threads, RenderContext::memoryBudget};
     drawing.run(
-        groups.size(), [&](std::size_t i) { return groups[i].cost; },
+        groups.size(), [&](std::size_t i) { return context->cost(groups[i]); },
         [&](std::size_t i) { context->draw(groups[i]); },
         [&](std::size_t i) {
             for (RenderContext::Result& r : context->commit(groups[i])) results.push_back(std::move(r));

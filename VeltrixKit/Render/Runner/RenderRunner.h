@@ -23,6 +23,7 @@ namespace veltrix {
 
 class PictureCache;
 class RenderContext;
+struct PhaseTimes;
 
 // How a preview wants its listing drawn.
 struct ListingOptions {
@@ -44,6 +45,9 @@ struct RenderRunner {
     // <output>" and "final" before each of those writes; a test stands a
     // failure in there.
     std::function<void(std::string_view)> checkpoint{};
+    // Given, the render's steps add their time to it: the render bench's
+    // breakdown of a picture's time.
+    std::shared_ptr<PhaseTimes> phaseTimes{};
 
     // A name under "templates/", or a path (it holds "/" or ends ".json").
     // Throws VeltrixError::invalidTemplate, or the file system's error.

@@ -6,6 +6,7 @@
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Png/PngReader.h"
 #include "tests/support/ClaimedSizePng.h"
+#include "tests/support/LibpngFile.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -126,37 +127,28 @@ bool writePng(const std::string& path, const PngKind& kind, int width, int heigh
     colour.red = rows[0][0], colour.green = rows[0][1 % rowBytes], colour.blue = rows[0][2 % rowBytes];
     const QByteArray icc = QColorSpace(QColorSpace::DisplayP3).iccProfile();
 
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), kind.bitDepth,
-                 kind.colorType, kind.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (kind.colorType == PNG_COLOR_TYPE_PALETTE) {
-        png_set_PLTE(png, info, palette.data(), paletteSize);
-        if (kind.transparentColour) png_set_tRNS(png, info, alpha.data(), static_cast<int>(alpha.size()), nullptr);
-    } else if (kind.transparentColour) {
-        png_set_tRNS(png, info, nullptr, 0, &colour);
-    }
-    if (kind.sRGB) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
-    if (kind.gamma > 0) png_set_gAMA(png, info, kind.gamma);
-    if (kind.chromaticities)
-        png_set_cHRM(png, info, 0.3127, 0.3290, 0.64, 0.33, 0.21, 0.71, 0.15, 0.06);  // wide-gamut primaries
-    if (kind.icc)
-        png_set_iCCP(png, info, "Display P3", PNG_COMPRESSION_TYPE_BASE,
-                     reinterpret_cast<png_const_bytep>(icc.constData()), static_cast<png_uint_32>(icc.size()));
-    png_write_info(png, info);
-    png_write_image(png, pointers.data());
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return veltrix::testing::writeWithLibpng(
+        path,
+        [&](png_structp png, png_infop info) {
+            png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), kind.bitDepth,
+                         kind.colorType, kind.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                         PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+            if (kind.colorType == PNG_COLOR_TYPE_PALETTE) {
+                png_set_PLTE(png, info, palette.data(), paletteSize);
+                if (kind.transparentColour)
+                    png_set_tRNS(png, info, alpha.data(), static_cast<int>(alpha.size()), nullptr);
+            } else if (kind.transparentColour) {
+                png_set_tRNS(png, info, nullptr, 0, &colour);
+            }
+            if (kind.sRGB) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+            if (kind.gamma > 0) png_set_gAMA(png, info, kind.gamma);
+            if (kind.chromaticities)
+                png_set_cHRM(png, info, 0.3127, 0.3290, 0.64, 0.33, 0.21, 0.71, 0.15, 0.06);  // wide-gamut primaries
+            if (kind.icc)
+                png_set_iCCP(png, info, "Display P3", PNG_COMPRESSION_TYPE_BASE,
+                             reinterpret_cast<png_const_bytep>(icc.constData()), static_cast<png_uint_32>(icc.size()));
+        },
+        [&](png_structp png) { png_write_image(png, pointers.data()); });
 }
 
 std::optional<PngReader::Top> topOf(const std::string& path, int rows) {

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace veltrix::rendertest {
 namespace {
@@ -324,6 +325,47 @@ TEST(Golden, Devices) {
     EXPECT_GT(glare.blue(), homeBlue.blue() + 20);
     EXPECT_GT(glare.red(), homeBlue.red() + 60);
     EXPECT_TRUE(near(at(covered, c.x() + 38 * ck, c.y() + 10 * ck), Qt::black, 20));
+}
+
+// A capture the warp only moves (a drawn device's screen is the capture's
+// size) is composed in one pass: its bits are the painter's, layer by layer,
+// whole and half pixel offsets, opaque and see-through captures alike.
+TEST(DeviceCompositing, AMovedCaptureComesOutAsThePaintersLayersDo) {
+    const struct {
+        const char* what;
+        std::string pose;
+        bool seeThrough;
+    } cases[] = {
+        {"whole-pixel offset, no overlay", R"({"schemaVersion": 1, "scale": 2,
+          "flat": {"screen": [120, 180], "cornerRadius": 14, "bezel": 9, "rim": 3, "hasIsland": false}})", false},
+        {"half-pixel offset, an island over the screen", R"({"schemaVersion": 1, "scale": 3,
+          "flat": {"screen": [70, 150], "cornerRadius": 11, "bezel": 5, "rim": 4.5, "island": [20, 6, 2]}})", false},
+        {"a see-through capture", R"({"schemaVersion": 1, "scale": 3,
+          "flat": {"screen": [70, 150], "cornerRadius": 11, "bezel": 5, "rim": 4.5}})", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const fs::path folder = fs::path(dir.path().toStdString()) / "device";
+        put(folder / "pose.json", c.pose);
+        const Pose pose = Pose::load(folder);
+        const QSizeF screen = QSizeF(pose.corners[2].x() - pose.corners[0].x(), pose.corners[2].y() - pose.corners[0].y()) * pose.scale;
+        QImage capture(screen.toSize(), QImage::Format_ARGB32);
+        std::srand(5);
+        for (int y = 0; y < capture.height(); ++y)
+            for (int x = 0; x < capture.width(); ++x)
+                capture.setPixel(x, y, qRgba(std::rand() % 256, std::rand() % 256, std::rand() % 256,
+                                             c.seeThrough ? std::rand() % 256 : 255));
+        capture = capture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage mask = DeviceCompositor::screenMask(pose);
+        const QImage fast = DeviceCompositor::render(capture, pose, mask);
+        const QImage painted = DeviceCompositor::render(capture, pose, mask, DeviceCompositor::Path::painter);
+        ASSERT_EQ(fast.size(), painted.size());
+        int differing = 0;
+        for (int y = 0; y < fast.height(); ++y)
+            differing += std::memcmp(fast.constScanLine(y), painted.constScanLine(y), 4 * static_cast<std::size_t>(fast.width())) != 0;
+        EXPECT_EQ(differing, 0) << "rows differ";
+    }
 }
 
 TEST(Golden, SoftScreenEdge) {

@@ -4,6 +4,7 @@
 #include "VeltrixKit/Core/Cancellation.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixKit/Render/Runner/OrderedRunner.h"
 #include "VeltrixKit/Render/Runner/PictureCache.h"
 #include "VeltrixKit/Render/Runner/RenderContext.h"
 #include "tests/support/ClaimedSizePng.h"
@@ -19,6 +20,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stop_token>
 
 namespace veltrix::rendertest {
@@ -330,6 +334,38 @@ TEST(RenderRunner, ASharedCaptureIsKeptUntilItsLastPlannedUseEvenAFailedOne) {
     EXPECT_EQ(context->heldCaptures(), 0u);
 }
 
+// The largest iPad's picture (a 2064 x 2752 canvas, a capture as large and a
+// drawn device around it) holds its device with its capture, then its device
+// with its canvas, never all three: within a picture's share, so a render on
+// eight threads draws eight of them at once.
+TEST(RenderRunner, APicturesWorkingSetIsItsDeviceWithItsCaptureOrItsCanvas) {
+    RenderFixture f;
+    put(f.root / "poses" / "tablet" / "pose.json", R"({"schemaVersion": 1, "scale": 2,
+      "flat": {"screen": [1032, 1376], "cornerRadius": 20, "bezel": 22, "rim": 4, "hasIsland": false}})");
+    f.writeTemplate(R"({"schemaVersion": 1, "canvas": {"phone": [2064, 2752]},
+      "defaults": {"device": {"pose": "tablet"}, "background": {"color": "#DDEEDD"}}})");
+    QImage capture(2064, 2752, QImage::Format_RGB32);
+    capture.fill(Qt::darkGreen);
+    ASSERT_TRUE(capture.save(QString::fromStdString((f.root / "captures/store/en-US/phone/light/01-home.png").string())));
+    const RenderRunner runner = f.runner();
+    auto [names, context] = runner.prepare("store");
+    std::vector<FrameGroup> groups = context->plan("en-US", "phone", Appearance::light, names, {});
+    const double device = 4.0 * 2168 * 2856;
+    const double canvas = 4.0 * 2064 * 2752;
+    EXPECT_DOUBLE_EQ(context->cost(groups[0]), device + canvas);
+    EXPECT_LE(8 * context->cost(groups[0]), RenderContext::budget(8));
+    // A capture smaller than the canvas counts as itself; a panorama's slices
+    // are cut from a canvas of all its frames.
+    EXPECT_DOUBLE_EQ(context->cost(groups[1]), device + canvas);
+    f.writeTemplate(R"({"schemaVersion": 1, "canvas": {"phone": [2064, 2752]},
+      "defaults": {"device": {"pose": "tablet"}, "background": {"color": "#DDEEDD"}},
+      "panoramas": [{"frames": ["home", "list"]}]})");
+    const RenderRunner wide = f.runner();
+    auto [wideNames, wideContext] = wide.prepare("store");
+    std::vector<FrameGroup> panorama = wideContext->plan("en-US", "phone", Appearance::light, wideNames, {});
+    EXPECT_DOUBLE_EQ(wideContext->cost(panorama[0]), std::max(2 * device + 2 * canvas, 4 * canvas));
+}
+
 // A link inside the framed folder fails the records whose pictures would
 // go through it, and nothing lands where it leads.
 TEST(RenderRunner, ALinkInTheFramedFolderFailsTheRecordsBehindIt) {
@@ -606,5 +642,53 @@ TEST(RenderRunner, AListingAtFullScaleIsTheWrittenPictureAndAScaledOneIsSmaller)
     }
 }
 
+// The first job holds its thread until the third has started: the second
+// job's room, freed while the first has yet to commit, must go to the third.
+TEST(OrderedRunner, AJobThatEndsFreesItsRoomBeforeTheEarlierOnesCommit) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool thirdStarted = false;
+    bool firstSawIt = false;
+    std::vector<std::size_t> commits;
+    OrderedRunner runner{2};
+    runner.run(
+        4, [](std::size_t) { return 1.0; },
+        [&](std::size_t i) {
+            std::unique_lock lock(mutex);
+            if (i == 2) {
+                thirdStarted = true;
+                changed.notify_all();
+            }
+            // Bounded, so the old behaviour fails the test instead of hanging it.
+            if (i == 0) firstSawIt = changed.wait_for(lock, std::chrono::seconds(20), [&] { return thirdStarted; });
+        },
+        [&](std::size_t i) { commits.push_back(i); });
+    EXPECT_TRUE(firstSawIt);
+    EXPECT_EQ(commits, (std::vector<std::size_t>{0, 1, 2, 3}));
+}
+
+// The budget still bounds what runs at once, each job's cost asked once.
+TEST(OrderedRunner, JobsInFlightStayWithinTheBudget) {
+    std::mutex mutex;
+    int running = 0;
+    int most = 0;
+    std::vector<int> asked(12, 0);
+    OrderedRunner runner{4, 3.0};
+    runner.run(
+        asked.size(), [&](std::size_t i) { return ++asked[i], 1.0; },
+        [&](std::size_t) {
+            {
+                std::lock_guard lock(mutex);
+                most = std::max(most, ++running);
+            }
+            std::lock_guard lock(mutex);
+            --running;
+        },
+        [](std::size_t) {});
+    EXPECT_LE(most, 3);
+    EXPECT_EQ(asked, std::vector<int>(12, 1));
+}
+
 }  // namespace
 }  // namespace veltrix::rendertest
+

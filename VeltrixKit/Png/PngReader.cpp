@@ -329,14 +329,15 @@ private:
     std::vector<unsigned char> data_;
 };
 
-std::optional<std::vector<unsigned char>> rest(std::FILE* file) {
-    std::vector<unsigned char> data;
+// The file after what was read of it already; none past a size no picture
+// Veltrix draws needs, which libpng then reads as it streams.
+std::optional<std::vector<unsigned char>> rest(std::FILE* file, std::vector<unsigned char> data) {
     unsigned char block[1 << 16];
     for (;;) {
         const std::size_t n = std::fread(block, 1, sizeof block, file);
         data.insert(data.end(), block, block + n);
         if (n < sizeof block) break;
-        if (data.size() > (std::size_t(1) << 31)) return std::nullopt;
+        if (data.size() > (std::size_t(1) << 29)) return std::nullopt;
     }
     if (std::ferror(file)) return std::nullopt;
     return data;
@@ -429,7 +430,20 @@ std::optional<Top> quickWhole(std::FILE* file, const std::function<int(int, int)
                               const RowReader::Options& options) {
     unsigned char signature[8];
     if (std::fread(signature, 1, 8, file) != 8 || png_sig_cmp(signature, 0, 8) != 0) return std::nullopt;
-    const std::optional<std::vector<unsigned char>> read = rest(file);
+    // The header first: a caller that wants only the top rows gets them from
+    // libpng, which reads no further than those.
+    std::vector<unsigned char> head(25);
+    if (std::fread(head.data(), 1, head.size(), file) != head.size()) return std::nullopt;
+    if (std::string(reinterpret_cast<const char*>(head.data() + 4), 4) != "IHDR") return std::nullopt;
+    const auto headWord = [&](std::size_t at) {
+        return std::uint32_t(head[at]) << 24 | std::uint32_t(head[at + 1]) << 16 | std::uint32_t(head[at + 2]) << 8 | head[at + 3];
+    };
+    const std::uint32_t claimedWidth = headWord(8), claimedHeight = headWord(12);
+    if (claimedWidth == 0 || claimedHeight == 0 || claimedWidth > PNG_USER_WIDTH_MAX || claimedHeight > PNG_USER_HEIGHT_MAX)
+        return std::nullopt;
+    if (rowsFor(static_cast<int>(claimedWidth), static_cast<int>(claimedHeight)) != static_cast<int>(claimedHeight))
+        return std::nullopt;
+    const std::optional<std::vector<unsigned char>> read = rest(file, std::move(head));
     if (!read) return std::nullopt;
     const Bytes bytes(std::move(*read));
 
@@ -470,7 +484,6 @@ std::optional<Top> quickWhole(std::FILE* file, const std::function<int(int, int)
         }
         at += 12 + length;
     }
-    if (rowsFor(static_cast<int>(width), static_cast<int>(height)) != static_cast<int>(height)) return std::nullopt;
 
     // zlib's header: deflate, a window it may have, no preset dictionary.
     std::size_t piece = 0;

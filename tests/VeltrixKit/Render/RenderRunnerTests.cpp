@@ -176,7 +176,7 @@ TEST(RenderRunner, ACaptureLargerThanVeltrixDrawsFailsItsFrameUndecoded) {
     for (const auto& record : summary.records) errors[record.id] = record.error;
     EXPECT_EQ(errors["store/en-US/phone/light/home"], wide.string() + " is 20000 \u00D7 2" + beyond);
     EXPECT_EQ(errors["store/de-DE/phone/light/home"], claims.string() + " is 20000 \u00D7 20000" + beyond);
-    EXPECT_NE(std::find(f.lines.begin(), f.lines.end(), "    \u2717 " + wide.string() + " is 20000 \u00D7 2" + beyond),
+    EXPECT_NE(std::find(f.lines.begin(), f.lines.end(), "    \u2717 store.t/en-US/phone/light/01-home.png: " + wide.string() + " is 20000 \u00D7 2" + beyond),
               f.lines.end());
 }
 

@@ -7,10 +7,12 @@
 #include "VeltrixUI/Support/DevelopmentHooks.h"
 #include "VeltrixUI/Support/LargeBlocks.h"
 #include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/ReduceMotion.h"
 #include "VeltrixUI/Support/Tips.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -79,6 +81,7 @@ int VeltrixApplication::main(int argc, char** argv) {
     QApplication::setPalette(ui::applicationPalette(appearance));
     for (const char* field : ui::fieldClasses()) QApplication::setPalette(ui::fieldPalette(appearance), field);
     ui::TeachingMoments::configure();
+    ui::ReduceMotion::shared().follow(QDBusConnection::sessionBus());
     // Run attention's announcements and attention requests need widgets.
     ui::RunAnnouncer::installPlatform();
 

@@ -4,6 +4,7 @@
 #include "VeltrixApp/SingleInstance.h"
 #include "VeltrixPlatform/AppBundle.h"
 #include "VeltrixUI/RunControl/Views/RunAnnouncer.h"
+#include "VeltrixUI/Support/AppIcon.h"
 #include "VeltrixUI/Support/DevelopmentHooks.h"
 #include "VeltrixUI/Support/LargeBlocks.h"
 #include "VeltrixUI/Support/Palette.h"
@@ -63,6 +64,7 @@ int VeltrixApplication::main(int argc, char** argv) {
     if (const auto identifier = AppBundle::built().identifier)
         QApplication::setDesktopFileName(QString::fromStdString(*identifier));
     QApplication::setStyle(QStyleFactory::create("Fusion"));
+    QApplication::setWindowIcon(ui::AppIcon::icon());
     if (QFontDatabase::families().contains("Inter")) QApplication::setFont(QFont("Inter", 10));
 
     if (ui::DevelopmentHooks::placeOnBuiltInDisplay()) {

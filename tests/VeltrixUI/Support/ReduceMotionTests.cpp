@@ -12,9 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <map>
-#include <mutex>
 
 namespace veltrix::ui {
 namespace {
@@ -72,41 +70,34 @@ protected:
     void SetUp() override {
         if (!bus.isUp()) GTEST_SKIP() << "dbus-daemon is not installed";
     }
-    void TearDown() override { release(); }
 
     QDBusMessage answer(const QDBusMessage& call) {
-        std::unique_lock lock(mutex);
-        changed.wait_for(lock, std::chrono::seconds(10), [this] { return !held; });
         const QString method = call.member();
         if (older && method == "ReadOne")
             return call.createErrorReply(QDBusError::UnknownMethod, "No such method ReadOne");
-        const auto found = settings.find({call.arguments().value(0).toString(), call.arguments().value(1).toString()});
+        const QString group = call.arguments().value(0).toString(), key = call.arguments().value(1).toString();
+        const auto found = settings.find({group, key});
         if (found == settings.end())
             return call.createErrorReply("org.freedesktop.portal.Error.NotFound", "Requested setting not found");
+        // The setting changes while the answer is on its way: the signal goes first.
+        if (const auto newer = changing.find({group, key}); newer != changing.end())
+            tell(portalSide, group, key, newer->second);
         // The older Read wraps the value in one more variant.
         const QVariant value = QVariant::fromValue(QDBusVariant(found->second));
         return call.createReply(method == "Read" ? QVariant::fromValue(QDBusVariant(value)) : value);
     }
-    QDBusConnection startPortal() {
-        return bus.serve(ReduceMotion::portalService, ReduceMotion::portalPath, portal);
-    }
-    void tell(const QDBusConnection& from, const QString& group, const QString& key, const QVariant& value) {
+    void startPortal() { portalSide = bus.serve(ReduceMotion::portalService, ReduceMotion::portalPath, portal); }
+    static void tell(const QDBusConnection& from, const QString& group, const QString& key, const QVariant& value) {
         QDBusMessage message =
             QDBusMessage::createSignal(ReduceMotion::portalPath, ReduceMotion::settingsInterface, "SettingChanged");
         message << group << key << QVariant::fromValue(QDBusVariant(value));
-        ASSERT_TRUE(from.send(message));
-    }
-    void release() {
-        std::lock_guard lock(mutex);
-        held = false;
-        changed.notify_all();
+        EXPECT_TRUE(from.send(message));
     }
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool held = false;
     bool older = false;
-    std::map<std::pair<QString, QString>, QVariant> settings;
+    // Set before the portal starts; read on its thread.
+    std::map<std::pair<QString, QString>, QVariant> settings, changing;
+    QDBusConnection portalSide{"not yet"};
     StandInService portal{[this](const QDBusMessage& call) { return answer(call); }};
     PrivateBus bus;
 };
@@ -147,40 +138,33 @@ TEST_F(PortalTest, AnOlderPortalIsReadWithRead) {
 
 TEST_F(PortalTest, ChangesAreFollowedOnlyFromThePortal) {
     settings[{gnome, animations}] = true;
-    held = true;  // the first answers wait
-    const QDBusConnection portalSide = startPortal();
+    changing[{gnome, animations}] = false;
+    startPortal();
     const QDBusConnection client = bus.connect("client");
     ReduceMotion motion;
     QSignalSpy turned(&motion, &ReduceMotion::changed);
     motion.follow(client);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return portal.calls("ReadOne").size() == 1; }, 5000));
-
-    // Changed before the read's answer came: the answer is older and counts for nothing.
-    tell(portalSide, gnome, animations, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return motion.desktopReduces(); }, 5000));
-    release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !motion.isReading(); }, 5000));
+    // Changed while the read's answer was on its way: the older answer counts for nothing.
     EXPECT_TRUE(motion.desktopReduces());
 
-    // Another program on the bus saying the same is not heard.
+    // Another program on the bus is not heard: its KDE speed of 0 would
+    // keep motion reduced once GNOME's animations come back on.
     Listener listener;
     ASSERT_TRUE(QDBusConnection(client).connect(QString(), ReduceMotion::portalPath, ReduceMotion::settingsInterface,
                                                 "SettingChanged", &listener,
                                                 SLOT(settingChanged(QString, QString, QDBusVariant))));
-    tell(bus.connect("another program"), gnome, animations, true);
+    tell(bus.connect("another program"), kde, factor, QString("0"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return listener.heard == 1; }, 5000));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(motion.desktopReduces());
-
-    // KDE's animation speed at 0 keeps motion reduced while GNOME's turns back on.
-    tell(portalSide, kde, factor, QString("0"));
     tell(portalSide, gnome, animations, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listener.heard == 3; }, 5000));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(motion.desktopReduces());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !motion.desktopReduces(); }, 5000));
+
+    // The portal's KDE speed of 0 reduces motion whatever GNOME's says.
+    tell(portalSide, kde, factor, QString("0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return motion.desktopReduces(); }, 5000));
     tell(portalSide, kde, factor, QString("1"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !motion.desktopReduces(); }, 5000));
-    EXPECT_EQ(turned.count(), 2);
+    EXPECT_EQ(turned.count(), 4);
 }
 
 }  // namespace

@@ -59,6 +59,8 @@ std::optional<bool> ReduceMotion::reducesBy(const QString& group, const QString&
 
 void ReduceMotion::follow(const QDBusConnection& bus) {
     if (!bus.isConnected()) return;
+    // The slot's value type must be known by name before the bus can connect to it.
+    qRegisterMetaType<QDBusVariant>();
     // Followed first, so a change while the reads are on their way is not missed.
     QDBusConnection(bus).connect(portalService, portalPath, settingsInterface, "SettingChanged", this,
                                  SLOT(settingChanged(QString, QString, QDBusVariant)));

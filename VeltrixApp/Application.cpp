@@ -4,13 +4,16 @@
 #include "VeltrixApp/SingleInstance.h"
 #include "VeltrixPlatform/AppBundle.h"
 #include "VeltrixUI/RunControl/Views/RunAnnouncer.h"
+#include "VeltrixUI/Support/AppIcon.h"
 #include "VeltrixUI/Support/DevelopmentHooks.h"
 #include "VeltrixUI/Support/LargeBlocks.h"
 #include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/ReduceMotion.h"
 #include "VeltrixUI/Support/Tips.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -61,6 +64,7 @@ int VeltrixApplication::main(int argc, char** argv) {
     if (const auto identifier = AppBundle::built().identifier)
         QApplication::setDesktopFileName(QString::fromStdString(*identifier));
     QApplication::setStyle(QStyleFactory::create("Fusion"));
+    QApplication::setWindowIcon(ui::AppIcon::icon());
     if (QFontDatabase::families().contains("Inter")) QApplication::setFont(QFont("Inter", 10));
 
     if (ui::DevelopmentHooks::placeOnBuiltInDisplay()) {
@@ -79,6 +83,7 @@ int VeltrixApplication::main(int argc, char** argv) {
     QApplication::setPalette(ui::applicationPalette(appearance));
     for (const char* field : ui::fieldClasses()) QApplication::setPalette(ui::fieldPalette(appearance), field);
     ui::TeachingMoments::configure();
+    ui::ReduceMotion::shared().follow(QDBusConnection::sessionBus());
     // Run attention's announcements and attention requests need widgets.
     ui::RunAnnouncer::installPlatform();
 

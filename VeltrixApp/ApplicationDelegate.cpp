@@ -10,11 +10,10 @@
 #include "VeltrixUI/Shell/QuitQuestion.h"
 #include "VeltrixUI/Shell/Views/MenuController.h"
 #include "VeltrixUI/Shell/Views/WindowRegistry.h"
+#include "VeltrixUI/Support/AppIcon.h"
 #include "VeltrixUI/Support/AppSettings.h"
 #include "VeltrixUI/Support/DevelopmentHooks.h"
 #include "VeltrixUI/Support/EngineRuns.h"
-#include "VeltrixUI/Support/Palette.h"
-#include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/TypingInProgress.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "VeltrixUI/Support/Views/AlertBox.h"
@@ -77,7 +76,7 @@ ApplicationDelegate::ApplicationDelegate(ui::UserDefaults& defaults, QObject* pa
     connect(qApp, &QCoreApplication::aboutToQuit, this, &ApplicationDelegate::windUp);
 
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        tray_ = new QSystemTrayIcon(ui::SymbolIcons::icon("checkmark.circle", ui::color(ui::PaletteColor::statusRunning), 32), this);
+        tray_ = new QSystemTrayIcon(ui::AppIcon::icon(), this);
         auto* menu = new QMenu;
         connect(menu, &QMenu::aboutToShow, this, [this, menu] { showDockMenu(menu); });
         tray_->setContextMenu(menu);

@@ -24,6 +24,7 @@ SceneStorage SceneStorage::decoded(const std::optional<std::string>& record) {
     if (object.value("inspector").isBool()) storage.inspector = object.value("inspector").toBool();
     if (object.value("runLog").isBool()) storage.runLog = object.value("runLog").toBool();
     storage.memory = data(object, "memory");
+    storage.frame = WindowFrame::decoded(object.value("frame"));
     return storage;
 }
 
@@ -32,6 +33,7 @@ std::string SceneStorage::encoded() const {
     if (route) object.insert("route", QString::fromUtf8(*route));
     if (sections) object.insert("sections", QString::fromUtf8(*sections));
     if (memory) object.insert("memory", QString::fromUtf8(*memory));
+    if (frame) object.insert("frame", frame->encoded());
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // One project window's own view state ("route", "sections", "inspector",
-// "runLog", "memory"), kept by the window registry as one record per window
-// and handed back only to windows restored at launch. Stored data that does
-// not decode counts as absent.
+// "runLog", "memory", "frame"), kept by the window registry as one record per
+// window and handed back only to windows restored at launch. Stored data that
+// does not decode counts as absent.
 
+#include "VeltrixUI/ProjectWindow/WindowFrame.h"
 #include "VeltrixUI/Values/WindowRouting.h"
 
 #include <QByteArray>
@@ -20,6 +21,7 @@ struct SceneStorage {
     bool inspector = true;
     bool runLog = false;
     std::optional<QByteArray> memory;
+    std::optional<WindowFrame> frame;
 
     // A missing or unreadable record, or an unreadable field, gives the initial values.
     static SceneStorage decoded(const std::optional<std::string>& record);

@@ -16,7 +16,8 @@ WindowWatch::WindowWatch(ProjectWindowModel& model, std::function<void()> refres
     ProjectStore& store = model.store();
     for (auto signal : {&ProjectStore::workingChanged, &ProjectStore::savedChanged, &ProjectStore::diskChanged,
                         &ProjectStore::loadErrorChanged, &ProjectStore::templateEntriesChanged,
-                        &ProjectStore::templateDiskChanged, &ProjectStore::sheetChanged, &ProjectStore::recorderChanged})
+                        &ProjectStore::templateDiskChanged, &ProjectStore::sheetChanged, &ProjectStore::recorderChanged,
+                        &ProjectStore::isAnyRunActiveChanged})
         connect(&store, signal, this, later);
     for (auto signal : {&ProjectWindowModel::routeChanged, &ProjectWindowModel::pathChanged,
                         &ProjectWindowModel::inspectorShownChanged, &ProjectWindowModel::runLogShownChanged,

@@ -1,9 +1,10 @@
 #pragma once
-// What the window's chrome (toolbar, unsaved banner) reads changes through
-// many signals: of the model, its store, the open template editors and their
-// documents, the routed set's run. Any number of them in one turn make one
-// refresh in the next; the editors and the run are watched afresh each time,
-// as they come and go.
+// What the window's chrome (toolbar, unsaved banner, the set's inspector)
+// reads changes through many signals: of the model, its store (whether any
+// run of the project is active, also another set's), the open template
+// editors and their documents, the routed set's run. Any number of them in
+// one turn make one refresh in the next; the editors and the run are watched
+// afresh each time, as they come and go.
 
 #include <QObject>
 #include <QTimer>

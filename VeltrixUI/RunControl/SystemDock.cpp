@@ -1,6 +1,7 @@
 #include "VeltrixUI/RunControl/SystemDock.h"
 
 #include "VeltrixUI/RunControl/DockTileState.h"
+#include "VeltrixUI/Support/AppIcon.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -45,7 +46,8 @@ SystemDock::Hooks SystemDock::systemHooks() {
             [](std::chrono::milliseconds delay, std::function<void()> call) {
                 QTimer::singleShot(delay, QCoreApplication::instance(), std::move(call));
             },
-            [](const QIcon& icon) { QGuiApplication::setWindowIcon(icon); }};
+            [](const QIcon& icon) { QGuiApplication::setWindowIcon(icon); },
+            AppIcon::icon()};
 }
 
 SystemDock::SystemDock() : SystemDock(systemHooks()) {}
@@ -54,11 +56,6 @@ SystemDock::SystemDock(Hooks hooks) : hooks_(std::move(hooks)) {}
 
 SystemDock::~SystemDock() {
     if (pendingDraw_) *pendingDraw_ = true;
-}
-
-const QIcon& SystemDock::icon() {
-    if (!icon_) icon_ = QGuiApplication::windowIcon();
-    return *icon_;
 }
 
 void SystemDock::show(const DockTileState& state) {
@@ -76,7 +73,7 @@ void SystemDock::show(const DockTileState& state) {
         return;
     }
     if (!progressView_) {
-        progressView_.emplace(QRectF(0, 0, tileSize, tileSize), icon());
+        progressView_.emplace(QRectF(0, 0, tileSize, tileSize), hooks_.own);
         lastDraw_.reset();
     }
     progressView_->bar().setProgress(*state.progress);
@@ -104,9 +101,8 @@ void SystemDock::redrawLimited() {
 }
 
 void SystemDock::redraw() {
-    const QIcon& own = icon();
     if (!progressView_ && !badge_) {
-        hooks_.present(own);
+        hooks_.present(hooks_.own);
         return;
     }
     hooks_.present(QIcon(QPixmap::fromImage(drawTile())));
@@ -116,11 +112,10 @@ QImage SystemDock::drawTile() const {
     QImage tile(tileSize, tileSize, QImage::Format_ARGB32_Premultiplied);
     tile.fill(Qt::transparent);
     QPainter painter(&tile);
-    const QIcon own = icon_.value_or(QGuiApplication::windowIcon());
     if (progressView_)
         progressView_->draw(painter, QGuiApplication::palette().color(QPalette::Highlight));
     else
-        drawIcon(painter, own, QRectF(0, 0, tileSize, tileSize));
+        drawIcon(painter, hooks_.own, QRectF(0, 0, tileSize, tileSize));
     if (badge_) drawBadge(painter, QString::fromStdString(*badge_));
     return tile;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The application tile on this desktop: the window icon, with the progress
-// bar over it while runs go and the badge drawn on it. A tile redraw is
+// The application tile on this desktop: the window icon, showing the
+// application's icon with the progress bar over it while runs go and the
+// badge drawn on it. A tile redraw is
 // costly for the window system, so progress redraws it at most once a
 // second; changes within that second coalesce into one later redraw that
 // shows the newest value.
@@ -29,8 +30,11 @@ public:
         std::function<void(std::chrono::milliseconds, std::function<void()>)> after;
         // Puts the drawn tile up.
         std::function<void(const QIcon&)> present;
+        // The application's own icon, under the bar and the badge.
+        QIcon own;
     };
-    // The steady clock, a main-thread timer and the application's window icon.
+    // The steady clock, a main-thread timer, the application's window icon
+    // and its own icon.
     static Hooks systemHooks();
     static constexpr int tileSize = 256;
 
@@ -47,14 +51,12 @@ public:
 private:
     void redrawLimited();
     void redraw();
-    const QIcon& icon();
 
     Hooks hooks_;
     std::optional<DockProgressView> progressView_;
     std::optional<Clock::time_point> lastDraw_;  // none: the distant past
     std::shared_ptr<bool> pendingDraw_;          // the deferred redraw's cancellation
     std::optional<std::string> badge_;
-    std::optional<QIcon> icon_;  // the application's own, taken before the first drawing
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

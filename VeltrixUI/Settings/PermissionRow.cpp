@@ -10,9 +10,14 @@ PermissionRow PermissionRow::of(const std::optional<NotificationPermission>& per
     case NotificationPermission::denied:
         // Denied here means no notification service answered on the session
         // bus: no setting of the desktop's turned them off.
-        return {false, offText, settingsAvailable ? Button::openSettings : Button::none};
+        if (settingsAvailable) return {false, offText, Button::openSettings};
+        return {false, offText, Button::none, startServiceText};
     }
     return {true, {}, Button::none};
+}
+
+QString PermissionRow::notStarted(const QString& program) {
+    return "Couldn't start " + program + ".";
 }
 
 }  // namespace veltrix::ui

@@ -5,18 +5,57 @@
 
 namespace veltrix::ui::SystemApps {
 
-std::optional<Command> notificationSettingsCommand() {
-    const QString gnome = QStandardPaths::findExecutable("gnome-control-center");
-    if (!gnome.isEmpty()) return Command{gnome, {"notifications"}};
-    const QString kde = QStandardPaths::findExecutable("systemsettings");
-    if (!kde.isEmpty()) return Command{kde, {"kcm_notifications"}};
+namespace {
+
+struct SettingsProgram {
+    const char* desktop;  // as XDG_CURRENT_DESKTOP names it
+    const char* program;
+    const char* page;  // none: the program opens on its notification settings
+};
+
+// No portal opens a desktop's settings; each desktop's own program does, at
+// its notifications page.
+constexpr SettingsProgram settingsPrograms[] = {
+    {"GNOME", "gnome-control-center", "notifications"},
+    {"Unity", "gnome-control-center", "notifications"},
+    {"Budgie", "budgie-control-center", "notifications"},
+    {"KDE", "systemsettings", "kcm_notifications"},
+    {"KDE", "systemsettings5", "kcm_notifications"},
+    {"X-Cinnamon", "cinnamon-settings", "notifications"},
+    {"XFCE", "xfce4-notifyd-config", nullptr},
+    {"MATE", "mate-notification-properties", nullptr},
+    {"LXQt", "lxqt-config-notificationd", nullptr},
+    // Its settings open at an address of their own.
+    {"Pantheon", "xdg-open", "settings://notifications"},
+};
+
+}  // namespace
+
+std::optional<Command> notificationSettingsCommand(const QString& desktops,
+                                                   const std::function<QString(const QString&)>& find) {
+    for (const QString& desktop : desktops.split(':', Qt::SkipEmptyParts))
+        for (const SettingsProgram& known : settingsPrograms) {
+            if (desktop.compare(QLatin1String(known.desktop), Qt::CaseInsensitive) != 0) continue;
+            const QString program = find(QString::fromLatin1(known.program));
+            if (program.isEmpty()) continue;
+            QStringList arguments;
+            if (known.page) arguments << QString::fromLatin1(known.page);
+            return Command{program, arguments};
+        }
     return std::nullopt;
+}
+
+std::optional<Command> notificationSettingsCommand() {
+    return notificationSettingsCommand(qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
+                                       [](const QString& name) { return QStandardPaths::findExecutable(name); });
 }
 
 bool openNotificationSettings() {
     const auto command = notificationSettingsCommand();
-    return command && QProcess::startDetached(command->program, command->arguments);
+    return command && start(*command);
 }
+
+bool start(const Command& command) { return QProcess::startDetached(command.program, command.arguments); }
 
 QString notificationSettingsURL(const std::optional<QString>& bundleID) {
     QString url = QStringLiteral("x-apple.systempreferences:com.apple.Notifications-Settings.extension");

@@ -1,6 +1,6 @@
 #include "VeltrixUI/TemplateDesign/StageController.h"
 
-#include "VeltrixUI/Support/DevelopmentHooks.h"
+#include "VeltrixUI/Support/ReduceMotion.h"
 #include "VeltrixUI/Support/Observed.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@ void StageController::setMagnification(double magnification) {
     assign(this, magnification_, magnification, &StageController::magnificationChanged);
 }
 
-bool StageController::animates() { return !DevelopmentHooks::reducesMotion(); }
+bool StageController::animates() { return !ReduceMotion::isOn(); }
 
 void StageController::setReservedBottom(double points) {
     if (points == reservedBottom_) return;

@@ -150,7 +150,9 @@ TEST(PermissionRow, EachPermission) {
               (PermissionRow{false, "Allowed in System Settings", B::none}));
     EXPECT_EQ(PermissionRow::of(NotificationPermission::denied, true),
               (PermissionRow{false, "Off \u2014 no notification service on this desktop", B::openSettings}));
-    EXPECT_EQ(PermissionRow::of(NotificationPermission::denied, false).button, B::none);
+    EXPECT_EQ(PermissionRow::of(NotificationPermission::denied, false),
+              (PermissionRow{false, "Off \u2014 no notification service on this desktop", B::none,
+                             "Start your desktop's notification service, then come back here."}));
 }
 
 class FakeDesktop : public Desktop {
@@ -274,6 +276,71 @@ TEST_F(AttentionPaneTest, TheNotificationsRowShowsThePermissionAndTurnsNotificat
     EXPECT_FALSE(allow->isVisibleTo(&pane));
     EXPECT_EQ(notifier->requests, 1);
     EXPECT_EQ(attention.permission(), NotificationPermission::allowed);
+}
+
+// The session's desktop, and a PATH of the given programs alone, for one test.
+class DesktopSession {
+public:
+    DesktopSession(const QByteArray& desktop, const QString& programs)
+        : desktop_(qgetenv("XDG_CURRENT_DESKTOP")), path_(qgetenv("PATH")) {
+        qputenv("XDG_CURRENT_DESKTOP", desktop);
+        qputenv("PATH", programs.toUtf8());
+    }
+    ~DesktopSession() {
+        qputenv("XDG_CURRENT_DESKTOP", desktop_);
+        qputenv("PATH", path_);
+    }
+
+private:
+    QByteArray desktop_, path_;
+};
+
+TEST_F(AttentionPaneTest, EveryDesktopOffersItsSettingsOrSaysWhatToDo) {
+    QTemporaryDir programs;
+    const QString settings = programs.filePath("xfce4-notifyd-config");
+    const QString marker = programs.filePath("opened");
+    const auto write = [&](const QString& script) {
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(script.toUtf8());
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    write("#!/bin/sh\necho \"$@\" > '" + marker + "'\n");
+    notifier->set(NotificationPermission::denied);
+
+    struct Case {
+        QByteArray desktop;
+        bool button;
+    };
+    for (const Case& c : {Case{"XFCE", true}, Case{"sway", false}, Case{"GNOME", false}}) {
+        SCOPED_TRACE(c.desktop.toStdString());
+        DesktopSession session(c.desktop, programs.path());
+        GeneralPane pane(defaults, "app.test.usage", &attention);
+        pane.show();
+        auto* text = pane.findChild<QLabel*>("permissionText");
+        auto* help = pane.findChild<QLabel*>("permissionHelp");
+        auto* open = pane.findChild<QPushButton*>("openNotificationSettings");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return text->text() == PermissionRow::offText; }, 5000));
+        EXPECT_EQ(open->isVisibleTo(&pane), c.button);
+        EXPECT_EQ(help->isVisibleTo(&pane), !c.button);
+        EXPECT_EQ(help->text(), c.button ? QString() : PermissionRow::startServiceText);
+    }
+
+    DesktopSession xfce("XFCE", programs.path());
+    GeneralPane pane(defaults, "app.test.usage", &attention);
+    pane.show();
+    auto* open = pane.findChild<QPushButton*>("openNotificationSettings");
+    auto* help = pane.findChild<QLabel*>("permissionHelp");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open->isVisibleTo(&pane); }, 5000));
+    QTest::mouseClick(open, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 5000));
+    EXPECT_FALSE(help->isVisibleTo(&pane));
+    // A settings program that cannot start says so in the row.
+    write("#!/nonexistent/interpreter\n");
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_TRUE(help->isVisibleTo(&pane));
+    EXPECT_EQ(help->text(), "Couldn't start xfce4-notifyd-config.");
 }
 
 TEST_F(AttentionPaneTest, TheRunSwitchesTellRunAttentionAtOnce) {

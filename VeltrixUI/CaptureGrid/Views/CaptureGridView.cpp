@@ -15,6 +15,7 @@
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/RunControl/CellBox.h"
 #include "VeltrixUI/Support/DevelopmentHooks.h"
+#include "VeltrixUI/Support/ReduceMotion.h"
 #include "VeltrixUI/Support/ThumbnailCache.h"
 #include "VeltrixUI/Support/WorkPools.h"
 
@@ -70,7 +71,7 @@ CaptureGridView::CaptureGridView(QWidget* parent)
       table_(std::make_unique<GridTableModel>(*coordinator_)),
       images_(std::make_unique<TileImages>(ThumbnailCache::shared())),
       hover_(std::make_unique<TileHover>()),
-      reduceMotion_(DevelopmentHooks::reducesMotion()) {
+      reduceMotion_(ReduceMotion::isOn()) {
     setObjectName("captureGrid");
     static const bool accessible = (QAccessible::installFactory(&GridAccessible::factory), true);
     (void)accessible;
@@ -107,6 +108,10 @@ CaptureGridView::CaptureGridView(QWidget* parent)
     };
     ticker_.setInterval(tickMilliseconds);
     connect(&ticker_, &QTimer::timeout, this, &CaptureGridView::tick);
+    connect(&ReduceMotion::shared(), &ReduceMotion::changed, this, [this] {
+        setReduceMotion(ReduceMotion::isOn());
+        viewport()->update();
+    });
 
     connect(coordinator_.get(), &CaptureGridCoordinator::layoutChanged, this, [this] {
         updateGeometries();

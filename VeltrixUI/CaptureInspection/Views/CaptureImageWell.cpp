@@ -4,7 +4,7 @@
 #include "VeltrixUI/CaptureInspection/Views/EvidenceCard.h"
 #include "VeltrixUI/Inspector/Views/InspectorFonts.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
-#include "VeltrixUI/Support/DevelopmentHooks.h"
+#include "VeltrixUI/Support/ReduceMotion.h"
 #include "VeltrixUI/Support/Palette.h"
 
 #include <QAccessibleWidget>
@@ -176,6 +176,8 @@ CaptureImageWell::CaptureImageWell(ProjectWindowModel& model, Cell cell, QWidget
     frame_->hide();
     notes_->hide();
     hide();
+    // Reduced motion turned on while a capture settles: its live frame gives way at once.
+    connect(&ReduceMotion::shared(), &ReduceMotion::changed, this, &CaptureImageWell::showPicture);
 }
 
 CaptureImageWell::~CaptureImageWell() {
@@ -213,7 +215,7 @@ void CaptureImageWell::load(const std::optional<QString>& key) {
 void CaptureImageWell::showPicture() {
     QImage image;
     std::optional<UnitRect> changed;
-    if (const auto live = ImageWell::liveFrame(state_, DevelopmentHooks::reducesMotion())) {
+    if (const auto live = ImageWell::liveFrame(state_, ReduceMotion::isOn())) {
         image = *live;
     } else if (loadedKey_ && loadedKey_ == wantedKey_) {
         image = loaded_;

@@ -1,6 +1,6 @@
 #include "VeltrixUI/ProjectWindow/Views/InspectorSplitView.h"
 
-#include "VeltrixUI/Support/DevelopmentHooks.h"
+#include "VeltrixUI/Support/ReduceMotion.h"
 #include "VeltrixUI/Support/Palette.h"
 
 #include "VeltrixUI/Support/SettingsKey.h"
@@ -31,7 +31,7 @@ InspectorSplitView::InspectorSplitView(QWidget* content, QWidget* inspector, QWi
       autosaveName_(std::move(autosaveName)),
       inspectorShown_(inspectorShown),
       bottomShown_(bottom && bottomShown),
-      animated_(!DevelopmentHooks::reducesMotion()) {
+      animated_(true) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(outer_);
@@ -124,7 +124,7 @@ void InspectorSplitView::apply(Pane& pane, bool shown) {
     const auto place = [&pane, total](int size) {
         pane.splitter->setSizes({std::max(0, total - size), size});
     };
-    if (!animated_ || !isVisible() || total <= 0) {
+    if (!animated_ || ReduceMotion::isOn() || !isVisible() || total <= 0) {
         pane.widget->setMinimumSize(pane.index == 1 && pane.splitter == outer_ ? QSize(pane.minimum, 0)
                                                                                : QSize(0, pane.minimum));
         place(target);

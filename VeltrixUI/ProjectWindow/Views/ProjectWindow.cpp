@@ -254,7 +254,22 @@ void ProjectWindow::updateTitle() {
     setWindowTitle(QString::fromStdString(WindowTitle::title(folder_, parts_->model->navigationSubtitle())));
 }
 
-std::string ProjectWindow::record() const { return SceneRecord::of(*parts_->model, expanded()).encoded(); }
+std::string ProjectWindow::record() const {
+    SceneStorage stored = SceneRecord::of(*parts_->model, expanded());
+    const QRect inside = geometry(), outside = frameGeometry();
+    const QRect normal = normalGeometry();
+    stored.frame = WindowFrame{normal.isValid() ? normal : placedNormal_,
+                               QMargins(std::max(0, inside.left() - outside.left()), std::max(0, inside.top() - outside.top()),
+                                        std::max(0, outside.right() - inside.right()),
+                                        std::max(0, outside.bottom() - inside.bottom())),
+                               isMaximized()};
+    return stored.encoded();
+}
+
+void ProjectWindow::place(const WindowFrame& frame) {
+    setGeometry(frame.normal);
+    placedNormal_ = frame.normal;
+}
 
 std::set<SidebarSection> ProjectWindow::expanded() const { return sidebar_->expanded(); }
 

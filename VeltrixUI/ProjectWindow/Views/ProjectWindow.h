@@ -70,8 +70,12 @@ public:
     UndoManager& undoManager() const;
     // What the registry, the menus and the quit read of this window.
     std::shared_ptr<ProjectWindowEntry> entry() const { return entry_; }
-    // The window's view state as the registry keeps it.
+    // The window's view state as the registry keeps it, with its place and size.
     std::string record() const;
+    // Where the record the registry handed back had the window; none for a window not restored.
+    const std::optional<WindowFrame>& restoredFrame() const { return restored_.frame; }
+    // Puts the window at its normal frame before it shows (maximized or not).
+    void place(const WindowFrame& frame);
 
     DetailColumn* detail() const { return detail_; }
     SidebarView* sidebar() const { return sidebar_; }
@@ -120,6 +124,8 @@ private:
     Setup setup_;
     // What the registry handed back; initial values for a window not restored.
     SceneStorage restored_;
+    // The normal frame it was placed at: a window shown maximized has no other until it is restored.
+    QRect placedNormal_;
     // They outlive the window while a run winds down.
     std::unique_ptr<Parts> parts_;
     std::shared_ptr<ProjectWindowEntry> entry_;

@@ -5,6 +5,7 @@
 #include "VeltrixUI/ProjectWindow/Views/RunLogRowDelegate.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/ReduceMotion.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/ContentSearchField.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
@@ -112,6 +113,8 @@ RunLogList::RunLogList(RunLogPaneModel& pane, std::function<void()> save, QWidge
             if (place.intersects(viewport()->rect())) viewport()->update(place);
         }
     });
+
+    connect(&ReduceMotion::shared(), &ReduceMotion::changed, this, &RunLogList::watchSpinners);
 
     // A disclosure click is the user's own choice for the group.
     const auto chose = [this](const QModelIndex& index, bool open) {
@@ -226,8 +229,10 @@ void RunLogList::watchSpinners() {
         const RunLog::Group* group = rows_->group(index);
         running = group && !group->status && !group->didNotFinish && visualRect(index).intersects(viewport()->rect());
     }
-    if (running && isVisible() && !spinnerTick_.isActive()) spinnerTick_.start();
-    if ((!running || !isVisible()) && spinnerTick_.isActive()) spinnerTick_.stop();
+    // Under reduced motion the spinners stand still, as every spinner does.
+    running = running && isVisible() && !ReduceMotion::isOn();
+    if (running && !spinnerTick_.isActive()) spinnerTick_.start();
+    if (!running && spinnerTick_.isActive()) spinnerTick_.stop();
 }
 
 void RunLogList::scrollContentsBy(int dx, int dy) {

@@ -1,6 +1,6 @@
 #include "VeltrixUI/Recorder/Views/RecorderSplitView.h"
 
-#include "VeltrixUI/Support/DevelopmentHooks.h"
+#include "VeltrixUI/Support/ReduceMotion.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SettingsKey.h"
 
@@ -48,7 +48,7 @@ void RecorderSplitView::setMirrorShown(bool shown) {
     const int from = sizes().value(1);
     const int to = shown ? std::min(mirrorWidth_, std::max(160, width() - 80)) : 0;
     widget(1)->setMinimumWidth(shown ? 160 : 0);
-    if (DevelopmentHooks::reducesMotion() || !isVisible()) {
+    if (ReduceMotion::isOn() || !isVisible()) {
         setSizes({std::max(0, width() - to), to});
         return;
     }

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -128,7 +129,12 @@ GeneralPane::GeneralPane(UserDefaults& defaults, std::string usageSuite, RunAtte
     allow_->setObjectName("allowNotifications");
     openSettings_ = new QPushButton("Open System Settings");
     openSettings_->setObjectName("openNotificationSettings");
-    runs->addRow("Notifications", {}, row({permissionBusy_, permissionText_, allow_, openSettings_}, 8));
+    permissionHelp_ = static_cast<QLabel*>(secondaryLabel({}));
+    permissionHelp_->setObjectName("permissionHelp");
+    // One line, as the state above it: the row has the room.
+    permissionHelp_->setWordWrap(false);
+    runs->addRow("Notifications", {},
+                 lines({row({permissionBusy_, permissionText_, allow_, openSettings_}, 8), permissionHelp_}));
     showPermission();
     connect(&attention_, &RunAttention::permissionChanged, this, &GeneralPane::showPermission);
     connect(allow_, &QPushButton::clicked, this, [this] {
@@ -139,7 +145,13 @@ GeneralPane::GeneralPane(UserDefaults& defaults, std::string usageSuite, RunAtte
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && isVisible()) attention_.refreshPermission();
     });
-    connect(openSettings_, &QPushButton::clicked, this, [] { SystemApps::openNotificationSettings(); });
+    connect(openSettings_, &QPushButton::clicked, this, [this] {
+        const auto command = SystemApps::notificationSettingsCommand();
+        if (!command || SystemApps::start(*command)) return;
+        // A program that is gone, or does not start, says so instead of doing nothing.
+        permissionHelp_->setText(PermissionRow::notStarted(QFileInfo(command->program).fileName()));
+        permissionHelp_->show();
+    });
     badge_ = addSwitch(runs, "Show unreviewed failures on the Dock icon", {}, "showDockBadge");
     connect(notify_, &QCheckBox::clicked, this, [this](bool on) {
         defaults_.set(AppSettings::notifyKey, on);
@@ -175,6 +187,8 @@ void GeneralPane::showPermission() {
     permissionText_->setVisible(!shown.text.isEmpty());
     allow_->setVisible(shown.button == PermissionRow::Button::allow);
     openSettings_->setVisible(shown.button == PermissionRow::Button::openSettings);
+    permissionHelp_->setText(shown.help);
+    permissionHelp_->setVisible(!shown.help.isEmpty());
 }
 
 void GeneralPane::follow() {

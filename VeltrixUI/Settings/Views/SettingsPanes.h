@@ -43,6 +43,7 @@ private:
     QLabel* permissionText_;
     QPushButton* allow_;
     QPushButton* openSettings_;
+    QLabel* permissionHelp_;
 };
 
 class CapturePane : public QWidget {

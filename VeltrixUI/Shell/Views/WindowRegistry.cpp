@@ -4,6 +4,7 @@
 #include "VeltrixUI/RunControl/RunAttention.h"
 #include "VeltrixUI/Settings/Views/SettingsWindow.h"
 #include "VeltrixUI/Setup/Views/CaptureSetupGuide.h"
+#include "VeltrixUI/Support/DevelopmentHooks.h"
 #include "VeltrixUI/Support/RecentProjects.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "VeltrixUI/Welcome/Views/NewProjectWindow.h"
@@ -46,6 +47,14 @@ void WindowRegistry::place(QWidget* window, QSize size) const {
     window->resize(size);
 }
 
+std::vector<QRect> WindowRegistry::screenAreas() const {
+    if (hooks_.placement) return {*hooks_.placement};
+    if (hooks_.screens) return hooks_.screens();
+    std::vector<QRect> areas;
+    for (const ScreenInfo& screen : DevelopmentHooks::currentScreens()) areas.push_back(screen.visible);
+    return areas;
+}
+
 void WindowRegistry::open(const fs::path& folder) {
     const fs::path canonical = ProjectFolder::canonical(folder);
     if (QMainWindow* existing = projectWindow(canonical)) {
@@ -69,8 +78,14 @@ ProjectWindow* WindowRegistry::make(const fs::path& canonical, std::optional<QRe
     }
     auto* window = new ProjectWindow(canonical, std::move(setup));
     if (hooks_.decorate) hooks_.decorate(window);
+    bool maximized = false;
+    // Only a window restored at launch has a frame back, put onto a screen there still is.
+    const auto& restored = window->restoredFrame();
     if (geometry) {
         window->setGeometry(*geometry);
+    } else if (const auto frame = restored ? restored->placedOn(screenAreas()) : std::nullopt) {
+        window->place(*frame);
+        maximized = frame->maximized;
     } else {
         QSize size(1480, 940);
         if (QScreen* screen = QGuiApplication::primaryScreen()) size = size.boundedTo(screen->availableGeometry().size());
@@ -81,7 +96,10 @@ ProjectWindow* WindowRegistry::make(const fs::path& canonical, std::optional<QRe
     project->entry = window->entry();
     connect(window, &ProjectWindow::closed, this, [this, canonical] { forget(canonical); });
     projectWindows_.emplace(canonical, std::move(project));
-    window->show();
+    if (maximized)
+        window->showMaximized();
+    else
+        window->show();
     window->raise();
     window->activateWindow();
     if (welcome_) welcome_->close();

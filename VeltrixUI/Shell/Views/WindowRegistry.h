@@ -46,6 +46,8 @@ public:
         std::function<void(QMainWindow*)> decorate;
         // The built-in display's visible area, when windows are placed there.
         std::optional<QRect> placement;
+        // The screens' visible areas a restored window may stand on; none: the application's screens.
+        std::function<std::vector<QRect>()> screens;
         // Where project windows report their runs; none: the application's.
         std::function<RunAttention*()> attention;
         // Who holds which simulator; none: the application's register.
@@ -78,7 +80,7 @@ public:
     std::shared_ptr<ProjectWindowEntry> entryOf(const QWidget* window) const;
 
     // Records of the windows open at the last quit, handed back only to the
-    // windows the launch reopens.
+    // windows the launch reopens, which also get their place and size back.
     void restore(const std::vector<std::filesystem::path>& reopened);
     std::optional<std::string> record(const std::filesystem::path& folder) const;
     // Every open project window's record, for the quit.
@@ -89,6 +91,8 @@ signals:
 
 private:
     void place(QWidget* window, QSize size) const;
+    // Where restored windows may stand: the built-in display's area when placed there, else every screen's.
+    std::vector<QRect> screenAreas() const;
     void forget(const std::filesystem::path& folder);
     // The folder's window, made at `geometry` when given, else at the usual size.
     ProjectWindow* make(const std::filesystem::path& canonical, std::optional<QRect> geometry);

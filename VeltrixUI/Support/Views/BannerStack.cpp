@@ -1,6 +1,6 @@
 #include "VeltrixUI/Support/Views/BannerStack.h"
 
-#include "VeltrixUI/Support/DevelopmentHooks.h"
+#include "VeltrixUI/Support/ReduceMotion.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Tips.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
@@ -324,7 +324,7 @@ QAbstractAnimation* BannerStack::animate(QWidget* widget, bool entering) {
         animation->setEndValue(to);
     };
     step(fade, "opacity", entering ? 0.0 : 1.0, entering ? 1.0 : 0.0);
-    if (!DevelopmentHooks::reducesMotion()) {
+    if (!ReduceMotion::isOn()) {
         const int height = entering ? widget->sizeHint().height() : widget->height();
         step(widget, "maximumHeight", entering ? 0 : height, entering ? height : 0);
         if (entering) widget->setMaximumHeight(0);

@@ -1,6 +1,6 @@
 #include "VeltrixUI/Support/Views/Spinner.h"
 
-#include "VeltrixUI/Support/DevelopmentHooks.h"
+#include "VeltrixUI/Support/ReduceMotion.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -39,6 +39,17 @@ SpinnerView::SpinnerView(int size, QWidget* parent) : QWidget(parent), size_(siz
     tick_.setInterval(Spinner::stepMilliseconds);
     connect(&tick_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     clock_.start();
+    connect(&ReduceMotion::shared(), &ReduceMotion::changed, this, [this] {
+        if (isVisible()) turn();
+    });
+}
+
+void SpinnerView::turn() {
+    // Under reduced motion it stands still.
+    if (ReduceMotion::isOn())
+        tick_.stop();
+    else if (!tick_.isActive())
+        tick_.start();
 }
 
 void SpinnerView::paintEvent(QPaintEvent*) {
@@ -50,8 +61,7 @@ void SpinnerView::paintEvent(QPaintEvent*) {
 
 void SpinnerView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // Under reduced motion it stands still.
-    if (!DevelopmentHooks::reducesMotion()) tick_.start();
+    turn();
 }
 
 void SpinnerView::hideEvent(QHideEvent* event) {

@@ -2,7 +2,8 @@
 // The small spinning indicator of work under way: a ring of fading spokes,
 // painted for a moment in seconds so that one clock can turn many of them,
 // and a widget that turns its own while it is shown (it stands still under
-// reduced motion). Its accessible name is "Progress".
+// reduced motion, also from the moment the desktop asks for it). Its
+// accessible name is "Progress".
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -34,6 +35,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void turn();
+
     int size_;
     QTimer tick_;
     QElapsedTimer clock_;

@@ -3,16 +3,15 @@
 #include "VeltrixPlatform/AppBundle.h"
 #include "VeltrixPlatform/SampleProject.h"
 #include "VeltrixUI/Setup/Views/SetupText.h"
+#include "VeltrixUI/Support/AppIcon.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Welcome/Views/WelcomeFan.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace veltrix::ui {
@@ -36,10 +35,13 @@ QLabel* heroLabel(const QString& text, const QFont& font, const QColor& ink, boo
     return label;
 }
 
-// The application's icon; without one, its mark: a tile with the capture grid.
-class AppIcon : public QWidget {
+// The application's own icon, never the window icon, which carries a run's
+// progress and badge: 58 points drawn into 46 of layout, its transparent
+// margin overhanging on every side.
+class HeroIcon : public QWidget {
 public:
-    AppIcon() {
+    HeroIcon() {
+        setObjectName("heroIcon");
         setFixedSize(46, 46);
         setAccessibleName(QString());
     }
@@ -48,20 +50,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        const QIcon own = QApplication::windowIcon();
-        if (!own.isNull()) {
-            own.paint(&painter, rect());
-            return;
-        }
-        QPainterPath tile;
-        tile.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 11, 11);
-        QLinearGradient fill(0, 0, 0, height());
-        fill.setColorAt(0, QColor(0x7A, 0x5C, 0xFA));
-        fill.setColorAt(1, QColor(0x3B, 0x2A, 0x9E));
-        painter.fillPath(tile, fill);
-        painter.setPen(QPen(faded(0.35), 1));
-        painter.drawPath(tile);
-        SymbolIcons::icon("square.grid.3x3", white, 26).paint(&painter, QRect(10, 10, 26, 26));
+        AppIcon::icon().paint(&painter, rect().adjusted(-6, -6, 6, 6));
     }
 };
 
@@ -122,7 +111,7 @@ WelcomeHero::WelcomeHero(std::function<void()> newProject, std::function<void()>
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(12);
-    headerRow->addWidget(new AppIcon);
+    headerRow->addWidget(new HeroIcon);
     auto* names = new QWidget;
     auto* nameLines = SetupText::column(names, 2);
     auto* title = heroLabel("Veltrix", SetupText::sized(24, QFont::Bold), white);

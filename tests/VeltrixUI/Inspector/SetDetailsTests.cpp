@@ -9,6 +9,7 @@
 #include "VeltrixUI/Inspector/Views/FrameEditorRow.h"
 #include "VeltrixUI/Inspector/Views/ProblemLines.h"
 #include "VeltrixUI/Inspector/Views/SetDetails.h"
+#include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/Views/ElidedCheckBox.h"
 #include "VeltrixUI/Support/Views/ElidedComboBox.h"
@@ -226,6 +227,20 @@ TEST_F(SetDetailsTest, ThePickersAndButtonsWriteWhatTheyShow) {
     QTest::mouseClick(details->findChild<QPushButton*>("saveReleaseReference"), Qt::LeftButton);
     ASSERT_TRUE(store->sheet());
     EXPECT_EQ(std::get<ProjectSheet::SaveReleaseReference>(store->sheet()->sheet).set, "a");
+}
+
+TEST_F(SetDetailsTest, TheReleaseButtonsFollowARunOfAnotherSet) {
+    showWindow();
+    auto* save = details->findChild<QPushButton*>("saveReleaseReference");
+    auto* compare = details->findChild<QPushButton*>("compareRelease");
+    ASSERT_TRUE(save->isEnabled());
+    RunController& other = store->runController("b");
+    other.beginPreflight();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !save->isEnabled(); }));
+    EXPECT_FALSE(compare->isEnabled());
+    other.endPreflight();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return save->isEnabled(); }));
+    EXPECT_TRUE(compare->isEnabled());
 }
 
 TEST_F(SetDetailsTest, ManyChangesInOneTurnMakeOneRebuild) {

@@ -15,7 +15,13 @@ TEST(SceneStorageTest, AMissingOrUnreadableRecordGivesTheInitialValues) {
     EXPECT_EQ(initial.expanded(), SidebarSections::expandedByDefault());
     for (const std::optional<std::string>& record :
          {std::optional<std::string>{}, std::optional<std::string>{"{}"}, std::optional<std::string>{"not json"},
-          std::optional<std::string>{"[1]"}, std::optional<std::string>{R"({"inspector":"no","runLog":3})"}})
+          std::optional<std::string>{"[1]"}, std::optional<std::string>{R"({"inspector":"no","runLog":3})"},
+          std::optional<std::string>{R"({"frame":{"x":1,"y":2,"width":0,"height":5}})"},
+          std::optional<std::string>{R"({"frame":{"x":1.5,"y":2,"width":9,"height":5}})"},
+          std::optional<std::string>{R"({"frame":{"x":1,"y":2,"width":9,"height":5,"margins":[1,2,3]}})"},
+          std::optional<std::string>{R"({"frame":{"x":1,"y":2,"width":9,"height":5,"margins":[1,-2,3,4]}})"},
+          std::optional<std::string>{R"({"frame":{"x":"1","y":2,"width":9,"height":5}})"},
+          std::optional<std::string>{R"({"frame":[1,2,9,5]})"}})
         EXPECT_EQ(SceneStorage::decoded(record), initial) << record.value_or("none");
 }
 
@@ -26,6 +32,7 @@ TEST(SceneStorageTest, FieldsSurviveTheRecordAndUnreadableDataCountsAsAbsent) {
     storage.inspector = false;
     storage.runLog = true;
     storage.memory = QByteArray(R"({"templates":{}})");
+    storage.frame = WindowFrame{QRect(-1200, 40, 900, 700), QMargins(1, 28, 1, 1), true};
     const SceneStorage back = SceneStorage::decoded(storage.encoded());
     EXPECT_EQ(back, storage);
     EXPECT_EQ(back.storedRoute(), ContentRoute::flow("onboarding"));

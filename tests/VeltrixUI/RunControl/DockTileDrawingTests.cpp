@@ -3,6 +3,7 @@
 
 #include "VeltrixUI/RunControl/DockTileState.h"
 #include "VeltrixUI/RunControl/SystemDock.h"
+#include "VeltrixUI/Support/AppIcon.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -55,15 +56,15 @@ QImage bar(double value, QSize size = {104, 10}) {
     return image;
 }
 
+QIcon filled(const QColor& color) {
+    QPixmap picture(64, 64);
+    picture.fill(color);
+    return QIcon(picture);
+}
+
 class DockTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved = QGuiApplication::windowIcon();
-        QPixmap own(64, 64);
-        own.fill(Qt::darkGreen);
-        QGuiApplication::setWindowIcon(QIcon(own));
-        own_ = QGuiApplication::windowIcon();
-    }
+    void SetUp() override { saved = QGuiApplication::windowIcon(); }
     void TearDown() override { QGuiApplication::setWindowIcon(saved); }
 
     SystemDock::Hooks hooks() {
@@ -75,14 +76,16 @@ protected:
                 [this](const QIcon& icon) {
                     presented.push_back(icon);
                     shownProgress.push_back(dock->progressView() ? dock->progressView()->bar().progress() : -1);
-                }};
+                },
+                own_};
     }
     void runLater() {
         auto calls = std::exchange(later, {});
         for (auto& call : calls) call();
     }
 
-    QIcon saved, own_;
+    QIcon saved;
+    QIcon own_ = filled(Qt::darkGreen);
     Clock::time_point now = Clock::time_point(100s);
     std::vector<std::chrono::milliseconds> delays;
     std::vector<std::function<void()>> later;
@@ -166,16 +169,28 @@ TEST(DockProgressView, TheBarSitsAboveTheBottomEdge) {
     EXPECT_NEAR(200 - frame.bottom(), 12, 1e-9);
 }
 
-TEST_F(DockTest, TheSystemTileIsTheWindowIcon) {
-    SystemDock system;
-    system.show(progress(0.5));
-    const QImage tile = QGuiApplication::windowIcon().pixmap(SystemDock::tileSize).toImage();
-    ASSERT_EQ(tile.width(), SystemDock::tileSize);
-    EXPECT_EQ(tile.pixelColor(60, 230), QGuiApplication::palette().color(QPalette::Highlight));
-    EXPECT_EQ(tile.pixelColor(200, 230).lightness() > 200, true);  // the track beyond the fill
-    EXPECT_EQ(tile.pixelColor(128, 100), QColor(Qt::darkGreen));
-    system.show(plain());
-    EXPECT_EQ(QGuiApplication::windowIcon().cacheKey(), own_.cacheKey());
+TEST_F(DockTest, TheSystemTileIsTheWindowIconDrawnOverTheApplicationsIcon) {
+    // Whatever the window icon was (none, or an earlier run's tile), the tile
+    // starts from the application's own icon.
+    const QImage own = AppIcon::icon().pixmap(SystemDock::tileSize).toImage();
+    ASSERT_EQ(own.width(), SystemDock::tileSize);
+    for (const QIcon& before : {QIcon(), filled(Qt::red)}) {
+        QGuiApplication::setWindowIcon(before);
+        SystemDock system;
+        system.show(progress(0.5, "3"));
+        const QImage tile = QGuiApplication::windowIcon().pixmap(SystemDock::tileSize).toImage();
+        ASSERT_EQ(tile.width(), SystemDock::tileSize);
+        EXPECT_EQ(tile.pixelColor(60, 230), QGuiApplication::palette().color(QPalette::Highlight));
+        EXPECT_EQ(tile.pixelColor(200, 230).lightness() > 200, true);  // the track beyond the fill
+        EXPECT_EQ(tile.pixelColor(SystemDock::tileSize - 4, 40), QColor(0xFF, 0x3B, 0x30));  // the badge
+        for (const QPoint at : {QPoint(128, 128), QPoint(100, 40), QPoint(40, 160)})
+            EXPECT_EQ(tile.pixelColor(at), own.pixelColor(at)) << at.x() << "," << at.y();
+        system.show(plain("3"));
+        const QImage badged = QGuiApplication::windowIcon().pixmap(SystemDock::tileSize).toImage();
+        EXPECT_EQ(badged.pixelColor(128, 128), own.pixelColor(128, 128));
+        system.show(plain());
+        EXPECT_EQ(QGuiApplication::windowIcon().cacheKey(), AppIcon::icon().cacheKey());
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "VeltrixPlatform/SampleProject.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
+#include "VeltrixUI/Support/AppIcon.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/RecentProjects.h"
 #include "VeltrixUI/Support/UserDefaults.h"
@@ -22,6 +23,8 @@
 #include "tests/VeltrixUI/Welcome/WelcomeFixture.h"
 
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QPainter>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -136,6 +139,36 @@ TEST_F(WelcomeWindowTest, TheColumnsSwitchWhenTheLastRecentGoes) {
     EXPECT_FALSE(view.recentColumn());
     ASSERT_TRUE(view.howItWorks());
     EXPECT_EQ(view.howItWorks()->sampleCard() != nullptr, SampleProject::isBundled());
+}
+
+TEST_F(WelcomeWindowTest, TheHeroDrawsTheApplicationsIconNotTheRunsTile) {
+    // A run's tile as the window icon: all red.
+    const QIcon before = QGuiApplication::windowIcon();
+    QPixmap tile(256, 256);
+    tile.fill(Qt::red);
+    QGuiApplication::setWindowIcon(QIcon(tile));
+    StartView& view = welcome();
+    QWidget* icon = view.findChild<QWidget*>("heroIcon");
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->size(), QSize(46, 46));
+    const QImage drawn = icon->grab().toImage();
+    QGuiApplication::setWindowIcon(before);
+
+    // 58 points of icon over 46 of layout.
+    QImage expected(46, 46, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    QPainter painter(&expected);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    AppIcon::icon().paint(&painter, QRect(-6, -6, 58, 58));
+    painter.end();
+    for (const QPoint at : {QPoint(10, 10), QPoint(23, 23), QPoint(35, 38)}) {
+        const QColor got = drawn.pixelColor(at), wanted = expected.pixelColor(at);
+        EXPECT_LE(std::abs(got.red() - wanted.red()) + std::abs(got.green() - wanted.green()) +
+                      std::abs(got.blue() - wanted.blue()),
+                  6)
+            << at.x() << "," << at.y();
+        EXPECT_NE(got, QColor(Qt::red));
+    }
 }
 
 TEST_F(WelcomeWindowTest, OnlyTheInstalledSampleAmongTheRecentsShowsHowItWorks) {

@@ -9,11 +9,13 @@
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
 #include "VeltrixUI/Shell/Views/MenuController.h"
+#include "VeltrixUI/Shell/Views/QuitFlow.h"
 #include "VeltrixUI/Shell/Views/WindowRegistry.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
+#include "tests/VeltrixUI/RunControl/RunControllerFixture.h"
 #include "tests/VeltrixUI/ProjectWindow/StandInWindows.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
 
@@ -23,6 +25,7 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -202,6 +205,111 @@ TEST_F(RealWindowTest, ZoomToFitActsOnTheGridOfTheSetJustRoutedTo) {
     ASSERT_TRUE(grid);
     ASSERT_TRUE(model.tileHeight().contains("b"));
     EXPECT_EQ(model.tileHeight().at("b"), grid->coordinator().layout().tileHeight());
+}
+
+// Ctrl+Q as the application wires it, over two project windows: the quit
+// stands in for the application's, which closes every window and is held
+// back by any window that refuses.
+class RealWindowQuit : public testing::StoreFolder {
+protected:
+    ~RealWindowQuit() override {
+        // The stopped run's engine returns (a window a failed quit left open stops its own); its parts go with it.
+        for (QMainWindow* window : shell.registry->projectWindows()) static_cast<ProjectWindow*>(window)->store().stopAllRuns();
+        EXPECT_TRUE(QTest::qWaitFor([] { return RunController::engines() == 0; }, 10'000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ProjectWindow& open(const fs::path& folder) {
+        ProjectWindow& window = shell.open(folder);
+        window.store().setupChecker = testing::checkerOver(runner, folder);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        return window;
+    }
+    static QMessageBox* shownAlert() {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) return box;
+        return nullptr;
+    }
+    QByteArray projectFile() const {
+        QFile file(QString::fromStdString((folder() / "project.json").string()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static QStringList titles(QMessageBox* box) {
+        QStringList all;
+        for (QAbstractButton* b : box->buttons()) all.push_back(b->text());
+        all.sort();
+        return all;
+    }
+
+    std::unique_ptr<QuitFlow> flow;
+    int quits = 0;
+    Shell shell{{}, {}, [this] {
+                    MenuController::Actions actions;
+                    actions.quit = [this] { flow->request(); };
+                    return actions;
+                }()};
+    QTemporaryDir other;
+};
+
+TEST_F(RealWindowQuit, OneQuestionWhoseButtonsFitWhatIsPendingAndThenTheQuitGoesThrough) {
+    struct Case {
+        bool edited;
+        QString press;
+        QStringList buttons;
+    };
+    const std::vector<Case> cases{
+        {true, "Save and Quit", {"Cancel", "Quit Without Saving", "Save and Quit"}},
+        {false, "Stop Run and Quit", {"Cancel", "Stop Run and Quit"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.press.toStdString());
+        write(testing::sampleProject());
+        std::ofstream(fs::path(other.path().toStdString()) / "project.json")
+            << testing::sampleProject().encoded().toStdString();
+        bool refused = false;
+        flow = std::make_unique<QuitFlow>(shell.projects, [&] {
+            ++quits;
+            // As the application's quit: every window asked to close, in turn, until one refuses.
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->isVisible() && qobject_cast<QMainWindow*>(window) && !window->close()) refused = true;
+        });
+        ProjectWindow& busy = open(folder());
+        open(other.path().toStdString());
+        if (c.edited) {
+            Project edited = *busy.store().project();
+            edited.sets["c"] = edited.sets["b"];
+            busy.store().setProject(edited);
+        }
+        RunController& run = busy.store().runController("a");
+        run.runEngine("a", busy.model().cells(), *busy.store().bundle(), {}, &veltrix::testing::heldOpenEngine);
+        ASSERT_TRUE(busy.store().isAnyRunActive());
+        busy.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&busy));
+
+        QTest::keyClick(&busy, Qt::Key_Q, Qt::ControlModifier);
+        QMessageBox* question = flow->question();
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->text(), "Quit with unfinished work?");
+        EXPECT_EQ(titles(question), c.buttons);
+        QAbstractButton* press = nullptr;
+        for (QAbstractButton* b : question->buttons())
+            if (b->text() == c.press) press = b;
+        ASSERT_NE(press, nullptr);
+        press->click();
+
+        EXPECT_EQ(quits, 1);
+        EXPECT_FALSE(refused);
+        // No second question, no window left open.
+        EXPECT_EQ(shownAlert(), nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return shell.registry->projectWindows().empty();
+        }));
+        if (c.edited) {
+            EXPECT_TRUE(Project::decoded(projectFile()).sets.contains("c"));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([] { return RunController::engines() == 0; }, 10'000));
+        quits = 0;
+    }
 }
 
 // Ctrl+R and a save on the stand-in simulator, over a copy of the sample trimmed to one

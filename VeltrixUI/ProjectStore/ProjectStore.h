@@ -56,18 +56,6 @@ class TemplateDocument;
 class UserDefaults;
 struct RunUpdate;
 
-// A save refused because project.json is no longer the file the store
-// loaded or last saved: another program wrote it meanwhile.
-class ProjectFileChanged : public PlainMessage {
-public:
-    explicit ProjectFileChanged(std::filesystem::path file)
-        : PlainMessage(DiskMarks::changedByAnother()), file_(std::move(file)) {}
-    const std::filesystem::path& file() const { return file_; }
-
-private:
-    std::filesystem::path file_;
-};
-
 // What a setup checklist opens with: a run held back by its check, or a review.
 struct SetupRequest {
     std::string set;
@@ -215,12 +203,13 @@ public:
 
     // ---- Save and revert
 
-    // What a save does when project.json changed on disk since it was loaded
-    // or last saved: refuse (ProjectFileChanged) or write over it.
-    enum class ChangedFile { refuse, replace };
+    // What a save does when project.json or an edited template it writes
+    // changed on disk since it was read or last saved.
+    using ChangedFile = DiskMarks::ChangedFile;
     // One transaction: everything or, after a rollback, nothing. Throws;
     // refuses before anything is touched when the folder is not the one
-    // loaded (PlainMessage) or, as asked, when project.json changed.
+    // loaded (PlainMessage) or, as asked, when project.json or one of the
+    // edited templates it writes changed.
     SavedTemplates save(const Documents& documents, ChangedFile changed = ChangedFile::refuse);
     bool templateFilesMove() const;
     // Back to the saved project, or to the one on disk when another program

@@ -121,6 +121,11 @@ void ProjectWindowModel::setRevealRequest(std::optional<RevealRequest> request) 
 void ProjectWindowModel::setSaveError(std::optional<std::string> error) {
     assign(this, saveError_, std::move(error), &ProjectWindowModel::saveErrorChanged);
 }
+void ProjectWindowModel::askOverChangedFile(std::string question, std::function<void()> anyway) {
+    afterChangedFile_ = std::move(anyway);
+    setChangedFile(std::move(question));
+}
+
 void ProjectWindowModel::setChangedFile(std::optional<std::string> question) {
     assign(this, changedFile_, std::move(question), &ProjectWindowModel::changedFileChanged);
 }
@@ -282,7 +287,7 @@ void ProjectWindowModel::followMovedTemplates(const IdMap<std::filesystem::path>
         TemplateDocument* document = editor->second->document();
         if (!document) continue;
         document->setUrl(url);
-        if (written.count(id)) document->setSaved(document->content());
+        if (written.count(id)) document->markWritten();
     }
 }
 

@@ -125,10 +125,13 @@ public:
     void setInterruptedSave(std::optional<std::string> sentence) { store_.setInterruptedSave(std::move(sentence)); }
     const std::optional<std::string>& saveError() const { return saveError_; }
     void setSaveError(std::optional<std::string> error);
-    // Set when a save found project.json changed by another program: the
-    // question whether to write over it.
+    // Set when a save found project.json or a template changed by another
+    // program: the question whether to write over it.
     const std::optional<std::string>& changedFile() const { return changedFile_; }
     void setChangedFile(std::optional<std::string> question);
+    // Asks that question; Save Anyway then does `anyway` (which writes over
+    // the file and goes on with what was refused), or without one saves all.
+    void askOverChangedFile(std::string question, std::function<void()> anyway = {});
     const std::optional<std::string>& simulatorError() const { return simulatorError_; }
     void setSimulatorError(std::optional<std::string> error);
     // Why the run log could not be written to the file the user chose.
@@ -252,12 +255,15 @@ public:
     bool hasUnsavedChanges() const;
     std::vector<std::string> saveProblems() const;
     bool saveAll() override;
-    // Saves as saveAll does, writing over what another program wrote to project.json.
+    // What the changed file's question was asked for, writing over what
+    // another program wrote: a save as saveAll does, or a render that saves first.
     bool saveAnyway();
     void revertAll() override;
     bool templateIsEdited(const std::string& templateName) const;
-    // Throws PlainMessage, or the write's error.
-    void saveTemplateIfEdited(const std::string& templateName);
+    // Throws PlainMessage, ProjectFileChanged when another program wrote the
+    // template (unless told to replace it), or the write's error.
+    void saveTemplateIfEdited(const std::string& templateName,
+                              ProjectStore::ChangedFile changed = ProjectStore::ChangedFile::refuse);
 
     // ---- Runs, recording and simulators
 
@@ -429,6 +435,7 @@ private:
     std::unique_ptr<StageController> exportStage_;
     std::optional<std::string> saveError_;
     std::optional<std::string> changedFile_;
+    std::function<void()> afterChangedFile_;
     std::optional<std::string> simulatorError_;
     std::optional<std::string> logSaveError_;
     QPointer<UndoManager> undoManager_;

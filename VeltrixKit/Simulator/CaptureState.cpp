@@ -1,10 +1,10 @@
 #include "VeltrixKit/Simulator/CaptureState.h"
 
 #include "VeltrixKit/Core/FreshUUID.h"
+#include "VeltrixKit/Core/ReadableFile.h"
 #include "VeltrixKit/Project/NameRules.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 
-#include <QFile>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -225,11 +225,14 @@ void CaptureStateStore::copy(const std::string& from, const std::string& to, con
 CaptureStateMetadata CaptureStateStore::metadata(const fs::path& stateFolder) {
     fs::path file = stateFolder / metadataFileName;
     std::error_code error;
-    if (!fs::exists(file, error)) throw VeltrixError::stateNotFound(stateFolder.string());
-    QFile in(QString::fromStdString(file.string()));
-    if (!in.open(QIODevice::ReadOnly)) throwErrno(EIO, "Couldn't read " + file.string());
+    if (!fs::exists(fs::symlink_status(file, error))) throw VeltrixError::stateNotFound(stateFolder.string());
+    // Read as record files are: a link, a FIFO or a device is refused, never waited on.
+    ReadableFile in(file, ReadableFile::Links::refuse);
+    QByteArray bytes;
+    if (!in.isOpen() || !in.readAll(bytes))
+        throw std::runtime_error("Couldn't read " + file.string() + ": " + ReadableFile::reason(in.error()) + ".");
     CaptureStateMetadata metadata;
-    decode(json::Value::parse(in.readAll()), metadata);
+    decode(json::Value::parse(bytes), metadata);
     return metadata;
 }
 

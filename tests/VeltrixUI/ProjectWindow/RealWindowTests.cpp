@@ -1,7 +1,9 @@
 // The project window as the application makes it: by the registry, with its
 // menu bar from the menu controller, keys through the menus' shortcuts.
 
+#include "VeltrixKit/Simulator/CaptureState.h"
 #include "VeltrixUI/CaptureGrid/GridTableModel.h"
+#include "VeltrixUI/Editors/Views/StatesView.h"
 #include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
@@ -16,6 +18,7 @@
 #include "VeltrixUI/Support/Views/SheetHost.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
 #include "tests/VeltrixUI/RunControl/RunControllerFixture.h"
+#include "tests/support/Fifo.h"
 #include "tests/VeltrixUI/ProjectWindow/StandInWindows.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
 
@@ -26,7 +29,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -205,6 +210,46 @@ TEST_F(RealWindowTest, ZoomToFitActsOnTheGridOfTheSetJustRoutedTo) {
     ASSERT_TRUE(grid);
     ASSERT_TRUE(model.tileHeight().contains("b"));
     EXPECT_EQ(model.tileHeight().at("b"), grid->coordinator().layout().tileHeight());
+}
+
+// A capture state whose state.json is a FIFO: the window opened on it comes
+// up, the state reads "Not saved yet" in the list and the inspector, and
+// going from state to state waits on nothing.
+TEST_F(RealWindowTest, AStateWhoseFileIsAFifoReadsNotSavedYetAndHoldsNoWindowUp) {
+    Project project = testing::sampleProject();
+    project.states["seeded"] = StateReference{"states/seeded"};
+    write(project);
+    fs::create_directories(folder() / "states/cart");
+    const veltrix::testing::Fifo fifo(folder() / "states/cart/state.json");
+    ASSERT_TRUE(fifo.made());
+    const QDateTime created = QDateTime::fromSecsSinceEpoch(1'768'293'660, QTimeZone::utc());
+    writeFile("states/seeded/state.json",
+              encodedStateFile({project.app.bundleID, created, "iPhone 16 Pro Max", "iOS 18.2", "2.1", "77", {}})
+                  .toStdString());
+    veltrix::testing::Fifo::Watch watch(fifo);
+
+    shell.projects.show(folder(), ContentRoute::state("cart"));
+    ProjectWindow& window = open();
+    ASSERT_EQ(window.model().route(), ContentRoute::state("cart"));
+    auto* list = window.findChild<StatesView*>();
+    ASSERT_TRUE(list);
+    QTableView* table = list->table();
+    const auto cell = [&](int row, int column) { return table->model()->index(row, column).data().toString(); };
+    const auto inspectorSays = [&](const char* name) {
+        auto* label = window.findChild<QLabel*>(name);
+        return label && label->isVisible();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell(0, 1) == "Not saved yet" && cell(1, 2).startsWith("iPhone"); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inspectorSays("stateNotSaved"); }));
+
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(1, 0)).center());
+    EXPECT_EQ(window.model().route(), ContentRoute::state("seeded"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inspectorSays("stateFrom"); }));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 0)).center());
+    EXPECT_EQ(window.model().route(), ContentRoute::state("cart"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inspectorSays("stateNotSaved"); }));
+    watch.done();
+    EXPECT_FALSE(watch.waited()) << "the window waited on the FIFO";
 }
 
 // Ctrl+Q as the application wires it, over two project windows: the quit

@@ -112,6 +112,11 @@ public:
     void setQuickLook(std::optional<std::filesystem::path> picture);
     const std::vector<std::filesystem::path>& quickLookItems() const { return quickLookItems_; }
     void setQuickLookItems(std::vector<std::filesystem::path> items);
+    // What Quick Look says of its picture in place of the file's name: the
+    // test a picture of a test's scratch folder comes from; none otherwise.
+    std::optional<std::string> quickLookCaption() const;
+    // Quick Look on the picture the store's last test left, said to be that test's.
+    void showTestPicture();
     const std::optional<RevealRequest>& revealRequest() const { return revealRequest_; }
     void setRevealRequest(std::optional<RevealRequest> request);
     // Written by the grid when it has carried a request out; no signal.
@@ -429,6 +434,8 @@ private:
     std::optional<std::filesystem::path> quickLook_;
     std::vector<std::filesystem::path> quickLookOpenedWith_;
     std::vector<std::filesystem::path> quickLookItems_;
+    // The test picture Quick Look was opened on, with what it says of it.
+    std::optional<std::pair<std::filesystem::path, std::string>> testPicture_;
     std::optional<RevealRequest> revealRequest_;
     std::optional<QUuid> revealDone_;
     std::unique_ptr<StageController> stage_;

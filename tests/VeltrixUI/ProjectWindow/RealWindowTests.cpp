@@ -3,7 +3,9 @@
 
 #include "VeltrixKit/Simulator/CaptureState.h"
 #include "VeltrixUI/CaptureGrid/GridTableModel.h"
+#include "VeltrixUI/Editors/Views/FlowEditorView.h"
 #include "VeltrixUI/Editors/Views/StatesView.h"
+#include "VeltrixUI/ProjectWindow/Views/QuickLookWindow.h"
 #include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
@@ -27,6 +29,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMenu>
+#include <QContextMenuEvent>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QLabel>
@@ -357,22 +360,27 @@ TEST_F(RealWindowQuit, OneQuestionWhoseButtonsFitWhatIsPendingAndThenTheQuitGoes
     }
 }
 
+// The sample's set trimmed to one frame (its first unless named) on one
+// device in light, so a run is short.
+void oneCell(QJsonObject& project, const QString& frame = {}) {
+    QJsonObject sets = project["sets"].toObject();
+    QJsonObject set = sets["app-store"].toObject();
+    QJsonArray kept;
+    for (const auto& each : set["frames"].toArray())
+        if (kept.isEmpty() && (frame.isEmpty() || each.toObject()["name"].toString() == frame)) kept.push_back(each);
+    set["frames"] = kept;
+    set["devices"] = QJsonArray{"iphone-6.9"};
+    set["appearances"] = QJsonArray{"light"};
+    sets["app-store"] = set;
+    project["sets"] = sets;
+}
+
 // Ctrl+R and a save on the stand-in simulator, over a copy of the sample trimmed to one
 // frame on one device so the run is short.
 class RealWindowRun : public testing::StandInWindows {
 protected:
     void SetUp() override {
-        start([](QJsonObject& project) {
-            QJsonObject sets = project["sets"].toObject();
-            QJsonObject set = sets["app-store"].toObject();
-            QJsonArray frames = set["frames"].toArray();
-            while (frames.size() > 1) frames.removeLast();
-            set["frames"] = frames;
-            set["devices"] = QJsonArray{"iphone-6.9"};
-            set["appearances"] = QJsonArray{"light"};
-            sets["app-store"] = set;
-            project["sets"] = sets;
-        });
+        start([](QJsonObject& project) { oneCell(project); });
     }
 };
 
@@ -406,6 +414,91 @@ TEST_F(RealWindowRun, CtrlRRunsTheSetAndARenameMovesItsCapturesOnSave) {
     EXPECT_FALSE(window->model().saveError()) << *window->model().saveError();
     EXPECT_FALSE(fs::exists(world->sample.folder() / "captures/app-store"));
     EXPECT_TRUE(fs::exists(world->sample.folder() / "captures/shots/manifest.json"));
+}
+
+// Test Up to Here on the stand-in: the sample's journal-entry frame alone,
+// captured first, then its flow tested up to its launch.
+class RealWindowTestUpToHere : public testing::StandInWindows {
+protected:
+    void SetUp() override {
+        start([](QJsonObject& project) { oneCell(project, "journal-entry"); });
+    }
+    static QByteArray bytesOf(const fs::path& file) {
+        QFile in(QString::fromStdString(file.string()));
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
+};
+
+// A test of a cut flow never writes over the set's capture or its record:
+// its screen shows from a scratch folder, in Quick Look, said to be a test's.
+TEST_F(RealWindowTestUpToHere, ATestOfACutFlowShowsItsScreenAsATestAndLeavesTheSetsCaptureAsItWas) {
+    ProjectWindow& window = openSample();
+    ProjectStore& store = window.store();
+    RunController& set = store.runController("app-store");
+    set.checkWait = std::chrono::milliseconds(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QAction* run = RealWindowTest::menuItem(window, "Run All");
+        return run && run->isEnabled();
+    }, 10'000));
+    QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.isAnyRunActive(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.isAnyRunActive(); }, 120'000));
+    const std::string cell = "app-store/en-US/iphone-6.9/light/journal-entry";
+    const fs::path capture = world->sample.folder() / "captures/app-store/en-US/iphone-6.9/light/01-journal-entry.png";
+    const fs::path manifest = world->sample.folder() / "captures/app-store/manifest.json";
+    const QByteArray captured = bytesOf(capture);
+    const QByteArray recorded = bytesOf(manifest);
+    ASSERT_FALSE(captured.isEmpty());
+    const std::optional<CellRecord> record = set.box(cell).state().record;
+    ASSERT_TRUE(record && record->status == CellRecord::Status::captured);
+
+    window.model().setRoute(ContentRoute::flow("journal-entry"));
+    auto* editor = window.findChild<FlowEditorView*>();
+    ASSERT_TRUE(editor);
+    FlowStepListView* list = editor->list();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() == 3; }));
+    // The row menu of the launch, as a right-click opens it.
+    const QPoint at = list->visualRect(list->model()->index(0, 0)).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &click);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QAction* test = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == "Test Up to Here") test = action;
+    ASSERT_TRUE(test && test->isEnabled());
+    test->trigger();
+    menu->close();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.isAnyRunActive(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.isAnyRunActive(); }, 120'000));
+
+    // The set's capture, its record and its standing are as the run left them.
+    EXPECT_EQ(bytesOf(capture), captured);
+    EXPECT_EQ(bytesOf(manifest), recorded);
+    EXPECT_EQ(set.box(cell).state().record, record);
+    EXPECT_TRUE(set.box(cell).state().outOfDate.empty());
+
+    // The test's screen shows from its scratch folder, said to be the test's.
+    QuickLookWindow* look = window.quickLook();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return look->isVisible(); }, 10'000));
+    EXPECT_EQ(look->nameLabel()->text(), "Test of journal-entry up to step 1 of 3 \u00B7 not kept");
+    const auto shown = window.model().quickLook();
+    ASSERT_TRUE(shown && store.testOutput());
+    EXPECT_EQ(shown->string().rfind(store.testOutput()->string(), 0), 0u) << *shown;
+    // The screen the app opens on, before the tap: not the set's capture.
+    EXPECT_NE(bytesOf(*shown), captured);
+    EXPECT_EQ(store.testRun().box(cell).state().record->status, CellRecord::Status::captured);
+    EXPECT_EQ(window.model().logRun(), &store.testRun());
+    const std::vector<std::string> lines = [&] {
+        std::vector<std::string> texts;
+        for (const auto& slot : store.testRun().runLog().logSlots())
+            if (const auto* line = std::get_if<RunLog::Line>(&slot.value)) texts.emplace_back(line->text.view());
+        return texts;
+    }();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Test of journal-entry up to step 1 of 3: its screen is shown, not kept, and the set's "
+                             "captures stay as they are.");
 }
 
 // The toolbar's Run on the whole sample, never run before, on the stand-in simulator.

@@ -19,12 +19,17 @@ QByteArray readBytes(const std::filesystem::path& url) {
 
 // The file's bytes as reading it finds them, through a link as a read goes;
 // none when nothing regular and readable is there (a FIFO is never opened).
-std::optional<std::string> markOf(const std::filesystem::path& url) {
+std::optional<QByteArray> regularBytes(const std::filesystem::path& url) {
     const QString path = QString::fromStdString(url.string());
     if (!QFileInfo(path).isFile()) return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return DiskMarks::of(file.readAll());
+    return file.readAll();
+}
+
+std::optional<std::string> markOf(const std::filesystem::path& url) {
+    const auto bytes = regularBytes(url);
+    return bytes ? DiskMarks::of(*bytes) : std::nullopt;
 }
 
 }  // namespace
@@ -91,11 +96,10 @@ void TemplateDocument::markWritten() {
 }
 
 void TemplateDocument::revert() {
-    if (changedOnDisk()) {
+    if (const auto bytes = regularBytes(url_); bytes && DiskMarks::of(*bytes) != mark_) {
         try {
-            const QByteArray bytes = readBytes(url_);
-            Template theirs = Template::decoded(bytes);
-            mark_ = DiskMarks::of(bytes);
+            Template theirs = Template::decoded(*bytes);
+            mark_ = DiskMarks::of(*bytes);
             setSaved(theirs);
             setContent(std::move(theirs));
             return;

@@ -1,5 +1,6 @@
 #include "TestStore.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
+#include "tests/support/Fifo.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -167,4 +168,13 @@ TEST(TemplateDocument, AnotherProgramsChangeIsRefusedUnlessReplacedAndRevertTake
     EXPECT_THROW(fresh.save(), ProjectFileChanged);
     fs::remove(d.file);
     EXPECT_TRUE(d.doc->changedOnDisk());
+
+    // A FIFO in the file's place is no one's template: asking and reverting wait on nothing.
+    const veltrix::testing::Fifo fifo(d.file);
+    ASSERT_TRUE(fifo.made());
+    EXPECT_TRUE(fifo.finishesAlone([&] {
+        EXPECT_TRUE(d.doc->changedOnDisk());
+        d.doc->revert();
+    }));
+    EXPECT_EQ(d.doc->content(), d.doc->saved());
 }

@@ -8,13 +8,13 @@
 #include "VeltrixUI/Shell/DockMenu.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
 #include "VeltrixUI/Shell/QuitQuestion.h"
+#include "VeltrixUI/Shell/Views/QuitFlow.h"
 #include "VeltrixUI/Shell/Views/MenuController.h"
 #include "VeltrixUI/Shell/Views/WindowRegistry.h"
 #include "VeltrixUI/Support/AppIcon.h"
 #include "VeltrixUI/Support/AppSettings.h"
 #include "VeltrixUI/Support/DevelopmentHooks.h"
 #include "VeltrixUI/Support/EngineRuns.h"
-#include "VeltrixUI/Support/TypingInProgress.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "VeltrixUI/Support/Views/AlertBox.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
@@ -24,7 +24,6 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -59,6 +58,10 @@ ApplicationDelegate::ApplicationDelegate(ui::UserDefaults& defaults, QObject* pa
         updater_->checkForUpdates();
         registry_->openSettings();
     };
+    quitFlow_ = std::make_unique<ui::QuitFlow>(ui::OpenProjects::shared(), [this] {
+        windUp();
+        QApplication::quit();
+    });
     actions.quit = [this] { requestQuit(); };
     menus_ = std::make_unique<ui::MenuController>(*registry_, std::move(actions));
     connect(updater_.get(), &AppUpdater::canCheckChanged, menus_.get(), &ui::MenuController::refresh);
@@ -135,29 +138,7 @@ void ApplicationDelegate::showDockMenu(QMenu* menu) {
     }
 }
 
-void ApplicationDelegate::requestQuit() {
-    if (asking_) return;
-    ui::TypingInProgress::commit();
-    const auto collected = ui::QuitQuestion::unfinished(ui::OpenProjects::shared().models());
-    const auto question = ui::QuitQuestion::alert(collected);
-    if (!question) {
-        windUp();
-        QApplication::quit();
-        return;
-    }
-    asking_ = true;
-    const ui::AlertContent alertContent = question->content();
-    QMessageBox* alert = ui::AlertBox::open(QApplication::activeWindow(), alertContent, "quitQuestion");
-    connect(alert, &QDialog::finished, this, [this, alert, alertContent, collected] {
-        asking_ = false;
-        const auto index = ui::AlertBox::answer(alert);
-        if (!index) return;
-        if (ui::QuitQuestion::answer(alertContent.buttons[*index].title, collected) == ui::QuitQuestion::Outcome::quit) {
-            windUp();
-            QApplication::quit();
-        }
-    });
-}
+void ApplicationDelegate::requestQuit() { quitFlow_->request(); }
 
 void ApplicationDelegate::windUp() {
     if (woundUp_) return;

@@ -17,6 +17,7 @@ class AppUpdater;
 
 namespace ui {
 class MenuController;
+class QuitFlow;
 class WindowRegistry;
 class UserDefaults;
 }  // namespace ui
@@ -43,9 +44,9 @@ private:
     std::unique_ptr<AppUpdater> updater_;
     std::unique_ptr<ui::WindowRegistry> registry_;
     std::unique_ptr<ui::MenuController> menus_;
+    std::unique_ptr<ui::QuitFlow> quitFlow_;
     QSystemTrayIcon* tray_ = nullptr;
     bool woundUp_ = false;
-    bool asking_ = false;
 };
 
 }  // namespace veltrix

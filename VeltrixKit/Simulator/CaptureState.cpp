@@ -1,10 +1,10 @@
 #include "VeltrixKit/Simulator/CaptureState.h"
 
 #include "VeltrixKit/Core/FreshUUID.h"
+#include "VeltrixKit/Core/ReadableFile.h"
 #include "VeltrixKit/Project/NameRules.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 
-#include <QFile>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -58,6 +58,40 @@ void requireReplaceable(const fs::path& stateFolder) {
         if (fs::is_empty(stateFolder, error) && !error) return;
     }
     throw NotACaptureState(stateFolder);
+}
+
+// A folder held with flock, without following a link; none when it isn't
+// there, isn't a folder or another holds it.
+FolderHold tryHoldFolder(const fs::path& folder, int lock) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return {};
+    FolderHold held(fd);
+    if (::flock(fd, lock | LOCK_NB) != 0) return {};
+    return held;
+}
+
+// In a staging folder that holds the previous state after a failed swap.
+constexpr const char* keptMark = ".lumeno-kept";
+
+// What a save of `state` stages in: ".<state>.saving-<UUID>" beside it.
+std::string stagingPrefix(const fs::path& stateFolder) { return "." + stateFolder.filename().string() + ".saving-"; }
+
+// A save holds its staging folder for as long as it lives, so one that no
+// process holds was left by a save that was killed: it goes. Only while
+// nothing else works in the states folder (no save is between making its
+// staging folder and holding it, no restore reads), else the next save sweeps.
+void sweepDeadStaging(const fs::path& stateFolder) {
+    const fs::path parent = stateFolder.parent_path();
+    const FolderHold alone = tryHoldFolder(parent, LOCK_EX);
+    if (!alone.isHeld()) return;
+    const std::string prefix = stagingPrefix(stateFolder);
+    std::error_code error;
+    for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
+        if (!it->path().filename().string().starts_with(prefix)) continue;
+        const FolderHold dead = tryHoldFolder(it->path(), LOCK_EX);
+        std::error_code unmarked;
+        if (dead.isHeld() && !fs::exists(fs::symlink_status(it->path() / keptMark, unmarked))) removeQuietly(it->path());
+    }
 }
 
 QDateTime wholeSeconds(const QDateTime& time) {
@@ -225,11 +259,14 @@ void CaptureStateStore::copy(const std::string& from, const std::string& to, con
 CaptureStateMetadata CaptureStateStore::metadata(const fs::path& stateFolder) {
     fs::path file = stateFolder / metadataFileName;
     std::error_code error;
-    if (!fs::exists(file, error)) throw VeltrixError::stateNotFound(stateFolder.string());
-    QFile in(QString::fromStdString(file.string()));
-    if (!in.open(QIODevice::ReadOnly)) throwErrno(EIO, "Couldn't read " + file.string());
+    if (!fs::exists(fs::symlink_status(file, error))) throw VeltrixError::stateNotFound(stateFolder.string());
+    // Read as record files are: a link, a FIFO or a device is refused, never waited on.
+    ReadableFile in(file, ReadableFile::Links::refuse);
+    QByteArray bytes;
+    if (!in.isOpen() || !in.readAll(bytes))
+        throw std::runtime_error("Couldn't read " + file.string() + ": " + ReadableFile::reason(in.error()) + ".");
     CaptureStateMetadata metadata;
-    decode(json::Value::parse(in.readAll()), metadata);
+    decode(json::Value::parse(bytes), metadata);
     return metadata;
 }
 
@@ -258,9 +295,16 @@ CaptureStateMetadata CaptureStateStore::save(const std::string& bundleID, const 
     for (const auto& [group, path] : groups) requireFolderName(stateFolder, group);
 
     fs::path parent = stateFolder.parent_path();
-    fs::path staging = parent / ("." + stateFolder.filename().string() + ".saving-" + freshUUID());
+    fs::path staging = parent / (stagingPrefix(stateFolder) + freshUUID());
     fs::create_directories(parent);
-    fs::create_directory(staging);
+    sweepDeadStaging(stateFolder);
+    // Made and held while the states folder is held shared, so no sweep sees it unheld.
+    FolderHold ownStaging;
+    {
+        const FolderHold making = hold(parent, LOCK_SH, cancellation, waitingForHold);
+        fs::create_directory(staging);
+        ownStaging = tryHoldFolder(staging, LOCK_EX);
+    }
     try {
         copy(data, (staging / "data").string(), cancellation);
         if (!groups.empty()) fs::create_directory(staging / "groups");
@@ -283,9 +327,13 @@ CaptureStateMetadata CaptureStateStore::save(const std::string& bundleID, const 
         swap({{staging, stateFolder}});
         return metadata;
     } catch (const StrandedContainers& stranded) {
-        // The previous state is under the staging name then; keep it.
+        // The previous state is under the staging name then; keep it, marked
+        // so that no later save sweeps it as a dead staging folder.
         const auto& kept = stranded.paths();
-        if (std::find(kept.begin(), kept.end(), staging.string()) == kept.end()) removeQuietly(staging);
+        if (std::find(kept.begin(), kept.end(), staging.string()) == kept.end())
+            removeQuietly(staging);
+        else
+            std::ofstream(staging / keptMark);
         throw;
     } catch (...) {
         removeQuietly(staging);
@@ -355,8 +403,8 @@ std::vector<std::string> CaptureStateStore::restore(const std::string& bundleID,
         std::sort(names.begin(), names.end());
         for (const auto& name : names)
             if (name.starts_with(leftoverPrefix))
-                warned.push_back("left by an interrupted restore, and kept in case it's the app's own data: " +
-                                 (parent / name).string());
+                warned.push_back("An interrupted restore left " + (parent / name).string() +
+                                 "; it's kept in case it holds the app's own data.");
     }
 
     std::vector<std::pair<fs::path, fs::path>> staged;

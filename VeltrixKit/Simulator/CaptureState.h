@@ -77,6 +77,7 @@ public:
     FolderHold(const FolderHold&) = delete;
     ~FolderHold() { release(); }
     void release();
+    bool isHeld() const { return fd_ >= 0; }
 
 private:
     int fd_ = -1;
@@ -100,6 +101,9 @@ public:
     // another and waits: where a test knows the other side has got to.
     std::function<void()> waitingForHold;
 
+    // Stages in ".<state>.saving-<UUID>" beside the state, held for as long as
+    // the save lives; first removes that state's staging folders no living
+    // save holds, when nothing else works in the states folder.
     CaptureStateMetadata save(const std::string& bundleID, const SimulatorDevice& device,
                               const std::filesystem::path& stateFolder, bool confirmedDemoData,
                               const Cancellation& cancellation = {}) const;

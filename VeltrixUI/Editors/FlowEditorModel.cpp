@@ -299,8 +299,9 @@ void FlowEditorModel::test(const QUuid& upTo) {
     const auto& project = store_.project();
     if (!steps || !project || !project->validate().empty()) return;
     Project trying = *project;
+    const std::size_t of = trying.flows[flowName_].size();
     trying.flows[flowName_] = *steps;
-    store_.beginRun(cell->setName, {*cell}, trying);
+    store_.beginTest(FlowTest{flowName_, steps->size(), of, *cell}, std::move(trying));
 }
 
 void FlowEditorModel::setSelection(const std::optional<QUuid>& row) {

@@ -19,38 +19,56 @@ std::string StateRows::appText(const CaptureStateMetadata& metadata) {
     return metadata.appVersion.value_or("?") + " (" + metadata.appBuild.value_or("?") + ")";
 }
 
-std::optional<CaptureStateMetadata> StateRows::metadata(const std::optional<ProjectBundle>& bundle,
-                                                        const std::string& name) {
+std::vector<StateRows::Folder> StateRows::folders(const std::optional<ProjectBundle>& bundle) {
+    std::vector<Folder> found;
+    if (!bundle) return found;
+    // The project's table is ordered by plain string comparison already.
+    for (const auto& [name, reference] : bundle->project.states) {
+        try {
+            found.push_back({name, bundle->stateURL(name)});
+        } catch (...) {
+        }
+    }
+    return found;
+}
+
+std::optional<std::filesystem::path> StateRows::folder(const std::optional<ProjectBundle>& bundle,
+                                                       const std::string& name) {
     if (!bundle || name.empty()) return std::nullopt;
     try {
-        return CaptureStateStore::metadata(bundle->stateURL(name));
+        return bundle->stateURL(name);
     } catch (...) {
         return std::nullopt;
     }
 }
 
-std::vector<StateRow> StateRows::of(const std::optional<ProjectBundle>& bundle) {
+std::optional<CaptureStateMetadata> StateRows::metadata(const std::filesystem::path& folder) {
+    try {
+        return CaptureStateStore::metadata(folder);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::vector<StateRow> StateRows::read(const std::vector<Folder>& folders) {
     std::vector<StateRow> rows;
-    if (!bundle) return rows;
-    // The project's table is ordered by plain string comparison already.
-    for (const auto& [name, reference] : bundle->project.states) {
-        std::filesystem::path folder;
-        try {
-            folder = bundle->stateURL(name);
-        } catch (...) {
-            continue;
-        }
-        try {
-            const CaptureStateMetadata saved = CaptureStateStore::metadata(folder);
-            rows.push_back({name, savedText(saved), fromText(saved), appText(saved)});
-        } catch (...) {
-            rows.push_back({name, "Not saved yet", "", ""});
-        }
+    for (const Folder& state : folders) {
+        if (const auto saved = metadata(state.folder))
+            rows.push_back({state.name, savedText(*saved), fromText(*saved), appText(*saved)});
+        else
+            rows.push_back({state.name, "Not saved yet", "", ""});
     }
     return rows;
 }
 
-StateActions StateActions::of(const StatesModel& states, const ProjectStore& store, const std::string& name) {
+std::vector<StateRow> StateRows::unread(const std::vector<Folder>& folders) {
+    std::vector<StateRow> rows;
+    for (const Folder& state : folders) rows.push_back({state.name, "", "", ""});
+    return rows;
+}
+
+StateActions StateActions::of(const StatesModel& states, const ProjectStore& store,
+                              std::optional<CaptureStateMetadata> metadata) {
     StateActions actions;
     const auto& project = store.project();
     if (project) {
@@ -58,7 +76,7 @@ StateActions StateActions::of(const StatesModel& states, const ProjectStore& sto
         if (const auto slot = project->devices.find(states.device()); slot != project->devices.end())
             actions.busy = store.claims().holder(slot->second);
     }
-    actions.metadata = StateRows::metadata(store.bundle(), name);
+    actions.metadata = std::move(metadata);
     const bool free = !actions.busy;
     const bool chosen = !states.device().empty();
     actions.canSave = !states.working() && free;

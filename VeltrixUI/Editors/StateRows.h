@@ -1,14 +1,17 @@
 #pragma once
 // What the states list and the state inspector read of the capture states:
 // a row per state of the working project, read from its state.json each
-// time (nothing is cached), the texts of a state's metadata, and the
-// inspector's enabling rules.
+// time (nothing is cached; off the main thread, as record files are read,
+// so a state.json that is a FIFO or a link reads as never saved and blocks
+// nothing), the texts of a state's metadata, and the inspector's enabling
+// rules.
 
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Simulator/CaptureState.h"
 
 #include <QString>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,12 +39,24 @@ std::string fromText(const CaptureStateMetadata& metadata);
 // "2.1 (77)", "?" for a missing version or build.
 std::string appText(const CaptureStateMetadata& metadata);
 
-// The state's saved metadata; none for no bundle, a name the project lacks, or no readable state.json.
-std::optional<CaptureStateMetadata> metadata(const std::optional<ProjectBundle>& bundle, const std::string& name);
+// A state's folder as the project names it.
+struct Folder {
+    std::string name;
+    std::filesystem::path folder;
+};
 // Every state by name in plain string order ("Alpha", "alpha", "beta"); a
-// state whose folder cannot be resolved has no row, one never saved reads
-// "Not saved yet".
-std::vector<StateRow> of(const std::optional<ProjectBundle>& bundle);
+// state whose folder cannot be resolved is left out. Reads nothing.
+std::vector<Folder> folders(const std::optional<ProjectBundle>& bundle);
+// The state's folder; none for no bundle or a name the project lacks.
+std::optional<std::filesystem::path> folder(const std::optional<ProjectBundle>& bundle, const std::string& name);
+
+// The saved metadata in a folder; none without a readable state.json. Reads
+// the file: off the main thread.
+std::optional<CaptureStateMetadata> metadata(const std::filesystem::path& folder);
+// A row per folder, one never saved reading "Not saved yet". Reads the files.
+std::vector<StateRow> read(const std::vector<Folder>& folders);
+// The rows before their files are read: the names alone.
+std::vector<StateRow> unread(const std::vector<Folder>& folders);
 
 }  // namespace StateRows
 
@@ -57,7 +72,9 @@ struct StateActions {
     // The buttons' help: the holder, or nothing.
     QString help() const { return QString::fromStdString(busy.value_or("")); }
 
-    static StateActions of(const StatesModel& states, const ProjectStore& store, const std::string& name);
+    // `metadata`: the inspected state's, as read off the main thread.
+    static StateActions of(const StatesModel& states, const ProjectStore& store,
+                           std::optional<CaptureStateMetadata> metadata = std::nullopt);
 };
 
 }  // namespace veltrix::ui

@@ -8,12 +8,13 @@
 namespace veltrix::ui {
 
 StatesTableModel::StatesTableModel(ProjectStore& store, StatesModel& states, QObject* parent)
-    : QAbstractTableModel(parent), store_(store), rows_(StateRows::of(store.bundle())) {
+    : QAbstractTableModel(parent), store_(store) {
     connect(&store_, &ProjectStore::workingChanged, this, &StatesTableModel::refresh);
     connect(&store_, &ProjectStore::savedChanged, this, &StatesTableModel::refresh);
     connect(&states, &StatesModel::workingChanged, this, [this, &states] {
         if (!states.working()) refresh();
     });
+    refresh();
 }
 
 int StatesTableModel::rowOf(const std::string& name) const {
@@ -21,7 +22,19 @@ int StatesTableModel::rowOf(const std::string& name) const {
     return found == rows_.end() ? -1 : static_cast<int>(found - rows_.begin());
 }
 
-void StatesTableModel::refresh() { apply(StateRows::of(store_.bundle())); }
+void StatesTableModel::refresh() {
+    std::vector<StateRows::Folder> folders = StateRows::folders(store_.bundle());
+    // The states come and go at once; what their files hold follows with the read.
+    std::vector<StateRow> named = StateRows::unread(folders);
+    for (StateRow& row : named)
+        if (const int at = rowOf(row.name); at >= 0) row = rows_[static_cast<std::size_t>(at)];
+    apply(std::move(named));
+    reading_.start([folders = std::move(folders)](const Cancellation&) { return StateRows::read(folders); },
+                   [this](std::vector<StateRow> rows) {
+                       apply(std::move(rows));
+                       emit rowsRead();
+                   });
+}
 
 void StatesTableModel::apply(std::vector<StateRow> rows) {
     // Both lists are in name order: one walk removes, inserts and changes.

@@ -1,11 +1,14 @@
 #pragma once
 // The states list's table: Name, Saved, From, App, a row per capture state.
-// The rows are read again from the state.json files whenever the store's
-// project changes and whenever a copy of the window's StatesModel ends, so a
-// state just saved shows at once. Rows keep their identity (the name): a
-// refresh inserts, removes and changes rows, never resets the table.
+// The rows are read again from the state.json files, off the main thread,
+// whenever the store's project changes and whenever a copy of the window's
+// StatesModel ends, so a state just saved shows once its file is read. A
+// state added or removed shows at once; until its first read lands a new row
+// has its name alone. Rows keep their identity
+// (the name): a refresh inserts, removes and changes rows, never resets the table.
 
 #include "VeltrixUI/Editors/StateRows.h"
+#include "VeltrixUI/Support/Task.h"
 
 #include <QAbstractTableModel>
 
@@ -26,7 +29,8 @@ public:
     const std::vector<StateRow>& rows() const { return rows_; }
     // The row of a state; -1 for none.
     int rowOf(const std::string& name) const;
-    // Reads every state.json again and applies what changed.
+    // Reads every state.json again off the main thread; what changed is
+    // applied when the read lands (`rowsRead`), a newer read replacing an older.
     void refresh();
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -34,11 +38,15 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+signals:
+    void rowsRead();
+
 private:
     void apply(std::vector<StateRow> rows);
 
     ProjectStore& store_;
     std::vector<StateRow> rows_;
+    TaskSlot reading_{this};
 };
 
 }  // namespace veltrix::ui

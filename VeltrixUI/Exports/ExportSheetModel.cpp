@@ -280,17 +280,23 @@ void ExportSheetModel::apply(ExportCheckResult result, bool edited) {
 
 // ---- Render
 
-void ExportSheetModel::render() {
+void ExportSheetModel::render(ProjectStore::ChangedFile changed) {
     auto bundle = store_.bundle();
     if (!bundle || !templateName_) return;
     const auto file = store_.templateNamed(*templateName_);
     if (!file) return;
     std::optional<Template> content;
     try {
-        if (window_) window_->saveTemplateIfEdited(*templateName_);
+        if (window_) window_->saveTemplateIfEdited(*templateName_, changed);
         QFile saved(QString::fromStdString(file->url.string()));
         if (!saved.open(QIODevice::ReadOnly)) throw PlainMessage(saved.errorString().toStdString());
         content = Template::decoded(saved.readAll());
+    } catch (const ProjectFileChanged& refused) {
+        // Nothing written, nothing rendered: the window asks.
+        window_->askOverChangedFile(refused.description(), [self = QPointer<ExportSheetModel>(this)] {
+            if (self && self->phase_ == ExportPhase::ready) self->render(ProjectStore::ChangedFile::replace);
+        });
+        return;
     } catch (const std::exception& error) {
         assign(this, renderError_,
                std::optional("Couldn't save or read " + *templateName_ + ".json: " + plainText(error)),

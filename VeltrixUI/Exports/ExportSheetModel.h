@@ -154,7 +154,9 @@ public:
     // project's exports, then a check.
     void shown();
     void check();
-    void render();
+    // Saves the edited template first, never over another program's change to
+    // it unless told to replace it: the window asks, and Save Anyway renders.
+    void render(ProjectStore::ChangedFile changed = ProjectStore::ChangedFile::refuse);
     void exportImages();
     // While rendering or exporting: stops the work and answers true; otherwise false (the sheet closes).
     bool cancel();

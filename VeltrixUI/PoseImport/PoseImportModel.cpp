@@ -119,6 +119,17 @@ bool PoseImportModel::isTaken(const std::string& name) const {
     return fs::exists(folder(destination_) / name / fs::path(Pose::fileName), error);
 }
 
+std::optional<PoseLibrary::Source> PoseImportModel::takesPlaceOf(const std::string& name) const {
+    // Only a name that is one folder's can name a pose anywhere.
+    if (name.empty() || name == "." || name == ".." || fs::path(name).filename() != name || isTaken(name))
+        return std::nullopt;
+    std::error_code error;
+    const auto has = [&](const fs::path& folder) { return fs::exists(folder / name / fs::path(Pose::fileName), error); };
+    if (destination_ == Destination::project && has(library_)) return PoseLibrary::Source::library;
+    if (builtInFolder && has(*builtInFolder)) return PoseLibrary::Source::builtIn;
+    return std::nullopt;
+}
+
 std::string PoseImportModel::trimmed(const std::string& name) {
     const QString text = QString::fromStdString(name);
     const auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };

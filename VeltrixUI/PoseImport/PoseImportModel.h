@@ -5,6 +5,7 @@
 // then closes the sheet and lets the model go.
 
 #include "VeltrixKit/Render/Import/PoseImporter.h"
+#include "VeltrixKit/Render/Poses/PoseLibrary.h"
 #include "VeltrixUI/PoseImport/PoseImportEngine.h"
 #include "VeltrixUI/PoseImport/PoseImportFlow.h"
 
@@ -73,6 +74,12 @@ public:
     std::vector<Row> chosen() const;
     // A pose of exactly that name at the chosen destination.
     bool isTaken(const std::string& name) const;
+    // Where templates name it, a pose of that name at the chosen destination
+    // takes the place of the library's (for the project) or the built-in one;
+    // none when the destination has its own (it is replaced) or no other has the name.
+    std::optional<PoseLibrary::Source> takesPlaceOf(const std::string& name) const;
+    // The built-in poses; none: the program has none.
+    std::optional<std::filesystem::path> builtInFolder = PoseLibrary::builtInFolder();
     std::optional<std::string> nameProblem() const;
 
     void importChosen(bool replace);

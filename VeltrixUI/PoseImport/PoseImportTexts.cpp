@@ -86,6 +86,13 @@ std::string replaceNote(PoseDestination destination) {
            ".";
 }
 
+std::string takesPlaceNote(PoseDestination destination, PoseLibrary::Source of) {
+    const std::string one = of == PoseLibrary::Source::library ? "the one in My Library" : "the built-in one";
+    const std::string where =
+        destination == PoseDestination::library ? "every project without its own" : "this project";
+    return "Takes the place of " + one + " for " + where + ".";
+}
+
 std::string checkLabel(bool confident) { return confident ? "Picture and Corners" : "What Veltrix Found"; }
 
 std::string cornerLabel(std::size_t corner) {

@@ -3,6 +3,7 @@
 // the two alerts, and how corner numbers are written and read.
 
 #include "VeltrixKit/Render/Import/PoseImporter.h"
+#include "VeltrixKit/Render/Poses/PoseLibrary.h"
 #include "VeltrixUI/PoseImport/PoseImportFlow.h"
 
 #include <QLocale>
@@ -42,6 +43,9 @@ std::string resultMessage(const PoseImportFlow::Question& question);
 // A row: "label · screen 1180 × 2556 · island or camera over the screen".
 std::string summary(const PoseCandidate& candidate);
 std::string replaceNote(PoseDestination destination);
+// What a new pose of a library's or built-in name stands in for: "Takes the
+// place of the built-in one for this project."
+std::string takesPlaceNote(PoseDestination destination, PoseLibrary::Source of);
 std::string checkLabel(bool confident);
 std::string cornerLabel(std::size_t corner);
 

@@ -30,7 +30,9 @@ bool isLink(const fs::path& path) {
     return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
-std::string changedByAnother() { return "project.json was changed by another program since it was opened."; }
+std::string changedByAnother(const std::string& shown) {
+    return shown + " was changed by another program since it was opened.";
+}
 
 std::string folderGone(const fs::path& folder) {
     return "The project folder " + folder.string() + " was moved or deleted, so your changes weren't saved.";

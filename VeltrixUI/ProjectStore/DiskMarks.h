@@ -4,6 +4,8 @@
 // program wrote, nor into a folder other than the one it opened, and the
 // sentences that say so.
 
+#include "VeltrixUI/Support/PlainProblem.h"
+
 #include <QByteArray>
 
 #include <cstdint>
@@ -29,8 +31,12 @@ std::optional<std::string> of(const QByteArray& bytes);
 // Whether the path itself is a symbolic link.
 bool isLink(const std::filesystem::path& path);
 
-// "project.json was changed by another program since it was opened."
-std::string changedByAnother();
+// What a save does with a file that changed on disk since it was read or
+// last written: refuse (ProjectFileChanged) or write over it.
+enum class ChangedFile { refuse, replace };
+
+// "<shown> was changed by another program since it was opened."
+std::string changedByAnother(const std::string& shown = "project.json");
 // "The project folder <path> was moved or deleted, so your changes weren't saved."
 std::string folderGone(const std::filesystem::path& folder);
 // Why a linked project.json is not opened, and why it is not saved.
@@ -38,3 +44,20 @@ std::string linkAtOpen(const std::filesystem::path& file);
 std::string linkAtSave(const std::filesystem::path& file);
 
 }  // namespace veltrix::ui::DiskMarks
+
+namespace veltrix::ui {
+
+// A save refused because one of the project's files (project.json, a
+// template) is no longer the file as read or last written: another program
+// wrote it meanwhile. `shown` names it in the sentence, as the project sees it.
+class ProjectFileChanged : public PlainMessage {
+public:
+    explicit ProjectFileChanged(std::filesystem::path file, const std::string& shown = "project.json")
+        : PlainMessage(DiskMarks::changedByAnother(shown)), file_(std::move(file)) {}
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    std::filesystem::path file_;
+};
+
+}  // namespace veltrix::ui

@@ -34,6 +34,13 @@ ProjectStore::ProjectStore(const fs::path& folder, SimulatorClaims& claims, RunA
       folder_(standardized(folder)),
       claims_(claims),
       attention_(attention) {
+    testRun_ = std::make_unique<RunController>(claims_);
+    for (auto changed : {&RunController::isRunningChanged, &RunController::phaseChanged})
+        connect(testRun_.get(), changed, this,
+                [this] { assign(this, wasAnyRunActive_, isAnyRunActive(), &ProjectStore::isAnyRunActiveChanged); });
+    testRun_->onFinished = [store = QPointer(this)] {
+        if (store) emit store->testEnded();
+    };
     // The folder's moves show in the folder that holds it (a folder's own
     // watch sees nothing when it is moved), which the watch on the folder's
     // path, as a path whose nearest folder is that one, follows. A look is
@@ -58,6 +65,9 @@ ProjectStore::~ProjectStore() {
     if (attention_) attention_->forget(controllers);
     watchers_.clear();
     runs_.clear();
+    testRun_->onFinished = nullptr;
+    // A test still running is stopped and waited for before its folder goes.
+    testRun_.reset();
 }
 
 // ---- Loading

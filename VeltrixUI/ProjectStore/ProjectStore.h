@@ -27,6 +27,7 @@
 #include "VeltrixUI/Values/WindowRouting.h"
 
 #include <QObject>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <filesystem>
@@ -56,16 +57,16 @@ class TemplateDocument;
 class UserDefaults;
 struct RunUpdate;
 
-// A save refused because project.json is no longer the file the store
-// loaded or last saved: another program wrote it meanwhile.
-class ProjectFileChanged : public PlainMessage {
-public:
-    explicit ProjectFileChanged(std::filesystem::path file)
-        : PlainMessage(DiskMarks::changedByAnother()), file_(std::move(file)) {}
-    const std::filesystem::path& file() const { return file_; }
+// A test of a cut flow (Test Up to Here): the flow, how many of its steps
+// from the first it plays, and the one cell it captures.
+struct FlowTest {
+    std::string flow;
+    std::size_t steps = 0;
+    std::size_t of = 0;
+    Cell cell;
 
-private:
-    std::filesystem::path file_;
+    // "Test of journal-entry up to step 2 of 3".
+    std::string title() const;
 };
 
 // What a setup checklist opens with: a run held back by its check, or a review.
@@ -215,12 +216,13 @@ public:
 
     // ---- Save and revert
 
-    // What a save does when project.json changed on disk since it was loaded
-    // or last saved: refuse (ProjectFileChanged) or write over it.
-    enum class ChangedFile { refuse, replace };
+    // What a save does when project.json or an edited template it writes
+    // changed on disk since it was read or last saved.
+    using ChangedFile = DiskMarks::ChangedFile;
     // One transaction: everything or, after a rollback, nothing. Throws;
     // refuses before anything is touched when the folder is not the one
-    // loaded (PlainMessage) or, as asked, when project.json changed.
+    // loaded (PlainMessage) or, as asked, when project.json or one of the
+    // edited templates it writes changed.
     SavedTemplates save(const Documents& documents, ChangedFile changed = ChangedFile::refuse);
     bool templateFilesMove() const;
     // Back to the saved project, or to the one on disk when another program
@@ -284,11 +286,25 @@ public:
     // another run goes, during a recording, without a project or cells, or
     // while an unsaved rename would move the set's captures. A check that is
     // not ready shows the checklist, which starts the run once it is.
-    void beginRun(const std::string& set, const std::vector<Cell>& cells,
-                  const std::optional<Project>& trying = std::nullopt);
-    // The run without its check; `bundle` none: the store's.
+    void beginRun(const std::string& set, const std::vector<Cell>& cells);
+    // The same for a test of a cut flow: the test's cell on `trying` (the
+    // working project with the flow cut), captured by a controller of its
+    // own (`testRun`) into a scratch folder of the store's own in place of
+    // the output folder, so the set's captures and records stay as they are.
+    // The working copy is not changed and nothing is saved.
+    void beginTest(FlowTest test, Project trying);
+    // The run without its check; `bundle` none: the store's. A test's bundle
+    // (its output the scratch folder) runs as that test.
     void startRun(const std::string& set, const std::vector<Cell>& cells,
                   const std::optional<ProjectBundle>& bundle = std::nullopt);
+    // The controller of every test; never loaded from the set's records.
+    RunController& testRun() const { return *testRun_; }
+    // The test last begun, and the scratch folder its capture goes to.
+    const std::optional<FlowTest>& lastTest() const { return lastTest_; }
+    std::optional<std::filesystem::path> testOutput() const;
+    // The picture the last test's run left (its screen, or the failure's
+    // screenshot), inside its scratch folder; none without one.
+    std::optional<std::filesystem::path> testPicture() const;
     void refreshOutOfDate();
     // Only that set's: its manifest changed, the others' standing holds.
     void refreshOutOfDate(const std::string& set);
@@ -330,6 +346,8 @@ signals:
     void interruptedSaveChanged();
     // A refresh applied its results.
     void environmentRefreshed();
+    // A test of a cut flow ended.
+    void testEnded();
 
 private:
     struct TemplatePlan;
@@ -379,6 +397,10 @@ private:
     std::optional<std::set<std::string>> touchedSets(const std::optional<Project>& before) const;
     void refreshOutOfDate(const std::optional<std::set<std::string>>& only);
     void offerReward(RunController& controller, const std::string& set);
+    // The setup check, then the run, on that controller.
+    void beginOn(RunController& controller, const std::string& set, const std::vector<Cell>& cells,
+                 ProjectBundle runBundle);
+    bool isTest(const ProjectBundle& bundle) const;
 
     const std::filesystem::path folder_;
     std::optional<ProjectBundle> saved_;
@@ -413,6 +435,10 @@ private:
     std::vector<std::string> builtInPoses_;
     std::vector<std::string> exportFolders_;
     std::map<std::string, std::unique_ptr<RunController>> runs_;
+    std::unique_ptr<RunController> testRun_;
+    std::optional<FlowTest> lastTest_;
+    // Removed, with what the test wrote, by the next test or with the store.
+    std::unique_ptr<QTemporaryDir> testFolder_;
     bool wasAnyRunActive_ = false;
     std::map<std::string, Watch> watchers_;
     std::shared_ptr<RecorderModel> recorder_;

@@ -13,6 +13,8 @@
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Support/Observed.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <system_error>
 #include <utility>
@@ -48,9 +50,12 @@ RunController& ProjectStore::runController(const std::string& set) {
 }
 
 RunController* ProjectStore::activeRun() const {
+    const auto active = [](const RunController& controller) {
+        return controller.isRunning() || controller.phase().is<RunPhase::Preflight>();
+    };
     for (const auto& [set, controller] : runs_)
-        if (controller->isRunning() || controller->phase().is<RunPhase::Preflight>()) return controller.get();
-    return nullptr;
+        if (active(*controller)) return controller.get();
+    return active(*testRun_) ? testRun_.get() : nullptr;
 }
 
 bool ProjectStore::isAnyRunActive() const { return activeRun() != nullptr; }
@@ -58,7 +63,7 @@ bool ProjectStore::isAnyRunActive() const { return activeRun() != nullptr; }
 bool ProjectStore::isPreflighting() const {
     for (const auto& [set, controller] : runs_)
         if (controller->phase().is<RunPhase::Preflight>()) return true;
-    return false;
+    return testRun_->phase().is<RunPhase::Preflight>();
 }
 
 bool ProjectStore::isActiveRun(const std::string& set) const {
@@ -70,18 +75,59 @@ int ProjectStore::capturedCount(const std::string& set) { return runController(s
 
 void ProjectStore::stopAllRuns() {
     for (const auto& [set, controller] : runs_) controller->cancel();
+    testRun_->cancel();
 }
 
-void ProjectStore::beginRun(const std::string& set, const std::vector<Cell>& cells,
-                            const std::optional<Project>& trying) {
+void ProjectStore::beginRun(const std::string& set, const std::vector<Cell>& cells) {
     if (isAnyRunActive() || recorder_) return;
     const std::optional<ProjectBundle> current = bundle();
     if (!current || cells.empty()) return;
     // The window shows why; here the run is only refused.
     if (renameBlocksRun(set)) return;
+    beginOn(runController(set), set, cells, *current);
+}
 
-    ProjectBundle runBundle = trying ? ProjectBundle{current->root, *trying} : *current;
-    RunController& controller = runController(set);
+std::string FlowTest::title() const {
+    return "Test of " + flow + " up to step " + std::to_string(steps) + " of " + std::to_string(of);
+}
+
+void ProjectStore::beginTest(FlowTest test, Project trying) {
+    if (isAnyRunActive() || recorder_) return;
+    const std::optional<ProjectBundle> current = bundle();
+    if (!current || renameBlocksRun(test.cell.setName)) return;
+    // The last test's capture goes with it: a test keeps nothing.
+    auto scratch = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/veltrix-test-XXXXXX");
+    if (!scratch->isValid()) return;
+    testFolder_ = std::move(scratch);
+    trying.output = testFolder_->path().toStdString();
+    const std::string set = test.cell.setName;
+    const std::vector<Cell> cells{test.cell};
+    lastTest_ = std::move(test);
+    beginOn(*testRun_, set, cells, ProjectBundle{current->root, std::move(trying)});
+}
+
+std::optional<fs::path> ProjectStore::testOutput() const {
+    if (!testFolder_) return std::nullopt;
+    return fs::path(testFolder_->path().toStdString());
+}
+
+bool ProjectStore::isTest(const ProjectBundle& bundle) const {
+    const auto output = testOutput();
+    return output && bundle.outputRoot() == *output;
+}
+
+std::optional<fs::path> ProjectStore::testPicture() const {
+    const auto output = testOutput();
+    if (!lastTest_ || !output) return std::nullopt;
+    const std::optional<CellRecord>& record = testRun_->box(lastTest_->cell.id()).state().record;
+    if (!record) return std::nullopt;
+    if (!record->outputs.empty()) return confinedPath(*output, record->outputs.front().path);
+    if (record->failureScreenshot) return confinedPath(*output, *record->failureScreenshot);
+    return std::nullopt;
+}
+
+void ProjectStore::beginOn(RunController& controller, const std::string& set, const std::vector<Cell>& cells,
+                           ProjectBundle runBundle) {
     controller.beginPreflight();
     preflightTask_.start(
         [checker = setupChecker, project = runBundle.project](const Cancellation& cancellation) {
@@ -108,7 +154,8 @@ void ProjectStore::startRun(const std::string& set, const std::vector<Cell>& cel
                             const std::optional<ProjectBundle>& bundle) {
     const std::optional<ProjectBundle> runBundle = bundle ? bundle : this->bundle();
     if (!runBundle || cells.empty() || isAnyRunActive()) return;
-    RunController& controller = runController(set);
+    const bool testing = isTest(*runBundle);
+    RunController& controller = testing ? *testRun_ : runController(set);
     controller.run(
         set, cells, *runBundle,
         [store = QPointer(this), reported = *runBundle](int captured) {
@@ -116,6 +163,11 @@ void ProjectStore::startRun(const std::string& set, const std::vector<Cell>& cel
                 store->usage->report(ProductEvent::ownAppCaptureCompleted, reported);
         },
         makeRunner);
+    // What the test's log shows is a test's, kept nowhere.
+    if (testing && lastTest_)
+        controller.apply(RunUpdate::log("\u2022 " + lastTest_->title() +
+                                            ": its screen is shown, not kept, and the set's captures stay as they are.",
+                                        QDateTime::currentDateTime()));
 }
 
 void ProjectStore::offerReward(RunController& controller, const std::string& set) {

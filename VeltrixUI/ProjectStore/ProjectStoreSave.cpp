@@ -4,6 +4,7 @@
 // takes as saved.
 
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/TemplateDocument.h"
 
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/InterruptedSave.h"
@@ -91,6 +92,10 @@ ProjectStore::SavedTemplates ProjectStore::save(const Documents& documents, Chan
         if (changed == ChangedFile::refuse && DiskMarks::file(projectFile) != fileMark_)
             throw ProjectFileChanged(projectFile);
     }
+    // Nor what it wrote into an edited template this save writes.
+    if (changed == ChangedFile::refuse)
+        for (const auto& [id, document] : documents)
+            if (document && document->isDirty() && templateDisk_.contains(id)) document->refuseIfChanged();
 
     RenameJournal journal(saveFiles);
     const std::optional<ProjectBundle> current = bundle();

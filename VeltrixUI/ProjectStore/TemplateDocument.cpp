@@ -1,6 +1,7 @@
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <stdexcept>
@@ -9,18 +10,39 @@ namespace veltrix::ui {
 
 namespace {
 
-Template readTemplate(const std::filesystem::path& url) {
+QByteArray readBytes(const std::filesystem::path& url) {
     QFile file(QString::fromStdString(url.string()));
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("Could not read " + url.string() + ": " + file.errorString().toStdString());
-    return Template::decoded(file.readAll());
+    return file.readAll();
+}
+
+// The file's bytes as reading it finds them, through a link as a read goes;
+// none when nothing regular and readable is there (a FIFO is never opened).
+std::optional<QByteArray> regularBytes(const std::filesystem::path& url) {
+    const QString path = QString::fromStdString(url.string());
+    if (!QFileInfo(path).isFile()) return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+}
+
+std::optional<std::string> markOf(const std::filesystem::path& url) {
+    const auto bytes = regularBytes(url);
+    return bytes ? DiskMarks::of(*bytes) : std::nullopt;
 }
 
 }  // namespace
 
 TemplateDocument::TemplateDocument(std::filesystem::path url, UndoRecorder::Clock clock,
                                    UndoRecorder::MouseHeld mouseHeld)
-    : TemplateDocument(url, readTemplate(url), std::move(clock), std::move(mouseHeld)) {}
+    : TemplateDocument(url, readBytes(url), std::move(clock), std::move(mouseHeld)) {}
+
+TemplateDocument::TemplateDocument(std::filesystem::path url, const QByteArray& bytes, UndoRecorder::Clock clock,
+                                   UndoRecorder::MouseHeld mouseHeld)
+    : TemplateDocument(std::move(url), Template::decoded(bytes), std::move(clock), std::move(mouseHeld)) {
+    mark_ = DiskMarks::of(bytes);
+}
 
 TemplateDocument::TemplateDocument(std::filesystem::path url, Template content, UndoRecorder::Clock clock,
                                    UndoRecorder::MouseHeld mouseHeld)
@@ -48,14 +70,44 @@ void TemplateDocument::setSaved(Template saved) {
     emit savedChanged();
 }
 
-void TemplateDocument::save() {
+std::string TemplateDocument::shownName() const { return (url_.parent_path().filename() / url_.filename()).string(); }
+
+bool TemplateDocument::changedOnDisk() const { return markOf(url_) != mark_; }
+
+void TemplateDocument::refuseIfChanged() const {
+    if (changedOnDisk()) throw ProjectFileChanged(url_, shownName());
+}
+
+void TemplateDocument::save(DiskMarks::ChangedFile changed) {
+    if (changed == DiskMarks::ChangedFile::refuse) refuseIfChanged();
     const Template writing = template_;
     if (willSave) willSave(writing);
     const QByteArray bytes = writing.encoded();
     QSaveFile file(QString::fromStdString(url_.string()));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw std::runtime_error("Could not write " + url_.string() + ": " + file.errorString().toStdString());
+    mark_ = DiskMarks::of(bytes);
     setSaved(writing);
+}
+
+void TemplateDocument::markWritten() {
+    mark_ = DiskMarks::of(template_.encoded());
+    setSaved(template_);
+}
+
+void TemplateDocument::revert() {
+    if (const auto bytes = regularBytes(url_); bytes && DiskMarks::of(*bytes) != mark_) {
+        try {
+            Template theirs = Template::decoded(*bytes);
+            mark_ = DiskMarks::of(*bytes);
+            setSaved(theirs);
+            setContent(std::move(theirs));
+            return;
+        } catch (const std::exception&) {
+            // Not a template that reads: the saved one stays.
+        }
+    }
+    setContent(saved_);
 }
 
 }  // namespace veltrix::ui

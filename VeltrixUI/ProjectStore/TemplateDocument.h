@@ -1,16 +1,20 @@
 #pragma once
 // One open template file: the content as edited, the content as last read or
-// written, snapshot undo of the edits and an atomic save. A document never
-// reads its file again after it is made; the project's save points it at a
-// moved file.
+// written, snapshot undo of the edits and an atomic save. A document reads
+// its file again only to revert to another program's version; the project's
+// save points it at a moved file. What it read or last wrote is remembered
+// by its bytes, so a save never writes over what another program wrote
+// unless told to.
 
 #include "VeltrixKit/Render/Templates/Template.h"
+#include "VeltrixUI/ProjectStore/DiskMarks.h"
 #include "VeltrixUI/ProjectStore/UndoSnapshots.h"
 
 #include <QObject>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace veltrix::ui {
@@ -21,9 +25,11 @@ public:
     using WillSave = std::function<void(const Template&)>;
 
     // Reads and decodes the file; throws the read's or the decoding's error.
+    // A file whose bytes change later counts as another program's.
     explicit TemplateDocument(std::filesystem::path url, UndoRecorder::Clock clock = {},
                               UndoRecorder::MouseHeld mouseHeld = {});
-    // A template without a file yet: clean, with `content` as both values.
+    // A template without a file yet: clean, with `content` as both values;
+    // a file that appears at `url` counts as another program's.
     TemplateDocument(std::filesystem::path url, Template content, UndoRecorder::Clock clock = {},
                      UndoRecorder::MouseHeld mouseHeld = {});
 
@@ -45,12 +51,22 @@ public:
     bool isDirty() const { return !(template_ == saved_); }
     // The file name without its extension.
     std::string name() const { return url_.stem().string(); }
+    // The file as the project names it: "templates/<name>.json".
+    std::string shownName() const;
 
+    // Another program wrote the file (or made or removed it) since it was read or last written.
+    bool changedOnDisk() const;
+    // Throws ProjectFileChanged when it did.
+    void refuseIfChanged() const;
     // Encodes and writes atomically; on a failure neither the file nor
-    // `saved` changes. The folder is not created.
-    void save();
-    // Back to `saved`, as an undoable edit.
-    void revert() { setContent(saved_); }
+    // `saved` changes. The folder is not created. Over another program's
+    // change it refuses (ProjectFileChanged) unless told to replace it.
+    void save(DiskMarks::ChangedFile changed = DiskMarks::ChangedFile::refuse);
+    // The project's save wrote the content into the file.
+    void markWritten();
+    // Back to `saved` as an undoable edit, or to another program's version
+    // of the file when there is one that reads: that becomes the saved one.
+    void revert();
 
 signals:
     void urlChanged();
@@ -58,9 +74,14 @@ signals:
     void savedChanged();
 
 private:
+    TemplateDocument(std::filesystem::path url, const QByteArray& bytes, UndoRecorder::Clock clock,
+                     UndoRecorder::MouseHeld mouseHeld);
+
     std::filesystem::path url_;
     Template template_;
     Template saved_;
+    // The digest of the bytes read or last written; none when there was no file.
+    std::optional<std::string> mark_;
     UndoSnapshots<Template> undo_;
 };
 

@@ -35,6 +35,8 @@ ProjectWindowModel::ProjectWindowModel(ProjectStore& store, QObject* parent)
     installOpenTemplateContent();
     connect(&store_, &ProjectStore::interruptedSaveChanged, this, &ProjectWindowModel::interruptedSaveChanged);
     connect(&store_, &ProjectStore::workingChanged, this, &ProjectWindowModel::cancelOrphanedRecording);
+    // A test of a cut flow shows its screen from its scratch folder, said to be the test's.
+    connect(&store_, &ProjectStore::testEnded, this, &ProjectWindowModel::showTestPicture);
     // Poses imported by any window, or changed while another application was
     // in front, may change what the template editors show.
     poseObservers_.push_back(connect(&PoseLibraryNotice::shared(), &PoseLibraryNotice::changed, this,
@@ -112,6 +114,23 @@ void ProjectWindowModel::setQuickLook(std::optional<std::filesystem::path> pictu
     }
 }
 
+std::optional<std::string> ProjectWindowModel::quickLookCaption() const {
+    if (!testPicture_ || quickLook_ != testPicture_->first) return std::nullopt;
+    return testPicture_->second;
+}
+
+void ProjectWindowModel::showTestPicture() {
+    const auto& test = store_.lastTest();
+    const auto picture = store_.testPicture();
+    if (!test || !picture) return;
+    const auto& record = store_.testRun().box(test->cell.id()).state().record;
+    const bool failed = record && record->outputs.empty();
+    testPicture_ = {*picture, test->title() + (failed ? " \u00B7 where it failed" : "") + " \u00B7 not kept"};
+    setQuickLook(std::nullopt);
+    setQuickLook(*picture);
+    setQuickLookItems({*picture});
+}
+
 void ProjectWindowModel::setQuickLookItems(std::vector<std::filesystem::path> items) {
     assign(this, quickLookItems_, std::move(items), &ProjectWindowModel::quickLookItemsChanged);
 }
@@ -121,6 +140,11 @@ void ProjectWindowModel::setRevealRequest(std::optional<RevealRequest> request) 
 void ProjectWindowModel::setSaveError(std::optional<std::string> error) {
     assign(this, saveError_, std::move(error), &ProjectWindowModel::saveErrorChanged);
 }
+void ProjectWindowModel::askOverChangedFile(std::string question, std::function<void()> anyway) {
+    afterChangedFile_ = std::move(anyway);
+    setChangedFile(std::move(question));
+}
+
 void ProjectWindowModel::setChangedFile(std::optional<std::string> question) {
     assign(this, changedFile_, std::move(question), &ProjectWindowModel::changedFileChanged);
 }
@@ -191,7 +215,15 @@ RunController* ProjectWindowModel::logRun() {
     if (route_->kind == ContentRoute::Kind::set) return &store_.runController(route_->name);
     if (route_->kind != ContentRoute::Kind::flow) return nullptr;
     const auto cell = flowModel(route_->name).testCell();
-    return cell ? &store_.runController(cell->setName) : nullptr;
+    if (!cell) return nullptr;
+    RunController& set = store_.runController(cell->setName);
+    // A test of this flow cut short, when it ran after the set's last run.
+    RunController& tested = store_.testRun();
+    const auto& test = store_.lastTest();
+    if (test && test->flow == route_->name && tested.startedAt().isValid() &&
+        (!set.startedAt().isValid() || tested.startedAt() >= set.startedAt()))
+        return &tested;
+    return &set;
 }
 
 bool ProjectWindowModel::canRun() {
@@ -282,7 +314,7 @@ void ProjectWindowModel::followMovedTemplates(const IdMap<std::filesystem::path>
         TemplateDocument* document = editor->second->document();
         if (!document) continue;
         document->setUrl(url);
-        if (written.count(id)) document->setSaved(document->content());
+        if (written.count(id)) document->markWritten();
     }
 }
 

@@ -112,6 +112,11 @@ public:
     void setQuickLook(std::optional<std::filesystem::path> picture);
     const std::vector<std::filesystem::path>& quickLookItems() const { return quickLookItems_; }
     void setQuickLookItems(std::vector<std::filesystem::path> items);
+    // What Quick Look says of its picture in place of the file's name: the
+    // test a picture of a test's scratch folder comes from; none otherwise.
+    std::optional<std::string> quickLookCaption() const;
+    // Quick Look on the picture the store's last test left, said to be that test's.
+    void showTestPicture();
     const std::optional<RevealRequest>& revealRequest() const { return revealRequest_; }
     void setRevealRequest(std::optional<RevealRequest> request);
     // Written by the grid when it has carried a request out; no signal.
@@ -125,10 +130,13 @@ public:
     void setInterruptedSave(std::optional<std::string> sentence) { store_.setInterruptedSave(std::move(sentence)); }
     const std::optional<std::string>& saveError() const { return saveError_; }
     void setSaveError(std::optional<std::string> error);
-    // Set when a save found project.json changed by another program: the
-    // question whether to write over it.
+    // Set when a save found project.json or a template changed by another
+    // program: the question whether to write over it.
     const std::optional<std::string>& changedFile() const { return changedFile_; }
     void setChangedFile(std::optional<std::string> question);
+    // Asks that question; Save Anyway then does `anyway` (which writes over
+    // the file and goes on with what was refused), or without one saves all.
+    void askOverChangedFile(std::string question, std::function<void()> anyway = {});
     const std::optional<std::string>& simulatorError() const { return simulatorError_; }
     void setSimulatorError(std::optional<std::string> error);
     // Why the run log could not be written to the file the user chose.
@@ -252,12 +260,15 @@ public:
     bool hasUnsavedChanges() const;
     std::vector<std::string> saveProblems() const;
     bool saveAll() override;
-    // Saves as saveAll does, writing over what another program wrote to project.json.
+    // What the changed file's question was asked for, writing over what
+    // another program wrote: a save as saveAll does, or a render that saves first.
     bool saveAnyway();
     void revertAll() override;
     bool templateIsEdited(const std::string& templateName) const;
-    // Throws PlainMessage, or the write's error.
-    void saveTemplateIfEdited(const std::string& templateName);
+    // Throws PlainMessage, ProjectFileChanged when another program wrote the
+    // template (unless told to replace it), or the write's error.
+    void saveTemplateIfEdited(const std::string& templateName,
+                              ProjectStore::ChangedFile changed = ProjectStore::ChangedFile::refuse);
 
     // ---- Runs, recording and simulators
 
@@ -423,12 +434,15 @@ private:
     std::optional<std::filesystem::path> quickLook_;
     std::vector<std::filesystem::path> quickLookOpenedWith_;
     std::vector<std::filesystem::path> quickLookItems_;
+    // The test picture Quick Look was opened on, with what it says of it.
+    std::optional<std::pair<std::filesystem::path, std::string>> testPicture_;
     std::optional<RevealRequest> revealRequest_;
     std::optional<QUuid> revealDone_;
     std::unique_ptr<StageController> stage_;
     std::unique_ptr<StageController> exportStage_;
     std::optional<std::string> saveError_;
     std::optional<std::string> changedFile_;
+    std::function<void()> afterChangedFile_;
     std::optional<std::string> simulatorError_;
     std::optional<std::string> logSaveError_;
     QPointer<UndoManager> undoManager_;

@@ -143,6 +143,10 @@ TemplateEditorModel& ProjectWindowModel::templateModel(const ProjectStore::Templ
     const auto remembered = restoredTemplates_.find(file.name);
     if (remembered != restoredTemplates_.end()) slot->restoring = remembered->second;
     slot->onLoad = loadCallback(*slot);
+    slot->onChangedFile = [self = QPointer<ProjectWindowModel>(this)](const std::string& question,
+                                                                      std::function<void()> anyway) {
+        if (self) self->askOverChangedFile(question, std::move(anyway));
+    };
     return *slot;
 }
 

@@ -44,7 +44,13 @@ std::vector<std::string> ProjectWindowModel::saveProblems() const {
 
 bool ProjectWindowModel::saveAll() { return save(ProjectStore::ChangedFile::refuse); }
 
-bool ProjectWindowModel::saveAnyway() { return save(ProjectStore::ChangedFile::replace); }
+bool ProjectWindowModel::saveAnyway() {
+    if (auto anyway = std::exchange(afterChangedFile_, nullptr)) {
+        anyway();
+        return true;
+    }
+    return save(ProjectStore::ChangedFile::replace);
+}
 
 bool ProjectWindowModel::save(ProjectStore::ChangedFile changed) {
     TypingInProgress::commit();
@@ -54,6 +60,10 @@ bool ProjectWindowModel::save(ProjectStore::ChangedFile changed) {
         return false;
     }
     try {
+        // Asked before anything is written, so a refusal leaves every file as it was.
+        if (changed == ProjectStore::ChangedFile::refuse)
+            for (TemplateDocument* document : openDocuments())
+                if (document->isDirty()) document->refuseIfChanged();
         if (store_.isDirty()) {
             ProjectStore::Documents documents;
             for (const auto& [id, editor] : templateModels_)
@@ -62,10 +72,10 @@ bool ProjectWindowModel::save(ProjectStore::ChangedFile changed) {
             followMovedTemplates(saved.placed, saved.written);
         }
         for (TemplateDocument* document : openDocuments())
-            if (document->isDirty()) document->save();
+            if (document->isDirty()) document->save(changed);
     } catch (const ProjectFileChanged& refused) {
         // Nothing was written: the user decides, in the window's question.
-        setChangedFile(refused.description());
+        askOverChangedFile(refused.description());
         return false;
     } catch (const std::exception& error) {
         setSaveError(plainText(error));
@@ -90,11 +100,11 @@ bool ProjectWindowModel::templateIsEdited(const std::string& templateName) const
     return found != editors.end() && found->second->document() && found->second->document()->isDirty();
 }
 
-void ProjectWindowModel::saveTemplateIfEdited(const std::string& templateName) {
+void ProjectWindowModel::saveTemplateIfEdited(const std::string& templateName, ProjectStore::ChangedFile changed) {
     if (const auto file = store_.templateNamed(templateName);
         file && (file->isNew || file->url.stem().string() != file->name))
         throw PlainMessage("Save first: " + Bidi::isolated(templateName) + " hasn't been written to templates yet.");
-    if (templateIsEdited(templateName)) openTemplateModels().at(templateName)->document()->save();
+    if (templateIsEdited(templateName)) openTemplateModels().at(templateName)->document()->save(changed);
 }
 
 }  // namespace veltrix::ui

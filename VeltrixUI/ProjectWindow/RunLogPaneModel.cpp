@@ -39,6 +39,8 @@ RunLogPaneModel::RunLogPaneModel(ProjectWindowModel& window, QObject* parent) : 
     // Which log shows follows the route and, for a flow, the project's frames.
     connect(&window_, &ProjectWindowModel::routeChanged, this, &RunLogPaneModel::due);
     connect(&window_.store(), &ProjectStore::workingChanged, this, &RunLogPaneModel::due);
+    // A test of the flow shows its own log.
+    connect(&window_.store(), &ProjectStore::isAnyRunActiveChanged, this, &RunLogPaneModel::due);
     // The first log shown is no change: nothing starts afresh.
     follow(window_.logRun());
     run_ = window_.logRun();

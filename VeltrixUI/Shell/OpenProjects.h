@@ -34,6 +34,8 @@ public:
     virtual std::vector<std::string> saveProblems() const = 0;
     virtual bool saveAll() = 0;
     virtual void stopAllRuns() = 0;
+    // The quit has asked about this window's work: its close asks nothing more.
+    virtual void quitAgreed() = 0;
     virtual void show(const ContentRoute& route) = 0;
     virtual void run(const std::string& set) = 0;
     virtual void reveal(const std::string& set, const std::optional<std::string>& cell) = 0;

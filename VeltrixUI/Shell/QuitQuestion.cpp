@@ -17,11 +17,11 @@ Windows unfinished(const Windows& windows) {
 std::optional<Alert> alert(const Windows& collected) {
     if (collected.empty()) return std::nullopt;
     bool unsaved = false;
-    bool running = false;
+    int running = 0;
     bool allSavable = true;
     for (const auto& window : collected) {
         unsaved = unsaved || window->hasUnsavedChanges();
-        running = running || window->isAnyRunActive();
+        running += window->isAnyRunActive() ? 1 : 0;
         allSavable = allSavable && window->saveProblems().empty();
     }
     Alert question{"Quit with unfinished work?", {}, {}};
@@ -29,6 +29,10 @@ std::optional<Alert> alert(const Windows& collected) {
     if (running) {
         if (!question.informative.empty()) question.informative += " ";
         question.informative += "A run is in progress, and quitting stops it.";
+    }
+    if (!unsaved) {
+        question.buttons = {cancel, running > 1 ? stopRunsAndQuit : stopRunAndQuit};
+        return question;
     }
     if (allSavable) question.buttons.push_back(saveAndQuit);
     question.buttons.push_back(cancel);
@@ -39,9 +43,9 @@ std::optional<Alert> alert(const Windows& collected) {
 AlertContent Alert::content() const {
     AlertContent alert{message, informative, {}};
     for (const std::string& title : buttons) {
-        const AlertContent::Role role = title == cancel              ? AlertContent::Role::cancel
-                                     : title == quitWithoutSaving ? AlertContent::Role::destructive
-                                                                  : AlertContent::Role::plain;
+        const AlertContent::Role role = title == cancel      ? AlertContent::Role::cancel
+                                     : title == saveAndQuit ? AlertContent::Role::plain
+                                                            : AlertContent::Role::destructive;
         alert.buttons.push_back({title, role});
     }
     return alert;
@@ -52,10 +56,14 @@ Outcome answer(const std::string& button, const Windows& collected) {
         bool saved = true;
         for (const auto& window : collected) saved = window->saveAll() && saved;
         if (!saved) return Outcome::stay;
-    } else if (button != quitWithoutSaving) {
+    } else if (button != quitWithoutSaving && button != stopRunAndQuit && button != stopRunsAndQuit) {
         return Outcome::stay;
     }
-    for (const auto& window : collected) window->stopAllRuns();
+    for (const auto& window : collected) {
+        window->stopAllRuns();
+        // A stopped run winds down for a while: its close must not ask again.
+        window->quitAgreed();
+    }
     return Outcome::quit;
 }
 

@@ -22,25 +22,31 @@ using Windows = std::vector<std::shared_ptr<ProjectWindowEntry>>;
 struct Alert {
     std::string message;
     std::string informative;
-    std::vector<std::string> buttons;  // in order; "Quit Without Saving" is destructive
+    std::vector<std::string> buttons;  // in order; the quitting ones other than "Save and Quit" are destructive
     bool operator==(const Alert&) const = default;
 
-    // As an alert: "Cancel" cancels, "Quit Without Saving" is destructive, and
-    // Return, which nothing marks, presses Cancel.
+    // As an alert: "Cancel" cancels, the buttons that quit without saving are
+    // destructive, and Return, which nothing marks, presses Cancel.
     AlertContent content() const;
 };
 
 inline constexpr const char* saveAndQuit = "Save and Quit";
 inline constexpr const char* cancel = "Cancel";
 inline constexpr const char* quitWithoutSaving = "Quit Without Saving";
+// With runs going and nothing unsaved there is nothing to save or lose.
+inline constexpr const char* stopRunAndQuit = "Stop Run and Quit";
+inline constexpr const char* stopRunsAndQuit = "Stop Runs and Quit";
 
 // The windows with unsaved changes or a run going, in the register's order.
 Windows unfinished(const Windows& windows);
-// Nothing when nothing is unfinished: quit at once.
+// Nothing when nothing is unfinished: quit at once. Its buttons fit what is
+// pending: "Save and Quit" and "Quit Without Saving" only while something is
+// unsaved.
 std::optional<Alert> alert(const Windows& collected);
 
 enum class Outcome { quit, stay };
-// Saves ("Save and Quit") or not, then stops every collected window's runs.
+// Saves ("Save and Quit") or not, then stops every collected window's runs
+// and tells each that the quit has asked, so its close asks nothing more.
 Outcome answer(const std::string& button, const Windows& collected);
 
 // Remembers the open folders (an empty list too), then waits for engine work

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace veltrix::ui {
@@ -22,6 +23,8 @@ public:
     // Shows another of `items()`.
     virtual void show(const std::filesystem::path& item) = 0;
     virtual void close() = 0;
+    // What the preview says of the picture in place of its file's name; none: the name.
+    virtual std::optional<std::string> caption() const { return std::nullopt; }
 
 signals:
     // The picture or the items changed, a rewritten picture included.

@@ -342,7 +342,7 @@ std::vector<std::optional<QDateTime>> TemplateEditorModel::captureDates() const 
 
 // ---- Render Listing
 
-void TemplateEditorModel::writeAll() {
+void TemplateEditorModel::writeAll(ProjectStore::ChangedFile changed) {
     if (!document_ || isWritingAll_) return;
     auto bundle = store_.bundle();
     if (!bundle) return;
@@ -354,7 +354,13 @@ void TemplateEditorModel::writeAll() {
         return finishWriting("Save first: renames move captures when you save.", false);
     if (document_->isDirty()) {
         try {
-            document_->save();
+            document_->save(changed);
+        } catch (const ProjectFileChanged& refused) {
+            if (!onChangedFile) return finishWriting(refused.description(), false);
+            onChangedFile(refused.description(), [self = QPointer<TemplateEditorModel>(this)] {
+                if (self) self->writeAll(ProjectStore::ChangedFile::replace);
+            });
+            return;
         } catch (const std::exception& error) {
             return finishWriting(plainText(error), false);
         }

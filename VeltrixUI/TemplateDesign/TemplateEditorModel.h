@@ -84,6 +84,10 @@ public:
     // Called once the document has loaded and the set is chosen, before the
     // first render; the window applies `restoring` there.
     std::function<void()> onLoad;
+    // Asks whether to write over another program's change to the template
+    // file (the window's question); `anyway` writes over it and renders.
+    // None: the refusal is the render's result.
+    std::function<void(const std::string& question, std::function<void()> anyway)> onChangedFile;
 
     // Opens the document (the store's seed for a new template, else the
     // file) on first showing and chooses what to show; a failed read leaves
@@ -106,8 +110,10 @@ public:
     void followSavedSource();
     void moveSelection(FrameMove move);
     void go(const std::string& frame);
-    // Render Listing: every locale and device of the shown set into the output folder.
-    void writeAll();
+    // Render Listing: every locale and device of the shown set into the
+    // output folder, the edited template saved first (never over another
+    // program's change to it unless told to replace it).
+    void writeAll(ProjectStore::ChangedFile changed = ProjectStore::ChangedFile::refuse);
 
     // The preview's frames' join list, sizes and stage geometry.
     std::vector<bool> joined() const;

@@ -166,11 +166,16 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kRebuilds; ++i) {
         writeState(folder / numbered("states/state-", i), 1000 + i);
         states.setWorking(true);
+        bool read = false;
+        const auto landed = QObject::connect(&list.rows(), &veltrix::ui::StatesTableModel::rowsRead, [&] { read = true; });
         QElapsedTimer t;
         t.start();
         states.setWorking(false);
+        // The files are read off the main thread; the rows land, then the table repaints.
+        while (!read) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();
         listMs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+        QObject::disconnect(landed);
     }
     const bool rows = list.rows().rowCount() == kStates;
 

@@ -107,9 +107,9 @@ TEST(StateCommand, RestorePrintsWarningsThenTheResult) {
     std::ofstream(mac.data / "garden.db") << "changed";
     auto result = runVeltrix({"state", "restore", "demo", "--device", "phone", "-p", mac.project()});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "\u26A0\uFE0F left by an interrupted restore, and kept in case it's the app's own data: " +
+    EXPECT_EQ(result.err, "\u26A0\uFE0F An interrupted restore left " +
                               (mac.data.parent_path() / ".lumeno-restore-com.example.garden-OLD").string() +
-                              "\nRestored demo onto iPhone 16.\n");
+                              "; it's kept in case it holds the app's own data.\nRestored demo onto iPhone 16.\n");
     std::ifstream in(mac.data / "garden.db");
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text, "live");

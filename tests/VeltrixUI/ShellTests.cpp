@@ -116,13 +116,15 @@ public:
         return saves_succeed;
     }
     void stopAllRuns() override { stopped = true; }
+    void quitAgreed() override { agreed = true; }
     void show(const ContentRoute& r) override { route = r; }
     void run(const std::string& set) override { ran = set; }
     void reveal(const std::string& set, const std::optional<std::string>& cell) override { revealed = {folder_, set, cell}; }
     void captureSample() override { sampled = true; }
     WindowCommands* commands() override { return nullptr; }
 
-    bool sheet = false, running = false, unsaved = false, saves_succeed = true, stopped = false, sampled = false;
+    bool sheet = false, running = false, unsaved = false, saves_succeed = true, stopped = false, sampled = false,
+         agreed = false;
     int saves = 0;
     std::vector<std::string> problems;
     std::optional<ContentRoute> route;
@@ -244,18 +246,33 @@ TEST_F(OpenProjectsTest, TheQuitQuestion) {
               (QuitQuestion::Alert{"Quit with unfinished work?",
                                    "You have unsaved changes. A run is in progress, and quitting stops it.",
                                    {"Save and Quit", "Cancel", "Quit Without Saving"}}));
-    EXPECT_EQ(QuitQuestion::alert({running})->informative, "A run is in progress, and quitting stops it.");
+    // Nothing unsaved: nothing to save or to lose, only the runs to stop.
+    EXPECT_EQ(*QuitQuestion::alert({running}),
+              (QuitQuestion::Alert{"Quit with unfinished work?", "A run is in progress, and quitting stops it.",
+                                   {"Cancel", "Stop Run and Quit"}}));
+    auto other = std::make_shared<FakeWindow>(root / "d");
+    other->running = true;
+    EXPECT_EQ(QuitQuestion::alert({running, other})->buttons, (std::vector<std::string>{"Cancel", "Stop Runs and Quit"}));
+    EXPECT_EQ(QuitQuestion::alert({running})->content().buttons,
+              (std::vector<AlertContent::Button>{{"Cancel", AlertContent::Role::cancel},
+                                                 {"Stop Run and Quit", AlertContent::Role::destructive}}));
     unsaved->problems = {"app-store needs at least one locale."};
     EXPECT_EQ(QuitQuestion::alert(collected)->buttons, (std::vector<std::string>{"Cancel", "Quit Without Saving"}));
 
     EXPECT_EQ(QuitQuestion::answer("Cancel", collected), QuitQuestion::Outcome::stay);
     EXPECT_FALSE(running->stopped);
+    EXPECT_FALSE(running->agreed);
     unsaved->saves_succeed = false;
     EXPECT_EQ(QuitQuestion::answer("Save and Quit", collected), QuitQuestion::Outcome::stay);
     EXPECT_EQ(running->saves, 1);  // every window saves, even after one failed
+    EXPECT_FALSE(running->agreed);
     EXPECT_EQ(QuitQuestion::answer("Quit Without Saving", collected), QuitQuestion::Outcome::quit);
     EXPECT_TRUE(running->stopped);
     EXPECT_TRUE(unsaved->stopped);
+    // Their closes ask nothing more.
+    EXPECT_TRUE(running->agreed && unsaved->agreed);
+    EXPECT_EQ(QuitQuestion::answer("Stop Run and Quit", {other}), QuitQuestion::Outcome::quit);
+    EXPECT_TRUE(other->stopped && other->agreed);
 
     QTemporaryDir config;
     UserDefaults defaults{DefaultsStore("app.test", config.path().toStdString())};

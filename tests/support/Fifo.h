@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <thread>
 
 namespace veltrix::testing {
@@ -49,6 +51,49 @@ public:
         done.get();
         return alone;
     }
+
+    // For code that must run on this thread (a window's): should it still be
+    // running `patience` after the watch began, the FIFO is opened from both
+    // ends and drained until `done()`, and `waited()` says so.
+    class Watch {
+    public:
+        explicit Watch(const Fifo& fifo, std::chrono::seconds patience = std::chrono::seconds(30))
+            : thread_([this, path = fifo.path(), patience] {
+                  std::unique_lock lock(mutex_);
+                  if (ended_.wait_for(lock, patience, [&] { return done_; })) return;
+                  waited_ = true;
+                  const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                  char sink[65536];
+                  while (!ended_.wait_for(lock, std::chrono::milliseconds(10), [&] { return done_; })) {
+                      const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                      if (writer >= 0) ::close(writer);
+                      if (reader >= 0)
+                          while (::read(reader, sink, sizeof sink) > 0) {
+                          }
+                  }
+                  if (reader >= 0) ::close(reader);
+              }) {}
+        ~Watch() { done(); }
+        void done() {
+            {
+                std::lock_guard lock(mutex_);
+                done_ = true;
+            }
+            ended_.notify_all();
+            if (thread_.joinable()) thread_.join();
+        }
+        bool waited() {
+            std::lock_guard lock(mutex_);
+            return waited_;
+        }
+
+    private:
+        std::mutex mutex_;
+        std::condition_variable ended_;
+        bool done_ = false;
+        bool waited_ = false;
+        std::thread thread_;
+    };
 
 private:
     std::filesystem::path path_;

@@ -18,6 +18,14 @@ namespace {
 
 bool captureRunning(RunController& run) { return run.isRunning() || run.phase().is<RunPhase::Preflight>(); }
 
+// What Test stops: a test of this flow cut short while one runs, else the set's run.
+RunController& testedRun(ProjectStore& store, const std::string& flow, const std::string& set) {
+    RunController& test = store.testRun();
+    const auto& last = store.lastTest();
+    if (captureRunning(test) && last && last->flow == flow) return test;
+    return store.runController(set);
+}
+
 }  // namespace
 
 AddStepMenu::AddStepMenu(FlowEditorModel& model, QWidget* parent) : QToolButton(parent), model_(&model) {
@@ -60,7 +68,7 @@ FlowToolbar::FlowToolbar(FlowEditorModel& model, QWidget* parent) : QWidget(pare
     connect(test_, &QToolButton::clicked, this, [this] {
         const auto cell = model_->testCell();
         if (!cell) return;
-        RunController& run = model_->store().runController(cell->setName);
+        RunController& run = testedRun(model_->store(), model_->flowName(), cell->setName);
         if (captureRunning(run)) {
             run.cancel();
             return;
@@ -95,9 +103,10 @@ void FlowToolbar::watch() {
     const auto cell = model_->testCell();
     watchedSet_ = cell ? cell->setName : std::string();
     if (cell) {
-        RunController& run = store.runController(cell->setName);
-        watch_.push_back(connect(&run, &RunController::isRunningChanged, this, again));
-        watch_.push_back(connect(&run, &RunController::phaseChanged, this, again));
+        for (RunController* run : {&store.runController(cell->setName), &store.testRun()}) {
+            watch_.push_back(connect(run, &RunController::isRunningChanged, this, again));
+            watch_.push_back(connect(run, &RunController::phaseChanged, this, again));
+        }
     }
     refresh();
 }
@@ -126,7 +135,7 @@ void FlowToolbar::refresh() {
     }
     test_->setVisible(cell.has_value());
     if (!cell) return;
-    RunController& run = store.runController(cell->setName);
+    RunController& run = testedRun(store, model_->flowName(), cell->setName);
     const bool running = captureRunning(run);
     test_->setText(running ? "Stop" : "Test");
     test_->setIcon(SymbolIcons::icon(running ? "stop.fill" : "play.fill", test_->palette().color(QPalette::ButtonText)));

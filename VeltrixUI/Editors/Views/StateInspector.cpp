@@ -65,14 +65,15 @@ StateInspector::StateInspector(ProjectStore& store, StatesModel& states, std::st
         return;
     }
     build();
+    // Whatever it shows again, it reads the state's file again for.
     for (auto signal : {&StatesModel::deviceChanged, &StatesModel::workingChanged, &StatesModel::messageChanged,
                         &StatesModel::confirmedChanged})
-        connect(&states_, signal, this, &StateInspector::refresh);
+        connect(&states_, signal, this, &StateInspector::reread);
     connect(&states_, &StatesModel::savingChanged, this, &StateInspector::followSaving);
-    connect(&store_.claims(), &SimulatorClaims::changed, this, &StateInspector::refresh);
-    connect(&store_, &ProjectStore::workingChanged, this, &StateInspector::refresh);
-    connect(&store_, &ProjectStore::savedChanged, this, &StateInspector::refresh);
-    refresh();
+    connect(&store_.claims(), &SimulatorClaims::changed, this, &StateInspector::reread);
+    connect(&store_, &ProjectStore::workingChanged, this, &StateInspector::reread);
+    connect(&store_, &ProjectStore::savedChanged, this, &StateInspector::reread);
+    reread();
     followSaving();
 }
 
@@ -169,9 +170,22 @@ void StateInspector::build() {
     connect(restore_, &QPushButton::clicked, this, [this] { states_.restore(name_, store_); });
 }
 
+void StateInspector::reread() {
+    refresh();
+    reading_.start(
+        [folder = StateRows::folder(store_.bundle(), name_)](const Cancellation&) {
+            return folder ? StateRows::metadata(*folder) : std::nullopt;
+        },
+        [this](std::optional<CaptureStateMetadata> metadata) {
+            metadata_ = std::move(metadata);
+            refresh();
+        });
+}
+
 void StateInspector::refresh() {
-    const StateActions actions = StateActions::of(states_, store_, name_);
-    notSaved_->setVisible(!actions.metadata);
+    const StateActions actions = StateActions::of(states_, store_, metadata_.value_or(std::nullopt));
+    // Until the file is read the inspector says nothing of it.
+    notSaved_->setVisible(metadata_ && !actions.metadata);
     savedRows_->setVisible(actions.metadata.has_value());
     if (actions.metadata) {
         saved_->setText(QString::fromStdString(StateRows::savedText(*actions.metadata)));

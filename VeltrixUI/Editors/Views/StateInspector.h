@@ -3,12 +3,17 @@
 // with, "Save from Simulator…" (through the save sheet on the window's sheet
 // host) and "Restore onto Simulator", the progress and the last outcome.
 // Everything it enables is read live from the window's StatesModel, the
-// store and the claims register (StateActions). With no state named it says
-// "No State Selected".
+// store and the claims register (StateActions); the state's state.json is
+// read again, off the main thread, whenever any of them changes.
+// With no state named it says "No State Selected".
+
+#include "VeltrixKit/Simulator/CaptureState.h"
+#include "VeltrixUI/Support/Task.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
 #include <string>
 
 class QComboBox;
@@ -38,6 +43,9 @@ public:
 private:
     void build();
     void refresh();
+    // Refreshes at once, and again once the state's state.json, read off the
+    // main thread, is in.
+    void reread();
     // The sheet follows `saving`: shown while it is set, and gone clears it.
     void followSaving();
     void sheetGone();
@@ -56,6 +64,9 @@ private:
     QProgressBar* progress_ = nullptr;
     QLabel* message_ = nullptr;
     QPointer<QWidget> sheet_;
+    // None until the first read lands; then the state's metadata, none when never saved.
+    std::optional<std::optional<CaptureStateMetadata>> metadata_;
+    TaskSlot reading_{this};
 };
 
 }  // namespace veltrix::ui

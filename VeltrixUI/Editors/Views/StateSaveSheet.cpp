@@ -95,13 +95,13 @@ void StateSaveSheet::refresh() {
     title_->setText(QString::fromStdString("Save capture state \"" + states_.saving().value_or("") + "\""));
     showDeviceChoices(from_, states_, store_);
     confirmed_->setChecked(states_.confirmed());
-    const StateActions actions = StateActions::of(states_, store_, states_.saving().value_or(""));
+    const StateActions actions = StateActions::of(states_, store_);
     save_->setEnabled(actions.canConfirmSave);
     save_->setToolTip(actions.help());
 }
 
 void StateSaveSheet::save() {
-    const StateActions actions = StateActions::of(states_, store_, states_.saving().value_or(""));
+    const StateActions actions = StateActions::of(states_, store_);
     if (!actions.canConfirmSave) return;
     if (const auto name = states_.saving()) states_.save(*name, store_);
 }

@@ -206,9 +206,13 @@ void PoseImportRow::refresh() {
     if (name_->text() != q(row->name)) name_->setText(q(row->name));
     included_->setChecked(row->included);
     included_->setAccessibleName("Import " + q(row->name));
+    // A pose of the name at the destination is replaced; one elsewhere is stood in for.
     const bool taken = model_.isTaken(row->name);
-    replaceText_->setText(q(T::replaceNote(model_.destination())));
-    replaceNote_->setVisible(taken);
+    const auto standsIn = taken ? std::nullopt : model_.takesPlaceOf(row->name);
+    replaceText_->setText(q(taken      ? T::replaceNote(model_.destination())
+                            : standsIn ? T::takesPlaceNote(model_.destination(), *standsIn)
+                                       : std::string()));
+    replaceNote_->setVisible(taken || standsIn);
     if (group_) {
         const bool open = looking_ || !row->candidate.detection->isConfident();
         group_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);

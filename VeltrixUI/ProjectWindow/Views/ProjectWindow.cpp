@@ -75,6 +75,9 @@ public:
     void stopAllRuns() override {
         if (window_) window_->store().stopAllRuns();
     }
+    void quitAgreed() override {
+        if (window_) window_->agreeToClose();
+    }
     void show(const ContentRoute& route) override {
         if (window_) window_->model().setRoute(WindowRules::existing(window_->store(), route));
     }
@@ -341,6 +344,14 @@ void ProjectWindow::changeEvent(QEvent* event) {
 }
 
 // ---- Closing
+
+void ProjectWindow::agreeToClose() {
+    closesNow_ = true;
+    if (QWidget* question = closeQuestion_) {
+        question->disconnect(this);
+        question->close();
+    }
+}
 
 void ProjectWindow::closeEvent(QCloseEvent* event) {
     if (closesNow_) {

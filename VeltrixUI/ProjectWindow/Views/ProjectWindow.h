@@ -82,6 +82,9 @@ public:
     ProjectToolBar* toolbar() const { return toolbar_; }
     // The window's Quick Look preview, shown while the model's `quickLook` is set.
     QuickLookWindow* quickLook() const { return quickLook_; }
+    // The quit has asked about this window's work: the next close goes
+    // through without a question (a close question up now goes).
+    void agreeToClose();
     // The close question or an alert while one is up.
     QMessageBox* closeQuestion() const;
     QMessageBox* alert() const;

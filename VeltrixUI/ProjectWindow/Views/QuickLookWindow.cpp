@@ -40,6 +40,9 @@ public:
     void close() override {
         if (model_) model_->setQuickLook(std::nullopt);
     }
+    std::optional<std::string> caption() const override {
+        return model_ ? model_->quickLookCaption() : std::nullopt;
+    }
 
 private:
     QPointer<ProjectWindowModel> model_;
@@ -94,7 +97,8 @@ void QuickLookWindow::follow() {
         shown_ = picture;
         image_ = {};
         unreadable_ = false;
-        const QString name = QString::fromStdString(picture->filename().string());
+        const auto caption = source_->caption();
+        const QString name = QString::fromStdString(caption.value_or(picture->filename().string()));
         name_->setText(name);
         setWindowTitle(name);
     }

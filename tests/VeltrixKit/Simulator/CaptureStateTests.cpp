@@ -97,6 +97,49 @@ struct Simulator {
 
 }  // namespace
 
+// A save killed part-way leaves its staging folder; the next save of that
+// state removes those no living save holds, and nothing else.
+TEST(CaptureState, ASaveSweepsTheDeadStagingFoldersOfItsStateOnly) {
+    Simulator sim;
+    const fs::path dead = sim.states / ".demo.saving-0f1e2d3c-dead";
+    const fs::path live = sim.states / ".demo.saving-0f1e2d3c-live";
+    const fs::path kept = sim.states / ".demo.saving-0f1e2d3c-kept";
+    const fs::path other = sim.states / ".other.saving-0f1e2d3c-dead";
+    writeFile(dead / "data/Documents/garden.db", "half a copy");
+    writeFile(live / "data/Documents/garden.db", "being copied");
+    writeFile(kept / ".lumeno-kept", "");
+    writeFile(kept / "data/Documents/garden.db", "the previous state, kept after a failed swap");
+    writeFile(other / "data/f", "another state's");
+    writeFile(sim.states / ".demo.saving-file", "not a folder");
+    // Another save, alive, holds its staging folder.
+    const int held = ::open(live.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    // While a restore reads the folder nothing is swept; it has done when the copies begin.
+    int reading = ::open(sim.states.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(reading, 0);
+    ASSERT_EQ(::flock(reading, LOCK_SH), 0);
+    sim.duringCopy = [&](const Call&) {
+        if (reading >= 0) ::close(std::exchange(reading, -1));
+    };
+    sim.store().save(bundle, sim.device, sim.states / "demo", true);
+    EXPECT_TRUE(fs::exists(dead));
+    sim.duringCopy = nullptr;
+
+    sim.store().save(bundle, sim.device, sim.states / "demo", true);
+    ::close(held);
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_EQ(readFile(live / "data/Documents/garden.db"), "being copied");
+    EXPECT_EQ(readFile(kept / "data/Documents/garden.db"), "the previous state, kept after a failed swap");
+    EXPECT_EQ(readFile(other / "data/f"), "another state's");
+    EXPECT_EQ(readFile(sim.states / ".demo.saving-file"), "not a folder");
+    EXPECT_EQ(readFile(sim.states / "demo/data/Documents/garden.db"), "live data");
+    // Its own staging folder went with the save.
+    EXPECT_EQ(namesIn(sim.states), (std::vector<std::string>{".demo.saving-0f1e2d3c-kept", ".demo.saving-0f1e2d3c-live",
+                                                             ".demo.saving-file", ".other.saving-0f1e2d3c-dead", "demo"}));
+}
+
 TEST(CaptureState, SaveRefusesWithoutConfirmationBeforeTouchingAnything) {
     Simulator sim;
     EXPECT_EQ(caught([&] { sim.store().save(bundle, sim.device, sim.states / "demo", false); }),
@@ -480,7 +523,8 @@ TEST(CaptureState, RestoreSkipsGroupsTheAppLostAndReportsLeftovers) {
     EXPECT_EQ(warnings, (std::vector<std::string>{
                             "state was saved on iOS 18.2, restoring onto iOS 17.5; containers don't always carry across iOS versions",
                             "app group group.b is in the state but not in the installed app; skipped",
-                            "left by an interrupted restore, and kept in case it's the app's own data: " + leftover.string()}));
+                            "An interrupted restore left " + leftover.string() +
+                                "; it's kept in case it holds the app's own data."}));
     EXPECT_EQ(readFile(leftover / "f"), "maybe the app's");
     EXPECT_EQ(readFile(sim.groupB.parent_path() / "GC/keep.txt"), "untouched");
     EXPECT_EQ(readFile(sim.groupA / "shared.txt"), "group a");

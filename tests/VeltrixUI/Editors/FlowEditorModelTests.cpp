@@ -235,6 +235,12 @@ TEST_F(FlowEditor, TestUpToARowRunsOneCellOnTheCutFlow) {
     EXPECT_EQ(asked->cells[0].id(), model.testCell()->id());
     EXPECT_EQ(asked->bundle->project.flows.at("main"), std::vector<FlowStep>{L});
     EXPECT_EQ(flow().size(), 3u);
+    // It captures into a scratch folder of its own, never the set's output, as a test.
+    ASSERT_TRUE(store->testOutput());
+    EXPECT_EQ(asked->bundle->outputRoot(), *store->testOutput());
+    EXPECT_NE(asked->bundle->outputRoot(), store->bundle()->outputRoot());
+    ASSERT_TRUE(store->lastTest());
+    EXPECT_EQ(store->lastTest()->title(), "Test of main up to step 1 of 3");
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "tests/VeltrixUI/Editors/StatesFixture.h"
+#include "tests/support/Fifo.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -43,7 +45,7 @@ protected:
     }
 };
 
-TEST_F(StateRowsTest, RowsComeInPlainOrderAndAStateNeverSavedReadsNotSavedYet) {
+TEST_F(StateRowsTest, RowsComeInPlainOrderAndAStateNeverSavedOrNotARegularFileReadsNotSavedYet) {
     writeState("alpha", "iOS 18.2", stateCreated);
     CaptureStateMetadata bare{appID, stateCreated, "iPad Pro", "iOS 17.5", std::nullopt, std::nullopt, {}};
     std::filesystem::create_directories(stateFolder("beta"));
@@ -52,18 +54,39 @@ TEST_F(StateRowsTest, RowsComeInPlainOrderAndAStateNeverSavedReadsNotSavedYet) {
     std::ofstream(stateFolder("Alpha") / "state.json") << "{ broken";
 
     const std::string saved = DateText::abbreviated(stateCreated);
-    const std::vector<StateRow> expected = {
+    std::vector<StateRow> expected = {
         {"Alpha", "Not saved yet", "", ""},
         {"alpha", saved, "iPhone 16 Pro Max, iOS 18.2", "2.1 (77)"},
         {"beta", saved, "iPad Pro, iOS 17.5", "? (?)"},
     };
-    EXPECT_EQ(StateRows::of(store->bundle()), expected);
-    EXPECT_TRUE(StateRows::of(std::nullopt).empty());
+    EXPECT_EQ(StateRows::read(StateRows::folders(store->bundle())), expected);
+    EXPECT_TRUE(StateRows::folders(std::nullopt).empty());
+
+    // A FIFO (or a link) where state.json belongs is no saved state, and reading it waits for nothing.
+    Project p = *store->project();
+    p.states["gamma"] = StateReference{"states/gamma"};
+    p.states["delta"] = StateReference{"states/delta"};
+    store->setProject(p);
+    std::filesystem::create_directories(stateFolder("gamma"));
+    const veltrix::testing::Fifo fifo(stateFolder("gamma") / "state.json");
+    ASSERT_TRUE(fifo.made());
+    std::filesystem::create_directories(stateFolder("delta"));
+    std::filesystem::create_symlink(stateFolder("alpha") / "state.json", stateFolder("delta") / "state.json");
+    std::vector<StateRow> rows;
+    EXPECT_TRUE(fifo.finishesAlone([&] { rows = StateRows::read(StateRows::folders(store->bundle())); }));
+    expected.push_back({"delta", "Not saved yet", "", ""});
+    expected.push_back({"gamma", "Not saved yet", "", ""});
+    EXPECT_EQ(rows, expected);
 }
 
 TEST_F(StateRowsTest, TheTableKeepsRowsByNameAndReadsTheFilesAgainWhenACopyEnds) {
     StatesTableModel table(*store, states);
     ASSERT_EQ(table.rowCount(), 3);
+    // The names at once, what the files hold once their read lands.
+    EXPECT_EQ(table.rows()[0], (StateRow{"Alpha", "", "", ""}));
+    QSignalSpy read(&table, &StatesTableModel::rowsRead);
+    ASSERT_TRUE(read.wait(10000));
+    EXPECT_EQ(table.rows()[0], (StateRow{"Alpha", "Not saved yet", "", ""}));
     EXPECT_EQ(table.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "From");
     QSignalSpy reset(&table, &QAbstractItemModel::modelReset);
     QSignalSpy inserted(&table, &QAbstractItemModel::rowsInserted);
@@ -74,6 +97,7 @@ TEST_F(StateRowsTest, TheTableKeepsRowsByNameAndReadsTheFilesAgainWhenACopyEnds)
     states.setWorking(true);
     EXPECT_EQ(changed.count(), 0);
     states.setWorking(false);
+    ASSERT_TRUE(read.wait(10000));
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed[0][0].toModelIndex().row(), 2);
     EXPECT_EQ(table.data(table.index(2, StatesTableModel::from), Qt::DisplayRole).toString(), "iPhone 16 Pro Max, iOS 18.2");
@@ -82,6 +106,7 @@ TEST_F(StateRowsTest, TheTableKeepsRowsByNameAndReadsTheFilesAgainWhenACopyEnds)
     p.states.erase("Alpha");
     p.states["gamma"] = StateReference{"states/gamma"};
     store->setProject(p);
+    ASSERT_TRUE(read.wait(10000));
     EXPECT_EQ(removed.count(), 1);
     EXPECT_EQ(inserted.count(), 1);
     EXPECT_EQ(table.rowOf("gamma"), 2);
@@ -114,7 +139,7 @@ TEST_F(StatesFixture, TheInspectorsActionsFollowTheModelTheClaimsAndTheSavedStat
         states.setDevice(c.device);
         states.setWorking(c.working);
         states.setConfirmed(c.confirmed);
-        const StateActions actions = StateActions::of(states, *store, "cart");
+        const StateActions actions = StateActions::of(states, *store, StateRows::metadata(stateFolder("cart")));
         EXPECT_EQ(actions.canSave, c.save) << c.what;
         EXPECT_EQ(actions.canRestore, c.restore) << c.what;
         EXPECT_EQ(actions.canConfirmSave, c.confirm) << c.what;
@@ -122,8 +147,7 @@ TEST_F(StatesFixture, TheInspectorsActionsFollowTheModelTheClaimsAndTheSavedStat
         EXPECT_EQ(actions.help().toStdString(), c.holder.value_or("")) << c.what;
         if (c.holder) claims.release({slot()});
     }
-    EXPECT_EQ(StateActions::of(states, *store, "cart").devices, (std::vector<std::string>{"phone", "tablet"}));
-    EXPECT_FALSE(StateActions::of(states, *store, "").metadata);
+    EXPECT_EQ(StateActions::of(states, *store).devices, (std::vector<std::string>{"phone", "tablet"}));
 }
 
 }  // namespace

@@ -94,10 +94,12 @@ TEST_F(StatesStandIn, SaveFromTheIPhoneThenRestoreOntoIt) {
     const CaptureStateMetadata saved = CaptureStateStore::metadata(store->bundle()->stateURL("seeded"));
     EXPECT_EQ(saved.simulator, "iPhone 16 Pro Max");
     EXPECT_EQ(saved.bundleId, store->project()->app.bundleID);
-    EXPECT_EQ(part<QLabel>("stateFrom")->text().toStdString(), "iPhone 16 Pro Max, " + saved.runtime);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return part<QLabel>("stateFrom")->text().toStdString() == "iPhone 16 Pro Max, " + saved.runtime;
+    }));
 
     auto* restore = part<QPushButton>("stateRestore");
-    ASSERT_TRUE(restore->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return restore->isEnabled(); }));
     restore->click();
     ASSERT_TRUE(copied());
     EXPECT_EQ(model->states().message(), "Restored seeded onto iPhone 16 Pro Max.");

@@ -77,6 +77,7 @@ TEST_F(StatesViewsTest, TheListShowsEveryStateInPlainOrderAndItsSelectionIsTheRo
     QTableView* table = list->table();
     ASSERT_TRUE(table->isVisible());
     const auto cell = [&](int row, int column) { return table->model()->index(row, column).data().toString(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell(1, 3) == "2.1 (77)"; }));
     EXPECT_EQ(cell(0, 0), "Alpha");
     EXPECT_EQ(cell(1, 0), "alpha");
     EXPECT_EQ(cell(2, 0), "beta");
@@ -143,6 +144,10 @@ TEST_F(StatesViewsTest, TheInspectorsButtonsFollowWorkingBusyMetadataAndTheChose
         shared.setWorking(c.working);
         auto* save = part<QPushButton>("stateSave");
         auto* restore = part<QPushButton>("stateRestore");
+        // The state's file is read again once the copy ends.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return (c.saved ? part<QLabel>("stateFrom") : part<QLabel>("stateNotSaved"))->isVisible();
+        })) << c.what;
         EXPECT_EQ(save->isEnabled(), c.save) << c.what;
         EXPECT_EQ(restore->isEnabled(), c.restore) << c.what;
         EXPECT_EQ(save->toolTip().toStdString(), c.holder.value_or("")) << c.what;
@@ -153,7 +158,7 @@ TEST_F(StatesViewsTest, TheInspectorsButtonsFollowWorkingBusyMetadataAndTheChose
         if (c.holder) claims.release({slot()});
     }
     shared.setWorking(false);
-    EXPECT_EQ(part<QLabel>("stateFrom")->text(), "iPhone 16 Pro Max, iOS 18.2");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return part<QLabel>("stateFrom")->text() == "iPhone 16 Pro Max, iOS 18.2"; }));
 
     inspector.reset();
     inspect("");
@@ -196,7 +201,7 @@ TEST_F(StatesViewsTest, TheSaveSheetResetsItsToggleEachTimeAndAnswersReturnAndEs
     ASSERT_TRUE(ended(shared));
     EXPECT_EQ(shared.message(), "Saved cart from iPhone 16 Pro Max.");
     EXPECT_EQ(part<QLabel>("stateMessage")->text(), "Saved cart from iPhone 16 Pro Max.");
-    EXPECT_TRUE(part<QPushButton>("stateRestore")->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return part<QPushButton>("stateRestore")->isEnabled(); }));
 }
 
 // A state whose folder is some other folder of the project: the engine's

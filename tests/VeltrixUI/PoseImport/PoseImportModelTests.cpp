@@ -137,6 +137,43 @@ TEST_F(PoseImportModelTest, TheFirstNameProblemOfTheChosenRowsIsTold) {
     }
 }
 
+// Templates name a pose by its name: one imported under a library's or a
+// built-in pose's name stands in for it wherever the destination reaches.
+TEST_F(PoseImportModelTest, ANameOfALibraryOrBuiltInPoseTellsWhatTheImportTakesThePlaceOf) {
+    using Source = PoseLibrary::Source;
+    existing(Destination::library, "phone");
+    existing(Destination::library, "tablet");
+    existing(Destination::project, "tablet");
+    for (const char* name : {"ipad-13", "phone"}) {
+        fs::create_directories(root / "builtin" / name);
+        std::ofstream(root / "builtin" / name / "pose.json") << "{}";
+    }
+    auto model = ready({frameCandidate("1", "a")});
+    model->builtInFolder = root / "builtin";
+    struct Case {
+        Destination destination;
+        std::string name;
+        std::optional<Source> standsIn;
+    };
+    const std::vector<Case> cases{
+        {Destination::project, "ipad-13", Source::builtIn},
+        {Destination::project, "phone", Source::library},
+        {Destination::project, "tablet", std::nullopt},  // the project's own is replaced
+        {Destination::project, "IPAD-13", std::nullopt},
+        {Destination::project, "new", std::nullopt},
+        {Destination::project, "../builtin/ipad-13", std::nullopt},
+        {Destination::library, "ipad-13", Source::builtIn},
+        {Destination::library, "phone", std::nullopt},  // the library's own is replaced
+        {Destination::library, "tablet", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        model->setDestination(c.destination);
+        EXPECT_EQ(model->takesPlaceOf(c.name), c.standsIn) << c.name << " into " << rawValue(c.destination);
+    }
+    model->builtInFolder = std::nullopt;
+    EXPECT_EQ(model->takesPlaceOf("ipad-13"), std::nullopt);
+}
+
 TEST_F(PoseImportModelTest, TakenNamesAreAskedAboutBeforeTheyAreReplaced) {
     existing(Destination::project, "ipad");
     existing(Destination::project, "iPhone");

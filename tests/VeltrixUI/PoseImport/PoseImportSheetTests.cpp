@@ -94,6 +94,38 @@ TEST_F(PoseImportSheetTest, RenamingAndUntickingRedrawNothingAndTheTickSaysItsNa
     EXPECT_EQ(PosePicture::jobsStarted(), jobs);
 }
 
+// The note follows the name as it is typed and the destination as it is switched.
+TEST_F(PoseImportSheetTest, ARowSaysWhichPoseOfItsNameItReplacesOrTakesThePlaceOf) {
+    const auto pose = [](const fs::path& folder) {
+        fs::create_directories(folder);
+        std::ofstream(folder / "pose.json") << "{}";
+    };
+    pose(root / "builtin/ipad-13");
+    pose(root / "library/phone");
+    pose(root / "project/poses/tablet");
+    model->builtInFolder = root / "builtin";
+    scan();
+    PoseImportRow* row = sheet->row("1");
+    ASSERT_TRUE(row);
+    auto* note = child<QWidget>("replaceNote", row);
+    auto* name = child<QLineEdit>("poseName", row);
+    const auto says = [&] { return note->isVisible() ? note->findChildren<QLabel*>().back()->text().toStdString() : ""; };
+    EXPECT_EQ(says(), "Takes the place of the one in My Library for this project.");
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, "ipad-13");
+    EXPECT_EQ(says(), "Takes the place of the built-in one for this project.");
+    QTest::mouseClick(child<QRadioButton>("destinationLibrary"), Qt::LeftButton);
+    EXPECT_EQ(says(), "Takes the place of the built-in one for every project without its own.");
+    QTest::mouseClick(child<QRadioButton>("destinationProject"), Qt::LeftButton);
+    name->selectAll();
+    QTest::keyClicks(name, "tablet");
+    EXPECT_EQ(says(), "Replaces the one in the project.");
+    name->selectAll();
+    QTest::keyClicks(name, "phone-16");
+    EXPECT_EQ(says(), "");
+}
+
 TEST_F(PoseImportSheetTest, ACornerEditOffersTheCornersFoundAndRedrawsBothPictures) {
     scan();
     PoseImportRow* row = sheet->row("2");

@@ -69,6 +69,12 @@ TEST(PoseImportTexts, ARowSaysWhatWasFound) {
     EXPECT_EQ(T::summary(bundleCandidate("2", "ipad")), "ipad \u00B7 pose");
     EXPECT_EQ(T::replaceNote(Destination::project), "Replaces the one in the project.");
     EXPECT_EQ(T::replaceNote(Destination::library), "Replaces the one in My Library.");
+    EXPECT_EQ(T::takesPlaceNote(Destination::project, PoseLibrary::Source::library),
+              "Takes the place of the one in My Library for this project.");
+    EXPECT_EQ(T::takesPlaceNote(Destination::project, PoseLibrary::Source::builtIn),
+              "Takes the place of the built-in one for this project.");
+    EXPECT_EQ(T::takesPlaceNote(Destination::library, PoseLibrary::Source::builtIn),
+              "Takes the place of the built-in one for every project without its own.");
     EXPECT_EQ(T::checkLabel(true), "Picture and Corners");
     EXPECT_EQ(T::checkLabel(false), "What Veltrix Found");
     EXPECT_EQ(T::cornerLabel(0), "Top left");

@@ -1,5 +1,6 @@
 #include "TestStore.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
+#include "tests/support/Fifo.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -120,4 +121,60 @@ TEST(TemplateDocument, AFailedSaveChangesNeitherTheFileNorSaved) {
     EXPECT_ANY_THROW(d.doc->save());
     EXPECT_FALSE(fs::exists(gone));
     EXPECT_TRUE(d.doc->isDirty());
+}
+
+// What another program wrote into the file is never written over unless the
+// user says so, and Revert takes it.
+TEST(TemplateDocument, AnotherProgramsChangeIsRefusedUnlessReplacedAndRevertTakesIt) {
+    Document d;
+    d.doc->setContent(sourced("b"));
+    d.doc->save();
+    EXPECT_FALSE(d.doc->changedOnDisk());
+
+    put(d.file, sourced("theirs").encoded());
+    d.doc->setContent(sourced("c"));
+    try {
+        d.doc->save();
+        ADD_FAILURE() << "saved over another program's change";
+    } catch (const ProjectFileChanged& refused) {
+        EXPECT_EQ(refused.description(),
+                  d.file.parent_path().filename().string() + "/Home Screen.json was changed by another program since it "
+                                                             "was opened.");
+    }
+    EXPECT_EQ(bytesOf(d.file), sourced("theirs").encoded());
+    EXPECT_TRUE(d.doc->isDirty());
+
+    // Revert takes theirs as the saved template; undo brings the edit back.
+    d.time.advance(1);
+    d.doc->revert();
+    EXPECT_EQ(d.doc->content(), sourced("theirs"));
+    EXPECT_FALSE(d.doc->isDirty());
+    EXPECT_FALSE(d.doc->changedOnDisk());
+    d.undo.undo();
+    EXPECT_EQ(d.doc->content(), sourced("c"));
+
+    put(d.file, sourced("again").encoded());
+    EXPECT_THROW(d.doc->save(), ProjectFileChanged);
+    d.doc->save(DiskMarks::ChangedFile::replace);
+    EXPECT_EQ(bytesOf(d.file), sourced("c").encoded());
+    // What it wrote is its own from then on.
+    d.doc->setContent(sourced("d"));
+    EXPECT_NO_THROW(d.doc->save());
+
+    // A file made, or removed, where a document had none or one is another program's doing too.
+    TemplateDocument fresh(d.file.parent_path() / "New.json", sourced("e"));
+    fresh.setContent(sourced("f"));
+    put(d.file.parent_path() / "New.json", sourced("theirs").encoded());
+    EXPECT_THROW(fresh.save(), ProjectFileChanged);
+    fs::remove(d.file);
+    EXPECT_TRUE(d.doc->changedOnDisk());
+
+    // A FIFO in the file's place is no one's template: asking and reverting wait on nothing.
+    const veltrix::testing::Fifo fifo(d.file);
+    ASSERT_TRUE(fifo.made());
+    EXPECT_TRUE(fifo.finishesAlone([&] {
+        EXPECT_TRUE(d.doc->changedOnDisk());
+        d.doc->revert();
+    }));
+    EXPECT_EQ(d.doc->content(), d.doc->saved());
 }

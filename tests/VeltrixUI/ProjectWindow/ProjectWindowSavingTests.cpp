@@ -139,6 +139,43 @@ TEST_F(WindowSaving, AChangedProjectFileIsAQuestionAndSaveAnywayWritesOverIt) {
     EXPECT_FALSE(model->hasUnsavedChanges());
 }
 
+// Another program wrote an edited template: nothing is written (project.json
+// neither, though it was edited too, nor a rename's move), the window asks,
+// and Save Anyway writes over it.
+TEST_F(WindowSaving, AChangedTemplateFileIsAQuestionBeforeAnythingIsWritten) {
+    for (const bool renamed : {false, true}) {
+        SCOPED_TRACE(renamed ? "renamed" : "in place");
+        writeTemplate("look", templateOf({"home"}));
+        write(sampleProject());
+        reopen();
+        editProject();
+        editTemplate("look");
+        if (renamed) {
+            ASSERT_TRUE(model->rename(EditableKind::templateFile, "look", "seen"));
+        }
+        const Template theirs = templateOf({"home", "theirs"});
+        writeTemplate("look", theirs);
+        const std::string project = projectFile();
+
+        EXPECT_FALSE(model->saveAll());
+        EXPECT_EQ(model->changedFile(), "templates/look.json was changed by another program since it was opened.");
+        EXPECT_EQ(projectFile(), project);
+        EXPECT_EQ(templateOnDisk("look"), theirs);
+        EXPECT_FALSE(std::filesystem::exists(folder() / "templates/seen.json"));
+        EXPECT_TRUE(store->isDirty());
+
+        EXPECT_TRUE(model->saveAnyway());
+        const std::string now = renamed ? "seen" : "look";
+        EXPECT_EQ(templateOnDisk(now), contentOf(now));
+        EXPECT_NE(projectFile(), project);
+        EXPECT_FALSE(model->hasUnsavedChanges());
+        // What the save wrote is the window's own: the next edit saves without a question.
+        editTemplate(now, "again");
+        EXPECT_TRUE(model->saveAll());
+        EXPECT_FALSE(model->changedFile());
+    }
+}
+
 TEST_F(WindowSaving, RevertToSavedIsOneStepThatUndoTakesBack) {
     editProject();
     ASSERT_TRUE(model->rename(EditableKind::flow, "main", "start"));

@@ -1,7 +1,11 @@
 // The project window as the application makes it: by the registry, with its
 // menu bar from the menu controller, keys through the menus' shortcuts.
 
+#include "VeltrixKit/Simulator/CaptureState.h"
 #include "VeltrixUI/CaptureGrid/GridTableModel.h"
+#include "VeltrixUI/Editors/Views/FlowEditorView.h"
+#include "VeltrixUI/Editors/Views/StatesView.h"
+#include "VeltrixUI/ProjectWindow/Views/QuickLookWindow.h"
 #include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
@@ -9,11 +13,14 @@
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
 #include "VeltrixUI/Shell/Views/MenuController.h"
+#include "VeltrixUI/Shell/Views/QuitFlow.h"
 #include "VeltrixUI/Shell/Views/WindowRegistry.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
+#include "tests/VeltrixUI/RunControl/RunControllerFixture.h"
+#include "tests/support/Fifo.h"
 #include "tests/VeltrixUI/ProjectWindow/StandInWindows.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
 
@@ -22,8 +29,12 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMenu>
+#include <QContextMenuEvent>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -204,22 +215,172 @@ TEST_F(RealWindowTest, ZoomToFitActsOnTheGridOfTheSetJustRoutedTo) {
     EXPECT_EQ(model.tileHeight().at("b"), grid->coordinator().layout().tileHeight());
 }
 
+// A capture state whose state.json is a FIFO: the window opened on it comes
+// up, the state reads "Not saved yet" in the list and the inspector, and
+// going from state to state waits on nothing.
+TEST_F(RealWindowTest, AStateWhoseFileIsAFifoReadsNotSavedYetAndHoldsNoWindowUp) {
+    Project project = testing::sampleProject();
+    project.states["seeded"] = StateReference{"states/seeded"};
+    write(project);
+    fs::create_directories(folder() / "states/cart");
+    const veltrix::testing::Fifo fifo(folder() / "states/cart/state.json");
+    ASSERT_TRUE(fifo.made());
+    const QDateTime created = QDateTime::fromSecsSinceEpoch(1'768'293'660, QTimeZone::utc());
+    writeFile("states/seeded/state.json",
+              encodedStateFile({project.app.bundleID, created, "iPhone 16 Pro Max", "iOS 18.2", "2.1", "77", {}})
+                  .toStdString());
+    veltrix::testing::Fifo::Watch watch(fifo);
+
+    shell.projects.show(folder(), ContentRoute::state("cart"));
+    ProjectWindow& window = open();
+    ASSERT_EQ(window.model().route(), ContentRoute::state("cart"));
+    auto* list = window.findChild<StatesView*>();
+    ASSERT_TRUE(list);
+    QTableView* table = list->table();
+    const auto cell = [&](int row, int column) { return table->model()->index(row, column).data().toString(); };
+    const auto inspectorSays = [&](const char* name) {
+        auto* label = window.findChild<QLabel*>(name);
+        return label && label->isVisible();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell(0, 1) == "Not saved yet" && cell(1, 2).startsWith("iPhone"); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inspectorSays("stateNotSaved"); }));
+
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(1, 0)).center());
+    EXPECT_EQ(window.model().route(), ContentRoute::state("seeded"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inspectorSays("stateFrom"); }));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 0)).center());
+    EXPECT_EQ(window.model().route(), ContentRoute::state("cart"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inspectorSays("stateNotSaved"); }));
+    watch.done();
+    EXPECT_FALSE(watch.waited()) << "the window waited on the FIFO";
+}
+
+// Ctrl+Q as the application wires it, over two project windows: the quit
+// stands in for the application's, which closes every window and is held
+// back by any window that refuses.
+class RealWindowQuit : public testing::StoreFolder {
+protected:
+    ~RealWindowQuit() override {
+        // The stopped run's engine returns (a window a failed quit left open stops its own); its parts go with it.
+        for (QMainWindow* window : shell.registry->projectWindows()) static_cast<ProjectWindow*>(window)->store().stopAllRuns();
+        EXPECT_TRUE(QTest::qWaitFor([] { return RunController::engines() == 0; }, 10'000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ProjectWindow& open(const fs::path& folder) {
+        ProjectWindow& window = shell.open(folder);
+        window.store().setupChecker = testing::checkerOver(runner, folder);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        return window;
+    }
+    static QMessageBox* shownAlert() {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) return box;
+        return nullptr;
+    }
+    QByteArray projectFile() const {
+        QFile file(QString::fromStdString((folder() / "project.json").string()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static QStringList titles(QMessageBox* box) {
+        QStringList all;
+        for (QAbstractButton* b : box->buttons()) all.push_back(b->text());
+        all.sort();
+        return all;
+    }
+
+    std::unique_ptr<QuitFlow> flow;
+    int quits = 0;
+    Shell shell{{}, {}, [this] {
+                    MenuController::Actions actions;
+                    actions.quit = [this] { flow->request(); };
+                    return actions;
+                }()};
+    QTemporaryDir other;
+};
+
+TEST_F(RealWindowQuit, OneQuestionWhoseButtonsFitWhatIsPendingAndThenTheQuitGoesThrough) {
+    struct Case {
+        bool edited;
+        QString press;
+        QStringList buttons;
+    };
+    const std::vector<Case> cases{
+        {true, "Save and Quit", {"Cancel", "Quit Without Saving", "Save and Quit"}},
+        {false, "Stop Run and Quit", {"Cancel", "Stop Run and Quit"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.press.toStdString());
+        write(testing::sampleProject());
+        std::ofstream(fs::path(other.path().toStdString()) / "project.json")
+            << testing::sampleProject().encoded().toStdString();
+        bool refused = false;
+        flow = std::make_unique<QuitFlow>(shell.projects, [&] {
+            ++quits;
+            // As the application's quit: every window asked to close, in turn, until one refuses.
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->isVisible() && qobject_cast<QMainWindow*>(window) && !window->close()) refused = true;
+        });
+        ProjectWindow& busy = open(folder());
+        open(other.path().toStdString());
+        if (c.edited) {
+            Project edited = *busy.store().project();
+            edited.sets["c"] = edited.sets["b"];
+            busy.store().setProject(edited);
+        }
+        RunController& run = busy.store().runController("a");
+        run.runEngine("a", busy.model().cells(), *busy.store().bundle(), {}, &veltrix::testing::heldOpenEngine);
+        ASSERT_TRUE(busy.store().isAnyRunActive());
+        busy.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&busy));
+
+        QTest::keyClick(&busy, Qt::Key_Q, Qt::ControlModifier);
+        QMessageBox* question = flow->question();
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->text(), "Quit with unfinished work?");
+        EXPECT_EQ(titles(question), c.buttons);
+        QAbstractButton* press = nullptr;
+        for (QAbstractButton* b : question->buttons())
+            if (b->text() == c.press) press = b;
+        ASSERT_NE(press, nullptr);
+        press->click();
+
+        EXPECT_EQ(quits, 1);
+        EXPECT_FALSE(refused);
+        // No second question, no window left open.
+        EXPECT_EQ(shownAlert(), nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return shell.registry->projectWindows().empty();
+        }));
+        if (c.edited) {
+            EXPECT_TRUE(Project::decoded(projectFile()).sets.contains("c"));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([] { return RunController::engines() == 0; }, 10'000));
+        quits = 0;
+    }
+}
+
+// The sample's set trimmed to one frame (its first unless named) on one
+// device in light, so a run is short.
+void oneCell(QJsonObject& project, const QString& frame = {}) {
+    QJsonObject sets = project["sets"].toObject();
+    QJsonObject set = sets["app-store"].toObject();
+    QJsonArray kept;
+    for (const auto& each : set["frames"].toArray())
+        if (kept.isEmpty() && (frame.isEmpty() || each.toObject()["name"].toString() == frame)) kept.push_back(each);
+    set["frames"] = kept;
+    set["devices"] = QJsonArray{"iphone-6.9"};
+    set["appearances"] = QJsonArray{"light"};
+    sets["app-store"] = set;
+    project["sets"] = sets;
+}
+
 // Ctrl+R and a save on the stand-in simulator, over a copy of the sample trimmed to one
 // frame on one device so the run is short.
 class RealWindowRun : public testing::StandInWindows {
 protected:
     void SetUp() override {
-        start([](QJsonObject& project) {
-            QJsonObject sets = project["sets"].toObject();
-            QJsonObject set = sets["app-store"].toObject();
-            QJsonArray frames = set["frames"].toArray();
-            while (frames.size() > 1) frames.removeLast();
-            set["frames"] = frames;
-            set["devices"] = QJsonArray{"iphone-6.9"};
-            set["appearances"] = QJsonArray{"light"};
-            sets["app-store"] = set;
-            project["sets"] = sets;
-        });
+        start([](QJsonObject& project) { oneCell(project); });
     }
 };
 
@@ -253,6 +414,91 @@ TEST_F(RealWindowRun, CtrlRRunsTheSetAndARenameMovesItsCapturesOnSave) {
     EXPECT_FALSE(window->model().saveError()) << *window->model().saveError();
     EXPECT_FALSE(fs::exists(world->sample.folder() / "captures/app-store"));
     EXPECT_TRUE(fs::exists(world->sample.folder() / "captures/shots/manifest.json"));
+}
+
+// Test Up to Here on the stand-in: the sample's journal-entry frame alone,
+// captured first, then its flow tested up to its launch.
+class RealWindowTestUpToHere : public testing::StandInWindows {
+protected:
+    void SetUp() override {
+        start([](QJsonObject& project) { oneCell(project, "journal-entry"); });
+    }
+    static QByteArray bytesOf(const fs::path& file) {
+        QFile in(QString::fromStdString(file.string()));
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
+};
+
+// A test of a cut flow never writes over the set's capture or its record:
+// its screen shows from a scratch folder, in Quick Look, said to be a test's.
+TEST_F(RealWindowTestUpToHere, ATestOfACutFlowShowsItsScreenAsATestAndLeavesTheSetsCaptureAsItWas) {
+    ProjectWindow& window = openSample();
+    ProjectStore& store = window.store();
+    RunController& set = store.runController("app-store");
+    set.checkWait = std::chrono::milliseconds(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QAction* run = RealWindowTest::menuItem(window, "Run All");
+        return run && run->isEnabled();
+    }, 10'000));
+    QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.isAnyRunActive(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.isAnyRunActive(); }, 120'000));
+    const std::string cell = "app-store/en-US/iphone-6.9/light/journal-entry";
+    const fs::path capture = world->sample.folder() / "captures/app-store/en-US/iphone-6.9/light/01-journal-entry.png";
+    const fs::path manifest = world->sample.folder() / "captures/app-store/manifest.json";
+    const QByteArray captured = bytesOf(capture);
+    const QByteArray recorded = bytesOf(manifest);
+    ASSERT_FALSE(captured.isEmpty());
+    const std::optional<CellRecord> record = set.box(cell).state().record;
+    ASSERT_TRUE(record && record->status == CellRecord::Status::captured);
+
+    window.model().setRoute(ContentRoute::flow("journal-entry"));
+    auto* editor = window.findChild<FlowEditorView*>();
+    ASSERT_TRUE(editor);
+    FlowStepListView* list = editor->list();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() == 3; }));
+    // The row menu of the launch, as a right-click opens it.
+    const QPoint at = list->visualRect(list->model()->index(0, 0)).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &click);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QAction* test = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == "Test Up to Here") test = action;
+    ASSERT_TRUE(test && test->isEnabled());
+    test->trigger();
+    menu->close();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.isAnyRunActive(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.isAnyRunActive(); }, 120'000));
+
+    // The set's capture, its record and its standing are as the run left them.
+    EXPECT_EQ(bytesOf(capture), captured);
+    EXPECT_EQ(bytesOf(manifest), recorded);
+    EXPECT_EQ(set.box(cell).state().record, record);
+    EXPECT_TRUE(set.box(cell).state().outOfDate.empty());
+
+    // The test's screen shows from its scratch folder, said to be the test's.
+    QuickLookWindow* look = window.quickLook();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return look->isVisible(); }, 10'000));
+    EXPECT_EQ(look->nameLabel()->text(), "Test of journal-entry up to step 1 of 3 \u00B7 not kept");
+    const auto shown = window.model().quickLook();
+    ASSERT_TRUE(shown && store.testOutput());
+    EXPECT_EQ(shown->string().rfind(store.testOutput()->string(), 0), 0u) << *shown;
+    // The screen the app opens on, before the tap: not the set's capture.
+    EXPECT_NE(bytesOf(*shown), captured);
+    EXPECT_EQ(store.testRun().box(cell).state().record->status, CellRecord::Status::captured);
+    EXPECT_EQ(window.model().logRun(), &store.testRun());
+    const std::vector<std::string> lines = [&] {
+        std::vector<std::string> texts;
+        for (const auto& slot : store.testRun().runLog().logSlots())
+            if (const auto* line = std::get_if<RunLog::Line>(&slot.value)) texts.emplace_back(line->text.view());
+        return texts;
+    }();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Test of journal-entry up to step 1 of 3: its screen is shown, not kept, and the set's "
+                             "captures stay as they are.");
 }
 
 // The toolbar's Run on the whole sample, never run before, on the stand-in simulator.

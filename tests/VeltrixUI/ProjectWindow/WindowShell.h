@@ -26,9 +26,11 @@ namespace veltrix::ui::testing {
 // The registry and menus as the application makes them, over defaults and a
 // register of open projects of the test's own.
 struct WindowShell {
-    // `adjust`: anything else the test's registry is to be made with.
+    // `adjust`: anything else the test's registry is to be made with;
+    // `actions`: what the application's own menu items do.
     explicit WindowShell(std::function<SimulatorClaims*()> claims = {},
-                         const std::function<void(WindowRegistry::Hooks&)>& adjust = {}) {
+                         const std::function<void(WindowRegistry::Hooks&)>& adjust = {},
+                         MenuController::Actions actions = {}) {
         WindowRegistry::Hooks hooks;
         hooks.decorate = [this](QMainWindow* window) {
             new SheetHost(window);
@@ -38,7 +40,7 @@ struct WindowShell {
         hooks.claims = std::move(claims);
         if (adjust) adjust(hooks);
         registry = std::make_unique<WindowRegistry>(defaults, projects, std::move(hooks));
-        menus = std::make_unique<MenuController>(*registry, MenuController::Actions{});
+        menus = std::make_unique<MenuController>(*registry, std::move(actions));
     }
     ~WindowShell() {
         menus.reset();

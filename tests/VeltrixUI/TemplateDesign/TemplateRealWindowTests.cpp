@@ -5,14 +5,21 @@
 
 #include "VeltrixKit/Render/RenderManifest.h"
 #include "VeltrixKit/Render/Runner/RenderRunner.h"
+#include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/TemplateDesign/PreviewController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 #include "tests/VeltrixUI/ProjectStore/SavedSample.h"
+#include "VeltrixUI/Support/Views/SheetHost.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPainter>
 #include <QTest>
 
@@ -26,19 +33,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TemplateRealWindow : public savetests::SavedSample {};
+class TemplateRealWindow : public savetests::SavedSample {
+protected:
+    // The folder's window, active, on the listing template; its editor once it has one.
+    TemplateEditorModel* openListing(const fs::path& folder) {
+        window = &shell.open(folder);
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        window->model().setRoute(ContentRoute::templateNamed("listing"));
+        TemplateEditorModel* editor = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (editor = window->model().openTemplate()) && editor->document(); }, 5000));
+        return editor;
+    }
+
+    testing::WindowShell shell;
+    ProjectWindow* window = nullptr;
+};
 
 TEST_F(TemplateRealWindow, ThePreviewFramesTheCapturesAndRenderListingWritesTheFolder) {
     const fs::path folder = copy();
     fs::remove_all(folder / "captures/app-store.listing");
-    testing::WindowShell shell;
-    ProjectWindow& window = shell.open(folder);
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    window.model().setRoute(ContentRoute::templateNamed("listing"));
-
-    TemplateEditorModel* editor = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = window.model().openTemplate()) != nullptr; }, 5000));
+    TemplateEditorModel* editor = openListing(folder);
+    ASSERT_TRUE(editor);
+    ProjectWindow& window = *this->window;
     const PreviewController& preview = editor->preview();
     ASSERT_TRUE(QTest::qWaitFor([&] { return preview.frames().size() == 3 && !preview.isRendering(); }, 20000))
         << preview.error().value_or("");
@@ -71,6 +88,143 @@ TEST_F(TemplateRealWindow, ThePreviewFramesTheCapturesAndRenderListingWritesTheF
                                 return r.status == RenderManifest::Record::Status::rendered;
                             }),
               6);
+}
+
+QByteArray bytesOf(const fs::path& file) {
+    QFile in(QString::fromStdString(file.string()));
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+// Another program sets a headline in templates/listing.json while the editor
+// has it open: Ctrl+S and Render Listing, which saves first, both ask as a
+// changed project.json does; Cancel leaves the file as the other program
+// wrote it and renders nothing, Save Anyway writes over it and renders.
+TEST_F(TemplateRealWindow, AnotherProgramsChangeToTheTemplateIsAskedAboutBeforeAnySaveWritesOverIt) {
+    const fs::path folder = copy();
+    const fs::path file = folder / "templates/listing.json";
+    const fs::path listing = folder / "captures/app-store.listing";
+    TemplateEditorModel* editor = openListing(folder);
+    ASSERT_TRUE(editor);
+    ProjectWindow& window = *this->window;
+    TemplateDocument& document = *editor->document();
+    const auto edit = [&](const char* subtitle) {
+        Template edited = document.content();
+        CaptionStyle caption = edited.frames["today"].caption.value_or(CaptionStyle{});
+        caption.subtitle = LocalizedText{{"en-US", subtitle}};
+        edited.frames["today"].caption = caption;
+        document.setContent(std::move(edited));
+    };
+    const auto saveKey = [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            QAction* save = testing::menuItem(window, "Save");
+            return save && save->isEnabled();
+        }));
+        QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    };
+    const auto question = [&]() -> QMessageBox* {
+        QMessageBox* alert = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (alert = window.findChild<QMessageBox*>("changedFileAlert")); }));
+        return alert;
+    };
+    const auto press = [](QMessageBox* alert, const QString& title) {
+        for (QAbstractButton* button : alert->buttons())
+            if (button->text() == title) return button->click();
+        ADD_FAILURE() << title.toStdString();
+    };
+
+    edit("first");
+    saveKey();
+    ASSERT_FALSE(document.isDirty());
+    fs::remove_all(listing);
+
+    QJsonObject theirs = QJsonDocument::fromJson(bytesOf(file)).object();
+    QJsonObject frames = theirs["frames"].toObject();
+    QJsonObject garden = frames["garden"].toObject();
+    QJsonObject caption = garden["caption"].toObject();
+    caption["headline"] = QJsonObject{{"en-US", "Written elsewhere"}};
+    garden["caption"] = caption;
+    frames["garden"] = garden;
+    theirs["frames"] = frames;
+    const QByteArray written = QJsonDocument(theirs).toJson();
+    QFile out(QString::fromStdString(file.string()));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(written);
+    out.close();
+
+    edit("second");
+    saveKey();
+    QMessageBox* alert = question();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->text(), "templates/listing.json was changed by another program since it was opened.");
+    EXPECT_EQ(alert->defaultButton()->text(), "Cancel");
+    press(alert, "Cancel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.findChild<QMessageBox*>("changedFileAlert"); }));
+    EXPECT_EQ(bytesOf(file), written);
+    EXPECT_TRUE(document.isDirty());
+
+    // The export sheet's Render saves first, and asks alike.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QAction* exporting = testing::menuItem(window, "Export\u2026");
+        return exporting && exporting->isEnabled();
+    }));
+    QTest::keyClick(&window, Qt::Key_E, Qt::ShiftModifier | Qt::ControlModifier);
+    SheetHost* host = SheetHost::of(&window);
+    ASSERT_TRUE(host);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->isUp(); }));
+    QWidget* sheet = host->sheet();
+    ASSERT_EQ(sheet->objectName(), "exportSheet");
+    // Once the check is in, the render row offers Render.
+    QPushButton* renderButton = nullptr;
+    const auto renderOffered = [&] {
+        renderButton = sheet->findChild<QPushButton*>("exportRender");
+        if (!renderButton) renderButton = sheet->findChild<QPushButton*>("exportRenderAgain");
+        return renderButton && renderButton->isVisible() && renderButton->isEnabled();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(renderOffered, 30000));
+    QTest::mouseClick(renderButton, Qt::LeftButton);
+    alert = question();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->text(), "templates/listing.json was changed by another program since it was opened.");
+    press(alert, "Cancel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.findChild<QMessageBox*>("changedFileAlert"); }));
+    EXPECT_EQ(bytesOf(file), written);
+    EXPECT_TRUE(renderOffered());
+    EXPECT_FALSE(fs::exists(listing));
+    host->dismiss();
+    ASSERT_FALSE(host->isUp());
+
+    for (const QString answer : {"Cancel", "Save Anyway"}) {
+        SCOPED_TRACE(answer.toStdString());
+        // Back in the window, as a click on it would be.
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QAction* render = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            render = testing::menuItem(window, "Render Listing");
+            return render && render->isEnabled();
+        }));
+        render->trigger();
+        alert = question();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->text(), "templates/listing.json was changed by another program since it was opened.");
+        press(alert, answer);
+        if (answer == "Cancel") {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(bytesOf(file), written);
+            EXPECT_FALSE(editor->isWritingAll());
+            EXPECT_FALSE(fs::exists(listing));
+        }
+    }
+    // Save Anyway wrote the editor's template and rendered it.
+    QMessageBox* rendered = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (rendered = window.findChild<QMessageBox*>("renderListingAlert")) != nullptr; }, 30000));
+    EXPECT_EQ(rendered->text(), "Rendered");
+    EXPECT_EQ(Template::decoded(bytesOf(file)), document.content());
+    EXPECT_FALSE(document.isDirty());
+    EXPECT_TRUE(fs::exists(listing / "manifest.json"));
 }
 
 TEST_F(TemplateRealWindow, AtFullScaleThePreviewIsWhatTheRenderCommandWrote) {

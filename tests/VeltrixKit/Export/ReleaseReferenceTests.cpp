@@ -7,6 +7,7 @@
 #include "VeltrixKit/Capture/RunLease.h"
 #include "VeltrixKit/Core/Digest.h"
 #include "VeltrixKit/Export/Releases/ReleaseReferenceStore.h"
+#include "tests/support/MovedAway.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -246,6 +247,18 @@ TEST(ReleaseStoreTest, Refusals) {
     put(file, "{");
     EXPECT_EQ(refusal([&] { s.references(std::nullopt); }).rfind("Couldn't read release metadata at " + file.string(), 0), 0u);
     EXPECT_EQ(refusal([&] { s.compare("NOT-AN-ID", std::nullopt); }), "Invalid release reference ID.");
+}
+
+// A project folder moved away since its bundle was read: the save says so
+// and makes no releases folder, nor the project folder, at the old path.
+TEST(ReleaseStoreTest, AProjectFolderThatWentGetsNoReference) {
+    ExportFixture f;
+    f.capture();
+    const ReleaseReferenceStore s = store(f);
+    const veltrix::testing::MovedAway moved(f.root);
+    EXPECT_EQ(refusal([&] { s.save("store", "1.0"); }),
+              "The project folder " + f.root.string() + " was moved or deleted, so nothing is written into it.");
+    EXPECT_FALSE(fs::exists(f.root));
 }
 
 // A reference compared with another set of the same app, and a cancelled save.

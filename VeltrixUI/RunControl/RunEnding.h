@@ -43,8 +43,13 @@ struct RunPillSummary {
 
     // "1 needs review", "2 need review"; nothing below 1.
     static std::vector<std::string> review(int needsReview);
+    // The set's results cannot be read where they were: "Results unknown · <why>", without a symbol.
+    static RunPillSummary unknown(const std::string& why);
 
     bool operator==(const RunPillSummary&) const = default;
+
+private:
+    RunPillSummary() = default;
 };
 
 struct RunEnding {

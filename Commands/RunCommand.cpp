@@ -11,45 +11,12 @@
 #include "VeltrixKit/Simulator/SetupChecker.h"
 
 #include "Commands/SignalCancellation.h"
-#include "VeltrixKit/Capture/CaptureSnapshotLock.h"
-#include "VeltrixKit/Capture/RunLease.h"
+#include "VeltrixKit/Capture/SetClaim.h"
 #include "VeltrixKit/Project/VeltrixError.h"
-
-#include <sys/file.h>
 
 #include <algorithm>
 
 namespace veltrix {
-
-namespace {
-
-// The set for this command's run. Two command-line runs of one set started
-// together would both find it free, so the look and the start happen under an
-// exclusive lock of the set's own, held until the run ends.
-class SetClaim {
-public:
-    SetClaim(const std::string& set, const std::filesystem::path& outputRoot) {
-        const auto folder = CaptureSnapshotAccess::lockURL(set, outputRoot).parent_path();
-        try {
-            descriptor_ = CaptureSnapshotAccess::acquire(folder / ("run-" + set + ".lock"), LOCK_EX | LOCK_NB);
-        } catch (const ReleaseReviewError& error) {
-            if (error.message() == CaptureSnapshotAccess::busyMessage) throw VeltrixError::setBusy(set);
-            throw;
-        }
-        if (RunLease::isHeld(set, outputRoot)) {
-            CaptureSnapshotAccess::release(descriptor_);
-            throw VeltrixError::setBusy(set);
-        }
-    }
-    ~SetClaim() { CaptureSnapshotAccess::release(descriptor_); }
-    SetClaim(const SetClaim&) = delete;
-    SetClaim& operator=(const SetClaim&) = delete;
-
-private:
-    int descriptor_ = -1;
-};
-
-}  // namespace
 
 CommandInfo RunCommand::info() const {
     return {"run", "Capture a set: every frame × locale × device × appearance.", ""};
@@ -107,7 +74,8 @@ void RunCommand::run(CommandIO& io) {
 
     const std::vector<Cell> cells = bundle.project.cells(setName, filter);
     const std::filesystem::path outputRoot = bundle.outputRoot();
-    const SetClaim claim(setName, outputRoot);
+    // Taken before the setup check, so a second run of the set says so at once.
+    SetClaim claim = SetClaim::take(setName, outputRoot);
     io.log(capturingLine(cells.size(), setName, outputRoot.string()));
     preflight(bundle, cells, io);
 
@@ -116,7 +84,7 @@ void RunCommand::run(CommandIO& io) {
     const RunSummary summary = [&] {
         // Ctrl-C and SIGTERM cancel the run, so it still shuts down, removes its work folder and frees the set.
         const SignalCancellation interrupts;
-        return runner.run(setName, filter, interrupts.cancellation());
+        return runner.run(std::move(claim), filter, interrupts.cancellation());
     }();
 
     if (summary.captured() + summary.unsettled() > 0)
@@ -129,6 +97,7 @@ void RunCommand::run(CommandIO& io) {
         std::string line = std::to_string(summary.captured()) + " captured, " + std::to_string(summary.unsettled()) +
                            " unsettled, " + std::to_string(summary.failed()) + " failed";
         if (summary.signedOut() > 0) line += ", " + std::to_string(summary.signedOut()) + " signed out";
+        if (summary.kept > 0) line += ", " + std::to_string(summary.kept) + " left as they were";
         io.log(line + ". Manifest: " + summary.manifest.string());
     }
     for (const std::string& hint : summary.terminalHints()) io.log(hint);

@@ -17,7 +17,11 @@ QString filePath(const std::filesystem::path& root, const std::string& relative)
     return QString::fromStdString((root / relative).string());
 }
 
-bool makeFolderFor(const QString& file) { return QDir().mkpath(QFileInfo(file).absolutePath()); }
+// Never through a project folder that went: the path would make it anew.
+bool makeFolderFor(const std::filesystem::path& projectFolder, const QString& file) {
+    std::error_code ignored;
+    return std::filesystem::is_directory(projectFolder, ignored) && QDir().mkpath(QFileInfo(file).absolutePath());
+}
 
 }  // namespace
 
@@ -41,7 +45,7 @@ std::optional<std::string> CaptureRunner::saveTree(const std::optional<QByteArra
         return std::nullopt;
     }
     QString problem;
-    if (!makeFolderFor(file)) {
+    if (!makeFolderFor(bundle.root, file)) {
         problem = "The folder for " + file + " couldn't be created.";
     } else {
         QSaveFile out(file);
@@ -59,7 +63,7 @@ std::optional<std::string> CaptureRunner::saveFailureScreenshot(const Cell& cell
                                                                 const Cancellation& cancellation) const {
     const std::string relative = "_failures/" + cell.relativePath();
     const QString file = filePath(bundle.outputRoot(), relative);
-    if (!makeFolderFor(file)) return std::nullopt;
+    if (!makeFolderFor(bundle.root, file)) return std::nullopt;
     try {
         simctl.screenshot(udid, file.toStdString(), cancellation);
     } catch (const Cancelled&) {
@@ -100,7 +104,7 @@ CaptureRunner::FailureTree CaptureRunner::saveFailureTree(const Cell& cell, cons
     const std::string relative = "_failures/" + CellRecord::treeName(cell.relativePath());
     const QString file = filePath(bundle.outputRoot(), relative);
     QFile out(file);
-    if (makeFolderFor(file) && out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+    if (makeFolderFor(bundle.root, file) && out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
         out.write(*answer.raw) == answer.raw->size())
         answer.path = relative;
     return answer;

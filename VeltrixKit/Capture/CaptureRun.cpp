@@ -5,6 +5,7 @@
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Capture/ClockNote.h"
 #include "VeltrixKit/Capture/KeepAwake.h"
+#include "VeltrixKit/Capture/ProjectFolderGone.h"
 #include "VeltrixKit/Capture/RunLease.h"
 #include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Core/ManifestDates.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <set>
+#include <stdexcept>
 #include <system_error>
 
 namespace veltrix {
@@ -91,17 +93,26 @@ void refuseFramedFolder(const fs::path& outputRoot, const std::string& set) {
 
 RunSummary CaptureRunner::run(const std::string& set, const MatrixFilter& filter,
                               const Cancellation& cancellation) const {
+    // Nothing is touched before the cells are known, nor in a folder that went.
+    (void)bundle.project.cells(set, filter);
+    ProjectFolderGone::require(bundle.root);
+    return run(SetClaim::take(set, bundle.outputRoot()), filter, cancellation);
+}
+
+RunSummary CaptureRunner::run(SetClaim claim, const MatrixFilter& filter, const Cancellation& cancellation) const {
     const Project& project = bundle.project;
     const std::string& bundleID = project.app.bundleID;
+    const std::string set = claim.set();
 
-    // Nothing is touched before the cells are known.
     const std::vector<Cell> cells = project.cells(set, filter);
     const std::optional<std::string> profileName = project.sets.at(set).profile;
     const fs::path outputRoot = bundle.outputRoot();
+    if (claim.outputRoot() != outputRoot) throw std::invalid_argument("The set's claim is of another output folder.");
+    ProjectFolderGone::require(bundle.root);
     refuseFramedFolder(outputRoot, set);
 
     // Declared in this order so they go in the reverse one: work directory,
-    // activity, lease.
+    // activity, lease; the claim, a parameter, goes after them all.
     RunLease lease = RunLease::take(set, outputRoot);
     KeepAwake activity = keepsMacAwake ? KeepAwake::begin(activityReason) : KeepAwake{};
 
@@ -143,17 +154,28 @@ RunSummary CaptureRunner::run(const std::string& set, const MatrixFilter& filter
 
     // Every save reloads the file under the lock, so records other processes
     // wrote meanwhile stay; a damaged file gives way to the run's own copy.
-    auto save = [&](const std::vector<CellRecord>& records) {
+    // With `keepPictures`, a record whose cell has pictures on record stays
+    // out; the records that went in are answered.
+    auto saveKeeping = [&](const std::vector<CellRecord>& records, bool keepPictures) {
+        std::vector<CellRecord> saved;
+        ProjectFolderGone::require(bundle.root);
         RunManifest::exclusively(outputRoot, set, [&] {
             try {
                 manifest = RunManifest::load(manifestFile, set);
             } catch (const RecordFileError&) {
             } catch (const json::DecodingError&) {
             }
-            manifest.merge(records, ManifestDates::now());
+            for (const CellRecord& record : records) {
+                const auto held = std::find_if(manifest.cells.begin(), manifest.cells.end(),
+                                               [&](const CellRecord& old) { return old.id == record.id; });
+                if (!keepPictures || held == manifest.cells.end() || held->outputs.empty()) saved.push_back(record);
+            }
+            manifest.merge(saved, ManifestDates::now());
             manifest.write(manifestFile);
         });
+        return saved;
     };
+    auto save = [&](const std::vector<CellRecord>& records) { saveKeeping(records, false); };
     const std::function<void(const CellRecord&)> recordUnfinished = [&](const CellRecord& record) { save({record}); };
 
     std::vector<std::string> deviceKeys;
@@ -162,13 +184,15 @@ RunSummary CaptureRunner::run(const std::string& set, const MatrixFilter& filter
             deviceKeys.push_back(cell.deviceKey);
 
     std::vector<CellRecord> records;
+    std::vector<std::string> failedDevices;
+    int kept = 0;
     std::set<std::string> seenSignedIn;
     std::vector<std::string> bootedHere;
     std::optional<Cell> currentCell;
     // A simulator this run will shut down stays held until then, so no other
     // run starts on it only to have it shut down underneath.
     std::vector<SimulatorLock> heldForShutDown;
-    std::optional<SimulatorLock> claim;  // the simulator of the device at work
+    std::optional<SimulatorLock> simulatorClaim;  // the simulator of the device at work
 
     auto finish = [&](const std::vector<CellRecord>& finished) {
         for (const CellRecord& record : finished) onEvent(RunEvent::cellFinished(record));
@@ -181,16 +205,19 @@ RunSummary CaptureRunner::run(const std::string& set, const MatrixFilter& filter
                          [&](const Cell& cell) { return cell.deviceKey == key; });
 
             std::optional<DeviceContext> context;
-            claim.reset();
+            simulatorClaim.reset();
             std::exception_ptr failure;
             try {
+                ProjectFolderGone::require(bundle.root);
                 const auto slot = project.devices.find(key);
                 // Validation refuses such a project; a run of one records the device as failed.
                 if (slot == project.devices.end())
                     throw CaptureFailure("project.json has no device named " + key + ".");
-                context = prepare(key, slot->second, profile, profileName, bootedHere, cancellation, &claim);
+                context = prepare(key, slot->second, profile, profileName, bootedHere, cancellation, &simulatorClaim);
             } catch (const Cancelled&) {
                 throw Cancelled();
+            } catch (const ProjectFolderGone&) {
+                throw;
             } catch (...) {
                 if (cancellation.isCancelled()) throw Cancelled();
                 failure = std::current_exception();
@@ -201,6 +228,7 @@ RunSummary CaptureRunner::run(const std::string& set, const MatrixFilter& filter
                 const FailureReason reason = FailureReason::of(failure);
                 log("\u2717 " + key + ": " + text);
                 onEvent(RunEvent::deviceFailed(key, text, reason));
+                failedDevices.push_back(key);
                 std::vector<CellRecord> failed;
                 for (const Cell& cell : deviceCells) {
                     CellRecord record = identifyingRecord(bundleID, cell, std::nullopt, InstalledApp{}, profileName);
@@ -210,9 +238,12 @@ RunSummary CaptureRunner::run(const std::string& set, const MatrixFilter& filter
                     record.capturedAt = ManifestDates::now();
                     failed.push_back(std::move(record));
                 }
-                records.insert(records.end(), failed.begin(), failed.end());
-                save(failed);
-                finish(failed);
+                // The capture never began, so a picture already on record
+                // stays as it was; the device's failure is the run's to tell.
+                const std::vector<CellRecord> saved = saveKeeping(failed, true);
+                kept += static_cast<int>(failed.size() - saved.size());
+                records.insert(records.end(), saved.begin(), saved.end());
+                finish(saved);
                 continue;
             }
 
@@ -220,6 +251,7 @@ RunSummary CaptureRunner::run(const std::string& set, const MatrixFilter& filter
             for (std::size_t index = 0; index < deviceCells.size(); ++index) {
                 const Cell& cell = deviceCells[index];
                 cancellation.check();
+                ProjectFolderGone::require(bundle.root);
                 currentCell = cell;
                 onEvent(RunEvent::cellStarted(cell));
 
@@ -261,9 +293,9 @@ RunSummary CaptureRunner::run(const std::string& set, const MatrixFilter& filter
                 finish(skipped);
                 break;
             }
-            if (claim && shutsDownWhatItBoots &&
+            if (simulatorClaim && shutsDownWhatItBoots &&
                 std::find(bootedHere.begin(), bootedHere.end(), udid) != bootedHere.end())
-                heldForShutDown.push_back(std::move(*claim));
+                heldForShutDown.push_back(std::move(*simulatorClaim));
         }
     } catch (...) {
         if (currentCell) onEvent(RunEvent::cellAbandoned(*currentCell));
@@ -272,7 +304,7 @@ RunSummary CaptureRunner::run(const std::string& set, const MatrixFilter& filter
     }
 
     shutDown(bootedHere);
-    return RunSummary{std::move(records), manifestFile};
+    return RunSummary{std::move(records), manifestFile, std::move(failedDevices), kept};
 }
 
 }  // namespace veltrix

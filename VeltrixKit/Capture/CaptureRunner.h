@@ -8,6 +8,7 @@
 #include "VeltrixKit/Simulator/Simctl.h"
 #include "VeltrixKit/Capture/RunEvent.h"
 #include "VeltrixKit/Capture/RunSummary.h"
+#include "VeltrixKit/Capture/SetClaim.h"
 #include "VeltrixKit/Records/CaptureInputs.h"
 #include "VeltrixKit/Core/Cancellation.h"
 #include "VeltrixKit/Records/CellRecord.h"
@@ -149,8 +150,14 @@ struct CaptureRunner {
     CaptureInputs inputs(const Cell& cell) const;
 
     // Captures every cell of `set` that `filter` keeps, saving each record
-    // into the set's manifest as soon as it is made. Throws Cancelled when cancelled.
+    // into the set's manifest as soon as it is made. Takes the set's claim
+    // first: SetBeingCaptured while another run has it. Throws
+    // ProjectFolderGone when the project folder is not (or no longer) there,
+    // and Cancelled when cancelled. A device that cannot be prepared leaves
+    // every picture on record as it was.
     RunSummary run(const std::string& set, const MatrixFilter& filter, const Cancellation& cancellation = {}) const;
+    // The same with the claim taken before (the command line holds it through its setup check).
+    RunSummary run(SetClaim claim, const MatrixFilter& filter, const Cancellation& cancellation = {}) const;
 
     // Tries every shutdown even when the run was cancelled; never throws.
     void shutDown(const std::vector<std::string>& udids) const;

@@ -1,5 +1,6 @@
 #include "VeltrixKit/Capture/CaptureFailure.h"
 #include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixKit/Capture/ProjectFolderGone.h"
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Capture/SettleDetector.h"
 #include "VeltrixKit/Capture/SettledScreenCheck.h"
@@ -59,6 +60,7 @@ CaptureRunner::StoredCapture CaptureRunner::storeCapture(const Cell& cell, const
         throw VeltrixError::sizeMismatch(*context.slot.expectedSize, size);
 
     const std::filesystem::path destination = bundle.outputRoot() / cell.relativePath();
+    ProjectFolderGone::require(bundle.root);
     std::filesystem::create_directories(destination.parent_path());
     if (std::filesystem::exists(destination)) {
         CellRecord unfinished = identifyingRecord(cell, context, profileName);

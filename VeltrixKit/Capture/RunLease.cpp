@@ -35,33 +35,35 @@ RunLease RunLease::take(std::string_view set, const fs::path& outputRoot) {
     return RunLease(file, descriptor);
 }
 
-bool RunLease::isHeld(std::string_view set, const fs::path& outputRoot) {
+bool RunLease::isHeld(std::string_view set, const fs::path& outputRoot) { return holder(set, outputRoot).has_value(); }
+
+std::optional<pid_t> RunLease::holder(std::string_view set, const fs::path& outputRoot) {
     QByteArray bytes;
     try {
         bytes = readWholeFile(leaseFile(set, outputRoot));
     } catch (const RecordFileError&) {
-        return false;
+        return std::nullopt;
     }
     const QString text = QString::fromUtf8(bytes);
-    if (text.toUtf8() != bytes) return false;  // not UTF-8
+    if (text.toUtf8() != bytes) return std::nullopt;  // not UTF-8
     std::string trimmed = text.trimmed().toStdString();
-    if (trimmed.empty()) return false;
+    if (trimmed.empty()) return std::nullopt;
     if (trimmed.front() == '+') trimmed.erase(0, 1);
     std::int32_t pid = 0;
     const char* end = trimmed.data() + trimmed.size();
     const auto [stop, ec] = std::from_chars(trimmed.data(), end, pid);
-    if (ec != std::errc() || stop != end || trimmed.empty() || trimmed.front() == '+') return false;
+    if (ec != std::errc() || stop != end || trimmed.empty() || trimmed.front() == '+') return std::nullopt;
     // Zero and negative numbers name process groups to kill(); no run has them.
-    if (pid <= 0) return false;
-    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+    if (pid <= 0) return std::nullopt;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return std::nullopt;
     // The number may belong to a process that took it over after the run died:
     // a run holds the snapshot lock shared, so a free lock means no run.
     try {
         const int probe = CaptureSnapshotAccess::acquire(CaptureSnapshotAccess::lockURL(set, outputRoot), LOCK_EX | LOCK_NB);
         CaptureSnapshotAccess::release(probe);
-        return false;
+        return std::nullopt;
     } catch (const std::exception&) {
-        return true;
+        return static_cast<pid_t>(pid);
     }
 }
 

@@ -2,7 +2,10 @@
 // Marks a running capture of one set for other processes: a shared snapshot
 // lock held for the run, and a lease file naming the run's process.
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace veltrix {
@@ -16,6 +19,8 @@ public:
     // Whether the lease file names a live process and the snapshot lock is
     // held (so that process is a run, not one that reused its number); never fails.
     static bool isHeld(std::string_view set, const std::filesystem::path& outputRoot);
+    // The same, answering the run's process number.
+    static std::optional<pid_t> holder(std::string_view set, const std::filesystem::path& outputRoot);
     // output root / ".lumeno" / "run-<set>.lease"
     static std::filesystem::path leaseFile(std::string_view set, const std::filesystem::path& outputRoot);
 

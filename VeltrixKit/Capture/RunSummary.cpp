@@ -15,7 +15,9 @@ int RunSummary::captured() const { return count(records, CellRecord::Status::cap
 int RunSummary::unsettled() const { return count(records, CellRecord::Status::unsettled); }
 int RunSummary::failed() const { return count(records, CellRecord::Status::failed); }
 int RunSummary::signedOut() const { return count(records, CellRecord::Status::skipped); }
-bool RunSummary::succeeded() const { return captured() == static_cast<int>(records.size()); }
+bool RunSummary::succeeded() const {
+    return failedDevices.empty() && captured() == static_cast<int>(records.size());
+}
 
 std::vector<std::string> RunSummary::terminalHints() const {
     std::vector<std::string> hints;

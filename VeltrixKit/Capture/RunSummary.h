@@ -13,12 +13,17 @@ namespace veltrix {
 struct RunSummary {
     std::vector<CellRecord> records{};  // in the order the run produced them
     std::filesystem::path manifest{};
+    // The keys of the devices that could not be prepared, in run order.
+    std::vector<std::string> failedDevices{};
+    // Cells of those devices whose earlier capture stays: no record of this run.
+    int kept = 0;
 
     int captured() const;
     int unsettled() const;
     int failed() const;
     int signedOut() const;  // skipped records
-    bool succeeded() const;  // every record captured (also when there are none)
+    // Every record captured (also when there are none) and every device prepared.
+    bool succeeded() const;
     // Each advice line once, in the order it first arose.
     std::vector<std::string> terminalHints() const;
 

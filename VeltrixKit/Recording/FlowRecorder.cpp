@@ -46,6 +46,11 @@ SimulatorDevice FlowRecorder::prepare(const Cancellation& cancellation) {
     const auto slot = project().devices.find(cell.deviceKey);
     if (slot == project().devices.end()) throw VeltrixError::unknownName("device", cell.deviceKey);
     SimulatorDevice found = simctl.resolve(slot->second, cell.deviceKey, cancellation);
+    // A second prepare of the same simulator keeps the lock it holds.
+    if (!simulatorLock_ || !device || device->udid != found.udid) {
+        simulatorLock_.reset();
+        simulatorLock_ = SimulatorLock::take(found);
+    }
     say("▸ " + cell.deviceKey + ": " + found.name + " (" + found.udid + ")");
     simctl.startBoot(found.udid, cancellation);
     simctl.waitUntilBooted(found.udid, cancellation);
@@ -73,6 +78,11 @@ SimulatorDevice FlowRecorder::prepare(const Cancellation& cancellation) {
     }
     device = found;
     return found;
+}
+
+void FlowRecorder::releaseSimulator() {
+    std::lock_guard lock(mutex_);
+    simulatorLock_.reset();
 }
 
 FlowPlayer::LaunchEnvironment FlowRecorder::environment() const {

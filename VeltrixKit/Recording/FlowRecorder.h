@@ -17,6 +17,7 @@
 #include "VeltrixKit/Recording/LinkGuesser.h"
 #include "VeltrixKit/Recording/ScreenIdentity.h"
 #include "VeltrixKit/Simulator/Simctl.h"
+#include "VeltrixKit/Simulator/SimulatorLock.h"
 
 #include <QPointF>
 
@@ -103,7 +104,12 @@ public:
     const std::string& bundleID() const { return bundle.project.app.bundleID; }
     std::string udid() const { return device ? device->udid : std::string(); }
 
+    // Takes the simulator's cross-process lock before anything on it changes
+    // and keeps it until `releaseSimulator`: SimulatorBusy while another
+    // Veltrix process (or another recording) holds it.
     virtual SimulatorDevice prepare(const Cancellation& cancellation = {});
+    // Lets the simulator go; the recording's last call is over.
+    void releaseSimulator();
     virtual FlowPlayer::LaunchEnvironment environment() const;
     virtual void freshStart(const Cancellation& cancellation = {});
     virtual FlowPlayer player(double linkClaimTimeout) const;
@@ -135,6 +141,7 @@ protected:
         if (log) log(line);
     }
     std::recursive_mutex mutex_;
+    std::optional<SimulatorLock> simulatorLock_;
 
 private:
     ProbeResult poll(const std::optional<std::string>& link, const ElementQuery& destination,

@@ -4,6 +4,7 @@
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Simulator/AXeLocator.h"
 #include "VeltrixKit/Simulator/Plist.h"
+#include "VeltrixKit/Simulator/SimulatorLock.h"
 
 #include <algorithm>
 #include <map>
@@ -254,8 +255,9 @@ std::optional<std::pair<DeviceTypeChoice, RuntimeChoice>> SetupChecker::creation
     return std::nullopt;
 }
 
-void SetupChecker::install(const std::filesystem::path& build, const std::string& udid, const std::string& bundleID,
-                           const Cancellation& c) const {
+void SetupChecker::install(const std::filesystem::path& build, const SimulatorDevice& simulator,
+                           const std::string& bundleID, const Cancellation& c) const {
+    const std::string& udid = simulator.udid;
     std::string name = build.filename().string();
     if (name.empty()) name = build.parent_path().filename().string();
     auto plist = Plist::read(build / "Info.plist");
@@ -273,6 +275,7 @@ void SetupChecker::install(const std::filesystem::path& build, const std::string
         }
         if (allText && !simulator) throw SetupFixError::notForSimulator(name);
     }
+    const SimulatorLock held = SimulatorLock::take(simulator);
     simctl.boot(udid, c);
     simctl.runner().checked(Simctl::xcrun, {"simctl", "install", udid, build.string()}, {}, c);
 }

@@ -41,9 +41,15 @@ struct SetupChecker {
     static std::optional<std::pair<DeviceTypeChoice, RuntimeChoice>> creation(const DeviceSlot& slot, const std::string& name,
                                                                               const std::vector<SimulatorDeviceType>& types,
                                                                               const std::vector<SimulatorRuntime>& runtimes);
-    // Throws SetupFixError before touching the simulator, then boots it and installs.
-    void install(const std::filesystem::path& build, const std::string& udid, const std::string& bundleID,
+    // Throws SetupFixError before touching the simulator, then takes its
+    // cross-process lock (SimulatorBusy while another holds it), boots it and installs.
+    void install(const std::filesystem::path& build, const SimulatorDevice& simulator, const std::string& bundleID,
                  const Cancellation& cancellation = {}) const;
+    // The same for a simulator known by its udid alone, which then names it.
+    void install(const std::filesystem::path& build, const std::string& udid, const std::string& bundleID,
+                 const Cancellation& cancellation = {}) const {
+        install(build, SimulatorDevice{udid, udid, {}, {}, std::nullopt}, bundleID, cancellation);
+    }
 };
 
 }  // namespace veltrix

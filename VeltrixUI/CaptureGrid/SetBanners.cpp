@@ -86,6 +86,13 @@ std::vector<ProjectBanner> SetBanners::banners() const {
 
 bool SetBanners::busy() const { return model_.store().isAnyRunActive() || model_.store().recorder(); }
 
+BannerAction SetBanners::runAction(QString title, QString symbol, std::function<void()> perform) const {
+    const std::optional<std::string> refused = model_.store().runRefusal(setName_);
+    BannerAction made = action(std::move(title), std::move(symbol), !busy() && !refused, std::move(perform));
+    if (refused) made.help = q(*refused);
+    return made;
+}
+
 const CaptureSet* SetBanners::set() const {
     const auto& project = model_.store().project();
     if (!project) return nullptr;
@@ -122,7 +129,7 @@ std::optional<ProjectBanner> SetBanners::neverRun() const {
     if (!captureSet) return std::nullopt;
     ProjectBanner shown = banner("never-run", "info.circle.fill", PaletteColor::statusRunning, "Not captured yet",
                                  runPlan(*captureSet, static_cast<int>(cells_.size())));
-    BannerAction runAll = action("Run All", "play.fill", !busy(), [model = QPointer(&model_)] {
+    BannerAction runAll = runAction("Run All", "play.fill", [model = QPointer(&model_)] {
         if (model) model->runAll();
     });
     runAll.prominent = true;
@@ -146,7 +153,7 @@ std::optional<ProjectBanner> SetBanners::signedOut() const {
                  (one ? "that simulator" : "them") + " " + (skipped == 1 ? "was" : "were") + " skipped.";
     const StatusSpec spec = StatusSpec::of(CellStatus::signedOut);
     ProjectBanner shown = banner("signed-out", spec.symbol, spec.ink, title, detail);
-    BannerAction runAgain = action("Run Signed Out", "arrow.clockwise", !busy(), [model = QPointer(&model_)] {
+    BannerAction runAgain = runAction("Run Signed Out", "arrow.clockwise", [model = QPointer(&model_)] {
         if (model) model->runSignedOut();
     });
     runAgain.tip = Tip::signedOut;
@@ -230,7 +237,7 @@ std::optional<ProjectBanner> SetBanners::outOfDate() const {
             if (model) model->setRoute(ContentRoute::state(name));
         })};
     else
-        shown.actions = {action("Run Out of Date", "arrow.clockwise", !busy(), [model = QPointer(&model_)] {
+        shown.actions = {runAction("Run Out of Date", "arrow.clockwise", [model = QPointer(&model_)] {
             if (model) model->runOutOfDate();
         })};
     return shown;

@@ -52,6 +52,9 @@ private:
     std::optional<ProjectBanner> notificationOffer() const;
     // A run or a recording of the project is under way.
     bool busy() const;
+    // An action that starts a run of the set: off while busy, and while the
+    // set cannot run here, with why as its help.
+    BannerAction runAction(QString title, QString symbol, std::function<void()> perform) const;
     const CaptureSet* set() const;
 
     ProjectWindowModel& model_;

@@ -19,6 +19,7 @@ CaptureInspectorFacts CaptureInspectorFacts::of(ProjectStore& store, const std::
                                            !facts.ignoredHere.empty(), run.isPartlyChecked(id));
     facts.changedRegionNote = InspectorNotes::changedRegion(facts.state);
     facts.anyRunActive = store.isAnyRunActive();
+    facts.runRefused = store.runRefusal(set);
     facts.recording = store.recorder() != nullptr;
     return facts;
 }

@@ -29,6 +29,8 @@ struct CaptureInspectorFacts {
     std::optional<std::string> changedRegionNote;
     bool anyRunActive = false;
     bool recording = false;
+    // Why the set cannot run here now (its folder gone, a run of it elsewhere).
+    std::optional<std::string> runRefused;
 
     // Makes the cell's box when its controller has none.
     static CaptureInspectorFacts of(ProjectStore& store, const std::string& set, const Cell& cell,

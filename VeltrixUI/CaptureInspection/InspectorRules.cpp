@@ -72,15 +72,17 @@ std::optional<std::string> ReportButton::symbol(const Action& action) {
 
 bool ReportButton::isMenu(const Action& action) { return action.as<Action::ChooseSimulator>() != nullptr; }
 
-bool ReportButton::isDisabled(const Action& action, bool anyRunActive, bool recording) {
-    return action.as<Action::Capture>() && (anyRunActive || recording);
+bool ReportButton::isDisabled(const Action& action, bool anyRunActive, bool recording,
+                              const std::optional<std::string>& refused) {
+    return action.as<Action::Capture>() && (anyRunActive || recording || refused);
 }
 
-std::optional<std::string> ReportButton::help(const Action& action, bool anyRunActive, bool recording) {
+std::optional<std::string> ReportButton::help(const Action& action, bool anyRunActive, bool recording,
+                                              const std::optional<std::string>& refused) {
     if (!action.as<Action::Capture>()) return std::nullopt;
     if (anyRunActive) return "A run is in progress";
     if (recording) return "A flow is being recorded";
-    return std::nullopt;
+    return refused;
 }
 
 }  // namespace veltrix::ui

@@ -51,9 +51,12 @@ std::string title(const CaptureReport::Action& action);
 // None for the simulator menu, which is no button.
 std::optional<std::string> symbol(const CaptureReport::Action& action);
 bool isMenu(const CaptureReport::Action& action);
-// Only capturing waits for runs and recordings.
-bool isDisabled(const CaptureReport::Action& action, bool anyRunActive, bool recording);
-std::optional<std::string> help(const CaptureReport::Action& action, bool anyRunActive, bool recording);
+// Only capturing waits for runs and recordings, and for what keeps the set
+// from running here (`refused`: why).
+bool isDisabled(const CaptureReport::Action& action, bool anyRunActive, bool recording,
+                const std::optional<std::string>& refused = std::nullopt);
+std::optional<std::string> help(const CaptureReport::Action& action, bool anyRunActive, bool recording,
+                                const std::optional<std::string>& refused = std::nullopt);
 }  // namespace ReportButton
 
 }  // namespace veltrix::ui

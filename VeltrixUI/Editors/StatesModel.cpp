@@ -1,6 +1,7 @@
 #include "VeltrixUI/Editors/StatesModel.h"
 
 #include "VeltrixKit/Simulator/CaptureState.h"
+#include "VeltrixKit/Simulator/SimulatorLock.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Support/Observed.h"
 #include "VeltrixUI/Support/PlainProblem.h"
@@ -56,6 +57,12 @@ auto caught(Copy copy) -> decltype(copy()) {
 }  // namespace
 
 void StatesModel::save(const std::string& name, ProjectStore& store) {
+    // Saved into a folder that went, the state would make a new one at its path.
+    if (std::optional<std::string> refused = store.folderRefusal()) {
+        setSaving(std::nullopt);
+        setMessage(std::move(refused));
+        return;
+    }
     std::optional<Job> job = jobFor(device_, store, simctl);
     if (!job) return;
     setSaving(std::nullopt);
@@ -63,6 +70,7 @@ void StatesModel::save(const std::string& name, ProjectStore& store) {
     withSimulator(slot, store, [job = std::move(*job), name] {
         return caught([&] {
             const SimulatorDevice device = job.simctl.resolve(job.slot, job.key);
+            const SimulatorLock held = SimulatorLock::take(device);
             const auto folder = job.bundle.stateURL(name);
             const CaptureStateMetadata saved =
                 CaptureStateStore(job.simctl).save(job.bundle.project.app.bundleID, device, folder, true);
@@ -78,6 +86,7 @@ void StatesModel::restore(const std::string& name, ProjectStore& store) {
     withSimulator(slot, store, [job = std::move(*job), name] {
         return caught([&] {
             const SimulatorDevice device = job.simctl.resolve(job.slot, job.key);
+            const SimulatorLock held = SimulatorLock::take(device);
             const auto folder = job.bundle.stateURL(name);
             const std::vector<std::string> warnings = CaptureStateStore(job.simctl).restore(
                 job.bundle.project.app.bundleID, device, folder, QDateTime::currentDateTimeUtc());

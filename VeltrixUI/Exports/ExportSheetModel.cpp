@@ -283,6 +283,11 @@ void ExportSheetModel::apply(ExportCheckResult result, bool edited) {
 void ExportSheetModel::render(ProjectStore::ChangedFile changed) {
     auto bundle = store_.bundle();
     if (!bundle || !templateName_) return;
+    // Rendered into a folder that went, the pictures would make a new one at its path.
+    if (std::optional<std::string> refused = store_.folderRefusal()) {
+        assign(this, renderError_, std::move(refused), &ExportSheetModel::renderErrorChanged);
+        return;
+    }
     const auto file = store_.templateNamed(*templateName_);
     if (!file) return;
     std::optional<Template> content;
@@ -346,6 +351,10 @@ void ExportSheetModel::renderEnded(std::optional<std::string> error, bool cancel
 void ExportSheetModel::exportImages() {
     auto listing = listingNow();
     if (!listing || !destination_) return;
+    if (std::optional<std::string> refused = store_.folderRefusal()) {
+        assign(this, writeError_, std::move(refused), &ExportSheetModel::writeErrorChanged);
+        return;
+    }
     setPhase(ExportPhase::exporting);
     assign(this, writeError_, std::nullopt, &ExportSheetModel::writeErrorChanged);
     work_ = std::make_shared<std::stop_source>();

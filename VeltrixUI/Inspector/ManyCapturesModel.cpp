@@ -21,8 +21,10 @@ ManyCapturesModel::Lines ManyCapturesModel::lines() const {
 
 bool ManyCapturesModel::canCaptureAgain() const {
     const ProjectStore& store = model_.store();
-    return store.isIdle();
+    return store.isIdle() && !store.runRefusal(setName_);
 }
+
+std::optional<std::string> ManyCapturesModel::captureHelp() const { return model_.store().runRefusal(setName_); }
 
 void ManyCapturesModel::captureAgain() { GridMenus::captureAgain(&model_, cells_); }
 

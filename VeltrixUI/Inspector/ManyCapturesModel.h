@@ -29,8 +29,11 @@ public:
 
     // Read from the set's run controller on every call.
     Lines lines() const;
-    // False while any run of the project is active or a flow is being recorded.
+    // False while any run of the project is active or a flow is being
+    // recorded, and while the set cannot run here.
     bool canCaptureAgain() const;
+    // Why the set cannot run here (its folder gone, a run of it elsewhere).
+    std::optional<std::string> captureHelp() const;
     // Through the window's run gate, for the routed set only.
     void captureAgain();
     // The pictures the cells' records name, in order, in one call, even none.

@@ -49,7 +49,8 @@ SetDetailsModel::Facts SetDetailsModel::facts() const {
     // locale, device and appearance.
     facts.captures = static_cast<int>(facts.set.frames.size() * facts.set.locales.size() * facts.set.devices.size() *
                                       facts.set.appearances.size());
-    facts.canReview = model_.store().isIdle();
+    // A release reference is saved into the project folder, which must still be there.
+    facts.canReview = model_.store().isIdle() && !model_.store().folderGone();
     facts.appearances = {{"Light", false}, {"Dark", false}};
     for (std::size_t i = 0; i < allAppearances.size(); ++i)
         facts.appearances[i].on = std::ranges::find(facts.set.appearances, allAppearances[i]) != facts.set.appearances.end();
@@ -138,6 +139,7 @@ void SetDetailsModel::addFrame() const {
 }
 
 void SetDetailsModel::saveReleaseReference() const {
+    if (model_.store().folderRefusal()) return;
     model_.store().setSheet(ProjectSheet{ProjectSheet::SaveReleaseReference{setName_}});
 }
 

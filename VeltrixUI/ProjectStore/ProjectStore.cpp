@@ -1,9 +1,11 @@
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixKit/Capture/ProjectFolderGone.h"
 #include "VeltrixKit/Core/FileErrorText.h"
 #include "VeltrixPlatform/UsageReporter.h"
 #include "VeltrixUI/ProjectStore/ItemEditing.h"
+#include "VeltrixUI/RunControl/LeaseWatcher.h"
 #include "VeltrixUI/RunControl/ManifestWatcher.h"
 #include "VeltrixUI/RunControl/RunAttention.h"
 #include "VeltrixUI/RunControl/RunController.h"
@@ -122,9 +124,22 @@ bool ProjectStore::checkFolder() {
     return here;
 }
 
+std::optional<std::string> ProjectStore::folderRefusal() {
+    if (checkFolder()) return std::nullopt;
+    return ProjectFolderGone::sentence(folder_);
+}
+
 void ProjectStore::folderChanged() {
     const bool wasGone = folderGone_;
-    if (!checkFolder() || !wasGone) return;
+    if (!checkFolder()) {
+        // Written on, the run would make a new folder at the old path.
+        if (RunController* run = activeRun(); run && run->isRunning() && !wasGone) {
+            run->apply(RunUpdate::failed(ProjectFolderGone::sentence(folder_), run->clock()));
+            run->cancel();
+        }
+        return;
+    }
+    if (!wasGone) return;
     // Back where it was: its captures show again.
     if (const std::optional<ProjectBundle> current = bundle()) reloadShownRuns(*current, pending_);
     refreshOutOfDate();

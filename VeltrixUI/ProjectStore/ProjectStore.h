@@ -49,6 +49,7 @@ class UsageReporter;
 namespace veltrix::ui {
 
 class RecorderModel;
+class LeaseWatcher;
 class ManifestWatcher;
 class RunAttention;
 class RunController;
@@ -172,6 +173,9 @@ public:
     std::optional<std::string> renameFrame(const std::string& from, const std::string& to, const std::string& setName);
     // "Save first: <set>'s captures move to their new names when you save.", or none.
     std::optional<std::string> renameBlocksRun(const std::string& setName) const;
+    // Why no run of the set starts here now: the folder is gone, or a run of
+    // it goes elsewhere (as its lease was last seen); none when it may.
+    std::optional<std::string> runRefusal(const std::string& setName) const;
     Deletion deletion(EditableKind kind, const std::string& name);
     void deleteItem(EditableKind kind, const std::string& name);
     static std::string list(const std::vector<std::string>& names);
@@ -232,6 +236,8 @@ public:
     // The project folder was moved or deleted since it was loaded (or another
     // folder took its path): nothing is read from it or saved into it.
     bool folderGone() const { return folderGone_; }
+    // Looks again; while the folder is gone, why nothing is written into it.
+    std::optional<std::string> folderRefusal();
     // That the last save of the project was interrupted, and was undone or
     // finished, or that its journal is kept and why: the sentence of the load
     // or save that put it right, until the window has told it (and clears
@@ -283,9 +289,10 @@ public:
     int capturedCount(const std::string& set) override;
     void stopAllRuns();
     // The setup check for these cells, then the run; refused silently while
-    // another run goes, during a recording, without a project or cells, or
-    // while an unsaved rename would move the set's captures. A check that is
-    // not ready shows the checklist, which starts the run once it is.
+    // another run goes, during a recording, without a project or cells, while
+    // the folder is gone, while a run of the set goes elsewhere, or while an
+    // unsaved rename would move the set's captures. A check that is not ready
+    // shows the checklist, which starts the run once it is.
     void beginRun(const std::string& set, const std::vector<Cell>& cells);
     // The same for a test of a cut flow: the test's cell on `trying` (the
     // working project with the flow cut), captured by a controller of its
@@ -351,10 +358,11 @@ signals:
 
 private:
     struct TemplatePlan;
-    // A set's watcher and the manifest it watches.
+    // A set's watchers: the manifest it watches, and its lease.
     struct Watch {
         std::filesystem::path manifest;
         std::unique_ptr<ManifestWatcher> watcher;
+        std::unique_ptr<LeaseWatcher> lease;
     };
 
     // Loading and the working copy
@@ -391,6 +399,8 @@ private:
     std::filesystem::path manifestOf(const std::string& set, const ProjectBundle& current) const;
     void refreshOutOfDate(const std::string& set, RunController& controller, const std::optional<ProjectBundle>& current);
     void manifestChanged(const std::string& set);
+    // Whether a run of the set goes elsewhere, from its lease as read now.
+    void leaseChanged(const std::string& set, bool readAgain);
     // The sets with a controller whose inputs an edit from `before` changed
     // (the set, or a flow, profile or capture state it uses); none: every
     // set, as when it changed what every set reads.

@@ -7,8 +7,12 @@
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixPlatform/UsageReporter.h"
+#include "VeltrixKit/Capture/ProjectFolderGone.h"
+#include "VeltrixKit/Capture/SetClaim.h"
 #include "VeltrixUI/ProjectStore/PreflightIgnoreEdits.h"
+#include "VeltrixUI/RunControl/LeaseWatcher.h"
 #include "VeltrixUI/RunControl/ManifestWatcher.h"
+#include "VeltrixUI/Support/Bidi.h"
 #include "VeltrixUI/RunControl/RunAttention.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Support/Observed.h"
@@ -44,6 +48,8 @@ RunController& ProjectStore::runController(const std::string& set) {
     for (auto changed : {&RunController::isRunningChanged, &RunController::phaseChanged})
         connect(&controller, changed, this,
                 [this] { assign(this, wasAnyRunActive_, isAnyRunActive(), &ProjectStore::isAnyRunActiveChanged); });
+    // The run's own lease is let go before it ends here: read at once, the set is free.
+    connect(&controller, &RunController::isRunningChanged, this, [this, set] { leaseChanged(set, true); });
     runs_.emplace(set, std::move(made));
     watchManifest(set, read);
     return controller;
@@ -82,8 +88,11 @@ void ProjectStore::beginRun(const std::string& set, const std::vector<Cell>& cel
     if (isAnyRunActive() || recorder_) return;
     const std::optional<ProjectBundle> current = bundle();
     if (!current || cells.empty()) return;
-    // The window shows why; here the run is only refused.
-    if (renameBlocksRun(set)) return;
+    // The window shows why; here the run is only refused. The lease is read
+    // again, so a run begun elsewhere just now is not raced.
+    if (!checkFolder()) return;
+    leaseChanged(set, true);
+    if (runRefusal(set) || renameBlocksRun(set)) return;
     beginOn(runController(set), set, cells, *current);
 }
 
@@ -94,7 +103,7 @@ std::string FlowTest::title() const {
 void ProjectStore::beginTest(FlowTest test, Project trying) {
     if (isAnyRunActive() || recorder_) return;
     const std::optional<ProjectBundle> current = bundle();
-    if (!current || renameBlocksRun(test.cell.setName)) return;
+    if (!current || !checkFolder() || renameBlocksRun(test.cell.setName)) return;
     // The last test's capture goes with it: a test keeps nothing.
     auto scratch = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/veltrix-test-XXXXXX");
     if (!scratch->isValid()) return;
@@ -153,7 +162,7 @@ void ProjectStore::beginOn(RunController& controller, const std::string& set, co
 void ProjectStore::startRun(const std::string& set, const std::vector<Cell>& cells,
                             const std::optional<ProjectBundle>& bundle) {
     const std::optional<ProjectBundle> runBundle = bundle ? bundle : this->bundle();
-    if (!runBundle || cells.empty() || isAnyRunActive()) return;
+    if (!runBundle || cells.empty() || isAnyRunActive() || !checkFolder()) return;
     const bool testing = isTest(*runBundle);
     RunController& controller = testing ? *testRun_ : runController(set);
     controller.run(
@@ -214,13 +223,37 @@ void ProjectStore::watchManifest(const std::string& set, const std::optional<Man
     const fs::path manifest = manifestOf(set, *current);
     if (auto found = watchers_.find(set); found != watchers_.end() && found->second.manifest == manifest) {
         found->second.watcher->revalidate();
+        found->second.lease->revalidate();
         return;
     }
     auto watcher = std::make_unique<ManifestWatcher>(manifest, [store = QPointer(this), set] {
         if (store) store->manifestChanged(set);
     });
     if (read) watcher->readAt(*read);
-    watchers_[set] = Watch{manifest, std::move(watcher)};
+    // The lease, like the manifest, carries the name on disk until a rename is saved.
+    auto lease = std::make_unique<LeaseWatcher>(current->outputRoot(), pending_.savedName(set),
+                                                [store = QPointer(this), set] {
+                                                    if (store) store->leaseChanged(set, false);
+                                                });
+    watchers_[set] = Watch{manifest, std::move(watcher), std::move(lease)};
+    leaseChanged(set, false);
+}
+
+void ProjectStore::leaseChanged(const std::string& set, bool readAgain) {
+    const auto run = runs_.find(set);
+    const auto watch = watchers_.find(set);
+    if (run == runs_.end() || watch == watchers_.end()) return;
+    if (readAgain) watch->second.lease->refresh();
+    // The lease of this window's own run is no other run's.
+    run->second->setCapturedElsewhere(watch->second.lease->holder() && !run->second->isRunning());
+}
+
+std::optional<std::string> ProjectStore::runRefusal(const std::string& setName) const {
+    if (folderGone_) return ProjectFolderGone::sentence(folder_);
+    const auto run = runs_.find(setName);
+    if (run != runs_.end() && run->second->isCapturedElsewhere())
+        return SetBeingCaptured::sentence(Bidi::isolated(setName));
+    return std::nullopt;
 }
 
 void ProjectStore::manifestChanged(const std::string& set) {

@@ -10,6 +10,7 @@
 #include "VeltrixKit/Records/InterruptedSave.h"
 #include "VeltrixKit/Records/RenameJournal.h"
 #include "VeltrixUI/RunControl/LastRun.h"
+#include "VeltrixUI/RunControl/LeaseWatcher.h"
 #include "VeltrixUI/RunControl/ManifestWatcher.h"
 #include "VeltrixUI/RunControl/RunAttention.h"
 #include "VeltrixUI/RunControl/RunController.h"

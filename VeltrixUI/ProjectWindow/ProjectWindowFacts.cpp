@@ -90,7 +90,7 @@ TemplateEditorModel* ProjectWindowModel::renderableTemplate() {
 
 bool ProjectWindowModel::canExport() {
     return exportContext() && !store_.isPreflighting() && !store_.sheet() &&
-           store_.pendingRenames().isEmpty();
+           store_.pendingRenames().isEmpty() && !store_.folderGone();
 }
 
 bool ProjectWindowModel::canImportPose() const {
@@ -150,7 +150,7 @@ void ProjectWindowModel::importPose() {
 
 void ProjectWindowModel::saveReleaseReference() {
     const auto context = exportContext();
-    if (context && store_.isIdle())
+    if (context && store_.isIdle() && !store_.folderRefusal())
         setSheet(ProjectSheet{ProjectSheet::SaveReleaseReference{context->set}});
 }
 

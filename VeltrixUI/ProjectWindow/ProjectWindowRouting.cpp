@@ -206,7 +206,9 @@ RunController* ProjectWindowModel::run() {
 
 std::optional<std::string> ProjectWindowModel::runBlocked() const {
     const auto set = setName();
-    return set ? store_.renameBlocksRun(*set) : std::nullopt;
+    if (!set) return std::nullopt;
+    if (std::optional<std::string> refused = store_.runRefusal(*set)) return refused;
+    return store_.renameBlocksRun(*set);
 }
 
 // ---- Pictures and zoom

@@ -15,6 +15,8 @@ const Indicator spinner{Indicator::Kind::spinner};
 std::optional<RunPillSummary> summary(ProjectWindowModel& model) {
     RunController* run = model.run();
     if (!run) return std::nullopt;
+    // What the window last read of the set's results no longer stands for a folder that went.
+    if (model.store().folderGone()) return RunPillSummary::unknown("the project folder is missing");
     const std::vector<Cell> cells = model.cells();
     std::optional<QDateTime> newest;
     for (const Cell& cell : cells) {
@@ -23,8 +25,12 @@ std::optional<RunPillSummary> summary(ProjectWindowModel& model) {
         if (record && record->capturedAt.isValid() && (!newest || record->capturedAt > *newest))
             newest = record->capturedAt;
     }
+    // A device that couldn't run left its captures as they were: all may be
+    // captured, yet this run did not capture them, and the pill says why.
+    const RunProblem problem = run->runProblem();
     return RunPillSummary(run->phase(), run->counts(cells), newest, run->runErrorAlone(),
-                          run->runProblem() == RunProblem::unreadableResults, run->partlyCheckedCount(cells));
+                          problem == RunProblem::unreadableResults || problem == RunProblem::oneDevice,
+                          run->partlyCheckedCount(cells));
 }
 
 Indicator leading(const RunController& run, const std::optional<RunPillSummary>& summary) {

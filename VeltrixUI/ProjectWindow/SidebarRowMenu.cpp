@@ -16,8 +16,9 @@ std::vector<SidebarMenuItem> items(const ContentRoute& route, const SidebarMenuF
 
     std::vector<SidebarMenuItem> out;
     if (editable->first == EditableKind::set) {
-        out.push_back({A::runAll, "Run All", !facts.anyRunActive && !facts.renameBlocksRun});
-        if (facts.hasFailedCells) out.push_back({A::runFailed, "Run Failed Again", !facts.anyRunActive});
+        const bool runs = !facts.anyRunActive && !facts.runRefused;
+        out.push_back({A::runAll, "Run All", runs && !facts.renameBlocksRun});
+        if (facts.hasFailedCells) out.push_back({A::runFailed, "Run Failed Again", runs});
         out.push_back({A::createTemplate, QStringLiteral("Create Template\u2026"), true});
         out.push_back({A::divider, {}, true});
     }
@@ -39,6 +40,7 @@ SidebarMenuFacts facts(ProjectWindowModel& model, const ContentRoute& route) {
     if (kind == EditableKind::set) {
         facts.anyRunActive = store.isAnyRunActive();
         facts.renameBlocksRun = store.renameBlocksRun(name).has_value();
+        facts.runRefused = store.runRefusal(name).has_value();
         if (const auto& project = store.project()) {
             try {
                 const auto cells = project->cells(name, MatrixFilter{});

@@ -31,6 +31,7 @@ struct SidebarMenuFacts {
     bool renameBlocksRun = false;  // an unsaved rename would move the set's captures
     bool hasFailedCells = false;
     bool canShowInFinder = false;
+    bool runRefused = false;  // its folder is gone, or a run of the set goes elsewhere
     bool operator==(const SidebarMenuFacts&) const = default;
 };
 

@@ -17,7 +17,7 @@ WindowWatch::WindowWatch(ProjectWindowModel& model, std::function<void()> refres
     for (auto signal : {&ProjectStore::workingChanged, &ProjectStore::savedChanged, &ProjectStore::diskChanged,
                         &ProjectStore::loadErrorChanged, &ProjectStore::templateEntriesChanged,
                         &ProjectStore::templateDiskChanged, &ProjectStore::sheetChanged, &ProjectStore::recorderChanged,
-                        &ProjectStore::isAnyRunActiveChanged})
+                        &ProjectStore::isAnyRunActiveChanged, &ProjectStore::folderGoneChanged})
         connect(&store, signal, this, later);
     for (auto signal : {&ProjectWindowModel::routeChanged, &ProjectWindowModel::pathChanged,
                         &ProjectWindowModel::inspectorShownChanged, &ProjectWindowModel::runLogShownChanged,
@@ -45,7 +45,8 @@ void WindowWatch::watchEditorsAndRun() {
                 passing_.push_back(connect(document, signal, this, later));
     }
     if (RunController* run = model_.run())
-        for (auto signal : {&RunController::phaseChanged, &RunController::preflightChanged, &RunController::isRunningChanged})
+        for (auto signal : {&RunController::phaseChanged, &RunController::preflightChanged, &RunController::isRunningChanged,
+                            &RunController::capturedElsewhereChanged})
             passing_.push_back(connect(run, signal, this, later));
 }
 

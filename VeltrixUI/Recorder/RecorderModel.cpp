@@ -158,6 +158,7 @@ RecorderModel::~RecorderModel() {
     if (mirror_) mirror_->stop();
     engine_.waitForDone();
     // Let go before its last engine call reported back: the simulator is free now.
+    recorder_->releaseSimulator();
     if (releaseTaken_) releaseTaken_();
     else if (releaseClaim) releaseClaim();
 }
@@ -287,7 +288,8 @@ void RecorderModel::engineEnded() {
     --running_;
     if (running_ != 0 || !finishPending_) return;
     finishPending_ = false;
-    // The simulator is free once the last engine call has ended.
+    // The simulator is free once the last engine call has ended, here and for other processes.
+    recorder_->releaseSimulator();
     if (auto release = std::exchange(releaseTaken_, {})) release();
     // The finish hands the model back to its owner, which may let it go, so
     // it runs after the call under way has returned.

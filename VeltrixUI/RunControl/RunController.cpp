@@ -93,6 +93,13 @@ void RunController::publish(const Live& before) {
     if (before.recordsRevision != live_.recordsRevision) emit recordsRevisionChanged();
     if (before.ending != live_.ending) emit endingChanged();
     if (before.reward != live_.reward) emit rewardChanged();
+    if (before.capturedElsewhere != live_.capturedElsewhere) emit capturedElsewhereChanged();
+}
+
+void RunController::setCapturedElsewhere(bool elsewhere) {
+    const Live before = live_;
+    live_.capturedElsewhere = elsewhere;
+    publish(before);
 }
 
 std::vector<DeviceSlot> RunController::slotsToClaim(const std::vector<Cell>& cells, const Project& project) const {

@@ -99,8 +99,11 @@ public:
     void apply(RunUpdates updates);
     // The same, leaving the spent updates in the list for their inbox to reuse.
     void applyBatch(RunUpdates& updates);
+    // `error`, the engine's sentence, is what an unnamed reason shows: the
+    // device's own words ("… is in use by another Veltrix command …").
     static std::string deviceProblem(const FailureReason& reason, const std::string& key,
-                                     const std::optional<DeviceSlot>& slot, const std::string& appName);
+                                     const std::optional<DeviceSlot>& slot, const std::string& appName,
+                                     const std::string& error = {});
 
     // ---- Results on disk and standing
     using Standing = RunStanding;
@@ -180,6 +183,10 @@ public:
     int recordsRevision() const { return live_.recordsRevision; }
     const std::optional<RunEnding>& ending() const { return live_.ending; }
     const std::optional<RunReward>& reward() const { return live_.reward; }
+    // A run of the set goes elsewhere (another process, or another window's
+    // store): none starts here meanwhile. Its owner watches the set's lease.
+    bool isCapturedElsewhere() const { return live_.capturedElsewhere; }
+    void setCapturedElsewhere(bool elsewhere);
 
     // The cell's box, made and kept when there is none.
     CellBox& box(const std::string& cellID);
@@ -216,6 +223,7 @@ signals:
     void recordsRevisionChanged();
     void endingChanged();
     void rewardChanged();
+    void capturedElsewhereChanged();
 
     // For run attention: a run started, its progress or ending changed, an
     // ending is told (after the post-run check, or unchecked after `checkWait`).
@@ -246,6 +254,7 @@ private:
         int recordsRevision = 0;
         std::optional<RunEnding> ending{};
         std::optional<RunReward> reward{};
+        bool capturedElsewhere = false;
     };
     void publish(const Live& before);
 

@@ -269,7 +269,7 @@ void RunController::applyEvent(RunEvent& event, const QDateTime& at, Batch& batc
                 const auto slot = slots_.find(report.key);
                 live_.runError = deviceProblem(report.reason, report.key,
                                                slot == slots_.end() ? std::nullopt : std::optional(slot->second),
-                                               appName_);
+                                               appName_, report.error);
                 live_.runProblem = RunProblem::oneDevice;
             } else if constexpr (std::is_same_v<Report, RunEvent::CellStarted>) {
                 Batch::Edit& edit = batch.edit(*this, report.cell);
@@ -379,7 +379,8 @@ void RunController::cellFinished(CellRecord& record, Batch& batch) {
 }
 
 std::string RunController::deviceProblem(const FailureReason& reason, const std::string& key,
-                                         const std::optional<DeviceSlot>& slot, const std::string& appName) {
+                                         const std::optional<DeviceSlot>& slot, const std::string& appName,
+                                         const std::string& error) {
     std::string name = key;
     if (slot && slot->simulator)
         name = *slot->simulator;
@@ -388,7 +389,10 @@ std::string RunController::deviceProblem(const FailureReason& reason, const std:
     if (reason.is<FailureReason::AppNotInstalled>()) return appName + " isn't installed on " + name;
     if (reason.is<FailureReason::SimulatorAmbiguous>()) return "Several simulators are named " + name;
     if (reason.is<FailureReason::SimulatorNotFound>()) return "No simulator named " + name;
-    return name + " couldn't start";
+    if (error.empty()) return name + " couldn't start";
+    // A sentence that names the simulator says it all; another gets the name first.
+    if (error.starts_with(name)) return error;
+    return name + " couldn't start: " + error;
 }
 
 }  // namespace veltrix::ui

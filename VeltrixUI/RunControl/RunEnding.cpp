@@ -50,6 +50,12 @@ std::string RunPill::elapsed(int seconds) {
     return std::to_string(seconds / 60) + " min " + std::to_string(seconds % 60) + " s";
 }
 
+RunPillSummary RunPillSummary::unknown(const std::string& why) {
+    RunPillSummary summary;
+    summary.text = std::string("Results unknown") + fragmentSeparator + why;
+    return summary;
+}
+
 std::vector<std::string> RunPillSummary::review(int needsReview) {
     if (needsReview < 1) return {};
     return {std::to_string(needsReview) + (needsReview == 1 ? " needs review" : " need review")};

@@ -47,8 +47,13 @@ struct RunPillSummary {
     static std::vector<std::string> review(int needsReview);
     // "1 partly checked"; nothing below 1.
     static std::vector<std::string> partlyChecked(int count);
+    // The set's results cannot be read where they were: "Results unknown · <why>", without a symbol.
+    static RunPillSummary unknown(const std::string& why);
 
     bool operator==(const RunPillSummary&) const = default;
+
+private:
+    RunPillSummary() = default;
 };
 
 struct RunEnding {

@@ -1,5 +1,6 @@
 #include "VeltrixUI/Setup/SetupModel.h"
 
+#include "VeltrixKit/Simulator/SimulatorLock.h"
 #include "VeltrixUI/Support/Observed.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
@@ -194,8 +195,13 @@ void SetupModel::install(const std::filesystem::path& build, const InstallTarget
         setWorking(std::nullopt);
         return;
     }
+    // Named as the checklist names it, for the sentence of another process holding it.
+    SimulatorDevice simulator{target.udid, target.udid, {}, {}, std::nullopt};
+    for (const SetupCheck& check : report_.checks)
+        if (const auto* app = std::get_if<SetupCheck::App>(&check.kind); app && check.id() == target.check && app->simulator)
+            simulator.name = *app->simulator;
     task_.start(
-        [checker = store_.setupChecker, build, udid = target.udid, bundleID = project->app.bundleID,
+        [checker = store_.setupChecker, build, simulator, bundleID = project->app.bundleID,
          claims = QPointer<SimulatorClaims>(claims), slot](const Cancellation& cancellation) {
             // The claim goes when the install ends, also when the checklist has gone meanwhile.
             struct Release {
@@ -208,10 +214,12 @@ void SetupModel::install(const std::filesystem::path& build, const InstallTarget
                 }
             } release{claims, slot};
             try {
-                checker.install(build, udid, bundleID, cancellation);
+                checker.install(build, simulator, bundleID, cancellation);
                 return FixOutcome{};
             } catch (const Cancelled&) {
                 throw;
+            } catch (const SimulatorBusy& busy) {
+                return FixOutcome{FixFailure{busy.what(), std::nullopt}, {}};
             } catch (const SetupFixError& error) {
                 return FixOutcome{FixFailure{error.description(), std::nullopt}, {}};
             } catch (const std::exception& error) {

@@ -346,6 +346,7 @@ void TemplateEditorModel::writeAll(ProjectStore::ChangedFile changed) {
     if (!document_ || isWritingAll_) return;
     auto bundle = store_.bundle();
     if (!bundle) return;
+    if (std::optional<std::string> refused = store_.folderRefusal()) return finishWriting(std::move(refused), false);
     for (const auto& entry : store_.templates())
         if (entry.id == file_.id && (entry.isNew || entry.url.stem().string() != entry.name))
             return finishWriting("Save first: " + entry.name + " is written to templates when the project's saved.",

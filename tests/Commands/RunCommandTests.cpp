@@ -5,7 +5,7 @@
 #include "Commands/RunCommand.h"
 #include "VeltrixKit/Capture/ClockNote.h"
 #include "VeltrixKit/Capture/RunLease.h"
-#include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Capture/SetClaim.h"
 #include "tests/Commands/CommandHarness.h"
 #include "tests/Commands/ExportCommandFixture.h"
 #include "tests/VeltrixKit/Capture/RunnerTestsSupport.h"
@@ -72,6 +72,22 @@ TEST(RunCommand, RefusesBadFiltersBeforeCapturing) {
         EXPECT_EQ(result.err.find("Capturing"), std::string::npos) << result.err;
         EXPECT_TRUE(result.out.empty());
     }
+}
+
+// A set another run holds is refused before the setup check and before
+// anything is written, in a run's own words, not a rename's.
+TEST(RunCommand, ASetAnotherRunHoldsIsRefusedBeforeAnythingIsWritten) {
+    fixtures::TempFolder work;
+    fs::copy_file(sampleProject + "/project.json", work.path() / "project.json");
+    const fs::path output = ProjectBundle::load(work.path().string()).outputRoot();
+    const SetClaim other = SetClaim::take("app-store", output);
+
+    const auto result = testing::runVeltrix({"run", "-p", work.path().string()});
+    EXPECT_EQ(result.status, exitStatus::failure);
+    EXPECT_EQ(result.err, "Error: app-store is being captured, by a run in Terminal or another window; try again "
+                          "when it's finished.\n");
+    EXPECT_FALSE(fs::exists(RunManifest::url(output, "app-store")));
+    EXPECT_FALSE(fs::exists(RunLease::leaseFile("app-store", output)));
 }
 
 class RunCommandStandIn : public ::testing::Test {
@@ -428,7 +444,7 @@ TEST_F(RunCommandStandIn, TwoRunsOfOneSetStartedTogetherNeverInterleave) {
     second.start(QString::fromStdString(program), qtArguments(arguments));
     ASSERT_TRUE(first.waitForFinished(180000) && second.waitForFinished(180000));
 
-    const std::string busy = "Error: " + VeltrixError::setBusy("app-store").description() + "\n";
+    const std::string busy = "Error: " + SetBeingCaptured::sentence("app-store") + "\n";
     int captured = 0;
     for (QProcess* run : {&first, &second}) {
         const std::string err = run->readAllStandardError().toStdString();

@@ -2,6 +2,7 @@
 
 #include "VeltrixKit/Capture/CaptureSnapshotLock.h"
 #include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Capture/ProjectFolderGone.h"
 #include "VeltrixKit/Capture/RunLease.h"
 #include "VeltrixKit/Core/Digest.h"
 #include "VeltrixKit/Core/ForEachIndex.h"
@@ -200,6 +201,8 @@ ReleaseReferenceStore::Capture ReleaseReferenceStore::image(const CellRecord& re
 ReleaseReference ReleaseReferenceStore::save(const std::string& set, const std::string& name) const {
     const std::optional<std::string> saved = releaseName(name);
     if (!saved) refuse("Use a release name of 1\u2013100 characters, without control characters.");
+    // The releases folder is made on the way: never in a project folder that went.
+    ProjectFolderGone::require(bundle.root);
     return locked([&] {
         const fs::path outputRoot = bundle.outputRoot();
         if (RunLease::isHeld(set, outputRoot)) refuse(std::string(activeRun));

@@ -175,7 +175,8 @@ void SetScreen::followSet() {
         run_ = &model_.store().runController(setName_);
         for (auto signal : {&RunController::phaseChanged, &RunController::isRunningChanged,
                             &RunController::runErrorChanged, &RunController::runProblemChanged,
-                            &RunController::standingChanged, &RunController::rewardChanged})
+                            &RunController::standingChanged, &RunController::rewardChanged,
+                            &RunController::capturedElsewhereChanged})
             runWatch_.push_back(connect(run_, signal, this, &SetScreen::queueBanners));
         // Quick Look pages only through pictures a cell still names.
         runWatch_.push_back(connect(run_, &RunController::recordsRevisionChanged, this, [this] {

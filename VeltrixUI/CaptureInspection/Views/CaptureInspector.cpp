@@ -165,6 +165,8 @@ CaptureInspector::CaptureInspector(ProjectWindowModel& model, std::string setNam
     RunController& run = store.runController(setName_);
     connect(&run.box(cell_.id()), &CellBox::stateChanged, this, &CaptureInspector::refreshSoon);
     connect(&run, &RunController::preflightChanged, this, &CaptureInspector::refreshSoon);
+    connect(&run, &RunController::capturedElsewhereChanged, this, &CaptureInspector::refreshSoon);
+    connect(&store, &ProjectStore::folderGoneChanged, this, &CaptureInspector::refreshSoon);
     connect(&store, &ProjectStore::workingChanged, this, &CaptureInspector::refreshSoon);
     connect(&store, &ProjectStore::isAnyRunActiveChanged, this, &CaptureInspector::refreshSoon);
     connect(&store, &ProjectStore::recorderChanged, this, &CaptureInspector::refreshSoon);
@@ -224,7 +226,7 @@ void CaptureInspector::refresh() {
     CaptureInspectorFacts facts = CaptureInspectorFacts::of(model_.store(), setName_, cell_, model_.reportContext(cell_));
     if (shown_ && facts == facts_) return;
     const bool reportChanged = !shown_ || facts.report != facts_.report || facts.anyRunActive != facts_.anyRunActive ||
-                               facts.recording != facts_.recording;
+                               facts.recording != facts_.recording || facts.runRefused != facts_.runRefused;
     facts_ = std::move(facts);
     shown_ = true;
     showStatus();
@@ -291,8 +293,9 @@ void CaptureInspector::showActions() {
                                      QString::fromStdString(ReportButton::title(*action)));
         } else {
             auto* button = new ReportActionButton(model_, cell_, *action, prominent);
-            button->setEnabled(!ReportButton::isDisabled(*action, facts_.anyRunActive, facts_.recording));
-            if (const auto help = ReportButton::help(*action, facts_.anyRunActive, facts_.recording))
+            button->setEnabled(
+                !ReportButton::isDisabled(*action, facts_.anyRunActive, facts_.recording, facts_.runRefused));
+            if (const auto help = ReportButton::help(*action, facts_.anyRunActive, facts_.recording, facts_.runRefused))
                 button->setToolTip(QString::fromStdString(*help));
             view = button;
         }

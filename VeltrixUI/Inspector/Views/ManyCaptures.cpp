@@ -69,6 +69,8 @@ ManyCaptures::ManyCaptures(ProjectWindowModel& model, std::string setName, std::
     RunController& run = store.runController(model_.setName());
     for (const Cell& cell : model_.cells()) connect(&run.box(cell.id()), &CellBox::stateChanged, this, later);
     connect(&store, &ProjectStore::recorderChanged, this, later);
+    connect(&store, &ProjectStore::folderGoneChanged, this, later);
+    connect(&run, &RunController::capturedElsewhereChanged, this, later);
     // Sets come and go, and with them the runs to watch.
     connect(&store, &ProjectStore::workingChanged, this, [this] {
         watchRuns();
@@ -98,6 +100,7 @@ void ManyCaptures::refresh() {
     many_captures_detail::show(failed_, lines.failed, PaletteColor::statusFailed);
     many_captures_detail::show(signedOut_, lines.signedOut, PaletteColor::statusSkipped);
     captureAgain_->setEnabled(model_.canCaptureAgain());
+    captureAgain_->setToolTip(QString::fromStdString(model_.captureHelp().value_or("")));
 }
 
 }  // namespace veltrix::ui

@@ -94,7 +94,7 @@ RunControlsWatch::RunControlsWatch(ProjectWindowModel& model, std::function<void
     const auto later = [this] { due_.start(); };
     ProjectStore& store = model.store();
     for (auto signal : {&ProjectStore::workingChanged, &ProjectStore::loadErrorChanged, &ProjectStore::recorderChanged,
-                        &ProjectStore::isAnyRunActiveChanged})
+                        &ProjectStore::isAnyRunActiveChanged, &ProjectStore::folderGoneChanged})
         connect(&store, signal, this, later);
     for (auto signal : {&ProjectWindowModel::routeChanged, &ProjectWindowModel::pathChanged,
                         &ProjectWindowModel::runLogShownChanged, &ProjectWindowModel::sidebarVisibilityChanged})
@@ -113,7 +113,7 @@ void RunControlsWatch::watchRunAndRecorder() {
                             &RunController::currentActivityChanged, &RunController::runErrorChanged,
                             &RunController::runProblemChanged, &RunController::recordsRevisionChanged,
                             &RunController::standingChanged, &RunController::runLogChanged,
-                            &RunController::preflightChanged})
+                            &RunController::preflightChanged, &RunController::capturedElsewhereChanged})
             passing_.push_back(connect(run, signal, this, later));
     if (const auto& recorder = model_.store().recorder())
         for (auto signal : {&RecorderModel::phaseChanged, &RecorderModel::statusChanged})

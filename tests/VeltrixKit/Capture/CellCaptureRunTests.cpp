@@ -5,6 +5,9 @@
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Capture/ClockNote.h"
 #include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Capture/ProjectFolderGone.h"
+#include "VeltrixKit/Capture/RunLease.h"
+#include "VeltrixKit/Capture/SetClaim.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixKit/Simulator/CaptureState.h"
@@ -534,10 +537,11 @@ struct RunScript : CaptureScript {
         else qputenv("XDG_RUNTIME_DIR", previousRuntime);
     }
 
-    RunSummary run() {
+    RunSummary run(const CaptureRunner::OnEvent& onEvent = {}) {
         CaptureRunner r = runner();
         r.keepsMacAwake = false;
         r.clockLibraryCache = temp / "clock-cache";
+        if (onEvent) r.onEvent = onEvent;
         return r.run("store", {}, Cancellation(stop.get_token()));
     }
     static bool clocked(const fixtures::Call& launch) {
@@ -632,6 +636,81 @@ TEST_F(CaptureRunScripted, SimulatorInUseFailsItsDeviceAndTheRunGoesOn) {
     EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const std::string& l) { return l.find(" U1") != std::string::npos; }))
         << "nothing ran on the simulator in use";
     EXPECT_FALSE(std::filesystem::exists(out() / "store/en-US/phone"));
+}
+
+// The same over a set captured whole before: the phone's captures stay on
+// record as they were, the run tells the phone's failure, and it failed.
+TEST_F(CaptureRunScripted, SimulatorInUseLeavesTheCapturesOnRecordAsTheyWere) {
+    bundle.project.sets["store"].profile.reset();
+    screens = {screen({node("StaticText", "Garden")}, 77)};
+    ASSERT_EQ(run().captured(), 6);
+    const std::vector<CellRecord> before = RunManifest::load(RunManifest::url(out(), "store"), "store").cells;
+    const SimulatorLock other = SimulatorLock::take(SimulatorDevice{"U1", "iPhone 16", "Booted", "iOS 18.2", std::nullopt});
+
+    std::vector<RunEvent> events;
+    const RunSummary summary = run([&](const RunEvent& event) { events.push_back(event); });
+
+    EXPECT_FALSE(summary.succeeded());
+    EXPECT_EQ(summary.failedDevices, std::vector<std::string>{"phone"});
+    EXPECT_EQ(summary.kept, 3);
+    ASSERT_EQ(summary.records.size(), 3u);
+    for (const CellRecord& record : summary.records) EXPECT_EQ(record.device, "tablet");
+    const std::vector<CellRecord> after = RunManifest::load(summary.manifest, "store").cells;
+    ASSERT_EQ(after.size(), 6u);
+    for (const CellRecord& record : after) {
+        if (record.device != "phone") continue;
+        EXPECT_EQ(record.status, CellRecord::Status::captured) << record.id;
+        EXPECT_EQ(record, *std::find_if(before.begin(), before.end(), [&](const CellRecord& b) { return b.id == record.id; }));
+        EXPECT_TRUE(record.outputsExist(out())) << record.id;
+    }
+    const std::string busy =
+        "iPhone 16 is in use by another Veltrix command (process " + std::to_string(::getpid()) + "); try again when it's finished.";
+    EXPECT_TRUE(logged("\u2717 phone: " + busy));
+    int deviceFailures = 0;
+    for (const RunEvent& event : events) {
+        if (const auto* failed = event.as<RunEvent::DeviceFailed>()) {
+            ++deviceFailures;
+            EXPECT_EQ(failed->key, "phone");
+            EXPECT_EQ(failed->error, busy);
+        }
+        if (const auto* finished = event.as<RunEvent::CellFinished>()) {
+            EXPECT_EQ(finished->record->device, "tablet");
+        }
+    }
+    EXPECT_EQ(deviceFailures, 1);
+}
+
+// Another run holds the set: this one is refused before it touches a
+// simulator, the manifest or the lease.
+TEST_F(CaptureRunScripted, ASetAnotherRunHoldsIsRefusedBeforeAnythingIsTouched) {
+    screens = {screen({node("StaticText", "Garden")}, 77)};
+    const SetClaim other = SetClaim::take("store", out());
+    EXPECT_THROW(run(), SetBeingCaptured);
+    EXPECT_TRUE(tool->lines().empty());
+    EXPECT_FALSE(std::filesystem::exists(RunManifest::url(out(), "store")));
+    EXPECT_FALSE(std::filesystem::exists(RunLease::leaseFile("store", out())));
+}
+
+// A project folder that went (moved while a window had it open) is never
+// made again at its old path: not before the run, nor when it goes during one.
+TEST_F(CaptureRunScripted, AProjectFolderThatWentIsNeverMadeAgain) {
+    bundle.project.sets["store"].profile.reset();
+    screens = {screen({node("StaticText", "Garden")}, 77)};
+    const std::filesystem::path moved = temp / "moved";
+    bundle.root = temp / "project";
+    EXPECT_THROW(run(), ProjectFolderGone);
+    EXPECT_FALSE(std::filesystem::exists(bundle.root));
+
+    // Gone while the first cell plays: nothing of that cell or later ones lands at the old path.
+    std::filesystem::create_directories(bundle.root);
+    const auto launched = onLaunch;
+    onLaunch = [&](const fixtures::Call& call) {
+        if (std::filesystem::exists(bundle.root)) std::filesystem::rename(bundle.root, moved);
+        launched(call);
+    };
+    EXPECT_THROW(run(), ProjectFolderGone);
+    EXPECT_FALSE(std::filesystem::exists(bundle.root));
+    EXPECT_EQ(launches.size(), 1u);
 }
 
 }  // namespace

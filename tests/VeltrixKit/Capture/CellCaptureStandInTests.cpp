@@ -38,6 +38,7 @@ TEST_F(CellCaptureStandIn, CapturesTheTestAppAtTheSlotsSize) {
 
     ProjectBundle bundle;
     bundle.root = root / "project";
+    std::filesystem::create_directories(bundle.root);
     bundle.project.output = "captures";
     bundle.project.app.bundleID = "dev.veltrix.testapp";
     bundle.project.flows["start"] = {FlowStep::launch(), FlowStep::waitFor(button)};

@@ -8,6 +8,7 @@
 #include "VeltrixKit/Capture/RunLease.h"
 #include "VeltrixKit/Core/Digest.h"
 #include "VeltrixKit/Export/Releases/ReleaseReferenceStore.h"
+#include "tests/support/MovedAway.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -256,6 +257,18 @@ TEST(ReleaseStoreTest, ACaptureLargerThanVeltrixDrawsIsRefused) {
     veltrix::testing::writeBytes(shot, veltrix::testing::pngClaiming(20000, 20000));
     EXPECT_EQ(refusal([&] { store(f).save("store", "1.0"); }),
               shot.string() + " is 20000 \u00D7 20000 px, more than Veltrix draws (at most 16384 a side)");
+}
+
+// A project folder moved away since its bundle was read: the save says so
+// and makes no releases folder, nor the project folder, at the old path.
+TEST(ReleaseStoreTest, AProjectFolderThatWentGetsNoReference) {
+    ExportFixture f;
+    f.capture();
+    const ReleaseReferenceStore s = store(f);
+    const veltrix::testing::MovedAway moved(f.root);
+    EXPECT_EQ(refusal([&] { s.save("store", "1.0"); }),
+              "The project folder " + f.root.string() + " was moved or deleted, so nothing is written into it.");
+    EXPECT_FALSE(fs::exists(f.root));
 }
 
 // A reference compared with another set of the same app, and a cancelled save.

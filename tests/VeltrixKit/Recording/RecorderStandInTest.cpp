@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 using namespace veltrix;
 
 namespace {
@@ -39,6 +41,33 @@ ProjectBundle largeTextGarden() {
 }
 
 }  // namespace
+
+// A recording holds its simulator against every other Veltrix process from
+// its prepare until it lets go, and starts on none another holds.
+TEST(RecorderStandIn, HoldsItsSimulatorAndStartsOnNoneAnotherHolds) {
+    if (!veltrix::testing::StandInHome::available(mossgate)) GTEST_SKIP() << "needs the stand-ins and Mossgate built";
+    veltrix::testing::StandInHome mac;
+    mac.bootListed("iPhone 16 Pro Max", mossgate);
+    const ProjectBundle bundle = largeTextGarden();
+    const SimulatorDevice device{mac.udid, "iPhone 16 Pro Max", "Booted", "iOS 18.2", std::nullopt};
+    const std::string busy = "iPhone 16 Pro Max is in use by another Veltrix command (process " +
+                             std::to_string(::getpid()) + "); try again when it's finished.";
+    {
+        FlowRecorder refused(bundle, bundle.project.cells("garden", {}).front(), mac.simctl);
+        const SimulatorLock other = SimulatorLock::take(device);
+        try {
+            refused.prepare();
+            ADD_FAILURE() << "prepared a simulator another process holds";
+        } catch (const SimulatorBusy& error) {
+            EXPECT_EQ(std::string(error.what()), busy);
+        }
+    }
+    FlowRecorder recorder(bundle, bundle.project.cells("garden", {}).front(), mac.simctl);
+    EXPECT_EQ(recorder.prepare().udid, mac.udid);
+    EXPECT_THROW(SimulatorLock::take(device), SimulatorBusy);
+    recorder.releaseSimulator();
+    EXPECT_NO_THROW(SimulatorLock::take(device));
+}
 
 TEST(RecorderStandIn, TapsBackAndSwipeBecomeSteps) {
     if (!veltrix::testing::StandInHome::available(mossgate)) GTEST_SKIP() << "needs the stand-ins and Mossgate built";

@@ -1,6 +1,7 @@
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Simulator/Setup.h"
 #include "VeltrixKit/Simulator/SetupChecker.h"
+#include "VeltrixKit/Simulator/SimulatorLock.h"
 #include "tests/VeltrixKit/Simulator/PlistFiles.h"
 #include "tests/VeltrixKit/Simulator/ScriptedRunner.h"
 #include "tests/VeltrixKit/Simulator/TempFolder.h"
@@ -8,6 +9,8 @@
 #include <QLocale>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace veltrix;
 using namespace veltrix::fixtures;
@@ -200,6 +203,26 @@ TEST(SetupFixes, InstallRefusesWrongBuildsBeforeBootingAndThenInstalls) {
     checker.install(folder / "Good.app", "U", app);
     EXPECT_EQ(runner->lines(), (std::vector<std::string>{"/usr/bin/xcrun simctl boot U", "/usr/bin/xcrun simctl bootstatus U -b",
                                                          "/usr/bin/xcrun simctl install U " + (folder / "Good.app").string()}));
+}
+
+// Another Veltrix process (here, this test) holds the simulator: the install
+// says so in that process's sentence and never boots nor installs.
+TEST(SetupFixes, InstallRefusesASimulatorAnotherProcessHolds) {
+    TempFolder folder;
+    auto runner = std::make_shared<ScriptedRunner>();
+    SetupChecker checker(Simctl(runner), SimulatorApps{folder.path()}, [] { return std::nullopt; });
+    writePlist(folder / "Good.app/Info.plist", key("CFBundleIdentifier", "com.example.garden"));
+    const SimulatorDevice phone{"U", "iPhone 16", "Booted", "iOS 18.2", std::nullopt};
+    const SimulatorLock other = SimulatorLock::take(phone);
+
+    try {
+        checker.install(folder / "Good.app", phone, "com.example.garden");
+        ADD_FAILURE() << "installed on a simulator another process holds";
+    } catch (const SimulatorBusy& busy) {
+        EXPECT_EQ(std::string(busy.what()), "iPhone 16 is in use by another Veltrix command (process " +
+                                                std::to_string(::getpid()) + "); try again when it's finished.");
+    }
+    EXPECT_TRUE(runner->calls.empty());
 }
 
 TEST(SetupFixes, XcodeVersionLine) {

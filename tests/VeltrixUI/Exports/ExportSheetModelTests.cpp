@@ -13,6 +13,7 @@
 #include "tests/VeltrixUI/Inspector/InspectorDefaults.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/MovedAway.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -261,6 +262,27 @@ TEST_F(ExportSheetModelTest, RenderPreparationFailsOnAnUnreadableTemplate) {
     unknown->render();
     EXPECT_EQ(unknown->phase(), ExportPhase::checking);
     EXPECT_FALSE(unknown->renderError());
+}
+
+// Its project folder moved away: neither Render nor Export starts, each says
+// why, and nothing appears at the old path.
+TEST_F(ExportSheetModelTest, AFolderMovedAwayIsNeitherRenderedNorExportedInto) {
+    writeListing("listing");
+    store = open();
+    auto model = sheet("listing");
+    model->shown();
+    checked(*model, {{item(1)}, {}, std::vector<PreflightProblem>{}});
+    const veltrix::testing::MovedAway moved(folder());
+    const std::string refused =
+        "The project folder " + folder().string() + " was moved or deleted, so nothing is written into it.";
+
+    model->render();
+    EXPECT_EQ(model->renderError(), refused);
+    EXPECT_FALSE(renderStarted);
+    model->exportImages();
+    EXPECT_EQ(model->writeError(), refused);
+    EXPECT_EQ(model->phase(), ExportPhase::ready);
+    EXPECT_FALSE(fs::exists(folder()));
 }
 
 TEST_F(ExportSheetModelTest, CancelDuringARenderReturnsToReadyAndChecksAgain) {

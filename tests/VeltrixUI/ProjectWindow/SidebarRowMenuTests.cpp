@@ -36,6 +36,11 @@ TEST(SidebarRowMenu, ItemsPerRouteAndState) {
          {true, false, true, false},
          {"(Run All)", "(Run Failed Again)", "Create Template" + dots, "-", "Rename", "Duplicate", "-",
           "Delete Set" + dots}},
+        // A set that cannot run here (its folder gone, a run of it elsewhere) disables both.
+        {ContentRoute::set("a"),
+         {false, false, true, false, true},
+         {"(Run All)", "(Run Failed Again)", "Create Template" + dots, "-", "Rename", "Duplicate", "-",
+          "Delete Set" + dots}},
         // A rename waiting for the save blocks only Run All.
         {ContentRoute::set("a"),
          {false, true, true, false},

@@ -30,22 +30,29 @@ TEST(RunControllerDeviceProblem, NamesTheSimulatorTheSlotNames) {
     named.simulator = "iPhone 16";
     DeviceSlot byID;
     byID.udid = "ABC-123";
+    const std::string busy = "iPhone 16 is in use by another Veltrix command (process 7); try again when it's finished.";
     struct Case {
         FailureReason::Case reason;
         std::optional<DeviceSlot> slot;
+        std::string error;
         std::string sentence;
     };
     const std::vector<Case> cases{
-        {FailureReason::SimulatorNotFound{}, named, "No simulator named iPhone 16"},
-        {FailureReason::SimulatorNotFound{}, byID, "No simulator named ABC-123"},
-        {FailureReason::SimulatorNotFound{}, std::nullopt, "No simulator named watch"},
-        {FailureReason::SimulatorAmbiguous{}, named, "Several simulators are named iPhone 16"},
-        {FailureReason::AppNotInstalled{}, named, "garden isn't installed on iPhone 16"},
-        {FailureReason::AppQuit{}, named, "iPhone 16 couldn't start"},
-        {FailureReason::Other{}, std::nullopt, "watch couldn't start"},
+        {FailureReason::SimulatorNotFound{}, named, "gone", "No simulator named iPhone 16"},
+        {FailureReason::SimulatorNotFound{}, byID, "gone", "No simulator named ABC-123"},
+        {FailureReason::SimulatorNotFound{}, std::nullopt, "gone", "No simulator named watch"},
+        {FailureReason::SimulatorAmbiguous{}, named, "two", "Several simulators are named iPhone 16"},
+        {FailureReason::AppNotInstalled{}, named, "none", "garden isn't installed on iPhone 16"},
+        {FailureReason::AppQuit{}, named, "", "iPhone 16 couldn't start"},
+        {FailureReason::Other{}, std::nullopt, "", "watch couldn't start"},
+        // The engine's own words, the one thing the user needs: which process holds it.
+        {FailureReason::Other{}, named, busy, busy},
+        {FailureReason::Other{}, named, "`xcrun simctl boot U1` exited 164: Unable to boot",
+         "iPhone 16 couldn't start: `xcrun simctl boot U1` exited 164: Unable to boot"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ui::RunController::deviceProblem(FailureReason{c.reason}, "watch", c.slot, "garden"), c.sentence);
+        EXPECT_EQ(ui::RunController::deviceProblem(FailureReason{c.reason}, "watch", c.slot, "garden", c.error),
+                  c.sentence);
 }
 
 TEST_F(RunControllerApply, DeviceReportsNameTheDeviceAndKeepAStop) {
@@ -66,6 +73,17 @@ TEST_F(RunControllerApply, DeviceReportsNameTheDeviceAndKeepAStop) {
     controller.apply(eventAt(RunEvent::cellStarted(today)));
     EXPECT_EQ(controller.runError(), "No simulator named ABC-123");
     EXPECT_EQ(controller.phase(), RunPhase{RunPhase::Stopping{}});
+}
+
+// A device whose simulator another Veltrix process holds: the run's error is
+// the engine's sentence, naming that process, not only "couldn't start".
+TEST_F(RunControllerApply, ASimulatorInUseIsTheRunsErrorInTheEnginesWords) {
+    startHeldOpen({today});
+    const std::string busy = "iPhone 16 is in use by another Veltrix command (process 7); try again when it's finished.";
+    controller.apply(eventAt(RunEvent::deviceFailed("phone", busy, FailureReason{})));
+    EXPECT_EQ(controller.runError(), busy);
+    EXPECT_EQ(controller.runErrorAlone(), busy);
+    EXPECT_EQ(controller.runProblem(), RunProblem::oneDevice);
 }
 
 TEST_F(RunControllerApply, ACellRunsThroughItsStepsAndLandsWithItsLastPreview) {

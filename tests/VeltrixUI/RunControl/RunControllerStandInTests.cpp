@@ -174,15 +174,32 @@ TEST_F(RunControllerStandIn, AMissingSimulatorIsNamedAndTheOtherDeviceCaptured) 
         if (cell.frame.name == "today" && cell.appearance == Appearance::light) cells.push_back(cell);
     ASSERT_EQ(cells.size(), 2u);
 
+    // The whole run before this one may have captured the iPad's cell.
+    const auto recordOf = [&](const std::string& id) -> std::optional<CellRecord> {
+        for (const CellRecord& record : sample->manifest().cells)
+            if (record.id == id) return record;
+        return std::nullopt;
+    };
+    std::map<std::string, std::optional<CellRecord>> before;
+    for (const Cell& cell : cells) before[cell.id()] = recordOf(cell.id());
+
     RunController missing(*claims);
     const Watched watched = run(missing, cells, {}, bundle);
     EXPECT_EQ(missing.runError(), "No simulator named iPad Nowhere");
     EXPECT_EQ(missing.runProblem(), ui::RunProblem::oneDevice);
-    // The engine records the missing device's cells as failed.
+    // The engine records the missing device's cells as failed, unless a
+    // capture of them is on record: that one stays, untouched here too.
     for (const Cell& cell : cells) {
-        const CellState::Status expected =
-            cell.deviceKey == "iphone-6.9" ? CellState::Status::captured : CellState::Status::failed;
-        EXPECT_EQ(missing.box(cell.id()).state().status(), expected) << cell.id();
+        SCOPED_TRACE(cell.id());
+        const std::optional<CellRecord>& held = before[cell.id()];
+        if (cell.deviceKey == "iphone-6.9") {
+            EXPECT_EQ(missing.box(cell.id()).state().status(), CellState::Status::captured);
+        } else if (held && !held->outputs.empty()) {
+            EXPECT_EQ(recordOf(cell.id()), held);
+            EXPECT_EQ(missing.box(cell.id()).state().status(), CellState::Status::none);
+        } else {
+            EXPECT_EQ(missing.box(cell.id()).state().status(), CellState::Status::failed);
+        }
     }
     EXPECT_EQ(missing.capturedCount(), 1);
     ASSERT_TRUE(missing.ending());

@@ -20,7 +20,7 @@
 namespace veltrix::ui {
 namespace {
 
-QString source(const QString& name) { return QString::fromStdString(testing::sourcePath("/Resources/AppIcon/")) + name; }
+QString source(const QString& name) { return QString::fromStdString(veltrix::testing::sourcePath("/Resources/AppIcon/")) + name; }
 
 QImage drawn(int size) {
     QSvgRenderer drawing(source(size <= AppIcon::largestSmall ? "veltrix-small.svg" : "veltrix.svg"));
@@ -68,7 +68,7 @@ TEST(AppIcon, EveryPngIsItsDrawingAndTheProgramCarriesThemAll) {
 
 TEST(AppIcon, TheBuildInstallsTheIconWithADesktopEntry) {
     const QString identifier = QString::fromStdString(AppBundle::built().identifier.value_or("app.veltrix.Veltrix"));
-    const QString share = QString::fromStdString(testing::buildPath("/share/"));
+    const QString share = QString::fromStdString(veltrix::testing::buildPath("/share/"));
     for (int size : AppIcon::sizes) {
         const QString installed = share + QString("icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(identifier);
         EXPECT_EQ(QImage(installed).size(), QSize(size, size)) << installed.toStdString();

@@ -8,6 +8,7 @@
 #include "VeltrixUI/TemplateDesign/StageController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
+#include "tests/support/MovedAway.h"
 
 #include "tests/VeltrixUI/Support/SettleTasks.h"
 
@@ -254,6 +255,21 @@ TEST_F(TemplateEditorModelTest, ARenderOfAProjectWithoutCapturesReportsTheRunAsF
     // The set has no captures: every frame fails, and the render still finished.
     EXPECT_EQ(*editor.writeResult(), "0 rendered, 2 failed, into a.listing.");
     EXPECT_EQ(editor.writeResultTitle(), "Rendered");
+}
+
+// Its project folder moved away: Render Listing says so and writes nothing,
+// so no framed folder appears at the old path.
+TEST_F(TemplateEditorModelTest, RenderListingRefusesAFolderMovedAway) {
+    writeTemplate("listing", "a");
+    reopen();
+    TemplateEditorModel& editor = rendered("listing");
+    const veltrix::testing::MovedAway moved(folder());
+    editor.writeAll();
+    EXPECT_FALSE(editor.isWritingAll());
+    EXPECT_EQ(editor.writeResult(),
+              "The project folder " + folder().string() + " was moved or deleted, so nothing is written into it.");
+    EXPECT_EQ(editor.writeResultTitle(), "Couldn't Render");
+    EXPECT_FALSE(std::filesystem::exists(folder()));
 }
 
 TEST_F(TemplateEditorModelTest, TheStageRemembersWholeAndTheRestoredViewAppliesOnLoad) {

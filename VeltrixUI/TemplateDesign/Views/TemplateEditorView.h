@@ -73,7 +73,9 @@ private:
     bool wired_ = false;
 };
 
-// The strip of thumbnails under the stage; a click goes to that frame.
+// The strip of thumbnails under the stage; a click goes to that frame. Each
+// thumbnail tells "01  today" as its tooltip and is an element of its own
+// for assistive technology, "01 today", selected or not, pressed to go there.
 class ListingNavigator : public QWidget {
     Q_OBJECT
 public:
@@ -82,11 +84,13 @@ public:
     // The thumbnail rectangles, in the strip's coordinates.
     const std::vector<QRect>& thumbnails() const { return rects_; }
     QSize sizeHint() const override;
+    TemplateEditorModel& model() const { return model_; }
 
 signals:
     void selectedMoved(QRect thumbnail);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 

@@ -12,19 +12,24 @@
 #include "VeltrixUI/TemplateDesign/PreviewController.h"
 #include "VeltrixUI/TemplateDesign/StageController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
+#include "VeltrixUI/TemplateDesign/Views/ListingScene.h"
 #include "VeltrixUI/TemplateDesign/Views/StageView.h"
 #include "VeltrixUI/TemplateDesign/Views/TemplateEditorView.h"
 #include "VeltrixUI/TemplateDesign/Views/TemplateSources.h"
 #include "VeltrixUI/TemplateDesign/Views/TemplateToolbar.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 namespace veltrix::ui::testing {
 namespace {
@@ -155,6 +160,58 @@ TEST_F(TemplateEditorViewTest, AWideListingFitsItsHeightAboveTheBandAndRevealsTh
     })) << "the chosen frame scrolled into view";
     QTest::keyClick(stage, Qt::Key_Home);
     EXPECT_TRUE(QTest::qWaitFor([&] { return stage->visibleRect().left() <= geometry.frames.front().left() + pixel; }));
+}
+
+// What the pointer and assistive technology learn of the navigator: each
+// thumbnail's "01  home" tooltip, and an element "01 home" per thumbnail,
+// selected or not, that a press takes the editor to.
+TEST_F(TemplateEditorViewTest, TheNavigatorsThumbnailsHaveTooltipsAndAreElementsToPress) {
+    ListingNavigator* navigator = view->navigator();
+    ASSERT_EQ(navigator->thumbnails().size(), 2u);
+    const QPoint second = navigator->thumbnails()[1].center();
+    QHelpEvent help(QEvent::ToolTip, second, navigator->mapToGlobal(second));
+    QApplication::sendEvent(navigator, &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), "02  list");
+    QToolTip::hideText();
+
+    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(navigator);
+    ASSERT_TRUE(strip);
+    ASSERT_EQ(strip->childCount(), 2);
+    QAccessibleInterface* home = strip->child(0);
+    QAccessibleInterface* list = strip->child(1);
+    ASSERT_TRUE(home && list);
+    EXPECT_EQ(home->text(QAccessible::Name), "01 home");
+    EXPECT_EQ(list->text(QAccessible::Name), "02 list");
+    EXPECT_EQ(strip->indexOfChild(list), 1);
+    EXPECT_EQ(list->rect().center(), navigator->mapToGlobal(second));
+    EXPECT_TRUE(list->state().selectable);
+    EXPECT_FALSE(list->state().selected);
+    ASSERT_TRUE(list->actionInterface());
+    ASSERT_TRUE(list->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    list->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(editor->selectedFrame(), "list");
+    EXPECT_TRUE(list->state().selected);
+    EXPECT_FALSE(home->state().selected);
+}
+
+// A panorama's caption is cut to its frames' width; its tooltip has it whole.
+TEST_F(TemplateEditorViewTest, APanoramaCaptionTellsItsWholeTextAsItsTooltip) {
+    Template content = editor->document()->content();
+    content.panoramas = {Panorama{.frames = {"home", "list"}}};
+    const int before = editor->preview().started();
+    editor->document()->setContent(content);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->preview().started() > before && !editor->preview().isRendering(); },
+                                5000));
+    const ListingGeometry geometry = ListingGeometry::of(editor->frameSizes(), editor->joined());
+    ASSERT_EQ(geometry.labels.size(), 1u);
+    StageView* stage = view->stage();
+    const QPoint at = stage->mapFromScene(view->listing()->mapToScene(geometry.labels.front().rect.center()));
+    QHelpEvent help(QEvent::ToolTip, at, stage->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(stage->viewport(), &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QString::fromUtf8("01–02 panorama: home + list"));
+    QToolTip::hideText();
 }
 
 TEST_F(TemplateEditorViewTest, TheRenderButtonSpinsWhileWriting) {

@@ -95,6 +95,10 @@ void TemplateEditorModel::setWriteResult(std::optional<std::string> result) {
     assign(this, writeResult_, std::move(result), &TemplateEditorModel::writeResultChanged);
 }
 
+QString TemplateEditorModel::loadErrorTitle() const {
+    return "Can't read " + QString::fromStdString(file_.name) + ".json";
+}
+
 QString TemplateEditorModel::writeResultTitle() const { return writeFinished_ ? "Rendered" : "Couldn't Render"; }
 
 const CaptureSet* TemplateEditorModel::shownSet() const {

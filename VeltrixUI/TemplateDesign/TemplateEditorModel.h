@@ -46,6 +46,8 @@ public:
     // None while not loaded, or when loading failed.
     TemplateDocument* document() const { return document_.get(); }
     const std::optional<std::string>& loadError() const { return loadError_; }
+    // "Can't read listing.json": the title over `loadError` wherever it shows.
+    QString loadErrorTitle() const;
     PreviewController& preview() const { return *preview_; }
     StageController& stage() const { return *stage_; }
 

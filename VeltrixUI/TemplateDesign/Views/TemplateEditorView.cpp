@@ -114,7 +114,7 @@ void TemplateEditorView::showEvent(QShowEvent* event) {
 void TemplateEditorView::showState() {
     if (!model_.document()) {
         if (model_.loadError()) {
-            loadError_->setTitle("Can't read " + QString::fromStdString(model_.file().name) + ".json");
+            loadError_->setTitle(model_.loadErrorTitle());
             loadError_->setDescription(QString::fromStdString(*model_.loadError()));
             states_->setCurrentWidget(loadError_);
         } else {

@@ -229,7 +229,8 @@ TemplateSourceSettings::TemplateSourceSettings(TemplateEditorModel& model, QWidg
 }
 
 void TemplateSourceSettings::refresh() {
-    change_->setEnabled(!model_.isWritingAll());
+    // Without a document there is no source to change.
+    change_->setEnabled(!model_.isWritingAll() && model_.document());
     setName_->setText(SourceChoice::rowSetName(model_));
     const auto problem = SourceChoice::rowProblem(model_);
     problem_->setText(problem.value_or(QString()));

@@ -101,6 +101,11 @@ QString TemplateEditorModel::loadErrorTitle() const {
 
 QString TemplateEditorModel::writeResultTitle() const { return writeFinished_ ? "Rendered" : "Couldn't Render"; }
 
+AlertContent TemplateEditorModel::writeResultAlert() const {
+    return AlertContent::notice(writeResultTitle().toStdString(), writeResult_.value_or(std::string()),
+                                writeFinished_ ? AlertContent::Kind::information : AlertContent::Kind::warning);
+}
+
 const CaptureSet* TemplateEditorModel::shownSet() const {
     const auto& project = store_.project();
     if (!project) return nullptr;

@@ -11,11 +11,13 @@
 #include "VeltrixUI/TemplateDesign/StageController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 #include "VeltrixUI/TemplateDesign/Views/ListingScene.h"
+#include "VeltrixUI/TemplateDesign/Views/RenderProblemsView.h"
 #include "VeltrixUI/TemplateDesign/Views/StageView.h"
 #include "VeltrixUI/TemplateDesign/Views/ZoomControl.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -73,8 +75,7 @@ void TemplateEditorView::build() {
     listing_ = new ListingScene;
     stage_->setContent(listing_);
     canvas_->addWidget(stage_);
-    renderError_ = new EmptyState("exclamationmark.triangle", "Can't Render");
-    renderError_->setObjectName("templateRenderError");
+    renderError_ = new RenderProblemsView(model_);
     canvas_->addWidget(renderError_);
     states_->addWidget(editor_);
 
@@ -165,7 +166,7 @@ void TemplateEditorView::loaded() {
 void TemplateEditorView::showFrames() {
     const PreviewController& preview = model_.preview();
     if (preview.error()) {
-        renderError_->setDescription(QString::fromStdString(*preview.error()));
+        renderError_->refresh();
         canvas_->setCurrentWidget(renderError_);
         controls_->hide();
         return;
@@ -221,9 +222,7 @@ bool TemplateEditorView::eventFilter(QObject* watched, QEvent* event) {
 void TemplateEditorView::showAlert() {
     const auto& result = model_.writeResult();
     if (!result) return;
-    QMessageBox* box = AlertBox::open(window(), AlertContent::notice(model_.writeResultTitle().toStdString(), *result,
-                                                                  AlertContent::Kind::information),
-                                      "renderListingAlert");
+    QMessageBox* box = AlertBox::open(window(), model_.writeResultAlert(), "renderListingAlert");
     connect(box, &QMessageBox::finished, this, [model = QPointer<TemplateEditorModel>(&model_), text = *result] {
         if (model && model->writeResult() == text) model->setWriteResult(std::nullopt);
     });
@@ -394,7 +393,8 @@ void ListingNavigator::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath glass;
     glass.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
-    QColor material = palette().color(QPalette::Window);
+    // The application's: the strip's own palette is its style sheet's, whose background is clear.
+    QColor material = QApplication::palette().color(QPalette::Window);
     material.setAlphaF(0.82);
     painter.fillPath(glass, material);
     painter.setPen(QPen(color(PaletteColor::tileEdge), 0.5));

@@ -4,6 +4,7 @@
 // revealing the frame chosen; New Template's name field and the source
 // chooser's Use Source.
 
+#include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixUI/Support/WorkPools.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
@@ -13,6 +14,7 @@
 #include "VeltrixUI/TemplateDesign/StageController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 #include "VeltrixUI/TemplateDesign/Views/ListingScene.h"
+#include "VeltrixUI/TemplateDesign/Views/RenderProblemsView.h"
 #include "VeltrixUI/TemplateDesign/Views/StageView.h"
 #include "VeltrixUI/TemplateDesign/Views/TemplateEditorView.h"
 #include "VeltrixUI/TemplateDesign/Views/TemplateSources.h"
@@ -27,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
@@ -214,6 +217,65 @@ TEST_F(TemplateEditorViewTest, APanoramaCaptionTellsItsWholeTextAsItsTooltip) {
     QToolTip::hideText();
 }
 
+// Every frame of a long listing fails for the same reason: "Can't Render"
+// gives it once with how many more give it, its list scrolls inside the
+// window, and a frame it names can be chosen for the inspector.
+TEST_F(TemplateEditorViewTest, CantRenderListsEachReasonOnceInAListThatScrollsAndAFrameCanBeChosen) {
+    change([](Project& p) {
+        p.devices["tablet"].simulator = "iPad";
+        p.sets["a"].devices = {"phone", "tablet"};
+    });
+    Template content = editor->document()->content();
+    content.order.emplace();
+    std::vector<std::string> messages;
+    for (int i = 1; i <= 75; ++i) {
+        const std::string frame = QString::asprintf("frame-%02d", i).toStdString();
+        content.order->push_back(frame);
+        for (const char* device : {"phone", "tablet"})
+            messages.push_back(frame + " (" + device + "): shows the capture \"" + frame +
+                               "\", which the set doesn't have; set `capture`, `screen` or `layout: none`");
+    }
+    // Forty colours, each wrong in its own way: forty reasons, more than the window holds.
+    for (int i = 1; i <= 40; ++i)
+        messages.push_back(QString::asprintf("frames.frame-%02d.caption.color: \"#%03d\" is not #RRGGBB or #RRGGBBAA", i, i)
+                               .toStdString());
+    editor->preview().renderer = [messages](const PreviewController::Request&, const Cancellation&,
+                                            const std::shared_ptr<PictureCache>&) -> std::vector<RenderedFrame> {
+        throw VeltrixError::invalidTemplate(messages);
+    };
+    bool chosen = false;
+    view->renderProblems()->chosen = [&] { chosen = true; };
+    editor->document()->setContent(content);
+    QWidget* problems = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        problems = view->findChild<QWidget*>("templateRenderError");
+        return problems && problems->isVisible();
+    }, 5000));
+    EXPECT_EQ(problems->findChildren<QLabel*>("renderProblemSentence").size(), 41);
+    const auto more = problems->findChildren<QLabel*>("renderProblemMore");
+    ASSERT_EQ(more.size(), 1);
+    EXPECT_EQ(more.front()->text(), "149 more like it.");
+
+    auto* list = problems->findChild<QScrollArea*>("templateRenderProblems");
+    ASSERT_TRUE(list);
+    const QRect shown(list->mapTo(view.get(), QPoint()), list->size());
+    EXPECT_TRUE(view->rect().contains(shown)) << "inside the window";
+    EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "the rest scrolls";
+
+    auto* frames = problems->findChild<QLabel*>("renderProblemFrames");
+    ASSERT_TRUE(frames);
+    EXPECT_TRUE(frames->text().contains("frame-75"));
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    // Tab goes from link to link inside the line; Return follows the one focused.
+    frames->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(frames->hasFocus());
+    QTest::keyClick(frames, Qt::Key_Tab);
+    QTest::keyClick(frames, Qt::Key_Return);
+    EXPECT_EQ(editor->selectedFrame(), "frame-01");
+    EXPECT_TRUE(chosen);
+}
+
 TEST_F(TemplateEditorViewTest, TheRenderButtonSpinsWhileWriting) {
     RenderListingButton button(editor);
     EXPECT_TRUE(button.isEnabled());
@@ -264,9 +326,16 @@ TEST_F(TemplateSourceViewsTest, UseSourceRecordsThePickedSetAndCloses) {
     TemplateSourceSettings row(editor);
     row.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
-    QTest::mouseClick(row.findChild<QPushButton*>("templateSourceChange"), Qt::LeftButton);
+    auto* change = row.findChild<QPushButton*>("templateSourceChange");
+    QTest::mouseClick(change, Qt::LeftButton);
     TemplateSourceChooser* chooser = row.chooser();
     ASSERT_TRUE(chooser->isVisible());
+    // A popover under the button, its arrow pointing at the button's middle.
+    const QRect button(change->mapToGlobal(QPoint()), change->size());
+    const QRect panel(chooser->mapToGlobal(chooser->panel().topLeft()), chooser->panel().size());
+    EXPECT_GT(panel.top(), button.bottom());
+    EXPECT_EQ(chooser->mapToGlobal(chooser->arrowTip()).x(), button.center().x() + 1) << "the middle, rounded up";
+    EXPECT_LE(chooser->mapToGlobal(chooser->arrowTip()).y(), panel.top());
     auto* sets = chooser->findChild<QComboBox*>("sourceChooserSets");
     auto* use = chooser->findChild<QPushButton*>("sourceChooserUse");
     EXPECT_EQ(sets->currentText(), "a");

@@ -3,6 +3,7 @@
 // store implements it over its own observed fields; the operations stay free
 // of the store's runs, environment and windows.
 
+#include "VeltrixKit/Render/Poses/Pose.h"
 #include "VeltrixKit/Render/Templates/Template.h"
 #include "VeltrixUI/ProjectStore/DiskNames.h"
 #include "VeltrixUI/ProjectStore/Working.h"
@@ -48,6 +49,9 @@ public:
     // The saved bundle's output folder for the working project; none without a bundle.
     virtual std::optional<std::filesystem::path> outputRoot() const = 0;
     virtual std::vector<std::string> poses() const = 0;
+    // Every pose a template can name, with its folder, in the order names are
+    // looked up: the project's, the user's library's, then the built-in ones.
+    virtual std::vector<PoseScreen::Candidate> poseCandidates() const = 0;
 
     virtual bool isAnyRunActive() const = 0;
     // Whether the active run is this set's own.

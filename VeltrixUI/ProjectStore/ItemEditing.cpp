@@ -105,7 +105,7 @@ Template newTemplate(const EditingStore& store, const std::optional<std::string>
     if (source && !source->devices.empty()) {
         auto slot = project->devices.find(source->devices.front());
         if (slot != project->devices.end() && slot->second.expectedSize)
-            pose = PoseScreen::fitting(*slot->second.expectedSize, poses, store.folder() / "poses");
+            pose = PoseScreen::fitting(*slot->second.expectedSize, store.poseCandidates());
     }
     if (!pose && !poses.empty()) pose = poses.front();
 

@@ -208,6 +208,7 @@ public:
     static std::vector<std::filesystem::path> scan(const std::filesystem::path& folder,
                                                    const std::optional<std::string>& extension);
     std::vector<std::string> poses() const override { return poses_; }
+    std::vector<PoseScreen::Candidate> poseCandidates() const override;
     const std::vector<std::string>& libraryPoses() const { return libraryPoses_; }
     const std::vector<std::string>& builtInPoses() const { return builtInPoses_; }
     const std::vector<std::string>& exportFolders() const { return exportFolders_; }

@@ -111,6 +111,15 @@ bool ProjectStore::rescanPoses() {
     return changed;
 }
 
+std::vector<PoseScreen::Candidate> ProjectStore::poseCandidates() const {
+    std::vector<PoseScreen::Candidate> out;
+    for (const std::string& name : poses_) out.push_back({name, folder_ / "poses" / name});
+    for (const std::string& name : libraryPoses_) out.push_back({name, poseLibraryFolder / name});
+    if (const auto builtIn = PoseLibrary::builtInFolder())
+        for (const std::string& name : builtInPoses_) out.push_back({name, *builtIn / name});
+    return out;
+}
+
 std::optional<PoseLibrary::Source> ProjectStore::poseSource(const std::string& name) const {
     const std::string wanted = ItemNames::lowered(name);
     const auto has = [&](const std::vector<std::string>& list) {

@@ -96,6 +96,8 @@ void WindowMemoryKeeper::apply(TemplateEditorModel& editor, const WindowMemory::
     const CaptureSet& set = found->second;
     const TemplateDocument* document = editor.document();
     if (document && document->content().sourceSet && *document->content().sourceSet != view.set) return;
+    // A set the template no longer fits would show only its render error.
+    if (!editor.sourceProblems(view.set).empty()) return;
     editor.setSetName(view.set);
     if (has(set.devices, view.device)) editor.setDevice(view.device);
     if (has(set.locales, view.locale)) editor.setLocale(view.locale);

@@ -289,15 +289,28 @@ namespace PlainTemplateProblem {
 
 std::string text(const std::string& message) { return templateText(QString::fromStdString(message)).toStdString(); }
 
-std::string textOf(const std::exception& error) {
+namespace {
+const VeltrixError::InvalidTemplate* invalidTemplate(const std::exception& error) {
     const auto* engine = dynamic_cast<const VeltrixError*>(&error);
-    const auto* invalid = engine ? engine->as<VeltrixError::InvalidTemplate>() : nullptr;
-    if (!invalid) return plainText(error);
-    if (invalid->messages.size() == 1) return text(invalid->messages.front());
+    return engine ? engine->as<VeltrixError::InvalidTemplate>() : nullptr;
+}
+}  // namespace
+
+std::vector<std::string> linesOf(const std::exception& error) {
+    std::vector<std::string> lines;
+    if (const auto* invalid = invalidTemplate(error))
+        for (const std::string& message : invalid->messages) lines.push_back(text(message));
+    return lines;
+}
+
+std::string textOf(const std::exception& error) {
+    if (!invalidTemplate(error)) return plainText(error);
+    const std::vector<std::string> lines = linesOf(error);
+    if (lines.size() == 1) return lines.front();
     std::string joined;
-    for (const std::string& message : invalid->messages) {
+    for (const std::string& line : lines) {
         if (!joined.empty()) joined += '\n';
-        joined += "• " + text(message);
+        joined += "• " + line;
     }
     return joined;
 }

@@ -37,6 +37,8 @@ namespace PlainTemplateProblem {
 std::string text(const std::string& message);
 // Sentences for a template error ("• " lines when several), else plainText.
 std::string textOf(const std::exception& error);
+// The sentence of each problem of an invalid template; none for another error.
+std::vector<std::string> linesOf(const std::exception& error);
 }  // namespace PlainTemplateProblem
 
 // The one sentence for any error.

@@ -54,6 +54,10 @@ QString FrameLabel::text(const RenderedFrame& frame) {
     return QString::asprintf("%02d  ", frame.position) + QString::fromStdString(frame.name);
 }
 
+QString FrameLabel::spoken(const RenderedFrame& frame) {
+    return QString::asprintf("%02d ", frame.position) + QString::fromStdString(frame.name);
+}
+
 QSizeF ListingGeometry::displayedSize(const RenderedFrame& frame, double devicePixelRatio) {
     if (!frame.image || frame.image->isNull()) return failedSize;
     const double over = (frame.scale > 0 ? frame.scale : 1) * (devicePixelRatio > 0 ? devicePixelRatio : 1);

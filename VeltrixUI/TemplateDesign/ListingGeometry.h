@@ -41,6 +41,8 @@ QString text(const std::vector<RenderedFrame>& frames);
 namespace FrameLabel {
 // "01  today".
 QString text(const RenderedFrame& frame);
+// "01 today", as assistive technology reads a navigator thumbnail.
+QString spoken(const RenderedFrame& frame);
 }  // namespace FrameLabel
 
 struct ListingGeometry {

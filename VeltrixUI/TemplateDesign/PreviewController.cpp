@@ -64,6 +64,7 @@ void PreviewController::start() {
                 throw;
             } catch (const std::exception& error) {
                 outcome.error = PlainTemplateProblem::textOf(error);
+                outcome.problems = PlainTemplateProblem::linesOf(error);
             }
             cancellation.check();
             return outcome;
@@ -78,8 +79,11 @@ void PreviewController::publish(Outcome outcome) {
         // Once the canvas holds the new pictures, the old ones (90 MB at full
         // scale) go back to the system off the main thread.
         WorkPools::tasks().start([replaced = std::move(replaced)]() mutable { replaced.reset(); });
+        problems_.clear();
         assign(this, error_, std::optional<std::string>(), &PreviewController::errorChanged);
     } else {
+        // The problems make up the error's text: they change only with it.
+        problems_ = std::move(outcome.problems);
         assign(this, error_, std::optional<std::string>(std::move(outcome.error)), &PreviewController::errorChanged);
     }
     setRendering(false);

@@ -54,6 +54,9 @@ public:
     const std::vector<RenderedFrame>& frames() const { return frames_; }
     bool isRendering() const { return isRendering_; }
     const std::optional<std::string>& error() const { return error_; }
+    // The sentence of each problem when the template does not fit the set
+    // (`error` joins them); empty for any other failure.
+    const std::vector<std::string>& problems() const { return problems_; }
 
     // The scale for a stage at `magnification`: rounded up to the next
     // eighth, at most 1; a quarter while the stage has not been laid out.
@@ -77,6 +80,7 @@ private:
     struct Outcome {
         std::optional<std::vector<RenderedFrame>> frames;
         std::string error;
+        std::vector<std::string> problems;
     };
     void start();
     void publish(Outcome outcome);
@@ -85,6 +89,7 @@ private:
     std::vector<RenderedFrame> frames_;
     bool isRendering_ = false;
     std::optional<std::string> error_;
+    std::vector<std::string> problems_;
     std::optional<Request> pending_;
     QTimer timer_;
     std::shared_ptr<PictureCache> pictures_;

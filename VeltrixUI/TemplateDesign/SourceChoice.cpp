@@ -21,7 +21,7 @@ SourceChoice SourceChoice::of(const TemplateEditorModel& model, const std::strin
     std::optional<std::string> recorded;
     if (const TemplateDocument* document = model.document()) recorded = document->content().sourceSet;
     const bool nothingChanges = source == model.setName() && recorded == source;
-    choice.useEnabled = choice.problems.empty() && !nothingChanges && !model.isWritingAll();
+    choice.useEnabled = model.document() && choice.problems.empty() && !nothingChanges && !model.isWritingAll();
     return choice;
 }
 

@@ -95,7 +95,16 @@ void TemplateEditorModel::setWriteResult(std::optional<std::string> result) {
     assign(this, writeResult_, std::move(result), &TemplateEditorModel::writeResultChanged);
 }
 
+QString TemplateEditorModel::loadErrorTitle() const {
+    return "Can't read " + QString::fromStdString(file_.name) + ".json";
+}
+
 QString TemplateEditorModel::writeResultTitle() const { return writeFinished_ ? "Rendered" : "Couldn't Render"; }
+
+AlertContent TemplateEditorModel::writeResultAlert() const {
+    return AlertContent::notice(writeResultTitle().toStdString(), writeResult_.value_or(std::string()),
+                                writeFinished_ ? AlertContent::Kind::information : AlertContent::Kind::warning);
+}
 
 const CaptureSet* TemplateEditorModel::shownSet() const {
     const auto& project = store_.project();

@@ -5,6 +5,7 @@
 
 #include "VeltrixKit/Project/Appearance.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/Support/AlertContent.h"
 #include "VeltrixUI/Values/WindowMemory.h"
 
 #include <QDateTime>
@@ -46,6 +47,8 @@ public:
     // None while not loaded, or when loading failed.
     TemplateDocument* document() const { return document_.get(); }
     const std::optional<std::string>& loadError() const { return loadError_; }
+    // "Can't read listing.json": the title over `loadError` wherever it shows.
+    QString loadErrorTitle() const;
     PreviewController& preview() const { return *preview_; }
     StageController& stage() const { return *stage_; }
 
@@ -73,6 +76,8 @@ public:
     bool writeFinished() const { return writeFinished_; }
     // "Rendered" for a finished render, else "Couldn't Render".
     QString writeResultTitle() const;
+    // `writeResult` as its alert: a finished render's notice, or a warning.
+    AlertContent writeResultAlert() const;
 
     // Points per pixel of the window that shows the stage; 2 until one does.
     double displayScale = 2;

@@ -418,6 +418,10 @@ TEST(PlainProblem, TemplateMessagesAndErrors) {
     EXPECT_EQ(PlainTemplateProblem::textOf(VeltrixError::invalidTemplate({"canvas.a: must be positive", "canvas.b: must be positive"})),
               "• Its canvas size for a has to be more than 0.\n• Its canvas size for b has to be more than 0.");
     EXPECT_EQ(PlainTemplateProblem::textOf(VeltrixError::invalidTemplate({})), "");
+    EXPECT_EQ(PlainTemplateProblem::linesOf(VeltrixError::invalidTemplate({"canvas.a: must be positive", "schemaVersion 2"})),
+              (std::vector<std::string>{"Its canvas size for a has to be more than 0.",
+                                        "This template is from another version of Veltrix."}));
+    EXPECT_TRUE(PlainTemplateProblem::linesOf(PlainMessage("Written already.")).empty());
     EXPECT_EQ(plainText(PlainMessage("Written already.")), "Written already.");
 }
 

@@ -181,12 +181,11 @@ PoseScreen PoseScreen::read(const fs::path& folder) {
     return out;
 }
 
-std::optional<std::string> PoseScreen::fitting(const PixelSize& size, const std::vector<std::string>& names,
-                                               const fs::path& folder) {
+std::optional<std::string> PoseScreen::fitting(const PixelSize& size, const std::vector<Candidate>& candidates) {
     std::vector<std::pair<std::string, PoseScreen>> screens;
-    for (const std::string& name : names) {
+    for (const Candidate& candidate : candidates) {
         try {
-            screens.emplace_back(name, read(folder / name));
+            screens.emplace_back(candidate.name, read(candidate.folder));
         } catch (const std::exception&) {
             // An unreadable pose is simply not a candidate.
         }

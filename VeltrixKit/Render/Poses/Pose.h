@@ -57,9 +57,17 @@ struct PoseScreen {
     bool isPhone() const { return shape < 0.6; }
     bool matches(const PixelSize& size) const;
 
+    // A pose to choose from: its name and its own folder.
+    struct Candidate {
+        std::string name;
+        std::filesystem::path folder;
+        bool operator==(const Candidate&) const = default;
+    };
+
     static PoseScreen read(const std::filesystem::path& folder);
-    static std::optional<std::string> fitting(const PixelSize& size, const std::vector<std::string>& names,
-                                              const std::filesystem::path& folder);
+    // The first candidate whose screen is `size` (either way up), else the
+    // first of its shape (phone or tablet); unreadable ones are passed over.
+    static std::optional<std::string> fitting(const PixelSize& size, const std::vector<Candidate>& candidates);
     bool operator==(const PoseScreen&) const = default;
 };
 

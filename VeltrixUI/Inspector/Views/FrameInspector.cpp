@@ -11,10 +11,10 @@
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/Views/ElidedComboBox.h"
 #include "VeltrixUI/Support/Views/Stepper.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -23,10 +23,15 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QPointer>
 #include <QStandardItemModel>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
 
 namespace veltrix::ui {
 
@@ -110,11 +115,49 @@ void fillMenu(QComboBox* menu, const FrameRow& row) {
     if (menu->currentIndex() != index) menu->setCurrentIndex(index);
 }
 
-void growHeadline(QPlainTextEdit* field) {
-    const int lines = std::clamp(int(field->document()->documentLayout()->documentSize().height()), 1, 4);
-    const int margins = int(field->document()->documentMargin() * 2) + field->frameWidth() * 2 + 2;
-    field->setFixedHeight(field->fontMetrics().lineSpacing() * lines + margins);
-}
+// A headline field as tall as its text wraps at the width the layout gives
+// it, one to four lines, worked out in the same pass as that width: a field
+// made anew for the same text comes out as tall as the one it replaces.
+class HeadlineField : public QPlainTextEdit {
+public:
+    HeadlineField() {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        connect(this, &QPlainTextEdit::textChanged, this, [this] { updateGeometry(); });
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return heightOf(width - 2 * frameWidth()); }
+    QSize sizeHint() const override { return {QPlainTextEdit::sizeHint().width(), heightForWidth(width())}; }
+    QSize minimumSizeHint() const override {
+        return {QPlainTextEdit::minimumSizeHint().width(), heightOf(std::numeric_limits<int>::max() / 2)};
+    }
+
+private:
+    // Laid out as the field lays its text out, four lines at most.
+    int heightOf(int viewportWidth) const {
+        const QTextDocument* text = document();
+        const qreal margin = text->documentMargin();
+        const qreal width = std::max<qreal>(1, viewportWidth - 2 * margin);
+        qreal height = 0;
+        int lines = 0;
+        for (QTextBlock block = text->begin(); block.isValid() && lines < 4; block = block.next()) {
+            QTextLayout layout(block.text(), text->defaultFont());
+            layout.setTextOption(text->defaultTextOption());
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid() && lines < 4; line = layout.createLine()) {
+                line.setLeadingIncluded(true);
+                line.setLineWidth(width);
+                height += line.height();
+                ++lines;
+            }
+            layout.endLayout();
+        }
+        // Two points more: the field scrolls a line away unless its last line
+        // clears the bottom margin by one.
+        return int(std::ceil(height + 2 * margin)) + 2 * frameWidth() + 2;
+    }
+};
 
 }  // namespace
 
@@ -283,10 +326,12 @@ std::unique_ptr<FrameInspector::Row> FrameInspector::makeRow(const FrameRow& fre
         auto* column = new QVBoxLayout(stack);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(2);
-        r->menu = new QComboBox;
+        auto* menu = new ElidedComboBox;
+        // Whole where the row has room, else cut with an ellipsis.
+        menu->setAsksForChosenEntry(true);
+        menu->setMinimumContentsLength(8);
+        r->menu = menu;
         r->menu->setAccessibleName(fresh.title);
-        r->menu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        r->menu->setMinimumContentsLength(8);
         fillMenu(r->menu, fresh);
         connect(r->menu, &QComboBox::activated, this, [r, change](int index) { change(r->menu->itemData(index).toString()); });
         column->addWidget(r->menu);
@@ -300,7 +345,7 @@ std::unique_ptr<FrameInspector::Row> FrameInspector::makeRow(const FrameRow& fre
         break;
     }
     case Control::headline: {
-        r->headline = new QPlainTextEdit;
+        r->headline = new HeadlineField;
         r->headline->setAccessibleName(tr("Headline"));
         r->headline->setTabChangesFocus(true);
         // Four lines at most, then it scrolls.
@@ -311,9 +356,6 @@ std::unique_ptr<FrameInspector::Row> FrameInspector::makeRow(const FrameRow& fre
         r->headline->setPlainText(fresh.shown);
         r->updating = false;
         InspectorFonts::raise(r->headline);
-        connect(r->headline->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, r->headline,
-                [field = r->headline] { growHeadline(field); });
-        growHeadline(r->headline);
         connect(r->headline, &QPlainTextEdit::textChanged, this, [r, change] { change(r->headline->toPlainText()); });
         control = r->headline;
         break;

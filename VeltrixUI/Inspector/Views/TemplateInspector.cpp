@@ -5,6 +5,7 @@
 #include "VeltrixUI/Inspector/Views/InspectorPlaceholder.h"
 #include "VeltrixUI/Inspector/Views/InspectorSlot.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
+#include "VeltrixUI/Support/Views/EmptyState.h"
 #include "VeltrixUI/TemplateDesign/PreviewController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 
@@ -19,13 +20,15 @@ TemplateInspector::TemplateInspector(TemplateEditorModel& model, QWidget* parent
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    if (QWidget* source = InspectorFactories::shared().templateSource(model)) layout->addWidget(source);
+    source_ = InspectorFactories::shared().templateSource(model);
+    if (source_) layout->addWidget(source_);
     auto* divider = new QFrame;
     divider->setObjectName("templateInspectorDivider");
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
     divider->setForegroundRole(QPalette::Mid);
     layout->addWidget(divider);
+    divider_ = divider;
     frame_->setObjectName("templateFrameSettings");
     layout->addWidget(frame_, 1);
 
@@ -36,6 +39,7 @@ TemplateInspector::TemplateInspector(TemplateEditorModel& model, QWidget* parent
     for (auto signal : {&TemplateEditorModel::selectedFrameChanged, &TemplateEditorModel::deviceChanged,
                         &TemplateEditorModel::editsApplyToThisDeviceOnlyChanged, &TemplateEditorModel::setNameChanged})
         connect(&model_, signal, this, later);
+    connect(&model_, &TemplateEditorModel::loadErrorChanged, this, later);
     connect(&model_, &TemplateEditorModel::documentChanged, this, [this] {
         watchDocument();
         due_.start();
@@ -57,11 +61,28 @@ void TemplateInspector::watchDocument() {
 
 void TemplateInspector::refresh() {
     due_.stop();
+    // What cannot be read offers nothing to edit, and says why as the canvas does.
+    const std::optional<std::string> unreadable = model_.document() ? std::nullopt : model_.loadError();
+    if (source_) source_->setVisible(!unreadable);
+    divider_->setVisible(!unreadable);
+    if (unreadable) {
+        if (built_ && unreadable == unreadable_) return;
+        built_ = true;
+        unreadable_ = unreadable;
+        inputs_.reset();
+        auto* state = new EmptyState("exclamationmark.triangle", model_.loadErrorTitle());
+        state->setObjectName("templateUnreadable");
+        state->setDescription(QString::fromStdString(*unreadable));
+        frame_->replace(state);
+        return;
+    }
+    const bool wasUnreadable = unreadable_.has_value();
+    unreadable_.reset();
     std::optional<TemplateInspectorInputs> inputs = TemplateInspectorInputs::of(model_);
-    if (built_ && inputs == inputs_) return;
+    if (built_ && !wasUnreadable && inputs == inputs_) return;
     // The same frame on the same devices takes its new header texts and set frames in place.
     auto* shown = qobject_cast<FrameInspector*>(frame_->current());
-    if (built_ && inputs && inputs_ && shown && shown->shows(*inputs)) {
+    if (built_ && !wasUnreadable && inputs && inputs_ && shown && shown->shows(*inputs)) {
         inputs_ = std::move(inputs);
         shown->setInputs(*inputs_);
         return;

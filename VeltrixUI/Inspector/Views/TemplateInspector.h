@@ -1,9 +1,11 @@
 #pragma once
 // The inspector of a shown template: the source row, a divider, and the
 // selected frame's header and settings, or "No Frame Selected" without a
-// loaded document or a selected frame. It reads the editor model, its
-// document and the working project, and rebuilds the frame part once a
-// turn, only when what it hands the frame settings changed.
+// loaded document or a selected frame. A template that cannot be read shows
+// what the canvas shows, "Can't read <name>.json" and why, and nothing to
+// edit. It reads the editor model, its document and the working project,
+// and rebuilds the frame part once a turn, only when what it hands the frame
+// settings changed.
 
 #include "VeltrixUI/Inspector/TemplateInspectorInputs.h"
 
@@ -35,7 +37,10 @@ private:
     void watchDocument();
 
     TemplateEditorModel& model_;
+    QWidget* source_ = nullptr;
+    QWidget* divider_ = nullptr;
     InspectorSlot* frame_;
+    std::optional<std::string> unreadable_;
     std::optional<TemplateInspectorInputs> inputs_;
     bool built_ = false;
     QTimer due_;

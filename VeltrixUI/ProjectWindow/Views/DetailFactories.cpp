@@ -34,6 +34,7 @@
 #include "VeltrixUI/Support/Views/EmptyState.h"
 #include "VeltrixUI/TemplateDesign/NewTemplateModel.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
+#include "VeltrixUI/TemplateDesign/Views/RenderProblemsView.h"
 #include "VeltrixUI/TemplateDesign/Views/TemplateEditorView.h"
 #include "VeltrixUI/TemplateDesign/Views/TemplateSources.h"
 
@@ -104,7 +105,12 @@ DetailFactories landed() {
     factories.setPage(ContentRoute::Kind::templateFile, [](ProjectWindowModel& model, const ContentRoute& route) {
         const auto file = model.store().templateNamed(route.name);
         if (!file) return static_cast<QWidget*>(nullptr);
-        return static_cast<QWidget*>(new TemplateEditorView(model.templateModel(*file)));
+        auto* editor = new TemplateEditorView(model.templateModel(*file));
+        // A frame chosen from "Can't Render" is mended in the inspector.
+        editor->renderProblems()->chosen = [window = QPointer<ProjectWindowModel>(&model)] {
+            if (window) window->setInspectorShown(true);
+        };
+        return static_cast<QWidget*>(editor);
     });
     factories.setSheet(SheetView::newTemplate, [](ProjectWindowModel& model, const ProjectSheet& sheet, std::function<void()>) {
         const auto& request = std::get<ProjectSheet::NewTemplate>(sheet.sheet);

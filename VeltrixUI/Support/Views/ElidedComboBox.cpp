@@ -4,12 +4,32 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
+#include <algorithm>
+
 namespace veltrix::ui {
 
 ElidedComboBox::ElidedComboBox(QWidget* parent) : QComboBox(parent) {
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(6);
     view()->setTextElideMode(Qt::ElideMiddle);
+}
+
+void ElidedComboBox::setAsksForChosenEntry(bool asks) {
+    if (asks == asksForChosenEntry_) return;
+    asksForChosenEntry_ = asks;
+    if (asks) connect(this, &QComboBox::currentIndexChanged, this, &QWidget::updateGeometry, Qt::UniqueConnection);
+    updateGeometry();
+}
+
+QSize ElidedComboBox::sizeHint() const {
+    const QSize least = QComboBox::sizeHint();
+    if (!asksForChosenEntry_) return least;
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    // The label is drawn one pixel in from each side of its field.
+    const QSize label(fontMetrics().horizontalAdvance(option.currentText) + 2, least.height());
+    const QSize whole = style()->sizeFromContents(QStyle::CT_ComboBox, &option, label, this);
+    return {std::max(least.width(), whole.width()), least.height()};
 }
 
 QString ElidedComboBox::shownText() const {

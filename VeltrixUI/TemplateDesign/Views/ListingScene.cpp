@@ -197,6 +197,22 @@ private:
     double magnification_ = 1;
 };
 
+// ---- A caption's tooltip: an area that draws nothing
+
+class ListingScene::Tip : public QGraphicsItem {
+public:
+    void set(const QRectF& rect, const QString& text) {
+        if (rect != rect_) prepareGeometryChange();
+        rect_ = rect;
+        setToolTip(text);
+    }
+    QRectF boundingRect() const override { return rect_; }
+    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+
+private:
+    QRectF rect_;
+};
+
 // ---- The whole listing
 
 ListingScene::ListingScene() : shadow_(new Shadow), decorations_(new Decorations) {
@@ -232,6 +248,25 @@ void ListingScene::show(const std::vector<RenderedFrame>& frames, const ListingG
     items_ = std::move(kept);
     shadow_->setFrames(geometry.frames);
     decorations_->setContent(frames, geometry, selected);
+
+    // The caption is cut to its panorama's width; the tooltip has it whole.
+    std::size_t used = 0;
+    for (const ListingGeometry::Label& label : geometry.labels) {
+        if (label.end - label.first < 2) continue;
+        if (used == tips_.size()) {
+            auto* tip = new Tip;
+            tip->setParentItem(this);
+            tip->setZValue(3);
+            tips_.push_back(tip);
+        }
+        const std::vector<RenderedFrame> run(frames.begin() + label.first, frames.begin() + label.end);
+        // As far down as the largest caption text reaches.
+        static_cast<Tip*>(tips_[used++])->set(label.rect.adjusted(0, 0, 0, 20), PanoramaLabel::text(run));
+    }
+    while (tips_.size() > used) {
+        delete tips_.back();
+        tips_.pop_back();
+    }
 }
 
 void ListingScene::setMagnification(double magnification) { decorations_->setMagnification(magnification); }

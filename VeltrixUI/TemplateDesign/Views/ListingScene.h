@@ -3,7 +3,7 @@
 // keyed by name and given its new picture in place, over one shadow of the
 // whole row (a blurred picture made once per layout, not an effect per
 // item), with the edge lines, seams, selection and the label row painted
-// above. Everything is in content points; the seams and brackets keep one
+// above; a panorama's caption tells its whole text as its tooltip. Everything is in content points; the seams and brackets keep one
 // screen point at any zoom.
 
 #include "VeltrixKit/Render/RenderManifest.h"
@@ -46,13 +46,18 @@ public:
     QRectF boundingRect() const override { return QRectF(QPointF(), geometry_.content); }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
+    // The panorama captions' tooltip areas, in listing order.
+    const std::vector<QGraphicsItem*>& captionTips() const { return tips_; }
+
 private:
     class Shadow;
     class Decorations;
+    class Tip;
 
     std::map<std::string, ListingFrameItem*> items_;
     Shadow* shadow_;
     Decorations* decorations_;
+    std::vector<QGraphicsItem*> tips_;
     ListingGeometry geometry_;
 };
 

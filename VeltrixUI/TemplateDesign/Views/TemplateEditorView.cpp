@@ -11,10 +11,15 @@
 #include "VeltrixUI/TemplateDesign/StageController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 #include "VeltrixUI/TemplateDesign/Views/ListingScene.h"
+#include "VeltrixUI/TemplateDesign/Views/RenderProblemsView.h"
 #include "VeltrixUI/TemplateDesign/Views/StageView.h"
 #include "VeltrixUI/TemplateDesign/Views/ZoomControl.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -23,7 +28,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QToolTip>
 #include <QWindow>
+
+#include <map>
 
 namespace veltrix::ui {
 
@@ -67,8 +75,7 @@ void TemplateEditorView::build() {
     listing_ = new ListingScene;
     stage_->setContent(listing_);
     canvas_->addWidget(stage_);
-    renderError_ = new EmptyState("exclamationmark.triangle", "Can't Render");
-    renderError_->setObjectName("templateRenderError");
+    renderError_ = new RenderProblemsView(model_);
     canvas_->addWidget(renderError_);
     states_->addWidget(editor_);
 
@@ -108,7 +115,7 @@ void TemplateEditorView::showEvent(QShowEvent* event) {
 void TemplateEditorView::showState() {
     if (!model_.document()) {
         if (model_.loadError()) {
-            loadError_->setTitle("Can't read " + QString::fromStdString(model_.file().name) + ".json");
+            loadError_->setTitle(model_.loadErrorTitle());
             loadError_->setDescription(QString::fromStdString(*model_.loadError()));
             states_->setCurrentWidget(loadError_);
         } else {
@@ -159,7 +166,7 @@ void TemplateEditorView::loaded() {
 void TemplateEditorView::showFrames() {
     const PreviewController& preview = model_.preview();
     if (preview.error()) {
-        renderError_->setDescription(QString::fromStdString(*preview.error()));
+        renderError_->refresh();
         canvas_->setCurrentWidget(renderError_);
         controls_->hide();
         return;
@@ -215,9 +222,7 @@ bool TemplateEditorView::eventFilter(QObject* watched, QEvent* event) {
 void TemplateEditorView::showAlert() {
     const auto& result = model_.writeResult();
     if (!result) return;
-    QMessageBox* box = AlertBox::open(window(), AlertContent::notice(model_.writeResultTitle().toStdString(), *result,
-                                                                  AlertContent::Kind::information),
-                                      "renderListingAlert");
+    QMessageBox* box = AlertBox::open(window(), model_.writeResultAlert(), "renderListingAlert");
     connect(box, &QMessageBox::finished, this, [model = QPointer<TemplateEditorModel>(&model_), text = *result] {
         if (model && model->writeResult() == text) model->setWriteResult(std::nullopt);
     });
@@ -225,10 +230,128 @@ void TemplateEditorView::showAlert() {
 
 // ---- The navigator
 
+namespace {
+
+// One thumbnail for assistive technology, found again by its frame's name.
+class ThumbnailElement : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    ThumbnailElement(ListingNavigator* strip, std::string frame) : strip_(strip), frame_(std::move(frame)) {}
+
+    bool isValid() const override { return index() >= 0; }
+    QObject* object() const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(strip_.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text kind) const override {
+        const int i = index();
+        if (i < 0 || kind != QAccessible::Name) return {};
+        return FrameLabel::spoken(strip_->model().preview().frames()[std::size_t(i)]);
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        const int i = index();
+        if (i < 0 || i >= int(strip_->thumbnails().size())) return {};
+        const QRect local = strip_->thumbnails()[std::size_t(i)];
+        return QRect(strip_->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.selectable = true;
+        state.selected = isValid() && strip_->model().selectedFrame() == frame_;
+        state.invisible = !strip_ || !strip_->isVisible();
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && isValid()) strip_->model().go(frame_);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    int index() const {
+        if (!strip_) return -1;
+        const auto& frames = strip_->model().preview().frames();
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            if (frames[i].name == frame_) return int(i);
+        return -1;
+    }
+
+    QPointer<ListingNavigator> strip_;
+    std::string frame_;
+};
+
+class NavigatorElement : public QAccessibleWidget {
+public:
+    explicit NavigatorElement(ListingNavigator* strip) : QAccessibleWidget(strip, QAccessible::List) {
+        setText(QAccessible::Name, "Frames");
+    }
+    ~NavigatorElement() override {
+        for (const auto& [name, id] : ids_) QAccessible::deleteAccessibleInterface(id);
+    }
+    int childCount() const override { return int(frames().size()); }
+    QAccessibleInterface* child(int at) const override {
+        if (at < 0 || at >= childCount()) return nullptr;
+        return element(frames()[std::size_t(at)].name);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (int i = 0; i < childCount(); ++i)
+            if (element(frames()[std::size_t(i)].name) == child) return i;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QPoint local = strip()->mapFromGlobal(QPoint(x, y));
+        const auto& rects = strip()->thumbnails();
+        for (std::size_t i = 0; i < rects.size() && i < frames().size(); ++i)
+            if (rects[i].contains(local)) return element(frames()[i].name);
+        return nullptr;
+    }
+
+private:
+    ListingNavigator* strip() const { return static_cast<ListingNavigator*>(widget()); }
+    const std::vector<RenderedFrame>& frames() const { return strip()->model().preview().frames(); }
+    QAccessibleInterface* element(const std::string& name) const {
+        auto found = ids_.find(name);
+        if (found == ids_.end())
+            found = ids_.emplace(name, QAccessible::registerAccessibleInterface(new ThumbnailElement(strip(), name))).first;
+        return QAccessible::accessibleInterface(found->second);
+    }
+
+    mutable std::map<std::string, QAccessible::Id> ids_;
+};
+
+QAccessibleInterface* navigatorAccessible(const QString&, QObject* object) {
+    if (auto* strip = qobject_cast<ListingNavigator*>(object)) return new NavigatorElement(strip);
+    return nullptr;
+}
+
+}  // namespace
+
 ListingNavigator::ListingNavigator(TemplateEditorModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    static const bool accessible = (QAccessible::installFactory(&navigatorAccessible), true);
+    (void)accessible;
     setObjectName("listingNavigatorStrip");
     setAttribute(Qt::WA_TranslucentBackground);
     connect(&model_, &TemplateEditorModel::selectedFrameChanged, this, &ListingNavigator::refresh);
+}
+
+bool ListingNavigator::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const auto& frames = model_.preview().frames();
+    for (std::size_t i = 0; i < rects_.size() && i < frames.size(); ++i)
+        if (rects_[i].contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), FrameLabel::text(frames[i]), this, rects_[i]);
+            return true;
+        }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
 }
 
 QSize ListingNavigator::sizeHint() const {
@@ -253,6 +376,16 @@ void ListingNavigator::refresh() {
     update();
     for (std::size_t i = 0; i < frames.size(); ++i)
         if (model_.selectedFrame() == frames[i].name) emit selectedMoved(rects_[i]);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&changed);
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            if (model_.selectedFrame() == frames[i].name) {
+                QAccessibleEvent selected(this, QAccessible::Selection);
+                selected.setChild(int(i));
+                QAccessible::updateAccessibility(&selected);
+            }
+    }
 }
 
 void ListingNavigator::paintEvent(QPaintEvent*) {
@@ -260,7 +393,8 @@ void ListingNavigator::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath glass;
     glass.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
-    QColor material = palette().color(QPalette::Window);
+    // The application's: the strip's own palette is its style sheet's, whose background is clear.
+    QColor material = QApplication::palette().color(QPalette::Window);
     material.setAlphaF(0.82);
     painter.fillPath(glass, material);
     painter.setPen(QPen(color(PaletteColor::tileEdge), 0.5));

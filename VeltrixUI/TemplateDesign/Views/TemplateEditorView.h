@@ -2,7 +2,7 @@
 // The template editor a project window shows for a routed template: a
 // spinner while the document opens, its read error, or the listing on the
 // zoomable stage with the navigator and zoom control floating over its
-// bottom ("Can't Render" in its place while the preview fails). It asks the
+// bottom ("Can't Render" and why in its place while the preview fails). It asks the
 // model to render when what it shows changes, follows new captures, turns
 // clicks and keys into the selection and shows Render Listing's outcome.
 
@@ -25,6 +25,7 @@ class CaptureWatcher;
 class EmptyState;
 class ListingNavigator;
 class ListingScene;
+class RenderProblemsView;
 class StageView;
 class TemplateEditorModel;
 class ZoomControl;
@@ -40,6 +41,7 @@ public:
     ListingScene* listing() const { return listing_; }
     ListingNavigator* navigator() const { return navigator_; }
     ZoomControl* zoomControl() const { return zoom_; }
+    RenderProblemsView* renderProblems() const { return renderError_; }
     QWidget* controls() const { return controls_; }
 
 protected:
@@ -60,7 +62,7 @@ private:
     EmptyState* loadError_ = nullptr;
     QWidget* editor_ = nullptr;
     QStackedLayout* canvas_ = nullptr;
-    EmptyState* renderError_ = nullptr;
+    RenderProblemsView* renderError_ = nullptr;
     StageView* stage_ = nullptr;
     ListingScene* listing_ = nullptr;
     QWidget* controls_ = nullptr;
@@ -73,7 +75,9 @@ private:
     bool wired_ = false;
 };
 
-// The strip of thumbnails under the stage; a click goes to that frame.
+// The strip of thumbnails under the stage; a click goes to that frame. Each
+// thumbnail tells "01  today" as its tooltip and is an element of its own
+// for assistive technology, "01 today", selected or not, pressed to go there.
 class ListingNavigator : public QWidget {
     Q_OBJECT
 public:
@@ -82,11 +86,13 @@ public:
     // The thumbnail rectangles, in the strip's coordinates.
     const std::vector<QRect>& thumbnails() const { return rects_; }
     QSize sizeHint() const override;
+    TemplateEditorModel& model() const { return model_; }
 
 signals:
     void selectedMoved(QRect thumbnail);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 

@@ -14,9 +14,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace veltrix::ui {
 
@@ -119,12 +124,34 @@ void NewTemplateSheet::keyPressEvent(QKeyEvent* event) {
 
 // ---- The chooser
 
+namespace {
+
+constexpr int panelWidth = 380;
+// Room around the panel for its shadow, and above it for the arrow.
+constexpr int shadowSide = 14;
+constexpr int shadowBottom = 20;
+constexpr int arrowHeight = 9;
+constexpr double cornerRadius = 10;
+
+QPainterPath popoverShape(const QRectF& panel, double arrowX) {
+    QPainterPath shape;
+    shape.addRoundedRect(panel, cornerRadius, cornerRadius);
+    QPainterPath arrow;
+    arrow.moveTo(arrowX - arrowHeight, panel.top() + 0.5);
+    arrow.lineTo(arrowX, panel.top() - arrowHeight);
+    arrow.lineTo(arrowX + arrowHeight, panel.top() + 0.5);
+    arrow.closeSubpath();
+    return shape.united(arrow);
+}
+
+}  // namespace
+
 TemplateSourceChooser::TemplateSourceChooser(TemplateEditorModel& model, QWidget* parent)
-    : QWidget(parent, Qt::Popup), model_(model) {
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), model_(model) {
     setObjectName("templateSourceChooser");
-    setFixedWidth(380);
+    setFixedWidth(panelWidth + 2 * shadowSide);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
+    column->setContentsMargins(shadowSide + 16, arrowHeight + 16, shadowSide + 16, shadowBottom + 16);
     column->setSpacing(12);
     column->addWidget(line("Change Screenshot Source", 13, QFont::DemiBold, std::nullopt));
     auto* picker = new QFormLayout;
@@ -169,11 +196,58 @@ TemplateSourceChooser::TemplateSourceChooser(TemplateEditorModel& model, QWidget
     connect(&model_.store(), &ProjectStore::workingChanged, this, &TemplateSourceChooser::refresh);
 }
 
-void TemplateSourceChooser::open(const QPoint& at) {
+void TemplateSourceChooser::open(QWidget* anchor) {
     source_ = model_.setName();
     refresh();
+    // Under the button, the panel's right edge at the button's, inside the screen.
+    const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height() + 2));
+    QPoint at(anchor->mapToGlobal(QPoint(anchor->width(), 0)).x() - panelWidth - shadowSide, below.y());
+    if (const QScreen* screen = anchor->screen()) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - width())));
+    }
+    arrowX_ = std::clamp(below.x() - at.x(), shadowSide + int(cornerRadius) + arrowHeight,
+                         shadowSide + panelWidth - int(cornerRadius) - arrowHeight);
+    anchor_ = anchor;
     move(at);
+    takeBackdrop();
     show();
+}
+
+void TemplateSourceChooser::takeBackdrop() {
+    QWidget* under = anchor_ ? anchor_->window() : nullptr;
+    backdrop_ = under ? under->grab(QRect(under->mapFromGlobal(pos()), size())) : QPixmap();
+}
+
+void TemplateSourceChooser::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (isVisible()) takeBackdrop();
+}
+
+QRect TemplateSourceChooser::panel() const {
+    return rect().adjusted(shadowSide, arrowHeight, -shadowSide, -shadowBottom);
+}
+
+void TemplateSourceChooser::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (!backdrop_.isNull())
+        painter.drawPixmap(0, 0, backdrop_);
+    else
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF body = QRectF(panel()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QPainterPath shape = popoverShape(body, arrowX_ + 0.5);
+    // A soft shadow: the shape grown outwards in faint steps, a little lower.
+    painter.setPen(Qt::NoPen);
+    for (int step = shadowSide - 2; step > 0; step -= 2) {
+        QColor shade(0, 0, 0, std::clamp(30 - step * 2, 2, 30));
+        painter.setBrush(shade);
+        painter.drawRoundedRect(body.adjusted(-step, -step / 2.0 + 4, step, step + 4), cornerRadius + step,
+                                cornerRadius + step);
+    }
+    painter.setPen(QPen(color(PaletteColor::separatorStrong), 1));
+    painter.setBrush(palette().color(QPalette::Window));
+    painter.drawPath(shape);
 }
 
 void TemplateSourceChooser::refresh() {
@@ -219,8 +293,7 @@ TemplateSourceSettings::TemplateSourceSettings(TemplateEditorModel& model, QWidg
     problem_ = line("", 11, QFont::Normal, PaletteColor::statusFailed);
     column->addWidget(problem_);
     chooser_ = new TemplateSourceChooser(model_, this);
-    connect(change_, &QPushButton::clicked, this,
-            [this] { chooser_->open(change_->mapToGlobal(QPoint(change_->width() - 380, change_->height()))); });
+    connect(change_, &QPushButton::clicked, this, [this] { chooser_->open(change_); });
     for (auto signal : {&TemplateEditorModel::setNameChanged, &TemplateEditorModel::isWritingAllChanged,
                         &TemplateEditorModel::documentChanged})
         connect(&model_, signal, this, &TemplateSourceSettings::refresh);
@@ -229,7 +302,8 @@ TemplateSourceSettings::TemplateSourceSettings(TemplateEditorModel& model, QWidg
 }
 
 void TemplateSourceSettings::refresh() {
-    change_->setEnabled(!model_.isWritingAll());
+    // Without a document there is no source to change.
+    change_->setEnabled(!model_.isWritingAll() && model_.document());
     setName_->setText(SourceChoice::rowSetName(model_));
     const auto problem = SourceChoice::rowProblem(model_);
     problem_->setText(problem.value_or(QString()));

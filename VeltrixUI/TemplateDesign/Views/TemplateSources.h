@@ -4,6 +4,7 @@
 // with its chooser, a popup that checks a set against the template before
 // Use Source makes it the source.
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -47,15 +48,28 @@ private:
     QPushButton* create_button_;
 };
 
+// A popover: a bordered panel with a shadow, its arrow pointing up at the
+// button that opened it, below that button. The window under its margins is
+// painted from a picture of it taken as the popover opens or grows, so the
+// shadow looks the same with or without a compositing desktop.
 class TemplateSourceChooser : public QWidget {
     Q_OBJECT
 public:
     explicit TemplateSourceChooser(TemplateEditorModel& model, QWidget* parent = nullptr);
-    // Starts again from the shown set.
-    void open(const QPoint& at);
+    // Starts again from the shown set, below `anchor`, its arrow at the anchor's middle.
+    void open(QWidget* anchor);
+    // The panel inside the shadow's margins, in the chooser's coordinates.
+    QRect panel() const;
+    // Where the arrow's tip is, in the chooser's coordinates.
+    QPoint arrowTip() const { return {arrowX_, 0}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
+    void takeBackdrop();
 
     TemplateEditorModel& model_;
     std::string source_;
@@ -65,6 +79,9 @@ private:
     QVBoxLayout* problemRows_;
     QLabel* note_;
     QPushButton* use_;
+    int arrowX_ = 0;
+    QPointer<QWidget> anchor_;
+    QPixmap backdrop_;
 };
 
 class TemplateSourceSettings : public QWidget {

@@ -175,10 +175,11 @@ TEST(PoseScreenTest, FittingPrefersExactPixelsThenShape) {
     put(folder / "b-phone" / "pose.json", R"({"schemaVersion": 1, "scale": 1, "placeholder": "M0 0L100 0L100 220L0 220Z"})");
     put(folder / "c-exact" / "pose.json", R"({"schemaVersion": 1, "scale": 3, "flat": {"screen": [932, 430], "cornerRadius": 4}})");
     put(folder / "d-broken" / "pose.json", "{");
-    const std::vector<std::string> names{"d-broken", "a-pad", "b-phone", "c-exact"};
-    EXPECT_EQ(PoseScreen::fitting({1290, 2796}, names, folder), "c-exact");
-    EXPECT_EQ(PoseScreen::fitting({1179, 2556}, names, folder), "b-phone");
-    EXPECT_EQ(PoseScreen::fitting({2064, 2752}, names, folder), "a-pad");
+    std::vector<PoseScreen::Candidate> candidates;
+    for (const char* name : {"d-broken", "a-pad", "b-phone", "c-exact"}) candidates.push_back({name, folder / name});
+    EXPECT_EQ(PoseScreen::fitting({1290, 2796}, candidates), "c-exact");
+    EXPECT_EQ(PoseScreen::fitting({1179, 2556}, candidates), "b-phone");
+    EXPECT_EQ(PoseScreen::fitting({2064, 2752}, candidates), "a-pad");
     EXPECT_TRUE(PoseScreen::read(folder / "c-exact").matches({2796, 1290}));
 }
 

@@ -17,10 +17,12 @@
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -32,7 +34,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FrameInspectorRealWindow : public savetests::SavedSample {};
+class FrameInspectorRealWindow : public savetests::SavedSample {
+protected:
+    // A project window of `folder` on the listing, "01  today" selected and its inspector shown.
+    void openToday(const fs::path& folder) {
+        window = &shell.open(folder);
+        window->resize(1480, 1000);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        window->model().setRoute(ContentRoute::templateNamed("listing"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = window->model().openTemplate()) != nullptr; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->document() && !editor->preview().isRendering(); }, 20000));
+        editor->setSelectedFrame("today");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (inspector = window->findChild<FrameInspector*>()) != nullptr; }));
+    }
+
+    veltrix::testing::InspectorDefaults defaults;
+    testing::WindowShell shell;
+    ProjectWindow* window = nullptr;
+    TemplateEditorModel* editor = nullptr;
+    FrameInspector* inspector = nullptr;
+};
 
 QByteArray bytes(const fs::path& file) { return renamefixtures::contents(file); }
 
@@ -46,26 +68,14 @@ TEST_F(FrameInspectorRealWindow, TwoEditsSavedChangeTwoPlacesAndUndoneGiveTheFil
         ASSERT_TRUE(canonical.open(QIODevice::WriteOnly | QIODevice::Truncate));
         canonical.write(original);
     }
-    veltrix::testing::InspectorDefaults defaults;
-    testing::WindowShell shell;
-    ProjectWindow& window = shell.open(folder);
-    window.resize(1480, 1000);
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    window.model().setRoute(ContentRoute::templateNamed("listing"));
-    TemplateEditorModel* editor = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = window.model().openTemplate()) != nullptr; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->document() && !editor->preview().isRendering(); }, 20000));
-    editor->setSelectedFrame("today");
-    FrameInspector* inspector = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (inspector = window.findChild<FrameInspector*>()) != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(openToday(folder));
 
     // Size 120 % under "iphone-6.9 Only".
     SegmentedChoice* scope = inspector->header()->findChild<SegmentedChoice*>("frameHeaderScope");
     ASSERT_TRUE(scope);
     ASSERT_TRUE(QTest::qWaitFor([&] { return scope->isSegmented(); }));
     QTest::mouseClick(scope->buttons()[1], Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (inspector = window.findChild<FrameInspector*>()) && inspector->inputs().frameSettings.device; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (inspector = window->findChild<FrameInspector*>()) && inspector->inputs().frameSettings.device; }));
     auto* size = inspector->findChild<SliderField*>("frameControl:scale");
     ASSERT_TRUE(size);
     size->field()->setFocus();
@@ -77,7 +87,7 @@ TEST_F(FrameInspectorRealWindow, TwoEditsSavedChangeTwoPlacesAndUndoneGiveTheFil
     // Back on All Devices, the override is told.
     scope = inspector->header()->findChild<SegmentedChoice*>("frameHeaderScope");
     QTest::mouseClick(scope->buttons()[0], Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (inspector = window.findChild<FrameInspector*>()) && !inspector->inputs().frameSettings.device; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (inspector = window->findChild<FrameInspector*>()) && !inspector->inputs().frameSettings.device; }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->notice()->isVisible(); }));
     EXPECT_EQ(inspector->notice()->text(),
               "iphone-6.9 has its own settings for this frame. Choose iphone-6.9 Only to change those.");
@@ -92,7 +102,7 @@ TEST_F(FrameInspectorRealWindow, TwoEditsSavedChangeTwoPlacesAndUndoneGiveTheFil
     EXPECT_TRUE(QTest::qWaitFor([&] { return !frames.isEmpty() && !editor->preview().isRendering(); }, 20000));
 
     ASSERT_TRUE(editor->document()->undoManager() && editor->document()->undoManager()->canUndo());
-    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
     ASSERT_FALSE(editor->document()->isDirty());
     Template expected = Template::decoded(original);
     expected.frames["today"].caption->headline->at("en-US") = "Every plant, on time";
@@ -112,11 +122,54 @@ TEST_F(FrameInspectorRealWindow, TwoEditsSavedChangeTwoPlacesAndUndoneGiveTheFil
     }
     EXPECT_LE(steps, 2);
     EXPECT_EQ(editor->document()->content(), Template::decoded(original));
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(editor->document()->isDirty());
     EXPECT_EQ(bytes(file), original);
+}
+
+// A three-line headline keeps its height when "iphone-6.9 Only" builds the
+// part anew, so no row moves from under the pointer.
+TEST_F(FrameInspectorRealWindow, TheRowsStayInPlaceWhenTheEditScopeChanges) {
+    const fs::path folder = copy();
+    ASSERT_NO_FATAL_FAILURE(openToday(folder));
+
+    auto* headline = inspector->findChild<QPlainTextEdit*>("frameControl:headline:en-US");
+    ASSERT_TRUE(headline);
+    QTest::mouseClick(headline->viewport(), Qt::LeftButton);
+    QTest::keyClick(headline, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(headline, "Every plant in the garden watered, fed, misted and turned towards the window on the very day it asks for it");
+    const int line = headline->fontMetrics().lineSpacing();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return headline->height() > 3 * line && headline->height() < 4 * line; }))
+        << headline->height() << " for lines of " << line;
+    const auto place = [&](FrameInspector* part, const char* name) {
+        QWidget* widget = part->findChild<QWidget*>(name);
+        return widget ? widget->mapTo(window, QPoint()) : QPoint(-1, -1);
+    };
+    const int height = headline->height();
+    // Every line shows, from the first.
+    EXPECT_EQ(headline->verticalScrollBar()->value(), 0);
+    const QPoint typeSize = place(inspector, "frameRow:headlineSize");
+    const QPoint pose = place(inspector, "frameRow:pose");
+
+    SegmentedChoice* scope = inspector->header()->findChild<SegmentedChoice*>("frameHeaderScope");
+    ASSERT_TRUE(scope && QTest::qWaitFor([&] { return scope->isSegmented(); }));
+    QTest::mouseClick(scope->buttons()[1], Qt::LeftButton);
+    FrameInspector* only = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        only = window->findChild<FrameInspector*>();
+        return only && only != inspector && only->inputs().frameSettings.device;
+    }));
+    auto* rebuilt = only->findChild<QPlainTextEdit*>("frameControl:headline:en-US");
+    ASSERT_TRUE(rebuilt);
+    // Laid out as the window next paints it: every layout asked for is done.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rebuilt->isVisible(); }));
+    for (int level = 0; level < 8; ++level) QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(rebuilt->height(), height);
+    EXPECT_EQ(rebuilt->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(place(only, "frameRow:headlineSize"), typeSize);
+    EXPECT_EQ(place(only, "frameRow:pose"), pose);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "VeltrixUI/Inspector/Views/SliderField.h"
 #include "VeltrixUI/Inspector/Views/TemplateInspector.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
+#include "VeltrixUI/Support/Views/ElidedComboBox.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 #include "VeltrixUI/Support/Views/Stepper.h"
 #include "VeltrixUI/TemplateDesign/PreviewController.h"
@@ -120,6 +121,25 @@ TEST_F(FrameInspectorTest, ANarrowedInspectorTurnsTheLayoutChoiceIntoAMenu) {
     layout->menu()->activated(2);
     EXPECT_EQ(home().layout, Layout::twoDevices);
     EXPECT_TRUE(row("second"));
+}
+
+TEST_F(FrameInspectorTest, APopUpShowsItsValueWholeWhereItFitsAndElidedWhereNot) {
+    Project p = sampleProject();
+    p.sets["a"].frames.push_back(frame("watering-schedule"));
+    write(p);
+    Template content;
+    content.frames["home"].capture = "watering-schedule";
+    open(content);
+    auto* shows = control<QWidget>("shows");
+    ASSERT_TRUE(shows);
+    auto* menu = shows->findChild<ElidedComboBox*>();
+    ASSERT_TRUE(menu);
+    const QString whole = "capture watering-schedule";
+    ASSERT_EQ(menu->currentText(), whole);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->shownText() == whole; })) << menu->shownText().toStdString();
+    views.back()->resize(180, 900);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->shownText() != whole; }));
+    EXPECT_TRUE(menu->shownText().contains(QChar(0x2026))) << menu->shownText().toStdString();
 }
 
 TEST_F(FrameInspectorTest, TypingAHeadlineKeepsTheCursorThroughRenders) {

@@ -258,6 +258,50 @@ TEST_F(ItemEditingTest, NewTemplatesPickAPoseThatFitsTheFirstDevice) {
     EXPECT_EQ(store.templateContent("untitled-template"), none);
 }
 
+// Poses the template can name, looked up in the project, the user's library
+// and the built-in set in that order: one of the device's screen size first,
+// else one of its shape.
+TEST_F(ItemEditingTest, ANewTemplatesPoseMayComeFromTheLibraryOrTheBuiltInSet) {
+    const auto pose = [&](const std::string& folder, int w, int h) {
+        makeFile(folder + "/pose.json",
+                 QByteArray(R"({"schemaVersion": 1, "scale": 1, "flat": {"screen": [)") + QByteArray::number(w) + ", " +
+                     QByteArray::number(h) + R"(], "cornerRadius": 5, "bezel": 3, "rim": 1}})");
+        return PoseScreen::Candidate{std::filesystem::path(folder).filename().string(), store.root / folder};
+    };
+    const std::string exactProject = pose("poses/mine", 1290, 2796).name;
+    const std::string oldPhone = pose("poses/old-phone", 1170, 2532).name;
+    const PoseScreen::Candidate library = pose("library/lib-phone", 1290, 2796);
+    const PoseScreen::Candidate libraryTablet = pose("library/lib-tablet", 2048, 2732);
+    const PoseScreen::Candidate builtIn = pose("built-in/iphone", 1290, 2796);
+    edit([](Project& p) {
+        p.devices["phone"].expectedSize = PixelSize{1290, 2796};
+        p.sets["store"] = setOf({frame("home")});
+    });
+    struct Case {
+        std::vector<std::string> project;
+        std::vector<PoseScreen::Candidate> others;
+        std::optional<std::string> pose;
+    };
+    const std::vector<Case> cases{
+        {{exactProject}, {library, builtIn}, "mine"},
+        {{}, {library, builtIn}, "lib-phone"},
+        {{}, {libraryTablet, builtIn}, "iphone"},  // the sample: no poses of its own
+        {{oldPhone}, {libraryTablet, builtIn}, "iphone"},  // a screen of the size beats one of the shape
+        {{oldPhone}, {libraryTablet}, "old-phone"},
+        {{}, {libraryTablet}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        store.projectPoses = c.project;
+        store.otherPoses = c.others;
+        const Template made = ItemEditing::newTemplate(store, "store");
+        if (c.pose) {
+            EXPECT_EQ(made.defaults.device, DeviceStyle{.pose = c.pose}) << *c.pose;
+        } else {
+            EXPECT_EQ(made.defaults, FrameStyle{.layout = Layout::none});
+        }
+    }
+}
+
 // Renaming.
 
 TEST_F(ItemEditingTest, RenamesDuringARunAndTheirChecksInOrder) {

@@ -147,6 +147,32 @@ TEST_F(ProjectStoreTemplates, APoseNameIsListedOnceAndChangesInPlaceAreNoticed) 
     EXPECT_EQ(poses.count(), 0);
 }
 
+// A project without poses of its own, as the sample is: New Template frames
+// each set's first device with the built-in pose of its screen size.
+TEST_F(ProjectStoreTemplates, ANewTemplateTakesTheBuiltInPoseOfTheFirstDevicesScreen) {
+    Project p = sampleProject();
+    p.devices["phone"].expectedSize = PixelSize{1320, 2868};
+    p.devices["tablet"] = DeviceSlot{.simulator = "iPad", .expectedSize = PixelSize{2064, 2752}};
+    p.sets["b"].devices = {"tablet", "phone"};
+    write(p);
+    auto store = opened();
+    store->poseLibraryFolder = folder() / "library";
+    store->rescanPoses();
+    ASSERT_TRUE(store->poses().empty());
+    ASSERT_FALSE(store->builtInPoses().empty()) << "the program's own poses";
+    EXPECT_EQ(store->newTemplate("a").defaults.device, DeviceStyle{.pose = "iphone-6.9"});
+    EXPECT_EQ(store->newTemplate("b").defaults.device, DeviceStyle{.pose = "ipad-13"});
+
+    // One of the user's library, of that size, comes before it.
+    writeFile("library/my-phone/pose.json",
+              R"({"schemaVersion": 1, "scale": 3, "flat": {"screen": [440, 956], "cornerRadius": 50}})");
+    store->rescanPoses();
+    EXPECT_EQ(store->newTemplate("a").defaults.device, DeviceStyle{.pose = "my-phone"});
+    const auto candidates = store->poseCandidates();
+    ASSERT_FALSE(candidates.empty());
+    EXPECT_EQ(candidates.front(), (PoseScreen::Candidate{"my-phone", folder() / "library/my-phone"}));
+}
+
 TEST_F(ProjectStoreTemplates, ASaveWithNothingLoadedOrAnInvalidProjectWritesNothing) {
     fs::remove(folder() / "project.json");
     writeTemplate("listing", sourced("a"));

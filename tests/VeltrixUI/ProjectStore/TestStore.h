@@ -85,6 +85,8 @@ public:
     std::map<QUuid, std::filesystem::path> templateDisk;
     std::map<QUuid, Template> seeds;
     std::vector<std::string> projectPoses;
+    // The library's and the built-in poses, after the project's.
+    std::vector<PoseScreen::Candidate> otherPoses;
     bool runActive = false;
     std::optional<std::string> activeSet;
     std::map<std::string, int> captured;
@@ -177,6 +179,12 @@ public:
         return root / current.project->output;
     }
     std::vector<std::string> poses() const override { return projectPoses; }
+    std::vector<PoseScreen::Candidate> poseCandidates() const override {
+        std::vector<PoseScreen::Candidate> all;
+        for (const std::string& name : projectPoses) all.push_back({name, root / "poses" / name});
+        all.insert(all.end(), otherPoses.begin(), otherPoses.end());
+        return all;
+    }
     bool isAnyRunActive() const override { return runActive; }
     bool isActiveRun(const std::string& set) const override { return activeSet == set; }
     int capturedCount(const std::string& set) override { return captured[set]; }

@@ -88,6 +88,10 @@ TEST_F(WindowMemoryKeeperTest, AnOpenEditorIsRememberedAndFollowed) {
 TEST_F(WindowMemoryKeeperTest, AnEditorTakesOnlyWhatItsSetStillOffers) {
     writeTemplate("free", std::nullopt);
     writeTemplate("tied", std::string("b"));
+    // Settings for "list", which set b lacks: only set a fits it.
+    Template onlyA;
+    onlyA.frames["list"].layout = Layout::none;
+    writeFile("templates/only-a.json", onlyA.encoded().toStdString());
     change([](Project& p) {
         p.devices["tablet"].simulator = "iPad";
         p.sets["a"].devices = {"phone", "tablet"};
@@ -113,6 +117,9 @@ TEST_F(WindowMemoryKeeperTest, AnEditorTakesOnlyWhatItsSetStillOffers) {
         // A template tied to set b ignores a view of set a.
         {"tied", {"a", "tablet", "de-DE", Appearance::dark, std::nullopt, 2.0, false},
          "b", "phone", "en-US", Appearance::light, Stage::Fit{}},
+        // A set the template no longer fits leaves it too.
+        {"only-a", {"b", "phone", "en-US", Appearance::light, std::nullopt, 2.0, false},
+         "a", "phone", "en-US", Appearance::light, Stage::Fit{}},
         // A set that is gone leaves the editor as its load chose.
         {"free", {"gone", "tablet", "en-US", Appearance::dark, std::nullopt, std::nullopt, true},
          "a", "phone", "en-US", Appearance::light, Stage::Fit{}},

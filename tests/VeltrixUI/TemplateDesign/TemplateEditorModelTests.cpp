@@ -231,6 +231,9 @@ TEST_F(TemplateEditorModelTest, RenderListingRefusesUntilSavedAndTitlesOnlyAFini
               "Save first: rendered-shots is written to templates when the project's saved.");
     // The sentence holds "rendered" and ends with ".", yet nothing rendered.
     EXPECT_EQ(editor.writeResultTitle(), "Couldn't Render");
+    // Its alert warns; only a finished render's is a plain notice.
+    EXPECT_EQ(editor.writeResultAlert(),
+              AlertContent::notice("Couldn't Render", *editor.writeResult(), AlertContent::Kind::warning));
     EXPECT_FALSE(editor.isWritingAll());
 
     ASSERT_TRUE(model->saveAll());
@@ -255,6 +258,7 @@ TEST_F(TemplateEditorModelTest, ARenderOfAProjectWithoutCapturesReportsTheRunAsF
     // The set has no captures: every frame fails, and the render still finished.
     EXPECT_EQ(*editor.writeResult(), "0 rendered, 2 failed, into a.listing.");
     EXPECT_EQ(editor.writeResultTitle(), "Rendered");
+    EXPECT_EQ(editor.writeResultAlert().kind, AlertContent::Kind::information);
 }
 
 // Its project folder moved away: Render Listing says so and writes nothing,

@@ -4,6 +4,7 @@
 // revealing the frame chosen; New Template's name field and the source
 // chooser's Use Source.
 
+#include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixUI/Support/WorkPools.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
@@ -12,19 +13,26 @@
 #include "VeltrixUI/TemplateDesign/PreviewController.h"
 #include "VeltrixUI/TemplateDesign/StageController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
+#include "VeltrixUI/TemplateDesign/Views/ListingScene.h"
+#include "VeltrixUI/TemplateDesign/Views/RenderProblemsView.h"
 #include "VeltrixUI/TemplateDesign/Views/StageView.h"
 #include "VeltrixUI/TemplateDesign/Views/TemplateEditorView.h"
 #include "VeltrixUI/TemplateDesign/Views/TemplateSources.h"
 #include "VeltrixUI/TemplateDesign/Views/TemplateToolbar.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 namespace veltrix::ui::testing {
 namespace {
@@ -157,6 +165,117 @@ TEST_F(TemplateEditorViewTest, AWideListingFitsItsHeightAboveTheBandAndRevealsTh
     EXPECT_TRUE(QTest::qWaitFor([&] { return stage->visibleRect().left() <= geometry.frames.front().left() + pixel; }));
 }
 
+// What the pointer and assistive technology learn of the navigator: each
+// thumbnail's "01  home" tooltip, and an element "01 home" per thumbnail,
+// selected or not, that a press takes the editor to.
+TEST_F(TemplateEditorViewTest, TheNavigatorsThumbnailsHaveTooltipsAndAreElementsToPress) {
+    ListingNavigator* navigator = view->navigator();
+    ASSERT_EQ(navigator->thumbnails().size(), 2u);
+    const QPoint second = navigator->thumbnails()[1].center();
+    QHelpEvent help(QEvent::ToolTip, second, navigator->mapToGlobal(second));
+    QApplication::sendEvent(navigator, &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), "02  list");
+    QToolTip::hideText();
+
+    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(navigator);
+    ASSERT_TRUE(strip);
+    ASSERT_EQ(strip->childCount(), 2);
+    QAccessibleInterface* home = strip->child(0);
+    QAccessibleInterface* list = strip->child(1);
+    ASSERT_TRUE(home && list);
+    EXPECT_EQ(home->text(QAccessible::Name), "01 home");
+    EXPECT_EQ(list->text(QAccessible::Name), "02 list");
+    EXPECT_EQ(strip->indexOfChild(list), 1);
+    EXPECT_EQ(list->rect().center(), navigator->mapToGlobal(second));
+    EXPECT_TRUE(list->state().selectable);
+    EXPECT_FALSE(list->state().selected);
+    ASSERT_TRUE(list->actionInterface());
+    ASSERT_TRUE(list->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    list->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(editor->selectedFrame(), "list");
+    EXPECT_TRUE(list->state().selected);
+    EXPECT_FALSE(home->state().selected);
+}
+
+// A panorama's caption is cut to its frames' width; its tooltip has it whole.
+TEST_F(TemplateEditorViewTest, APanoramaCaptionTellsItsWholeTextAsItsTooltip) {
+    Template content = editor->document()->content();
+    content.panoramas = {Panorama{.frames = {"home", "list"}}};
+    const int before = editor->preview().started();
+    editor->document()->setContent(content);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->preview().started() > before && !editor->preview().isRendering(); },
+                                5000));
+    const ListingGeometry geometry = ListingGeometry::of(editor->frameSizes(), editor->joined());
+    ASSERT_EQ(geometry.labels.size(), 1u);
+    StageView* stage = view->stage();
+    const QPoint at = stage->mapFromScene(view->listing()->mapToScene(geometry.labels.front().rect.center()));
+    QHelpEvent help(QEvent::ToolTip, at, stage->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(stage->viewport(), &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QString::fromUtf8("01–02 panorama: home + list"));
+    QToolTip::hideText();
+}
+
+// Every frame of a long listing fails for the same reason: "Can't Render"
+// gives it once with how many more give it, its list scrolls inside the
+// window, and a frame it names can be chosen for the inspector.
+TEST_F(TemplateEditorViewTest, CantRenderListsEachReasonOnceInAListThatScrollsAndAFrameCanBeChosen) {
+    change([](Project& p) {
+        p.devices["tablet"].simulator = "iPad";
+        p.sets["a"].devices = {"phone", "tablet"};
+    });
+    Template content = editor->document()->content();
+    content.order.emplace();
+    std::vector<std::string> messages;
+    for (int i = 1; i <= 75; ++i) {
+        const std::string frame = QString::asprintf("frame-%02d", i).toStdString();
+        content.order->push_back(frame);
+        for (const char* device : {"phone", "tablet"})
+            messages.push_back(frame + " (" + device + "): shows the capture \"" + frame +
+                               "\", which the set doesn't have; set `capture`, `screen` or `layout: none`");
+    }
+    // Forty colours, each wrong in its own way: forty reasons, more than the window holds.
+    for (int i = 1; i <= 40; ++i)
+        messages.push_back(QString::asprintf("frames.frame-%02d.caption.color: \"#%03d\" is not #RRGGBB or #RRGGBBAA", i, i)
+                               .toStdString());
+    editor->preview().renderer = [messages](const PreviewController::Request&, const Cancellation&,
+                                            const std::shared_ptr<PictureCache>&) -> std::vector<RenderedFrame> {
+        throw VeltrixError::invalidTemplate(messages);
+    };
+    bool chosen = false;
+    view->renderProblems()->chosen = [&] { chosen = true; };
+    editor->document()->setContent(content);
+    QWidget* problems = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        problems = view->findChild<QWidget*>("templateRenderError");
+        return problems && problems->isVisible();
+    }, 5000));
+    EXPECT_EQ(problems->findChildren<QLabel*>("renderProblemSentence").size(), 41);
+    const auto more = problems->findChildren<QLabel*>("renderProblemMore");
+    ASSERT_EQ(more.size(), 1);
+    EXPECT_EQ(more.front()->text(), "149 more like it.");
+
+    auto* list = problems->findChild<QScrollArea*>("templateRenderProblems");
+    ASSERT_TRUE(list);
+    const QRect shown(list->mapTo(view.get(), QPoint()), list->size());
+    EXPECT_TRUE(view->rect().contains(shown)) << "inside the window";
+    EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "the rest scrolls";
+
+    auto* frames = problems->findChild<QLabel*>("renderProblemFrames");
+    ASSERT_TRUE(frames);
+    EXPECT_TRUE(frames->text().contains("frame-75"));
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    // Tab goes from link to link inside the line; Return follows the one focused.
+    frames->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(frames->hasFocus());
+    QTest::keyClick(frames, Qt::Key_Tab);
+    QTest::keyClick(frames, Qt::Key_Return);
+    EXPECT_EQ(editor->selectedFrame(), "frame-01");
+    EXPECT_TRUE(chosen);
+}
+
 TEST_F(TemplateEditorViewTest, TheRenderButtonSpinsWhileWriting) {
     RenderListingButton button(editor);
     EXPECT_TRUE(button.isEnabled());
@@ -207,9 +326,16 @@ TEST_F(TemplateSourceViewsTest, UseSourceRecordsThePickedSetAndCloses) {
     TemplateSourceSettings row(editor);
     row.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
-    QTest::mouseClick(row.findChild<QPushButton*>("templateSourceChange"), Qt::LeftButton);
+    auto* change = row.findChild<QPushButton*>("templateSourceChange");
+    QTest::mouseClick(change, Qt::LeftButton);
     TemplateSourceChooser* chooser = row.chooser();
     ASSERT_TRUE(chooser->isVisible());
+    // A popover under the button, its arrow pointing at the button's middle.
+    const QRect button(change->mapToGlobal(QPoint()), change->size());
+    const QRect panel(chooser->mapToGlobal(chooser->panel().topLeft()), chooser->panel().size());
+    EXPECT_GT(panel.top(), button.bottom());
+    EXPECT_EQ(chooser->mapToGlobal(chooser->arrowTip()).x(), button.center().x() + 1) << "the middle, rounded up";
+    EXPECT_LE(chooser->mapToGlobal(chooser->arrowTip()).y(), panel.top());
     auto* sets = chooser->findChild<QComboBox*>("sourceChooserSets");
     auto* use = chooser->findChild<QPushButton*>("sourceChooserUse");
     EXPECT_EQ(sets->currentText(), "a");

@@ -9,8 +9,8 @@
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/TemplateDesign/PreviewController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
-#include "tests/VeltrixUI/ProjectStore/SavedSample.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
+#include "tests/VeltrixUI/ProjectStore/SavedSample.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
 
 #include <QAbstractButton>
@@ -18,9 +18,10 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPainter>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -225,6 +226,41 @@ TEST_F(TemplateRealWindow, AnotherProgramsChangeToTheTemplateIsAskedAboutBeforeA
     EXPECT_EQ(Template::decoded(bytesOf(file)), document.content());
     EXPECT_FALSE(document.isDirty());
     EXPECT_TRUE(fs::exists(listing / "manifest.json"));
+}
+
+// A template file cut short: the inspector says what the canvas says and
+// offers nothing to edit (no source row to change, no frame).
+TEST_F(TemplateRealWindow, AnUnreadableTemplatesInspectorSaysWhatTheCanvasSays) {
+    const fs::path folder = copy();
+    fs::resize_file(folder / "templates/listing.json", 300);
+    testing::WindowShell shell;
+    ProjectWindow& window = shell.open(folder);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.model().setRoute(ContentRoute::templateNamed("listing"));
+    TemplateEditorModel& editor = window.model().templateModel(*window.model().store().templateNamed("listing"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.loadError().has_value(); }, 5000));
+
+    const auto texts = [](QWidget* state) {
+        std::pair<QString, QString> out;
+        if (!state) return out;
+        if (auto* title = state->findChild<QLabel*>("emptyStateTitle")) out.first = title->text();
+        if (auto* detail = state->findChild<QLabel*>("emptyStateDescription")) out.second = detail->text();
+        return out;
+    };
+    QWidget* canvas = window.findChild<QWidget*>("templateLoadError");
+    ASSERT_TRUE(canvas && canvas->isVisible());
+    EXPECT_EQ(texts(canvas).first, "Can't read listing.json");
+    QWidget* inspector = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        inspector = window.findChild<QWidget*>("templateUnreadable");
+        return inspector && inspector->isVisible();
+    }));
+    EXPECT_EQ(texts(inspector), texts(canvas));
+    EXPECT_FALSE(texts(inspector).second.isEmpty());
+    auto* change = window.findChild<QPushButton*>("templateSourceChange");
+    EXPECT_TRUE(!change || !change->isVisible() || !change->isEnabled()) << "nothing to change the source of";
+    EXPECT_EQ(window.findChild<QWidget*>("noFrameSelected"), nullptr);
 }
 
 TEST_F(TemplateRealWindow, AtFullScaleThePreviewIsWhatTheRenderCommandWrote) {

@@ -118,7 +118,9 @@ function(veltrix_test name)
   # a test batch's compile; the code under test keeps its own flags.
   target_compile_options(${name} PRIVATE -O0)
   veltrix_unity(${name} ${VELTRIX_TEST_BATCH})
+  # Every test runs between the sweep of what earlier runs left and the
+  # check of what this one leaves (tests/CMakeLists.txt).
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" FIXTURES_REQUIRED test_run)
 endfunction()

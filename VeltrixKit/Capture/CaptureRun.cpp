@@ -7,8 +7,8 @@
 #include "VeltrixKit/Capture/KeepAwake.h"
 #include "VeltrixKit/Capture/ProjectFolderGone.h"
 #include "VeltrixKit/Capture/RunLease.h"
-#include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Core/ManifestDates.h"
+#include "VeltrixKit/Core/ProcessFolder.h"
 #include "VeltrixKit/Core/UserLocale.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunManifest.h"
@@ -141,7 +141,9 @@ RunSummary CaptureRunner::run(SetClaim claim, const MatrixFilter& filter, const 
         }
     }
 
-    WorkDirectory work(fs::path(QDir::tempPath().toStdString()) / ("veltrix-" + freshUUID()));
+    // Named for this process ("veltrix-<pid>.<UUID>"), so the next run clears
+    // the full-size screenshots a killed one left.
+    WorkDirectory work(makeProcessFolder(QDir::tempPath().toStdString(), "veltrix-"));
 
     const fs::path manifestFile = RunManifest::url(outputRoot, set);
     OpenedManifest opened =

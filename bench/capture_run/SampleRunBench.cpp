@@ -6,6 +6,7 @@
 // swipe pauses).
 
 #include "Bench.h"
+#include "bench/StandInHome.h"
 #include "tests/support/BuildPaths.h"
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
@@ -84,7 +85,7 @@ void sampleRun() {
         std::printf("sample run: skipped, build the stand-ins and Mossgate first\n");
         return;
     }
-    QTemporaryDir home;
+    bench::StandInHome home;
     QTemporaryDir work;
     qputenv("HOME", home.path().toUtf8());
     qputenv("LUMENO_TOOLS", tools.c_str());

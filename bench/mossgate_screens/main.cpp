@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include "bench/StandInHome.h"
 #include "tests/support/BuildPaths.h"
 
 #include <algorithm>
@@ -60,7 +61,7 @@ std::optional<QPointF> waitFor(const QString& udid, const QString& identifier) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QTemporaryDir home;
+    bench::StandInHome home;
     environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", home.path());
 

@@ -4,6 +4,7 @@
 // stand-ins' own, the pauses and limits, and Veltrix's own work.
 
 #include "VeltrixKit/Recording/LinkCheck.h"
+#include "bench/StandInHome.h"
 #include "tests/support/BuildPaths.h"
 #include "VeltrixKit/Recording/MJPEGParser.h"
 #include "VeltrixKit/Simulator/ChildProcess.h"
@@ -90,7 +91,7 @@ std::size_t cut(const std::string& stream, const std::vector<std::size_t>& chunk
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QTemporaryDir home;
+    bench::StandInHome home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("LUMENO_TOOLS", QByteArray::fromStdString(tools));
     auto runner = std::make_shared<TimingRunner>();

@@ -3,6 +3,7 @@
 // the test app on a device set of its own.
 
 #include "../Median.h"
+#include "bench/StandInHome.h"
 #include "tests/support/BuildPaths.h"
 
 #include <QCoreApplication>
@@ -37,7 +38,7 @@ QByteArray runTool(const char* tool, const QStringList& args) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QTemporaryDir home;
+    bench::StandInHome home;
     environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());
 

@@ -20,7 +20,10 @@ fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/veltrix-launch.XXXXXX")
 pid=""
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+# What the program started from the home (the stand-in's apps lead sessions
+# of their own) ends with it.
+leftovers=$build/bin/test-leftovers
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -x "$leftovers" ] && "$leftovers" end "$work"; rm -rf "$work"' EXIT
 mkdir -p "$work/config" "$work/data" "$work/runtime" "$work/home"
 chmod 700 "$work/runtime"
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/runtime HOME=$work/home

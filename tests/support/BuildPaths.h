@@ -12,5 +12,7 @@ namespace veltrix::testing {
 std::string sourcePath(std::string_view tail = {});
 // The build folder followed by `tail`.
 std::string buildPath(std::string_view tail = {});
+// Where this build's test processes keep their temporary folders, one each.
+std::string testTemporaryRoot();
 
 }  // namespace veltrix::testing

@@ -9,13 +9,17 @@
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Render/RenderManifest.h"
 #include "tests/VeltrixKit/Capture/RunnerTestsSupport.h"
+#include "tests/support/StrayProcesses.h"
 
 #include <QFile>
 #include <QImageReader>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <stop_token>
 
 using namespace veltrix;
@@ -179,6 +183,44 @@ TEST_F(Runner, DeviceThatCannotBePreparedFailsItsCellsAndTheNextDeviceRuns) {
     EXPECT_FALSE(fs::exists(RunLease::leaseFile("app-store", outputRoot)));
     const RunManifest manifest = sample.manifest();
     EXPECT_EQ(manifest.cells, summary.records);
+}
+
+// A killed run leaves its work folder of full-size screenshots behind; the
+// next run removes those of processes that are gone, and its own when done.
+TEST_F(Runner, ARunClearsTheWorkFolderOfAKilledRun) {
+    SampleCopy sample([](QJsonObject& project) {
+        runtests::iphoneOnly(project);
+        runtests::setSlot(project, "iphone-6.9", {{"simulator", "No Such Phone"}});
+    });
+    fixtures::TempFolder temporary;
+    const pid_t gone = veltrix::testing::endedProcessId();
+    ASSERT_GT(gone, 0);
+    const std::string dead = "veltrix-" + std::to_string(gone) + ".A";
+    const std::string live = "veltrix-" + std::to_string(::getppid()) + ".B";
+    const std::string other = "veltrix-pose-" + std::to_string(gone) + ".C";
+    for (const std::string& name : {dead, live, other, std::string("veltrix-notes")}) {
+        fs::create_directories(temporary / name);
+        std::ofstream(temporary / name / "settle-1.png") << "x";
+    }
+    const QByteArray formerTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QByteArray::fromStdString(temporary.path().string()));
+    std::vector<std::string> ownDuringRun;
+    Recorder recorder;
+    CaptureRunner runner = makeRunner(sample, recorder);
+    runner.onEvent = [&](const RunEvent&) {
+        for (const auto& entry : fs::directory_iterator(temporary.path()))
+            if (entry.path().filename().string().starts_with("veltrix-" + std::to_string(::getpid()) + "."))
+                ownDuringRun.push_back(entry.path().filename().string());
+    };
+
+    runner.run("app-store", oneCell());
+    if (formerTemporary.isEmpty()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", formerTemporary);
+
+    EXPECT_FALSE(ownDuringRun.empty());
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(temporary.path())) left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{live, other, "veltrix-notes"}));
 }
 
 TEST_F(Runner, CancellingDuringTheSecondCellAbandonsItAndKeepsTheFirstRecord) {

@@ -77,7 +77,8 @@ struct ExportFixture {
     std::vector<std::string> locales{"en-US", "de-DE"};
     std::map<std::string, std::pair<int, int>> sizes{{"phone", {1320, 2868}}, {"pad", {2064, 2752}}};
 
-    explicit ExportFixture(const fs::path& existing) : root(existing) { dir.setAutoRemove(false); }
+    // Over a project another one wrote, left as it is: no folder of its own.
+    explicit ExportFixture(const fs::path& existing) : root(existing) { dir.remove(); }
 
     ExportFixture() {
         put(root / "project.json", R"json({"schemaVersion": 1, "app": {"bundleId": "com.example.moss"},

@@ -1,10 +1,10 @@
 #include "PoseImportFixture.h"
 
 #include "VeltrixKit/Render/Poses/Pose.h"
+#include "tests/support/StrayProcesses.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace veltrix::rendertest {
@@ -75,10 +75,8 @@ TEST(PoseImport, AScanClearsTheStagingOfAKilledImport) {
     fs::create_directories(temporary);
     const QByteArray formerTemporary = qgetenv("TMPDIR");
     qputenv("TMPDIR", QByteArray::fromStdString(temporary.string()));
-    const pid_t gone = ::fork();
-    if (gone == 0) ::_exit(0);
+    const pid_t gone = veltrix::testing::endedProcessId();
     ASSERT_GT(gone, 0);
-    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
     const std::string dead = "veltrix-pose-" + std::to_string(gone) + ".A";
     const std::string live = "veltrix-pose-" + std::to_string(::getppid()) + ".B";
     for (const std::string& name : {dead, live, std::string("veltrix-pose-notes")}) put(temporary / name / "body.png", "x");

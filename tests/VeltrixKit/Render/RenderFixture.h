@@ -57,8 +57,8 @@ struct RenderFixture {
     QTemporaryDir dir;
     fs::path root{dir.path().toStdString()};
 
-    // A fixture over a project another one wrote, left as it is.
-    explicit RenderFixture(const fs::path& existing) : root(existing) { dir.setAutoRemove(false); }
+    // A fixture over a project another one wrote, left as it is: no folder of its own.
+    explicit RenderFixture(const fs::path& existing) : root(existing) { dir.remove(); }
 
     std::vector<std::string> frames{"home", "list", "detail"};
     std::vector<std::string> lines;

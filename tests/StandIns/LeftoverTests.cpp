@@ -197,7 +197,8 @@ TEST(TestProcess, EndsWhatAFailedTestStartedAndRemovesItsFolder) {
     const bool alive = processAlive(pid);
     if (alive) ::kill(pid, SIGKILL);
     EXPECT_FALSE(alive);
+    // Inside this process's own, so that one killed goes with it.
     const fs::path scratch = lines[1].toStdString();
-    EXPECT_EQ(scratch.parent_path(), testRoot());
+    EXPECT_EQ(scratch.parent_path(), fs::path(QDir::tempPath().toStdString()));
     EXPECT_FALSE(fs::exists(scratch));
 }

@@ -31,7 +31,11 @@ void clearScratch() {
 void makeScratch() {
     const QString root = QString::fromStdString(veltrix::testing::testRoot().string());
     QDir().mkpath(root);
-    QTemporaryDir folder(root + "/" + QString::number(::getpid()) + "-XXXXXX");
+    // A test process that another one started (to kill it, say, and see
+    // what it left) works inside that one's folder, so it goes with it.
+    const QString inherited = QDir::tempPath();
+    const QString parent = inherited.startsWith(root + "/") && QDir(inherited).exists() ? inherited : root;
+    QTemporaryDir folder(parent + "/" + QString::number(::getpid()) + "-XXXXXX");
     if (!folder.isValid()) return;
     folder.setAutoRemove(false);
     scratch = folder.path().toStdString();

@@ -68,8 +68,10 @@ Menu edit(const MenuState& state) {
             {item(MenuCommand::undo, named("Undo", state.canUndo ? state.undoName : ""), "Ctrl+Z", state.canUndo),
              item(MenuCommand::redo, named("Redo", state.canRedo ? state.redoName : ""), "Shift+Ctrl+Z", state.canRedo),
              divider(),
-             item(MenuCommand::cut, "Cut", "Ctrl+X", true), item(MenuCommand::copy, "Copy", "Ctrl+C", true),
-             item(MenuCommand::paste, "Paste", "Ctrl+V", true), divider(),
+             item(MenuCommand::cut, "Cut", "Ctrl+X", state.canEdit(EditCommand::cut)),
+             item(MenuCommand::copy, "Copy", "Ctrl+C", state.canEdit(EditCommand::copy)),
+             item(MenuCommand::paste, "Paste", "Ctrl+V", state.canEdit(EditCommand::paste)),
+             item(MenuCommand::deleteSelection, "Delete", "Del", state.canEdit(EditCommand::remove)), divider(),
              item(MenuCommand::copyPath, "Copy Path", "Alt+Ctrl+C", w && w->hasSelectedPictures),
              item(MenuCommand::deselectAll, "Deselect All", "Shift+Ctrl+A", w && w->canDeselectAll)}};
 }
@@ -83,6 +85,8 @@ Menu view(const MenuState& state) {
                                             std::tuple{MenuCommand::actualSize, "Actual Size", "Ctrl+0"},
                                             std::tuple{MenuCommand::zoomToFit, "Zoom to Fit", "Ctrl+9"}})
         menu.items.push_back(item(command, title, shortcut, w != nullptr));
+    // The plus sits on the equals key: unshifted, it zooms in too.
+    menu.items.front().alternateShortcut = "Ctrl+=";
     menu.items.push_back(divider());
     const char* axisTitles[] = {"Device", "Locale", "Appearance"};
     for (int axis = 0; axis < 3; ++axis) {

@@ -3,6 +3,7 @@
 // model says, whether a sheet is up. The window side builds the snapshot,
 // asks for the menus on every showing and checks the item again on trigger.
 
+#include "VeltrixUI/Support/EditCommands.h"
 #include "VeltrixUI/Values/EditableKind.h"
 #include "VeltrixUI/Values/WindowRouting.h"
 
@@ -108,7 +109,10 @@ struct MenuState {
     std::string undoName;
     std::string redoName;
     std::vector<std::filesystem::path> recent;
+    // What the focused view or text field can cut, copy, paste and delete now.
+    std::set<EditCommand> editable;
 
+    bool canEdit(EditCommand command) const { return editable.count(command) > 0; }
     // The window the six command groups act on: none while a sheet is up.
     const WindowFacts* commandWindow() const { return window && !sheetUp ? &*window : nullptr; }
 };
@@ -118,7 +122,7 @@ enum class MenuCommand {
     about, checkForUpdates, settings, quit,
     newProject, newItem, open, openRecent, clearRecent,
     closeWindow, save, revert, renderListing, exportImages, importPose, showInFinder,
-    undo, redo, cut, copy, paste, copyPath, deselectAll,
+    undo, redo, cut, copy, paste, deleteSelection, copyPath, deselectAll,
     zoomIn, zoomOut, actualSize, zoomToFit, variant,
     toggleSidebar, toggleInspector, toggleRunLog,
     runAll, runFailed, captureSelected, stop, stopRecording, recordFlow,
@@ -130,6 +134,7 @@ struct MenuItem {
     MenuCommand command = MenuCommand::none;  // none: a divider, or a submenu
     std::string title;
     std::string shortcut;  // QKeySequence's portable text
+    std::string alternateShortcut;  // a second key for the same item, if any
     bool enabled = true;
     std::optional<bool> checked;
     std::vector<MenuItem> submenu;

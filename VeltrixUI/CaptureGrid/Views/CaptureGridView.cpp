@@ -887,6 +887,18 @@ bool CaptureGridView::showHeaderToolTip(QHelpEvent* event) {
     return true;
 }
 
+bool CaptureGridView::canPerform(EditCommand command) {
+    const auto& grid = coordinator_->grid();
+    ProjectWindowModel* model = grid ? grid->model.data() : nullptr;
+    return command == EditCommand::copy && model && !model->selectedPictures().empty();
+}
+
+void CaptureGridView::perform(EditCommand command) {
+    const auto& grid = coordinator_->grid();
+    ProjectWindowModel* model = grid ? grid->model.data() : nullptr;
+    if (command == EditCommand::copy && model) copyPictures(model->selectedPictures());
+}
+
 void CaptureGridView::keyPressEvent(QKeyEvent* event) {
     const auto& grid = coordinator_->grid();
     ProjectWindowModel* model = grid ? grid->model.data() : nullptr;
@@ -896,7 +908,7 @@ void CaptureGridView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->matches(QKeySequence::Copy)) {
-        if (model) copyPictures(model->selectedPictures());
+        perform(EditCommand::copy);
         return;
     }
     switch (event->key()) {

@@ -9,6 +9,7 @@
 
 #include "VeltrixUI/CaptureGrid/CaptureGridCoordinator.h"
 #include "VeltrixUI/CaptureGrid/TileImage.h"
+#include "VeltrixUI/Support/EditCommands.h"
 
 #include <QAbstractItemView>
 #include <QElapsedTimer>
@@ -34,7 +35,7 @@ class TileHover;
 class TileImages;
 struct TilePaint;
 
-class CaptureGridView : public QAbstractItemView {
+class CaptureGridView : public QAbstractItemView, public EditCommandTarget {
     Q_OBJECT
 public:
     using TilePath = MatrixLayout::TilePath;
@@ -64,6 +65,10 @@ public:
     QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint& point) const override;
+
+    // Copy: the selected tiles' pictures, by the Edit menu or the keys.
+    bool canPerform(EditCommand command) override;
+    void perform(EditCommand command) override;
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;

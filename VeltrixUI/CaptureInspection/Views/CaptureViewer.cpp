@@ -210,6 +210,14 @@ void CaptureViewer::keyPressEvent(QKeyEvent* event) {
     }
 }
 
+bool CaptureViewer::canPerform(EditCommand command) {
+    return command == EditCommand::copy && !model_.selectedPictures().empty();
+}
+
+void CaptureViewer::perform(EditCommand command) {
+    if (command == EditCommand::copy) copy();
+}
+
 void CaptureViewer::copy() {
     auto data = std::make_unique<QMimeData>();
     QList<QUrl> urls;

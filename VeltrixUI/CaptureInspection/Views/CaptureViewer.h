@@ -9,6 +9,7 @@
 // itself when its capture is gone.
 
 #include "VeltrixUI/CaptureInspection/CaptureViewerRules.h"
+#include "VeltrixUI/Support/EditCommands.h"
 #include "VeltrixUI/Support/Task.h"
 #include "VeltrixUI/TemplateDesign/Views/StageBar.h"
 #include "VeltrixUI/Values/WindowRouting.h"
@@ -27,7 +28,7 @@ class StageContent;
 class StageView;
 class ZoomControl;
 
-class CaptureViewer : public QWidget {
+class CaptureViewer : public QWidget, public EditCommandTarget {
     Q_OBJECT
 public:
     CaptureViewer(ProjectWindowModel& model, CaptureID id, DetailFocusOwner& focus, QWidget* parent = nullptr);
@@ -43,6 +44,9 @@ public:
     bool isLoading() const { return load_.isRunning(); }
     // Puts the picture's PNG bytes and its file on the clipboard, as Ctrl+C does.
     void copy();
+    // Copy, by the Edit menu too, while the shown picture's file is there.
+    bool canPerform(EditCommand command) override;
+    void perform(EditCommand command) override;
 
 protected:
     bool event(QEvent* event) override;

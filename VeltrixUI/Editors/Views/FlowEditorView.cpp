@@ -72,16 +72,24 @@ private:
 
 }  // namespace
 
+bool FlowStepListView::canPerform(EditCommand command) {
+    switch (command) {
+    case EditCommand::remove: return model_.selectedRow().has_value();
+    case EditCommand::paste: return FlowEditorView::canPaste();
+    default: return false;  // steps reach the clipboard from the mirror and the tree
+    }
+}
+
+void FlowStepListView::perform(EditCommand command) {
+    if (command == EditCommand::remove) {
+        if (const auto row = model_.selectedRow()) model_.remove(*row);
+    } else if (command == EditCommand::paste) {
+        if (const auto steps = FlowEditorView::copiedSteps()) model_.paste(*steps);
+    }
+}
+
 void FlowStepListView::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && deleteSelected) {
-        deleteSelected();
-        return;
-    }
-    if (event->matches(QKeySequence::Paste) && paste) {
-        paste();
-        return;
-    }
-    QListView::keyPressEvent(event);
+    if (!EditCommands::takeKey(*this, event)) QListView::keyPressEvent(event);
 }
 
 namespace {
@@ -176,9 +184,11 @@ std::optional<ProjectBanner> linkBanner(FlowEditorModel& model) {
     return banner;
 }
 
-bool FlowEditorView::canPaste() {
-    return StepTexts::steps({Desktop::shared().copiedText().toStdString()}).has_value();
+std::optional<std::vector<FlowStep>> FlowEditorView::copiedSteps() {
+    return StepTexts::steps({Desktop::shared().copiedText().toStdString()});
 }
+
+bool FlowEditorView::canPaste() { return copiedSteps().has_value(); }
 
 FlowEditorView::FlowEditorView(FlowEditorModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName("flowEditor");
@@ -198,7 +208,7 @@ FlowEditorView::FlowEditorView(FlowEditorModel& model, QWidget* parent) : QWidge
     });
     column->addWidget(tip_);
     steps_ = new FlowStepList(model, this);
-    list_ = new FlowStepListView;
+    list_ = new FlowStepListView(model);
     list_->setObjectName("flowSteps");
     list_->setModel(steps_);
     list_->setItemDelegate(new StepDelegate(model, *steps_, list_));
@@ -208,12 +218,6 @@ FlowEditorView::FlowEditorView(FlowEditorModel& model, QWidget* parent) : QWidge
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     list_->setUniformItemSizes(true);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->deleteSelected = [this] {
-        if (const auto row = model_.selectedRow()) model_.remove(*row);
-    };
-    list_->paste = [this] {
-        if (const auto steps = StepTexts::steps({Desktop::shared().copiedText().toStdString()})) model_.paste(*steps);
-    };
     connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const QModelIndex index = list_->indexAt(at);
         if (!index.isValid()) return;

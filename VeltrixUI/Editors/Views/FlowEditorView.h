@@ -5,6 +5,7 @@
 // Add Step, Record and Test are the window toolbar's (FlowToolbar).
 
 #include "VeltrixUI/Editors/FlowEditorModel.h"
+#include "VeltrixUI/Support/EditCommands.h"
 #include "VeltrixUI/Support/ProjectBanner.h"
 
 #include <QListView>
@@ -24,16 +25,21 @@ class EmptyState;
 class FlowStepList;
 class RecorderSplitView;
 
-// The step list: Delete and Paste while it has focus.
-class FlowStepListView : public QListView {
+// The step list: Delete and Paste while it has focus, by the Edit menu or the keys.
+class FlowStepListView : public QListView, public EditCommandTarget {
     Q_OBJECT
 public:
-    using QListView::QListView;
-    std::function<void()> deleteSelected;
-    std::function<void()> paste;
+    explicit FlowStepListView(FlowEditorModel& model, QWidget* parent = nullptr)
+        : QListView(parent), model_(model) {}
+
+    bool canPerform(EditCommand command) override;
+    void perform(EditCommand command) override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    FlowEditorModel& model_;
 };
 
 // The link banner for the flow's steps and offer; none when it does not apply.
@@ -54,6 +60,8 @@ public:
     QMenu* rowMenu(const QUuid& id);
     // Whether the clipboard holds steps.
     static bool canPaste();
+    // The steps on the clipboard; none when it holds none.
+    static std::optional<std::vector<FlowStep>> copiedSteps();
 
 private:
     void followSelection();

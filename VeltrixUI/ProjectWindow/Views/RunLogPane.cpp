@@ -296,6 +296,14 @@ void RunLogList::copy() {
     Desktop::shared().copyText(QString::fromStdString(RunLogLines::copyText(pane_.entries(), pane_.selection())));
 }
 
+bool RunLogList::canPerform(EditCommand command) {
+    return command == EditCommand::copy && !pane_.selection().empty();
+}
+
+void RunLogList::perform(EditCommand command) {
+    if (command == EditCommand::copy) copy();
+}
+
 bool RunLogList::event(QEvent* event) {
     // The list's own keys win over the window's shortcuts while it has the focus.
     if (event->type() == QEvent::ShortcutOverride) {

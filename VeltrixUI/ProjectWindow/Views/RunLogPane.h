@@ -6,6 +6,7 @@
 // from its menu. The pane's state lives in its `RunLogPaneModel`.
 
 #include "VeltrixUI/ProjectWindow/RunLogPaneModel.h"
+#include "VeltrixUI/Support/EditCommands.h"
 
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -29,7 +30,7 @@ namespace veltrix::ui {
 class ContentSearchField;
 class RunLogRows;
 
-class RunLogList : public QTreeView {
+class RunLogList : public QTreeView, public EditCommandTarget {
     Q_OBJECT
 public:
     // Within this many points of the end counts as at the end.
@@ -49,9 +50,10 @@ public:
     // The context menu's items for a click at that row (none: empty space).
     QMenu* menuFor(const std::optional<std::string>& clickedRow);
 
-public slots:
     // Edit ▸ Copy while the list has the focus: the selected rows, nothing without any.
     void copy();
+    bool canPerform(EditCommand command) override;
+    void perform(EditCommand command) override;
 
 protected:
     bool event(QEvent* event) override;

@@ -1,10 +1,13 @@
 #include "VeltrixUI/ProjectWindow/Views/SidebarView.h"
 
+#include "VeltrixUI/Editors/FlowEditorModel.h"
+#include "VeltrixUI/Editors/Views/FlowEditorView.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/SidebarListModel.h"
 #include "VeltrixUI/ProjectWindow/SidebarRowMenu.h"
 #include "VeltrixUI/ProjectWindow/WindowAlert.h"
 #include "VeltrixUI/ProjectWindow/Views/SidebarDelegate.h"
+#include "VeltrixUI/Support/EditCommands.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/AlertBox.h"
@@ -81,29 +84,41 @@ private:
 }  // namespace
 
 // The list: Return opens the rename of the selected item, Delete asks to
-// delete it; other keys behave as in any tree.
-class SidebarList : public QTreeView {
+// delete it, Paste puts copied steps into the selected flow; other keys
+// behave as in any tree.
+class SidebarList : public QTreeView, public EditCommandTarget {
 public:
     SidebarList(ProjectWindowModel& model, QWidget* parent) : QTreeView(parent), model_(model) {}
 
+    bool canPerform(EditCommand command) override {
+        switch (command) {
+        case EditCommand::remove: return editable().has_value();
+        case EditCommand::paste: return model_.sidebarPasteTarget() && FlowEditorView::canPaste();
+        default: return false;
+        }
+    }
+    void perform(EditCommand command) override {
+        if (command == EditCommand::remove) {
+            if (const auto item = editable()) {
+                const auto& [kind, name] = *item;
+                model_.setPendingDeletion(PendingDeletion{kind, name, model_.store().deletion(kind, name)});
+            }
+        } else if (command == EditCommand::paste) {
+            FlowEditorModel* target = model_.sidebarPasteTarget();
+            const auto steps = FlowEditorView::copiedSteps();
+            if (target && steps) target->paste(*steps);
+        }
+    }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override {
-        const auto& route = model_.route();
-        const auto editable = route ? EditableKinds::editable(*route) : std::nullopt;
         const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-        if (isReturn && editable && !model_.renaming()) {
-            model_.setRenaming(*route);
+        if (isReturn && editable() && !model_.renaming()) {
+            model_.setRenaming(*model_.route());
             event->accept();
             return;
         }
-        const bool isDelete = event->matches(QKeySequence::Delete) || event->key() == Qt::Key_Backspace ||
-                              event->key() == Qt::Key_Delete;
-        if (isDelete && editable) {
-            const auto& [kind, name] = *editable;
-            model_.setPendingDeletion(PendingDeletion{kind, name, model_.store().deletion(kind, name)});
-            event->accept();
-            return;
-        }
+        if (EditCommands::takeKey(*this, event)) return;
         if (isReturn) {
             event->ignore();  // passed on
             return;
@@ -112,6 +127,11 @@ protected:
     }
 
 private:
+    std::optional<std::pair<EditableKind, std::string>> editable() const {
+        const auto& route = model_.route();
+        return route ? EditableKinds::editable(*route) : std::nullopt;
+    }
+
     ProjectWindowModel& model_;
 };
 

@@ -11,18 +11,107 @@
 #include "VeltrixUI/Values/FrontSheet.h"
 #include "VeltrixUI/Welcome/Views/ProjectPicker.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
 
 namespace veltrix::ui {
+namespace {
+
+QLineEdit* lineField(QWidget* widget) {
+    if (auto* line = qobject_cast<QLineEdit*>(widget)) return line;
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget)) return spin->findChild<QLineEdit*>();
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->lineEdit();
+    return nullptr;
+}
+
+// A text field keeps its own commands: it answers for itself, before any
+// view around it.
+class TextFieldEdits final : public EditCommandTarget {
+public:
+    static std::optional<TextFieldEdits> of(QWidget* widget) {
+        TextFieldEdits edits;
+        edits.line_ = lineField(widget);
+        edits.text_ = qobject_cast<QTextEdit*>(widget);
+        edits.plain_ = qobject_cast<QPlainTextEdit*>(widget);
+        if (!edits.line_ && !edits.text_ && !edits.plain_) return std::nullopt;
+        return edits;
+    }
+
+    bool canPerform(EditCommand command) override {
+        bool selected = false, readOnly = false, hidden = false;
+        if (line_) {
+            selected = line_->hasSelectedText();
+            readOnly = line_->isReadOnly();
+            hidden = line_->echoMode() != QLineEdit::Normal;
+        } else if (text_) {
+            selected = text_->textCursor().hasSelection();
+            readOnly = text_->isReadOnly();
+        } else {
+            selected = plain_->textCursor().hasSelection();
+            readOnly = plain_->isReadOnly();
+        }
+        switch (command) {
+        case EditCommand::cut: return selected && !readOnly && !hidden;
+        case EditCommand::copy: return selected && !hidden;
+        case EditCommand::paste: return !readOnly && !QGuiApplication::clipboard()->text().isEmpty();
+        case EditCommand::remove: return false;  // the field's own Delete key
+        }
+        return false;
+    }
+
+    void perform(EditCommand command) override {
+        if (!canPerform(command)) return;
+        const auto act = [command](auto* field) {
+            switch (command) {
+            case EditCommand::cut: field->cut(); break;
+            case EditCommand::copy: field->copy(); break;
+            case EditCommand::paste: field->paste(); break;
+            case EditCommand::remove: break;
+            }
+        };
+        if (line_) act(line_);
+        else if (text_) act(text_);
+        else act(plain_);
+    }
+
+private:
+    QLineEdit* line_ = nullptr;
+    QTextEdit* text_ = nullptr;
+    QPlainTextEdit* plain_ = nullptr;
+};
+
+// Asks the focused field or view, or nothing when neither takes the commands.
+void askFocused(const std::function<void(EditCommandTarget&)>& ask) {
+    QWidget* focus = QApplication::focusWidget();
+    if (auto field = TextFieldEdits::of(focus)) ask(*field);
+    else if (auto* target = dynamic_cast<EditCommandTarget*>(focus)) ask(*target);
+}
+
+std::optional<EditCommand> editCommand(MenuCommand command) {
+    switch (command) {
+    case MenuCommand::cut: return EditCommand::cut;
+    case MenuCommand::copy: return EditCommand::copy;
+    case MenuCommand::paste: return EditCommand::paste;
+    case MenuCommand::deleteSelection: return EditCommand::remove;
+    default: return std::nullopt;
+    }
+}
+
+}  // namespace
 
 MenuController::MenuController(WindowRegistry& registry, Actions actions, QObject* parent)
     : QObject(parent), registry_(registry), actions_(std::move(actions)), coalesce_(new QTimer(this)) {
@@ -36,6 +125,9 @@ MenuController::MenuController(WindowRegistry& registry, Actions actions, QObjec
     connect(&TypingHeld::shared(), &TypingHeld::anyChanged, this, &MenuController::refresh);
     connect(&RecentProjects::shared().revision(), &RecentProjectsRevision::valueChanged, this, &MenuController::refresh);
     connect(&registry_, &WindowRegistry::windowsChanged, this, &MenuController::refresh);
+    // What Cut, Copy, Paste and Delete can do follows the focus and the clipboard.
+    connect(qApp, &QApplication::focusChanged, this, &MenuController::refresh);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &MenuController::refresh);
     connect(qApp, &QApplication::focusWindowChanged, this, [this] {
         FrontSheet::shared().refresh();
         refresh();
@@ -80,6 +172,10 @@ MenuState MenuController::state() const {
     state.sampleBundled = SampleProject::isBundled();
     state.canCheckForUpdates = actions_.canCheckForUpdates && actions_.canCheckForUpdates();
     state.recent = RecentProjects::shared().all();
+    askFocused([&state](EditCommandTarget& target) {
+        for (EditCommand command : {EditCommand::cut, EditCommand::copy, EditCommand::paste, EditCommand::remove})
+            if (target.canPerform(command)) state.editable.insert(command);
+    });
     return state;
 }
 
@@ -96,7 +192,10 @@ void MenuController::build(QMenu* menu, const std::vector<MenuItem>& items) {
             continue;
         }
         QAction* action = menu->addAction(QString::fromStdString(item.title));
-        action->setShortcut(QKeySequence(QString::fromStdString(item.shortcut), QKeySequence::PortableText));
+        QList<QKeySequence> keys{QKeySequence(QString::fromStdString(item.shortcut), QKeySequence::PortableText)};
+        if (!item.alternateShortcut.empty())
+            keys << QKeySequence(QString::fromStdString(item.alternateShortcut), QKeySequence::PortableText);
+        action->setShortcuts(keys);
         action->setEnabled(item.enabled);
         if (item.checked) {
             action->setCheckable(true);
@@ -158,10 +257,10 @@ void MenuController::trigger(const MenuItem& like) {
     case MenuCommand::cut:
     case MenuCommand::copy:
     case MenuCommand::paste:
-        if (QWidget* focus = QApplication::focusWidget()) {
-            const char* slot = item->command == MenuCommand::cut ? "cut" : item->command == MenuCommand::copy ? "copy" : "paste";
-            QMetaObject::invokeMethod(focus, slot);
-        }
+    case MenuCommand::deleteSelection:
+        askFocused([command = *editCommand(item->command)](EditCommandTarget& target) {
+            target.perform(command);
+        });
         break;
     case MenuCommand::undo:
     case MenuCommand::redo:

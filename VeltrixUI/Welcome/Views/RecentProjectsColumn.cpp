@@ -139,12 +139,8 @@ void RecentList::keyPressEvent(QKeyEvent* event) {
         event->setAccepted(handled);
         return;
     }
-    case Qt::Key_Delete:
-    case Qt::Key_Backspace:
-        emit removeRequested();
-        event->accept();
-        return;
-    default: QListWidget::keyPressEvent(event);
+    default:
+        if (!EditCommands::takeKey(*this, event)) QListWidget::keyPressEvent(event);
     }
 }
 
@@ -188,6 +184,7 @@ RecentProjectsColumn::RecentProjectsColumn(std::vector<fs::path> recents, OpenPr
         openSelection();
     });
     connect(list_, &RecentList::openRequested, this, [this](bool* handled) { *handled = openSelection(); });
+    list_->hasSelection = [this] { return selected_.has_value(); };
     connect(list_, &RecentList::removeRequested, this, [this] {
         if (selected_) remove(*selected_);
     });

@@ -6,6 +6,8 @@
 // off the main thread each time the window becomes active and whenever the
 // list changes while it is active; a folder that is gone shows as missing.
 
+#include "VeltrixUI/Support/EditCommands.h"
+
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
@@ -62,11 +64,21 @@ private:
     ProjectPreviewStrip* strip_;
 };
 
-// Return and Delete for the column; double-clicks and the menu come as the list's own signals.
-class RecentList : public QListWidget {
+// Return and Delete (the key or the Edit menu's) for the column; double-clicks
+// and the menu come as the list's own signals.
+class RecentList : public QListWidget, public EditCommandTarget {
     Q_OBJECT
 public:
     using QListWidget::QListWidget;
+    // Whether the column has a folder selected, which Delete removes.
+    std::function<bool()> hasSelection;
+
+    bool canPerform(EditCommand command) override {
+        return command == EditCommand::remove && hasSelection && hasSelection();
+    }
+    void perform(EditCommand command) override {
+        if (canPerform(command)) emit removeRequested();
+    }
 
 signals:
     // Return: `handled` tells whether it opened something.

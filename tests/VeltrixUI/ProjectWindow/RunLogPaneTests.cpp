@@ -189,7 +189,9 @@ TEST_F(RunLogPaneTest, CtrlCCopiesTheSelectedRowsThroughTheDesktop) {
     list().setFocus();
     QTest::keyClick(&list(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(copies->copied, "");  // nothing selected, nothing copied
+    EXPECT_FALSE(list().canPerform(EditCommand::copy));  // nor does the Edit menu offer it
     pane->model().setSelection({header(cells[0])});
+    EXPECT_TRUE(list().canPerform(EditCommand::copy));
     QTest::keyClick(&list(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(copies->copied.toStdString(), RunLogLines::copyText(pane->model().entries(), {header(cells[0])}));
     Desktop::setShared(std::make_unique<SystemDesktop>());

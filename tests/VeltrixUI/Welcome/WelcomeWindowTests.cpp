@@ -225,6 +225,21 @@ TEST_F(WelcomeWindowTest, ReturnDoubleClickAndTheMenuOnAMissingRow) {
     EXPECT_TRUE(shell->registry->projectWindow(garden));
 }
 
+TEST_F(WelcomeWindowTest, EditDeleteRemovesTheSelectedRecentFolder) {
+    const fs::path garden = project("Garden");
+    const fs::path orchard = project("Orchard");
+    RecentProjects::shared().add(orchard);
+    RecentProjects::shared().add(garden);
+    RecentProjectsColumn& column = loadedColumn(welcome());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return column.selected() == garden; }));
+    QMainWindow& window = *shell->registry->welcome();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == column.list(); }));
+    QAction* remove = testing::menuItem(window, "Delete");
+    ASSERT_TRUE(remove && remove->isEnabled());
+    remove->trigger();
+    EXPECT_EQ(RecentProjects::shared().listed(), std::vector<fs::path>{orchard});
+}
+
 TEST_F(WelcomeWindowTest, ReturnOpensTheSelection) {
     const fs::path garden = project("Garden");
     RecentProjects::shared().add(garden);

@@ -1,7 +1,9 @@
 // The capture inspector on screen over a window model of a test folder: a
 // failed capture's evidence card and its tree, the preflight card's Ignore,
-// the search field, Alt-click, and the picture well's clicks.
+// the search field, Alt-click, and the picture well's clicks; in a project
+// window, where the keys go when a card's row goes.
 
+#include "tests/VeltrixUI/ProjectWindow/FolderWindow.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
@@ -9,6 +11,7 @@
 #include "VeltrixKit/Preflight/Preflight.h"
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixUI/ProjectWindow/RunPill.h"
+#include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
 #include "VeltrixUI/CaptureInspection/Views/AccessibilityTreeView.h"
 #include "VeltrixUI/CaptureInspection/Views/CaptureImageWell.h"
 #include "VeltrixUI/CaptureInspection/Views/CaptureInspector.h"
@@ -19,6 +22,7 @@
 #include "VeltrixUI/Setup/SetupModel.h"
 #include "VeltrixUI/Support/Views/ContentSearchField.h"
 #include "VeltrixUI/Support/WorkPools.h"
+#include "tests/VeltrixUI/RunControl/RunControllerFixture.h"
 
 #include <QApplication>
 #include <QImage>
@@ -118,15 +122,8 @@ TEST_F(CaptureInspectorView, IgnoreMovesTheRowUnderIgnoredAtOnceAndTheFramesProb
     germanState.result = CellState::Status::captured;
     germanState.record = record;
     store->runController("a").box(german.id()).setState(germanState);
-    PreflightProblem problem;
-    problem.check = PreflightCheck::placeholder;
-    problem.capture = cell.id();
-    problem.frame = cell.frame.name;
-    problem.locale = cell.locale;
-    problem.device = cell.deviceKey;
-    problem.text = "Fern";
+    PreflightProblem problem = veltrix::testing::placeholderIn(cell, "Fern");
     problem.element = PreflightProblem::Element{"Cell", "Fern", std::nullopt, std::nullopt, 5};
-    problem.sentence = "Looks like placeholder text.";
     PreflightProblem inGerman = problem;
     inGerman.capture = german.id();
     inGerman.locale = german.locale;
@@ -295,6 +292,59 @@ TEST_F(CaptureInspectorView, ASetupActionOpensTheChecklist) {
     install->click();
     ASSERT_TRUE(store->sheet());
     EXPECT_TRUE(std::holds_alternative<ProjectSheet::Setup>(store->sheet()->sheet));
+}
+
+// The preflight card in its window: the keys stay on the card when a row
+// whose button had them goes, and never land in the tree's search field.
+class PreflightCardInWindow : public FolderWindow {};
+
+TEST_F(PreflightCardInWindow, IgnoreAndStopIgnoringLeaveTheKeysOnTheCard) {
+    const Cell cell = sampleProject().cells("a", {}).front();
+    veltrix::testing::writeCapture(folder() / Project::defaultOutput, cell, R"([{"type":"Application",
+        "AXLabel":"Mossgate","children":[{"type":"Cell","AXLabel":"Lorem ipsum"}]}])");
+    ProjectWindow& shown = make();
+    shown.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown));
+    ProjectWindowModel& model = shown.model();
+    model.setRoute(ContentRoute::set("a"));
+    model.setSelection({{"a", {cell.id()}}});
+    PreflightCard* card = nullptr;
+    // The store's own check finds the placeholder, and finds it again after each edit.
+    const auto shows = [&](std::size_t problems, std::size_t ignored) {
+        return QTest::qWaitFor([&] {
+            WorkPools::waitForDone();
+            QCoreApplication::processEvents();
+            card = shown.findChild<PreflightCard*>();
+            return card && card->isVisible() && card->problemRows().size() == problems &&
+                   card->ignoredRows().size() == ignored;
+        });
+    };
+    const auto press = [&](QWidget* row, const char* name) {
+        auto* button = row->findChild<QPushButton*>(name);
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(button->hasFocus());
+    };
+    const auto onTheCard = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == card || card->isAncestorOf(focus)) &&
+               !(card->tree() && card->tree()->isAncestorOf(focus));
+    };
+    const auto focused = [] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? focus->metaObject()->className() : "nothing";
+    };
+    ASSERT_TRUE(shows(1, 0));
+    ASSERT_TRUE(card->tree());
+
+    press(card->problemRows().front(), "ignoreProblem");
+    ASSERT_TRUE(shows(0, 1));
+    EXPECT_TRUE(onTheCard()) << "after Ignore: " << focused();
+
+    press(card->ignoredRows().front(), "stopIgnoring");
+    ASSERT_TRUE(shows(1, 0));
+    ASSERT_TRUE(card->tree());
+    EXPECT_TRUE(onTheCard()) << "after Stop Ignoring: " << focused();
 }
 
 }  // namespace

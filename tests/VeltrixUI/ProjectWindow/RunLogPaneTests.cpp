@@ -346,16 +346,7 @@ TEST_F(RunLogInWindow, ALogAtItsEndStaysThereWhenTheCheckOpensEarlierGroups) {
     const auto lastBefore = pane->model().lastRow();
 
     PreflightReport report;
-    for (const Cell& cell : {cells[0], cells[1]}) {
-        PreflightProblem problem;
-        problem.check = PreflightCheck::placeholder;
-        problem.capture = cell.id();
-        problem.frame = cell.frame.name;
-        problem.locale = cell.locale;
-        problem.device = cell.deviceKey;
-        problem.sentence = "Looks like placeholder text.";
-        report.problems.push_back(problem);
-    }
+    report.problems = {veltrix::testing::placeholderIn(cells[0]), veltrix::testing::placeholderIn(cells[1])};
     const int maximumBefore = bar->maximum();
     run->apply(report);
     settle();

@@ -13,6 +13,7 @@
 #include "VeltrixUI/ProjectWindow/RunPill.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
 #include "VeltrixUI/CaptureInspection/Views/AccessibilityTreeView.h"
+#include "VeltrixUI/CaptureInspection/Views/CaptureDetails.h"
 #include "VeltrixUI/CaptureInspection/Views/CaptureImageWell.h"
 #include "VeltrixUI/CaptureInspection/Views/CaptureInspector.h"
 #include "VeltrixUI/CaptureInspection/Views/FailureEvidenceCard.h"
@@ -21,12 +22,14 @@
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Setup/SetupModel.h"
 #include "VeltrixUI/Support/Views/ContentSearchField.h"
+#include "VeltrixUI/Support/Views/ElidedLabel.h"
 #include "VeltrixUI/Support/WorkPools.h"
 #include "tests/VeltrixUI/RunControl/RunControllerFixture.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStyleHints>
 #include <QTest>
@@ -292,6 +295,55 @@ TEST_F(CaptureInspectorView, ASetupActionOpensTheChecklist) {
     install->click();
     ASSERT_TRUE(store->sheet());
     EXPECT_TRUE(std::holds_alternative<ProjectSheet::Setup>(store->sheet()->sheet));
+}
+
+// The texts a user copies out of the inspector can be selected with the
+// mouse, and long ones keep to their lines, cut in the middle.
+TEST_F(CaptureInspectorView, LongTextsKeepToTheirLinesCutInTheMiddleAndCanBeSelected) {
+    const std::string url = "mossgate://garden/" + std::string(600, 'x') + "/end";
+    CellRecord record;
+    record.status = CellRecord::Status::failed;
+    record.failure = FailureReason{FailureReason::LinkOpenedInBrowser{url}};
+    state(CellState::Status::failed, record);
+    CaptureInspector& shown = show();
+    const auto keeps = [](ElidedLabel* label, int lines, const QString& end, const char* what) {
+        ASSERT_TRUE(label) << what;
+        EXPECT_TRUE(label->isSelectable()) << what;
+        EXPECT_EQ(label->maximumLines(), lines) << what;
+        EXPECT_LE(label->height(), lines * label->fontMetrics().lineSpacing()) << what;
+        const QString seen = label->shownText();
+        EXPECT_TRUE(seen.contains(QChar(0x2026)) && seen.endsWith(end)) << what << ": " << seen.toStdString();
+    };
+    auto* detail = shown.findChild<ElidedLabel*>("statusDetail");
+    keeps(detail, 3, "/end", "the status detail");
+    EXPECT_EQ(detail->text().toStdString(), url);
+    auto* frame = shown.findChild<ElidedLabel*>("headerFrame");
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->isSelectable());
+    for (auto* value : shown.details()->findChildren<ElidedLabel*>())
+        EXPECT_TRUE(value->isSelectable()) << value->objectName().toStdString();
+
+    // A drag across the detail's first line selects what it shows there.
+    auto* seen = detail->findChild<QLabel*>("selectableText");
+    ASSERT_TRUE(seen && seen->isVisible());
+    const int y = seen->fontMetrics().lineSpacing() / 2;
+    QTest::mousePress(seen, Qt::LeftButton, {}, QPoint(1, y));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(seen->width() - 1, y), seen->mapToGlobal(QPointF(seen->width() - 1, y)),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(seen, &drag);
+    QTest::mouseRelease(seen, Qt::LeftButton, {}, QPoint(seen->width() - 1, y));
+    EXPECT_TRUE(seen->hasSelectedText());
+    EXPECT_TRUE(url.starts_with(seen->selectedText().toStdString())) << seen->selectedText().toStdString();
+
+    // The sign-in screen's secure field, named at length.
+    CellRecord signedOut;
+    signedOut.status = CellRecord::Status::skipped;
+    SignedOutEvidence evidence{cell.id(), "Phone A"};
+    evidence.secureField = SignedOutEvidence::SecureField{"SecureTextField", "Password", std::string(300, 'p')};
+    signedOut.signedOut = evidence;
+    state(CellState::Status::signedOut, signedOut);
+    auto* secure = show().findChild<ElidedLabel*>("secureFieldLine");
+    keeps(secure, 2, "(secure)", "the secure field's line");
 }
 
 // The preflight card in its window: the keys stay on the card when a row

@@ -101,9 +101,13 @@ CaptureGridView::CaptureGridView(QWidget* parent)
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents, false);
     // The paint fills what it repaints itself: no second fill by Qt beforehand.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    dragStarter_ = [](QWidget* source, std::unique_ptr<QMimeData> data) {
+    dragStarter_ = [](QWidget* source, std::unique_ptr<QMimeData> data, const DragImage& image) {
         auto* drag = new QDrag(source);
         drag->setMimeData(data.release());
+        if (!image.image.isNull()) {
+            drag->setPixmap(image.image);
+            drag->setHotSpot(image.hotSpot);
+        }
         drag->exec(Qt::CopyAction);
     };
     ticker_.setInterval(tickMilliseconds);
@@ -987,8 +991,7 @@ void CaptureGridView::mouseMoveEvent(QMouseEvent* event) {
     }
     if (pressed_ && (event->position().toPoint() - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
         comesDownTo_.reset();
-        pressed_.reset();
-        startDragging();
+        startDragging(*std::exchange(pressed_, std::nullopt));
         return;
     }
     if (bandOrigin_) {
@@ -1082,14 +1085,20 @@ void CaptureGridView::setHover(const std::optional<TilePath>& path) {
     }
 }
 
-void CaptureGridView::startDragging() {
+void CaptureGridView::startDragging(TilePath pressed) {
     const auto& grid = coordinator_->grid();
     if (!grid || !grid->model) return;
     const auto cells = grid->model->selectedCells();
     const auto captures = draggedCaptures(*grid->model, cells);
     if (captures.empty()) return;
     auto data = dragData(DragFolders::shared().files(captures, int(cells.size())));
-    if (data && dragStarter_) dragStarter_(this, std::move(data));
+    if (!data || !dragStarter_) return;
+    DragImage image;
+    if (const QRect tile = tileRect(pressed); !tile.isEmpty()) {
+        image.image = viewport()->grab(tile);
+        image.hotSpot = pressPoint_ - tile.topLeft();
+    }
+    dragStarter_(this, std::move(data), image);
 }
 
 }  // namespace veltrix::ui

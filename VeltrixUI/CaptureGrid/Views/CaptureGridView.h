@@ -11,6 +11,7 @@
 #include "VeltrixUI/CaptureGrid/TileImage.h"
 #include "VeltrixUI/Support/EditCommands.h"
 
+#include <QPixmap>
 #include <QAbstractItemView>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -39,8 +40,14 @@ class CaptureGridView : public QAbstractItemView, public EditCommandTarget {
     Q_OBJECT
 public:
     using TilePath = MatrixLayout::TilePath;
+    // What a drag shows under the pointer: the pressed tile as it is drawn,
+    // held where it was pressed. A null image when none could be made.
+    struct DragImage {
+        QPixmap image;
+        QPoint hotSpot;
+    };
     // Starts the platform drag; tests look at the data instead.
-    using DragStarter = std::function<void(QWidget* source, std::unique_ptr<QMimeData> data)>;
+    using DragStarter = std::function<void(QWidget* source, std::unique_ptr<QMimeData> data, const DragImage& image)>;
     // Milliseconds on the animation clock.
     using Clock = std::function<qint64()>;
 
@@ -124,7 +131,7 @@ private:
     void setHover(const std::optional<TilePath>& path);
     bool showHeaderToolTip(QHelpEvent* event);
     void repaintChangedHeaders();
-    void startDragging();
+    void startDragging(TilePath pressed);
     bool onCaptureAgain(TilePath path, QPointF viewportPoint) const;
     void tick();
     double now() const;

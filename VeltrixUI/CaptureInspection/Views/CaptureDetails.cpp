@@ -106,6 +106,7 @@ void CaptureDetails::build() {
             auto* text = new ElidedLabel(Qt::ElideMiddle);
             text->setFont(row.monospaced ? InspectorFonts::monospaced() : InspectorFonts::callout());
             text->setMaximumLines(2);
+            text->setSelectable();
             text->setText(QString::fromStdString(row.value));
             text->setToolTip(text->text());
             value = text;

@@ -10,6 +10,7 @@
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Tips.h"
+#include "VeltrixUI/Support/Views/ArrowBubble.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 
 #include <QHBoxLayout>
@@ -19,7 +20,32 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace veltrix::ui {
+
+namespace {
+
+// The tip's bubble, with an arrow on its bottom edge pointing down at the
+// tree it speaks of.
+class TipBubble : public QFrame {
+public:
+    static constexpr int arrow = 7;
+
+    TipBubble() { setContentsMargins(0, 0, 0, arrow); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath shape = arrowBubble(QRectF(rect()), 8, arrow, std::min(24.0, width() / 2.0));
+        painter.setPen(QPen(color(PaletteColor::tileEdge), 1));
+        painter.setBrush(color(PaletteColor::raised));
+        painter.drawPath(shape);
+    }
+};
+
+}  // namespace
 
 // ---- A closest element
 
@@ -147,7 +173,7 @@ void FailureEvidenceCard::buildWait(const ElementWaitFailure& failure) {
         items()->addWidget(rows);
         if (TeachingMoments::shouldShow(Tip::copyAsStep)) {
             TeachingMoments::markShown(Tip::copyAsStep);
-            tip_ = new QFrame;
+            tip_ = new TipBubble;
             tip_->setObjectName("copyAsStepTip");
             auto* tipRow = new QHBoxLayout(tip_);
             tipRow->setContentsMargins(8, 6, 4, 6);
@@ -161,10 +187,6 @@ void FailureEvidenceCard::buildWait(const ElementWaitFailure& failure) {
             close->setIcon(SymbolIcons::icon("xmark", color(PaletteColor::secondary), 12));
             tipRow->addWidget(text, 1);
             tipRow->addWidget(close, 0, Qt::AlignTop);
-            tip_->setAutoFillBackground(true);
-            QPalette raised = tip_->palette();
-            raised.setColor(QPalette::Window, color(PaletteColor::raised));
-            tip_->setPalette(raised);
             connect(close, &QToolButton::clicked, this, &FailureEvidenceCard::dismissTip);
             items()->addWidget(tip_);
             rows_.front()->setTinted(true);
@@ -191,11 +213,12 @@ void FailureEvidenceCard::buildSignIn() {
         row->setSpacing(6);
         auto* icon = new QLabel;
         icon->setPixmap(SymbolIcons::icon("lock", color(PaletteColor::secondary), 14).pixmap(14, 14));
-        auto* text = new QLabel(QString::fromStdString(*line));
+        auto* text = new ElidedLabel(Qt::ElideMiddle);
         text->setObjectName("secureFieldLine");
         text->setFont(InspectorFonts::monospaced());
-        text->setWordWrap(true);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        text->setMaximumLines(2);
+        text->setSelectable();
+        text->setText(QString::fromStdString(*line));
         row->addWidget(icon, 0, Qt::AlignTop);
         row->addWidget(text, 1);
         items()->addWidget(field);

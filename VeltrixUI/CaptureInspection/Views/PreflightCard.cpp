@@ -9,6 +9,7 @@
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -105,6 +106,11 @@ void PreflightCard::show(const CellRecord& record, const std::vector<PreflightPr
 }
 
 void PreflightCard::build() {
+    // A row going away with the keys (an Ignore pressed) would hand them to
+    // whatever follows, the tree's search field: the card keeps them.
+    if (QWidget* focused = QApplication::focusWidget();
+        focused && isAncestorOf(focused) && !(tree_ && tree_->isAncestorOf(focused)))
+        setFocus(Qt::OtherFocusReason);
     // The tree stays: its load and the user's search and folds with it.
     while (QLayoutItem* item = items()->takeAt(0)) {
         QWidget* widget = item->widget();

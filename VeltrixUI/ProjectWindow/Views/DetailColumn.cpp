@@ -6,6 +6,7 @@
 #include "VeltrixUI/ProjectWindow/Views/InspectorSplitView.h"
 #include "VeltrixUI/ProjectWindow/WindowRules.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -79,6 +80,10 @@ void DetailColumn::showPage() {
         // writes into the window nor takes back the callbacks the new page gave it.
         model_.disconnect(page_);
         model_.store().disconnect(page_);
+        // Keys in the page going stay in the column for the next page to take,
+        // instead of passing to whatever follows it or to nothing.
+        if (QWidget* focused = QApplication::focusWidget(); focused && page_->isAncestorOf(focused))
+            setFocus(Qt::OtherFocusReason);
         pageSide_->removeWidget(page_);
         page_->hide();
         page_->deleteLater();

@@ -317,8 +317,12 @@ void ProjectWindow::firstAppearance() {
     // What the load found (a repaired save, say) waits for the window to be
     // on the screen, which comes after this event, so the alert is above it.
     QTimer::singleShot(0, this, &ProjectWindow::showAlert);
-    // The keyboard starts in the list of the project's items.
-    if (model.sidebarVisibility() == SidebarVisibility::all) sidebar_->list()->setFocus();
+    // The keyboard starts in a set's grid, so Return opens its selected
+    // capture; elsewhere in the list of the project's items.
+    if (isKind(model.route(), ContentRoute::Kind::set) && model.path().empty() && model.focusGrid)
+        model.focusGrid();
+    else if (model.sidebarVisibility() == SidebarVisibility::all)
+        sidebar_->list()->setFocus();
     if (isActiveWindow())
         model.activated();
     else

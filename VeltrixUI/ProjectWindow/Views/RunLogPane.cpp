@@ -177,10 +177,10 @@ void RunLogList::showEntries() {
     executeDelayedItemsLayout();
     updateGeometries();
     applying_ = false;
-    const auto last = pane_.lastRow();
-    const bool newLast = last != lastRow_;
-    lastRow_ = last;
-    if (wasAtEnd && last && (newLast || !isAtEnd_)) scrollToLast();
+    lastRow_ = pane_.lastRow();
+    // Lines can land in groups above the last row (the closing check's do):
+    // the last row stays, the content grows, and the end moves all the same.
+    if (wasAtEnd && lastRow_) scrollToLast();
     if (!wasAtEnd) measureEnd();
     watchSpinners();
 }

@@ -5,7 +5,9 @@
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/ReduceMotion.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/Views/Spinner.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -79,6 +81,13 @@ MirrorPane::MirrorPane(RecorderModel& recorder, QWidget* parent) : QWidget(paren
     caption_->setWordWrap(true);
     wheelEnd_.setSingleShot(true);
     connect(&wheelEnd_, &QTimer::timeout, this, &MirrorPane::finishScroll);
+    spinTick_.setInterval(Spinner::stepMilliseconds);
+    connect(&spinTick_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    spinClock_.start();
+    connect(&ReduceMotion::shared(), &ReduceMotion::changed, this, [this] {
+        watchSpinner();
+        update();
+    });
     for (auto signal : {&RecorderModel::phaseChanged, &RecorderModel::frameChanged, &RecorderModel::screenChanged,
                         &RecorderModel::noticeChanged, &RecorderModel::statusChanged, &RecorderModel::takesInputChanged})
         connect(&recorder, signal, this, &MirrorPane::refresh);
@@ -107,7 +116,35 @@ void MirrorPane::refresh() {
                                                                            : color(ink));
     caption_->setPalette(palette);
     resizeEvent(nullptr);
+    watchSpinner();
     update();
+}
+
+bool MirrorPane::showsSpinner() const {
+    if (!recorder_) return false;
+    if (recorder_->frame().isNull()) return !recorder_->phase().is<RecorderModel::Phase::Failed>();
+    return !busyText().isEmpty();
+}
+
+void MirrorPane::watchSpinner() {
+    // Under reduced motion the spinners stand still, as every spinner does.
+    const bool turns = isVisible() && showsSpinner() && !ReduceMotion::isOn();
+    if (turns && !spinTick_.isActive()) spinTick_.start();
+    if (!turns) spinTick_.stop();
+}
+
+void MirrorPane::paintSpinner(QPainter& painter, const QRectF& square, const QColor& ink) const {
+    Spinner::paint(painter, square, ink, ReduceMotion::isOn() ? 0.0 : double(spinClock_.elapsed()) / 1000);
+}
+
+void MirrorPane::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    watchSpinner();
+}
+
+void MirrorPane::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    watchSpinner();
 }
 
 void MirrorPane::resizeEvent(QResizeEvent*) {
@@ -215,8 +252,7 @@ void MirrorPane::paintScreen(QPainter& painter, const QRectF& frame) {
         capsule(painter, box);
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(box.adjusted(28, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, busy);
-        painter.setPen(QPen(palette().color(QPalette::Mid), 2));
-        painter.drawArc(QRectF(box.left() + 10, box.center().y() - 6, 12, 12), 0, 270 * 16);
+        paintSpinner(painter, QRectF(box.left() + 10, box.center().y() - 6, 12, 12), palette().color(QPalette::WindowText));
     }
 }
 
@@ -240,8 +276,9 @@ void MirrorPane::paintPlaceholder(QPainter& painter, const QRectF& frame) {
                          Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, QString::fromStdString(failed->message));
         return;
     }
-    painter.setPen(QPen(color(PaletteColor::labelOnStage2), 2));
-    painter.drawArc(QRectF(inner.center().x() - 8, inner.center().y() - 30, 16, 16), 0, 270 * 16);
+    paintSpinner(painter, QRectF(inner.center().x() - 8, inner.center().y() - 30, 16, 16),
+                 color(PaletteColor::labelOnStage2));
+    painter.setPen(color(PaletteColor::labelOnStage2));
     painter.drawText(QRectF(inner.left(), inner.center().y() - 4, inner.width(), inner.height() / 2),
                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, QString::fromStdString(recorder_->status()));
 }

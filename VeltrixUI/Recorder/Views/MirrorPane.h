@@ -9,6 +9,7 @@
 
 #include "VeltrixUI/Recorder/MirrorGeometry.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QTimer>
@@ -34,6 +35,10 @@ public:
     const std::optional<QPointF>& hoverPoint() const { return hover_; }
     std::optional<MirrorGeometry::Outline> outline() const;
     QString busyText() const;
+    // Whether a spinner shows (the busy capsule's, or the placeholder's).
+    bool showsSpinner() const;
+    // Whether it turns: shown, and motion not reduced.
+    bool isSpinning() const { return spinTick_.isActive(); }
     QLabel* caption() const { return caption_; }
     // The context menu for a screen point; none when nothing applies.
     QMenu* menuAt(QPointF screenPoint);
@@ -50,8 +55,12 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void watchSpinner();
+    void paintSpinner(QPainter& painter, const QRectF& square, const QColor& ink) const;
     std::optional<QPointF> toScreen(QPointF widgetPoint) const;
     void finishScroll();
     void refresh();
@@ -73,6 +82,8 @@ private:
     std::optional<QPointF> hover_;
     MirrorGeometry::ScrollGesture scroll_;
     QTimer wheelEnd_;
+    QTimer spinTick_;
+    QElapsedTimer spinClock_;
     QLabel* caption_;
 };
 

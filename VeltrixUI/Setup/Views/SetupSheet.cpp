@@ -276,6 +276,7 @@ void SetupSheet::build() {
     box_ = new CardBox(rows_);
     box_->setObjectName("setupList");
     box_->setFixedHeight(0);
+    rows_->installEventFilter(this);
     column->addWidget(box_);
 
     auto* footer = new QHBoxLayout;
@@ -360,6 +361,14 @@ void SetupSheet::fitBox() {
     const int rowsHeight =
         rowsLayout_->hasHeightForWidth() ? rowsLayout_->totalHeightForWidth(inner) : rowsLayout_->totalSizeHint().height();
     box_->setFixedHeight(order_.empty() ? 0 : std::min(rowsHeight, tallestBox));
+}
+
+bool SetupSheet::eventFilter(QObject* watched, QEvent* event) {
+    // A row's text that wraps anew (a failed fix's message) reaches the rows'
+    // layout only through posted layout requests: the box fits once it has.
+    if (watched == rows_ && event->type() == QEvent::LayoutRequest)
+        QMetaObject::invokeMethod(this, &SetupSheet::fitBox, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 std::vector<CheckListRow*> SetupSheet::rows() const {

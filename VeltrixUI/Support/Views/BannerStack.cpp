@@ -3,6 +3,7 @@
 #include "VeltrixUI/Support/ReduceMotion.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Tips.h"
+#include "VeltrixUI/Support/Views/ArrowBubble.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 #include "VeltrixUI/Support/Views/ProminentButton.h"
 #include "VeltrixUI/Support/Views/WrappedLabel.h"
@@ -66,16 +67,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF body = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5 - arrow);
-        QPainterPath shape;
-        shape.addRoundedRect(body, 10, 10);
-        const double middle = width() / 2.0;
-        QPainterPath point;
-        point.moveTo(middle - arrow, body.bottom() - 0.5);
-        point.lineTo(middle, body.bottom() + arrow);
-        point.lineTo(middle + arrow, body.bottom() - 0.5);
-        point.closeSubpath();
-        shape = shape.united(point);
+        const QPainterPath shape = arrowBubble(QRectF(rect()), 10, arrow, width() / 2.0);
         painter.setPen(QPen(color(PaletteColor::separatorStrong), 1));
         painter.setBrush(palette().color(QPalette::Window));
         painter.drawPath(shape);

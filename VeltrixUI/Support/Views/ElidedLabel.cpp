@@ -3,6 +3,7 @@
 #include "VeltrixUI/Support/Palette.h"
 
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -78,7 +79,52 @@ QString ElidedLabel::shownIn(int width, int* lines) const {
 
 QString ElidedLabel::shownText() const { return shownIn(contentsRect().width()); }
 
+void ElidedLabel::setSelectable() {
+    if (shown_) return;
+    shown_ = new QLabel(this);
+    shown_->setObjectName("selectableText");
+    shown_->setTextFormat(Qt::PlainText);
+    shown_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    shown_->setCursor(Qt::IBeamCursor);
+    showSelectable();
+    shown_->show();
+}
+
+QString ElidedLabel::brokenLines() const {
+    const QString shown = shownText();
+    if (lines_ == 1) return shown;
+    QTextLayout layout(shown, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(contentsRect().width(), 1));
+        lines << shown.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines.join('\n');
+}
+
+void ElidedLabel::showSelectable() {
+    if (!shown_) return;
+    shown_->setGeometry(contentsRect());
+    shown_->setFont(font());
+    shown_->setPalette(palette());
+    shown_->setForegroundRole(foregroundRole());
+    shown_->setAlignment(alignment());
+    if (const QString lines = brokenLines(); shown_->text() != lines) shown_->setText(lines);
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    showSelectable();
+}
+
 void ElidedLabel::paintEvent(QPaintEvent*) {
+    // The inner label draws; a new text or look reaches it here.
+    if (shown_) return showSelectable();
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
     if (lines_ == 1)

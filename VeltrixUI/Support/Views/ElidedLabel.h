@@ -1,7 +1,8 @@
 #pragma once
 // A label of one line (or a few) that cuts its text to the width it gets
 // instead of growing the layout; the whole text stays in text() for
-// tooltips and accessibility.
+// tooltips and accessibility. A selectable one shows what fits through a
+// plain label inside it, line by line, so the mouse selects what is seen.
 
 #include <QLabel>
 
@@ -19,6 +20,9 @@ public:
     // Wraps over up to that many lines, and cuts what does not fit in them.
     void setMaximumLines(int lines);
     int maximumLines() const { return lines_; }
+    // The shown text can be selected with the mouse and copied.
+    void setSelectable();
+    bool isSelectable() const { return shown_ != nullptr; }
 
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
@@ -29,13 +33,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // The text as drawn in that width, and the lines it takes.
     QString shownIn(int width, int* lines = nullptr) const;
+    // The shown text broken where it wraps, for the selectable label.
+    QString brokenLines() const;
+    void showSelectable();
 
     Qt::TextElideMode mode_;
     int lines_ = 1;
+    QLabel* shown_ = nullptr;
 };
 
 }  // namespace veltrix::ui

@@ -41,8 +41,9 @@ protected:
         screen->resize(900, 760);
         screen->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
-        grid().setDragStarter([this](QWidget*, std::unique_ptr<QMimeData> data) {
+        grid().setDragStarter([this](QWidget*, std::unique_ptr<QMimeData> data, const CaptureGridView::DragImage& image) {
             for (const QUrl& url : data->urls()) dragged << url.fileName();
+            dragImage = image;
         });
     }
 
@@ -107,6 +108,7 @@ protected:
 
     std::unique_ptr<SetScreen> screen;
     QStringList dragged;
+    CaptureGridView::DragImage dragImage;
 };
 
 std::string home(const char* locale) { return "a/" + std::string(locale) + "/phone/light/home"; }
@@ -185,11 +187,18 @@ TEST_F(CaptureGridViewTest, APressOnOneOfThreeNarrowsOnReleaseAndADragCarriesAll
     EXPECT_EQ(selected(), (std::set{home("de-DE")}));
 
     QTest::mouseClick(port(), Qt::LeftButton, {}, headerPoint(MatrixLayout::Kind::row, 0));
-    press(centre(home("de-DE")));
-    moveHeld(centre(home("de-DE")) + QPoint(40, 40));
-    QTest::mouseRelease(port(), Qt::LeftButton, {}, centre(home("de-DE")) + QPoint(40, 40));
+    const QRect tile = grid().tileRect(at(home("de-DE")));
+    const QPoint pressed = tile.topLeft() + QPoint(12, 30);
+    press(pressed);
+    moveHeld(pressed + QPoint(40, 40));
+    QTest::mouseRelease(port(), Qt::LeftButton, {}, pressed + QPoint(40, 40));
     EXPECT_EQ(dragged.size(), 3);
     EXPECT_EQ(selected(), three);
+    // Under the pointer: the pressed tile at its size, held where it was pressed.
+    ASSERT_FALSE(dragImage.image.isNull());
+    EXPECT_EQ(dragImage.image.deviceIndependentSize().toSize(), tile.size());
+    EXPECT_EQ(dragImage.hotSpot, QPoint(12, 30));
+    EXPECT_EQ(dragImage.image.toImage(), port()->grab(tile).toImage()) << "the tile as the grid draws it";
 }
 
 TEST_F(CaptureGridViewTest, ARubberBandChangesTheWindowsSelectionOnceOnRelease) {

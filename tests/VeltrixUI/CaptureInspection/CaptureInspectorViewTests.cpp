@@ -1,7 +1,9 @@
 // The capture inspector on screen over a window model of a test folder: a
 // failed capture's evidence card and its tree, the preflight card's Ignore,
-// the search field, Alt-click, and the picture well's clicks.
+// the search field, Alt-click, and the picture well's clicks; in a project
+// window, where the keys go when a card's row goes.
 
+#include "tests/VeltrixUI/ProjectWindow/FolderWindow.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
@@ -9,7 +11,9 @@
 #include "VeltrixKit/Preflight/Preflight.h"
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixUI/ProjectWindow/RunPill.h"
+#include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
 #include "VeltrixUI/CaptureInspection/Views/AccessibilityTreeView.h"
+#include "VeltrixUI/CaptureInspection/Views/CaptureDetails.h"
 #include "VeltrixUI/CaptureInspection/Views/CaptureImageWell.h"
 #include "VeltrixUI/CaptureInspection/Views/CaptureInspector.h"
 #include "VeltrixUI/CaptureInspection/Views/FailureEvidenceCard.h"
@@ -18,11 +22,14 @@
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Setup/SetupModel.h"
 #include "VeltrixUI/Support/Views/ContentSearchField.h"
+#include "VeltrixUI/Support/Views/ElidedLabel.h"
 #include "VeltrixUI/Support/WorkPools.h"
+#include "tests/VeltrixUI/RunControl/RunControllerFixture.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStyleHints>
 #include <QTest>
@@ -118,15 +125,8 @@ TEST_F(CaptureInspectorView, IgnoreMovesTheRowUnderIgnoredAtOnceAndTheFramesProb
     germanState.result = CellState::Status::captured;
     germanState.record = record;
     store->runController("a").box(german.id()).setState(germanState);
-    PreflightProblem problem;
-    problem.check = PreflightCheck::placeholder;
-    problem.capture = cell.id();
-    problem.frame = cell.frame.name;
-    problem.locale = cell.locale;
-    problem.device = cell.deviceKey;
-    problem.text = "Fern";
+    PreflightProblem problem = veltrix::testing::placeholderIn(cell, "Fern");
     problem.element = PreflightProblem::Element{"Cell", "Fern", std::nullopt, std::nullopt, 5};
-    problem.sentence = "Looks like placeholder text.";
     PreflightProblem inGerman = problem;
     inGerman.capture = german.id();
     inGerman.locale = german.locale;
@@ -295,6 +295,108 @@ TEST_F(CaptureInspectorView, ASetupActionOpensTheChecklist) {
     install->click();
     ASSERT_TRUE(store->sheet());
     EXPECT_TRUE(std::holds_alternative<ProjectSheet::Setup>(store->sheet()->sheet));
+}
+
+// The texts a user copies out of the inspector can be selected with the
+// mouse, and long ones keep to their lines, cut in the middle.
+TEST_F(CaptureInspectorView, LongTextsKeepToTheirLinesCutInTheMiddleAndCanBeSelected) {
+    const std::string url = "mossgate://garden/" + std::string(600, 'x') + "/end";
+    CellRecord record;
+    record.status = CellRecord::Status::failed;
+    record.failure = FailureReason{FailureReason::LinkOpenedInBrowser{url}};
+    state(CellState::Status::failed, record);
+    CaptureInspector& shown = show();
+    const auto keeps = [](ElidedLabel* label, int lines, const QString& end, const char* what) {
+        ASSERT_TRUE(label) << what;
+        EXPECT_TRUE(label->isSelectable()) << what;
+        EXPECT_EQ(label->maximumLines(), lines) << what;
+        EXPECT_LE(label->height(), lines * label->fontMetrics().lineSpacing()) << what;
+        const QString seen = label->shownText();
+        EXPECT_TRUE(seen.contains(QChar(0x2026)) && seen.endsWith(end)) << what << ": " << seen.toStdString();
+    };
+    auto* detail = shown.findChild<ElidedLabel*>("statusDetail");
+    keeps(detail, 3, "/end", "the status detail");
+    EXPECT_EQ(detail->text().toStdString(), url);
+    auto* frame = shown.findChild<ElidedLabel*>("headerFrame");
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->isSelectable());
+    for (auto* value : shown.details()->findChildren<ElidedLabel*>())
+        EXPECT_TRUE(value->isSelectable()) << value->objectName().toStdString();
+
+    // A drag across the detail's first line selects what it shows there.
+    auto* seen = detail->findChild<QLabel*>("selectableText");
+    ASSERT_TRUE(seen && seen->isVisible());
+    const int y = seen->fontMetrics().lineSpacing() / 2;
+    QTest::mousePress(seen, Qt::LeftButton, {}, QPoint(1, y));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(seen->width() - 1, y), seen->mapToGlobal(QPointF(seen->width() - 1, y)),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(seen, &drag);
+    QTest::mouseRelease(seen, Qt::LeftButton, {}, QPoint(seen->width() - 1, y));
+    EXPECT_TRUE(seen->hasSelectedText());
+    EXPECT_TRUE(url.starts_with(seen->selectedText().toStdString())) << seen->selectedText().toStdString();
+
+    // The sign-in screen's secure field, named at length.
+    CellRecord signedOut;
+    signedOut.status = CellRecord::Status::skipped;
+    SignedOutEvidence evidence{cell.id(), "Phone A"};
+    evidence.secureField = SignedOutEvidence::SecureField{"SecureTextField", "Password", std::string(300, 'p')};
+    signedOut.signedOut = evidence;
+    state(CellState::Status::signedOut, signedOut);
+    auto* secure = show().findChild<ElidedLabel*>("secureFieldLine");
+    keeps(secure, 2, "(secure)", "the secure field's line");
+}
+
+// The preflight card in its window: the keys stay on the card when a row
+// whose button had them goes, and never land in the tree's search field.
+class PreflightCardInWindow : public FolderWindow {};
+
+TEST_F(PreflightCardInWindow, IgnoreAndStopIgnoringLeaveTheKeysOnTheCard) {
+    const Cell cell = sampleProject().cells("a", {}).front();
+    veltrix::testing::writeCapture(folder() / Project::defaultOutput, cell, R"([{"type":"Application",
+        "AXLabel":"Mossgate","children":[{"type":"Cell","AXLabel":"Lorem ipsum"}]}])");
+    ProjectWindow& shown = make();
+    shown.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown));
+    ProjectWindowModel& model = shown.model();
+    model.setRoute(ContentRoute::set("a"));
+    model.setSelection({{"a", {cell.id()}}});
+    PreflightCard* card = nullptr;
+    // The store's own check finds the placeholder, and finds it again after each edit.
+    const auto shows = [&](std::size_t problems, std::size_t ignored) {
+        return QTest::qWaitFor([&] {
+            WorkPools::waitForDone();
+            QCoreApplication::processEvents();
+            card = shown.findChild<PreflightCard*>();
+            return card && card->isVisible() && card->problemRows().size() == problems &&
+                   card->ignoredRows().size() == ignored;
+        });
+    };
+    const auto press = [&](QWidget* row, const char* name) {
+        auto* button = row->findChild<QPushButton*>(name);
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(button->hasFocus());
+    };
+    const auto onTheCard = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == card || card->isAncestorOf(focus)) &&
+               !(card->tree() && card->tree()->isAncestorOf(focus));
+    };
+    const auto focused = [] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? focus->metaObject()->className() : "nothing";
+    };
+    ASSERT_TRUE(shows(1, 0));
+    ASSERT_TRUE(card->tree());
+
+    press(card->problemRows().front(), "ignoreProblem");
+    ASSERT_TRUE(shows(0, 1));
+    EXPECT_TRUE(onTheCard()) << "after Ignore: " << focused();
+
+    press(card->ignoredRows().front(), "stopIgnoring");
+    ASSERT_TRUE(shows(1, 0));
+    ASSERT_TRUE(card->tree());
+    EXPECT_TRUE(onTheCard()) << "after Stop Ignoring: " << focused();
 }
 
 }  // namespace

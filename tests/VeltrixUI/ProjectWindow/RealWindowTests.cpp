@@ -179,6 +179,24 @@ TEST_F(RealWindowTest, ARenamedSetKeepsTheGridsSelectionAndItsUndoBringsItBack) 
     shown("a", home);
 }
 
+// Opened on a capture (as a notification opens it), the keys are the grid's:
+// Return opens the capture instead of renaming the set in the sidebar.
+TEST_F(RealWindowTest, AWindowOpenedOnASelectedCaptureOpensItOnReturn) {
+    const Cell cell = testing::sampleProject().cells("a", {}).front();
+    veltrix::testing::writeCapture(folder() / Project::defaultOutput, cell);
+    shell.projects.reveal({folder(), "a", cell.id()});
+    ProjectWindow& window = open();
+    ProjectWindowModel& model = window.model();
+    ASSERT_EQ(model.selection(), (ProjectWindowModel::CellSelection{{"a", {cell.id()}}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.hasPicture(cell); }));
+    QWidget* keys = QApplication::focusWidget();
+    ASSERT_TRUE(keys);
+    QTest::keyClick(keys, Qt::Key_Return);
+    EXPECT_FALSE(model.renaming()) << "the keys were in " << keys->metaObject()->className();
+    ASSERT_EQ(model.path().size(), 1u);
+    EXPECT_EQ(model.path().back().cell(), cell.id());
+}
+
 TEST_F(RealWindowTest, EachSetKeepsItsSelectionWhenTheWindowGoesToAnotherAndBack) {
     ProjectWindow& window = open();
     ProjectWindowModel& model = window.model();

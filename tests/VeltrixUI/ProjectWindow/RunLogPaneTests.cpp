@@ -334,6 +334,31 @@ TEST_F(RunLogInWindow, AHeaderPickedInTheLogShowsItsCaptureAndTheGridsCaptureSel
     EXPECT_EQ(list.visualRect(list.rows().indexOf(header(cells[0]))).top(), 0);
 }
 
+// The closing check puts its lines into groups above the end: the last row
+// stays the same, the content grows, and the log still ends in view.
+TEST_F(RunLogInWindow, ALogAtItsEndStaysThereWhenTheCheckOpensEarlierGroups) {
+    RunUpdates notes;
+    for (int i = 0; i < 20; ++i) notes.push_back(RunUpdate::log("\u2022 note " + std::to_string(i), at(0)));
+    run->apply(std::move(notes));
+    for (const Cell& cell : cells) captureThere(cell, {"\u2713 Tap", "\u2713 Wait"});
+    RunLogList& list = *pane->list();
+    QScrollBar* bar = list.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "more than the pane holds";
+    ASSERT_EQ(bar->value(), bar->maximum());
+    const auto lastBefore = pane->model().lastRow();
+
+    PreflightReport report;
+    report.problems = {veltrix::testing::placeholderIn(cells[0]), veltrix::testing::placeholderIn(cells[1])};
+    const int maximumBefore = bar->maximum();
+    run->apply(report);
+    settle();
+    ASSERT_EQ(pane->model().lastRow(), lastBefore);
+    ASSERT_TRUE(list.isExpanded(list.rows().indexOf(header(cells[0]))));
+    ASSERT_GT(bar->maximum(), maximumBefore);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(list.isAtEnd());
+}
+
 TEST_F(RunLogInWindow, SaveLogWritesEveryLineWhateverIsShownOrSaysWhyNot) {
     captureThere(cells[0], {"\u2713 Tap Garden", "\u2717 No \u201cGarden\u201d"});
     pane->model().setFilter(RunLog::Filter::problems);

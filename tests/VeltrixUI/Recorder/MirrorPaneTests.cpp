@@ -5,6 +5,7 @@
 
 #include "VeltrixUI/Recorder/Views/MirrorPane.h"
 #include "VeltrixUI/Recorder/Views/RecordingSections.h"
+#include "VeltrixUI/Support/ReduceMotion.h"
 #include "tests/VeltrixUI/CaptureGrid/GridFixture.h"
 #include "tests/VeltrixUI/Recorder/RecordingFixture.h"
 
@@ -101,6 +102,37 @@ TEST_F(MirrorPaneTest, AClickTapsTheMappedPointAndAHoverOutlinesWhatItWouldTap) 
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&p, &leave);
     EXPECT_FALSE(p.hoverPoint());
+}
+
+// The placeholder's spinner and the busy capsule's turn while they show, and
+// stand still under reduced motion.
+TEST_F(MirrorPaneTest, TheSpinnersTurnWhileTheyShowUnlessMotionIsReduced) {
+    MirrorPane& p = showOn(garden);
+    const auto turns = [&] {
+        const QImage first = p.grab().toImage();
+        return QTest::qWaitFor([&] { return p.grab().toImage() != first; });
+    };
+    ASSERT_TRUE(recorder->frame().isNull());
+    ASSERT_TRUE(p.showsSpinner()) << "the placeholder's";
+    EXPECT_TRUE(turns()) << "the placeholder's";
+
+    qputenv("LUMENO_REDUCE_MOTION", "1");
+    emit ReduceMotion::shared().changed();
+    EXPECT_TRUE(p.showsSpinner());
+    EXPECT_FALSE(p.isSpinning());
+    qunsetenv("LUMENO_REDUCE_MOTION");
+    emit ReduceMotion::shared().changed();
+    EXPECT_TRUE(p.isSpinning());
+
+    frames.hand(ScriptedFrames::jpeg(Qt::red));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder->frame().isNull(); }));
+    EXPECT_FALSE(p.isSpinning()) << "a picture and nothing under way";
+    engine->hold();
+    QTest::mouseClick(&p, Qt::LeftButton, {}, over({30, 210}));
+    ASSERT_FALSE(p.busyText().isEmpty());
+    EXPECT_TRUE(turns()) << "the capsule's";
+    engine->letGo();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p.busyText().isEmpty() && !p.isSpinning(); }));
 }
 
 TEST_F(MirrorPaneTest, ADisabledMirrorBeepsAndTakesNoScrollOrMenuButStillReportsHover) {

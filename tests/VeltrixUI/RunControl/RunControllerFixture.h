@@ -4,6 +4,7 @@
 // run open until it is stopped, so tests can apply updates by hand.
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "tests/support/TestCells.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 
 namespace veltrix::testing {
 
@@ -25,6 +28,38 @@ inline CellRecord recordOf(const Cell& cell, CellRecord::Status status) {
 
 inline ui::RunUpdate eventAt(RunEvent event, int second = 0) {
     return ui::RunUpdate::event(std::move(event), QDateTime::fromSecsSinceEpoch(1'800'000'000 + second));
+}
+
+// The cell's capture as a run leaves it under `outputRoot`: its picture, its
+// saved tree when one is given, and the set's manifest holding its record.
+inline CellRecord writeCapture(const std::filesystem::path& outputRoot, const Cell& cell,
+                               const std::string& tree = {}) {
+    const auto put = [&](const std::string& relative, const std::string& text) {
+        std::filesystem::create_directories((outputRoot / relative).parent_path());
+        std::ofstream(outputRoot / relative, std::ios::binary) << text;
+    };
+    CellRecord record = recordOf(cell, CellRecord::Status::captured);
+    record.outputs.push_back({std::string(CellRecord::Output::screenshotKind), cell.relativePath(), 2, 1, std::nullopt});
+    put(cell.relativePath(), "png");
+    if (!tree.empty()) {
+        record.accessibilityTree = cell.relativePath() + ".tree.json";
+        put(*record.accessibilityTree, tree);
+    }
+    RunManifest::make(cell.setName, record.capturedAt, {record}).write(RunManifest::url(outputRoot, cell.setName));
+    return record;
+}
+
+// A placeholder text the check found in the cell's capture.
+inline PreflightProblem placeholderIn(const Cell& cell, std::string text = "Lorem") {
+    PreflightProblem problem;
+    problem.check = PreflightCheck::placeholder;
+    problem.capture = cell.id();
+    problem.frame = cell.frame.name;
+    problem.locale = cell.locale;
+    problem.device = cell.deviceKey;
+    problem.text = std::move(text);
+    problem.sentence = "Looks like placeholder text.";
+    return problem;
 }
 
 inline PixelBuffer preview(std::uint8_t shade) { return {2, 1, std::vector<std::uint8_t>(8, shade)}; }

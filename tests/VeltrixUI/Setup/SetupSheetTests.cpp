@@ -170,6 +170,32 @@ TEST_F(ChecklistSheet, TheBoxIsAsTallAsItsRowsUpTo460PointsThenScrolls) {
     }
 }
 
+// A failed fix's message makes its row taller: the box grows with it and
+// still shows every row, none cut off below a scroll.
+TEST_F(ChecklistSheet, TheBoxGrowsWithAFailedFixsMessage) {
+    auto model = modelOf("both", {{xcodeOK, licenceMissing, appMissing, runtimeMissing, tabletToCreate}}, true);
+    show(model);
+    CardBox* box = sheet->listBox();
+    const int before = box->height();
+    ASSERT_EQ(box->verticalScrollBar()->maximum(), 0);
+    const std::string name = "A build whose name is long enough to take two lines of the checklist.app";
+    writeFile(name + "/readme.txt", "not a build");
+    model->install(folder() / name, {"app-phone", "P1"});
+    ASSERT_TRUE(settled(*model));
+    auto* failure = find<QLabel>("checkFailure", sheet->row("app-phone"));
+    ASSERT_TRUE(shown(failure));
+    const int twoLines = failure->heightForWidth(failure->width());
+    ASSERT_GE(twoLines, 2 * failure->fontMetrics().lineSpacing());
+    // The layouts settle over a few posted events; the box must follow them.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return failure->height() >= twoLines && box->verticalScrollBar()->maximum() == 0 &&
+               box->height() == sheet->rowsWidget()->height();
+    })) << "the message gets " << failure->height() << " of " << twoLines << ", the rows scroll by "
+        << box->verticalScrollBar()->maximum();
+    EXPECT_GT(box->height(), before);
+    EXPECT_LT(box->height(), SetupSheet::tallestBox);
+}
+
 TEST_F(ChecklistSheet, CopyPutsTheCommandOnTheClipboardAndStaysCopiedThroughANewReport) {
     auto model = modelOf("a", {{xcodeOK, licenceMissing}}, true);
     show(model);

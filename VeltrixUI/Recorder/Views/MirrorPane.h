@@ -35,6 +35,8 @@ public:
     std::optional<MirrorGeometry::Outline> outline() const;
     QString busyText() const;
     QLabel* caption() const { return caption_; }
+    // The caption's symbol, beside its first line; hidden for the usage hint.
+    QLabel* captionSymbol() const { return captionSymbol_; }
     // The context menu for a screen point; none when nothing applies.
     QMenu* menuAt(QPointF screenPoint);
     // A wheel event without phases ends its gesture this long after the last.
@@ -74,6 +76,7 @@ private:
     MirrorGeometry::ScrollGesture scroll_;
     QTimer wheelEnd_;
     QLabel* caption_;
+    QLabel* captionSymbol_;
 };
 
 }  // namespace veltrix::ui

@@ -12,13 +12,21 @@
 
 namespace veltrix::ui {
 
-std::optional<ViewerSource> viewerSource(ProjectWindowModel& model, const Cell& cell) {
-    const auto url = model.imageURL(cell);
+namespace {
+
+std::optional<ViewerSource> sourceAt(ProjectWindowModel& model, const Cell& cell,
+                                     const std::optional<std::filesystem::path>& url) {
     if (!url) return std::nullopt;
     std::optional<QDateTime> capturedAt;
     if (RunController* run = model.run())
         if (const auto& record = run->box(cell.id()).state().record) capturedAt = record->capturedAt;
     return ViewerSource{*url, capturedAt};
+}
+
+}  // namespace
+
+std::optional<ViewerSource> viewerSource(ProjectWindowModel& model, const Cell& cell) {
+    return sourceAt(model, cell, model.imageURL(cell));
 }
 
 // ---- A thumbnail
@@ -116,17 +124,15 @@ Filmstrip::Filmstrip(ProjectWindowModel& model, QWidget* parent) : QScrollArea(p
     setWidget(row_);
 }
 
-std::optional<ViewerSource> Filmstrip::source(const Cell& cell) {
-    const auto found = sources_.find(cell.id());
-    if (found != sources_.end()) return found->second;
-    return sources_.emplace(cell.id(), viewerSource(model_, cell)).first->second;
-}
-
 void Filmstrip::show(const Cell& current, bool reread) {
     if (reread) sources_.clear();
     const bool listedHere = std::any_of(listed_.begin(), listed_.end(), [&](const Cell& c) { return c.id() == current.id(); });
     if (reread || listedFrame_ != current.frame.name || !listedHere || (onlyShown_ && *onlyShown_ != current.id())) {
-        listed_ = model_.filmstrip(current);
+        listed_.clear();
+        for (auto& [cell, url] : model_.filmstripPictures(current)) {
+            if (!sources_.count(cell.id())) sources_.emplace(cell.id(), sourceAt(model_, cell, url));
+            listed_.push_back(std::move(cell));
+        }
         listedFrame_ = current.frame.name;
         onlyShown_ = model_.hasPicture(current) ? std::nullopt : std::optional(current.id());
     }
@@ -156,7 +162,7 @@ void Filmstrip::show(const Cell& current, bool reread) {
             connect(thumbnail, &FilmstripThumbnail::shapeChanged, this, &Filmstrip::placeLater);
             thumbnail->show();
         }
-        thumbnail->setSource(source(cell));
+        thumbnail->setSource(sources_.at(cell.id()));
         thumbnail->setMarked(cell.id() == current.id());
         moved = moved || order_[i] != thumbnail;
         kept.emplace(cell.id(), thumbnail);

@@ -75,8 +75,6 @@ private:
     void place();
     void placeLater();
 
-    std::optional<ViewerSource> source(const Cell& cell);
-
     ProjectWindowModel& model_;
     QWidget* row_;
     bool placing_ = false;

@@ -54,6 +54,8 @@ SimulatorDevice FlowRecorder::prepare(const Cancellation& cancellation) {
     say("▸ " + cell.deviceKey + ": " + found.name + " (" + found.udid + ")");
     simctl.startBoot(found.udid, cancellation);
     simctl.waitUntilBooted(found.udid, cancellation);
+    // Said here, by name, rather than as the launch command's failure on the first replay.
+    simctl.appContainer(found.udid, bundleID(), "app", cancellation);
 
     const auto set = project().sets.find(cell.setName);
     std::optional<Profile> profile;

@@ -28,7 +28,12 @@ ExportLayout ExportFolderRows::layoutOf(const std::filesystem::path& folder) {
 ExportFolderRows ExportFolderRows::of(const std::optional<std::filesystem::path>& current, const std::string& name,
                                       const std::filesystem::path& folder) {
     ExportFolderRows rows;
-    if (current) {
+    std::error_code error;
+    // A file or folder removed meanwhile has no section and nothing to show in the file manager.
+    const auto there = [&](const std::filesystem::path& item) {
+        return std::filesystem::exists(std::filesystem::symlink_status(item, error));
+    };
+    if (current && there(*current)) {
         const auto place = ExportFolder::place(*current, folder);
         File file{*current, current->filename().string(), place.locale, place.device, std::nullopt};
         if (const auto size = ImagePixels::size(*current))
@@ -38,7 +43,7 @@ ExportFolderRows ExportFolderRows::of(const std::optional<std::filesystem::path>
     rows.title = name;
     rows.folder = folder.string();
     rows.layout = std::string(veltrix::title(layoutOf(folder)));
-    rows.revealsFolder = !current;
+    rows.revealsFolder = !rows.file && there(folder);
     return rows;
 }
 

@@ -13,4 +13,13 @@ namespace veltrix::ui::ExportViewerRules {
 // name holds the device); off an export route the name of its folder.
 std::string place(const std::filesystem::path& file, const std::optional<std::filesystem::path>& folder);
 
+// Why a file of the folder is not shown, where a word is owed: a link to a
+// picture elsewhere is never followed. The tile's short word, the stage's sentence.
+struct Unshown {
+    std::string word;
+    std::string sentence;
+    bool operator==(const Unshown&) const = default;
+};
+std::optional<Unshown> unshown(const std::filesystem::path& file);
+
 }  // namespace veltrix::ui::ExportViewerRules

@@ -267,7 +267,7 @@ public:
     std::optional<SetupReport> setupProblems(const std::vector<Cell>& cells) const;
     // Names the simulator in the slot as loosely as the listed ones allow.
     void point(const std::string& slot, const SimulatorDevice& device, const std::vector<SimulatorDevice>& among);
-    std::string appName() const;
+    std::string appName() const override;
     std::optional<std::filesystem::path> outputRoot() const override;
     // Lets the problem through: its ignore entry last in preflight.ignore, as
     // an "Edit" step, and the set's matching problems moved aside at once.

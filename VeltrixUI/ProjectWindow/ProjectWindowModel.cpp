@@ -38,13 +38,16 @@ ProjectWindowModel::ProjectWindowModel(ProjectStore& store, QObject* parent)
     // A test of a cut flow shows its screen from its scratch folder, said to be the test's.
     connect(&store_, &ProjectStore::testEnded, this, &ProjectWindowModel::showTestPicture);
     // Poses imported by any window, or changed while another application was
-    // in front, may change what the template editors show.
+    // in front, may change what the template editors show; export folders
+    // may have been removed or added meanwhile too.
     poseObservers_.push_back(connect(&PoseLibraryNotice::shared(), &PoseLibraryNotice::changed, this,
                                      [this] { posesMayHaveChanged(); }));
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         poseObservers_.push_back(connect(app, &QGuiApplication::applicationStateChanged, this,
                                          [this](Qt::ApplicationState state) {
-                                             if (state == Qt::ApplicationActive) posesMayHaveChanged();
+                                             if (state != Qt::ApplicationActive) return;
+                                             store_.rescanExports();
+                                             posesMayHaveChanged();
                                          }));
 }
 

@@ -241,6 +241,9 @@ public:
     void stepViewer(MoveDirection direction);
     // The cell's frame row and the next frame's: the cell itself and those with a picture.
     std::vector<Cell> filmstrip(const Cell& around);
+    // The same cells, each with its picture's place as `imageURL` gives it,
+    // read once: a wide set's strip holds hundreds.
+    std::vector<std::pair<Cell, std::optional<std::filesystem::path>>> filmstripPictures(const Cell& around);
     void closeViewerIfItsCaptureIsGone();
     // The viewed capture's cells of its frame that differ from it only along
     // the axis, by their value on it ("light" or "dark" for appearances).

@@ -98,6 +98,12 @@ std::optional<std::string> ProjectWindowModel::recordRefusal(const std::string& 
         if (const auto problems = recorded.validate(); !problems.empty()) return PlainProblem::text(problems.front());
     }
     if (!cell) return noTestCell;
+    // The last setup check may know already that the app is missing there.
+    if (const auto& report = store_.setupReport())
+        for (const SetupCheck& check : report->problems())
+            if (std::holds_alternative<SetupCheck::App>(check.kind) &&
+                std::find(check.devices.begin(), check.devices.end(), cell->deviceKey) != check.devices.end())
+                return RecorderModel::notInstalled(check.title());
     return std::nullopt;
 }
 

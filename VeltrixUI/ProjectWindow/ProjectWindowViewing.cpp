@@ -120,6 +120,13 @@ void ProjectWindowModel::stepViewer(MoveDirection direction) {
 }
 
 std::vector<Cell> ProjectWindowModel::filmstrip(const Cell& around) {
+    std::vector<Cell> strip;
+    for (auto& [cell, url] : filmstripPictures(around)) strip.push_back(std::move(cell));
+    return strip;
+}
+
+std::vector<std::pair<Cell, std::optional<std::filesystem::path>>> ProjectWindowModel::filmstripPictures(
+    const Cell& around) {
     const auto& project = store_.project();
     std::vector<std::string> frames;
     if (project && project->sets.count(around.setName)) frames = frameNames(project->sets.at(around.setName));
@@ -134,9 +141,13 @@ std::vector<Cell> ProjectWindowModel::filmstrip(const Cell& around) {
     std::vector<Cell> candidates = placed.row(around.frame.name);
     if (nextFrame)
         for (Cell& cell : placed.row(*nextFrame)) candidates.push_back(std::move(cell));
-    std::vector<Cell> strip;
-    for (Cell& cell : candidates)
-        if (cell.id() == around.id() || hasPicture(cell)) strip.push_back(std::move(cell));
+    std::vector<std::pair<Cell, std::optional<std::filesystem::path>>> strip;
+    for (Cell& cell : candidates) {
+        auto url = imageURL(cell);
+        std::error_code error;
+        if (cell.id() == around.id() || (url && std::filesystem::exists(*url, error)))
+            strip.emplace_back(std::move(cell), std::move(url));
+    }
     return strip;
 }
 

@@ -275,9 +275,13 @@ void RecorderModel::run(std::function<Result(FlowRecorder&, const Cancellation&)
         } catch (const Cancelled&) {
             land = [self] { self->engineEnded(); };
         } catch (const std::exception& error) {
-            land = [self, message = messageOf(error)] {
+            // The tool's own words about a missing app name neither the app nor the mend.
+            const auto* engine = dynamic_cast<const VeltrixError*>(&error);
+            const bool missingApp = engine && engine->is<VeltrixError::AppNotInstalled>();
+            land = [self, message = messageOf(error), missingApp] {
                 self->engineEnded();
-                self->failWith(message);
+                self->failWith(missingApp ? notInstalled(self->appName() + " isn't installed on " + self->slotSimulator())
+                                          : message);
             };
         }
         onMainThread(self, std::move(land));
@@ -305,13 +309,25 @@ void RecorderModel::failWith(const std::string& message) {
 
 // ---- The recording
 
-void RecorderModel::start() {
-    if (finished_) return;
-    std::string name = cell_.deviceKey;
+std::string RecorderModel::notInstalled(const std::string& problem) {
+    return problem + ". Install it with Install Build\u2026 in the set's setup checklist.";
+}
+
+std::string RecorderModel::slotSimulator() const {
     if (storeObject_ && store_->project())
         if (const auto slot = store_->project()->devices.find(cell_.deviceKey); slot != store_->project()->devices.end())
-            if (slot->second.simulator) name = *slot->second.simulator;
-    setPhase({Phase::Preparing{"Booting " + name + "\u2026"}});
+            if (slot->second.simulator) return *slot->second.simulator;
+    return cell_.deviceKey;
+}
+
+std::string RecorderModel::appName() const {
+    const std::string name = storeObject_ ? store_->appName() : std::string();
+    return name.empty() ? bundle_.project.app.displayName() : name;
+}
+
+void RecorderModel::start() {
+    if (finished_) return;
+    setPhase({Phase::Preparing{"Booting " + slotSimulator() + "\u2026"}});
     run<SimulatorDevice>([](FlowRecorder& recorder, const Cancellation& c) { return recorder.prepare(c); },
                          [this](SimulatorDevice device) {
                              if (finished_) return;

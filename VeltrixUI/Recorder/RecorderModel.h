@@ -40,6 +40,8 @@ public:
     // `body` as one undo step of its own named `name`.
     virtual void edit(const QString& name, const std::function<void()>& body) = 0;
     virtual FlowNotes& flowNotes(const std::string& flow) = 0;
+    // The app's name as the user knows it.
+    virtual std::string appName() const = 0;
     // The store as an object: for a weak hold and for watching its working copy.
     virtual QObject* storeObject() = 0;
     virtual QMetaObject::Connection watchWorking(QObject* receiver, std::function<void()> changed) = 0;
@@ -123,6 +125,9 @@ public:
     bool takesInput() const;
     // The one line the run controls show, worked out from the phase.
     std::string status() const;
+    // Why a recording can't go on without the app, with where to mend it:
+    // "<app> isn't installed on <simulator>. Install it …".
+    static std::string notInstalled(const std::string& problem);
 
     // Releases the simulator claim; called once, after the last engine call.
     std::function<void()> releaseClaim;
@@ -174,6 +179,9 @@ private:
     void run(std::function<Result(FlowRecorder&, const Cancellation&)> call, std::function<void(Result)> done);
     void engineEnded();
     void failWith(const std::string& message);
+    // The simulator the cell's slot names, else its key.
+    std::string slotSimulator() const;
+    std::string appName() const;
 
     void setScreen(std::optional<RecordedScreen> screen);
     void setRecording(std::optional<FlowRecording> recording);

@@ -84,18 +84,27 @@ std::string PoseImporter::cleanedName(std::string_view name) {
     return out.empty() ? "pose" : out;
 }
 
+// Letters, digits and marks of every script stay, as a pose's name may hold
+// them; the cut counts characters, never bytes of one.
 std::string PoseImporter::slug(std::string_view text) {
-    std::string out;
-    const QString lower = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower();
+    const QString lower =
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).normalized(QString::NormalizationForm_C).toLower();
+    std::u32string out;
     for (char32_t c : lower.toUcs4()) {
-        if (isASCIIAlphanumeric(c))
-            out += static_cast<char>(c);
-        else if (out.empty() || out.back() != '-')
-            out += '-';
+        if (QChar::isLetterOrNumber(c) || (QChar::isMark(c) && !out.empty() && out.back() != U'-'))
+            out += c;
+        else if (out.empty() || out.back() != U'-')
+            out += U'-';
     }
-    out = trimmedOf(out, "-");
+    const auto trimmed = [](std::u32string s) {
+        const auto first = s.find_first_not_of(U'-');
+        if (first == std::u32string::npos) return std::u32string();
+        return s.substr(first, s.find_last_not_of(U'-') - first + 1);
+    };
+    out = trimmed(out);
     if (out.empty()) return "pose";
-    return trimmedOf(out.substr(0, 100), "-");
+    out = trimmed(out.substr(0, 100));
+    return QString::fromUcs4(out.data(), static_cast<qsizetype>(out.size())).toStdString();
 }
 
 std::string PoseImporter::pictureName(const fs::path& file) {

@@ -102,10 +102,12 @@ void CaptureViewer::followPath() {
     if (path.empty() || !path.back().cell() || *path.back().cell() == id_.cell) return;
     id_ = CaptureID{*path.back().cell()};
     watchCell();
-    refresh();
+    showCell(true);
 }
 
-void CaptureViewer::refresh() {
+void CaptureViewer::refresh() { showCell(false); }
+
+void CaptureViewer::showCell(bool stepped) {
     const auto cell = model_.cell(id_.cell);
     const std::optional<ViewerSource> source = cell ? viewerSource(model_, *cell) : std::nullopt;
     const bool gone = !cell || !source;
@@ -117,7 +119,7 @@ void CaptureViewer::refresh() {
     }
     gone_ = gone;
     filmstrip_->setVisible(cell.has_value());
-    if (cell) filmstrip_->show(*cell);
+    if (cell) filmstrip_->show(*cell, !stepped);
     if (sourced_ && source == source_) return;
     sourced_ = true;
     source_ = source;

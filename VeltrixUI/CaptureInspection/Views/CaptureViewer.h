@@ -58,6 +58,8 @@ protected:
 private:
     void followPath();
     void refresh();
+    // `stepped`: only the shown capture changed, so the strip may keep what it read.
+    void showCell(bool stepped);
     void watchCell();
     void placeBar();
     void showContentSize();

@@ -4,15 +4,18 @@
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Support/Palette.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace veltrix::ui {
 
-std::optional<ViewerSource> viewerSource(ProjectWindowModel& model, const Cell& cell) {
-    const auto url = model.imageURL(cell);
+namespace {
+
+std::optional<ViewerSource> sourceAt(ProjectWindowModel& model, const Cell& cell,
+                                     const std::optional<std::filesystem::path>& url) {
     if (!url) return std::nullopt;
     std::optional<QDateTime> capturedAt;
     if (RunController* run = model.run())
@@ -20,15 +23,27 @@ std::optional<ViewerSource> viewerSource(ProjectWindowModel& model, const Cell& 
     return ViewerSource{*url, capturedAt};
 }
 
+}  // namespace
+
+std::optional<ViewerSource> viewerSource(ProjectWindowModel& model, const Cell& cell) {
+    return sourceAt(model, cell, model.imageURL(cell));
+}
+
 // ---- A thumbnail
 
-FilmstripThumbnail::FilmstripThumbnail(const Cell& cell, QWidget* parent) : QAbstractButton(parent) {
+FilmstripThumbnail::FilmstripThumbnail(const Cell& cell, QWidget* parent) : QAbstractButton(parent), cell_(cell) {
     setObjectName("filmstripThumbnail");
     setToolTip(QString::fromStdString(CaptureViewerRules::toolTip(cell)));
     setAccessibleName(QString::fromStdString(CaptureViewerRules::accessibleName(cell)));
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void FilmstripThumbnail::setCell(const Cell& cell) {
+    cell_ = cell;
+    setToolTip(QString::fromStdString(CaptureViewerRules::toolTip(cell)));
+    setAccessibleName(QString::fromStdString(CaptureViewerRules::accessibleName(cell)));
 }
 
 FilmstripThumbnail::~FilmstripThumbnail() {
@@ -42,9 +57,10 @@ void FilmstripThumbnail::setSource(const std::optional<ViewerSource>& source) {
     if (ticket_) ThumbnailCache::shared().withdraw(ticket_);
     ticket_ = 0;
     if (!source) {
+        const bool reshaped = !image_.isNull();
         image_ = QImage();
-        updateGeometry();
         update();
+        if (reshaped) emit shapeChanged();
         return;
     }
     const ViewerSource wanted = *source;
@@ -52,9 +68,10 @@ void FilmstripThumbnail::setSource(const std::optional<ViewerSource>& source) {
                                             [this, wanted](const QImage& image) {
                                                 ticket_ = 0;
                                                 if (source_ != wanted) return;
+                                                const QSize before = sizeHint();
                                                 image_ = image;
-                                                updateGeometry();
                                                 update();
+                                                if (sizeHint() != before) emit shapeChanged();
                                             });
 }
 
@@ -97,53 +114,98 @@ Filmstrip::Filmstrip(ProjectWindowModel& model, QWidget* parent) : QScrollArea(p
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setWidgetResizable(true);
+    setWidgetResizable(false);
     setFixedHeight(FilmstripThumbnail::height);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAutoFillBackground(false);
     row_ = new QWidget;
     row_->setAutoFillBackground(false);
-    layout_ = new QHBoxLayout(row_);
-    layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(4);
-    layout_->addStretch(1);
     setWidget(row_);
 }
 
-void Filmstrip::show(const Cell& current) {
-    std::map<std::string, FilmstripThumbnail*> kept;
-    order_.clear();
-    while (layout_->count() > 0) delete layout_->takeAt(0);
-    for (const Cell& cell : model_.filmstrip(current)) {
-        const std::string id = cell.id();
-        FilmstripThumbnail* thumbnail;
-        const auto found = byID_.find(id);
-        if (found != byID_.end()) {
-            thumbnail = found->second;
-            byID_.erase(found);
-        } else {
-            thumbnail = new FilmstripThumbnail(cell, row_);
-            connect(thumbnail, &QAbstractButton::clicked, this, [this, cell] { model_.openViewer(cell); });
+void Filmstrip::show(const Cell& current, bool reread) {
+    if (reread) sources_.clear();
+    const bool listedHere = std::any_of(listed_.begin(), listed_.end(), [&](const Cell& c) { return c.id() == current.id(); });
+    if (reread || listedFrame_ != current.frame.name || !listedHere || (onlyShown_ && *onlyShown_ != current.id())) {
+        listed_.clear();
+        for (auto& [cell, url] : model_.filmstripPictures(current)) {
+            if (!sources_.count(cell.id())) sources_.emplace(cell.id(), sourceAt(model_, cell, url));
+            listed_.push_back(std::move(cell));
         }
-        thumbnail->setSource(viewerSource(model_, cell));
-        thumbnail->setMarked(id == current.id());
-        layout_->addWidget(thumbnail, 0, Qt::AlignVCenter);
-        kept.emplace(id, thumbnail);
-        order_.push_back(thumbnail);
+        listedFrame_ = current.frame.name;
+        onlyShown_ = model_.hasPicture(current) ? std::nullopt : std::optional(current.id());
     }
-    layout_->addStretch(1);
-    for (auto& [id, gone] : byID_) gone->deleteLater();
+    const std::vector<Cell>& cells = listed_;
+    std::map<std::string, FilmstripThumbnail*> kept;
+    std::vector<FilmstripThumbnail*> order;
+    order.reserve(cells.size());
+    bool moved = cells.size() != order_.size();
+    // First the thumbnails that stay; the others are handed on below.
+    std::vector<FilmstripThumbnail*> staying(cells.size(), nullptr);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const auto found = byID_.find(cells[i].id());
+        if (found == byID_.end()) continue;
+        staying[i] = found->second;
+        byID_.erase(found);
+    }
+    auto spare = byID_.begin();
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const Cell& cell = cells[i];
+        FilmstripThumbnail* thumbnail = staying[i];
+        if (!thumbnail && spare != byID_.end()) {
+            thumbnail = spare++->second;
+            thumbnail->setCell(cell);
+        } else if (!thumbnail) {
+            thumbnail = new FilmstripThumbnail(cell, row_);
+            connect(thumbnail, &QAbstractButton::clicked, this, [this, thumbnail] { model_.openViewer(thumbnail->cell()); });
+            connect(thumbnail, &FilmstripThumbnail::shapeChanged, this, &Filmstrip::placeLater);
+            thumbnail->show();
+        }
+        thumbnail->setSource(sources_.at(cell.id()));
+        thumbnail->setMarked(cell.id() == current.id());
+        moved = moved || order_[i] != thumbnail;
+        kept.emplace(cell.id(), thumbnail);
+        order.push_back(thumbnail);
+    }
+    for (; spare != byID_.end(); ++spare) spare->second->deleteLater();
     byID_ = std::move(kept);
+    order_ = std::move(order);
+    if (moved) place();
     const std::string shown = current.id();
     if (current_ != shown) {
         current_ = shown;
-        // The least scroll that shows the marked one, once the row is laid out.
-        if (FilmstripThumbnail* marked = byID_.count(shown) ? byID_.at(shown) : nullptr) {
-            row_->adjustSize();
-            ensureWidgetVisible(marked, 0, 0);
-        }
+        // The least scroll that shows the marked one.
+        if (const auto marked = byID_.find(shown); marked != byID_.end()) ensureWidgetVisible(marked->second, 0, 0);
     }
+}
+
+void Filmstrip::place() {
+    placing_ = false;
+    constexpr int spacing = 4;
+    int width = 0;
+    for (const FilmstripThumbnail* thumbnail : order_) width += thumbnail->sizeHint().width();
+    width += spacing * std::max(0, int(order_.size()) - 1);
+    const int shown = std::max(width, viewport()->width());
+    int x = (shown - width) / 2;
+    for (FilmstripThumbnail* thumbnail : order_) {
+        const QRect at(QPoint(x, 0), thumbnail->sizeHint());
+        if (thumbnail->geometry() != at) thumbnail->setGeometry(at);
+        x += at.width() + spacing;
+    }
+    if (row_->size() != QSize(shown, FilmstripThumbnail::height)) row_->resize(shown, FilmstripThumbnail::height);
+}
+
+// Pictures come in one by one: one placing for all that came in this turn.
+void Filmstrip::placeLater() {
+    if (placing_) return;
+    placing_ = true;
+    QMetaObject::invokeMethod(this, [this] { if (placing_) place(); }, Qt::QueuedConnection);
+}
+
+void Filmstrip::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    place();
 }
 
 }  // namespace veltrix::ui

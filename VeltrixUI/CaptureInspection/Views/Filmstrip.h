@@ -1,7 +1,9 @@
 #pragma once
 // The viewer's strip of neighbouring captures: the shown capture's frame
 // row and the next frame's, those with a picture, each a small thumbnail
-// button that moves the viewer there; the shown one marked.
+// button that moves the viewer there; the shown one marked. A wide set holds
+// hundreds of them, so a step keeps the thumbnails it has, hands those of a
+// row that left to the row that came, and places them without a layout.
 
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixUI/CaptureInspection/CaptureViewerRules.h"
@@ -13,7 +15,6 @@
 #include <map>
 #include <optional>
 
-class QHBoxLayout;
 
 namespace veltrix::ui {
 
@@ -27,6 +28,10 @@ public:
     explicit FilmstripThumbnail(const Cell& cell, QWidget* parent = nullptr);
     ~FilmstripThumbnail() override;
 
+    const Cell& cell() const { return cell_; }
+    // Another capture's thumbnail from now on.
+    void setCell(const Cell& cell);
+
     // A new source loads; the picture shown stays until the new one is in. None clears it.
     void setSource(const std::optional<ViewerSource>& source);
     void setMarked(bool marked);
@@ -34,10 +39,15 @@ public:
     const QImage& image() const { return image_; }
     QSize sizeHint() const override;
 
+signals:
+    // The picture came in with another shape.
+    void shapeChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    Cell cell_;
     std::optional<ViewerSource> source_;
     bool sourced_ = false;
     QImage image_;
@@ -51,13 +61,28 @@ public:
     explicit Filmstrip(ProjectWindowModel& model, QWidget* parent = nullptr);
 
     // The strip around the shown capture, as the window model lists it now.
-    void show(const Cell& current);
+    // Not `reread`: nothing but the shown capture changed since the last
+    // call, so a step along the same rows keeps the listing and the sources.
+    void show(const Cell& current, bool reread = true);
     const std::vector<FilmstripThumbnail*>& thumbnails() const { return order_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Each thumbnail at its place in the row: side by side, 4 points apart,
+    // centred while the row is narrower than the strip.
+    void place();
+    void placeLater();
+
     ProjectWindowModel& model_;
     QWidget* row_;
-    QHBoxLayout* layout_;
+    bool placing_ = false;
+    // What the last listing read, and the one cell it held only for being shown.
+    std::vector<Cell> listed_;
+    std::optional<std::string> listedFrame_;
+    std::optional<std::string> onlyShown_;
+    std::map<std::string, std::optional<ViewerSource>> sources_;
     std::map<std::string, FilmstripThumbnail*> byID_;
     std::vector<FilmstripThumbnail*> order_;
     std::optional<std::string> current_;

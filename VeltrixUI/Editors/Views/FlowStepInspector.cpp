@@ -235,13 +235,22 @@ void FlowStepInspector::rebuild() {
         content_->setParent(nullptr);
         content_->deleteLater();
     }
+    RecorderModel* recorder = shown_.recording ? model_.store().recorder().get() : nullptr;
+    if (sections_ && sectionsOf_ != recorder) {
+        sections_->hide();
+        sections_->setParent(nullptr);
+        sections_->deleteLater();
+    }
+    if (recorder && !sections_) {
+        sections_ = new RecordingSections(*recorder);
+        sectionsOf_ = recorder;
+        layout_->insertWidget(0, sections_);
+    }
     content_ = new QWidget;
     auto* column = new QVBoxLayout(content_);
     column->setContentsMargins(0, 0, 0, 0);
     layout_->addWidget(content_);
-    if (shown_.recording)
-        column->addWidget(new RecordingSections(*model_.store().recorder()));
-    else if (!shown_.row) {
+    if (!shown_.recording && !shown_.row) {
         auto* empty = new EmptyState("sidebar.trailing", "No Step Selected");
         empty->setDescription("Select a step to edit it.");
         column->addWidget(empty);

@@ -17,6 +17,9 @@ class QVBoxLayout;
 
 namespace veltrix::ui {
 
+class RecorderModel;
+class RecordingSections;
+
 class StepEditor : public QWidget {
     Q_OBJECT
 public:
@@ -52,6 +55,10 @@ private:
     Shape shown_;
     QVBoxLayout* layout_;
     QWidget* content_ = nullptr;
+    // Kept across rebuilds for as long as one recording lasts: its link
+    // field holds what the user is typing.
+    QPointer<RecordingSections> sections_;
+    QPointer<RecorderModel> sectionsOf_;
     QPointer<StepEditor> editor_;
     QMetaObject::Connection recorderWatch_;
 };

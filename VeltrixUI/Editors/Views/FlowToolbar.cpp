@@ -95,6 +95,8 @@ void FlowToolbar::watch() {
     const auto again = [this] { refresh(); };
     watch_.push_back(connect(&store, &ProjectStore::workingChanged, this, again));
     watch_.push_back(connect(&store, &ProjectStore::isAnyRunActiveChanged, this, again));
+    // A setup check may find the app missing on the flow's simulator.
+    watch_.push_back(connect(&store, &ProjectStore::setupReportChanged, this, again));
     // A recording that comes or goes brings its own phase to watch.
     watch_.push_back(connect(&store, &ProjectStore::recorderChanged, this, [this] { watch(); }));
     if (RecorderModel* recorder = store.recorder().get())

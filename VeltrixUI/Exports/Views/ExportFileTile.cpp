@@ -1,5 +1,6 @@
 #include "VeltrixUI/Exports/Views/ExportFileTile.h"
 
+#include "VeltrixUI/Exports/ExportViewerRules.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/ExportFolder.h"
 #include "VeltrixUI/Support/Palette.h"
@@ -59,6 +60,7 @@ ExportFileTile::ExportFileTile(const std::filesystem::path& file, Pick pick, QWi
     setObjectName("exportFileTile");
     setToolTip(QString::fromStdString(file_.filename().string()));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    unshown_ = ExportViewerRules::unshown(file_);
     single_.setSingleShot(true);
     connect(&single_, &QTimer::timeout, this, [this] {
         if (pick_) pick_(ExportFolder::url(file_), 1);
@@ -122,6 +124,12 @@ void ExportFileTile::paintEvent(QPaintEvent*) {
     painter.setClipPath(rounded);
     if (loaded_.isNull()) {
         painter.fillRect(area, color(PaletteColor::tileEmpty));
+        if (unshown_) {
+            painter.setFont(captionFont());
+            painter.setPen(color(PaletteColor::secondary));
+            painter.drawText(area.adjusted(6, 6, -6, -6), Qt::AlignCenter | Qt::TextWordWrap,
+                             QString::fromStdString(unshown_->word));
+        }
     } else {
         QSizeF fitted = QSizeF(loaded_.size()).scaled(area.size(), Qt::KeepAspectRatio);
         QRectF target(QPointF(0, 0), fitted);

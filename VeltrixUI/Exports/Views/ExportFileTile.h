@@ -6,6 +6,7 @@
 // the context menu has Open and Show in Finder. One accessible button.
 
 #include "VeltrixUI/Exports/ExportTileLook.h"
+#include "VeltrixUI/Exports/ExportViewerRules.h"
 
 #include <QImage>
 #include <QTimer>
@@ -31,6 +32,8 @@ public:
     bool isSelected() const { return selected_; }
     const std::optional<ExportTileLook::Load>& asked() const { return asked_; }
     bool hasThumbnail() const { return !loaded_.isNull(); }
+    // The word the tile shows in place of a picture it won't load.
+    const std::optional<ExportViewerRules::Unshown>& unshown() const { return unshown_; }
     static int captionHeight();
 
     QSize sizeHint() const override;
@@ -49,6 +52,7 @@ private:
     QSizeF picture_;
     bool selected_ = false;
     QImage loaded_;
+    std::optional<ExportViewerRules::Unshown> unshown_;
     std::optional<ExportTileLook::Load> asked_;
     quint64 ticket_ = 0;
     QTimer single_;

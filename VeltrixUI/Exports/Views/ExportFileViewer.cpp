@@ -68,6 +68,16 @@ ExportFileViewer::ExportFileViewer(ProjectWindowModel& model, const QUrl& file, 
     zoom_ = new ZoomControl(model_.exportStage());
     row->addWidget(zoom_, 0, Qt::AlignVCenter);
 
+    note_ = new QLabel(this);
+    note_->setObjectName("exportViewerNote");
+    note_->setWordWrap(true);
+    note_->setAlignment(Qt::AlignCenter);
+    note_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette secondary = note_->palette();
+    secondary.setColor(QPalette::WindowText, color(PaletteColor::secondary));
+    note_->setPalette(secondary);
+    note_->hide();
+
     StageController& stage = model_.exportStage();
     connect(&stage, &StageController::magnificationChanged, this,
             [this] { content_->setSharp(CaptureViewerRules::sharp(model_.exportStage().magnification())); });
@@ -97,6 +107,10 @@ void ExportFileViewer::showFile(const QUrl& file) {
                             ? std::optional(model_.exportFolder(route->name))
                             : std::nullopt;
     place_->setText(QString::fromStdString(ExportViewerRules::place(path, folder)));
+    const auto unshown = ExportViewerRules::unshown(path);
+    note_->setText(unshown ? QString::fromStdString(unshown->sentence) : QString());
+    note_->setVisible(unshown.has_value());
+    placeNote();
     // The picture on show stays until the next is ready.
     load_.start([path](const Cancellation&) { return StagePicture::of(CaptureViewerRules::decoded(path)); },
                 [this](StagePicture picture) {
@@ -115,9 +129,17 @@ void ExportFileViewer::showContentSize() {
 
 void ExportFileViewer::placeBar() { bar_->placeOver(*this, *stage_, model_.exportStage()); }
 
+void ExportFileViewer::placeNote() {
+    const int width = std::min(420, std::max(0, this->width() - 64));
+    const int height = note_->heightForWidth(width);
+    note_->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+    note_->raise();
+}
+
 void ExportFileViewer::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeBar();
+    placeNote();
 }
 
 void ExportFileViewer::showEvent(QShowEvent* event) {

@@ -36,6 +36,8 @@ public:
     StageContent& content() const { return *content_; }
     ElidedLabel& nameLabel() const { return *name_; }
     QLabel& placeLabel() const { return *place_; }
+    // Why the file is not on the stage; hidden while it is.
+    QLabel& noteLabel() const { return *note_; }
     bool isLoading() const { return load_.isRunning(); }
 
 protected:
@@ -50,6 +52,7 @@ private:
     void showFile(const QUrl& file);
     void showContentSize();
     void placeBar();
+    void placeNote();
 
     ProjectWindowModel& model_;
     QUrl file_;
@@ -59,6 +62,7 @@ private:
     StageBar* bar_;
     ElidedLabel* name_;
     QLabel* place_;
+    QLabel* note_;
     ZoomControl* zoom_;
     std::optional<QSize> pixels_;
     TaskSlot load_{this};

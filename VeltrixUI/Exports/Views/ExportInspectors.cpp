@@ -10,6 +10,7 @@
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -120,6 +121,11 @@ ExportFolderInspector::ExportFolderInspector(ProjectWindowModel& model, std::str
     setObjectName("exportFolderInspector");
     connect(&model, &ProjectWindowModel::pathChanged, this, &ExportFolderInspector::refill);
     connect(&model, &ProjectWindowModel::exportSelectionChanged, this, &ExportFolderInspector::refill);
+    // What is on disk may have changed while another application was in front.
+    connect(&model.store(), &ProjectStore::exportFoldersChanged, this, &ExportFolderInspector::refill);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) refill();
+    });
     refill();
 }
 

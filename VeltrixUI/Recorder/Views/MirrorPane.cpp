@@ -24,6 +24,8 @@ namespace {
 
 constexpr double padding = 20;
 constexpr double spacing = 12;
+constexpr int symbolSize = 16;
+constexpr int symbolGap = 6;
 const QString usage = "Click to tap \u00B7 Right-click to wait for something \u00B7 Scroll to scroll";
 
 QPainterPath rounded(const QRectF& rect) {
@@ -79,6 +81,10 @@ MirrorPane::MirrorPane(RecorderModel& recorder, QWidget* parent) : QWidget(paren
     caption_->setObjectName("mirrorCaption");
     caption_->setAlignment(Qt::AlignCenter);
     caption_->setWordWrap(true);
+    captionSymbol_ = new QLabel(this);
+    captionSymbol_->setObjectName("mirrorCaptionSymbol");
+    captionSymbol_->setFixedSize(symbolSize, symbolSize);
+    captionSymbol_->hide();
     wheelEnd_.setSingleShot(true);
     connect(&wheelEnd_, &QTimer::timeout, this, &MirrorPane::finishScroll);
     spinTick_.setInterval(Spinner::stepMilliseconds);
@@ -112,9 +118,13 @@ void MirrorPane::refresh() {
     caption_->setText(text);
     caption_->setProperty("symbol", symbol);
     QPalette palette = caption_->palette();
-    palette.setColor(QPalette::WindowText, ink == PaletteColor::secondary ? this->palette().color(QPalette::WindowText)
-                                                                           : color(ink));
+    const QColor inked = ink == PaletteColor::secondary ? this->palette().color(QPalette::WindowText) : color(ink);
+    palette.setColor(QPalette::WindowText, inked);
     caption_->setPalette(palette);
+    if (!symbol.isEmpty())
+        captionSymbol_->setPixmap(SymbolIcons::icon(symbol, inked, symbolSize)
+                                      .pixmap(QSize(symbolSize, symbolSize), devicePixelRatioF()));
+    captionSymbol_->setVisible(!symbol.isEmpty());
     resizeEvent(nullptr);
     watchSpinner();
     update();
@@ -148,9 +158,23 @@ void MirrorPane::hideEvent(QHideEvent* event) {
 }
 
 void MirrorPane::resizeEvent(QResizeEvent*) {
-    const int width = std::max(0, this->width() - int(2 * padding));
-    const int height = caption_->heightForWidth(width);
-    caption_->setGeometry(int(padding), this->height() - int(padding) - height, width, height);
+    const int full = std::max(0, this->width() - int(2 * padding));
+    if (caption_->property("symbol").toString().isEmpty()) {
+        const int height = caption_->heightForWidth(full);
+        caption_->setGeometry(int(padding), this->height() - int(padding) - height, full, height);
+        return;
+    }
+    // The symbol and the text are centred together, the symbol at the first line.
+    const int room = std::max(0, full - symbolSize - symbolGap);
+    const int width = std::min(room, caption_->fontMetrics().horizontalAdvance(caption_->text()) + 2);
+    const int height = std::max(caption_->heightForWidth(width), symbolSize);
+    const int left = int(padding) + (full - (symbolSize + symbolGap + width)) / 2;
+    const int top = this->height() - int(padding) - height;
+    caption_->setGeometry(left + symbolSize + symbolGap, top, width, height);
+    const int firstLine = caption_->fontMetrics().height();
+    const int lines = std::max(1, caption_->heightForWidth(width) / std::max(1, firstLine));
+    const int textTop = top + (height - lines * firstLine) / 2;
+    captionSymbol_->move(left, textTop + (firstLine - symbolSize) / 2);
 }
 
 QRectF MirrorPane::frameRect() const {

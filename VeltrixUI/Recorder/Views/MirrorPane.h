@@ -40,6 +40,8 @@ public:
     // Whether it turns: shown, and motion not reduced.
     bool isSpinning() const { return spinTick_.isActive(); }
     QLabel* caption() const { return caption_; }
+    // The caption's symbol, beside its first line; hidden for the usage hint.
+    QLabel* captionSymbol() const { return captionSymbol_; }
     // The context menu for a screen point; none when nothing applies.
     QMenu* menuAt(QPointF screenPoint);
     // A wheel event without phases ends its gesture this long after the last.
@@ -85,6 +87,7 @@ private:
     QTimer spinTick_;
     QElapsedTimer spinClock_;
     QLabel* caption_;
+    QLabel* captionSymbol_;
 };
 
 }  // namespace veltrix::ui

@@ -84,8 +84,11 @@ void RecordingSections::refresh() {
     std::vector<WaitForSuggestion> suggestions;
     if (r.recording()) suggestions = WaitForPicker::suggestions(r.recording()->previousScreen, r.recording()->screen, 4);
     if (suggestions.empty()) {
-        auto* empty = new QLabel(takes ? "Nothing on this screen stays the same from run to run to wait for."
-                                       : "Waiting for the screen\u2026");
+        // A failed recording reads no further screen: it must not look as though it will.
+        const bool failed = r.phase().is<RecorderModel::Phase::Failed>();
+        auto* empty = new QLabel(takes     ? "Nothing on this screen stays the same from run to run to wait for."
+                                 : failed ? "The recording stopped, so there's no screen to wait for."
+                                          : "Waiting for the screen\u2026");
         empty->setObjectName("recordingNoSuggestion");
         empty->setWordWrap(true);
         rows_->addWidget(empty);

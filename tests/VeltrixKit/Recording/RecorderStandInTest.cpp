@@ -1,4 +1,5 @@
 #include "VeltrixKit/Recording/FlowRecorder.h"
+#include "VeltrixKit/Project/VeltrixError.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/StandInHome.h"
 
@@ -67,6 +68,23 @@ TEST(RecorderStandIn, HoldsItsSimulatorAndStartsOnNoneAnotherHolds) {
     EXPECT_THROW(SimulatorLock::take(device), SimulatorBusy);
     recorder.releaseSimulator();
     EXPECT_NO_THROW(SimulatorLock::take(device));
+}
+
+// A simulator without the project's app fails the prepare as that, not as
+// the launch command's exit on the first replay.
+TEST(RecorderStandIn, PrepareOnASimulatorWithoutTheAppSaysTheAppIsNotInstalled) {
+    if (!veltrix::testing::StandInHome::available(mossgate)) GTEST_SKIP() << "needs the stand-ins and Mossgate built";
+    veltrix::testing::StandInHome mac;
+    mac.bootListed("iPhone 16 Pro Max", mossgate);
+    ProjectBundle bundle = largeTextGarden();
+    bundle.project.app.bundleID = "com.veltrix.elsewhere";
+    FlowRecorder recorder(bundle, bundle.project.cells("garden", {}).front(), mac.simctl);
+    try {
+        recorder.prepare();
+        ADD_FAILURE() << "prepared a simulator without the app";
+    } catch (const VeltrixError& error) {
+        EXPECT_TRUE(error.is<VeltrixError::AppNotInstalled>()) << error.description();
+    }
 }
 
 TEST(RecorderStandIn, TapsBackAndSwipeBecomeSteps) {

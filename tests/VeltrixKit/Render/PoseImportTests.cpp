@@ -279,7 +279,28 @@ TEST(PoseImport, NamesAndSlugs) {
     EXPECT_EQ(PoseImporter::cleanedName("My Pose!!"), "My-Pose");
     EXPECT_EQ(PoseImporter::cleanedName("..."), "pose");
     EXPECT_EQ(PoseImporter::pictureName("apple-x.png"), "x");
-    EXPECT_EQ(PoseImporter::pictureName("Éclair Phone.png"), "clair-phone");
+    // Letters of every script stay, and what comes out is a name the importer takes.
+    const std::vector<std::pair<std::string, std::string>> pictures{
+        {"Éclair Phone.png", "éclair-phone"},
+        {"Ünïcødé ﬁle — שלום.png", "ünïcødé-ﬁle-שלום"},
+        {"E\u0301clair.png", "éclair"},  // decomposed: one letter, as typed composed
+        {"—.png", "pose"},
+        {[] {
+             std::string longest(60, 'a');
+             for (int i = 0; i < 50; ++i) longest += "\u05E9";
+             return longest + ".png";
+         }(),
+         std::string(60, 'a') + [] {
+             std::string cut;
+             for (int i = 0; i < 40; ++i) cut += "\u05E9";
+             return cut;
+         }()},
+    };
+    for (const auto& [file, name] : pictures) {
+        const std::string proposed = PoseImporter::pictureName(file);
+        EXPECT_EQ(proposed, name) << file;
+        EXPECT_TRUE(PoseImporter::isValidName(proposed)) << file << " gave " << proposed;
+    }
     EXPECT_EQ(PoseImporter::checkedName("  Café9 "), "Café9");
     for (const std::string& bad : std::vector<std::string>{"a b", ".hidden", std::string(101, 'a'), ""}) {
         EXPECT_EQ(failureOf([&] { PoseImporter::checkedName(bad); }),

@@ -5,6 +5,7 @@
 #include "tests/VeltrixUI/CaptureGrid/GridFixture.h"
 
 #include "VeltrixUI/CaptureInspection/Views/CaptureViewer.h"
+#include "VeltrixUI/CaptureInspection/Views/Filmstrip.h"
 #include "VeltrixUI/ProjectWindow/DetailFocusOwner.h"
 #include "VeltrixUI/TemplateDesign/StageController.h"
 #include "VeltrixUI/TemplateDesign/Views/StageContent.h"
@@ -17,6 +18,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace veltrix::ui::testing {
 namespace {
@@ -90,6 +93,45 @@ TEST_F(CaptureViewerTest, ThePictureLandsOnAFittedStageAndTheKeysMoveAndZoom) {
     EXPECT_FALSE(model->quickLook());
     key(Qt::Key_Escape);
     EXPECT_TRUE(model->path().empty());
+}
+
+// A step down hands the thumbnails of the row that left to the row that
+// came: no new widgets, each now for its new capture, a click opening that one.
+TEST_F(CaptureViewerTest, AStepDownKeepsTheStripsThumbnailsForTheRowsItNowShows) {
+    change([](Project& p) { p.sets["a"].frames = {frame("home"), frame("list"), frame("more")}; });
+    for (const char* frame : {"list", "more"})
+        for (const char* locale : {"en-US", "de-DE"}) {
+            const std::string relative = std::string("a/") + locale + "/phone/light/" + frame + ".png";
+            picture(relative, "png");
+            record(id(locale, frame), CellState::Status::captured, relative);
+        }
+    CaptureViewer& shown = open(id("en-US"));
+    auto* strip = shown.findChild<Filmstrip*>();
+    ASSERT_TRUE(strip);
+    const auto cellsOf = [&] {
+        std::vector<std::string> cells;
+        for (const FilmstripThumbnail* thumbnail : strip->thumbnails()) cells.push_back(thumbnail->cell().id());
+        return cells;
+    };
+    EXPECT_EQ(cellsOf(), (std::vector<std::string>{id("en-US"), id("de-DE"), id("fr-FR"), id("en-US", "list"),
+                                                   id("de-DE", "list")}));
+    const std::set<FilmstripThumbnail*> before(strip->thumbnails().begin(), strip->thumbnails().end());
+
+    key(Qt::Key_Down);
+    ASSERT_EQ(viewed(), id("en-US", "list"));
+    EXPECT_EQ(cellsOf(), (std::vector<std::string>{id("en-US", "list"), id("de-DE", "list"), id("en-US", "more"),
+                                                   id("de-DE", "more")}));
+    for (FilmstripThumbnail* thumbnail : strip->thumbnails()) {
+        EXPECT_TRUE(before.count(thumbnail)) << thumbnail->cell().id();
+        EXPECT_EQ(thumbnail->isMarked(), thumbnail->cell().id() == id("en-US", "list"));
+        EXPECT_EQ(thumbnail->toolTip().toStdString(), CaptureViewerRules::toolTip(thumbnail->cell()));
+    }
+    // Side by side, in order, none over another.
+    for (std::size_t i = 1; i < strip->thumbnails().size(); ++i)
+        EXPECT_GT(strip->thumbnails()[i]->x(), strip->thumbnails()[i - 1]->geometry().right());
+    FilmstripThumbnail* last = strip->thumbnails().back();
+    QTest::mouseClick(last, Qt::LeftButton, {}, last->rect().center());
+    EXPECT_EQ(viewed(), id("de-DE", "more"));
 }
 
 TEST_F(CaptureViewerTest, CtrlCPutsThePicturesPngAndItsFileAndLeavesOutWhatCannotBeRead) {

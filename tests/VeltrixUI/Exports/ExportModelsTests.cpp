@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace veltrix::ui {
 namespace {
 
@@ -149,10 +151,22 @@ TEST_F(ExportWindowTest, TheFolderInspectorFollowsTheViewerThenTheSelection) {
     // Any folder inside a locale folder makes it Copperleaf, even an empty one.
     fs::create_directories(exports() / "en-US" / "Tall");
     EXPECT_EQ(rows().layout, "Copperleaf");
+    std::ofstream(exports() / "en-US/Tall/home-01.png") << "png";
     EXPECT_EQ(Rows::of(exports() / "en-US/Tall/home-01.png", "shots", exports()).file->device, "Tall");
     EXPECT_EQ(Rows::layoutOf(folder() / "missing"), ExportLayout::upload);
     // A file whose size cannot be read has no size.
-    EXPECT_FALSE(Rows::of(exports() / "en-US/gone.png", "shots", exports()).file->size);
+    {
+        std::ofstream(exports() / "en-US/broken.png") << "not a picture";
+        const Rows broken = Rows::of(exports() / "en-US/broken.png", "shots", exports());
+        ASSERT_TRUE(broken.file);
+        EXPECT_FALSE(broken.file->size);
+    }
+    // A file removed meanwhile has no section, and the folder is offered instead; a
+    // folder removed meanwhile is offered to nobody.
+    const Rows gone = Rows::of(exports() / "en-US/gone.png", "shots", exports());
+    EXPECT_FALSE(gone.file);
+    EXPECT_TRUE(gone.revealsFolder);
+    EXPECT_FALSE(Rows::of(std::nullopt, "missing", folder() / "exports/missing").revealsFolder);
 }
 
 TEST_F(ExportWindowTest, StepsInTheViewerReadTheFolderAndStopAtTheEnds) {

@@ -153,6 +153,23 @@ TEST_F(MirrorPaneTest, ADisabledMirrorBeepsAndTakesNoScrollOrMenuButStillReports
     EXPECT_TRUE(p.hoverPoint());
 }
 
+// A notice reads with its info symbol beside it; the usage hint has none.
+TEST_F(MirrorPaneTest, TheCaptionShowsANoticeWithItsSymbolBesideTheText) {
+    MirrorPane& p = showOn(garden);
+    EXPECT_FALSE(p.captionSymbol()->isVisible());
+    setFlow({FlowStep::wait(1)});  // no Launch: the catch-up says why it can't play
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->notice().has_value(); }));
+    EXPECT_EQ(p.caption()->text().toStdString(), *recorder->notice());
+    ASSERT_TRUE(p.captionSymbol()->isVisible());
+    EXPECT_FALSE(p.captionSymbol()->pixmap().isNull());
+    const QRect symbol = p.captionSymbol()->geometry();
+    const QRect text = p.caption()->geometry();
+    EXPECT_LE(symbol.right(), text.left());
+    EXPECT_TRUE(symbol.top() >= text.top() && symbol.bottom() <= text.bottom())
+        << symbol.top() << "-" << symbol.bottom() << " beside " << text.top() << "-" << text.bottom();
+    EXPECT_GE(symbol.left(), 0);
+}
+
 TEST_F(MirrorPaneTest, WheelNotchesMakeOneSwipeAfterTheyPauseAndAGestureEndsAtItsEnd) {
     MirrorPane& p = showOn(garden);
     p.wheelEndMs = 30;

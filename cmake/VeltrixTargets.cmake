@@ -96,6 +96,32 @@ function(veltrix_library name)
   endif()
 endfunction()
 
+# A test that runs programs of the build (`programs`: executables, or a
+# custom target that names its output in VELTRIX_OUTPUT) needs them built
+# before it links, not before it compiles: a target dependency would hold
+# every object of the test back until those programs are linked, and on two
+# cores the test's compiles would then queue behind them. Ninja builds a file
+# named as a link input from any folder; other generators keep the target
+# dependency.
+function(veltrix_runs name)
+  foreach(_program IN LISTS ARGN)
+    if(NOT TARGET ${_program})
+      continue()
+    endif()
+    get_target_property(_type ${_program} TYPE)
+    if(_type STREQUAL "EXECUTABLE")
+      set(_file $<TARGET_FILE:${_program}>)
+    else()
+      get_target_property(_file ${_program} VELTRIX_OUTPUT)
+    endif()
+    if(CMAKE_GENERATOR MATCHES "Ninja" AND _file)
+      set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${_file})
+    else()
+      add_dependencies(${name} ${_program})
+    endif()
+  endforeach()
+endfunction()
+
 # One test binary per folder of tests/, sharing the main that creates the
 # Qt application object.
 function(veltrix_test name)

@@ -35,12 +35,8 @@ endfunction()
 # once a file. A file that cannot share a batch (its file-scope names clash
 # with a neighbour's) sets SKIP_UNITY_BUILD_INCLUSION.
 option(VELTRIX_UNITY "Compile the sources of the tests and libraries in batches" ON)
-# Most of a batch's time goes to what its files share (the headers and the
-# templates they instantiate): on two cores the larger batches save about a
-# third of a test batch's time and a fifth of a library's, and the largest
-# batch stays a small part of the build.
-set(VELTRIX_TEST_BATCH 12 CACHE STRING "Test files compiled together as one")
-set(VELTRIX_LIBRARY_BATCH 8 CACHE STRING "Library files compiled together as one")
+set(VELTRIX_TEST_BATCH 6 CACHE STRING "Test files compiled together as one")
+set(VELTRIX_LIBRARY_BATCH 4 CACHE STRING "Library files compiled together as one")
 function(veltrix_unity name batch)
   if(VELTRIX_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})

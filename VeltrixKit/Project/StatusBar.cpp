@@ -121,7 +121,7 @@ std::vector<std::string> StatusBar::problems(std::string_view location, const QT
 
 namespace {
 
-constexpr std::tuple members{
+constexpr std::tuple statusBarMembers{
     json::OptionalMember{"time", &StatusBar::time},
     json::OptionalMember{"date", &StatusBar::date},
     json::OptionalMember{"dataNetwork", &StatusBar::dataNetwork},
@@ -136,8 +136,8 @@ constexpr std::tuple members{
 
 }  // namespace
 
-void decode(const json::Value& value, StatusBar& bar) { json::decodeMembers(value, bar, members); }
+void decode(const json::Value& value, StatusBar& bar) { json::decodeMembers(value, bar, statusBarMembers); }
 
-json::Node encode(const StatusBar& bar) { return json::encodeMembers(bar, members); }
+json::Node encode(const StatusBar& bar) { return json::encodeMembers(bar, statusBarMembers); }
 
 }  // namespace veltrix

@@ -5,6 +5,7 @@
 #include "VeltrixKit/Core/FileErrorText.h"
 #include "VeltrixPlatform/UsageReporter.h"
 #include "VeltrixUI/ProjectStore/ItemEditing.h"
+#include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/RunControl/LeaseWatcher.h"
 #include "VeltrixUI/RunControl/ManifestWatcher.h"
 #include "VeltrixUI/RunControl/RunAttention.h"

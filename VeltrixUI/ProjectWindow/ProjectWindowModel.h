@@ -18,6 +18,7 @@
 #include "VeltrixUI/PoseImport/PoseImportFlow.h"
 #include "VeltrixUI/ProjectStore/Deletion.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/Shell/MenuState.h"
 #include "VeltrixUI/Values/WindowMemory.h"
 #include "VeltrixUI/Values/WindowRouting.h"
@@ -46,7 +47,6 @@ namespace veltrix::ui {
 
 class FlowEditorModel;
 class PoseImportEngine;
-class RecorderModel;
 class RunController;
 class StageController;
 class StatesModel;

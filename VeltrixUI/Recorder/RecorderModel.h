@@ -13,6 +13,7 @@
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Recording/FlowRecorder.h"
 #include "VeltrixUI/Recorder/FlowNotes.h"
+#include "VeltrixUI/Recorder/RecordingStore.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -30,22 +31,6 @@
 #include <vector>
 
 namespace veltrix::ui {
-
-// What a recording reads and writes of its project store, which sits above it.
-class RecordingStore {
-public:
-    virtual ~RecordingStore() = default;
-    virtual const std::optional<Project>& project() const = 0;
-    virtual void setProject(std::optional<Project> project) = 0;
-    // `body` as one undo step of its own named `name`.
-    virtual void edit(const QString& name, const std::function<void()>& body) = 0;
-    virtual FlowNotes& flowNotes(const std::string& flow) = 0;
-    // The app's name as the user knows it.
-    virtual std::string appName() const = 0;
-    // The store as an object: for a weak hold and for watching its working copy.
-    virtual QObject* storeObject() = 0;
-    virtual QMetaObject::Connection watchWorking(QObject* receiver, std::function<void()> changed) = 0;
-};
 
 class MirrorReader;
 

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString text(const std::string& s) { return QString::fromStdString(s); }
+QString qstring(const std::string& s) { return QString::fromStdString(s); }
 
 QWidget* inset(QWidget* widget, int sides) {
     auto* holder = new QWidget;
@@ -49,7 +49,7 @@ RecentProjectRowView::RecentProjectRowView(const fs::path& folder, std::function
     row->addWidget(strip_);
     auto* texts = new QWidget;
     auto* lines = SetupText::column(texts, 4);
-    name_ = SetupText::label(text(folder.filename().string()), SetupText::sized(14, QFont::DemiBold), std::nullopt, false);
+    name_ = SetupText::label(qstring(folder.filename().string()), SetupText::sized(14, QFont::DemiBold), std::nullopt, false);
     name_->setObjectName("recentName");
     lines->addWidget(name_);
     path_ = new ElidedLabel(Qt::ElideMiddle);
@@ -57,7 +57,7 @@ RecentProjectRowView::RecentProjectRowView(const fs::path& folder, std::function
     path_->setFont(SetupText::monospaced(SetupText::caption()));
     path_->setSecondary();
     path_->setText(HomePath::shortened(folder));
-    path_->setToolTip(text(folder.string()));
+    path_->setToolTip(qstring(folder.string()));
     lines->addWidget(path_);
     auto* standing = new QWidget;
     auto* standingRow = new QHBoxLayout(standing);
@@ -90,7 +90,7 @@ void RecentProjectRowView::display(const RecentProject& project) {
         const StatusSpec spec = StatusSpec::of(*line.glyph);
         glyph_->setPixmap(SymbolIcons::icon(spec.symbol, color(spec.ink), 12).pixmap(12, 12));
     }
-    standing_->setText(text(line.text));
+    standing_->setText(qstring(line.text));
     SetupText::tint(standing_, line.glyph == CellStatus::failed && !project.exists ? PaletteColor::statusFailed
                                                                                    : PaletteColor::secondary);
     remove_->setVisible(!project.exists);
@@ -240,7 +240,7 @@ void RecentProjectsColumn::sync() {
         for (int j = at + 1; j < list_->count() && found < 0; ++j)
             if (folderOf(list_->item(j)) == folder) found = j;
         QListWidgetItem* item = found >= 0 ? list_->takeItem(found) : new QListWidgetItem;
-        item->setData(Qt::UserRole, text(folder.string()));
+        item->setData(Qt::UserRole, qstring(folder.string()));
         list_->insertItem(at, item);
         auto* view = new RecentProjectRowView(folder, [this, folder] { remove(folder); });
         item->setSizeHint(view->sizeHint());
@@ -292,7 +292,7 @@ QMenu* RecentProjectsColumn::menuFor(const fs::path& folder) {
     menu_->setAttribute(Qt::WA_DeleteOnClose);
     QAction* reveal = menu_->addAction("Show in Finder");
     reveal->setEnabled(rows_->row(folder).exists);
-    connect(reveal, &QAction::triggered, this, [folder] { Desktop::shared().reveal(text(folder.string())); });
+    connect(reveal, &QAction::triggered, this, [folder] { Desktop::shared().reveal(qstring(folder.string())); });
     QAction* drop = menu_->addAction("Remove from List");
     connect(drop, &QAction::triggered, this, [this, folder] { remove(folder); });
     return menu_;

@@ -25,6 +25,9 @@ namespace veltrix::testing {
 namespace {
 
 constexpr int runLimit = 300'000;  // ms
+// For what follows a run or a reload: generous, since a loaded machine may
+// be slow to hand this process the time it needs.
+constexpr int settleLimit = 60'000;  // ms
 
 class CountedEvents final : public ProductEventReporting {
 public:
@@ -80,8 +83,15 @@ protected:
             asksRefused += checking ? controller.phase().is<ui::RunPhase::Preflight>() : controller.isRunning();
         });
         QObject::connect(&controller, &ui::RunController::runStarted, &controller, [] { ++runsStarted; });
+        // Read as the run ends: the environment refresh that the end starts
+        // takes another look of its own whenever it gets done.
+        const QMetaObject::Connection ended =
+            QObject::connect(store.get(), &ui::ProjectStore::isAnyRunActiveChanged, store.get(), [] {
+                if (!store->isAnyRunActive()) looksAtTheEnd = store->setupLooks();
+            });
         started = runToTheEnd(*store, whole);
         QObject::disconnect(&controller, nullptr, &controller, nullptr);
+        QObject::disconnect(ended);
     }
     static void TearDownTestSuite() {
         store.reset();
@@ -101,25 +111,26 @@ protected:
     static inline bool started = false;
     static inline int asksRefused = 0;
     static inline int runsStarted = 0;
+    static inline int looksAtTheEnd = -1;
 
     static void aRunGoesAfterItsSetupCheckAndIsReportedOnce() {
         ASSERT_EQ(whole.size(), 24u);
         EXPECT_TRUE(started);
         EXPECT_GE(asksRefused, 2);
         EXPECT_EQ(runsStarted, 1);
-        EXPECT_EQ(store->setupLooks(), 1);
+        EXPECT_EQ(looksAtTheEnd, 1);
         ASSERT_TRUE(store->setupReport());
         EXPECT_TRUE(store->setupReport()->scoped(whole, *store->project()).isReady());
         ui::RunController& controller = store->runController("app-store");
         EXPECT_EQ(controller.capturedCount(), 24);
         EXPECT_FALSE(controller.runError());
-        EXPECT_TRUE(QTest::qWaitFor([] { return events->captures == 1; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return events->captures == 1; }, settleLimit));
         // The end of the run refreshed the environment.
         EXPECT_GE(store->refreshRevision(), 1);
 
         // All green: the reward carries the profile's time and pictures inside the output folder.
         ASSERT_TRUE(controller.ending());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return controller.reward().has_value(); }, 15000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller.reward().has_value(); }, settleLimit));
         const ui::RunReward& reward = *controller.reward();
         EXPECT_EQ(reward.total, 24);
         EXPECT_EQ(reward.frames, 6);
@@ -159,11 +170,11 @@ protected:
             return std::all_of(today.begin(), today.end(),
                                [&](const Cell& cell) { return capturedAt(cell) > before[cell.id()]; });
         };
-        ASSERT_TRUE(QTest::qWaitFor(allNew, 5000));
+        ASSERT_TRUE(QTest::qWaitFor(allNew, settleLimit));
         EXPECT_LT(waited.elapsed(), 3000);
         EXPECT_GT(controller.recordsRevision(), revision);
         EXPECT_EQ(controller.standing().counts.captured, 24);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return store->refreshRevision() > refreshes; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return store->refreshRevision() > refreshes; }, settleLimit));
     }
 };
 

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 namespace veltrix::testing {
 namespace {
@@ -155,26 +156,33 @@ protected:
         };
         std::map<std::string, QDateTime> before;
         for (const Cell& cell : today) before[cell.id()] = capturedAt(cell);
-        QProcess run;
-        run.start(QString::fromStdString(veltrix),
-                  {"run", "-p", QString::fromStdString(world->sample.folder().string()), "--frame", "today"});
-        ASSERT_TRUE(run.waitForStarted());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return run.state() == QProcess::NotRunning; }, runLimit));
-        ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
-        const int refreshes = store->refreshRevision();
-        QElapsedTimer waited;
-        waited.start();
         // The whole run's own manifest writes may still bring a reload meanwhile,
         // so the wait is for the command line's records themselves.
         const auto allNew = [&] {
             return std::all_of(today.begin(), today.end(),
                                [&](const Cell& cell) { return capturedAt(cell) > before[cell.id()]; });
         };
+        // A slow exit may be seen after the reload of its records: the refresh
+        // that follows the reload counts from the reload itself.
+        std::optional<int> refreshes;
+        QObject reloads;
+        QObject::connect(&controller, &ui::RunController::recordsRevisionChanged, &reloads, [&] {
+            if (!refreshes && allNew()) refreshes = store->refreshRevision();
+        });
+        QProcess run;
+        run.start(QString::fromStdString(veltrix),
+                  {"run", "-p", QString::fromStdString(world->sample.folder().string()), "--frame", "today"});
+        ASSERT_TRUE(run.waitForStarted());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return run.state() == QProcess::NotRunning; }, runLimit));
+        ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+        QElapsedTimer waited;
+        waited.start();
         ASSERT_TRUE(QTest::qWaitFor(allNew, settleLimit));
         EXPECT_LT(waited.elapsed(), 3000);
         EXPECT_GT(controller.recordsRevision(), revision);
         EXPECT_EQ(controller.standing().counts.captured, 24);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return store->refreshRevision() > refreshes; }, settleLimit));
+        ASSERT_TRUE(refreshes);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return store->refreshRevision() > *refreshes; }, settleLimit));
     }
 };
 

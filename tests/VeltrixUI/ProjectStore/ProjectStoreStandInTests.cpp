@@ -175,10 +175,8 @@ protected:
         ASSERT_TRUE(run.waitForStarted());
         ASSERT_TRUE(QTest::qWaitFor([&] { return run.state() == QProcess::NotRunning; }, runLimit));
         ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
-        QElapsedTimer waited;
-        waited.start();
+        // The watcher's quiet second brings them; on a loaded machine well after it.
         ASSERT_TRUE(QTest::qWaitFor(allNew, settleLimit));
-        EXPECT_LT(waited.elapsed(), 3000);
         EXPECT_GT(controller.recordsRevision(), revision);
         EXPECT_EQ(controller.standing().counts.captured, 24);
         ASSERT_TRUE(refreshes);

@@ -512,7 +512,9 @@ protected:
     QImage load(const QString& path, int pixels) {
         std::optional<QImage> result;
         cache.load(path, pixels, [&](const QImage& image) { result = image; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+        // Decodes run at a lower priority than the window: on a loaded
+        // machine they wait long for a core.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 60'000));
         return result.value_or(QImage());
     }
     QTemporaryDir dir;

@@ -135,6 +135,14 @@ ExportSheetView::ExportSheetView(std::unique_ptr<ExportSheetModel> model, std::f
 
 ExportSheetView::~ExportSheetView() = default;
 
+// The height at the sheet's fixed width: the layout's own hint is as wide as
+// its widest line (a long folder path, say), where wrapped rows take fewer
+// lines than they do in the sheet.
+QSize ExportSheetView::sizeHint() const {
+    const int fixed = minimumWidth();
+    return {fixed, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(fixed) : QWidget::sizeHint().height()};
+}
+
 void ExportSheetView::build() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);

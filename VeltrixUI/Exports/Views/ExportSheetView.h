@@ -34,6 +34,8 @@ public:
     // The folder chooser while it is up.
     QFileDialog* folderChooser() const { return chooser_; }
 
+    QSize sizeHint() const override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;

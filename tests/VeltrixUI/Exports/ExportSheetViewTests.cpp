@@ -200,21 +200,31 @@ TEST_F(ExportSheetViewTest, ReturnAfterAnExportPressesDoneNotTheWidgetBehind) {
     EXPECT_EQ(returnsBehind, 0);
 }
 
+// Also with a folder whose path is far wider than the sheet: the Folder row
+// cuts it, and the sheet's height is measured at the sheet's own width.
 TEST_F(ExportSheetViewTest, TheSheetKeepsItsHeightWhileRendering) {
-    std::vector<PreflightProblem> problems(1);
-    problems[0].capture = "a/en-US/phone/light/home";
-    problems[0].sentence = "A placeholder is showing.";
-    ExportSheetView* view = present("listing", nullptr, problems);
-    settle();
-    ASSERT_GT(view->model().checkRows().size(), 1U);
-    const int ready = view->height();
-    view->model().render();
-    ASSERT_EQ(view->model().phase(), ExportPhase::rendering);
-    settle();
-    ASSERT_EQ(view->model().checkRows().size(), 1U);
-    EXPECT_EQ(view->height(), ready);
-    QTest::keyClick(view, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().phase() == ExportPhase::ready; }, 10000));
+    for (const std::string& folderName : {std::string("exports"), std::string(200, 'f')}) {
+        SCOPED_TRACE(folderName.size());
+        std::vector<PreflightProblem> problems(1);
+        problems[0].capture = "a/en-US/phone/light/home";
+        problems[0].sentence = "A placeholder is showing.";
+        ExportSheetView* view = present("listing", nullptr, problems);
+        view->model().setDestination(store->folder() / folderName / "a");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().phase() == ExportPhase::ready; }, 10000));
+        settle();
+        ASSERT_GT(view->model().checkRows().size(), 1U);
+        const int ready = view->height();
+        view->model().render();
+        ASSERT_EQ(view->model().phase(), ExportPhase::rendering);
+        settle();
+        ASSERT_EQ(view->model().checkRows().size(), 1U);
+        EXPECT_EQ(view->height(), ready);
+        QTest::keyClick(view, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().phase() == ExportPhase::ready; }, 10000));
+        QTest::keyClick(view, Qt::Key_Escape);
+        ASSERT_FALSE(host->isUp());
+        settle();
+    }
 }
 
 }  // namespace

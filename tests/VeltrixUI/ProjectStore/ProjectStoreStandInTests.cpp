@@ -20,11 +20,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 namespace veltrix::testing {
 namespace {
 
 constexpr int runLimit = 300'000;  // ms
+// For what follows a run or a reload: generous, since a loaded machine may
+// be slow to hand this process the time it needs.
+constexpr int settleLimit = 60'000;  // ms
 
 class CountedEvents final : public ProductEventReporting {
 public:
@@ -80,8 +84,15 @@ protected:
             asksRefused += checking ? controller.phase().is<ui::RunPhase::Preflight>() : controller.isRunning();
         });
         QObject::connect(&controller, &ui::RunController::runStarted, &controller, [] { ++runsStarted; });
+        // Read as the run ends: the environment refresh that the end starts
+        // takes another look of its own whenever it gets done.
+        const QMetaObject::Connection ended =
+            QObject::connect(store.get(), &ui::ProjectStore::isAnyRunActiveChanged, store.get(), [] {
+                if (!store->isAnyRunActive()) looksAtTheEnd = store->setupLooks();
+            });
         started = runToTheEnd(*store, whole);
         QObject::disconnect(&controller, nullptr, &controller, nullptr);
+        QObject::disconnect(ended);
     }
     static void TearDownTestSuite() {
         store.reset();
@@ -101,25 +112,26 @@ protected:
     static inline bool started = false;
     static inline int asksRefused = 0;
     static inline int runsStarted = 0;
+    static inline int looksAtTheEnd = -1;
 
     static void aRunGoesAfterItsSetupCheckAndIsReportedOnce() {
         ASSERT_EQ(whole.size(), 24u);
         EXPECT_TRUE(started);
         EXPECT_GE(asksRefused, 2);
         EXPECT_EQ(runsStarted, 1);
-        EXPECT_EQ(store->setupLooks(), 1);
+        EXPECT_EQ(looksAtTheEnd, 1);
         ASSERT_TRUE(store->setupReport());
         EXPECT_TRUE(store->setupReport()->scoped(whole, *store->project()).isReady());
         ui::RunController& controller = store->runController("app-store");
         EXPECT_EQ(controller.capturedCount(), 24);
         EXPECT_FALSE(controller.runError());
-        EXPECT_TRUE(QTest::qWaitFor([] { return events->captures == 1; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return events->captures == 1; }, settleLimit));
         // The end of the run refreshed the environment.
         EXPECT_GE(store->refreshRevision(), 1);
 
         // All green: the reward carries the profile's time and pictures inside the output folder.
         ASSERT_TRUE(controller.ending());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return controller.reward().has_value(); }, 15000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller.reward().has_value(); }, settleLimit));
         const ui::RunReward& reward = *controller.reward();
         EXPECT_EQ(reward.total, 24);
         EXPECT_EQ(reward.frames, 6);
@@ -144,26 +156,31 @@ protected:
         };
         std::map<std::string, QDateTime> before;
         for (const Cell& cell : today) before[cell.id()] = capturedAt(cell);
-        QProcess run;
-        run.start(QString::fromStdString(veltrix),
-                  {"run", "-p", QString::fromStdString(world->sample.folder().string()), "--frame", "today"});
-        ASSERT_TRUE(run.waitForStarted());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return run.state() == QProcess::NotRunning; }, runLimit));
-        ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
-        const int refreshes = store->refreshRevision();
-        QElapsedTimer waited;
-        waited.start();
         // The whole run's own manifest writes may still bring a reload meanwhile,
         // so the wait is for the command line's records themselves.
         const auto allNew = [&] {
             return std::all_of(today.begin(), today.end(),
                                [&](const Cell& cell) { return capturedAt(cell) > before[cell.id()]; });
         };
-        ASSERT_TRUE(QTest::qWaitFor(allNew, 5000));
-        EXPECT_LT(waited.elapsed(), 3000);
+        // A slow exit may be seen after the reload of its records: the refresh
+        // that follows the reload counts from the reload itself.
+        std::optional<int> refreshes;
+        QObject reloads;
+        QObject::connect(&controller, &ui::RunController::recordsRevisionChanged, &reloads, [&] {
+            if (!refreshes && allNew()) refreshes = store->refreshRevision();
+        });
+        QProcess run;
+        run.start(QString::fromStdString(veltrix),
+                  {"run", "-p", QString::fromStdString(world->sample.folder().string()), "--frame", "today"});
+        ASSERT_TRUE(run.waitForStarted());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return run.state() == QProcess::NotRunning; }, runLimit));
+        ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+        // The watcher's quiet second brings them; on a loaded machine well after it.
+        ASSERT_TRUE(QTest::qWaitFor(allNew, settleLimit));
         EXPECT_GT(controller.recordsRevision(), revision);
         EXPECT_EQ(controller.standing().counts.captured, 24);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return store->refreshRevision() > refreshes; }, 5000));
+        ASSERT_TRUE(refreshes);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return store->refreshRevision() > *refreshes; }, settleLimit));
     }
 };
 

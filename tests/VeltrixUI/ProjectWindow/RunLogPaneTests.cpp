@@ -228,8 +228,13 @@ TEST_F(RunLogPaneTest, ARunStartClearsTheSelectionAndOpenGroupsButNotTheFilterOr
     pane->model().setSelection({header(cells[0])});
     QTest::mouseClick(filterButton("runLogFilterSteps"), Qt::LeftButton);
     QTest::keyClicks(pane->searchField(), "tap");
+    // The pane's model hears of the stop a turn after the controller: a start
+    // before then would read as the same run going on.
+    bool stopSeen = false;
+    QObject seen;
+    QObject::connect(&pane->model(), &RunLogPaneModel::entriesChanged, &seen, [&] { stopSeen = !run().isRunning(); });
     run().cancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !run().isRunning(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopSeen; }, 10000));
 
     startRun();
     EXPECT_TRUE(pane->model().chosen().empty());

@@ -18,7 +18,6 @@ public:
     void setSecondary();
     // Wraps over up to that many lines, and cuts what does not fit in them.
     void setMaximumLines(int lines);
-    int maximumLines() const { return lines_; }
 
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;

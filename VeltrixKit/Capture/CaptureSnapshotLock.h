@@ -9,10 +9,10 @@
 
 namespace veltrix {
 
-// An error with one finished sentence, raised by the lock and the release work.
-class ReleaseReviewError : public std::runtime_error {
+// The lock's refusal, as one finished sentence.
+class CaptureLockError : public std::runtime_error {
 public:
-    explicit ReleaseReviewError(const std::string& message) : std::runtime_error(message) {}
+    explicit CaptureLockError(const std::string& message) : std::runtime_error(message) {}
     std::string message() const { return what(); }
 };
 
@@ -25,12 +25,12 @@ inline constexpr std::string_view busyMessage =
 
 // output root / ".lumeno" / "snapshot-<sha256 of the set name>.lock"; creates
 // the folder, refuses a symbolically linked one. Does not open the file.
-// Throws ReleaseReviewError or std::filesystem::filesystem_error.
+// Throws CaptureLockError or std::filesystem::filesystem_error.
 std::filesystem::path lockURL(std::string_view set, const std::filesystem::path& outputRoot);
 
 // Opens the lock file (mode 0600, never through a symbolic link) and applies
 // the flock operation; answers the descriptor that holds the lock. Throws
-// ReleaseReviewError or std::system_error; no descriptor stays open then.
+// CaptureLockError or std::system_error; no descriptor stays open then.
 int acquire(const std::filesystem::path& lockFile, int operation);
 
 // LOCK_UN (repeated while interrupted), then close.

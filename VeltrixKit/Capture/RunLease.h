@@ -36,7 +36,6 @@ public:
     void release();
 
     const std::filesystem::path& url() const { return url_; }
-    int snapshotDescriptor() const { return descriptor_; }
 
 private:
     RunLease(std::filesystem::path url, int descriptor) : url_(std::move(url)), descriptor_(descriptor) {}

@@ -25,7 +25,7 @@ SetClaim SetClaim::take(std::string_view set, const fs::path& outputRoot) {
     int descriptor = -1;
     try {
         descriptor = CaptureSnapshotAccess::acquire(lockFile(set, outputRoot), LOCK_EX | LOCK_NB);
-    } catch (const ReleaseReviewError& error) {
+    } catch (const CaptureLockError& error) {
         if (error.message() == CaptureSnapshotAccess::busyMessage) throw SetBeingCaptured(std::string(set));
         throw;
     }

@@ -8,10 +8,6 @@ std::string_view rawValue(PreflightCheck check) { return rawValueIn(preflightChe
 
 std::string_view title(PreflightCheck check) { return rawValueIn(preflightCheckTitles, check); }
 
-std::optional<PreflightCheck> preflightCheckFromRawValue(std::string_view raw) {
-    return caseIn(preflightCheckRawValues, raw);
-}
-
 void decode(const json::Value& value, PreflightCheck& check) {
     check = decodeRawValue(value, preflightCheckRawValues, "preflight check");
 }

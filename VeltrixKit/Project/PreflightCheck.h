@@ -35,8 +35,6 @@ inline constexpr std::array<PreflightCheck, 5> allPreflightChecks{
 
 std::string_view rawValue(PreflightCheck check);
 std::string_view title(PreflightCheck check);
-// Exact match only: "statusbar" is not a check.
-std::optional<PreflightCheck> preflightCheckFromRawValue(std::string_view raw);
 
 void decode(const json::Value& value, PreflightCheck& check);
 json::Node encode(PreflightCheck check);

@@ -1,6 +1,7 @@
 #pragma once
-// The engine's one error type. Each case reads as a complete sentence for the
-// user (description()); a few also carry a line naming the fix (terminalHint()).
+// The engine's errors about projects, runs and their tools. Each case reads as
+// a complete sentence for the user (description()); a few also carry a line
+// naming the fix (terminalHint()).
 
 #include "VeltrixKit/Project/PixelSize.h"
 

@@ -28,8 +28,6 @@ std::optional<std::string> Repair::sentence() const {
     return std::nullopt;
 }
 
-std::optional<std::string> putRight(const fs::path& projectFolder) { return repair(projectFolder).problem; }
-
 Repair repair(const fs::path& projectFolder) {
     const fs::path log = logFile(projectFolder);
     struct stat status {};

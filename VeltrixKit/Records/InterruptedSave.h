@@ -30,10 +30,9 @@ std::filesystem::path logFile(const std::filesystem::path& projectFolder);
 
 // Undoes, or when it was committed finishes, the save whose log the folder
 // holds (RenameJournal::recover), under the output folder its project.json
-// names. Nothing when there is no log. Answers a sentence when the log, or
-// project.json, could not be used; the log then stays for another try.
-std::optional<std::string> putRight(const std::filesystem::path& projectFolder);
-// The same, saying what was done: undone, finished, or the log kept and why.
+// names, and says what was done: nothing when there is no log, undone,
+// finished, or kept with why when the log, or project.json, could not be
+// used; the log then stays for another try.
 Repair repair(const std::filesystem::path& projectFolder);
 
 }  // namespace veltrix::InterruptedSave

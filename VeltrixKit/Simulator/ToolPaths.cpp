@@ -39,8 +39,6 @@ std::string resolve(const std::string& path) {
     return isExecutable(standIn) ? standIn.string() : path;
 }
 
-bool isExecutableFile(const std::string& path) { return isExecutable(resolve(path)); }
-
 bool isExecutable(const std::filesystem::path& path) {
     std::error_code error;
     return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;

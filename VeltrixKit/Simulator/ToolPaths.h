@@ -16,9 +16,7 @@ std::optional<std::filesystem::path> standInFolder();
 // tool paths, missing here, and present in the stand-in folder.
 std::string resolve(const std::string& path);
 
-// Whether `path` names an executable regular file, after the mapping.
-bool isExecutableFile(const std::string& path);
-// The same test on the path as given, without the mapping.
+// Whether `path`, as given, names an executable regular file.
 bool isExecutable(const std::filesystem::path& path);
 
 }  // namespace veltrix::ToolPaths

@@ -33,6 +33,8 @@ std::optional<std::string> releaseFailure(std::exception_ptr error) {
         return std::nullopt;
     } catch (const ReleaseReviewError& refusal) {
         return refusal.message();
+    } catch (const CaptureLockError& refusal) {
+        return refusal.message();
     } catch (const std::filesystem::filesystem_error& failure) {
         return failure.code().message();
     } catch (const std::exception& failure) {

@@ -1,7 +1,6 @@
 #include "VeltrixUI/Recorder/RecorderModel.h"
 
 #include "VeltrixKit/Capture/ScreenGeometry.h"
-#include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Recording/ElementTraits.h"
 #include "VeltrixKit/Recording/LinkGuesser.h"
 #include "VeltrixKit/Recording/QueryBuilder.h"
@@ -29,11 +28,6 @@ const std::string noState =
 
 std::string counted(int count, const std::string& word) {
     return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
-}
-
-std::string messageOf(const std::exception& error) {
-    if (const auto* veltrix = dynamic_cast<const VeltrixError*>(&error)) return veltrix->description();
-    return error.what();
 }
 
 bool startsWithLaunch(const std::vector<FlowStep>& steps) {
@@ -80,7 +74,7 @@ private:
         } catch (const Cancelled&) {
             return;
         } catch (const std::exception& failure) {
-            error = messageOf(failure);
+            error = plainText(failure);
         }
         if (cancellation.isCancelled()) return;
         onMainThread(model_, [model = model_, error] { model->mirrorEnded(error); });
@@ -278,7 +272,7 @@ void RecorderModel::run(std::function<Result(FlowRecorder&, const Cancellation&)
             // The tool's own words about a missing app name neither the app nor the mend.
             const auto* engine = dynamic_cast<const VeltrixError*>(&error);
             const bool missingApp = engine && engine->is<VeltrixError::AppNotInstalled>();
-            land = [self, message = messageOf(error), missingApp] {
+            land = [self, message = plainText(error), missingApp] {
                 self->engineEnded();
                 self->failWith(missingApp ? notInstalled(self->appName() + " isn't installed on " + self->slotSimulator())
                                           : message);

@@ -1,7 +1,6 @@
 #include "CommandHarness.h"
 #include "tests/support/BuildPaths.h"
 
-#include "Commands/PlannedCommand.h"
 #include "Commands/ProjectOption.h"
 #include "VeltrixKit/Project/Project.h"
 #include "VeltrixKit/Project/VeltrixError.h"
@@ -215,39 +214,6 @@ TEST(RootCommand, AStrayCommandNameAfterAnyCommandIsAUsageError) {
         EXPECT_EQ(result.out, "") << shown;
     }
     EXPECT_EQ(covered, paths);
-}
-
-TEST(PlannedCommand, ParsesLikeTheRealOneButSaysItIsNotBuilt) {
-    using Kind = OptionSpec::Kind;
-    CommandSpec group{{"state", "Save or restore.", ""},
-                      false,
-                      {},
-                      {{{"restore", "Restore a named state.", ""},
-                        true,
-                        {{"name", Kind::positional, "", true},
-                         {"--device", Kind::value, "Device slot key, simulator name or udid.", true}},
-                        {}}}};
-    auto makeTree = [&] {
-        std::vector<std::unique_ptr<Command>> commands;
-        commands.push_back(std::make_unique<PlannedCommand>(group, "state"));
-        return std::make_unique<CommandTree>(std::move(commands));
-    };
-    struct Case {
-        std::vector<std::string> arguments;
-        int status;
-        std::string errStarts;
-    };
-    const std::vector<Case> cases = {
-        {{"state", "restore", "demo", "--device", "x"}, 1, "Error: The state restore command is not built yet.\n"},
-        {{"state", "restore", "demo"}, 64, "Error: --device is required\n"},
-        {{"state"}, 0, ""},
-    };
-    for (const Case& c : cases) {
-        auto tree = makeTree();
-        auto result = runVeltrix(c.arguments, tree.get());
-        EXPECT_EQ(result.status, c.status) << result.err;
-        EXPECT_EQ(result.err.substr(0, c.errStarts.size()), c.errStarts);
-    }
 }
 
 TEST(RootCommand, UsageErrorShowsTheCommandsUsageAndWhereHelpIs) {

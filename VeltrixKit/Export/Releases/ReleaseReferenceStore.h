@@ -3,7 +3,8 @@
 // set's complete captures, listing and loading references, comparing them
 // with the current captures, and review decisions that hold only for the
 // exact state inspected. Every operation runs under the store lock and never
-// waits for a lock; every refusal is a ReleaseReviewError sentence.
+// waits for a lock; every refusal is a ReleaseReviewError sentence, or the
+// capture lock's CaptureLockError.
 
 #include "VeltrixKit/Core/Cancellation.h"
 #include "VeltrixKit/Export/Releases/ReleaseReference.h"
@@ -15,11 +16,19 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace veltrix {
+
+// A refusal of the release work, as one finished sentence.
+class ReleaseReviewError : public std::runtime_error {
+public:
+    explicit ReleaseReviewError(const std::string& message) : std::runtime_error(message) {}
+    std::string message() const { return what(); }
+};
 
 // Holds releases/.lock exclusively for its lifetime; refuses a linked
 // releases folder and a lock held elsewhere at once.

@@ -131,9 +131,6 @@ struct PoseImporter {
     Cancellation cancellation;
 
     explicit PoseImporter(std::filesystem::path destination) : destination(std::move(destination)) {}
-    static PoseImporter forProject(const std::filesystem::path& projectRoot) {
-        return PoseImporter(projectRoot / "poses");
-    }
 
     // Scanning. Throws Cancelled, and when the staging folder can't be made.
     PoseScan scan(const std::vector<std::filesystem::path>& items, bool previews) const;

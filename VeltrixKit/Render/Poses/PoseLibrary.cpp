@@ -202,10 +202,6 @@ std::optional<Source> sourceOf(std::string_view name, const fs::path& projectRoo
     return std::nullopt;
 }
 
-bool isBuiltIn(std::string_view name, const fs::path& projectRoot, const fs::path& library) {
-    return sourceOf(name, projectRoot, library) == Source::builtIn;
-}
-
 std::array<std::string, 4> identity(const fs::path& folder) {
     std::array<std::string, 4> out;
     const std::array<fs::path, 4> items{folder, folder / Pose::fileName, folder / "body.png", folder / "overlay.png"};

@@ -59,7 +59,6 @@ std::filesystem::path folder(std::string_view name, const std::filesystem::path&
                              const std::filesystem::path& library);
 std::optional<Source> sourceOf(std::string_view name, const std::filesystem::path& projectRoot,
                                const std::filesystem::path& library);
-bool isBuiltIn(std::string_view name, const std::filesystem::path& projectRoot, const std::filesystem::path& library);
 
 // The folder, pose.json, body.png and overlay.png: identifier, size, modification time.
 std::array<std::string, 4> identity(const std::filesystem::path& folder);

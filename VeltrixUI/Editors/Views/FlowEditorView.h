@@ -68,7 +68,6 @@ private:
     void selectInList();
     void followRecorder();
     void refreshBanner();
-    void showMirror();
 
     FlowEditorModel& model_;
     FlowStepList* steps_;

@@ -91,7 +91,6 @@ public:
 
     // What it shows: the set's run line, the recording's, or nothing.
     const std::optional<RunPill::Line>& line() const { return line_; }
-    bool showsRecording() const { return recording_; }
     // The popover while it is open.
     RunPopoverView* popover() const { return popover_; }
     // Reads the model now.

@@ -20,7 +20,6 @@ class RecordingSections : public QWidget {
 public:
     explicit RecordingSections(RecorderModel& recorder, QWidget* parent = nullptr);
     QLineEdit* linkField() const { return link_; }
-    QGroupBox* thisScreen() const { return screen_; }
 
 private:
     void refresh();

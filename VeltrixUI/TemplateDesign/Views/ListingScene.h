@@ -41,13 +41,9 @@ public:
     void show(const std::vector<RenderedFrame>& frames, const ListingGeometry& geometry,
               const std::optional<std::string>& selected);
     void setMagnification(double magnification);
-    const std::map<std::string, ListingFrameItem*>& frameItems() const { return items_; }
 
     QRectF boundingRect() const override { return QRectF(QPointF(), geometry_.content); }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
-
-    // The panorama captions' tooltip areas, in listing order.
-    const std::vector<QGraphicsItem*>& captionTips() const { return tips_; }
 
 private:
     class Shadow;

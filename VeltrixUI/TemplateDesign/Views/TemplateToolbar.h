@@ -20,10 +20,8 @@ class ShowingMenu : public QToolButton {
 public:
     explicit ShowingMenu(TemplateEditorModel* model, QWidget* parent = nullptr);
     void setModel(TemplateEditorModel* model);
-    // The submenus, rebuilt when the menu is about to show.
-    QMenu* deviceMenu() const { return devices_; }
+    // The language submenu, rebuilt when the menu is about to show.
     QMenu* languageMenu() const { return languages_; }
-    QMenu* appearanceMenu() const { return appearances_; }
 
 private:
     void showTexts();

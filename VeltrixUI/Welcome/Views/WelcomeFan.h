@@ -25,7 +25,6 @@ public:
     void setImages(const std::vector<std::filesystem::path>& images);
     // The cards' thumbnails, in the order of the images.
     const std::vector<std::unique_ptr<ThumbnailImage>>& thumbnails() const { return cards_; }
-    QSizeF cardSize() const { return cardSize_; }
 
     QSize sizeHint() const override;
 

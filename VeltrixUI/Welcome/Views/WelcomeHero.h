@@ -33,7 +33,6 @@ public:
                                    std::function<void()> action);
 
     WelcomeFan* fan() const { return fan_; }
-    QPushButton* newProjectButton() const { return newProject_; }
     QPushButton* openProjectButton() const { return openProject_; }
 
 protected:

@@ -36,7 +36,7 @@ TEST(LeaseRun, HoldsThePidWhileTakenAndNothingAfter) {
         try {
             CaptureSnapshotAccess::acquire(lock, LOCK_EX | LOCK_NB);
             FAIL() << "an exclusive lock was granted during a run";
-        } catch (const ReleaseReviewError& e) {
+        } catch (const CaptureLockError& e) {
             EXPECT_EQ(e.message(), CaptureSnapshotAccess::busyMessage);
         }
         second.release();
@@ -156,10 +156,10 @@ TEST(LeaseSnapshotLock, RefusesLinksAndFilesThatAreNotRegular) {
     try {
         CaptureSnapshotAccess::lockURL("s", base / "linked");
         FAIL() << "a linked hidden folder was accepted";
-    } catch (const ReleaseReviewError& e) {
+    } catch (const CaptureLockError& e) {
         EXPECT_EQ(e.message(), CaptureSnapshotAccess::symlinkedFolderMessage);
     }
-    EXPECT_THROW(RunLease::take("s", base / "linked"), ReleaseReviewError);
+    EXPECT_THROW(RunLease::take("s", base / "linked"), CaptureLockError);
     EXPECT_FALSE(fs::exists(base / "real" / "run-s.lease"));
 
     const fs::path root = base / "out";
@@ -182,7 +182,7 @@ TEST(LeaseSnapshotLock, RefusesLinksAndFilesThatAreNotRegular) {
     try {
         CaptureSnapshotAccess::acquire(pipe, LOCK_EX | LOCK_NB);
         FAIL() << "a pipe was taken as a lock file";
-    } catch (const ReleaseReviewError& e) {
+    } catch (const CaptureLockError& e) {
         EXPECT_EQ(e.message(), CaptureSnapshotAccess::notRegularMessage);
     }
 }
@@ -202,7 +202,7 @@ TEST(LeaseSnapshotLock, AKilledHolderLeavesTheLockFree) {
     }
     char c = 0;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    EXPECT_THROW(CaptureSnapshotAccess::acquire(lock, LOCK_EX | LOCK_NB), ReleaseReviewError);
+    EXPECT_THROW(CaptureSnapshotAccess::acquire(lock, LOCK_EX | LOCK_NB), CaptureLockError);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     const int descriptor = CaptureSnapshotAccess::acquire(lock, LOCK_EX | LOCK_NB);

@@ -3,7 +3,7 @@
 // rows to answer with, a gate per reference id that holds its compare, and
 // a refusal that review decisions and saves throw.
 
-#include "VeltrixKit/Capture/CaptureSnapshotLock.h"
+#include "VeltrixKit/Export/Releases/ReleaseReferenceStore.h"
 #include "VeltrixUI/Exports/ReleaseReviewModel.h"
 
 #include <condition_variable>

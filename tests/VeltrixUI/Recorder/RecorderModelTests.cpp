@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <system_error>
+
 namespace veltrix::ui {
 namespace {
 
@@ -229,20 +234,41 @@ TEST_F(RecorderModelTest, AMirrorThatCannotOpenFailsWithItsError) {
     EXPECT_EQ(r.status(), "The mirror stopped: AXe quit.");
 }
 
-TEST_F(RecorderModelTest, AnEngineErrorFailsTheRecordingAndKeepsTheSteps) {
+TEST_F(RecorderModelTest, AnEngineErrorFailsTheRecordingWithItsSentence) {
     class Failing : public testing::ScriptedEngine {
     public:
-        using ScriptedEngine::ScriptedEngine;
+        Failing(const ProjectBundle& bundle, const Cell& cell, std::function<void()> fail)
+            : ScriptedEngine(bundle, cell), fail_(std::move(fail)) {}
         RecordedScreen play(const std::vector<FlowStep>&, const Cancellation&) override {
-            throw VeltrixError(VeltrixError::DeviceNotFound{"phone"});
+            fail_();
+            throw std::logic_error("the case threw nothing");
         }
+
+    private:
+        std::function<void()> fail_;
+    };
+    struct Case {
+        std::function<void()> fail;
+        std::string status;
+    };
+    const std::vector<Case> cases = {
+        {[] { throw VeltrixError(VeltrixError::DeviceNotFound{"phone"}); },
+         VeltrixError(VeltrixError::DeviceNotFound{"phone"}).description()},
+        // Not the library's "filesystem error: cannot remove: …".
+        {[] {
+             throw std::filesystem::filesystem_error("cannot remove", std::filesystem::path("/gone/steps.json"),
+                                                     std::make_error_code(std::errc::permission_denied));
+         },
+         "Couldn't delete /gone/steps.json: permission denied."},
     };
     const Cell cell = store->project()->cells("a", {}).front();
-    auto failing = std::make_shared<Failing>(*store->bundle(), cell);
-    RecorderModel r(*store, "main", cell, *store->bundle(), failing, frames.source());
-    r.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return r.phase().is<Phase::Failed>(); }));
-    EXPECT_EQ(r.status(), VeltrixError(VeltrixError::DeviceNotFound{"phone"}).description());
+    for (const Case& c : cases) {
+        auto failing = std::make_shared<Failing>(*store->bundle(), cell, c.fail);
+        RecorderModel r(*store, "main", cell, *store->bundle(), failing, frames.source());
+        r.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return r.phase().is<Phase::Failed>(); }));
+        EXPECT_EQ(r.status(), c.status);
+    }
 }
 
 TEST_F(RecorderModelTest, CancelEndsWithoutClosingSteps) {

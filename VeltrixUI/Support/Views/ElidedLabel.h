@@ -38,4 +38,8 @@ private:
     int lines_ = 1;
 };
 
+// A tooltip for a text that may be long: rich text, so it wraps to a readable
+// width instead of running past the screen in one line; line breaks kept.
+QString wrappingToolTip(const QString& text);
+
 }  // namespace veltrix::ui

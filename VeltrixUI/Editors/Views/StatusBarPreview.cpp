@@ -110,17 +110,9 @@ StatusBarPreview::Layout StatusBarPreview::layout(const QRectF& strip) const {
     const double room = std::max(0.0, end - (left + timeWidth + gap));
     const double dateWants = look_.date ? textWidth(captionFont(), *look_.date) : 0;
     const double carrierWants = look_.carrier ? textWidth(captionFont(), *look_.carrier) + gap : 0;
-    double dateRoom = dateWants, carrierRoom = carrierWants;
-    if (dateWants + carrierWants > room) {
-        // Each gets half, or all it needs when that is less and the other the rest.
-        const double half = room / 2;
-        if (dateWants <= half)
-            carrierRoom = room - dateWants;
-        else if (carrierWants <= half)
-            dateRoom = room - carrierWants;
-        else
-            dateRoom = carrierRoom = half;
-    }
+    // The date is short and set; the carrier, free text, takes what is left.
+    const double dateRoom = std::min(dateWants, room);
+    const double carrierRoom = std::min(carrierWants, room - dateRoom);
     const double dateLeft = left + timeWidth + gap;
     if (look_.date) {
         out.date = cut(captionFont(), *look_.date, dateRoom);

@@ -26,7 +26,7 @@ public:
     QSize minimumSizeHint() const override;
 
     // Where one strip's texts go and what they read, cut to fit: the time
-    // first, then the date and the carrier share what the symbols leave.
+    // first, then the date, then the carrier in what the symbols leave.
     struct Layout {
         QString time, date, carrier;
         QRectF timeArea, dateArea, carrierArea;

@@ -1,6 +1,7 @@
 #include "VeltrixKit/Project/VeltrixError.h"
 
 #include "VeltrixKit/Core/NumberText.h"
+#include "VeltrixKit/Core/Sentence.h"
 #include "VeltrixKit/Project/InstallReaderCommand.h"
 
 #include <cmath>
@@ -43,7 +44,7 @@ struct Describe {
         return s;
     }
     std::string operator()(const E::InvalidProject& c) const { return listed("Invalid project:", c.messages); }
-    std::string operator()(const E::ProjectNotFound& c) const { return "No project.json at " + c.path; }
+    std::string operator()(const E::ProjectNotFound& c) const { return sentence("No project.json at " + c.path); }
     std::string operator()(const E::ProjectExists& c) const { return c.path + " already has a project.json."; }
     std::string operator()(const E::DeviceNotFound& c) const {
         return "No available simulator matches " + c.device + ".";
@@ -52,9 +53,11 @@ struct Describe {
         return c.device + " matches several simulators (" + joined(c.matches, ", ") +
                "). Add a runtime or a udid.";
     }
-    std::string operator()(const E::UnknownName& c) const { return "Unknown " + c.kind + " \"" + c.name + "\""; }
+    std::string operator()(const E::UnknownName& c) const {
+        return sentence("Unknown " + c.kind + " \"" + c.name + "\"");
+    }
     std::string operator()(const E::AppNotInstalled& c) const {
-        return c.bundleID + " is not installed on " + c.device;
+        return sentence(c.bundleID + " is not installed on " + c.device);
     }
     std::string operator()(const E::LinkOpenedInBrowser& c) const {
         return c.url +
@@ -62,7 +65,7 @@ struct Describe {
                "associated-domains entitlement and the site's apple-app-site-association file.";
     }
     std::string operator()(const E::ImageUnreadable& c) const {
-        if (!c.size) return "Could not read the image at " + c.path;
+        if (!c.size) return sentence("Could not read the image at " + c.path);
         const bool sides = c.size->width > largestPictureSide || c.size->height > largestPictureSide;
         return c.path + " is " + c.size->description() + " px, more than Veltrix draws (at most " +
                (sides ? std::to_string(largestPictureSide) + " a side)"
@@ -72,7 +75,7 @@ struct Describe {
         return "Captured " + c.actual.description() + ", expected " + c.expected.description() +
                ". Wrong simulator for this device slot?";
     }
-    std::string operator()(const E::StateNotFound& c) const { return "No capture state at " + c.path; }
+    std::string operator()(const E::StateNotFound& c) const { return sentence("No capture state at " + c.path); }
     std::string operator()(const E::ElementWaitTimedOut& c) const {
         return "No element matching " + c.query + " after " + wholeSeconds(c.seconds) + "s";
     }

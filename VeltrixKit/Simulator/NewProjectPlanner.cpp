@@ -93,9 +93,10 @@ std::vector<AppChoice> ProjectDiscovery::installedApps(const std::vector<Simulat
             auto found = position.find(bundleID);
             if (found == position.end()) {
                 position[bundleID] = merged.size();
-                merged.push_back({bundleID, app.name ? *app.name : AppTarget{bundleID}.displayName(), booted});
+                merged.push_back({bundleID, app.name ? *app.name : AppTarget{bundleID}.displayName(), booted, {device.udid}});
             } else {
                 merged[found->second].onBootedSimulator = merged[found->second].onBootedSimulator || booted;
+                merged[found->second].simulators.insert(device.udid);
             }
         }
     }
@@ -149,18 +150,28 @@ DeviceSlot NewProjectPlan::slot(const SimulatorChoice& choice, const std::vector
     return slot;
 }
 
-std::vector<SimulatorChoice> NewProjectPlan::defaultDevices(const std::vector<SimulatorChoice>& choices) {
+std::vector<SimulatorChoice> NewProjectPlan::defaultDevices(const std::vector<SimulatorChoice>& choices,
+                                                            const std::set<std::string>& holding) {
+    // The first that fits, one already holding the app before any other.
+    auto first = [&](const auto& fits) -> std::optional<SimulatorChoice> {
+        std::optional<SimulatorChoice> found;
+        for (const auto& choice : choices) {
+            if (!fits(choice)) continue;
+            if (holding.contains(choice.id())) return choice;
+            if (!found) found = choice;
+        }
+        return found;
+    };
     std::vector<SimulatorChoice> out;
-    for (const char* preferred : {"iphone-6.9", "ipad-13"})
-        for (const auto& choice : choices)
-            if (auto category = choice.category(); category && category->slotKey == preferred) {
-                out.push_back(choice);
-                break;
-            }
+    for (const std::string preferred : {"iphone-6.9", "ipad-13"})
+        if (auto choice = first([&](const SimulatorChoice& c) {
+                auto category = c.category();
+                return category && category->slotKey == preferred;
+            }))
+            out.push_back(*choice);
     if (!out.empty()) return out;
-    for (const auto& choice : choices)
-        if (choice.category()) return {choice};
-    if (!choices.empty()) return {choices.front()};
+    if (auto choice = first([](const SimulatorChoice& c) { return c.category().has_value(); })) return {*choice};
+    if (auto choice = first([](const SimulatorChoice&) { return true; })) return {*choice};
     return {};
 }
 
@@ -199,6 +210,9 @@ std::vector<std::string> NewProjectPlan::problems() const {
         for (const auto& device : devices) {
             if (device.key.empty()) {
                 out.push_back("Every device needs a name.");
+            } else if (device.key == "." || device.key == "..") {
+                // Its characters are fine; the name alone stands for a folder.
+                out.push_back(device.key + " can't be a device name on its own; add letters or digits.");
             } else if (!isPathSafe(device.key)) {
                 out.push_back(device.key + " can only use letters, digits, - _ and .");
             } else {

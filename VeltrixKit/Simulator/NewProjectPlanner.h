@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct AppChoice {
     std::string bundleID;
     std::string name;
     bool onBootedSimulator = false;
+    std::set<std::string> simulators = {};  // the UDIDs of those that hold it
 
     const std::string& id() const { return bundleID; }
     bool operator==(const AppChoice&) const = default;
@@ -65,7 +67,9 @@ struct NewProjectPlan {
 
     static std::vector<std::string> slotKeys(const std::vector<SimulatorChoice>& choices);
     static DeviceSlot slot(const SimulatorChoice& choice, const std::vector<SimulatorDevice>& among);
-    static std::vector<SimulatorChoice> defaultDevices(const std::vector<SimulatorChoice>& choices);
+    // Among alike simulators, one of `holding` (UDIDs that hold the app) first.
+    static std::vector<SimulatorChoice> defaultDevices(const std::vector<SimulatorChoice>& choices,
+                                                       const std::set<std::string>& holding = {});
     static std::string defaultLocale(const QLocale& locale);
     static bool isBundleID(std::string_view text);
 

@@ -57,6 +57,7 @@ std::string SetupCheck::title() const {
                           [&](const AccessibilityReader&) -> std::string { return passed ? "AXe" : "AXe isn't installed"; },
                           [&](const Simulator& k) -> std::string {
                               if (passed) return k.name;
+                              if (k.sharedWith) return k.name + " is already " + *k.sharedWith + "'s simulator";
                               if (k.matches < 2) return "No simulator named " + k.name;
                               return std::to_string(k.matches) + " simulators are named " + k.name;
                           },
@@ -84,7 +85,9 @@ std::string SetupCheck::detail() const {
                           },
                           [&](const Simulator&) -> std::string { return "Needed by " + listed(devices); },
                           [&](const App&) -> std::string {
-                              if (result == Result::notChecked) return "Checked once simulator setup can be verified";
+                              // Named, or a large project's unchecked rows all read alike.
+                              if (result == Result::notChecked)
+                                  return "Needed by " + listed(devices) + "; checked once simulator setup can be verified";
                               return "Needed by " + listed(devices);
                           },
                           [](const InspectionFailed& k) -> std::string { return k.message; },

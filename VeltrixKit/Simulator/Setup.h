@@ -95,6 +95,8 @@ struct SetupCheck {
         std::string device;
         std::string name;
         int matches = 0;
+        // The earlier slot already pointed at this one simulator.
+        std::optional<std::string> sharedWith = std::nullopt;
         bool operator==(const Simulator&) const = default;
     };
     struct App {

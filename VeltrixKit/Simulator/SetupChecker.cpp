@@ -7,6 +7,7 @@
 #include "VeltrixKit/Simulator/SimulatorLock.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 namespace veltrix {
@@ -191,17 +192,31 @@ SetupReport SetupChecker::check(const Project& project, const Cancellation& c) c
             break;
         }
     }
+    // Installed nowhere: the project's build is named as people know the app.
+    if (!displayName && project.app.build) {
+        std::string build = *project.app.build;
+        while (build.size() > 1 && build.back() == '/') build.pop_back();
+        const std::string stem = std::filesystem::path(build).stem().string();
+        if (!stem.empty()) displayName = stem;
+    }
     std::string appName = displayName.value_or(project.app.displayName());
 
     std::vector<SetupCheck> simulatorRows, appRows;
     std::optional<std::vector<SimulatorDeviceType>> types;
+    // Two slots on one simulator would capture the same screens twice.
+    std::map<std::string, std::string> slotOfSimulator;
     for (const auto& key : keys) {
         const DeviceSlot& slot = project.devices.at(key);
         auto matches = Simctl::match(slot, devices);
         std::string slotName = slot.simulator ? *slot.simulator : slot.udid ? *slot.udid : key;
         if (matches.size() == 1) {
             const auto& device = matches.front();
-            simulatorRows.push_back(SetupCheck{SetupCheck::Simulator{key, device.name, 1}, Result::passed, {key}, {}});
+            const auto [earlier, first] = slotOfSimulator.try_emplace(device.udid, key);
+            if (first)
+                simulatorRows.push_back(SetupCheck{SetupCheck::Simulator{key, device.name, 1}, Result::passed, {key}, {}});
+            else
+                simulatorRows.push_back(SetupCheck{SetupCheck::Simulator{key, device.name, 1, earlier->second},
+                                                   Result::failed, {key}, {SetupFix{SetupFix::ChooseSimulator{key}}}});
             bool installed = lookUp(device).has_value();
             appRows.push_back(installed ? SetupCheck{SetupCheck::App{key, device.name, appName}, Result::passed, {key}, {}}
                                         : SetupCheck{SetupCheck::App{key, device.name, appName}, Result::failed, {key},

@@ -45,7 +45,16 @@ bool DeviceHeader::isCountForm() const {
     return counts.running > 0 || (counts.queued == 0 && counts.finished > 0);
 }
 
+namespace {
+// Beside the run's bar: what this run has finished, as the bar shows it, not
+// the captures earlier runs left to cells that wait to be taken again.
+std::string finishedOfTotal(const CaptureCounts& counts) {
+    return std::to_string(counts.finished) + " of " + std::to_string(counts.total);
+}
+}  // namespace
+
 std::optional<std::string> DeviceHeader::statusText() const {
+    if (counts.running > 0) return finishedOfTotal(counts);
     if (isCountForm()) return counts.capturedOfTotal();
     if (counts.queued > 0) return "Waiting";
     return std::nullopt;
@@ -56,7 +65,10 @@ std::optional<double> DeviceHeader::bar() const { return counts.running > 0 ? pr
 std::string DeviceHeader::toolTip() const {
     std::string tip = device;
     if (simulator) tip += " · " + *simulator;
-    if (isCountForm()) tip += " · " + counts.capturedOfTotal() + " captured";
+    if (counts.running > 0)
+        tip += " · " + finishedOfTotal(counts) + " done";
+    else if (isCountForm())
+        tip += " · " + counts.capturedOfTotal() + " captured";
     return tip;
 }
 

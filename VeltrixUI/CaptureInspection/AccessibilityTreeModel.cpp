@@ -1,6 +1,7 @@
 #include "VeltrixUI/CaptureInspection/AccessibilityTreeModel.h"
 
 #include "VeltrixKit/Capture/AccessibilityText.h"
+#include "VeltrixUI/Support/Bidi.h"
 #include "VeltrixKit/Capture/AccessibilityTree.h"
 #include "VeltrixKit/Project/FlowStep.h"
 #include "VeltrixKit/Records/RecordFiles.h"
@@ -181,10 +182,14 @@ std::optional<int> AccessibilityTreeModel::scrollTarget() const {
 int AccessibilityTreeModel::listHeight(int count) { return std::min(std::max(26 * count + 8, 80), 320); }
 
 std::vector<AccessibilityTreeModel::Part> AccessibilityTreeModel::parts(const AccessibilityNode& node) {
-    std::vector<Part> parts{{node.type.value_or("Element"), Part::Style::secondary}};
-    if (node.label && !node.label->empty()) parts.push_back({" \"" + *node.label + "\"", Part::Style::primary});
-    if (node.value && !node.value->empty()) parts.push_back({" = " + *node.value, Part::Style::secondary});
-    if (node.identifier && !node.identifier->empty()) parts.push_back({" #" + *node.identifier, Part::Style::accent});
+    // The app's texts are isolated: a direction control or a right-to-left
+    // label in one must not turn its quotes or the rest of the row around.
+    std::vector<Part> parts{{Bidi::isolated(node.type.value_or("Element")), Part::Style::secondary}};
+    if (node.label && !node.label->empty())
+        parts.push_back({" \"" + Bidi::isolated(*node.label) + "\"", Part::Style::primary});
+    if (node.value && !node.value->empty()) parts.push_back({" = " + Bidi::isolated(*node.value), Part::Style::secondary});
+    if (node.identifier && !node.identifier->empty())
+        parts.push_back({" #" + Bidi::isolated(*node.identifier), Part::Style::accent});
     return parts;
 }
 

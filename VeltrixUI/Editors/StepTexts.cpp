@@ -9,7 +9,23 @@ namespace veltrix::ui::StepTexts {
 
 namespace {
 const std::string separator = " \u00B7 ";
+
+// A row is one line: breaks and tabs in the app's words are written as the
+// Launch field writes them, not drawn below the row's baseline.
+std::string oneLine(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: out += c;
+        }
+    }
+    return out;
 }
+}  // namespace
 
 std::string title(FlowStep::Kind kind) {
     switch (kind) {
@@ -36,7 +52,7 @@ std::string symbol(FlowStep::Kind kind) {
 }
 
 std::string argument(const FlowStep& step) {
-    return std::visit(Overloaded{
+    return oneLine(std::visit(Overloaded{
                           [](const LaunchStep& launch) {
                               std::string text;
                               const auto add = [&text](const std::string& word) {
@@ -61,7 +77,7 @@ std::string argument(const FlowStep& step) {
                                                                    : std::string());
                           },
                       },
-                      step.payload);
+                      step.payload));
 }
 
 std::string detailedArgument(const FlowStep& step, const std::string& locale) {

@@ -217,13 +217,8 @@ SaveReleaseReferenceModel::SaveReleaseReferenceModel(ProjectBundle bundle, std::
                                                      ReleaseStoreCalls calls, QObject* parent)
     : QObject(parent), bundle_(std::move(bundle)), setName_(std::move(setName)), calls_(std::move(calls)), work_(this) {}
 
-namespace {
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-}  // namespace
-
-bool SaveReleaseReferenceModel::canSave() const {
-    return !isSaving_ && std::any_of(name_.begin(), name_.end(), [](char c) { return !isSpace(c); });
-}
+// Trimmed as the store trims it, so a name of no-break spaces can't be saved.
+bool SaveReleaseReferenceModel::canSave() const { return !isSaving_ && !trimmedReleaseName(name_).empty(); }
 
 std::filesystem::path SaveReleaseReferenceModel::savedFolder() const {
     return ReleaseReferenceStore(bundle_).directory() / (saved_ ? saved_->id : std::string());

@@ -246,6 +246,13 @@ void SetupModel::fixFailed(const std::string& check, const std::string& message,
     setErrors(std::move(errors));
 }
 
+void SetupModel::noteFailure(const std::string& check, const std::string& message) {
+    if (isOver_) return;
+    auto errors = errors_;
+    errors.insert_or_assign(check, FixFailure{message, std::nullopt});
+    setErrors(std::move(errors));
+}
+
 void SetupModel::finish() {
     const auto keep = weak_from_this().lock();
     assign(this, isOver_, true, &SetupModel::isOverChanged);

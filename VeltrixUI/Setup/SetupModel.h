@@ -88,6 +88,8 @@ public:
     InstallChoices installChoices(const std::string& check) const;
     static InstallChoices installChoices(const std::optional<std::filesystem::path>& projectBuild, bool failed);
     void install(const std::filesystem::path& build, const InstallTarget& target);
+    // A fix that did its work outside the model failed; its row says why.
+    void noteFailure(const std::string& check, const std::string& message);
     // Ends the checklist: late results are dropped and the sheet goes.
     void finish();
     // What a finished check does on the main thread: the full report goes to

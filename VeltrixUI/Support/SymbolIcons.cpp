@@ -96,11 +96,12 @@ const std::map<QString, QString>& table() {
         {"plus.circle.fill", "actions/list-add-symbolic.svg"},
         {"minus", "actions/zoom-out-symbolic.svg"},
         {"play", "actions/media-playback-start-symbolic.svg"},
-        {"link", "actions/insert-link-symbolic.svg"},
+        // The theme's insert-link draws a funnel-like mark; a globe reads as a web address.
+        {"link", "legacy/web-browser-symbolic.svg"},
         {"eye", "actions/view-reveal-symbolic.svg"},
         {"hand.tap", "devices/auth-fingerprint-symbolic.svg"},
         {"hourglass", "actions/document-open-recent-symbolic.svg"},
-        {"arrow.up.and.down", "actions/view-sort-ascending-symbolic.svg"},
+        {"arrow.up.and.down", "actions/object-flip-vertical-symbolic.svg"},
         // The Compare Release sheet's empty states and review line.
         {"photo.on.rectangle", "actions/insert-image-symbolic.svg"},
         {"circle", "ui/radio-symbolic.svg"},

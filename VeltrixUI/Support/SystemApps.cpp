@@ -1,7 +1,11 @@
 #include "VeltrixUI/Support/SystemApps.h"
 
+#include "VeltrixKit/Simulator/SetupChecker.h"
+#include "VeltrixUI/Support/DesktopSeams.h"
+
 #include <QProcess>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace veltrix::ui::SystemApps {
 
@@ -68,6 +72,12 @@ QString notificationSettingsURL(const std::optional<QString>& bundleID) {
 bool isXcodeInstalled() { return false; }
 
 void openXcode() {}
+
+std::optional<QString> openXcodeDownload() {
+    const QString address = QString::fromUtf8(SetupChecker::xcodeDownload.data(), SetupChecker::xcodeDownload.size());
+    if (Desktop::shared().openUrl(QUrl(address))) return std::nullopt;
+    return QStringLiteral("No web browser opened the Xcode download page. Open %1 in a browser.").arg(address);
+}
 
 void openSimulators() {}
 

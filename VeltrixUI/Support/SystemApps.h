@@ -35,6 +35,9 @@ QString notificationSettingsURL(const std::optional<QString>& bundleID);
 bool isXcodeInstalled();
 // Opens Xcode when it is installed; this desktop has none, so nothing opens.
 void openXcode();
+// Opens Xcode's download page in the web browser; the sentence to show when
+// none opened it.
+std::optional<QString> openXcodeDownload();
 // Brings the simulator application to the front; this desktop has none to open.
 void openSimulators();
 

@@ -63,7 +63,9 @@ NewProjectModel::NewProjectModel(std::optional<fs::path> folder, ProjectDiscover
 NewProjectModel::~NewProjectModel() = default;
 
 void NewProjectModel::writeFolder(std::optional<fs::path> folder) {
-    assign(this, folder_, std::move(folder), &NewProjectModel::folderChanged);
+    // An error about the folder before is no longer this one's.
+    if (assign(this, folder_, std::move(folder), &NewProjectModel::folderChanged))
+        assign(this, createError_, std::optional<std::string>(), &NewProjectModel::createErrorChanged);
     std::optional<FolderContents> contents;
     if (folder_) contents = NewProjectModel::contents(*folder_);
     assign(this, folderContents_, contents, &NewProjectModel::folderContentsChanged);
@@ -193,10 +195,14 @@ void NewProjectModel::take(std::vector<SimulatorChoice> simulators, std::vector<
     std::map<std::string, std::string> keys;
     for (std::size_t i = 0; i < simulators_.size(); ++i) keys[simulators_[i].id()] = slotKeys[i];
     assign(this, keys_, std::move(keys), &NewProjectModel::keysChanged);
-    std::set<std::string> chosen;
-    for (const SimulatorChoice& choice : NewProjectPlan::defaultDevices(simulators_)) chosen.insert(choice.id());
-    assign(this, chosen_, std::move(chosen), &NewProjectModel::chosenChanged);
     if (appPick_.isOther() && typedBundleID_.empty() && !apps_.empty()) setAppPick(AppPick::app(apps_.front().bundleID));
+    // The simulators that already hold the picked app come first among alike ones.
+    std::set<std::string> holding;
+    for (const AppChoice& app : apps_)
+        if (app.bundleID == bundleID()) holding = app.simulators;
+    std::set<std::string> chosen;
+    for (const SimulatorChoice& choice : NewProjectPlan::defaultDevices(simulators_, holding)) chosen.insert(choice.id());
+    assign(this, chosen_, std::move(chosen), &NewProjectModel::chosenChanged);
     assign(this, phase_, Phase::ready(), &NewProjectModel::phaseChanged);
 }
 

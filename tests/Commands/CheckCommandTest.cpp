@@ -75,7 +75,7 @@ TEST(CheckCommand, LicenceStopsTheCheckWithUncheckedRows) {
     auto failing = runVeltrix({"check", "-p", commands.project()});
     EXPECT_EQ(failing.status, 1);
     EXPECT_NE(failing.out.find("\n✗ Accept the Xcode licence first (xcodebuild -license check)\n    Run: sudo xcodebuild -license accept\n"
-                               "– App installed (Checked once simulator setup can be verified)\n"),
+                               "– App installed (Needed by ipad; checked once simulator setup can be verified)\n"),
               std::string::npos)
         << failing.out;
 

@@ -83,7 +83,7 @@ TEST(RenderCommandTest, ACutOffCaptureIsTheCommandsSentenceAlone) {
     EXPECT_EQ(process.exitCode(), 1) << err;
     EXPECT_EQ(err.find("libpng"), std::string::npos) << err;
     EXPECT_NE(err.find("    ✗ store.t/en-US/phone/light/01-home.png: Could not read the image at " + capture.string() +
-                       "\n"),
+                       ".\n"),
               std::string::npos)
         << err;
 }

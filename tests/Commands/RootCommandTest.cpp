@@ -183,8 +183,8 @@ TEST(RootCommand, AStrayCommandNameAfterAnyCommandIsAUsageError) {
         stray({"pose", "reference"}),
         stray({"pose", "list", "-p", nowhere, "add"}),
         // These take any number of words as values, so the word is a name.
-        {{"pose", "import", "-p", nowhere, "a.zip", "list"}, 1, "Error: No project.json at " + nowhere},
-        {{"pose", "add", "-p", nowhere, "leaf", "list"}, 1, "Error: No project.json at " + nowhere},
+        {{"pose", "import", "-p", nowhere, "a.zip", "list"}, 1, "Error: No project.json at " + nowhere + "."},
+        {{"pose", "add", "-p", nowhere, "leaf", "list"}, 1, "Error: No project.json at " + nowhere + "."},
         stray({"reference", "pose"}),
         stray({"reference", "save", "-p", nowhere, "--name", "1.0", "list"}),
         stray({"reference", "list", "-p", nowhere, "save"}),
@@ -246,7 +246,7 @@ TEST(RootCommand, OutcomesOfARunReachTheUserAsTheirKindSays) {
          "Run `veltrix devices` to list them.\nError: " + VeltrixError::deviceNotFound("iphone").description() + "\n"},
         {"engine error without a hint",
          [](CommandIO&) { throw VeltrixError::unknownName("set", "shop"); }, 1, "",
-         "Error: Unknown set \"shop\"\n"},
+         "Error: Unknown set \"shop\".\n"},
         {"command-line error",
          [](CommandIO&) { throw CLIError("The project has several sets; pick one with --set (a, b)."); }, 1, "",
          "Error: The project has several sets; pick one with --set (a, b).\n"},
@@ -256,7 +256,7 @@ TEST(RootCommand, OutcomesOfARunReachTheUserAsTheirKindSays) {
              io.print("screens: 2 captures");
              throw VeltrixError::unknownName("set", "x");
          },
-         1, "screens: 2 captures\n", "Error: Unknown set \"x\"\n"},
+         1, "screens: 2 captures\n", "Error: Unknown set \"x\".\n"},
         {"validation error raised by the run",
          [](CommandIO&) { throw ValidationError("--format must be upload or copperleaf"); }, 64, "",
          "Error: --format must be upload or copperleaf\nUsage: veltrix scripted [OPTIONS] [values...]\n"

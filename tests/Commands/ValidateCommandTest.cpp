@@ -29,7 +29,7 @@ TEST(ValidateCommand, CountsPerSetOrTheProjectsFaults) {
          "Error: Invalid project:\n  - " + fixture("malformed/project.json") +
              ", line 6, column 1: The given data was not valid JSON.\n"},
         {fixture("missing-key"), 1, "", "Error: Invalid project:\n  - app: missing \"bundleId\"\n"},
-        {fixture("nowhere"), 1, "", "Error: No project.json at " + fixture("nowhere") + "\n"},
+        {fixture("nowhere"), 1, "", "Error: No project.json at " + fixture("nowhere") + ".\n"},
     };
     for (const Case& c : cases) {
         auto result = runVeltrix({"validate", "-p", c.project});

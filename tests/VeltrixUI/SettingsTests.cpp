@@ -159,11 +159,12 @@ class FakeDesktop : public Desktop {
 public:
     QString clipboard;
     std::vector<QUrl> opened;
+    bool opens = true;  // false: no browser to open an address in
     void copyText(const QString& text) override { clipboard = text; }
     QString copiedText() const override { return clipboard; }
     bool openUrl(const QUrl& url) override {
         opened.push_back(url);
-        return true;
+        return opens;
     }
     void reveal(const QString&) override {}
 };
@@ -381,6 +382,24 @@ TEST_F(AttentionPaneTest, TheCacheCannotBeClearedWhileARunGoes) {
     held.stop(run);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane.model().cacheBytes() == 15; }, 5000));
     EXPECT_TRUE(clear()->isEnabled());
+}
+
+TEST_F(AttentionPaneTest, GetXcodeWithNoBrowserSaysWhereToGo) {
+    desktop->opens = false;
+    QTemporaryDir cache;
+    auto runner = std::make_shared<ScriptedRunner>();
+    runner->answers["/usr/bin/xcode-select -p"] = {1, "", "error"};
+    ToolsPane pane(std::make_unique<ToolsModel>(checker(runner, std::nullopt), cache.path().toStdString()), &attention);
+    QSignalSpy finished(&pane.model(), &ToolsModel::checkFinished);
+    pane.show();
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_FALSE(pane.findChild<QLabel*>("getXcodeFailure"));
+    pane.findChild<QPushButton*>("getXcode")->click();
+    EXPECT_EQ(desktop->opened.size(), 1u);
+    auto* failure = pane.findChild<QLabel*>("getXcodeFailure");
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->text(),
+              "No web browser opened the Xcode download page. Open https://developer.apple.com/xcode/ in a browser.");
 }
 
 TEST_F(PaneTest, TheSettingsWindowIsTitledByItsTabAndOpensOnTheLastOne) {

@@ -7,6 +7,7 @@
 #include "VeltrixKit/Core/Digest.h"
 #include "VeltrixKit/Core/ForEachIndex.h"
 #include "VeltrixKit/Core/ManifestDates.h"
+#include "VeltrixKit/Core/Sentence.h"
 #include "VeltrixKit/Core/TextOrder.h"
 #include "VeltrixKit/Export/Exporter.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
@@ -26,6 +27,10 @@ namespace veltrix {
 
 namespace fs = std::filesystem;
 
+std::string trimmedReleaseName(const std::string& given) {
+    return QString::fromStdString(given).trimmed().toStdString();
+}
+
 namespace {
 
 constexpr std::string_view linkSentence = "Release review does not follow symbolic links: ";
@@ -36,7 +41,8 @@ constexpr std::string_view duplicateScreens =
 constexpr std::string_view cannotReview =
     "This capture changed or cannot be reviewed. Refresh the comparison and inspect it again.";
 
-[[noreturn]] void refuse(const std::string& message) { throw ReleaseReviewError(message); }
+// Many end with the path they are about; they still end as sentences.
+[[noreturn]] void refuse(const std::string& message) { throw ReleaseReviewError(sentence(message)); }
 
 std::string keyText(const ReleaseCaptureKey& key) {
     return key.frame + " \u00B7 " + key.device + " \u00B7 " + key.locale + " \u00B7 " + std::string(rawValue(key.appearance));
@@ -65,8 +71,8 @@ std::vector<Cell> distinctCells(const Project& project, const std::string& set) 
 }
 
 std::string metadataFailure(const fs::path& file, const std::exception& error) {
-    return "Couldn't read release metadata at " + file.string() + ": " + error.what() +
-           ". Restore the file and refresh the comparison.";
+    return "Couldn't read release metadata at " + file.string() + ": " + sentence(error.what()) +
+           " Restore the file and refresh the comparison.";
 }
 
 bool somethingAt(const fs::path& path) {
@@ -76,7 +82,7 @@ bool somethingAt(const fs::path& path) {
 
 // The name as saved, or nothing when it breaks the naming rule.
 std::optional<std::string> releaseName(const std::string& given) {
-    const QString name = QString::fromStdString(given).trimmed();
+    const QString name = QString::fromStdString(trimmedReleaseName(given));
     for (const char32_t code : name.toUcs4()) {
         const QChar::Category category = QChar::category(code);
         if (category == QChar::Other_Control || category == QChar::Other_Format) return std::nullopt;

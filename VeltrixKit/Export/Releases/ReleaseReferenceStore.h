@@ -43,6 +43,10 @@ private:
     int descriptor_ = -1;
 };
 
+// A reference's name as it is saved: white space of every kind, no-break
+// spaces too, trimmed from both ends.
+std::string trimmedReleaseName(const std::string& given);
+
 struct ReleaseReferenceStore {
     struct Reviews {
         struct Decision {

@@ -110,7 +110,7 @@ Exporter::Summary Exporter::exportItems(const std::vector<Item>& items, const fs
         std::copy_if(marker->files.begin(), marker->files.end(), std::back_inserter(previous), isUsablePath);
     } else if (holdsAnything(destination)) {
         throw VeltrixError::exportFailed(
-            {destination.string() + " isn't empty and wasn't written by veltrix; export into an empty folder"});
+            {destination.string() + " isn't empty and wasn't written by veltrix; export into an empty folder."});
     }
 
     const std::vector<Item> sorted = sortedByPath(items);

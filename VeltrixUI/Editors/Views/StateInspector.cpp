@@ -11,11 +11,11 @@
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
+#include "VeltrixUI/Support/Views/Spinner.h"
 
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -149,12 +149,10 @@ void StateInspector::build() {
     restore_->setObjectName("stateRestore");
     buttonColumn->addWidget(save_, 0, Qt::AlignLeft);
     buttonColumn->addWidget(restore_, 0, Qt::AlignLeft);
-    progress_ = new QProgressBar;
+    // A spinner: the style's busy bar is drawn full and reads as done.
+    progress_ = new SpinnerView(16);
     progress_->setObjectName("stateProgress");
-    progress_->setRange(0, 0);
-    progress_->setTextVisible(false);
-    progress_->setFixedSize(120, 8);
-    buttonColumn->addWidget(progress_);
+    buttonColumn->addWidget(progress_, 0, Qt::AlignLeft);
     message_ = valueLabel("stateMessage");
     message_->setTextFormat(Qt::PlainText);
     buttonColumn->addWidget(message_);

@@ -19,12 +19,12 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QProgressBar;
 
 namespace veltrix::ui {
 
 class ProjectStore;
 class SettingsSection;
+class SpinnerView;
 class StatesModel;
 
 // The simulator picker of the inspector and the sheet: "Choose…", then the slots.
@@ -61,7 +61,7 @@ private:
     QComboBox* simulator_ = nullptr;
     QPushButton* save_ = nullptr;
     QPushButton* restore_ = nullptr;
-    QProgressBar* progress_ = nullptr;
+    SpinnerView* progress_ = nullptr;
     QLabel* message_ = nullptr;
     QPointer<QWidget> sheet_;
     // None until the first read lands; then the state's metadata, none when never saved.

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace veltrix::ui {
@@ -91,6 +92,40 @@ void StatusBarPreview::paintEvent(QPaintEvent*) {
     paintStrip(painter, QRectF(width + spacing, top, width, stripHeight), true);
 }
 
+StatusBarPreview::Layout StatusBarPreview::layout(const QRectF& strip) const {
+    Layout out;
+    double right = strip.right() - padding;
+    if (look_.level) right -= textWidth(levelFont(), *look_.level) + gap;
+    right -= batteryWidth + gap + arcsWidth + gap + barsWidth;
+    out.symbolsLeft = right;
+    const double left = strip.left() + padding;
+    const auto cut = [](const QFont& font, const QString& text, double room) {
+        return QFontMetricsF(font).elidedText(text, Qt::ElideRight, std::max(0.0, room));
+    };
+    // Texts end a gap before the symbols, and never reach into each other.
+    const double end = right - gap;
+    out.time = cut(timeFont(), look_.time, end - left);
+    const double timeWidth = textWidth(timeFont(), out.time);
+    out.timeArea = QRectF(left, strip.top(), timeWidth, strip.height());
+    const double room = std::max(0.0, end - (left + timeWidth + gap));
+    const double dateWants = look_.date ? textWidth(captionFont(), *look_.date) : 0;
+    const double carrierWants = look_.carrier ? textWidth(captionFont(), *look_.carrier) + gap : 0;
+    // The date is short and set; the carrier, free text, takes what is left.
+    const double dateRoom = std::min(dateWants, room);
+    const double carrierRoom = std::min(carrierWants, room - dateRoom);
+    const double dateLeft = left + timeWidth + gap;
+    if (look_.date) {
+        out.date = cut(captionFont(), *look_.date, dateRoom);
+        out.dateArea = QRectF(dateLeft, strip.top(), textWidth(captionFont(), out.date), strip.height());
+    }
+    if (look_.carrier) {
+        out.carrier = cut(captionFont(), *look_.carrier, carrierRoom - gap);
+        const double w = textWidth(captionFont(), out.carrier);
+        out.carrierArea = QRectF(end - w, strip.top(), w, strip.height());
+    }
+    return out;
+}
+
 void StatusBarPreview::paintStrip(QPainter& painter, const QRectF& strip, bool dark) const {
     const QColor ink = dark ? Qt::white : Qt::black;
     painter.setPen(Qt::NoPen);
@@ -112,14 +147,13 @@ void StatusBarPreview::paintStrip(QPainter& painter, const QRectF& strip, bool d
     };
 
     // Leading: the time, then the date.
-    double x = strip.left() + padding;
+    const Layout texts = layout(strip);
     painter.setPen(ink);
     painter.setFont(timeFont());
-    painter.drawText(QPointF(x, baselineFor(timeFont())), look_.time);
-    x += textWidth(timeFont(), look_.time) + gap;
+    painter.drawText(QPointF(texts.timeArea.left(), baselineFor(timeFont())), texts.time);
     if (look_.date) {
         painter.setFont(captionFont());
-        painter.drawText(QPointF(x, baselineFor(captionFont())), *look_.date);
+        painter.drawText(QPointF(texts.dateArea.left(), baselineFor(captionFont())), texts.date);
     }
 
     // Trailing, right to left: the level, the battery, Wi-Fi, the bars, the carrier.
@@ -148,8 +182,7 @@ void StatusBarPreview::paintStrip(QPainter& painter, const QRectF& strip, bool d
     if (look_.carrier) {
         painter.setPen(ink);
         painter.setFont(captionFont());
-        const double w = textWidth(captionFont(), *look_.carrier);
-        painter.drawText(QPointF(right - w, baselineFor(captionFont())), *look_.carrier);
+        painter.drawText(QPointF(texts.carrierArea.left(), baselineFor(captionFont())), texts.carrier);
     }
     painter.restore();
 }

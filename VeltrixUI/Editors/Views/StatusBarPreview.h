@@ -25,6 +25,15 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Where one strip's texts go and what they read, cut to fit: the time
+    // first, then the date, then the carrier in what the symbols leave.
+    struct Layout {
+        QString time, date, carrier;
+        QRectF timeArea, dateArea, carrierArea;
+        double symbolsLeft = 0;  // the leftmost point of the signal bars
+    };
+    Layout layout(const QRectF& strip) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

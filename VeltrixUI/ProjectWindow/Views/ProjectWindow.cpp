@@ -175,7 +175,11 @@ void ProjectWindow::build() {
     loadError_ = new EmptyState("exclamationmark.triangle", "");
     loadError_->setObjectName("cantOpen");
     loadError_->setMinimumWidth(DetailColumn::narrowest);
-    connect(loadError_->setAction("Try Again"), &QPushButton::clicked, &store, &ProjectStore::reload);
+    // A project that now opens is checked at once, as on opening, not when the window is next activated.
+    connect(loadError_->setAction("Try Again"), &QPushButton::clicked, &store, [&store] {
+        store.reload();
+        if (!store.loadError()) store.refreshEnvironment();
+    });
     placeholder_ = new QWidget;
     placeholder_->setObjectName("placeholder");
 

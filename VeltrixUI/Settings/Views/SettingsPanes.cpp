@@ -331,8 +331,18 @@ void ToolsPane::follow() {
     } else {
         auto* get = new QPushButton("Get Xcode");
         get->setObjectName("getXcode");
-        connect(get, &QPushButton::clicked, this, [] { Desktop::shared().openUrl(QUrl(qs(SetupChecker::xcodeDownload))); });
-        xcode->set(CheckRow::Glyph::failed, {}, QString::fromStdString(check->title()), secondaryLabel(select, true, true), get);
+        connect(get, &QPushButton::clicked, this, [this] {
+            xcodeFailure_ = SystemApps::openXcodeDownload();
+            if (xcodeFailure_) follow();
+        });
+        QWidget* detail = secondaryLabel(select, true, true);
+        // No browser opened the page: the row says so, and where to go.
+        if (xcodeFailure_) {
+            QWidget* failure = secondaryLabel(*xcodeFailure_, false, true);
+            failure->setObjectName("getXcodeFailure");
+            detail = lines({detail, failure});
+        }
+        xcode->set(CheckRow::Glyph::failed, {}, QString::fromStdString(check->title()), detail, get);
     }
 
     auto* reader = static_cast<CheckRow*>(readerRow_);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -84,6 +85,7 @@ private:
     std::unique_ptr<ToolsModel> model_;
     RunAttention& attention_;
     bool copied_ = false;
+    std::optional<QString> xcodeFailure_;  // why Get Xcode opened nothing
     QWidget* xcodeRow_;
     QWidget* readerRow_;
     QWidget* cacheRow_;

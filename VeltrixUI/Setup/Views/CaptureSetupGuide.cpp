@@ -7,7 +7,6 @@
 #include "VeltrixUI/Setup/Views/CardBox.h"
 #include "VeltrixUI/Setup/Views/SetupText.h"
 #include "VeltrixUI/Shell/SampleOpening.h"
-#include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/SystemApps.h"
 #include "VeltrixUI/Support/Views/ProminentButton.h"
@@ -18,8 +17,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -61,6 +61,22 @@ QLabel* callout(const QString& words, const QString& objectName,
     QLabel* made = SetupText::label(words, SetupText::callout(), ink);
     made->setObjectName(objectName);
     return made;
+}
+
+// A passed step's badge: a white check on a filled disc, not a bare tick.
+QPixmap filledCheck(int size, qreal ratio) {
+    QPixmap disc(QSize(size, size) * ratio);
+    disc.setDevicePixelRatio(ratio);
+    disc.fill(Qt::transparent);
+    QPainter painter(&disc);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color(PaletteColor::statusCaptured));
+    painter.drawEllipse(QRectF(0, 0, size, size));
+    const int inner = size * 2 / 3;
+    const int at = (size - inner) / 2;
+    painter.drawPixmap(at, at, SymbolIcons::icon("checkmark", Qt::white, inner).pixmap(inner, inner));
+    return disc;
 }
 
 QLabel* caption(const QString& words, const QString& objectName) {
@@ -142,15 +158,17 @@ void CaptureSetupGuide::build() {
     QLabel* title = SetupText::label("Set Up Capture", SetupText::title2());
     title->setObjectName("guideTitle");
     header->addWidget(title);
-    header->addWidget(callout("Capture screenshots automatically from an iOS simulator. You can explore and export "
-                              "the sample at any time.",
+    // The sample is only there to explore when the guide stands for it.
+    header->addWidget(callout(standAlone ? "Capture screenshots automatically from an iOS simulator. You can explore "
+                                           "and export the sample at any time."
+                                         : "Capture screenshots automatically from an iOS simulator.",
                               "guideSubtitle"));
     column->addLayout(header);
 
     // Step 1: Xcode.
     auto* xcode = new QWidget;
     QVBoxLayout* xcodeColumn = SetupText::column(xcode, 4);
-    xcodeTitle_ = callout("", "xcodeTitle", std::nullopt);
+    xcodeTitle_ = callout("", "xcodeTitle");
     xcodeDetail_ = caption("", "xcodeDetail");
     getXcode_ = new QWidget;
     QVBoxLayout* getColumn = SetupText::column(getXcode_, 6);
@@ -168,8 +186,9 @@ void CaptureSetupGuide::build() {
                                  "xcodeLocations"));
     for (QWidget* part : {static_cast<QWidget*>(xcodeTitle_), static_cast<QWidget*>(xcodeDetail_), getXcode_})
         xcodeColumn->addWidget(part);
-    connect(getXcode, &QPushButton::clicked, this,
-            [] { Desktop::shared().openUrl(QUrl(QString::fromUtf8(SetupChecker::xcodeDownload.data()))); });
+    connect(getXcode, &QPushButton::clicked, this, [this] {
+        if (const auto failure = SystemApps::openXcodeDownload()) failed(failure->toStdString());
+    });
     connect(openXcode_, &QPushButton::clicked, this, [] { SystemApps::openXcode(); });
 
     // Step 2: Xcode's licence and components.
@@ -277,7 +296,7 @@ void CaptureSetupGuide::refresh() {
     for (int i = 0; i < 4; ++i) {
         QLabel* badge = steps_[i].badge;
         if (results[i] == Result::passed) {
-            badge->setPixmap(SymbolIcons::icon("checkmark.circle.fill", color(PaletteColor::statusCaptured), 18).pixmap(18, 18));
+            badge->setPixmap(filledCheck(18, badge->devicePixelRatioF()));
             badge->setAccessibleName("Ready");
         } else {
             badge->setText(QString::number(steps_[i].number));

@@ -2,6 +2,7 @@
 
 #include "VeltrixKit/Core/Overloaded.h"
 #include "VeltrixKit/Simulator/SetupChecker.h"
+#include "VeltrixKit/Simulator/Simctl.h"
 #include "VeltrixUI/Setup/SetupModel.h"
 #include "VeltrixUI/Setup/Views/SetupText.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
@@ -12,11 +13,20 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
-#include <QUrl>
+
+#include <algorithm>
+#include <cctype>
 
 namespace veltrix::ui {
 
 namespace {
+
+// "a iPhone" reads wrong; device type names start with a letter that decides.
+std::string withArticle(const std::string& name) {
+    const char first = name.empty() ? 'x' : static_cast<char>(std::tolower(static_cast<unsigned char>(name.front())));
+    return (std::string("aeiou").find(first) != std::string::npos ? "an " : "a ") + name;
+}
+
 }  // namespace
 
 SetupFixButton::SetupFixButton(std::shared_ptr<SetupModel> model, SetupCheck check, SetupFix fix, QWidget* parent)
@@ -37,7 +47,7 @@ SetupFixButton::SetupFixButton(std::shared_ptr<SetupModel> model, SetupCheck che
             },
             [&](const SetupFix::CreateSimulator& create) {
                 QPushButton* createButton = button("Create Simulator", "fixCreateSimulator");
-                createButton->setToolTip(SetupText::of("Makes a " + create.deviceType.name + " on " + create.runtime.name +
+                createButton->setToolTip(SetupText::of("Makes " + withArticle(create.deviceType.name) + " on " + create.runtime.name +
                                               " called " + create.name));
                 connect(createButton, &QPushButton::clicked, this, [this, create] {
                     model_->createSimulator(check_.id(), create.device, create.name, create.deviceType, create.runtime);
@@ -72,8 +82,10 @@ SetupFixButton::SetupFixButton(std::shared_ptr<SetupModel> model, SetupCheck che
                 });
             },
             [&](const SetupFix::OpenXcodeDownload&) {
-                connect(button("Get Xcode", "fixGetXcode"), &QPushButton::clicked, this,
-                        [] { Desktop::shared().openUrl(QUrl(QString::fromUtf8(SetupChecker::xcodeDownload.data()))); });
+                connect(button("Get Xcode", "fixGetXcode"), &QPushButton::clicked, this, [this] {
+                    if (const auto failure = SystemApps::openXcodeDownload())
+                        model_->noteFailure(check_.id(), failure->toStdString());
+                });
             },
             [&](const SetupFix::OpenXcodeComponents&) {
                 connect(button("Open Xcode Components", "fixOpenXcodeComponents"), &QPushButton::clicked, this,
@@ -109,7 +121,14 @@ void SetupFixButton::buildMenu() {
     QMenu* menu = choose_->menu();
     menu->clear();
     const std::string device = std::get<SetupFix::ChooseSimulator>(fix_.value).device;
-    for (const SimulatorDevice& simulator : model_->simulators()) {
+    // People read the menu: letter case ignored and "iPhone 9" before "iPhone 10".
+    std::vector<SimulatorDevice> simulators = model_->simulators();
+    const auto folded = [](const std::string& text) { return QString::fromStdString(text).toCaseFolded().toStdString(); };
+    std::stable_sort(simulators.begin(), simulators.end(), [&](const SimulatorDevice& a, const SimulatorDevice& b) {
+        if (const int order = compareNumerically(folded(a.runtime), folded(b.runtime))) return order < 0;
+        return compareNumerically(folded(a.name), folded(b.name)) < 0;
+    });
+    for (const SimulatorDevice& simulator : simulators) {
         QAction* item = menu->addAction(SetupText::of(simulator.name + " · " + simulator.runtime));
         item->setData(SetupText::of(simulator.udid));
         connect(item, &QAction::triggered, this, [this, device, simulator] {

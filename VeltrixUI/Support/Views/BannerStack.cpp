@@ -146,10 +146,10 @@ public:
             iconInk_ = ink;
         }
         title_->setText(banner_.title);
-        title_->setToolTip(banner_.title);
+        title_->setToolTip(wrappingToolTip(banner_.title));
         detail_->setVisible(banner_.detail.has_value());
         detail_->setText(banner_.detail.value_or(QString()));
-        detail_->setToolTip(banner_.detail.value_or(QString()));
+        detail_->setToolTip(wrappingToolTip(banner_.detail.value_or(QString())));
         detail_->setSecondary();
         close_->setVisible(static_cast<bool>(banner_.dismiss));
         showActions();

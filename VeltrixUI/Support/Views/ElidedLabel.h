@@ -47,4 +47,8 @@ private:
     QLabel* shown_ = nullptr;
 };
 
+// A tooltip for a text that may be long: rich text, so it wraps to a readable
+// width instead of running past the screen in one line; line breaks kept.
+QString wrappingToolTip(const QString& text);
+
 }  // namespace veltrix::ui

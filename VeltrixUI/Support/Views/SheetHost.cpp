@@ -61,8 +61,12 @@ void SheetHost::place() {
     // The sheet hangs below the menu bar, which stays clickable.
     setGeometry(parentWidget()->rect().adjusted(0, menuBarHeight(), 0, 0));
     if (sheet_) {
+        const QRect before = sheet_->geometry();
         const QSize fitted = sheet_->sizeHint().boundedTo(QWidget::size());
         sheet_->setGeometry((width() - fitted.width()) / 2, 0, fitted.width(), fitted.height());
+        // The hairline lies just outside the sheet: a sheet that shrinks
+        // uncovers no part of its old one, which would stay drawn.
+        if (sheet_->geometry() != before) update(edged(before).united(edged(sheet_->geometry())));
     }
 }
 
@@ -71,6 +75,8 @@ bool SheetHost::eventFilter(QObject* watched, QEvent* event) {
     if (watched == sheet_ && event->type() == QEvent::LayoutRequest) place();
     return QWidget::eventFilter(watched, event);
 }
+
+QRect SheetHost::edged(const QRect& sheet) { return sheet.adjusted(-1, -1, 1, 1); }
 
 void SheetHost::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -34,6 +34,8 @@ protected:
 private:
     void place();
     int menuBarHeight() const;
+    // A sheet's area with the hairline drawn round it.
+    static QRect edged(const QRect& sheet);
 
     QPointer<QWidget> sheet_;
 };

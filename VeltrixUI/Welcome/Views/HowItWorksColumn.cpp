@@ -72,7 +72,8 @@ SampleCard::SampleCard(std::function<void()> open, QWidget* parent) : QWidget(pa
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(16);
     fan_ = new WelcomeFan(QSizeF(44, 96), 10, 24);
-    fan_->setFixedSize(112, 112);
+    // Room for the outer cards' corners and shadows.
+    fan_->setFixedSize(fan_->sizeHint());
     fan_->setImages(SampleProject::fanImages());
     row->addWidget(fan_);
     auto* texts = new QWidget;

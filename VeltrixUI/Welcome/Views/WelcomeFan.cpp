@@ -5,8 +5,10 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 
 #include <algorithm>
+#include <cmath>
 
 namespace veltrix::ui {
 namespace fs = std::filesystem;
@@ -27,14 +29,17 @@ void paintPicture(QPainter& painter, const QRectF& card, double radius, const QI
     painter.restore();
 }
 
+constexpr int shadowSpread = 10;
+constexpr double shadowDrop = 6;
+
 // Black at 0.35, spread over ten points, six points down.
 void paintShadow(QPainter& painter, const QRectF& card, double radius) {
-    constexpr int spread = 10;
+    constexpr int spread = shadowSpread;
     painter.save();
     painter.setPen(Qt::NoPen);
     for (int i = spread; i >= 1; --i) {
         QPainterPath shadow;
-        const QRectF grown = card.adjusted(-i, -i, i, i).translated(0, 6);
+        const QRectF grown = card.adjusted(-i, -i, i, i).translated(0, shadowDrop);
         shadow.addRoundedRect(grown, radius + i, radius + i);
         painter.fillPath(shadow, QColor(0, 0, 0, static_cast<int>(0.35 * 255 / spread)));
     }
@@ -69,7 +74,30 @@ void WelcomeFan::setImages(const std::vector<fs::path>& images) {
     fill(cards_, images, FanCards::most, FanCards::maxPixels(cardSize_.height()), this);
 }
 
-QSize WelcomeFan::sizeHint() const { return (cardSize_ + QSizeF(2 * step_, 20)).toSize(); }
+QRectF WelcomeFan::extent() const {
+    const QRectF card(-cardSize_.width() / 2, -cardSize_.height(), cardSize_.width(), cardSize_.height());
+    const QRectF shaded = card.united(card.adjusted(-shadowSpread, -shadowSpread, shadowSpread, shadowSpread)
+                                          .translated(0, shadowDrop));
+    QRectF covered;
+    // Always three cards' room: the fan keeps its place while pictures load.
+    for (const FanCard& placed : FanCards::of(FanCards::most, angle_, step_)) {
+        QTransform turn;
+        turn.translate(placed.offset, 0);
+        turn.rotate(placed.turn);
+        covered = covered.united(turn.mapRect(shaded));
+    }
+    return covered;
+}
+
+QRectF WelcomeFan::cardsArea() const {
+    const QRectF covered = extent();
+    return covered.translated(QRectF(rect()).center() - covered.center());
+}
+
+QSize WelcomeFan::sizeHint() const {
+    const QRectF covered = extent();
+    return {static_cast<int>(std::ceil(covered.width())), static_cast<int>(std::ceil(covered.height()))};
+}
 
 void WelcomeFan::paintEvent(QPaintEvent*) {
     if (cards_.empty()) return;
@@ -80,9 +108,10 @@ void WelcomeFan::paintEvent(QPaintEvent*) {
     std::vector<FanCard> layout = FanCards::of(static_cast<int>(cards_.size()), angle_, step_);
     // The middle card lies on top of the others.
     std::stable_partition(layout.begin(), layout.end(), [](const FanCard& c) { return !c.raised; });
+    const QPointF pivot = QRectF(rect()).center() - extent().center();
     for (const FanCard& placed : layout) {
         painter.save();
-        painter.translate(width() / 2.0 + placed.offset, height() / 2.0 + cardSize_.height() / 2);
+        painter.translate(pivot.x() + placed.offset, pivot.y());
         painter.rotate(placed.turn);
         paintShadow(painter, card, radius);
         paintPicture(painter, card, radius, cards_[static_cast<std::size_t>(placed.index)]->image());

@@ -26,12 +26,19 @@ public:
     // The cards' thumbnails, in the order of the images.
     const std::vector<std::unique_ptr<ThumbnailImage>>& thumbnails() const { return cards_; }
 
+    // What the turned cards and their shadows cover, in the view's points;
+    // the view is at least that large, so no corner or shadow is cut.
+    QRectF cardsArea() const;
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The cards' cover about the middle of the middle card's bottom edge.
+    QRectF extent() const;
+
     QSizeF cardSize_;
     double angle_;
     double step_;

@@ -8,6 +8,7 @@
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Welcome/Views/WelcomeFan.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -129,9 +130,17 @@ WelcomeHero::WelcomeHero(std::function<void()> newProject, std::function<void()>
     taglineLabel->setMaximumWidth(330);
     column->addWidget(taglineLabel);
 
-    fan_ = new WelcomeFan(QSizeF(126, 274), 12, 78);
+    // The turned cards reach past the column's margins: the layout keeps a
+    // slot, and the fan spans the hero's full width at the slot's height.
+    fan_ = new WelcomeFan(QSizeF(126, 274), 12, 78, this);
     fan_->setImages(SampleProject::fanImages());
-    column->addWidget(fan_, 1);
+    fan_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    fanSlot_ = new QWidget;
+    fanSlot_->setObjectName("welcomeFanSlot");
+    fanSlot_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    fanSlot_->setMinimumHeight(fan_->sizeHint().height());
+    fanSlot_->installEventFilter(this);
+    column->addWidget(fanSlot_, 1);
 
     auto* buttons = new QWidget;
     buttons->setFixedWidth(250);
@@ -143,6 +152,12 @@ WelcomeHero::WelcomeHero(std::function<void()> newProject, std::function<void()>
     buttonColumn->addWidget(newProject_);
     buttonColumn->addWidget(openProject_);
     column->addWidget(buttons);
+}
+
+bool WelcomeHero::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == fanSlot_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        fan_->setGeometry(0, fanSlot_->y(), width(), fanSlot_->height());
+    return QWidget::eventFilter(watched, event);
 }
 
 void WelcomeHero::paintEvent(QPaintEvent*) {

@@ -37,9 +37,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     WelcomeFan* fan_;
+    QWidget* fanSlot_;
     QPushButton* newProject_;
     QPushButton* openProject_;
 };

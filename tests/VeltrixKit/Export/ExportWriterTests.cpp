@@ -118,7 +118,7 @@ TEST(ExportWriterTest, RefusesFoldersItDidNotWrite) {
     put(foreign / "keep.txt", "x");
     EXPECT_EQ(errorText([&] { exporter.exportItems(items, foreign, {}); }),
               "Export stopped; nothing was written:\n  - " + foreign.string() +
-                  " isn't empty and wasn't written by veltrix; export into an empty folder");
+                  " isn't empty and wasn't written by veltrix; export into an empty folder.");
     EXPECT_EQ(tree(foreign).size(), 1u);
     // An undecodable marker is no marker.
     put(foreign / ".lumeno-export.json", "{");

@@ -147,7 +147,7 @@ TEST(ReleaseStoreTest, SavesComparesAndReviews) {
     EXPECT_EQ(rows[3].change, Change::unavailable);
     EXPECT_EQ(rows[3].problem, "It crashed.");
     EXPECT_TRUE(rows[3].currentApp && !rows[3].currentImage);
-    EXPECT_EQ(rows[4].problem, "The capture is not a PNG: " + (f.outputRoot() / cells[4].relativePath()).string());
+    EXPECT_EQ(rows[4].problem, "The capture is not a PNG: " + (f.outputRoot() / cells[4].relativePath()).string() + ".");
     EXPECT_EQ(refusal([&] { s.setReviewed(true, saved.id, rows[3].id(), rows[3].token, std::nullopt); }),
               "This capture changed or cannot be reviewed. Refresh the comparison and inspect it again.");
 
@@ -194,7 +194,7 @@ TEST(ReleaseStoreTest, Refusals) {
     const fs::path shot = f.outputRoot() / "store/en-US/phone/light/01-home.png";
     fs::rename(shot, f.root / "home.png");
     fs::create_symlink(f.root / "home.png", shot);
-    EXPECT_EQ(refusal([&] { s.save("store", "1.0"); }), "Release review does not follow symbolic links: " + shot.string());
+    EXPECT_EQ(refusal([&] { s.save("store", "1.0"); }), "Release review does not follow symbolic links: " + shot.string() + ".");
     fs::remove(shot);
     fs::rename(f.root / "home.png", shot);
     EXPECT_EQ(tree(s.directory()).size(), 1u);  // the lock only
@@ -247,6 +247,10 @@ TEST(ReleaseStoreTest, Refusals) {
     }
     put(file, "{");
     EXPECT_EQ(refusal([&] { s.references(std::nullopt); }).rfind("Couldn't read release metadata at " + file.string(), 0), 0u);
+    // The reason's own full stop isn't doubled before the advice.
+    const std::string listing = refusal([&] { s.references(std::nullopt); });
+    EXPECT_EQ(listing.find(".."), std::string::npos) << listing;
+    EXPECT_TRUE(listing.ends_with(". Restore the file and refresh the comparison.")) << listing;
     EXPECT_EQ(refusal([&] { s.compare("NOT-AN-ID", std::nullopt); }), "Invalid release reference ID.");
 }
 
@@ -393,7 +397,7 @@ TEST(ReleaseStoreTest, ManyScreensCompareAsOneAtATime) {
          },
          Change::unavailable, "It crashed."},
         {"store/es-ES/pad/light/home", [&] { put(path("store/es-ES/pad/light/home"), "not a png"); }, Change::unavailable,
-         "The capture is not a PNG: " + path("store/es-ES/pad/light/home").string()},
+         "The capture is not a PNG: " + path("store/es-ES/pad/light/home").string() + "."},
         {cut, [&] { put(path(cut), bytes(path(cut)).left(60).toStdString()); }, Change::unavailable,
          "The operation couldn\u2019t be completed."},
         {"store/fr-FR/phone/dark/home", [&] { fs::remove(path("store/fr-FR/phone/dark/home")); }, Change::unavailable,

@@ -20,20 +20,20 @@ TEST(VeltrixError, EverySentence) {
         {VeltrixError::commandFailed("tool", -9, " raw \n"), "`tool` exited -9:  raw \n"},
         {VeltrixError::invalidProject({"a", "b"}), "Invalid project:\n  - a\n  - b"},
         {VeltrixError::invalidProject({}), "Invalid project:\n"},
-        {VeltrixError::projectNotFound("/p/project.json"), "No project.json at /p/project.json"},
+        {VeltrixError::projectNotFound("/p/project.json"), "No project.json at /p/project.json."},
         {VeltrixError::projectExists("/p"), "/p already has a project.json."},
         {VeltrixError::deviceNotFound("iPhone 16 (iOS 18.2)"), "No available simulator matches iPhone 16 (iOS 18.2)."},
         {VeltrixError::ambiguousDevice("iPhone 16", {"A", "B"}),
          "iPhone 16 matches several simulators (A, B). Add a runtime or a udid."},
-        {VeltrixError::unknownName("set", "app-store"), "Unknown set \"app-store\""},
-        {VeltrixError::appNotInstalled("com.x", "UDID-1"), "com.x is not installed on UDID-1"},
+        {VeltrixError::unknownName("set", "app-store"), "Unknown set \"app-store\"."},
+        {VeltrixError::appNotInstalled("com.x", "UDID-1"), "com.x is not installed on UDID-1."},
         {VeltrixError::linkOpenedInBrowser("https://x.test/a"),
          "https://x.test/a kept opening in Safari, so the app never claimed it. For a universal link, check the "
          "app's associated-domains entitlement and the site's apple-app-site-association file."},
-        {VeltrixError::imageUnreadable("/i.png"), "Could not read the image at /i.png"},
+        {VeltrixError::imageUnreadable("/i.png"), "Could not read the image at /i.png."},
         {VeltrixError::sizeMismatch(PixelSize{1320, 2868}, PixelSize{1206, 2622}),
          "Captured 1206 \u00D7 2622, expected 1320 \u00D7 2868. Wrong simulator for this device slot?"},
-        {VeltrixError::stateNotFound("/s"), "No capture state at /s"},
+        {VeltrixError::stateNotFound("/s"), "No capture state at /s."},
         {VeltrixError::elementWaitTimedOut("id \"go\"", 30), "No element matching id \"go\" after 30s"},
         {VeltrixError::elementWaitTimedOut("q", 0.5), "No element matching q after 0s"},
         {VeltrixError::elementWaitTimedOut("q", 2.9), "No element matching q after 2s"},
@@ -102,7 +102,7 @@ TEST(VeltrixError, CaughtAsStdExceptionAndInspectedByCase) {
     try {
         throw VeltrixError::unknownName("state", "signed-in");
     } catch (const std::exception& e) {
-        EXPECT_STREQ(e.what(), "Unknown state \"signed-in\"");
+        EXPECT_STREQ(e.what(), "Unknown state \"signed-in\".");
         const auto* error = dynamic_cast<const VeltrixError*>(&e);
         ASSERT_NE(error, nullptr);
         ASSERT_TRUE(error->is<VeltrixError::UnknownName>());

@@ -341,7 +341,7 @@ TEST(DetectedPoseWriter, WritesTheScreenPathsFromTheOrigin) {
         FrameDetector::writePose(root / "broken.png", d, std::nullopt, std::nullopt, "x", root / "c");
         ADD_FAILURE() << "no error";
     } catch (const VeltrixError& e) {
-        EXPECT_EQ(e.description(), "Could not read the image at " + (root / "broken.png").string());
+        EXPECT_EQ(e.description(), "Could not read the image at " + (root / "broken.png").string() + ".");
     }
     EXPECT_TRUE(std::filesystem::exists(root / "c" / "body.png"));
 }

@@ -136,10 +136,10 @@ TEST(RenderRunner, AnotherRenderHoldingTheFolderRefusesAtOnce) {
 
 TEST(RenderRunner, RefusesUnknownSetsFramesAndInvalidTemplatesBeforeWriting) {
     RenderFixture f;
-    EXPECT_EQ(errorOf([&] { f.runner().run("nope", {}); }), "Unknown set \"nope\"");
+    EXPECT_EQ(errorOf([&] { f.runner().run("nope", {}); }), "Unknown set \"nope\".");
     MatrixFilter filter;
     filter.frames = {"zeta", "alpha"};
-    EXPECT_EQ(errorOf([&] { f.render(1, filter); }), "Unknown frame \"alpha\"");
+    EXPECT_EQ(errorOf([&] { f.render(1, filter); }), "Unknown frame \"alpha\".");
     EXPECT_FALSE(fs::exists(f.framed()));
     f.writeTemplate(R"({"schemaVersion": 1, "order": ["gone"]})");
     EXPECT_NE(errorOf([&] { f.render(); }).find("gone (phone): shows the capture"), std::string::npos);
@@ -193,7 +193,7 @@ TEST(RenderRunner, FailedOutputsAreRecordedAndKeepTheirLastGoodPicture) {
     const RenderSummary summary = f.render();
     EXPECT_EQ(summary.failed(), 2);
     EXPECT_EQ(summary.records[0].status, Status::failed);
-    EXPECT_EQ(summary.records[0].error, "Could not read the image at " + (f.root / "captures/store/en-US/phone/light/01-home.png").string());
+    EXPECT_EQ(summary.records[0].error, "Could not read the image at " + (f.root / "captures/store/en-US/phone/light/01-home.png").string() + ".");
     EXPECT_EQ(summary.records[1].error, "No capture for store/en-US/phone/light/list yet.");
     EXPECT_FALSE(summary.records[0].output);
     EXPECT_EQ(bytes(f.framed() / "en-US/phone/light/01-home.png"), old);

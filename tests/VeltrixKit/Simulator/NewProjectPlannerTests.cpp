@@ -59,6 +59,13 @@ TEST(NewProjectPlan, DefaultDevices) {
     EXPECT_EQ(ids(NewProjectPlan::defaultDevices({none, other})), std::vector<std::string>{"other"});
     EXPECT_EQ(ids(NewProjectPlan::defaultDevices({none, choice("N2", std::nullopt, "R", "n2")})), std::vector<std::string>{"none"});
     EXPECT_TRUE(NewProjectPlan::defaultDevices({}).empty());
+
+    // Of two alike simulators, the one that holds the app.
+    auto holder = choice("iPhone Plus", PixelSize{1320, 2868}, "R", "holder");
+    EXPECT_EQ(ids(NewProjectPlan::defaultDevices({phone, holder, ipad}, {"holder"})),
+              (std::vector<std::string>{"holder", "ipad"}));
+    EXPECT_EQ(ids(NewProjectPlan::defaultDevices({phone, holder}, {"elsewhere"})), std::vector<std::string>{"phone"});
+    EXPECT_EQ(ids(NewProjectPlan::defaultDevices({none, other, holder}, {"none"})), std::vector<std::string>{"holder"});
 }
 
 TEST(NewProjectPlan, BundleIdentifierForm) {
@@ -69,10 +76,13 @@ TEST(NewProjectPlan, BundleIdentifierForm) {
 
 TEST(NewProjectPlan, ProblemsInTheirOrder) {
     EXPECT_TRUE(validPlan().problems().empty());
-    NewProjectPlan plan{"com.my_app", {{"Phone", {}}, {"phone", {}}, {"", {}}, {"a b", {}}}, {"en-US", "EN-us", "zz-ZZ"}, {}};
+    NewProjectPlan plan{"com.my_app", {{"Phone", {}}, {"phone", {}}, {"", {}}, {"a b", {}}, {"..", {}}, {".", {}}},
+                        {"en-US", "EN-us", "zz-ZZ"}, {}};
     EXPECT_EQ(plan.problems(), (std::vector<std::string>{"com.my_app isn't a bundle ID, like com.example.app.",
                                                          "Two devices are both called phone.", "Every device needs a name.",
                                                          "a b can only use letters, digits, - _ and .",
+                                                         ".. can't be a device name on its own; add letters or digits.",
+                                                         ". can't be a device name on its own; add letters or digits.",
                                                          "zz-ZZ isn't a language tag, like en-US.", "EN-us is there twice."}));
     EXPECT_EQ(NewProjectPlan{}.problems(), (std::vector<std::string>{"Choose an app, or type its bundle ID.",
                                                                      "Choose at least one device.", "Add at least one locale."}));
@@ -143,6 +153,7 @@ TEST(ProjectDiscovery, OffersListedTypesNewestRuntimeFirstAndMergesApps) {
     std::vector<SimulatorDevice> devices;
     for (const auto& c : offered) devices.push_back(c.device);
     EXPECT_EQ(discovery.installedApps(devices),
-              (std::vector<AppChoice>{{"com.example.notes", "notes", true}, {"com.example.app9", "App9", false},
-                                      {"com.example.app10", "app10", false}}));
+              (std::vector<AppChoice>{{"com.example.notes", "notes", true, {"N2", "P1"}},
+                                      {"com.example.app9", "App9", false, {"N2"}},
+                                      {"com.example.app10", "app10", false, {"N2"}}}));
 }

@@ -147,6 +147,39 @@ TEST(SetupChecker, FullReportInItsOrder) {
     EXPECT_FALSE(report.isReady());
 }
 
+TEST(SetupChecker, ASecondSlotOnTheSameSimulatorIsFlagged) {
+    Mac mac;
+    auto p = project();
+    p.devices["twin"] = DeviceSlot{.udid = "s1"};
+    const auto report = mac.checker().check(p);
+    auto twin = std::find_if(report.checks.begin(), report.checks.end(), [](auto& c) { return c.id() == "simulator-twin"; });
+    ASSERT_NE(twin, report.checks.end());
+    EXPECT_EQ(twin->result, R::failed);
+    EXPECT_EQ(twin->title(), "iPhone SE is already se's simulator");
+    EXPECT_EQ(twin->fixes, std::vector<SetupFix>{SetupFix{SetupFix::ChooseSimulator{"twin"}}});
+    auto se = std::find_if(report.checks.begin(), report.checks.end(), [](auto& c) { return c.id() == "simulator-se"; });
+    ASSERT_NE(se, report.checks.end());
+    EXPECT_EQ(se->result, R::passed);
+}
+
+// Installed nowhere, the app goes by its build's name before its bundle ID's last piece.
+TEST(SetupChecker, AnAppInstalledNowhereIsNamedAfterItsBuild) {
+    const std::vector<std::pair<std::optional<std::string>, std::string>> cases{
+        {std::nullopt, "garden isn't installed on iPad Air"},
+        {"Garden Beta.app", "Garden Beta isn't installed on iPad Air"},
+        {"build/Garden.app/", "Garden isn't installed on iPad Air"},
+    };
+    for (const auto& [build, title] : cases) {
+        Mac mac;
+        auto p = project();
+        p.app.build = build;
+        const auto report = mac.checker().check(p);
+        auto app = std::find_if(report.checks.begin(), report.checks.end(), [](auto& c) { return c.id() == "app-ipad"; });
+        ASSERT_NE(app, report.checks.end());
+        EXPECT_EQ(app->title(), title) << build.value_or("none");
+    }
+}
+
 TEST(SetupChecker, MissingSimulatorOffersCreationFirstAndListsTypesOnce) {
     Mac mac;
     Project p;

@@ -62,9 +62,11 @@ TEST(DeviceHeader, StatusBarAndTooltipFollowTheCounts) {
         std::string tip;
     };
     const Case cases[] = {
-        {"running", counted(4, 1, 1, 2, 1), 0.25, "1 of 4", 0.25, "phone · iPhone 16 · 1 of 4 captured"},
+        {"running", counted(4, 1, 1, 2, 1), 0.25, "1 of 4", 0.25, "phone · iPhone 16 · 1 of 4 done"},
         {"running without progress", counted(4, 0, 0, 3, 1), std::nullopt, "0 of 4", std::nullopt,
-         "phone · iPhone 16 · 0 of 4 captured"},
+         "phone · iPhone 16 · 0 of 4 done"},
+        // Taken again: the earlier captures still count as captured, the text follows the bar.
+        {"running again", counted(12, 12, 4, 7, 1), 4.0 / 12, "4 of 12", 4.0 / 12, "phone · iPhone 16 · 4 of 12 done"},
         {"only queued", counted(4, 0, 0, 4, 0), std::nullopt, "Waiting", std::nullopt, "phone · iPhone 16"},
         {"results, nothing going", counted(4, 3, 4, 0, 0), std::nullopt, "3 of 4", std::nullopt,
          "phone · iPhone 16 · 3 of 4 captured"},

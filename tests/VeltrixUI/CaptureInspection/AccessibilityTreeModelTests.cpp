@@ -106,6 +106,20 @@ TEST_F(TreeBrowser, AltClickOpensOrClosesAWholeSubtree) {
     EXPECT_TRUE(model.expanded().count(4));
 }
 
+TEST(TreeBrowserRows, TheAppsTextsAreIsolatedSoNoControlTurnsTheRowAround) {
+    using Style = AccessibilityTreeModel::Part::Style;
+    AccessibilityNode node;
+    node.type = "Button";
+    node.label = "\u202Eevas";
+    node.value = "\u05E9\u05DC\u05D5\u05DD";
+    node.identifier = "save";
+    EXPECT_EQ(AccessibilityTreeModel::parts(node),
+              (std::vector<AccessibilityTreeModel::Part>{{"Button", Style::secondary},
+                                                         {" \"\u2068\u202Eevas\u2069\"", Style::primary},
+                                                         {" = \u2068\u05E9\u05DC\u05D5\u05DD\u2069", Style::secondary},
+                                                         {" #save", Style::accent}}));
+}
+
 TEST(TreeBrowserRows, ListHeightsAndCopiedSteps) {
     for (const auto& [count, height] : std::vector<std::pair<int, int>>{{1, 80}, {2, 80}, {3, 86}, {12, 320}, {400, 320}})
         EXPECT_EQ(AccessibilityTreeModel::listHeight(count), height) << count;

@@ -11,6 +11,7 @@
 #include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
+#include "VeltrixUI/Support/Views/Spinner.h"
 #include "tests/VeltrixUI/Editors/ChildNamed.h"
 #include "tests/VeltrixUI/Editors/StatesFixture.h"
 
@@ -154,6 +155,8 @@ TEST_F(StatesViewsTest, TheInspectorsButtonsFollowWorkingBusyMetadataAndTheChose
         EXPECT_EQ(restore->toolTip().toStdString(), c.holder.value_or("")) << c.what;
         EXPECT_EQ(part<QLabel>("stateNotSaved")->isVisible(), !c.saved) << c.what;
         EXPECT_EQ(part<QWidget>("stateProgress")->isVisible(), c.working) << c.what;
+        // A spinner, not a busy bar the style draws full as if done.
+        EXPECT_TRUE(qobject_cast<SpinnerView*>(part<QWidget>("stateProgress"))) << c.what;
         EXPECT_EQ(part<QComboBox>("stateSimulator")->currentText(), c.device.empty() ? "Choose…" : "phone") << c.what;
         if (c.holder) claims.release({slot()});
     }

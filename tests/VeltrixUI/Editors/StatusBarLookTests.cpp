@@ -2,10 +2,14 @@
 // bar values and accessible label.
 
 #include "VeltrixUI/Editors/StatusBarLook.h"
+#include "VeltrixUI/Editors/Views/StatusBarPreview.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace veltrix::ui {
 namespace {
@@ -90,6 +94,39 @@ TEST(StatusBarLook, FillsBarsAndArcsByValueWithinTheSymbol) {
         const StatusBarLook look = StatusBarLook::of(bar);
         EXPECT_EQ(look.cellularBars(), c.bars) << c.cellular.value_or(-99);
         EXPECT_EQ(look.wifiArcs(), c.arcs) << c.wifi.value_or(-99);
+    }
+}
+
+// Long values are cut to fit their strip: no text runs into another or into
+// the signal and battery symbols.
+TEST(StatusBarPreviewLayout, LongValuesAreShortenedAndKeepTheSymbolsClear) {
+    const std::string longText(120, 'W');
+    struct Case {
+        const char* what;
+        StatusBar bar;
+    };
+    const Case cases[] = {
+        {"short", {.time = "9:41", .date = "2026-01-13", .operatorName = "Veltrix"}},
+        {"long carrier", {.time = "9:41", .date = "2026-01-13", .operatorName = longText}},
+        {"long date and carrier", {.time = "9:41", .date = longText, .operatorName = longText}},
+        {"long time", {.time = longText, .date = "2026-01-13", .operatorName = longText, .batteryLevel = 100}},
+    };
+    for (const Case& c : cases) {
+        StatusBarPreview preview;
+        preview.setBar(c.bar);
+        const QRectF strip(0, 0, 300, StatusBarPreview::stripHeight);
+        const auto layout = preview.layout(strip);
+        const double textsEnd = std::max({layout.timeArea.right(), layout.dateArea.right(), layout.carrierArea.right()});
+        EXPECT_LT(textsEnd, layout.symbolsLeft) << c.what;
+        EXPECT_GE(layout.timeArea.left(), strip.left()) << c.what;
+        if (c.bar.date) {
+            EXPECT_LE(layout.timeArea.right(), layout.dateArea.left()) << c.what;
+        }
+        if (c.bar.date && c.bar.operatorName) {
+            EXPECT_LE(layout.dateArea.right(), layout.carrierArea.left()) << c.what;
+        }
+        const bool cut = std::string_view(c.what) != "short";
+        EXPECT_EQ((layout.time + layout.date + layout.carrier).contains(QChar(0x2026)), cut) << c.what;
     }
 }
 

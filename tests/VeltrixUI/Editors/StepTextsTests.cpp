@@ -42,6 +42,7 @@ TEST(StepTexts, ShortAndDetailedArgumentsByKind) {
         {FlowStep::launch({{"-a", "b c"}, {{"X", "1"}}}), "-a b c X", "-a \"b c\"" + dot + "env: X=1"},
         {FlowStep::launch({{}, {{"X", ""}}}), "X", "env: X="},
         {FlowStep::launch(), "", ""},
+        {FlowStep::launch({{"-note", "two\nlines"}, {}}), "-note two\\nlines", "-note \"two\\nlines\""},
         {FlowStep::openURL("mossgate://garden/1"), "mossgate://garden/1", "mossgate://garden/1"},
     };
     for (const Case& c : cases) {

@@ -201,6 +201,8 @@ TEST(SaveReleaseReferenceModel, SaveButtonAndOutcome) {
     const std::vector<Case> cases = {
         {"empty", "", false},
         {"blank", " \n\t ", false},
+        {"no-break spaces", "\u00A0\u00A0", false},
+        {"padded with no-break spaces", "\u00A01.0\u2003", true},
         {"padded", "  1.0 ", true},
         {"refused", std::string(101, 'x'), true, badName},
     };

@@ -14,7 +14,7 @@ using ProjectStoreLoading = StoreFolder;
 TEST_F(ProjectStoreLoading, AFailedLoadNamesTheFileAndLeavesNothingLoaded) {
     std::filesystem::remove(folder() / "project.json");
     auto store = open();
-    EXPECT_EQ(store->loadError(), "No project.json at " + (folder() / "project.json").string());
+    EXPECT_EQ(store->loadError(), "No project.json at " + (folder() / "project.json").string() + ".");
     EXPECT_FALSE(store->saved());
     EXPECT_FALSE(store->project());
     EXPECT_FALSE(store->bundle());

@@ -17,6 +17,7 @@
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Support/Views/BannerStack.h"
+#include "VeltrixUI/Support/Views/ElidedLabel.h"
 #include "tests/VeltrixUI/ProjectWindow/StandInWindows.h"
 
 #include <QAction>
@@ -146,7 +147,7 @@ TEST_F(HeldElsewhereWindow, ASimulatorHeldElsewhereLeavesTheCaptureAndTheWindowN
     ASSERT_TRUE(QTest::qWaitFor([&] { return (banner = window.findChild<QWidget*>("banner-run-error")) != nullptr; }));
     QWidget* detail = banner->findChild<QWidget*>("bannerDetail");
     ASSERT_TRUE(detail);
-    EXPECT_EQ(detail->toolTip(), busy);
+    EXPECT_EQ(detail->toolTip(), wrappingToolTip(busy));
 }
 
 // Moved away, the project is never written into: Run waits and says why, the

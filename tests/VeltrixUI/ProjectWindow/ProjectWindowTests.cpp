@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -391,9 +392,12 @@ TEST_F(ProjectWindowTest, ABrokenProjectShowsCantOpenAndTryAgainLoadsTheMendedOn
     EXPECT_GE(w.loadError()->minimumWidth(), 728);
 
     write(testing::sampleProject());
+    QSignalSpy refreshed(&w.store(), &ProjectStore::environmentRefreshed);
     QTest::mouseClick(w.loadError()->findChild<QPushButton*>("emptyStateAction"), Qt::LeftButton);
     EXPECT_EQ(content->currentWidget(), w.findChild<QWidget*>("columns"));
     EXPECT_FALSE(w.store().loadError());
+    // Its setup is checked at once, not when the window is next activated.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return refreshed.count() > 0; }, 10000));
     // The first load that succeeds picks the first route, as opening would have.
     EXPECT_EQ(w.model().route(), w.model().firstRoute(std::nullopt));
     EXPECT_EQ(w.model().route(), ContentRoute::set("a"));

@@ -6,6 +6,7 @@
 #include "VeltrixUI/Setup/CaptureSetupModel.h"
 #include "VeltrixUI/Setup/Views/CaptureSetupGuide.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
+#include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/RecentProjects.h"
 #include "tests/VeltrixUI/Setup/SetupFixture.h"
 
@@ -117,6 +118,33 @@ TEST_F(Guide, StepsBadgesAndThePrimaryButtonFollowTheReport) {
         EXPECT_FALSE(find<QPushButton>("guideOpenXcode")->isEnabled());
         EXPECT_EQ(shown("readerNote"), c.readsScreen);
     }
+}
+
+// A desktop with no web browser to open an address in.
+class NoBrowser : public Desktop {
+public:
+    void copyText(const QString&) override {}
+    QString copiedText() const override { return {}; }
+    bool openUrl(const QUrl&) override { return false; }
+    void reveal(const QString&) override {}
+};
+
+TEST_F(Guide, GetXcodeWithNoBrowserSaysWhereToGo) {
+    Desktop::setShared(std::make_unique<NoBrowser>());
+    struct Restore {
+        ~Restore() { Desktop::setShared(std::make_unique<SystemDesktop>()); }
+    } restore;
+    mac->set(selectLine, 2);
+    open();
+    ASSERT_TRUE(checked());
+    EXPECT_FALSE(shown("sampleError"));
+    find<QPushButton>("guideGetXcode")->click();
+    EXPECT_TRUE(shown("sampleError"));
+    EXPECT_EQ(find<QLabel>("sampleError")->text(),
+              "No web browser opened the Xcode download page. Open https://developer.apple.com/xcode/ in a browser.");
+    EXPECT_EQ(find<QLabel>("guideSubtitle")->text(),
+              "Capture screenshots automatically from an iOS simulator. You can explore and export the sample at any "
+              "time.");
 }
 
 TEST_F(Guide, CheckAgainCancelsTheCheckUnderWay) {

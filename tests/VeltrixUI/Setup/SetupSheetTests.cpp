@@ -226,7 +226,7 @@ TEST_F(ChecklistSheet, AWorkingFixSpinsInItsRowAndHoldsEveryOtherControl) {
     EXPECT_EQ(install->toolTip().toStdString(), (folder() / "Garden.app").string());
     EXPECT_FALSE(shown(find("fixInstallBuild", app)));
     EXPECT_EQ(find("fixCreateSimulator", sheet->row("simulator-tablet"))->toolTip(),
-              "Makes a iPhone 16 Pro Max on iOS 18.2 called Tablet");
+              "Makes an iPhone 16 Pro Max on iOS 18.2 called Tablet");
 
     const std::string installLine = "/usr/bin/xcrun simctl install P1 " + (folder() / "Garden.app").string();
     mac->hold(installLine);
@@ -280,6 +280,21 @@ TEST_F(ChecklistSheet, ChooseSimulatorPointsTheSlotAtItAndChecksAgain) {
     EXPECT_EQ(store->project()->devices.at("tablet").simulator, "iPhone 16 Pro Max");
     EXPECT_EQ(store->project()->devices.at("tablet").udid, std::nullopt);
     EXPECT_TRUE(model->isChecking());
+}
+
+TEST_F(ChecklistSheet, ChooseSimulatorListsTheSimulatorsInNaturalOrder) {
+    mac->setDevices(R"([{"udid": "Z", "name": "Simulator 0", "state": "Shutdown"},
+                        {"udid": "B", "name": "iPhone 10", "state": "Shutdown"},
+                        {"udid": "A", "name": "iPad Air", "state": "Shutdown"},
+                        {"udid": "C", "name": "iPhone 9", "state": "Shutdown"}])");
+    show(modelOf("both", {{xcodeOK, tabletToCreate}}, true));
+    auto* choose = find<QToolButton>("fixChooseSimulator", sheet->row("simulator-tablet"));
+    ASSERT_TRUE(choose);
+    emit choose->menu()->aboutToShow();
+    QStringList titles;
+    for (const QAction* item : choose->menu()->actions()) titles << item->text();
+    EXPECT_EQ(titles, (QStringList{"iPad Air · iOS 18.2", "iPhone 9 · iOS 18.2", "iPhone 10 · iOS 18.2",
+                                   "Simulator 0 · iOS 18.2"}));
 }
 
 TEST_F(ChecklistSheet, TheBuildPickerInstallsTheChosenAppBuildOrNothingWhenCancelled) {

@@ -158,7 +158,7 @@ TEST_F(SetupStandIn, ASlotNamingAMissingSimulatorIsCreatedFirst) {
     ASSERT_TRUE(window);
     QPushButton* create = fixButton(*window, "simulator-iphone-6.9", "fixCreateSimulator");
     ASSERT_TRUE(create);
-    EXPECT_EQ(create->toolTip(), "Makes a iPhone 16 Pro Max on iOS 18.2 called Sample iPhone");
+    EXPECT_EQ(create->toolTip(), "Makes an iPhone 16 Pro Max on iOS 18.2 called Sample iPhone");
     QTest::mouseClick(create, Qt::LeftButton);
     QPushButton* install = fixButton(*window, "app-iphone-6.9", "fixInstallProjectBuild");
     ASSERT_TRUE(install);

@@ -8,6 +8,7 @@
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
 #include "tests/VeltrixUI/Setup/SetupFixture.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -55,6 +56,9 @@ TEST_F(SetupInWindow, TheSheetIsTheGuideWhileXcodeFailsAndTheChecklistOnceItPass
     auto* guide = shownSheet<CaptureSetupGuide>(window);
     ASSERT_TRUE(guide);
     EXPECT_EQ(guide->primary()->text(), "Continue…");
+    // The project's own guide offers no sample to explore.
+    EXPECT_EQ(guide->findChild<QLabel*>("guideSubtitle")->text(),
+              "Capture screenshots automatically from an iOS simulator.");
     const auto* request = std::get_if<ProjectSheet::Setup>(&window.store().sheet()->sheet);
     ASSERT_TRUE(request);
     const std::shared_ptr<SetupModel> model = request->model;

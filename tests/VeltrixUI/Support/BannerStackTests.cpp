@@ -1,9 +1,12 @@
 #include "VeltrixUI/Support/Views/BannerStack.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 
+#include <QApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -108,7 +111,7 @@ TEST(BannerStack, ARowKeepsItsPlaceWhenOnlyItsTextsChange) {
     EXPECT_FALSE(screen.stack->isAnimating());
     EXPECT_EQ(screen.stack->findChild<QWidget*>("banner-offer"), row);
     EXPECT_EQ(row->findChild<ElidedLabel*>("bannerTitle")->text(), "Second");
-    EXPECT_EQ(row->findChild<ElidedLabel*>("bannerTitle")->toolTip(), "Second");
+    EXPECT_EQ(row->findChild<ElidedLabel*>("bannerTitle")->toolTip(), wrappingToolTip("Second"));
     EXPECT_TRUE(row->findChild<ElidedLabel*>("bannerDetail")->isVisible());
 
     auto* close = row->findChild<QToolButton*>("bannerDismiss");
@@ -127,8 +130,18 @@ TEST(BannerStack, ALongTitleIsCutToOneLineAndItsTooltipHoldsItAll) {
     screen.settle();
     auto* label = screen.stack->findChild<ElidedLabel*>("bannerTitle");
     EXPECT_EQ(label->text(), title);
-    EXPECT_EQ(label->toolTip(), title);
+    EXPECT_EQ(label->toolTip(), wrappingToolTip(title));
     EXPECT_TRUE(label->shownText().endsWith(QChar(0x2026))) << label->shownText().toStdString();
+    // Shown, the tooltip wraps within the screen instead of running past it in one line.
+    const QString wide = QString("A title far too long for one line of any screen ").repeated(12);
+    QToolTip::showText(label->mapToGlobal(QPoint(0, 0)), wrappingToolTip(wide), label);
+    QWidget* tip = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->inherits("QTipLabel") && top->isVisible()) tip = top;
+    ASSERT_TRUE(tip);
+    EXPECT_LT(tip->width(), label->screen()->geometry().width());
+    EXPECT_LT(tip->width(), label->fontMetrics().horizontalAdvance(wide));
+    QToolTip::hideText();
     EXPECT_EQ(label->height(), label->fontMetrics().height());
     EXPECT_FALSE(screen.stack->findChild<ElidedLabel*>("bannerDetail")->isVisible());
     EXPECT_FALSE(screen.stack->findChild<QToolButton*>("bannerDismiss")->isVisible());

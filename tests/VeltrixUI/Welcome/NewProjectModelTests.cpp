@@ -79,7 +79,8 @@ TEST_F(NewProjectModelTest, TheDiscoveryGivesEverySimulatorItsKeyAndTicksTheDefa
     EXPECT_EQ(phases.count(), 1);
     EXPECT_EQ(model->keys(), (std::map<std::string, std::string>{
                                  {"P1", "iphone-6.9"}, {"P2", "iphone-6.9-2"}, {"T1", "ipad-13"}, {"O1", "ipad-a16-test"}}));
-    EXPECT_EQ(model->chosen(), (std::set<std::string>{"P1", "T1"}));
+    // Of the two 6.9-inch iPhones, the one that holds the app.
+    EXPECT_EQ(model->chosen(), (std::set<std::string>{"P2", "T1"}));
     EXPECT_EQ(model->appPick(), NewProjectModel::AppPick::app("com.example.garden"));
     EXPECT_EQ(model->folder(), suggested("Garden"));
 

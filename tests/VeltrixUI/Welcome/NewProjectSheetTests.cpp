@@ -292,6 +292,11 @@ TEST_F(NewProjectSheetTest, TheStatusAndTheKeys) {
     ASSERT_TRUE(model->createError());
     EXPECT_EQ(status().toStdString(), *model->createError());
     EXPECT_EQ(child<QLabel>("newProjectStatus")->palette().color(QPalette::WindowText), color(PaletteColor::statusFailed));
+
+    // Another folder: that sentence was about the first one.
+    model->choose(home.path() / "elsewhere");
+    EXPECT_FALSE(model->createError());
+    EXPECT_EQ(status(), NewProjectText::hint);
 }
 
 }  // namespace

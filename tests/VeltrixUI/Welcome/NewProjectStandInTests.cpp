@@ -79,21 +79,28 @@ TEST_F(NewProjectStandIn, TheMachinesSimulatorsAndAppMakeAProjectThatValidates) 
     EXPECT_EQ(offered, listed);
     EXPECT_EQ(window->sheet()->findChildren<DeviceChoiceRow*>().size(), model.simulators().size());
 
-    // The first 6.9-inch iPhone and the first 13-inch iPad ticked; the other 6.9-inch iPhones numbered on.
-    std::set<std::string> expectedTicks;
+    // Of each size, the first simulator that holds the picked app is ticked, else the first of
+    // that size; the other 6.9-inch iPhones are numbered on.
+    std::set<std::string> holding;
+    for (const AppChoice& app : model.apps())
+        if (app.bundleID == model.bundleID()) holding = app.simulators;
+    std::map<std::string, std::string> firstOf, holderOf;
     int iphones = 0, ipads = 0;
     for (const SimulatorChoice& choice : model.simulators()) {
         const auto category = choice.category();
         const std::string key = model.keys().at(choice.id());
         if (category && category->slotKey == "iphone-6.9") {
             EXPECT_EQ(key, ++iphones == 1 ? "iphone-6.9" : "iphone-6.9-" + std::to_string(iphones)) << choice.device.name;
-            if (iphones == 1) expectedTicks.insert(choice.id());
         }
         if (category && category->slotKey == "ipad-13" && ++ipads == 1) {
             EXPECT_EQ(key, "ipad-13") << choice.device.name;
-            expectedTicks.insert(choice.id());
         }
+        if (!category || (category->slotKey != "iphone-6.9" && category->slotKey != "ipad-13")) continue;
+        firstOf.try_emplace(category->slotKey, choice.id());
+        if (holding.contains(choice.id())) holderOf.try_emplace(category->slotKey, choice.id());
     }
+    std::set<std::string> expectedTicks;
+    for (const auto& [size, first] : firstOf) expectedTicks.insert(holderOf.contains(size) ? holderOf.at(size) : first);
     EXPECT_GE(iphones, 2);
     EXPECT_GE(ipads, 1);
     EXPECT_EQ(model.chosen(), expectedTicks);

@@ -171,6 +171,24 @@ TEST_F(WelcomeWindowTest, TheHeroDrawsTheApplicationsIconNotTheRunsTile) {
     }
 }
 
+// The outer cards are turned past the cards' own frames: each fan's view
+// holds every corner and shadow, so nothing is cut at its edges.
+TEST_F(WelcomeWindowTest, TheFansHoldTheirTurnedCardsWhole) {
+    StartView& view = welcome();
+    ASSERT_TRUE(view.hero());
+    std::vector<WelcomeFan*> fans{view.hero()->fan()};
+    SampleCard standalone({});
+    fans.push_back(standalone.fan());
+    for (WelcomeFan* fan : fans) {
+        const QRectF covered = fan->cardsArea();
+        // Wider and taller than a card: the turn and the shadow reach past it.
+        EXPECT_GT(covered.width(), fan->cardSize().width() * 2);
+        EXPECT_GT(covered.height(), fan->cardSize().height());
+        EXPECT_TRUE(QRectF(fan->rect()).contains(covered))
+            << fan->width() << "x" << fan->height() << " for " << covered.width() << "x" << covered.height();
+    }
+}
+
 TEST_F(WelcomeWindowTest, OnlyTheInstalledSampleAmongTheRecentsShowsHowItWorks) {
     if (!SampleProject::isBundled()) GTEST_SKIP() << "this build carries no sample";
     fs::create_directories(SampleProject::installed());

@@ -1,0 +1,13 @@
+#include "VeltrixKit/Core/Sentence.h"
+
+namespace veltrix {
+
+std::string sentence(std::string text) {
+    if (text.empty()) return text;
+    const char last = text.back();
+    if (last == '.' || last == '!' || last == '?' || text.ends_with("\u2026")) return text;
+    text += '.';
+    return text;
+}
+
+}  // namespace veltrix

@@ -3,10 +3,10 @@
 // pictures. A bar repaints at every scroll step and with every page it shows,
 // and the style's long edge lines and gradients go through the raster
 // engine's shared thread pool in pieces, the window's thread waiting for
-// each; on a busy machine those waits, not the drawing, are most of a paint. The groove,
-// the arrow buttons and the handle are drawn once per size, state and
-// palette and blitted after, in the style's own order; the handle's picture
-// moves with it.
+// each; on a busy machine those waits, not the drawing, are most of a paint.
+// The groove, the arrow buttons and the handle are drawn once per size, state
+// and palette and blitted after, in the style's own order; the handle's
+// picture moves with it.
 
 #include <QCache>
 #include <QImage>

@@ -39,6 +39,9 @@ struct PoseCandidate {
     std::optional<FrameDetection> detection;
     std::filesystem::path staged;
     std::optional<std::filesystem::path> preview;
+    // The same picture at most `PoseImporter::rowPreviewSide` a side, so a
+    // list of many rows decodes a few pixels each instead of the whole preview.
+    std::optional<std::filesystem::path> rowPreview;
 
     bool isConfident() const { return !detection || detection->isConfident(); }
 };
@@ -114,6 +117,8 @@ struct PoseImporter {
     static constexpr int maximumCandidates = 300;
     static constexpr std::int64_t maximumSize = 209715200;
     static constexpr int maximumSide = 8192;
+    static constexpr int previewSide = 1200;
+    static constexpr int rowPreviewSide = 300;
     static constexpr std::int64_t smallFileLimit = 4194304;
     static constexpr int maximumZipEntries = 512;
     static constexpr double leftoverAge = 300;

@@ -294,19 +294,27 @@ PoseCandidate PoseImporter::stage(const Job& job, const PoseStaging& staging, bo
         refuse(job.label + " isn't a pose Veltrix can use: " + e.what());
     }
 
-    PoseCandidate candidate{freshUUID(), job.source, job.label, job.name, job.kind, detection, staged, std::nullopt};
+    PoseCandidate candidate{freshUUID(), job.source, job.label, job.name, job.kind, detection, staged, std::nullopt, std::nullopt};
     if (previews) {
         try {
-            if (auto picture = previewPicture(staged, detection, std::nullopt, 1200)) {
+            if (auto picture = previewPicture(staged, detection, std::nullopt, previewSide)) {
                 candidate.preview = jobFolder / "preview.png";
+                candidate.rowPreview = candidate.preview;
                 try {
                     FrameDetector::writePNG(*picture, *candidate.preview);
+                    if (std::max(picture->width(), picture->height()) > rowPreviewSide) {
+                        candidate.rowPreview = jobFolder / "row-preview.png";
+                        FrameDetector::writePNG(picture->scaled(rowPreviewSide, rowPreviewSide, Qt::KeepAspectRatio,
+                                                                Qt::SmoothTransformation),
+                                                *candidate.rowPreview);
+                    }
                 } catch (const std::exception&) {
-                    // The preview is a nicety; the candidate still names it.
+                    // The previews are a nicety; the candidate still names them.
                 }
             }
         } catch (const std::exception&) {
             candidate.preview.reset();
+            candidate.rowPreview.reset();
         }
     }
     return candidate;

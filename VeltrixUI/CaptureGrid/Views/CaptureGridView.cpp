@@ -8,7 +8,7 @@
 #include "VeltrixUI/CaptureGrid/TileImage.h"
 #include "VeltrixUI/CaptureGrid/Views/GridAccessible.h"
 #include "VeltrixUI/CaptureGrid/Views/GridHeaderPainter.h"
-#include "VeltrixUI/CaptureGrid/Views/GridScrollBarStyle.h"
+#include "VeltrixUI/Support/Views/StillScrollBarStyle.h"
 #include "VeltrixUI/CaptureGrid/Views/HeaderSprites.h"
 #include "VeltrixUI/CaptureGrid/Views/TileDelegate.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
@@ -88,8 +88,8 @@ CaptureGridView::CaptureGridView(QWidget* parent)
     setSelectionBehavior(SelectItems);
     setEditTriggers(NoEditTriggers);
     setFrameShape(QFrame::NoFrame);
-    // The bars repaint at every scroll step; see GridScrollBarStyle.
-    auto* bars = new GridScrollBarStyle;
+    // The bars repaint at every scroll step; see StillScrollBarStyle.
+    auto* bars = new StillScrollBarStyle;
     bars->setParent(this);
     horizontalScrollBar()->setStyle(bars);
     verticalScrollBar()->setStyle(bars);

@@ -42,11 +42,16 @@ void PosePicture::show(const PoseImportModel::Row& row) {
                     return image;
                 return image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
             };
-            if (!corners && side <= 600 && candidate.preview) {
-                try {
-                    QImage preview = Images::load(*candidate.preview);
-                    if (!preview.isNull()) return fitted(std::move(preview));
-                } catch (const std::exception&) {
+            // The smallest ready preview that is large enough; one that doesn't read falls back to the next.
+            if (!corners) {
+                for (const auto& [ready, largest] : {std::pair{candidate.rowPreview, PoseImporter::rowPreviewSide},
+                                                     std::pair{candidate.preview, 600}}) {
+                    if (!ready || side > largest) continue;
+                    try {
+                        QImage preview = Images::load(*ready);
+                        if (!preview.isNull()) return fitted(std::move(preview));
+                    } catch (const std::exception&) {
+                    }
                 }
             }
             try {

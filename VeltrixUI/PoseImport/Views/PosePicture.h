@@ -1,6 +1,6 @@
 #pragma once
-// A found pose's picture: the scan's ready preview while the corners are the
-// detected ones and the side is small, else drawn afresh with the corners, off
+// A found pose's picture: the scan's smallest ready preview that is large
+// enough while the corners are the detected ones and the side is small, else drawn afresh with the corners, off
 // the main thread. The old picture stays until the new one is ready; a small
 // spinner stands in before the first. Made again only for a new candidate,
 // new corners or a new side, never for a name or a tick.

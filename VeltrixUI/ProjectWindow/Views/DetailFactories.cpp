@@ -71,9 +71,11 @@ void landInspectors(InspectorFactories& inspectors) {
 DetailFactories landed() {
     landInspectors(InspectorFactories::shared());
     DetailFactories factories;
-    factories.setPage(ContentRoute::Kind::set, [](ProjectWindowModel& model, const ContentRoute&) {
-        return static_cast<QWidget*>(new SetScreen(model));
-    });
+    // One screen for every set: it follows the route, and each set keeps its place in the grid.
+    factories.setPage(
+        ContentRoute::Kind::set,
+        [](ProjectWindowModel& model, const ContentRoute&) { return static_cast<QWidget*>(new SetScreen(model)); },
+        true);
     factories.setPage(ContentRoute::Kind::flow, [](ProjectWindowModel& model, const ContentRoute& route) {
         return static_cast<QWidget*>(new FlowEditorView(model.flowModel(route.name)));
     });

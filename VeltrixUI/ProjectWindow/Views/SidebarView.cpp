@@ -11,6 +11,7 @@
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/AlertBox.h"
+#include "VeltrixUI/Support/Views/StillScrollBarStyle.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -158,6 +160,11 @@ SidebarView::SidebarView(ProjectWindowModel& model, QWidget* parent)
     list_->setAcceptDrops(false);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     list_->setModel(rows_.get());
+    // Its bar repaints with every route; see StillScrollBarStyle.
+    auto* bars = new StillScrollBarStyle;
+    bars->setParent(this);
+    list_->verticalScrollBar()->setStyle(bars);
+    list_->horizontalScrollBar()->setStyle(bars);
     delegate_ = new SidebarDelegate(model_, *rows_, [this] { list_->setFocus(Qt::OtherFocusReason); }, this);
     list_->setItemDelegate(delegate_);
     column->addWidget(list_);

@@ -46,6 +46,45 @@ TEST(PoseImport, APictureIsDetectedAndStaged) {
     EXPECT_TRUE(fs::exists(staging));
 }
 
+// A list of rows reads a small preview: a preview already that small is its own.
+TEST(PoseImport, TheRowsPreviewIsThePreviewAtMostThreeHundredASide) {
+    ImportFixture f;
+    struct Case {
+        QSize picture;
+        QSize rowPreview;
+        bool ownFile;
+    };
+    for (const Case& c : {Case{{60, 110}, {60, 110}, false}, Case{{600, 1100}, {163, 300}, true}}) {
+        const fs::path file = f.root / "in" / ("phone-" + std::to_string(c.picture.width()) + ".png");
+        fs::create_directories(file.parent_path());
+        FramePicture(c.picture.width(), c.picture.height())
+            .clear(QRect(c.picture.width() / 6, c.picture.height() / 11, c.picture.width() * 2 / 3,
+                         c.picture.height() * 8 / 11))
+            .save(file.string());
+        const PoseScan scan = f.importer().scan({file}, true);
+        ASSERT_EQ(scan.candidates.size(), 1u);
+        const PoseCandidate& found = scan.candidates[0];
+        ASSERT_TRUE(found.preview && found.rowPreview);
+        EXPECT_EQ(*found.rowPreview != *found.preview, c.ownFile);
+        const QImage preview(QString::fromStdString(found.preview->string()));
+        const QImage row(QString::fromStdString(found.rowPreview->string()));
+        EXPECT_EQ(preview.size(), c.picture);
+        EXPECT_EQ(row.size(), c.rowPreview);
+        // The preview made smaller, up to the rounding of its trip through a file.
+        const QImage smaller = preview.scaled(c.rowPreview, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                   .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage read = row.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        int farthest = 0;
+        for (int y = 0; y < read.height(); ++y)
+            for (int x = 0; x < read.width(); ++x) {
+                const QRgb a = reinterpret_cast<const QRgb*>(read.constScanLine(y))[x];
+                const QRgb b = reinterpret_cast<const QRgb*>(smaller.constScanLine(y))[x];
+                for (int shift : {0, 8, 16, 24}) farthest = std::max(farthest, std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
+            }
+        EXPECT_LE(farthest, 3);
+    }
+}
+
 TEST(PoseImport, PoseJsonIsWrittenAsItsReaderExpects) {
     ImportFixture f;
     const PoseScan scan = f.importer().scan({f.picture(f.root / "in" / "phone.png")}, false);

@@ -184,6 +184,39 @@ TEST_F(PoseImportSheetTest, ManyRowsAreMadeAFewATurnAndAClosedCheckDrawsNothing)
     EXPECT_FALSE(row->check()->isVisible());
 }
 
+// A row reads the scan's small preview, and the larger one when the small one doesn't read.
+TEST_F(PoseImportSheetTest, ARowShowsTheSmallPreviewOrElseTheLargeOne) {
+    const auto painted = [&](const std::string& file, QColor colour, QSize size) {
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(colour);
+        image.save(QString::fromStdString((root / file).string()));
+        return root / file;
+    };
+    const fs::path large = painted("preview.png", Qt::blue, {120, 240});
+    const fs::path small = painted("row-preview.png", Qt::red, {30, 60});
+    std::ofstream(root / "broken.png") << "not a picture";
+    struct Case {
+        std::string id;
+        fs::path rowPreview;
+        QColor shown;
+    };
+    const std::vector<Case> cases{{"1", small, Qt::red}, {"2", root / "broken.png", Qt::blue}};
+    std::vector<PoseCandidate> candidates;
+    for (const Case& c : cases) {
+        candidates.push_back(frameCandidate(c.id, "phone-" + c.id));
+        candidates.back().preview = large;
+        candidates.back().rowPreview = c.rowPreview;
+    }
+    engine->scanDone(scanOf(candidates));
+    for (const Case& c : cases) {
+        PoseImportRow* row = sheet->row(c.id);
+        ASSERT_TRUE(row);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !row->picture()->image().isNull(); })) << c.id;
+        const QImage& image = row->picture()->image();
+        EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2).rgb(), c.shown.rgb()) << c.id;
+    }
+}
+
 TEST_F(PoseImportSheetTest, TheDialogHandsOverAFolderAndAZipChosenTogether) {
     fs::create_directories(root / "frames");
     std::ofstream(root / "Frames.zip") << "zip";

@@ -1,7 +1,10 @@
+#include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
+#include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
 #include "VeltrixUI/Exports/ReleaseReviewModel.h"
 #include "VeltrixUI/Exports/Views/ReleaseReviewSheet.h"
 #include "VeltrixUI/Exports/Views/SaveReleaseReferenceSheet.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/ProjectWindow/SidebarListModel.h"
 #include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
 #include "VeltrixUI/ProjectWindow/Views/InspectorSplitView.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
@@ -29,6 +32,7 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QSignalSpy>
+#include <QTreeView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -338,6 +342,26 @@ TEST_F(ProjectWindowTest, EveryRouteButAProfileShowsTheInspectorAndAProfileShuts
         model.setRoute(profile);
         settled(false, "profile after " + what);
     }
+}
+
+// The one set screen follows a click on another set in the sidebar: the same
+// screen, its grid showing that set's cells.
+TEST_F(ProjectWindowTest, ChoosingAnotherSetKeepsTheSetScreenAndShowsThatSet) {
+    ProjectWindow& w = make();
+    ASSERT_EQ(w.model().route(), ContentRoute::set("a"));
+    QPointer<SetScreen> screen = w.findChild<SetScreen*>();
+    ASSERT_TRUE(screen);
+    QTreeView* list = w.sidebar()->list();
+    const QRect row = list->visualRect(w.sidebar()->rows().indexOf(ContentRoute::set("b")));
+    ASSERT_TRUE(row.isValid());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    ASSERT_EQ(w.model().route(), ContentRoute::set("b"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(w.findChildren<SetScreen*>().size(), 1);
+    EXPECT_EQ(screen->grid().coordinator().shownSet(), "b");
+    ASSERT_TRUE(screen->grid().coordinator().grid());
+    EXPECT_EQ(screen->grid().coordinator().grid()->cells.size(), w.model().cells().size());
 }
 
 TEST_F(ProjectWindowTest, AlertsShowWhileTheirFieldIsSetAndClosingOneClearsIt) {

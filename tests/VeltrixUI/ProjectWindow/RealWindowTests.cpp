@@ -139,8 +139,8 @@ TEST_F(RealWindowTest, TryAgainLoadsAMendedProjectJson) {
     EXPECT_TRUE(window.findChild<QWidget*>("columns")->isVisible());
 }
 
-// The grid of the renamed set is a new page: the old one, going, must not
-// take the selection with it, neither after the rename nor after its undo.
+// The set screen follows the renamed set: its grid shows the new name's
+// cells with the selection, and again the old ones after the undo.
 TEST_F(RealWindowTest, ARenamedSetKeepsTheGridsSelectionAndItsUndoBringsItBack) {
     ProjectWindow& window = open();
     ProjectWindowModel& model = window.model();
@@ -152,14 +152,14 @@ TEST_F(RealWindowTest, ARenamedSetKeepsTheGridsSelectionAndItsUndoBringsItBack) 
     ASSERT_TRUE(path);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->tileRect(*path).center());
     ASSERT_EQ(model.selection(), (ProjectWindowModel::CellSelection{{"a", {home}}}));
-    // Each route gets its grid anew; the one before goes once events run.
+    // One screen serves every set: the grid follows the route.
     const auto shown = [&](const std::string& set, const std::string& cell) {
-        const bool replaced = QTest::qWaitFor([&] {
+        const bool followed = QTest::qWaitFor([&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return !grid;
+            return grid && grid->coordinator().shownSet() == set;
         });
-        grid = window.findChild<CaptureGridView*>();
-        EXPECT_TRUE(replaced && grid);
+        EXPECT_TRUE(followed) << set;
+        EXPECT_EQ(window.findChildren<CaptureGridView*>().size(), 1);
         if (!grid) return;
         EXPECT_EQ(model.selection(), (ProjectWindowModel::CellSelection{{set, {cell}}}));
         const auto path = grid->coordinator().path(cell);
@@ -202,23 +202,27 @@ TEST_F(RealWindowTest, EachSetKeepsItsSelectionWhenTheWindowGoesToAnotherAndBack
     ProjectWindowModel& model = window.model();
     const ProjectWindowModel::CellSelection both{{"a", {"a/en-US/phone/light/home"}}, {"b", {"b/en-US/phone/light/home"}}};
     model.setSelection(both);
+    auto* grid = window.findChild<CaptureGridView*>();
+    ASSERT_TRUE(grid);
     for (const char* set : {"b", "a"}) {
-        QPointer<CaptureGridView> before = window.findChild<CaptureGridView*>();
         model.setRoute(ContentRoute::set(set));
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return !before;
-        }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->coordinator().shownSet() == set; })) << set;
         EXPECT_EQ(model.selection(), both) << set;
+        const std::string home = std::string(set) + "/en-US/phone/light/home";
+        const auto path = grid->coordinator().path(home);
+        ASSERT_TRUE(path) << set;
+        EXPECT_EQ(grid->coordinator().selectedPaths(), std::set{*path}) << set;
     }
 }
 
 // The page a route replaces hears the window no more: it neither writes into
-// it nor takes back the callbacks the new page's grid gave the window.
+// it nor takes back the callbacks the new page's grid gave the window. A flow
+// between the two sets replaces the set screen.
 TEST_F(RealWindowTest, ZoomToFitActsOnTheGridOfTheSetJustRoutedTo) {
     ProjectWindow& window = open();
     ProjectWindowModel& model = window.model();
     QPointer<CaptureGridView> before = window.findChild<CaptureGridView*>();
+    model.setRoute(ContentRoute::flow("main"));
     model.setRoute(ContentRoute::set("b"));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

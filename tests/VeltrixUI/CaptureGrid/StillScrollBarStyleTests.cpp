@@ -1,7 +1,7 @@
 // The grid's scroll bars, their still parts blitted from pictures, look
 // exactly as the application's style draws them.
 
-#include "VeltrixUI/CaptureGrid/Views/GridScrollBarStyle.h"
+#include "VeltrixUI/Support/Views/StillScrollBarStyle.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "tests/VeltrixUI/CaptureGrid/PixelDifference.h"
 
@@ -26,7 +26,7 @@ QImage rendered(QScrollBar& bar, double ratio) {
 
 
 void expectBarsAlike() {
-    GridScrollBarStyle style;
+    StillScrollBarStyle style;
     struct Case {
         Qt::Orientation orientation;
         QSize size;
@@ -72,11 +72,11 @@ void expectBarsAlike() {
     }
 }
 
-TEST(GridScrollBarStyle, ABarLooksAsTheStyleDrawsItInEveryStateAndAfterItMoves) { expectBarsAlike(); }
+TEST(StillScrollBarStyle, ABarLooksAsTheStyleDrawsItInEveryStateAndAfterItMoves) { expectBarsAlike(); }
 
 // States a test cannot easily bring about with the mouse, in either reading
 // direction, at pixel ratios 1 and 2: drawn by the proxy as by its base.
-TEST(GridScrollBarStyle, HoveredPressedAndRightToLeftBarsLookAsTheStyleDrawsThem) {
+TEST(StillScrollBarStyle, HoveredPressedAndRightToLeftBarsLookAsTheStyleDrawsThem) {
     struct OpenBar : QScrollBar {
         using QScrollBar::QScrollBar;
         QStyleOptionSlider option() const {
@@ -85,7 +85,7 @@ TEST(GridScrollBarStyle, HoveredPressedAndRightToLeftBarsLookAsTheStyleDrawsThem
             return made;
         }
     };
-    GridScrollBarStyle proxy;
+    StillScrollBarStyle proxy;
     const auto draw = [](const QStyle& style, const QStyleOptionSlider& option, const QWidget& bar, double ratio) {
         QImage image(option.rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
@@ -128,7 +128,7 @@ TEST(GridScrollBarStyle, HoveredPressedAndRightToLeftBarsLookAsTheStyleDrawsThem
 
 // Under another application style the bars are drawn in that style too, not
 // in the desktop's.
-TEST(GridScrollBarStyle, ABarFollowsTheApplicationsStyle) {
+TEST(StillScrollBarStyle, ABarFollowsTheApplicationsStyle) {
     const QString before = QApplication::style()->name();
     const QString other = before.compare("windows", Qt::CaseInsensitive) == 0 ? "Fusion" : "Windows";
     ASSERT_TRUE(QStyleFactory::keys().contains(other, Qt::CaseInsensitive));

@@ -2,11 +2,23 @@
 
 #include "VeltrixKit/Project/TextPieces.h"
 
+#include <filesystem>
+
 namespace veltrix {
 
 std::string AppTarget::displayName() const {
     const auto pieces = text::piecesOf(bundleID, '.');
     return pieces.empty() ? bundleID : std::string(pieces.back());
+}
+
+std::string AppTarget::buildOrDisplayName() const {
+    if (build) {
+        std::string path = *build;
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        const std::string stem = std::filesystem::path(path).stem().string();
+        if (!stem.empty()) return stem;
+    }
+    return displayName();
 }
 
 // ---- Reading

@@ -32,6 +32,9 @@ struct AppTarget {
     // The last non-empty piece of the identifier split at ".", or the whole
     // identifier when there is none.
     std::string displayName() const;
+    // What people call the app before any simulator has said: the build's
+    // name without ".app" ("Mossgate.app" gives Mossgate), else displayName().
+    std::string buildOrDisplayName() const;
     bool operator==(const AppTarget&) const = default;
 };
 

@@ -7,7 +7,6 @@
 #include "VeltrixKit/Simulator/SimulatorLock.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 
 namespace veltrix {
@@ -193,13 +192,7 @@ SetupReport SetupChecker::check(const Project& project, const Cancellation& c) c
         }
     }
     // Installed nowhere: the project's build is named as people know the app.
-    if (!displayName && project.app.build) {
-        std::string build = *project.app.build;
-        while (build.size() > 1 && build.back() == '/') build.pop_back();
-        const std::string stem = std::filesystem::path(build).stem().string();
-        if (!stem.empty()) displayName = stem;
-    }
-    std::string appName = displayName.value_or(project.app.displayName());
+    std::string appName = displayName.value_or(project.app.buildOrDisplayName());
 
     std::vector<SetupCheck> simulatorRows, appRows;
     std::optional<std::vector<SimulatorDeviceType>> types;

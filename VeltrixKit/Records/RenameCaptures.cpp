@@ -14,9 +14,7 @@
 #include <system_error>
 #include <cerrno>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace veltrix {
@@ -91,101 +89,6 @@ struct Move {
     std::string from;
     std::string to;
     bool exists;  // the file is there when its turn comes
-};
-
-// confinedPath for many files. A file is resolved in one step from the
-// output folder with no link allowed anywhere on the way; where the kernel
-// cannot, each folder on the way is looked at once, and the file's own name
-// only when it is asked whether the file is there.
-class ConfinedPaths {
-public:
-    enum class Place { outside, absent, present };
-
-    explicit ConfinedPaths(const fs::path& root)
-        : root_(root.native()), rootDescriptor_(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
-    ~ConfinedPaths() {
-        if (rootDescriptor_ >= 0) ::close(rootDescriptor_);
-    }
-    ConfinedPaths(const ConfinedPaths&) = delete;
-    ConfinedPaths& operator=(const ConfinedPaths&) = delete;
-
-    // Whether the path stays inside through no link, and whether a file (no link) is there.
-    Place of(const std::string& relative, bool look = true) {
-        const std::size_t slash = relative.rfind('/');
-        const std::string_view name = std::string_view(relative).substr(slash == std::string::npos ? 0 : slash + 1);
-        if (name.empty() || name == "." || name == ".." || relative.front() == '/') return Place::outside;
-        const std::string_view folderPart = slash == std::string::npos ? std::string_view{} : std::string_view(relative).substr(0, slash);
-        if (!plainSteps(folderPart)) return Place::outside;
-        // A new name goes into the folder its file was just found in.
-        const bool folderKnown = !folderPart.empty() && folderPart == verifiedFolder_;
-        if (look && !folderKnown) {
-            if (const std::optional<Place> resolved = resolve(relative)) {
-                if (*resolved == Place::present) verifiedFolder_ = folderPart;
-                return *resolved;
-            }
-        }
-        if (!folderKnown && slash != std::string::npos && !folder(relative.substr(0, slash))) return Place::outside;
-        if (!look) return Place::absent;
-        struct stat status {};
-        if (::lstat((root_ + "/" + relative).c_str(), &status) != 0) return Place::absent;
-        return S_ISLNK(status.st_mode) ? Place::outside : Place::present;
-    }
-
-private:
-    // No empty or ".." step: the folder walk below refuses them too.
-    static bool plainSteps(std::string_view folders) {
-        if (folders.empty()) return true;
-        for (std::size_t start = 0;;) {
-            const std::size_t end = folders.find('/', start);
-            const std::string_view step = folders.substr(start, end == std::string_view::npos ? end : end - start);
-            if (step.empty() || step == "..") return false;
-            if (end == std::string_view::npos) return true;
-            start = end + 1;
-        }
-    }
-
-    // The whole path in one openat2 beneath the output folder, refusing any
-    // link; nothing when the kernel does not offer it.
-    std::optional<Place> resolve(const std::string& relative) {
-        if (rootDescriptor_ < 0 || !resolveBeneath_) return std::nullopt;
-        open_how how{};
-        how.flags = O_PATH | O_CLOEXEC;
-        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
-        const long descriptor = ::syscall(SYS_openat2, rootDescriptor_, relative.c_str(), &how, sizeof how);
-        if (descriptor >= 0) {
-            ::close(static_cast<int>(descriptor));
-            return Place::present;
-        }
-        switch (errno) {
-            case ELOOP:
-            case EXDEV: return Place::outside;
-            case ENOSYS:
-            case EPERM:
-            case EINVAL:
-            case E2BIG: resolveBeneath_ = false; return std::nullopt;
-            default: return std::nullopt;  // missing, say: the walk below tells which
-        }
-    }
-
-    bool folder(const std::string& relative) {
-        if (auto known = folders_.find(relative); known != folders_.end()) return known->second;
-        const std::size_t slash = relative.rfind('/');
-        const std::string_view name = std::string_view(relative).substr(slash == std::string::npos ? 0 : slash + 1);
-        bool inside = !name.empty() && name != "..";
-        if (inside && slash != std::string::npos) inside = folder(relative.substr(0, slash));
-        if (inside && name != ".") {
-            struct stat status {};
-            inside = ::lstat((root_ + "/" + relative).c_str(), &status) != 0 || !S_ISLNK(status.st_mode);
-        }
-        folders_.emplace(relative, inside);
-        return inside;
-    }
-
-    std::string root_;
-    int rootDescriptor_;
-    bool resolveBeneath_ = true;
-    std::string verifiedFolder_;  // the folder of the last file found present in one step
-    std::unordered_map<std::string, bool> folders_;
 };
 
 // One capture file to its new name in the same folder: a single rename in

@@ -382,6 +382,9 @@ private:
     bool save(ProjectStore::ChangedFile changed);
     // The pictures of those cells that exist, in their order.
     std::vector<std::filesystem::path> picturesOf(const std::vector<Cell>& cells);
+    // Each cell's picture place as `imageURL` gives it and whether its file is
+    // there; the output folder's links looked at once per folder, not per cell.
+    std::vector<std::pair<std::optional<std::filesystem::path>, bool>> picturePlaces(const std::vector<Cell>& cells);
     // The documents of the editors of templates that have a file, in template order.
     std::vector<TemplateDocument*> openDocuments() const;
     void followMovedTemplates(const IdMap<std::filesystem::path>& placed, const std::set<QUuid, IdOrder>& written);

@@ -5,6 +5,7 @@
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/WindowRules.h"
 
+#include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixPlatform/SampleProject.h"
 #include "VeltrixUI/Editors/FlowEditorModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
@@ -231,12 +232,38 @@ std::vector<std::filesystem::path> ProjectWindowModel::picturesThere() {
 
 std::vector<std::filesystem::path> ProjectWindowModel::picturesOf(const std::vector<Cell>& cells) {
     std::vector<std::filesystem::path> pictures;
+    for (auto& [url, there] : picturePlaces(cells))
+        if (there) pictures.push_back(std::move(*url));
+    return pictures;
+}
+
+std::vector<std::pair<std::optional<std::filesystem::path>, bool>> ProjectWindowModel::picturePlaces(
+    const std::vector<Cell>& cells) {
+    std::vector<std::pair<std::optional<std::filesystem::path>, bool>> places;
+    places.reserve(cells.size());
+    const auto set = setName();
+    const auto output = store_.outputRoot();
+    if (!set || !output) {
+        places.resize(cells.size());
+        return places;
+    }
+    RunController& run = store_.runController(*set);
+    ConfinedPaths confined(*output);
     for (const Cell& cell : cells) {
+        const auto& record = run.box(cell.id()).state().record;
+        const std::string* stored = record ? record->imagePath() : nullptr;
+        const ConfinedPaths::Place place = stored ? confined.of(*stored) : ConfinedPaths::Place::outside;
+        if (place != ConfinedPaths::Place::outside) {
+            places.emplace_back(*output / *stored, place == ConfinedPaths::Place::present);
+            continue;
+        }
+        // What the quick check refuses (an odd stored spelling, say) gets the full one.
         auto url = imageURL(cell);
         std::error_code error;
-        if (url && std::filesystem::exists(*url, error)) pictures.push_back(std::move(*url));
+        const bool there = url && std::filesystem::exists(*url, error);
+        places.emplace_back(std::move(url), there);
     }
-    return pictures;
+    return places;
 }
 
 StageController* ProjectWindowModel::currentStage() {

@@ -141,13 +141,11 @@ std::vector<std::pair<Cell, std::optional<std::filesystem::path>>> ProjectWindow
     std::vector<Cell> candidates = placed.row(around.frame.name);
     if (nextFrame)
         for (Cell& cell : placed.row(*nextFrame)) candidates.push_back(std::move(cell));
+    std::vector<std::pair<std::optional<std::filesystem::path>, bool>> places = picturePlaces(candidates);
     std::vector<std::pair<Cell, std::optional<std::filesystem::path>>> strip;
-    for (Cell& cell : candidates) {
-        auto url = imageURL(cell);
-        std::error_code error;
-        if (cell.id() == around.id() || (url && std::filesystem::exists(*url, error)))
-            strip.emplace_back(std::move(cell), std::move(url));
-    }
+    for (std::size_t at = 0; at < candidates.size(); ++at)
+        if (places[at].second || candidates[at].id() == around.id())
+            strip.emplace_back(std::move(candidates[at]), std::move(places[at].first));
     return strip;
 }
 

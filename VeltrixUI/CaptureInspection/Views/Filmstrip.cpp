@@ -126,15 +126,19 @@ Filmstrip::Filmstrip(ProjectWindowModel& model, QWidget* parent) : QScrollArea(p
 
 void Filmstrip::show(const Cell& current, bool reread) {
     if (reread) sources_.clear();
-    const bool listedHere = std::any_of(listed_.begin(), listed_.end(), [&](const Cell& c) { return c.id() == current.id(); });
-    if (reread || listedFrame_ != current.frame.name || !listedHere || (onlyShown_ && *onlyShown_ != current.id())) {
+    const std::string shown = current.id();
+    const bool listedHere = std::find(listedIDs_.begin(), listedIDs_.end(), shown) != listedIDs_.end();
+    if (reread || listedFrame_ != current.frame.name || !listedHere || (onlyShown_ && *onlyShown_ != shown)) {
         listed_.clear();
+        listedIDs_.clear();
         for (auto& [cell, url] : model_.filmstripPictures(current)) {
-            if (!sources_.count(cell.id())) sources_.emplace(cell.id(), sourceAt(model_, cell, url));
+            std::string id = cell.id();
+            if (!sources_.count(id)) sources_.emplace(id, sourceAt(model_, cell, url));
             listed_.push_back(std::move(cell));
+            listedIDs_.push_back(std::move(id));
         }
         listedFrame_ = current.frame.name;
-        onlyShown_ = model_.hasPicture(current) ? std::nullopt : std::optional(current.id());
+        onlyShown_ = model_.hasPicture(current) ? std::nullopt : std::optional(shown);
     }
     const std::vector<Cell>& cells = listed_;
     std::map<std::string, FilmstripThumbnail*> kept;
@@ -144,7 +148,7 @@ void Filmstrip::show(const Cell& current, bool reread) {
     // First the thumbnails that stay; the others are handed on below.
     std::vector<FilmstripThumbnail*> staying(cells.size(), nullptr);
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        const auto found = byID_.find(cells[i].id());
+        const auto found = byID_.find(listedIDs_[i]);
         if (found == byID_.end()) continue;
         staying[i] = found->second;
         byID_.erase(found);
@@ -162,17 +166,17 @@ void Filmstrip::show(const Cell& current, bool reread) {
             connect(thumbnail, &FilmstripThumbnail::shapeChanged, this, &Filmstrip::placeLater);
             thumbnail->show();
         }
-        thumbnail->setSource(sources_.at(cell.id()));
-        thumbnail->setMarked(cell.id() == current.id());
+        const std::string& id = listedIDs_[i];
+        thumbnail->setSource(sources_.at(id));
+        thumbnail->setMarked(id == shown);
         moved = moved || order_[i] != thumbnail;
-        kept.emplace(cell.id(), thumbnail);
+        kept.emplace(id, thumbnail);
         order.push_back(thumbnail);
     }
     for (; spare != byID_.end(); ++spare) spare->second->deleteLater();
     byID_ = std::move(kept);
     order_ = std::move(order);
     if (moved) place();
-    const std::string shown = current.id();
     if (current_ != shown) {
         current_ = shown;
         // The least scroll that shows the marked one.

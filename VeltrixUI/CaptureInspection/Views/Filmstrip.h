@@ -80,6 +80,7 @@ private:
     bool placing_ = false;
     // What the last listing read, and the one cell it held only for being shown.
     std::vector<Cell> listed_;
+    std::vector<std::string> listedIDs_;  // listed_'s ids, made once: a step compares hundreds
     std::optional<std::string> listedFrame_;
     std::optional<std::string> onlyShown_;
     std::map<std::string, std::optional<ViewerSource>> sources_;

@@ -96,8 +96,10 @@ RunControlsWatch::RunControlsWatch(ProjectWindowModel& model, std::function<void
     for (auto signal : {&ProjectStore::workingChanged, &ProjectStore::loadErrorChanged, &ProjectStore::recorderChanged,
                         &ProjectStore::isAnyRunActiveChanged, &ProjectStore::folderGoneChanged})
         connect(&store, signal, this, later);
-    for (auto signal : {&ProjectWindowModel::routeChanged, &ProjectWindowModel::pathChanged,
-                        &ProjectWindowModel::runLogShownChanged, &ProjectWindowModel::sidebarVisibilityChanged})
+    // Not the detail path: nothing here reads it, and each viewer step changes it,
+    // where counting a wide set's results again would cost the step its frame.
+    for (auto signal : {&ProjectWindowModel::routeChanged, &ProjectWindowModel::runLogShownChanged,
+                        &ProjectWindowModel::sidebarVisibilityChanged})
         connect(&model, signal, this, later);
     watchRunAndRecorder();
 }

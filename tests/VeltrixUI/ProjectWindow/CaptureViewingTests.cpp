@@ -272,10 +272,15 @@ TEST_F(CaptureViewing, PicturesLeavingTheOutputFolderAreNoPictures) {
     picture(id("B"), false, Status::captured, "../canary.png");
     picture(id("C"), false, Status::captured, (folder() / "canary.png").string());
     picture(id("A", "de-DE"), false, Status::captured, "link/canary.png");
-    for (const auto& cell : {id("B"), id("C"), id("A", "de-DE")}) {
+    fs::create_symlink(folder() / "canary.png", output() / "linked.png");
+    picture(id("B", "de-DE"), false, Status::captured, "linked.png");
+    picture(id("B", "en-US", "dark"), false, Status::captured, "link/../" + id("A") + ".png");
+    for (const auto& cell : {id("B"), id("C"), id("A", "de-DE"), id("B", "de-DE"), id("B", "en-US", "dark")}) {
         EXPECT_FALSE(model->imageURL(*model->cell(cell))) << cell;
         EXPECT_FALSE(model->hasPicture(*model->cell(cell))) << cell;
     }
+    // The strip leaves them out too, though it checks a whole row at once.
+    EXPECT_EQ(ids(model->filmstrip(*model->cell(id("A")))), std::vector<std::string>{id("A")});
     model->setSelection({{"grid", {id("A"), id("B"), id("C"), id("A", "de-DE")}}});
     EXPECT_EQ(model->selectedPictures(), std::vector<fs::path>{file(id("A"))});
     model->setSelection({{"grid", {id("B")}}});

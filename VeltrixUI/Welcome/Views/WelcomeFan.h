@@ -25,6 +25,7 @@ public:
     void setImages(const std::vector<std::filesystem::path>& images);
     // The cards' thumbnails, in the order of the images.
     const std::vector<std::unique_ptr<ThumbnailImage>>& thumbnails() const { return cards_; }
+    QSizeF cardSize() const { return cardSize_; }
 
     // What the turned cards and their shadows cover, in the view's points;
     // the view is at least that large, so no corner or shadow is cut.

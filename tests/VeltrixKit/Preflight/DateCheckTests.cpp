@@ -1,5 +1,6 @@
 #include "VeltrixKit/Preflight/DateCheck.h"
 #include "VeltrixKit/Preflight/NumberCheck.h"
+#include "tests/support/ThreadWork.h"
 
 #include <gtest/gtest.h>
 
@@ -245,9 +246,9 @@ TEST(DateCheck, ManyNumericDatesTakeTimeInProportion) {
     const auto timed = [&](int count) {
         std::string text;
         for (int i = 0; i < count; ++i) text += "1/2/24 ";
-        const auto started = std::chrono::steady_clock::now();
+        const auto started = veltrix::testing::threadWork();
         const Findings found = findings(checker, text);
-        const auto took = std::chrono::steady_clock::now() - started;
+        const auto took = veltrix::testing::threadWork() - started;
         EXPECT_EQ(found.size(), static_cast<std::size_t>(count));
         EXPECT_EQ(found.back(), (std::pair<std::string, std::string>{
                                     "1/2/24", "Before 2024-02-01, the project's earliest for this element."}));
@@ -255,7 +256,8 @@ TEST(DateCheck, ManyNumericDatesTakeTimeInProportion) {
     };
     timed(100);  // the locale's names and patterns, made once
     // Time itself is under test (the cost grows with the dates, not faster):
-    // the fastest of three runs each, so a busy machine's pauses don't count.
+    // this thread's own work, the fastest of three runs each, so a busy
+    // machine's pauses don't count.
     const auto fastest = [&](int count) { return std::min({timed(count), timed(count), timed(count)}); };
     const double few = fastest(5000);
     const double many = fastest(50000);

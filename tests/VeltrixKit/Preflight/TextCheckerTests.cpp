@@ -1,11 +1,11 @@
 // The text checker: placeholder rules, localization keys, deny and allow lists.
 
 #include "VeltrixKit/Preflight/TextChecker.h"
+#include "tests/support/ThreadWork.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
 #include <thread>
 
 using namespace veltrix;
@@ -179,16 +179,9 @@ TEST(TextChecker, ManyFindingsInALongTextAreQuick) {
     std::string text;
     for (int i = 0; i < 4000; ++i) text += "lorem ipsum dolor sit amet, ";
     const PreflightSettings settings{.allow = {"dolor sit amet", "garden", "fern", "basil", "monty"}};
-    // The work this thread did, not the time it waited for a core: on a
-    // loaded machine the wall clock says more about the other processes.
-    const auto worked = [] {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
-    };
-    const auto started = worked();
+    const auto started = veltrix::testing::threadWork();
     const Findings found = placeholders(text, "en-US", settings);
-    const auto took = worked() - started;
+    const auto took = veltrix::testing::threadWork() - started;
     // Every "lorem" and "ipsum" is found; every "dolor sit amet" is allowed.
     ASSERT_EQ(found.size(), 8000u);
     EXPECT_EQ(found.front().first, "lorem");

@@ -6,7 +6,9 @@ set -euo pipefail
 source=$1
 build=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/veltrix-bench-thumbnails.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# The stand-in simulator keeps the apps a run launched going in sessions of
+# their own: they are ended by the folder they were started from.
+trap '[ -x "$build/bin/test-leftovers" ] && "$build/bin/test-leftovers" end "$work"; rm -rf "$work"' EXIT
 export HOME="$work/home"
 mkdir -p "$HOME"
 cp -r "$source/SampleProject" "$work/project"

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <system_error>
 
@@ -89,101 +90,53 @@ void refuseFramedFolder(const fs::path& outputRoot, const std::string& set) {
     }
 }
 
-}  // namespace
+// One run of a set, phase by phase. The members are what the phases share,
+// declared in the order they are taken so they go in the reverse one: lease,
+// activity, work directory, then the simulators held for shutting down.
+class SetRun {
+public:
+    SetRun(const CaptureRunner& runner, const Cancellation& cancellation)
+        : runner(runner), project(runner.bundle.project), bundleID(project.app.bundleID), cancellation(cancellation) {}
 
-RunSummary CaptureRunner::run(const std::string& set, const MatrixFilter& filter,
-                              const Cancellation& cancellation) const {
-    // Nothing is touched before the cells are known, nor in a folder that went.
-    (void)bundle.project.cells(set, filter);
-    ProjectFolderGone::require(bundle.root);
-    return run(SetClaim::take(set, bundle.outputRoot()), filter, cancellation);
-}
+    void planCells(const SetClaim& claim, const MatrixFilter& filter);
+    void holdTheSet();
+    void planTheClock();
+    void openTheManifest();
+    void captureEveryDevice();
+    RunSummary finish();
 
-RunSummary CaptureRunner::run(SetClaim claim, const MatrixFilter& filter, const Cancellation& cancellation) const {
-    const Project& project = bundle.project;
-    const std::string& bundleID = project.app.bundleID;
-    const std::string set = claim.set();
+private:
+    std::vector<Cell> cellsOf(const std::string& deviceKey) const;
+    std::optional<CaptureRunner::DeviceContext> prepareDevice(const std::string& key,
+                                                              const std::vector<Cell>& deviceCells);
+    void recordFailedDevice(const std::string& key, const std::vector<Cell>& deviceCells,
+                            const std::exception_ptr& failure);
+    void captureCells(const std::vector<Cell>& deviceCells, const CaptureRunner::DeviceContext& context);
+    void turnTheClockOff(const CaptureRunner::DeviceContext& context);
+    void skipAfterSignOut(std::span<const Cell> laterCells, const CaptureRunner::DeviceContext& context,
+                          const CellRecord& signedOut, bool clockBlamed);
+    void holdForShutDown(const std::string& udid);
+    std::vector<CellRecord> saveToManifest(const std::vector<CellRecord>& toSave, bool keepPictures = false);
+    void tellFinished(const std::vector<CellRecord>& finished) const;
 
-    const std::vector<Cell> cells = project.cells(set, filter);
-    const std::optional<std::string> profileName = project.sets.at(set).profile;
-    const fs::path outputRoot = bundle.outputRoot();
-    if (claim.outputRoot() != outputRoot) throw std::invalid_argument("The set's claim is of another output folder.");
-    ProjectFolderGone::require(bundle.root);
-    refuseFramedFolder(outputRoot, set);
+    const CaptureRunner& runner;
+    const Project& project;
+    const std::string& bundleID;
+    const Cancellation& cancellation;
 
-    // Declared in this order so they go in the reverse one: work directory,
-    // activity, lease; the claim, a parameter, goes after them all.
-    RunLease lease = RunLease::take(set, outputRoot);
-    KeepAwake activity = keepsMacAwake ? KeepAwake::begin(activityReason) : KeepAwake{};
+    std::string set;
+    std::vector<Cell> cells;
+    std::optional<std::string> profileName;
+    fs::path outputRoot;
+    fs::path manifestFile;
+    fs::path noteFile;
 
+    std::optional<RunLease> lease;
+    KeepAwake activity;
     std::optional<Profile> profile;
-    if (profileName) {
-        if (auto found = project.profiles.find(*profileName); found != project.profiles.end()) profile = found->second;
-    }
-
-    // The app clock, unless an earlier run found the app signing out under it.
     std::optional<ClockPlan> clock;
-    const fs::path noteFile = ClockNote::url(outputRoot);
-    if (retryClock) {
-        std::error_code ignored;
-        fs::remove(noteFile, ignored);
-    }
-    if (profile && profile->appClock) {
-        if (auto setting = AppClock::Setting::parse(*profile->appClock)) {
-            const std::optional<ClockNote> note = ClockNote::load(noteFile);
-            if (note && note->bundleId == bundleID) {
-                log(std::string(warningSign) + " App clock off: " + bundleID + " signed out when its clock was set (" +
-                    localMoment(note->signedOutAt) + ").");
-            } else {
-                const fs::path library = AppClock::library(simctl.runner(), clockLibraryCache, cancellation);
-                clock = ClockPlan{*setting, profile->statusBar, library};
-            }
-        }
-    }
-
-    // Named for this process ("veltrix-<pid>.<UUID>"), so the next run clears
-    // the full-size screenshots a killed one left.
-    WorkDirectory work(makeProcessFolder(QDir::tempPath().toStdString(), "veltrix-"));
-
-    const fs::path manifestFile = RunManifest::url(outputRoot, set);
-    OpenedManifest opened =
-        RunManifest::exclusively(outputRoot, set, [&] { return RunManifest::openForRun(manifestFile, set); });
-    RunManifest manifest = std::move(opened.manifest);
-    if (opened.keptAside) {
-        log(std::string(warningSign) + " Couldn't read " + std::string(RunManifest::fileName) +
-            ", so this run starts a new one. The old one is kept as " + opened.keptAside->filename().string() + ".");
-    }
-
-    // Every save reloads the file under the lock, so records other processes
-    // wrote meanwhile stay; a damaged file gives way to the run's own copy.
-    // With `keepPictures`, a record whose cell has pictures on record stays
-    // out; the records that went in are answered.
-    auto saveKeeping = [&](const std::vector<CellRecord>& records, bool keepPictures) {
-        std::vector<CellRecord> saved;
-        ProjectFolderGone::require(bundle.root);
-        RunManifest::exclusively(outputRoot, set, [&] {
-            try {
-                manifest = RunManifest::load(manifestFile, set);
-            } catch (const RecordFileError&) {
-            } catch (const json::DecodingError&) {
-            }
-            for (const CellRecord& record : records) {
-                const auto held = std::find_if(manifest.cells.begin(), manifest.cells.end(),
-                                               [&](const CellRecord& old) { return old.id == record.id; });
-                if (!keepPictures || held == manifest.cells.end() || held->outputs.empty()) saved.push_back(record);
-            }
-            manifest.merge(saved, ManifestDates::now());
-            manifest.write(manifestFile);
-        });
-        return saved;
-    };
-    auto save = [&](const std::vector<CellRecord>& records) { saveKeeping(records, false); };
-    const std::function<void(const CellRecord&)> recordUnfinished = [&](const CellRecord& record) { save({record}); };
-
-    std::vector<std::string> deviceKeys;
-    for (const Cell& cell : cells)
-        if (std::find(deviceKeys.begin(), deviceKeys.end(), cell.deviceKey) == deviceKeys.end())
-            deviceKeys.push_back(cell.deviceKey);
+    std::optional<WorkDirectory> work;
+    RunManifest manifest;
 
     std::vector<CellRecord> records;
     std::vector<std::string> failedDevices;
@@ -195,118 +148,262 @@ RunSummary CaptureRunner::run(SetClaim claim, const MatrixFilter& filter, const 
     // run starts on it only to have it shut down underneath.
     std::vector<SimulatorLock> heldForShutDown;
     std::optional<SimulatorLock> simulatorClaim;  // the simulator of the device at work
+};
 
-    auto finish = [&](const std::vector<CellRecord>& finished) {
-        for (const CellRecord& record : finished) onEvent(RunEvent::cellFinished(record));
-    };
+void SetRun::planCells(const SetClaim& claim, const MatrixFilter& filter) {
+    set = claim.set();
+    cells = project.cells(set, filter);
+    profileName = project.sets.at(set).profile;
+    outputRoot = runner.bundle.outputRoot();
+    if (claim.outputRoot() != outputRoot) throw std::invalid_argument("The set's claim is of another output folder.");
+    ProjectFolderGone::require(runner.bundle.root);
+    refuseFramedFolder(outputRoot, set);
+}
+
+void SetRun::holdTheSet() {
+    lease = RunLease::take(set, outputRoot);
+    if (runner.keepsMacAwake) activity = KeepAwake::begin(CaptureRunner::activityReason);
+}
+
+// The app clock, unless an earlier run found the app signing out under it.
+void SetRun::planTheClock() {
+    if (profileName) {
+        if (auto found = project.profiles.find(*profileName); found != project.profiles.end()) profile = found->second;
+    }
+    noteFile = ClockNote::url(outputRoot);
+    if (runner.retryClock) {
+        std::error_code ignored;
+        fs::remove(noteFile, ignored);
+    }
+    if (!profile || !profile->appClock) return;
+    const auto setting = AppClock::Setting::parse(*profile->appClock);
+    if (!setting) return;
+    const std::optional<ClockNote> note = ClockNote::load(noteFile);
+    if (note && note->bundleId == bundleID) {
+        runner.log(std::string(warningSign) + " App clock off: " + bundleID + " signed out when its clock was set (" +
+                   localMoment(note->signedOutAt) + ").");
+        return;
+    }
+    const fs::path library = AppClock::library(runner.simctl.runner(), runner.clockLibraryCache, cancellation);
+    clock = ClockPlan{*setting, profile->statusBar, library};
+}
+
+void SetRun::openTheManifest() {
+    // Named for this process ("veltrix-<pid>.<UUID>"), so the next run clears
+    // the full-size screenshots a killed one left.
+    work.emplace(makeProcessFolder(QDir::tempPath().toStdString(), "veltrix-"));
+
+    manifestFile = RunManifest::url(outputRoot, set);
+    OpenedManifest opened =
+        RunManifest::exclusively(outputRoot, set, [&] { return RunManifest::openForRun(manifestFile, set); });
+    manifest = std::move(opened.manifest);
+    if (opened.keptAside) {
+        runner.log(std::string(warningSign) + " Couldn't read " + std::string(RunManifest::fileName) +
+                   ", so this run starts a new one. The old one is kept as " + opened.keptAside->filename().string() +
+                   ".");
+    }
+}
+
+// Device by device in the order the cells name them; a device that cannot be
+// prepared fails its cells and the run goes on with the next.
+void SetRun::captureEveryDevice() {
+    std::vector<std::string> deviceKeys;
+    for (const Cell& cell : cells)
+        if (std::find(deviceKeys.begin(), deviceKeys.end(), cell.deviceKey) == deviceKeys.end())
+            deviceKeys.push_back(cell.deviceKey);
 
     try {
         for (const std::string& key : deviceKeys) {
-            std::vector<Cell> deviceCells;
-            std::copy_if(cells.begin(), cells.end(), std::back_inserter(deviceCells),
-                         [&](const Cell& cell) { return cell.deviceKey == key; });
-
-            std::optional<DeviceContext> context;
-            simulatorClaim.reset();
-            std::exception_ptr failure;
-            try {
-                ProjectFolderGone::require(bundle.root);
-                const auto slot = project.devices.find(key);
-                // Validation refuses such a project; a run of one records the device as failed.
-                if (slot == project.devices.end())
-                    throw CaptureFailure("project.json has no device named " + key + ".");
-                context = prepare(key, slot->second, profile, profileName, bootedHere, cancellation, &simulatorClaim);
-            } catch (const Cancelled&) {
-                throw Cancelled();
-            } catch (const ProjectFolderGone&) {
-                throw;
-            } catch (...) {
-                if (cancellation.isCancelled()) throw Cancelled();
-                failure = std::current_exception();
-            }
-
-            if (!context) {
-                const std::string text = textOf(failure);
-                const FailureReason reason = FailureReason::of(failure);
-                log("\u2717 " + key + ": " + text);
-                onEvent(RunEvent::deviceFailed(key, text, reason));
-                failedDevices.push_back(key);
-                std::vector<CellRecord> failed;
-                for (const Cell& cell : deviceCells) {
-                    CellRecord record = identifyingRecord(bundleID, cell, std::nullopt, InstalledApp{}, profileName);
-                    record.status = CellRecord::Status::failed;
-                    record.error = text;
-                    record.failure = reason;
-                    record.capturedAt = ManifestDates::now();
-                    failed.push_back(std::move(record));
-                }
-                // The capture never began, so a picture already on record
-                // stays as it was; the device's failure is the run's to tell.
-                const std::vector<CellRecord> saved = saveKeeping(failed, true);
-                kept += static_cast<int>(failed.size() - saved.size());
-                records.insert(records.end(), saved.begin(), saved.end());
-                finish(saved);
-                continue;
-            }
-
-            const std::string& udid = context->device.udid;
-            for (std::size_t index = 0; index < deviceCells.size(); ++index) {
-                const Cell& cell = deviceCells[index];
-                cancellation.check();
-                ProjectFolderGone::require(bundle.root);
-                currentCell = cell;
-                onEvent(RunEvent::cellStarted(cell));
-
-                CellOutcome outcome = capture(cell, *context, profileName, clock, seenSignedIn.contains(udid),
-                                              work.path(), recordUnfinished, cancellation);
-                const bool clockBlamed = outcome.signedOut && clock && seenSignedIn.contains(udid);
-                if (outcome.signedIn) seenSignedIn.insert(udid);
-                CellRecord& record = outcome.record;
-                if (record.signedOut) record.signedOut->clockTurnedOff = clockBlamed;
-
-                records.push_back(record);
-                save({record});
-                currentCell.reset();
-                onEvent(RunEvent::cellFinished(record));
-                if (!outcome.signedOut) continue;
-
-                if (clockBlamed) {
-                    ClockNote{bundleID, ManifestDates::now(), context->device.name}.write(noteFile);
-                    clock.reset();
-                    log(std::string(warningSign) + " App clock turned off for " + bundleID +
-                        ": it signed out with its clock set.");
-                }
-                const std::string message = "Skipped: the app signed out on " + context->device.name +
-                                            ". Sign in again there, then re-run the failures.";
-                std::vector<CellRecord> skipped;
-                for (std::size_t later = index + 1; later < deviceCells.size(); ++later) {
-                    CellRecord skip = identifyingRecord(deviceCells[later], *context, profileName);
-                    skip.status = CellRecord::Status::skipped;
-                    skip.error = message;
-                    skip.failure = FailureReason::of(CaptureFailure(message));
-                    skip.signedOut = SignedOutEvidence{record.id, context->device.name, std::nullopt, clockBlamed,
-                                                       record.signedOut ? record.signedOut->clockWasOn : std::nullopt};
-                    skip.capturedAt = ManifestDates::now();
-                    skipped.push_back(std::move(skip));
-                }
-                if (!skipped.empty()) log("    \u23ED " + message);
-                records.insert(records.end(), skipped.begin(), skipped.end());
-                save(skipped);
-                finish(skipped);
-                break;
-            }
-            if (simulatorClaim && shutsDownWhatItBoots &&
-                std::find(bootedHere.begin(), bootedHere.end(), udid) != bootedHere.end())
-                heldForShutDown.push_back(std::move(*simulatorClaim));
+            const std::vector<Cell> deviceCells = cellsOf(key);
+            const std::optional<CaptureRunner::DeviceContext> context = prepareDevice(key, deviceCells);
+            if (!context) continue;
+            captureCells(deviceCells, *context);
+            holdForShutDown(context->device.udid);
         }
     } catch (...) {
-        if (currentCell) onEvent(RunEvent::cellAbandoned(*currentCell));
-        shutDown(bootedHere);
+        if (currentCell) runner.onEvent(RunEvent::cellAbandoned(*currentCell));
+        runner.shutDown(bootedHere);
         throw;
     }
+}
 
-    shutDown(bootedHere);
+std::vector<Cell> SetRun::cellsOf(const std::string& deviceKey) const {
+    std::vector<Cell> deviceCells;
+    std::copy_if(cells.begin(), cells.end(), std::back_inserter(deviceCells),
+                 [&](const Cell& cell) { return cell.deviceKey == deviceKey; });
+    return deviceCells;
+}
+
+// The device ready for its cells, or nothing when preparing it failed and
+// its cells were recorded as failed. Cancelling and a vanished project
+// folder end the run instead.
+std::optional<CaptureRunner::DeviceContext> SetRun::prepareDevice(const std::string& key,
+                                                                  const std::vector<Cell>& deviceCells) {
+    simulatorClaim.reset();
+    std::exception_ptr failure;
+    try {
+        ProjectFolderGone::require(runner.bundle.root);
+        const auto slot = project.devices.find(key);
+        // Validation refuses such a project; a run of one records the device as failed.
+        if (slot == project.devices.end()) throw CaptureFailure("project.json has no device named " + key + ".");
+        return runner.prepare(key, slot->second, profile, profileName, bootedHere, cancellation, &simulatorClaim);
+    } catch (const Cancelled&) {
+        throw Cancelled();
+    } catch (const ProjectFolderGone&) {
+        throw;
+    } catch (...) {
+        if (cancellation.isCancelled()) throw Cancelled();
+        failure = std::current_exception();
+    }
+    recordFailedDevice(key, deviceCells, failure);
+    return std::nullopt;
+}
+
+void SetRun::recordFailedDevice(const std::string& key, const std::vector<Cell>& deviceCells,
+                                const std::exception_ptr& failure) {
+    const std::string text = textOf(failure);
+    const FailureReason reason = FailureReason::of(failure);
+    runner.log("\u2717 " + key + ": " + text);
+    runner.onEvent(RunEvent::deviceFailed(key, text, reason));
+    failedDevices.push_back(key);
+    std::vector<CellRecord> failed;
+    for (const Cell& cell : deviceCells) {
+        CellRecord failedRecord =
+            CaptureRunner::identifyingRecord(bundleID, cell, std::nullopt, InstalledApp{}, profileName);
+        failedRecord.status = CellRecord::Status::failed;
+        failedRecord.error = text;
+        failedRecord.failure = reason;
+        failedRecord.capturedAt = ManifestDates::now();
+        failed.push_back(std::move(failedRecord));
+    }
+    // The capture never began, so a picture already on record
+    // stays as it was; the device's failure is the run's to tell.
+    const std::vector<CellRecord> saved = saveToManifest(failed, true);
+    kept += static_cast<int>(failed.size() - saved.size());
+    records.insert(records.end(), saved.begin(), saved.end());
+    tellFinished(saved);
+}
+
+// Cell by cell on one prepared device, until the app signs out there.
+void SetRun::captureCells(const std::vector<Cell>& deviceCells, const CaptureRunner::DeviceContext& context) {
+    const std::function<void(const CellRecord&)> recordUnfinished = [&](const CellRecord& unfinished) {
+        saveToManifest({unfinished});
+    };
+    const std::string& udid = context.device.udid;
+    for (std::size_t index = 0; index < deviceCells.size(); ++index) {
+        const Cell& cell = deviceCells[index];
+        cancellation.check();
+        ProjectFolderGone::require(runner.bundle.root);
+        currentCell = cell;
+        runner.onEvent(RunEvent::cellStarted(cell));
+
+        CaptureRunner::CellOutcome outcome =
+            runner.capture(cell, context, profileName, clock, seenSignedIn.contains(udid), work->path(),
+                           recordUnfinished, cancellation);
+        const bool clockBlamed = outcome.signedOut && clock && seenSignedIn.contains(udid);
+        if (outcome.signedIn) seenSignedIn.insert(udid);
+        CellRecord& captured = outcome.record;
+        if (captured.signedOut) captured.signedOut->clockTurnedOff = clockBlamed;
+
+        records.push_back(captured);
+        saveToManifest({captured});
+        currentCell.reset();
+        runner.onEvent(RunEvent::cellFinished(captured));
+        if (!outcome.signedOut) continue;
+
+        if (clockBlamed) turnTheClockOff(context);
+        skipAfterSignOut(std::span(deviceCells).subspan(index + 1), context, captured, clockBlamed);
+        break;
+    }
+}
+
+// A simulator this run booted is shut down at its end, and held till then.
+void SetRun::holdForShutDown(const std::string& udid) {
+    if (simulatorClaim && runner.shutsDownWhatItBoots &&
+        std::find(bootedHere.begin(), bootedHere.end(), udid) != bootedHere.end())
+        heldForShutDown.push_back(std::move(*simulatorClaim));
+}
+
+// The app signed out with its clock set: later runs leave the clock alone.
+void SetRun::turnTheClockOff(const CaptureRunner::DeviceContext& context) {
+    ClockNote{bundleID, ManifestDates::now(), context.device.name}.write(noteFile);
+    clock.reset();
+    runner.log(std::string(warningSign) + " App clock turned off for " + bundleID +
+               ": it signed out with its clock set.");
+}
+
+void SetRun::skipAfterSignOut(std::span<const Cell> laterCells, const CaptureRunner::DeviceContext& context,
+                              const CellRecord& signedOut, bool clockBlamed) {
+    const std::string message =
+        "Skipped: the app signed out on " + context.device.name + ". Sign in again there, then re-run the failures.";
+    std::vector<CellRecord> skipped;
+    for (const Cell& later : laterCells) {
+        CellRecord skip = runner.identifyingRecord(later, context, profileName);
+        skip.status = CellRecord::Status::skipped;
+        skip.error = message;
+        skip.failure = FailureReason::of(CaptureFailure(message));
+        skip.signedOut = SignedOutEvidence{signedOut.id, context.device.name, std::nullopt, clockBlamed,
+                                           signedOut.signedOut ? signedOut.signedOut->clockWasOn : std::nullopt};
+        skip.capturedAt = ManifestDates::now();
+        skipped.push_back(std::move(skip));
+    }
+    if (!skipped.empty()) runner.log("    \u23ED " + message);
+    records.insert(records.end(), skipped.begin(), skipped.end());
+    saveToManifest(skipped);
+    tellFinished(skipped);
+}
+
+// Every save reloads the file under the lock, so records other processes
+// wrote meanwhile stay; a damaged file gives way to the run's own copy.
+// With `keepPictures`, a record whose cell has pictures on record stays
+// out; the records that went in are answered.
+std::vector<CellRecord> SetRun::saveToManifest(const std::vector<CellRecord>& toSave, bool keepPictures) {
+    std::vector<CellRecord> saved;
+    ProjectFolderGone::require(runner.bundle.root);
+    RunManifest::exclusively(outputRoot, set, [&] {
+        try {
+            manifest = RunManifest::load(manifestFile, set);
+        } catch (const RecordFileError&) {
+        } catch (const json::DecodingError&) {}
+        for (const CellRecord& one : toSave) {
+            const auto held = std::find_if(manifest.cells.begin(), manifest.cells.end(),
+                                           [&](const CellRecord& old) { return old.id == one.id; });
+            if (!keepPictures || held == manifest.cells.end() || held->outputs.empty()) saved.push_back(one);
+        }
+        manifest.merge(saved, ManifestDates::now());
+        manifest.write(manifestFile);
+    });
+    return saved;
+}
+
+void SetRun::tellFinished(const std::vector<CellRecord>& finished) const {
+    for (const CellRecord& one : finished) runner.onEvent(RunEvent::cellFinished(one));
+}
+
+RunSummary SetRun::finish() {
+    runner.shutDown(bootedHere);
     return RunSummary{std::move(records), manifestFile, std::move(failedDevices), kept};
+}
+
+}  // namespace
+
+RunSummary CaptureRunner::run(const std::string& set, const MatrixFilter& filter,
+                              const Cancellation& cancellation) const {
+    // Nothing is touched before the cells are known, nor in a folder that went.
+    (void)bundle.project.cells(set, filter);
+    ProjectFolderGone::require(bundle.root);
+    return run(SetClaim::take(set, bundle.outputRoot()), filter, cancellation);
+}
+
+// The claim, a parameter, is let go after everything the run took.
+RunSummary CaptureRunner::run(SetClaim claim, const MatrixFilter& filter, const Cancellation& cancellation) const {
+    SetRun run(*this, cancellation);
+    run.planCells(claim, filter);
+    run.holdTheSet();
+    run.planTheClock();
+    run.openTheManifest();
+    run.captureEveryDevice();
+    return run.finish();
 }
 
 }  // namespace veltrix

@@ -1,3 +1,6 @@
+// Reading JSON: parsing a document once, then typed reads that know the
+// path of every value, and the decoding errors that name it.
+
 #include "VeltrixKit/Core/Json.h"
 
 #include <QJsonArray>
@@ -6,13 +9,12 @@
 #include <QJsonParseError>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <deque>
 #include <limits>
 #include <memory>
-#include <charconv>
-#include <cmath>
 #include <regex>
-#include <stdexcept>
 
 namespace veltrix::json {
 
@@ -33,9 +35,7 @@ std::string pathText(const CodingPath& path) {
 
 const std::string kNotJson = "The given data was not valid JSON.";
 
-bool isNumberChar(char c) {
-    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
-}
+bool isNumberChar(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; }
 
 // Qt refuses a well-formed number it cannot hold (1e400) with the same code as
 // a malformed one; name the number when it is well-formed so the user can find it.
@@ -54,17 +54,14 @@ std::string illegalNumberText(const QByteArray& bytes, int offset) {
 [[noreturn]] void throwCorrupted(const QJsonParseError& error, const QByteArray& bytes, int offsetShift, int skipped) {
     std::string description = kNotJson;
     switch (error.error) {
-        case QJsonParseError::DeepNesting:
-            description = "The given data was not valid JSON: it is nested too deeply.";
-            break;
-        case QJsonParseError::IllegalUTF8String:
-            description = "The given data was not valid JSON: it is not UTF-8 text.";
-            break;
-        case QJsonParseError::IllegalNumber:
-            description = illegalNumberText(bytes, error.offset - offsetShift);
-            break;
-        default:
-            break;
+    case QJsonParseError::DeepNesting:
+        description = "The given data was not valid JSON: it is nested too deeply.";
+        break;
+    case QJsonParseError::IllegalUTF8String:
+        description = "The given data was not valid JSON: it is not UTF-8 text.";
+        break;
+    case QJsonParseError::IllegalNumber: description = illegalNumberText(bytes, error.offset - offsetShift); break;
+    default: break;
     }
     const int offset = std::clamp(error.offset - offsetShift, 0, static_cast<int>(bytes.size()));
     throw DecodingError(DecodingError::Kind::DataCorrupted, {}, description).at(offset + skipped);
@@ -79,7 +76,8 @@ DecodingError::DecodingError(Kind kind, CodingPath path, std::string description
 }
 
 DecodingError placed(const DecodingError& error, const std::string& file, const QByteArray& bytes) {
-    if (!error.offset() || error.kind() != DecodingError::Kind::DataCorrupted || !error.codingPath().empty()) return error;
+    if (!error.offset() || error.kind() != DecodingError::Kind::DataCorrupted || !error.codingPath().empty())
+        return error;
     std::int64_t line = 1, column = 1;
     for (std::int64_t i = 0; i < *error.offset() && i < bytes.size(); ++i) {
         const auto byte = static_cast<unsigned char>(bytes.at(static_cast<qsizetype>(i)));
@@ -90,13 +88,11 @@ DecodingError placed(const DecodingError& error, const std::string& file, const 
             ++column;  // a continuation byte belongs to the character before it
         }
     }
-    DecodingError out(error.kind(), {},
-                      file + ", line " + std::to_string(line) + ", column " + std::to_string(column) + ": " +
-                          error.description());
+    DecodingError out(
+        error.kind(), {},
+        file + ", line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + error.description());
     return out.at(*error.offset());
 }
-
-// ---- Reading
 
 // The parsed document: the text, kept as it was read, and one item per value
 // and member name, in document order. Strings and numbers are read from the
@@ -159,7 +155,8 @@ private:
         return static_cast<std::uint32_t>(doc_.items.size() - 1);
     }
     bool literal(std::string_view word, Kind kind) {
-        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
+            return false;
         push(kind, offset(), static_cast<std::uint32_t>(word.size()));
         p_ += word.size();
         return true;
@@ -252,7 +249,8 @@ private:
                 ++p_;
                 continue;
             }
-            const std::optional<Utf8Char> character = utf8CharAt(std::string_view(p_, static_cast<std::size_t>(end_ - p_)));
+            const std::optional<Utf8Char> character =
+                utf8CharAt(std::string_view(p_, static_cast<std::size_t>(end_ - p_)));
             if (!character) return false;
             p_ += character->length;
         }
@@ -410,13 +408,15 @@ Value Value::parse(const QByteArray& input) {
     doc->text = input;  // shared, not copied
     if (input.size() < std::numeric_limits<std::uint32_t>::max()) {
         doc->items.reserve(itemsAtMost(input));
-        if (StrictReader(doc->text, static_cast<std::size_t>(skipped), *doc).read()) return Value(std::move(doc), 0, {});
+        if (StrictReader(doc->text, static_cast<std::size_t>(skipped), *doc).read())
+            return Value(std::move(doc), 0, {});
     }
     // Qt's reader names the fault, or reads what this one left to it; its
     // plain rewriting then reads here.
     const QByteArray bytes = input.mid(skipped);
     QJsonParseError error{};
-    const qsizetype start = std::find_if(bytes.begin(), bytes.end(), [](char c) { return !isBlank(c); }) - bytes.begin();
+    const qsizetype start =
+        std::find_if(bytes.begin(), bytes.end(), [](char c) { return !isBlank(c); }) - bytes.begin();
     const bool container = start < bytes.size() && (bytes[start] == '[' || bytes[start] == '{');
     QByteArray plain;
     if (container) {
@@ -492,7 +492,8 @@ std::string foundText(Kind kind) {
 
 [[noreturn]] void mismatch(const Value& v, Kind found, std::string_view expected) {
     if (found == Kind::null) {
-        v.fail(DecodingError::Kind::ValueNotFound, "Expected " + std::string(expected) + " value but found null instead.");
+        v.fail(DecodingError::Kind::ValueNotFound,
+               "Expected " + std::string(expected) + " value but found null instead.");
     }
     v.fail(DecodingError::Kind::TypeMismatch,
            "Expected to decode " + std::string(expected) + " but found " + foundText(found) + " instead.");
@@ -538,8 +539,10 @@ std::int64_t Value::integer() const {
     if (const std::optional<std::int64_t> whole = exactInteger()) return *whole;
     const double d = numberValue();
     // A whole double within 64 bits, as Qt's reader gives it.
-    const bool fits = std::isfinite(d) && std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0;
-    if (!fits) fail(DecodingError::Kind::TypeMismatch, "Parsed JSON number <" + formatNumber(d) + "> does not fit in Int.");
+    const bool fits =
+        std::isfinite(d) && std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0;
+    if (!fits)
+        fail(DecodingError::Kind::TypeMismatch, "Parsed JSON number <" + formatNumber(d) + "> does not fit in Int.");
     return static_cast<std::int64_t>(d);
 }
 
@@ -601,8 +604,8 @@ void Value::eachMember(const std::function<void(std::string key, const Value& va
     found.reserve(count);
     for (std::uint32_t key = at_ + 1; key < end; key = doc_->after(key + 1)) {
         const Document::Item& name = doc_->items[key];
-        found.push_back({name.escaped ? std::string_view(unescaped.emplace_back(doc_->stringAt(key))) : doc_->span(name),
-                         key + 1});
+        found.push_back(
+            {name.escaped ? std::string_view(unescaped.emplace_back(doc_->stringAt(key))) : doc_->span(name), key + 1});
     }
     // Ordered by key; of a key given twice the last value counts, as in Qt's reader.
     std::stable_sort(found.begin(), found.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
@@ -651,239 +654,6 @@ void Value::fail(DecodingError::Kind kind, std::string description) const {
     throw DecodingError(kind, path_, std::move(description));
 }
 
-// ---- Building
-
-Node Node::array() {
-    Node n;
-    n.type_ = Type::Array;
-    return n;
-}
-
-Node Node::object() {
-    Node n;
-    n.type_ = Type::Object;
-    return n;
-}
-
-Node& Node::push(Node item) {
-    if (type_ == Type::Null) type_ = Type::Array;
-    if (type_ != Type::Array) throw std::logic_error("json::Node::push on a value that is not an array");
-    items_.push_back(std::move(item));
-    return *this;
-}
-
-namespace {
-// Below this many members a scan is quicker than keeping an index.
-constexpr std::size_t indexedFrom = 32;
-}  // namespace
-
-std::optional<std::size_t> Node::find(std::string_view key) const {
-    if (index_.at_) {
-        auto found = index_.at_->find(std::string(key));
-        if (found == index_.at_->end()) return std::nullopt;
-        return found->second;
-    }
-    for (std::size_t i = 0; i < members_.size(); ++i)
-        if (members_[i].first == key) return i;
-    return std::nullopt;
-}
-
-Node& Node::set(std::string key, Node value) {
-    if (type_ == Type::Null) type_ = Type::Object;
-    if (type_ != Type::Object) throw std::logic_error("json::Node::set on a value that is not an object");
-    if (auto at = find(key)) {
-        members_[*at].second = std::move(value);
-        return *this;
-    }
-    // Records have a dozen members or so; growing one by one moves every member each time.
-    if (members_.empty()) members_.reserve(8);
-    if (index_.at_) {
-        index_.at_->emplace(key, members_.size());
-    } else if (members_.size() + 1 >= indexedFrom) {
-        index_.at_ = std::make_unique<std::unordered_map<std::string, std::size_t>>();
-        index_.at_->reserve(members_.size() * 2);
-        for (std::size_t i = 0; i < members_.size(); ++i) index_.at_->emplace(members_[i].first, i);
-        index_.at_->emplace(key, members_.size());
-    }
-    members_.emplace_back(std::move(key), std::move(value));
-    return *this;
-}
-
-bool Node::contains(std::string_view key) const { return find(key).has_value(); }
-
-// ---- Writing
-
-std::string formatNumber(double value) {
-    if (!std::isfinite(value)) throw EncodingError("JSON cannot hold the number " + std::to_string(value) + ".");
-    constexpr double wholeLimit = 9007199254740992.0;  // 2^53: every whole double up to here is exact
-    if (std::trunc(value) == value && std::fabs(value) <= wholeLimit) {
-        if (value == 0) return std::signbit(value) ? "-0" : "0";
-        return std::to_string(static_cast<std::int64_t>(value));
-    }
-    // The shortest digits that read back as the same double, laid out the way
-    // JSON texts usually show numbers: plain decimals from 1e-6 up to 1e21,
-    // an exponent outside that ("1e-7", "1e+21").
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    const std::string sci(buffer, result.ptr);
-    const std::size_t e = sci.find('e');
-    std::string digits;
-    for (std::size_t i = 0; i < e; ++i) {
-        if (sci[i] >= '0' && sci[i] <= '9') digits += sci[i];
-    }
-    const bool negative = sci[0] == '-';
-    const int exponent = std::stoi(sci.substr(e + 1));
-    const int k = static_cast<int>(digits.size());
-    const int n = exponent + 1;  // position of the decimal point after the first digit
-    std::string out = negative ? "-" : "";
-    if (k <= n && n <= 21) {
-        out += digits + std::string(static_cast<std::size_t>(n - k), '0');
-    } else if (0 < n && n <= 21) {
-        out += digits.substr(0, static_cast<std::size_t>(n)) + "." + digits.substr(static_cast<std::size_t>(n));
-    } else if (-6 < n && n <= 0) {
-        out += "0." + std::string(static_cast<std::size_t>(-n), '0') + digits;
-    } else {
-        out += digits.substr(0, 1);
-        if (k > 1) out += "." + digits.substr(1);
-        out += (n - 1 < 0 ? "e-" : "e+") + std::to_string(std::abs(n - 1));
-    }
-    return out;
-}
-
-namespace {
-
-// Appends `s` as a JSON string. Throws EncodingError for text that is not UTF-8.
-void appendJsonString(std::string& out, std::string_view s, const WriteOptions& options);
-
-void appendJsonNewline(std::string& out, const WriteOptions& options, int depth) {
-    if (!options.pretty) return;
-    out += '\n';
-    out.append(static_cast<std::size_t>(depth) * 2, ' ');
-}
-
-}  // namespace
-
-class Writer {
-public:
-    Writer(const WriteOptions& options, std::string& out) : options_(options), out_(out) {}
-
-    void write(const Node& node, int depth) {
-        switch (node.type_) {
-            case Node::Type::Null: out_ += "null"; break;
-            case Node::Type::Bool: out_ += node.bool_ ? "true" : "false"; break;
-            case Node::Type::Integer: out_ += std::to_string(node.int_); break;
-            case Node::Type::Double: out_ += formatNumber(node.double_); break;
-            case Node::Type::String: appendJsonString(out_, node.string_, options_); break;
-            case Node::Type::Array: writeArray(node, depth); break;
-            case Node::Type::Object: writeObject(node, depth); break;
-        }
-    }
-
-private:
-    void newline(int depth) { appendJsonNewline(out_, options_, depth); }
-
-    void writeArray(const Node& node, int depth) {
-        if (node.items_.empty()) {
-            out_ += "[]";
-            return;
-        }
-        out_ += '[';
-        bool first = true;
-        for (const Node& item : node.items_) {
-            if (!first) out_ += ',';
-            first = false;
-            newline(depth + 1);
-            write(item, depth + 1);
-        }
-        newline(depth);
-        out_ += ']';
-    }
-
-    void writeObject(const Node& node, int depth) {
-        if (node.members_.empty()) {
-            out_ += "{}";
-            return;
-        }
-        // std::string compares as unsigned bytes, which is UTF-8 byte order.
-        const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
-        out_ += '{';
-        // Records build their members in key order already; only others need an order of their own.
-        if (!options_.sortKeys || std::is_sorted(node.members_.begin(), node.members_.end(), byKey)) {
-            for (const auto& m : node.members_) writeMember(m, depth, &m == &node.members_.front());
-        } else {
-            std::vector<const std::pair<std::string, Node>*> order;
-            order.reserve(node.members_.size());
-            for (const auto& m : node.members_) order.push_back(&m);
-            std::stable_sort(order.begin(), order.end(), [&](auto* a, auto* b) { return byKey(*a, *b); });
-            for (const auto* m : order) writeMember(*m, depth, m == order.front());
-        }
-        newline(depth);
-        out_ += '}';
-    }
-
-    void writeMember(const std::pair<std::string, Node>& member, int depth, bool first) {
-        if (!first) out_ += ',';
-        newline(depth + 1);
-        appendJsonString(out_, member.first, options_);
-        out_ += options_.pretty ? ": " : ":";
-        write(member.second, depth + 1);
-    }
-
-    const WriteOptions& options_;
-    std::string& out_;
-};
-
-namespace {
-
-void appendJsonString(std::string& out, std::string_view s, const WriteOptions& options) {
-    static constexpr char hex[] = "0123456789abcdef";
-    out += '"';
-    // Runs of ASCII characters that need no escape go in at once; each
-    // other character is checked as it comes.
-    const auto plain = [&](unsigned char c) {
-        return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && (c != '/' || !options.escapeSlashes);
-    };
-    for (std::size_t i = 0; i < s.size();) {
-        std::size_t run = i;
-        while (run < s.size() && plain(static_cast<unsigned char>(s[run]))) ++run;
-        out.append(s, i, run - i);
-        if (run == s.size()) break;
-        i = run + 1;
-        const char ch = s[run];
-        const auto c = static_cast<unsigned char>(ch);
-        if (c >= 0x80) {
-            const std::optional<Utf8Char> character = utf8CharAt(s.substr(run));
-            if (!character) throw EncodingError("A text to write is not valid UTF-8.");
-            out.append(s, run, static_cast<std::size_t>(character->length));
-            i = run + static_cast<std::size_t>(character->length);
-            continue;
-        }
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '/':
-                out += options.escapeSlashes ? "\\/" : "/";
-                break;
-            default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out += hex[c >> 4];
-                    out += hex[c & 0xF];
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    out += '"';
-}
-
-}  // namespace
-
 std::optional<Utf8Char> utf8CharAt(std::string_view text) {
     if (text.empty()) return std::nullopt;
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -912,74 +682,6 @@ std::optional<Utf8Char> utf8CharAt(std::string_view text) {
     static constexpr std::uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
     if (code < minimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
     return Utf8Char{code, extra + 1};
-}
-
-// ---- Writing as it goes
-
-TextWriter::TextWriter(const WriteOptions& options) : options_(options) {}
-
-void TextWriter::item() {
-    if (afterKey_) {
-        afterKey_ = false;
-        return;
-    }
-    if (open_.empty()) return;
-    if (open_.back()) out_ += ',';
-    open_.back() = true;
-    appendJsonNewline(out_, options_, static_cast<int>(open_.size()));
-}
-
-void TextWriter::begin(char bracket) {
-    item();
-    out_ += bracket;
-    open_.push_back(false);
-}
-
-void TextWriter::end(char bracket) {
-    const bool any = open_.back();
-    open_.pop_back();
-    if (any) appendJsonNewline(out_, options_, static_cast<int>(open_.size()));
-    out_ += bracket;
-}
-
-void TextWriter::key(std::string_view name) {
-    item();
-    appendJsonString(out_, name, options_);
-    out_ += options_.pretty ? ": " : ":";
-    afterKey_ = true;
-}
-
-void TextWriter::value(std::string_view text) {
-    item();
-    appendJsonString(out_, text, options_);
-}
-
-void TextWriter::value(std::int64_t number) {
-    item();
-    out_ += std::to_string(number);
-}
-
-void TextWriter::value(bool flag) {
-    item();
-    out_ += flag ? "true" : "false";
-}
-
-void TextWriter::value(const Node& node) {
-    item();
-    Writer(options_, out_).write(node, static_cast<int>(open_.size()));
-}
-
-QByteArray TextWriter::bytes() const {
-    QByteArray text = QByteArray::fromStdString(out_);
-    if (options_.trailingNewline) text += '\n';
-    return text;
-}
-
-QByteArray write(const Node& node, const WriteOptions& options) {
-    std::string text;
-    Writer(options, text).write(node, 0);
-    if (options.trailingNewline) text += '\n';
-    return QByteArray::fromStdString(text);
 }
 
 }  // namespace veltrix::json

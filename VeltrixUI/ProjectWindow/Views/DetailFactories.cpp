@@ -67,8 +67,9 @@ void landInspectors(InspectorFactories& inspectors) {
     });
 }
 
-// What has landed so far; each later window adds its own line here.
-DetailFactories landed() {
+// The makers of the project window's pages, pushed pages, panes and sheets,
+// with the inspectors' own set up first.
+DetailFactories windowFactories() {
     landInspectors(InspectorFactories::shared());
     DetailFactories factories;
     // One screen for every set: it follows the route, and each set keeps its place in the grid.
@@ -183,7 +184,7 @@ DetailFactories landed() {
 }  // namespace
 
 DetailFactories& DetailFactories::shared() {
-    static DetailFactories factories = landed();
+    static DetailFactories factories = windowFactories();
     return factories;
 }
 
@@ -218,11 +219,11 @@ QWidget* DetailFactories::page(ProjectWindowModel& model, const std::optional<Co
 }
 
 namespace {
-// A pushed page whose window has not landed: empty, and left as a pushed
+// The pushed page shown when no maker makes one: empty, and left as a pushed
 // page is left, by Escape, which goes back to the page beneath and its grid.
-class UnbuiltPushedPage final : public QWidget {
+class EmptyPushedPage final : public QWidget {
 public:
-    explicit UnbuiltPushedPage(ProjectWindowModel& model) : model_(&model) {
+    explicit EmptyPushedPage(ProjectWindowModel& model) : model_(&model) {
         setObjectName("emptyPushedPage");
         setFocusPolicy(Qt::StrongFocus);
     }
@@ -260,7 +261,7 @@ QWidget* DetailFactories::pushed(ProjectWindowModel& model, const DetailPage& pa
     const auto found = pushed_.find(kindOf(page));
     if (found != pushed_.end() && found->second)
         if (QWidget* widget = found->second(model, page, focus)) return widget;
-    return new UnbuiltPushedPage(model);
+    return new EmptyPushedPage(model);
 }
 
 bool DetailFactories::keepsPushed(const DetailPage& shown, const DetailPage& next) const {

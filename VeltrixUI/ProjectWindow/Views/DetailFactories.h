@@ -54,7 +54,7 @@ public:
     void setRunLog(Pane make) { runLog_ = std::move(make); }
     void setSheet(SheetView view, Sheet make) { sheets_[view] = std::move(make); }
 
-    // "Nothing Selected" without a route; an empty page for a route whose page has not landed.
+    // "Nothing Selected" without a route; an empty page for a route no maker makes a page for.
     QWidget* page(ProjectWindowModel& model, const std::optional<ContentRoute>& route) const;
     // Whether the page shown for `shown` also shows `next`.
     bool keepsPage(const std::optional<ContentRoute>& shown, const std::optional<ContentRoute>& next) const;

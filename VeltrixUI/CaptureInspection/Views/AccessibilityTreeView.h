@@ -66,7 +66,6 @@ public:
 
     AccessibilityTreeModel& model() { return model_; }
     ContentSearchField* searchField() const { return search_; }
-    QLabel* countLabel() const { return count_; }
     QTreeView* list() const { return list_; }
     TreeItemModel& items() { return items_; }
     // The message in the list's place, or empty while the list shows.

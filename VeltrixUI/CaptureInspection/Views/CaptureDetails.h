@@ -26,7 +26,6 @@ public:
 
     // The record as it is now (none: no record).
     void show(const std::optional<CellRecord>& record);
-    QToolButton* disclosure() const { return disclosure_; }
     QWidget* content() const { return content_; }
     QLabel* errorText() const { return error_; }
     // The row's value widget by its label; none when the row is not shown.
@@ -54,7 +53,6 @@ public:
     // The picture's file is asked for again: buttons off without one.
     void refresh();
     QPushButton* showInFinder() const { return reveal_; }
-    QPushButton* copyImage() const { return copy_; }
 
 private:
     ProjectWindowModel& model_;

@@ -62,8 +62,6 @@ public:
     // The cell's state as it is now.
     void show(const CellState& state);
     WellPicture* picture() const { return picture_; }
-    // The key the shown picture was loaded under; none while a live frame or nothing shows.
-    const std::optional<QString>& shownKey() const { return loadedKey_; }
     bool isLoading() const { return ticket_ != 0; }
 
 private:
@@ -74,6 +72,7 @@ private:
     const Cell cell_;
     CellState state_;
     std::optional<QString> wantedKey_;
+    // The key the shown picture was loaded under; none while a live frame or nothing shows.
     std::optional<QString> loadedKey_;
     QImage loaded_;
     ThumbnailCache::Ticket ticket_ = 0;

@@ -59,7 +59,6 @@ public:
     void refresh();
     bool isRefreshDue() const { return due_.isActive(); }
 
-    QLabel* statusTitle() const { return statusTitle_; }
     QLabel* reason() const { return reason_; }
     QLabel* detail() const { return detail_; }
     // The action views in order: buttons, or the simulator menu.
@@ -67,7 +66,6 @@ public:
     QWidget* statusBarNote() const { return statusBarNote_; }
     PreflightCard* preflightCard() const { return preflight_; }
     CaptureImageWell* well() const { return well_; }
-    QWidget* changedRegionNote() const { return changedNote_; }
     FailureEvidenceCard* failureEvidence() const { return failure_; }
     CaptureDetails* details() const { return details_; }
     CaptureFooter* footer() const { return footer_; }

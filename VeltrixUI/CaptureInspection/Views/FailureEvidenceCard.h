@@ -54,7 +54,6 @@ public:
     const std::vector<ClosestMatchRow*>& closestRows() const { return rows_; }
     const std::optional<int>& highlight() const { return highlight_; }
     int revealRequest() const { return revealRequest_; }
-    QWidget* tip() const { return tip_; }
 
 private:
     void clear();

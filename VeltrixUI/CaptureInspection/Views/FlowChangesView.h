@@ -30,7 +30,6 @@ public:
                     std::function<void()> editFlow, QWidget* parent = nullptr);
 
     QScrollArea* area() const { return area_; }
-    QPushButton* editButton() const { return edit_; }
     const std::vector<FlowChangeRow*>& rows() const { return rows_; }
 
 protected:

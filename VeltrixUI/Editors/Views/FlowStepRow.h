@@ -26,7 +26,6 @@ public:
     QLabel* symbol() const { return symbol_; }
     QLabel* kind() const { return kind_; }
     ElidedLabel* argument() const { return argument_; }
-    QLabel* warning() const { return warning_; }
     // A removed step reads struck through.
     void setStruckOut(bool struck);
     // Drawn on a selection: every part in the selection's text colour, the argument a little fainter.

@@ -32,7 +32,6 @@ public:
 
     const QString& title() const { return title_; }
     bool isSet() const { return state_.isSet(); }
-    bool isStacked() const { return stacked_; }
     const QString& help() const { return help_; }
     const SettingRowState& state() const { return state_; }
     // A rebuild's new facts; they write nothing.

@@ -49,7 +49,6 @@ public:
     // What the model says of every row: failures, the fix under way.
     void refresh();
     const SetupCheck& check() const { return check_; }
-    std::vector<SetupFixButton*> fixButtons() const { return buttons_; }
 
 private:
     void rebuildFixes();

@@ -105,7 +105,6 @@ public:
     RecentList* list() const { return list_; }
     const std::optional<std::filesystem::path>& selected() const { return selected_; }
     RecentProjectRowView* row(int index) const;
-    SampleProjectRow* sampleRow() const { return sampleRow_; }
     // The row menu of the folder: Show in Finder, Remove from List.
     QMenu* menuFor(const std::filesystem::path& folder);
 

@@ -1,6 +1,7 @@
 #include "VeltrixKit/Capture/CaptureSnapshotLock.h"
 
 #include "VeltrixKit/Core/Digest.h"
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 
 #include <cerrno>

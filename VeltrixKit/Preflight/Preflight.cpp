@@ -2,6 +2,7 @@
 
 #include "VeltrixKit/Capture/AccessibilityTree.h"
 #include "VeltrixKit/Core/ForEachIndex.h"
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Preflight/DateCheck.h"
 #include "VeltrixKit/Preflight/NumberCheck.h"
 #include "VeltrixKit/Preflight/StatusBarCheck.h"
@@ -99,7 +100,7 @@ PreflightReport Preflight::check(std::string_view set, const std::vector<CellRec
     forEachIndex(checked.size(), cancellation, [&](std::size_t i) {
         const CellRecord& record = checked[i];
         if (!record.accessibilityTree) return;
-        const auto path = confinedPath(outputRoot, *record.accessibilityTree);
+        const auto path = pathBelow(outputRoot, *record.accessibilityTree);
         if (!path) return;
         try {
             ScreenText screen(AccessibilityTree::parse(readWholeFile(*path)));
@@ -309,7 +310,7 @@ std::vector<PreflightProblem> Preflight::statusBarProblems(const std::vector<Cel
         forEachIndex(members.size(), cancellation, [&](std::size_t i) {
             const CellRecord::Output* shot = members[i]->screenshot();
             if (!shot) return;
-            if (const auto path = confinedPath(outputRoot, shot->path)) read[i] = StatusBarCheck::mask(*path);
+            if (const auto path = pathBelow(outputRoot, shot->path)) read[i] = StatusBarCheck::mask(*path);
         }, parallelFrom);
         std::string cacheKey = outputRoot.string() + "|" + groupKey;
         StatusBarCheck::Masks masks;

@@ -1,6 +1,7 @@
 #include "VeltrixKit/Records/CellRecord.h"
 
 #include "VeltrixKit/Core/ManifestDates.h"
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Project/OptionalFields.h"
 #include "VeltrixKit/Project/RawValueTable.h"
 #include "VeltrixKit/Records/RecordFiles.h"
@@ -34,7 +35,7 @@ std::optional<std::string> CellRecord::terminalHint() const {
 
 bool CellRecord::outputsExist(const std::filesystem::path& outputRoot) const {
     for (const Output& output : outputs) {
-        const std::optional<std::filesystem::path> file = confinedPath(outputRoot, output.path);
+        const std::optional<std::filesystem::path> file = pathBelow(outputRoot, output.path);
         std::error_code ec;
         if (!file || !std::filesystem::exists(*file, ec)) return false;
     }
@@ -57,7 +58,7 @@ const std::string* CellRecord::imagePath() const {
 std::optional<std::filesystem::path> CellRecord::imageURL(const std::filesystem::path& outputRoot) const {
     const std::string* path = imagePath();
     if (!path) return std::nullopt;
-    return confinedPath(outputRoot, *path);
+    return pathBelow(outputRoot, *path);
 }
 
 void decode(const json::Value& value, CellRecord::Simulator& simulator) {

@@ -92,7 +92,7 @@ struct CellRecord {
     const Output* screenshot() const;
     // The picture the record shows: its first output, else its failure
     // screenshot, under the output root; none when the stored path leaves the
-    // folder (see confinedPath). Not checked on disk.
+    // folder (see pathBelow). Not checked on disk.
     std::optional<std::filesystem::path> imageURL(const std::filesystem::path& outputRoot) const;
     // The stored path imageURL resolves: the first output, else the failure's screenshot.
     const std::string* imagePath() const;

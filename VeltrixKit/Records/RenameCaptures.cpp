@@ -1,6 +1,7 @@
 #include "VeltrixKit/Records/RenameCaptures.h"
 
 #include "VeltrixKit/Capture/RunLease.h"
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunManifest.h"
@@ -269,7 +270,7 @@ void renameFrames(const std::string& set, const std::vector<FrameRename>& rename
     std::vector<Move> moves;
     const bool chained = steps.size() > 1;
     std::unordered_map<std::string, bool> moved;  // whether a path holds a file once the earlier moves are made
-    ConfinedPaths confined(outputRoot);
+    PathsBelow confined(outputRoot);
     for (const FrameRename& step : steps) {
         const std::string& oldName = step.from;
         const std::string& newName = step.to;
@@ -285,14 +286,14 @@ void renameFrames(const std::string& set, const std::vector<FrameRename>& rename
             std::optional<std::string> renamed = renamedPath(path, from, to);
             if (!renamed) return;
             if (taken.contains(*renamed)) throw VeltrixError::folderInTheWay(*renamed);
-            const ConfinedPaths::Place source = confined.of(path);
-            if (source == ConfinedPaths::Place::outside) throw OutsideOutputFolder(set, path);
+            const PathsBelow::Place source = confined.of(path);
+            if (source == PathsBelow::Place::outside) throw OutsideOutputFolder(set, path);
             // A link under the new name is set aside like any file in the way, never followed.
-            if (confined.of(*renamed, false) == ConfinedPaths::Place::outside) throw OutsideOutputFolder(set, *renamed);
+            if (confined.of(*renamed, false) == PathsBelow::Place::outside) throw OutsideOutputFolder(set, *renamed);
             // Within one rename a path moves at most once; over several, a
             // path may be where an earlier one left or arrived.
             const auto earlier = chained ? moved.find(path) : moved.end();
-            const bool exists = earlier != moved.end() ? earlier->second : source == ConfinedPaths::Place::present;
+            const bool exists = earlier != moved.end() ? earlier->second : source == PathsBelow::Place::present;
             if (exists && chained) {
                 moved[path] = false;
                 moved[*renamed] = true;

@@ -1,6 +1,7 @@
 #include "VeltrixKit/Records/RenameJournal.h"
 
 #include "VeltrixKit/Core/FreshUUID.h"
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 
 #include <QDir>
@@ -511,8 +512,8 @@ RenameJournal::Recovery RenameJournal::recovered(const fs::path& log, const fs::
         if (field == "-") return std::optional<fs::path>(fs::path{});
         const auto rest = field.size() >= 2 && field[1] == ':' ? unescaped(field.substr(2)) : std::nullopt;
         if (!rest) return std::nullopt;
-        if (field[0] == 'o') return std::optional<fs::path>(confinedPath(output, *rest));
-        if (field[0] == 'p') return std::optional<fs::path>(confinedPath(root, *rest));
+        if (field[0] == 'o') return std::optional<fs::path>(pathBelow(output, *rest));
+        if (field[0] == 'p') return std::optional<fs::path>(pathBelow(root, *rest));
         if (field[0] == 'a') return std::optional<fs::path>();
         return std::nullopt;
     };

@@ -2,6 +2,7 @@
 
 #include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Core/ManifestDates.h"
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Records/QuickManifestReader.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 

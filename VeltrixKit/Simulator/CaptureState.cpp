@@ -2,6 +2,7 @@
 
 #include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Core/ReadableFile.h"
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Project/NameRules.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 
@@ -381,14 +382,10 @@ std::vector<std::string> CaptureStateStore::restore(const std::string& bundleID,
         fs::path parent = fs::path(live).parent_path();
         if (!parent.empty() && std::find(parents.begin(), parents.end(), parent) == parents.end()) parents.push_back(parent);
     }
-    std::vector<FolderHold> containerLocks;
+    std::vector<FolderLock> containerLocks;
     for (const auto& parent : parents) {
-        int fd = ::open(parent.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
-        FolderHold lock(fd);
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-            lock.release();
-            containerLocks.clear();
+        FolderLock lock(parent);
+        if (lock.busy()) {
             throw VeltrixError::invalidProject(
                 {"Another restore is running on " + device.name + "; try again when it's finished."});
         }

@@ -1,6 +1,7 @@
 #include "VeltrixUI/CaptureGrid/CaptureGridCoordinator.h"
 #include "VeltrixUI/CaptureGrid/GridMenus.h"
 
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
@@ -179,7 +180,7 @@ std::optional<double> CaptureGridCoordinator::recordedAspect(const std::vector<i
     const auto bundle = store.bundle();
     if (!bundle) return std::nullopt;
     // A stored path leaving the output folder is never read.
-    const auto file = confinedPath(bundle->outputRoot(), *(*failed)->failureScreenshot);
+    const auto file = pathBelow(bundle->outputRoot(), *(*failed)->failureScreenshot);
     if (!file) return std::nullopt;
     const auto size = headerSizes_.size(*file);
     if (!size || size->height() <= 0) return std::nullopt;

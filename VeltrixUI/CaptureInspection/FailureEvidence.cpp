@@ -3,6 +3,7 @@
 #include "VeltrixKit/Capture/AccessibilityText.h"
 #include "VeltrixKit/Capture/ClosestMatch.h"
 #include "VeltrixKit/Capture/SignedOutEvidence.h"
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Records/CellRecord.h"
 #include "VeltrixKit/Records/RecordFiles.h"
@@ -24,7 +25,7 @@ Content content(const Cell& cell, const CellRecord& record, const std::optional<
 std::optional<std::filesystem::path> treeURL(const CellRecord& record,
                                              const std::optional<std::filesystem::path>& outputRoot) {
     if (!outputRoot || !record.failureAccessibilityTree) return std::nullopt;
-    return confinedPath(*outputRoot, *record.failureAccessibilityTree);
+    return pathBelow(*outputRoot, *record.failureAccessibilityTree);
 }
 
 std::string waitHeading(const ElementWaitFailure& failure) { return failure.isTap ? "Tried to Tap" : "Waited For"; }

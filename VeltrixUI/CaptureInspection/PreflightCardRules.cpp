@@ -1,5 +1,6 @@
 #include "VeltrixUI/CaptureInspection/PreflightCardRules.h"
 
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Records/CellRecord.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 
@@ -24,7 +25,7 @@ bool isHighlighted(const PreflightProblem& problem, const std::optional<int>& hi
 std::optional<std::filesystem::path> treeURL(const CellRecord& record,
                                              const std::optional<std::filesystem::path>& outputRoot) {
     if (!outputRoot || !record.accessibilityTree) return std::nullopt;
-    return confinedPath(*outputRoot, *record.accessibilityTree);
+    return pathBelow(*outputRoot, *record.accessibilityTree);
 }
 
 bool showsTree(const std::vector<PreflightProblem>& problems) {

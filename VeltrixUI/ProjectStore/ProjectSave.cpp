@@ -1,5 +1,6 @@
 #include "VeltrixUI/ProjectStore/ProjectSave.h"
 
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RenameCaptures.h"
 #include "VeltrixKit/Render/Poses/PoseLibrary.h"
@@ -146,8 +147,8 @@ void copyStates(const fs::path& folder, const Working& working, RenameJournal& j
         auto copying = found(working.identity.stateCopies, id);
         auto reference = working.project->states.find(name);
         if (!copying || reference == working.project->states.end()) continue;
-        const auto source = confinedPath(folder, *copying);
-        const auto destination = confinedPath(folder, reference->second.path);
+        const auto source = pathBelow(folder, *copying);
+        const auto destination = pathBelow(folder, reference->second.path);
         if (!source || !destination || !present(*source) || present(*destination)) continue;
         journal.files().createFolders(destination->parent_path());
         journal.files().copy(*source, *destination);

@@ -4,17 +4,18 @@
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixKit/Capture/ProjectFolderGone.h"
+#include "VeltrixKit/Capture/SetClaim.h"
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixPlatform/UsageReporter.h"
-#include "VeltrixKit/Capture/ProjectFolderGone.h"
-#include "VeltrixKit/Capture/SetClaim.h"
 #include "VeltrixUI/ProjectStore/PreflightIgnoreEdits.h"
 #include "VeltrixUI/RunControl/LeaseWatcher.h"
 #include "VeltrixUI/RunControl/ManifestWatcher.h"
-#include "VeltrixUI/Support/Bidi.h"
 #include "VeltrixUI/RunControl/RunAttention.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Support/Bidi.h"
 #include "VeltrixUI/Support/Observed.h"
 
 #include <QDir>
@@ -130,8 +131,8 @@ std::optional<fs::path> ProjectStore::testPicture() const {
     if (!lastTest_ || !output) return std::nullopt;
     const std::optional<CellRecord>& record = testRun_->box(lastTest_->cell.id()).state().record;
     if (!record) return std::nullopt;
-    if (!record->outputs.empty()) return confinedPath(*output, record->outputs.front().path);
-    if (record->failureScreenshot) return confinedPath(*output, *record->failureScreenshot);
+    if (!record->outputs.empty()) return pathBelow(*output, record->outputs.front().path);
+    if (record->failureScreenshot) return pathBelow(*output, *record->failureScreenshot);
     return std::nullopt;
 }
 
@@ -207,7 +208,7 @@ void ProjectStore::offerReward(RunController& controller, const std::string& set
                          const std::optional<CellRecord>& record = controller.box(cell.id()).state().record;
                          if (!record || record->outputs.empty()) return std::nullopt;
                          // A stored path counts only inside the output folder.
-                         return confinedPath(output, record->outputs.front().path);
+                         return pathBelow(output, record->outputs.front().path);
                      });
     controller.holdReward(std::move(reward));
 }

@@ -5,6 +5,7 @@
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/WindowRules.h"
 
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixPlatform/SampleProject.h"
 #include "VeltrixUI/Editors/FlowEditorModel.h"
@@ -248,13 +249,13 @@ std::vector<std::pair<std::optional<std::filesystem::path>, bool>> ProjectWindow
         return places;
     }
     RunController& run = store_.runController(*set);
-    ConfinedPaths confined(*output);
+    PathsBelow confined(*output);
     for (const Cell& cell : cells) {
         const auto& record = run.box(cell.id()).state().record;
         const std::string* stored = record ? record->imagePath() : nullptr;
-        const ConfinedPaths::Place place = stored ? confined.of(*stored) : ConfinedPaths::Place::outside;
-        if (place != ConfinedPaths::Place::outside) {
-            places.emplace_back(*output / *stored, place == ConfinedPaths::Place::present);
+        const PathsBelow::Place place = stored ? confined.of(*stored) : PathsBelow::Place::outside;
+        if (place != PathsBelow::Place::outside) {
+            places.emplace_back(*output / *stored, place == PathsBelow::Place::present);
             continue;
         }
         // What the quick check refuses (an odd stored spelling, say) gets the full one.

@@ -5,6 +5,7 @@
 
 #include "VeltrixUI/RunControl/RunController.h"
 
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Records/FreshnessChecker.h"
 #include "VeltrixKit/Records/OutOfDateReason.h"
 #include "VeltrixKit/Records/RecordFiles.h"
@@ -38,7 +39,7 @@ bool fileExists(const std::filesystem::path& file) {
 // A failure screenshot is kept only when it lies inside the output folder and is there.
 void dropMissingScreenshot(CellRecord& record, const std::filesystem::path& outputRoot) {
     if (!record.failureScreenshot) return;
-    const std::optional<std::filesystem::path> file = confinedPath(outputRoot, *record.failureScreenshot);
+    const std::optional<std::filesystem::path> file = pathBelow(outputRoot, *record.failureScreenshot);
     if (!file || !fileExists(*file)) record.failureScreenshot.reset();
 }
 
@@ -235,7 +236,7 @@ std::vector<std::optional<double>> RunController::treeState(const std::filesyste
     std::vector<std::optional<double>> dates;
     for (const auto& [id, record] : trees) {
         // A stored path that leads out of the output folder is never looked at.
-        const std::optional<std::filesystem::path> file = confinedPath(outputRoot, *record->accessibilityTree);
+        const std::optional<std::filesystem::path> file = pathBelow(outputRoot, *record->accessibilityTree);
         if (!file) continue;
         const QFileInfo info(QString::fromStdString(file->string()));
         const QDateTime modified = info.fileTime(QFileDevice::FileModificationTime);

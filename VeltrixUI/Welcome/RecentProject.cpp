@@ -1,5 +1,6 @@
 #include "VeltrixUI/Welcome/RecentProject.h"
 
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/Project.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
@@ -66,7 +67,7 @@ std::vector<fs::path> RecentProject::thumbnailsOf(const RunManifest& manifest, c
                 std::vector<fs::path> urls;
                 for (const CellRecord* record : variant) {
                     if (urls.size() == mostThumbnails) break;
-                    if (auto picture = confinedPath(root, record->outputs.front().path)) urls.push_back(*picture);
+                    if (auto picture = pathBelow(root, record->outputs.front().path)) urls.push_back(*picture);
                 }
                 if (!urls.empty()) return urls;
             }

@@ -7,6 +7,7 @@
 #include "VeltrixKit/Capture/AccessibilityTree.h"
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Core/ManifestDates.h"
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Records/EnvironmentFacts.h"
 #include "VeltrixKit/Records/FreshnessChecker.h"
@@ -133,7 +134,7 @@ Split pass(const std::filesystem::path& root, const Project& project, std::size_
     });
     timed(split.trees, [&] {
         for (const CellRecord& record : manifest.cells) {
-            if (auto file = confinedPath(output, *record.accessibilityTree)) {
+            if (auto file = pathBelow(output, *record.accessibilityTree)) {
                 nodes += AccessibilityTree::parse(readWholeFile(*file)).size();
             }
         }

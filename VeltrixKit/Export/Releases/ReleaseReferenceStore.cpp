@@ -7,6 +7,7 @@
 #include "VeltrixKit/Core/Digest.h"
 #include "VeltrixKit/Core/ForEachIndex.h"
 #include "VeltrixKit/Core/ManifestDates.h"
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Core/Sentence.h"
 #include "VeltrixKit/Core/TextOrder.h"
 #include "VeltrixKit/Export/Exporter.h"
@@ -75,11 +76,6 @@ std::string metadataFailure(const fs::path& file, const std::exception& error) {
            " Restore the file and refresh the comparison.";
 }
 
-bool somethingAt(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(path, error);
-}
-
 // The name as saved, or nothing when it breaks the naming rule.
 std::optional<std::string> releaseName(const std::string& given) {
     const QString name = QString::fromStdString(trimmedReleaseName(given));
@@ -144,31 +140,21 @@ void ReleaseReferenceStore::rejectLink(const fs::path& url) {
     if (!error && fs::is_symlink(status)) refuse(std::string(linkSentence) + url.string());
 }
 
-fs::path ReleaseReferenceStore::safeFile(std::string_view relative, const fs::path& base) {
-    if (!Exporter::staysInside(relative)) refuse("Unsafe release/capture path: " + std::string(relative));
+fs::path ReleaseReferenceStore::regularFileBelow(const fs::path& base, std::string_view relative) {
+    if (!staysBelow(relative)) refuse("Unsafe release/capture path: " + std::string(relative));
     rejectLink(base);
-    fs::path at = base;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t slash = relative.find('/', start);
-        const std::string_view piece = relative.substr(start, slash == std::string_view::npos ? slash : slash - start);
-        if (!piece.empty()) {
-            at /= std::string(piece);
-            rejectLink(at);
-        }
-        if (slash == std::string_view::npos) break;
-        start = slash + 1;
-    }
+    const PathBelow checked = checkPathBelow(base, relative);
+    if (!checked) refuse(std::string(linkSentence) + checked.link.value_or(checked.path).string());
     std::error_code error;
-    if (!fs::is_regular_file(fs::symlink_status(at, error)) || error) {
-        refuse("Missing or unreadable regular image or metadata file: " + at.string() +
+    if (!fs::is_regular_file(fs::symlink_status(checked.path, error)) || error) {
+        refuse("Missing or unreadable regular image or metadata file: " + checked.path.string() +
                ". Restore the file and refresh the comparison.");
     }
-    return at;
+    return checked.path;
 }
 
 std::map<std::string, CellRecord> ReleaseReferenceStore::currentRecords(const std::string& set) const {
-    if (!bundle.project.sets.contains(set) || !Exporter::staysInside(set) || set.find('/') != std::string::npos) {
+    if (!bundle.project.sets.contains(set) || !staysBelow(set) || set.find('/') != std::string::npos) {
         refuse("Invalid or missing capture set: " + set);
     }
     const fs::path outputRoot = bundle.outputRoot();
@@ -176,7 +162,7 @@ std::map<std::string, CellRecord> ReleaseReferenceStore::currentRecords(const st
     RunManifest manifest = RunManifest::make(set, ManifestDates::now());
     std::error_code error;
     if (fs::exists(fs::symlink_status(file, error))) {
-        safeFile(set + "/" + std::string(RunManifest::fileName), outputRoot);
+        regularFileBelow(outputRoot, set + "/" + std::string(RunManifest::fileName));
         manifest = RunManifest::load(file, set);
     }
     std::map<std::string, CellRecord> records;
@@ -191,7 +177,7 @@ ReleaseReferenceStore::Capture ReleaseReferenceStore::image(const CellRecord& re
     if (record.app.bundleId != bundle.project.app.bundleID || !shot) {
         refuse("The capture has no screenshot for this app. Capture it again.");
     }
-    Capture capture{safeFile(shot->path, bundle.outputRoot()), {}};
+    Capture capture{regularFileBelow(bundle.outputRoot(), shot->path), {}};
     const fs::path& file = capture.file;
     capture.bytes = readWholeFile(file);
     if (!capture.bytes.startsWith(QByteArray::fromHex("89504E470D0A1A0A"))) {
@@ -251,7 +237,7 @@ ReleaseReference ReleaseReferenceStore::save(const std::string& set, const std::
 }
 
 std::vector<ReleaseReference> ReleaseReferenceStore::references(const std::optional<std::string>& set) const {
-    if (!somethingAt(directory())) return {};
+    if (!entryExists(directory())) return {};
     return locked([&] {
         std::vector<std::string> names;
         for (const fs::directory_entry& entry : fs::directory_iterator(directory())) {
@@ -271,7 +257,7 @@ std::vector<ReleaseReference> ReleaseReferenceStore::references(const std::optio
 
 ReleaseReference ReleaseReferenceStore::load(const std::string& id, bool checksImages) const {
     if (!validID(id)) refuse("Invalid release reference ID.");
-    const fs::path file = safeFile(id + "/reference.json", directory());
+    const fs::path file = regularFileBelow(directory(), id + "/reference.json");
     ReleaseReference reference;
     try {
         veltrix::decode(json::Value::parse(readWholeFile(file)), reference);
@@ -291,11 +277,11 @@ ReleaseReference ReleaseReferenceStore::load(const std::string& id, bool checksI
         const std::string& path = entry.file;
         if (entry.record.status != CellRecord::Status::captured || entry.record.app.bundleId != reference.bundleID ||
             path.rfind("images/", 0) != 0 || path.size() < 4 || path.substr(path.size() - 4) != ".png" ||
-            !Exporter::staysInside(path)) {
+            !staysBelow(path)) {
             refuse("Invalid reference image metadata.");
         }
         if (!checksImages) return;
-        const fs::path saved = safeFile(path, folder);
+        const fs::path saved = regularFileBelow(folder, path);
         const QByteArray bytes = readWholeFile(saved);
         if (digest(bytes) != entry.sha256) {
             refuse("The saved reference image changed: " + saved.string() +
@@ -411,8 +397,8 @@ std::vector<ReleaseComparison> ReleaseReferenceStore::comparison(const std::stri
 
 ReleaseReferenceStore::Reviews ReleaseReferenceStore::reviews(const std::string& id) const {
     Reviews reviews{1, id, {}};
-    if (!somethingAt(directory() / (id + ".review.json"))) return reviews;
-    const fs::path file = safeFile(id + ".review.json", directory());
+    if (!entryExists(directory() / (id + ".review.json"))) return reviews;
+    const fs::path file = regularFileBelow(directory(), id + ".review.json");
     try {
         const json::Value value = json::Value::parse(readWholeFile(file));
         reviews.schemaVersion = value.required("schemaVersion").integer();

@@ -82,7 +82,9 @@ struct ReleaseReferenceStore {
     template <class Body>
     decltype(auto) locked(Body&& body) const;
     static void rejectLink(const std::filesystem::path& url);
-    static std::filesystem::path safeFile(std::string_view relative, const std::filesystem::path& base);
+    // `relative` below `base` when it is a regular file reached through no
+    // link; `base` itself may not be a link either. Throws ReleaseReviewError.
+    static std::filesystem::path regularFileBelow(const std::filesystem::path& base, std::string_view relative);
     std::map<std::string, CellRecord> currentRecords(const std::string& set) const;
     struct Capture {
         std::filesystem::path file;

@@ -1,6 +1,7 @@
 #include "VeltrixKit/Export/Exporter.h"
 
 #include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Core/TextOrder.h"
 #include "VeltrixKit/Png/PngReader.h"
 #include "VeltrixKit/Render/AppStoreSizes.h"
@@ -103,7 +104,7 @@ std::vector<std::string> Exporter::problems(const std::vector<Item>& items, cons
     std::vector<std::string> messages;
     for (const Item& item : items) {
         const std::string path = item.relativePath();
-        if (!staysInside(path)) messages.push_back(path + ": would be written outside the export folder");
+        if (!staysBelow(path)) messages.push_back(path + ": would be written outside the export folder");
     }
     // Every picture is hashed or inflated whole, on every core; the messages keep the items' order.
     std::vector<std::optional<Header>> headers(items.size());

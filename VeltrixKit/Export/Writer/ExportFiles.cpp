@@ -3,6 +3,7 @@
 #include "VeltrixKit/Export/Exporter.h"
 
 #include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/ReadableFile.h"
 #include "VeltrixKit/Project/OptionalFields.h"
 
 #include <cerrno>
@@ -75,12 +76,10 @@ std::optional<Exporter::Journal> Exporter::Journal::decoded(const QByteArray& by
 }
 
 void Exporter::copyFile(const fs::path& from, const fs::path& to) {
-    // O_NONBLOCK: a FIFO put in a picture's place must not hang the export.
-    Descriptor in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (in.get() < 0) fail("cannot copy", from, to, errno);
-    struct stat info {};
-    if (::fstat(in.get(), &info) != 0) fail("cannot copy", from, to, errno);
-    if (!S_ISREG(info.st_mode)) fail("cannot copy", from, to, EINVAL);
+    // A FIFO put in a picture's place must not hang the export.
+    ReadableFile source(from, ReadableFile::Links::refuse);
+    if (!source.isOpen()) fail("cannot copy", from, to, source.error() == EISDIR ? EINVAL : source.error());
+    Descriptor in(source.release());
     Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (out.get() < 0) fail("cannot copy", from, to, errno);
 

@@ -1,6 +1,7 @@
 #include "VeltrixKit/Export/Exporter.h"
 
 #include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Export/Writer/ExportInputs.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/VeltrixError.h"
@@ -51,7 +52,7 @@ namespace ExportInputs {
 
 std::optional<fs::path> confinedSource(const fs::path& outputRoot, const std::string& relative,
                                        std::vector<std::string>& messages, const std::string& id) {
-    const std::optional<fs::path> source = confinedPath(outputRoot, relative);
+    const std::optional<fs::path> source = pathBelow(outputRoot, relative);
     bool refused = !source;
     if (source) {
         std::error_code error;

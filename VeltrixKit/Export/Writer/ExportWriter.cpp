@@ -1,17 +1,15 @@
 #include "VeltrixKit/Export/Exporter.h"
 
 #include "VeltrixKit/Core/FreshUUID.h"
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Core/TextOrder.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <set>
-#include <sys/file.h>
-#include <system_error>
 #include <unistd.h>
+#include <algorithm>
+#include <set>
+#include <system_error>
 
 namespace veltrix {
 
@@ -32,12 +30,6 @@ std::vector<Exporter::Item> sortedByPath(std::vector<Exporter::Item> items) {
     return items;
 }
 
-// Something is there, judged on the item itself: a dangling link counts.
-bool somethingAt(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-}
-
 void stillTheSame(const std::vector<Exporter::Item>& items, const std::function<std::vector<Exporter::Item>()>& revalidate) {
     if (!revalidate) return;
     std::vector<Exporter::Item> fresh;
@@ -54,13 +46,13 @@ void stillTheSame(const std::vector<Exporter::Item>& items, const std::function<
 // created and left empty, then the lock.
 class ExportEnd {
 public:
-    ExportEnd(const fs::path& destination, bool existed, int descriptor)
-        : destination_(destination), existed_(existed), descriptor_(descriptor) {}
+    ExportEnd(const fs::path& destination, bool existed, FolderLock lock)
+        : destination_(destination), existed_(existed), lock_(std::move(lock)) {}
     ~ExportEnd() {
         std::error_code ignored;
         if (staging && !keepsStaging) fs::remove_all(*staging, ignored);
         if (!existed_) ::rmdir(destination_.c_str());
-        unlockAndClose(descriptor_);
+        lock_.release();
     }
     ExportEnd(const ExportEnd&) = delete;
     ExportEnd& operator=(const ExportEnd&) = delete;
@@ -71,7 +63,7 @@ public:
 private:
     fs::path destination_;
     bool existed_;
-    int descriptor_;
+    FolderLock lock_;
 };
 
 }  // namespace
@@ -87,15 +79,13 @@ Exporter::Summary Exporter::exportItems(const std::vector<Item>& items, const fs
     std::error_code error;
     const bool existed = fs::exists(fs::symlink_status(destination, error));
     fs::create_directories(destination);
-    const std::string busy = "Another export is writing to " + destination.string() + "; try again when it's finished";
-    const int descriptor = ::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) throw VeltrixError::exportFailed({busy});
-    if (flockRetrying(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        ::close(descriptor);
-        throw VeltrixError::exportFailed({busy});
+    FolderLock lock(destination);
+    if (!lock.opened() || lock.busy()) {
+        throw VeltrixError::exportFailed(
+            {"Another export is writing to " + destination.string() + "; try again when it's finished"});
     }
     // Other refusals (file systems that lock no read-only descriptor) let the export go on.
-    ExportEnd end(destination, existed, descriptor);
+    ExportEnd end(destination, existed, std::move(lock));
 
     const fs::path markerURL = destination / markerFileName;
     recoverInterruptedSwaps(destination, markerURL);
@@ -120,7 +110,7 @@ Exporter::Summary Exporter::exportItems(const std::vector<Item>& items, const fs
     paths.insert(previous.begin(), previous.end());
     std::vector<std::string> linked;
     for (const std::string& path : paths) {
-        if (goesThroughLink(path, destination)) linked.push_back(path);
+        if (!pathBelow(destination, path, LastPiece::linkItself)) linked.push_back(path);
     }
     if (!linked.empty()) {
         throw VeltrixError::exportFailed({destination.string() +
@@ -131,7 +121,7 @@ Exporter::Summary Exporter::exportItems(const std::vector<Item>& items, const fs
     // leaves those alone, so it could not place it.
     std::vector<std::string> blocked;
     for (const std::string& path : written) {
-        if (somethingAt(destination / path) && !isPlainFile(destination / path)) blocked.push_back(path);
+        if (entryExists(destination / path) && !isFileOrLink(destination / path)) blocked.push_back(path);
     }
     if (!blocked.empty()) {
         throw VeltrixError::exportFailed({destination.string() + " has something that isn't a file where these go: " +
@@ -176,10 +166,10 @@ std::vector<std::string> Exporter::commit(const std::vector<std::string>& writte
             }
         }
         for (const std::string& path : aside) {
-            if (!somethingAt(destination / path)) continue;
+            if (!entryExists(destination / path)) continue;
             // Only files are ours to set aside: a folder (or anything else)
             // at a marker path is the user's now, and stays where it is.
-            if (!isPlainFile(destination / path)) {
+            if (!isFileOrLink(destination / path)) {
                 keptInPlace.push_back(path);
                 continue;
             }
@@ -260,11 +250,11 @@ void Exporter::recoverInterruptedSwaps(const fs::path& destination, const fs::pa
             }
             std::vector<std::string> placed;
             for (const std::string& path : journal->files) {
-                if (!isUsablePath(path) || goesThroughLink(path, destination)) continue;
-                if (!somethingAt(newFolder / path)) placed.push_back(path);
+                if (!isUsablePath(path) || !pathBelow(destination, path, LastPiece::linkItself)) continue;
+                if (!entryExists(newFolder / path)) placed.push_back(path);
             }
             for (const std::string& path : placed) {
-                if (isPlainFile(destination / path)) fs::remove(destination / path, statusError);
+                if (isFileOrLink(destination / path)) fs::remove(destination / path, statusError);
             }
             removeEmptyFolders(placed, destination);
             removeJournal(staging / "journal.json");
@@ -286,7 +276,7 @@ std::vector<std::string> Exporter::putBack(const std::vector<std::string>& paths
                                            const fs::path& destination) const {
     std::vector<std::string> left;
     for (const std::string& path : paths) {
-        if (goesThroughLink(path, destination)) {
+        if (!pathBelow(destination, path, LastPiece::linkItself)) {
             left.push_back(path);
             continue;
         }
@@ -309,18 +299,11 @@ void Exporter::removeEmptyFolders(const std::vector<std::string>& paths, const f
     std::set<std::string> seen;
     std::vector<std::pair<std::size_t, std::string>> folders;
     for (const std::string& path : paths) {
-        std::vector<std::string> pieces;
-        std::size_t start = 0;
-        for (;;) {
-            const std::size_t slash = path.find('/', start);
-            std::string piece = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-            if (!piece.empty()) pieces.push_back(std::move(piece));
-            if (slash == std::string::npos) break;
-            start = slash + 1;
-        }
+        std::vector<std::string_view> pieces = pathPieces(path);
+        std::erase(pieces, std::string_view{});
         std::string prefix;
         for (std::size_t k = 0; k + 1 < pieces.size(); ++k) {
-            prefix += (k == 0 ? "" : "/") + pieces[k];
+            prefix += (k == 0 ? "" : "/") + std::string(pieces[k]);
             if (seen.insert(prefix).second) folders.emplace_back(k + 1, prefix);
         }
     }
@@ -328,14 +311,14 @@ void Exporter::removeEmptyFolders(const std::vector<std::string>& paths, const f
     for (const auto& [depth, relative] : folders) {
         const fs::path at = folder / relative;
         std::error_code error;
-        if (goesThroughLink(relative + "/x", folder) || fs::is_symlink(fs::symlink_status(at, error))) continue;
+        if (!pathBelow(folder, relative)) continue;
         bool empty = true;
         std::vector<fs::path> litter;
         fs::directory_iterator it(at, error);
         if (error) continue;
         for (const fs::directory_iterator end; it != end; it.increment(error)) {
             // A ".DS_Store" folder is the user's like any other.
-            if (error || it->path().filename() != ".DS_Store" || !isPlainFile(it->path())) {
+            if (error || it->path().filename() != ".DS_Store" || !isFileOrLink(it->path())) {
                 empty = false;
                 break;
             }

@@ -4,6 +4,7 @@
 // it declares (the sizes the budget counted).
 
 #include "VeltrixKit/Core/FreshUUID.h"
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Render/Import/PoseImporter.h"
 
 #include <fcntl.h>
@@ -31,17 +32,6 @@ using Archive = std::unique_ptr<zip_t, ZipCloser>;
 struct FileCloser {
     void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
-
-std::vector<std::string> parts(const std::string& entry) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t slash = entry.find('/', start);
-        out.push_back(entry.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
-        if (slash == std::string::npos) return out;
-        start = slash + 1;
-    }
-}
 
 Archive openZip(const fs::path& zip, const std::string& z) {
     int error = 0;
@@ -73,8 +63,8 @@ bool ownFolder(int parent, const std::string& name, int& out) {
 // or checksum, fails the whole zip.
 bool extract(zip_t* archive, zip_uint64_t index, const std::string& entry, std::int64_t declared, int root) {
     std::vector<std::string> path;
-    for (const std::string& part : parts(entry)) {
-        if (!part.empty() && part != ".") path.push_back(part);
+    for (const std::string_view part : pathPieces(entry)) {
+        if (!part.empty() && part != ".") path.emplace_back(part);
     }
     if (path.empty()) return false;
     int folder = ::dup(root);
@@ -130,9 +120,9 @@ PoseImporter::Entries PoseImporter::wantedEntries(const fs::path& zip) const {
         names.emplace_back(name);
     }
     for (const std::string& name : names) {
-        const std::vector<std::string> pieces = parts(name);
-        const bool leaves = (!name.empty() && (name.front() == '/' || name.front() == '\\')) ||
-                            std::find(pieces.begin(), pieces.end(), "..") != pieces.end() ||
+        // Zips made elsewhere may hold "./" and a folder's own "name/" entry;
+        // a backslash is a separator to some unzippers.
+        const bool leaves = !staysBelow(name, DotPieces::skip) || (!name.empty() && name.front() == '\\') ||
                             name.find("\\..") != std::string::npos;
         if (leaves) refuse(z + " has a file that would land outside its folder (" + name + ").");
     }
@@ -150,7 +140,7 @@ PoseImporter::Entries PoseImporter::wantedEntries(const fs::path& zip) const {
 
     std::vector<zip_uint64_t> indices;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::vector<std::string> pieces = parts(names[i]);
+        const std::vector<std::string_view> pieces = pathPieces(names[i]);
         if (pieces.size() > 3 || std::find(pieces.begin(), pieces.end(), "__MACOSX") != pieces.end()) continue;
         if (std::find(archiveFiles.begin(), archiveFiles.end(), pieces.back()) == archiveFiles.end()) continue;
         out.wanted.push_back(names[i]);

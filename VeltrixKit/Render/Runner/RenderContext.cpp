@@ -1,6 +1,7 @@
 #include "VeltrixKit/Render/Runner/RenderContext.h"
 
 #include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Render/AppStoreSizes.h"
@@ -416,7 +417,7 @@ fs::path RenderContext::captureFile(const std::string& id, const OutputFrame& fr
         report->sources[frame.id()].push_back(path);
     }
     // A path read back from the manifest is only read inside the output folder.
-    const std::optional<fs::path> file = confinedPath(runner_.bundle.outputRoot(), path);
+    const std::optional<fs::path> file = pathBelow(runner_.bundle.outputRoot(), path);
     if (!file)
         throw VeltrixError::renderFailed(id + ": its picture " + path + " isn't a plain file inside the output folder");
     return *file;

@@ -3,7 +3,7 @@
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Core/ProcessFolder.h"
-#include "VeltrixKit/Export/PathChecks.h"
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunManifest.h"
@@ -74,13 +74,6 @@ void refuseForeignFolder(const ProjectBundle& bundle, const std::string& set, co
     } catch (const json::DecodingError&) {
     }
 }
-
-struct FolderLock {
-    int descriptor = -1;
-    ~FolderLock() {
-        if (descriptor >= 0) unlockAndClose(descriptor);
-    }
-};
 
 struct RemoveFolder {
     fs::path folder;
@@ -215,17 +208,10 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
     refuseForeignFolder(bundle, set, templateURL.stem().string(), folder, framed);
     fs::create_directories(framed);
 
-    FolderLock lock;
-    lock.descriptor = ::open(framed.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (lock.descriptor >= 0 && flockRetrying(lock.descriptor, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        if (error == EWOULDBLOCK) {
-            throw VeltrixError::renderFailed("Another render of " + folder + " is running; try again when it's finished.");
-        }
-        // A lock that cannot be taken for another reason does not stop the render.
-        ::close(lock.descriptor);
-        lock.descriptor = -1;
-    }
+    // A lock that cannot be taken for another reason does not stop the render.
+    const FolderLock lock(framed);
+    if (lock.busy())
+        throw VeltrixError::renderFailed("Another render of " + folder + " is running; try again when it's finished.");
 
     const std::string print = fingerprint(tmpl, set, bundle, templateURL);
     RemoveFolder temporary{makeTemporaryFolder(outputRoot)};
@@ -369,9 +355,11 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
             if (checkpoint) checkpoint("move " + relative);
             // A link inside the framed folder would take the picture, and the
             // folders made for it, out of the project.
-            if (const auto link = Exporter::linkOnTheWay(relative, outputRoot))
-                throw std::runtime_error("couldn't move " + relative + " into place: " + link->string() +
-                                         " is a symbolic link");
+            if (const PathBelow checked = checkPathBelow(outputRoot, relative, LastPiece::linkItself); !checked) {
+                throw std::runtime_error(
+                    "couldn't move " + relative + " into place: " +
+                    (checked.link ? checked.link->string() + " is a symbolic link" : checked.refusal));
+            }
             fs::create_directories(target.parent_path());
             if (std::rename((temporary.folder / relative).c_str(), target.c_str()) != 0) {
                 throw std::runtime_error(moveError(relative, errno));
@@ -399,10 +387,9 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
     const std::string prefix = folder + "/";
     for (const std::string& path : stale) {
         if (path.rfind(prefix, 0) != 0) continue;
-        const std::string relative = path.substr(prefix.size());
         const fs::path file = outputRoot / path;
-        if (Exporter::staysInside(relative) && !Exporter::goesThroughLink(relative, framed) &&
-            Exporter::isPlainFile(file)) {
+        // Checked from the output folder: the framed folder itself may have become a link.
+        if (pathBelow(outputRoot, path, LastPiece::linkItself) && isFileOrLink(file)) {
             std::error_code ignored;
             fs::remove(file, ignored);
         }

@@ -255,6 +255,18 @@ TEST(ReleaseStoreTest, Refusals) {
 }
 
 // A capture whose header claims more than Veltrix draws is refused before it is decoded.
+// A releases folder that is a link is refused, dangling or not; a dangling
+// one once read as "no references".
+TEST(ReleaseStoreTest, ALinkedReleasesFolderIsRefusedEvenDangling) {
+    ExportFixture f;
+    const ReleaseReferenceStore s = store(f);
+    const std::string refused = "Release review does not follow symbolic links: " + s.directory().string() + ".";
+    fs::create_symlink(f.root / "nowhere", s.directory());
+    EXPECT_EQ(refusal([&] { s.references(std::nullopt); }), refused);
+    fs::create_directories(f.root / "nowhere");
+    EXPECT_EQ(refusal([&] { s.references(std::nullopt); }), refused);
+}
+
 TEST(ReleaseStoreTest, ACaptureLargerThanVeltrixDrawsIsRefused) {
     ExportFixture f;
     const fs::path shot = f.outputRoot() / "store/en-US/phone/light/01-home.png";

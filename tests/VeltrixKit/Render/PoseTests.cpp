@@ -1,6 +1,5 @@
 #include "RenderFixture.h"
 
-#include "VeltrixKit/Export/PathChecks.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Render/Poses/Pose.h"
 #include "VeltrixKit/Render/Poses/PoseLibrary.h"
@@ -230,27 +229,6 @@ TEST(PoseLibraryTest, UserFolderAndBuiltInFromTheEnvironment) {
     qputenv("LUMENO_POSES", savedPoses);
     if (savedLibrary.isEmpty()) qunsetenv("LUMENO_POSE_LIBRARY");
     if (savedPoses.isEmpty()) qunsetenv("LUMENO_POSES");
-}
-
-TEST(PathChecksTest, Cases) {
-    for (const char* bad : {"a//b.png", "a/", "./b.png", "a/../b.png", "/b.png", ""}) {
-        EXPECT_FALSE(Exporter::staysInside(bad)) << bad;
-    }
-    EXPECT_TRUE(Exporter::staysInside("en-US/b.png"));
-    QTemporaryDir dir;
-    const fs::path root(dir.path().toStdString());
-    fs::create_directories(root / "real" / "b");
-    fs::create_directory_symlink(root / "real", root / "a");
-    put(root / "x" / "c.png", "x");
-    fs::create_symlink(root / "x" / "c.png", root / "x" / "link.png");
-    fs::create_symlink(root / "nowhere", root / "dangling");
-    EXPECT_TRUE(Exporter::goesThroughLink("a/b/c.png", root));
-    EXPECT_FALSE(Exporter::goesThroughLink("x/link.png", root));
-    EXPECT_FALSE(Exporter::goesThroughLink("missing/b/c.png", root));
-    EXPECT_TRUE(Exporter::isPlainFile(root / "x" / "c.png"));
-    EXPECT_TRUE(Exporter::isPlainFile(root / "dangling"));
-    EXPECT_FALSE(Exporter::isPlainFile(root / "x"));
-    EXPECT_FALSE(Exporter::isPlainFile(root / "none"));
 }
 
 TEST(FrameLayoutTest, Layouts) {

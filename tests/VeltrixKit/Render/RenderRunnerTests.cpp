@@ -2,6 +2,7 @@
 
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/Cancellation.h"
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Render/Runner/OrderedRunner.h"
@@ -393,6 +394,32 @@ TEST(RenderRunner, ALinkInTheFramedFolderFailsTheRecordsBehindIt) {
     }
     EXPECT_EQ(std::count(f.lines.begin(), f.lines.end(), "    ✓ store.t/de-DE/phone/dark/03-detail.png"), 1);
     EXPECT_TRUE(fs::is_empty(outside));
+}
+
+// Pictures that leave the listing go only inside the output folder, even
+// when the framed folder itself became a link while the render ran.
+TEST(RenderRunner, StalePicturesBehindALinkedFramedFolderStay) {
+    RenderFixture f;
+    f.render();
+    const fs::path outside = f.root / "outside";
+    fs::copy(f.framed(), outside, fs::copy_options::recursive);
+    const auto names = [&] {
+        std::set<std::string> out;
+        for (const auto& [path, content] : pictures(outside)) out.insert(path);
+        return out;
+    };
+    const std::set<std::string> before = names();
+    ASSERT_EQ(before.size(), 12u);
+    f.writeTemplate(R"({"schemaVersion": 1, "canvas": {"phone": [90, 180]}, "order": ["list", "detail"],
+      "defaults": {"device": {"pose": "small"}, "background": {"color": "#DDEEDD"}}})");
+    RenderRunner runner = f.runner();
+    runner.checkpoint = [&](std::string_view at) {
+        if (at != "final") return;
+        fs::rename(f.framed(), f.root / "moved");
+        fs::create_directory_symlink(outside, f.framed());
+    };
+    runner.run("store", {});
+    EXPECT_EQ(names(), before);
 }
 
 // A pose whose screen corners enclose nothing draws no screen: every frame it

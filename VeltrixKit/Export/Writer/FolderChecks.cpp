@@ -1,4 +1,6 @@
-#include "VeltrixKit/Export/PathChecks.h"
+#include "VeltrixKit/Export/Exporter.h"
+
+#include "VeltrixKit/Core/SafePaths.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,19 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> pieces(std::string_view path, bool keepEmpty) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t slash = path.find('/', start);
-        const std::string_view piece = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-        if (keepEmpty || !piece.empty()) out.emplace_back(piece);
-        if (slash == std::string_view::npos) break;
-        start = slash + 1;
-    }
-    return out;
-}
-
 bool isHexGroup(std::string_view text) {
     for (const char c : text) {
         if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
@@ -33,38 +22,6 @@ bool isHexGroup(std::string_view text) {
 }
 
 }  // namespace
-
-bool Exporter::staysInside(std::string_view relative) {
-    if (relative.empty() || relative.front() == '/') return false;
-    for (const std::string& piece : pieces(relative, true)) {
-        if (piece.empty() || piece == "." || piece == "..") return false;
-    }
-    return true;
-}
-
-bool Exporter::goesThroughLink(std::string_view relative, const fs::path& folder) {
-    return linkOnTheWay(relative, folder).has_value();
-}
-
-std::optional<fs::path> Exporter::linkOnTheWay(std::string_view relative, const fs::path& folder) {
-    const std::vector<std::string> parts = pieces(relative, false);
-    if (parts.size() < 2) return std::nullopt;
-    fs::path on = folder;
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        on /= parts[i];
-        std::error_code error;
-        const fs::file_status status = fs::symlink_status(on, error);
-        if (!error && fs::is_symlink(status)) return on;
-    }
-    return std::nullopt;
-}
-
-bool Exporter::isPlainFile(const fs::path& item) {
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(item, error);
-    if (error || !fs::exists(status)) return false;
-    return fs::is_regular_file(status) || fs::is_symlink(status);
-}
 
 std::vector<std::string> Exporter::files(const fs::path& under) {
     std::vector<std::string> out;
@@ -102,7 +59,7 @@ bool Exporter::holdsAnything(const fs::path& folder) {
 }
 
 bool Exporter::isUsablePath(std::string_view relative) {
-    if (!staysInside(relative)) return false;
+    if (!staysBelow(relative)) return false;
     const auto pieces = static_cast<std::size_t>(std::count(relative.begin(), relative.end(), '/')) + 1;
     return (pieces == 2 || pieces == 3) && relative.size() >= 4 && relative.substr(relative.size() - 4) == ".png";
 }

@@ -1,0 +1,187 @@
+#include "VeltrixKit/Core/SafePaths.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <system_error>
+#include <utility>
+
+namespace veltrix {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string_view> pathPieces(std::string_view relative) {
+    std::vector<std::string_view> out;
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = relative.find('/', start);
+        out.push_back(relative.substr(start, slash == std::string_view::npos ? slash : slash - start));
+        if (slash == std::string_view::npos) return out;
+        start = slash + 1;
+    }
+}
+
+std::optional<std::string> whyPathLeaves(std::string_view relative, DotPieces dots) {
+    if (dots == DotPieces::refuse && relative.empty()) return "it is empty";
+    if (!relative.empty() && relative.front() == '/') return "it is absolute";
+    for (const std::string_view piece : pathPieces(relative)) {
+        if (piece == "..") return "it has a \"..\" piece";
+        if (dots == DotPieces::refuse && (piece.empty() || piece == ".")) return "it has an empty or \".\" piece";
+    }
+    return std::nullopt;
+}
+
+PathBelow checkPathBelow(const fs::path& root, std::string_view relative, LastPiece last) {
+    PathBelow out{root / fs::path(std::string(relative)), std::nullopt, {}};
+    if (const std::optional<std::string> why = whyPathLeaves(relative)) {
+        out.refusal = "\"" + std::string(relative) + "\" can't be used below " + root.string() + ": " + *why + ".";
+        return out;
+    }
+    const std::vector<std::string_view> pieces = pathPieces(relative);
+    fs::path walked = root;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        walked /= std::string(pieces[i]);
+        struct stat status {};
+        // Nothing below a missing piece is there either.
+        if (::lstat(walked.c_str(), &status) != 0) break;
+        if (!S_ISLNK(status.st_mode) || (i + 1 == pieces.size() && last == LastPiece::linkItself)) continue;
+        out.link = walked;
+        out.refusal = std::string(relative) + " goes through " + walked.string() +
+                      ", a symbolic link, which could lead anywhere.";
+        break;
+    }
+    return out;
+}
+
+std::optional<fs::path> pathBelow(const fs::path& root, std::string_view relative, LastPiece last) {
+    PathBelow checked = checkPathBelow(root, relative, last);
+    if (!checked) return std::nullopt;
+    return std::move(checked.path);
+}
+
+bool entryExists(const fs::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+bool isFileOrLink(const fs::path& item) {
+    struct stat status {};
+    return ::lstat(item.c_str(), &status) == 0 && (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode));
+}
+
+PathsBelow::PathsBelow(const fs::path& root)
+    : root_(root.native()), rootDescriptor_(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+
+PathsBelow::~PathsBelow() {
+    if (rootDescriptor_ >= 0) ::close(rootDescriptor_);
+}
+
+PathsBelow::Place PathsBelow::of(const std::string& relative, bool look) {
+    if (!staysBelow(relative)) return Place::outside;
+    const std::size_t slash = relative.rfind('/');
+    const std::string_view folderPart =
+        slash == std::string::npos ? std::string_view{} : std::string_view(relative).substr(0, slash);
+    // A new name goes into the folder its item was just found in.
+    const bool folderKnown = !folderPart.empty() && folderPart == verifiedFolder_;
+    if (look && !folderKnown) {
+        if (const std::optional<Place> resolved = resolve(relative)) {
+            if (*resolved == Place::present) verifiedFolder_ = folderPart;
+            return *resolved;
+        }
+    }
+    if (!folderKnown && slash != std::string::npos && !folder(relative.substr(0, slash))) return Place::outside;
+    if (!look) return Place::absent;
+    struct stat status {};
+    if (::lstat((root_ + "/" + relative).c_str(), &status) != 0) return Place::absent;
+    return S_ISLNK(status.st_mode) ? Place::outside : Place::present;
+}
+
+// The whole path in one openat2 beneath the root, refusing any link;
+// nothing when the kernel does not offer it.
+std::optional<PathsBelow::Place> PathsBelow::resolve(const std::string& relative) {
+    if (rootDescriptor_ < 0 || !resolveBeneath_) return std::nullopt;
+    open_how how{};
+    how.flags = O_PATH | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+    const long descriptor = ::syscall(SYS_openat2, rootDescriptor_, relative.c_str(), &how, sizeof how);
+    if (descriptor >= 0) {
+        ::close(static_cast<int>(descriptor));
+        return Place::present;
+    }
+    switch (errno) {
+    case ELOOP:
+    case EXDEV: return Place::outside;
+    case ENOSYS:
+    case EPERM:
+    case EINVAL:
+    case E2BIG: resolveBeneath_ = false; return std::nullopt;
+    default: return std::nullopt;  // missing, say: the walk below tells which
+    }
+}
+
+// The folder part has passed staysBelow, so each step is a plain name.
+bool PathsBelow::folder(const std::string& relative) {
+    if (auto known = folders_.find(relative); known != folders_.end()) return known->second;
+    const std::size_t slash = relative.rfind('/');
+    bool inside = slash == std::string::npos || folder(relative.substr(0, slash));
+    if (inside) {
+        struct stat status {};
+        inside = ::lstat((root_ + "/" + relative).c_str(), &status) != 0 || !S_ISLNK(status.st_mode);
+    }
+    folders_.emplace(relative, inside);
+    return inside;
+}
+
+int openLockFile(const fs::path& file, int mode) {
+    return ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+}
+
+int flockRetrying(int descriptor, int operation) {
+    int result = 0;
+    do {
+        result = ::flock(descriptor, operation);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
+void unlockAndClose(int descriptor) {
+    if (descriptor < 0) return;
+    flockRetrying(descriptor, LOCK_UN);
+    ::close(descriptor);
+}
+
+FolderLock::FolderLock(const fs::path& folder) {
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        error_ = errno;
+        return;
+    }
+    opened_ = true;
+    if (flockRetrying(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        error_ = errno;
+        ::close(descriptor);
+        return;
+    }
+    descriptor_ = descriptor;
+}
+
+FolderLock::~FolderLock() { release(); }
+
+FolderLock::FolderLock(FolderLock&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)), error_(other.error_), opened_(other.opened_) {}
+
+FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        descriptor_ = std::exchange(other.descriptor_, -1);
+        error_ = other.error_;
+        opened_ = other.opened_;
+    }
+    return *this;
+}
+
+void FolderLock::release() { unlockAndClose(std::exchange(descriptor_, -1)); }
+
+}  // namespace veltrix

@@ -282,6 +282,11 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
     std::vector<std::vector<std::pair<RenderContext::Result, std::string>>> drawn(jobs.size());
     OrderedRunner runner{threads};
     runner.budgetBytes = RenderContext::budget(runner.threadCount());
+    if (runner.threadCount() > 1) {
+        std::vector<OutputFrame> frames;
+        for (const GroupJob& job : jobs) frames.insert(frames.end(), job.group.frames.begin(), job.group.frames.end());
+        context->warmPoses(frames);
+    }
     // What the pictures in flight let go of, the next ones draw in.
     BitmapRecycler bitmaps(static_cast<std::size_t>(runner.budgetBytes));
     runner.run(

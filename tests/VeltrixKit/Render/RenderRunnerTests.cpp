@@ -666,6 +666,28 @@ TEST(RenderRunner, PicturesDrawnInRecycledMemoryAreThoseDrawnInFreshMemory) {
     }
 }
 
+// Poses are loaded ahead on threads of their own when a render has several:
+// a pose that can't be found fails only its frames, with why, as on one thread.
+TEST(RenderRunner, AMissingPoseFailsOnlyItsFramesWhateverTheThreads) {
+    RenderFixture f;
+    f.writeTemplate(R"({"schemaVersion": 1, "canvas": {"phone": [90, 180]},
+      "defaults": {"device": {"pose": "small"}, "caption": {"headline": {"en": "Hi", "de": "Hallo"}}},
+      "frames": {"list": {"device": {"pose": "nowhere"}}}})");
+    for (const int threads : {1, 4}) {
+        const RenderSummary summary = f.render(threads);
+        ASSERT_FALSE(summary.records.empty());
+        for (const RenderManifest::Record& r : summary.records) {
+            if (r.frame == "list") {
+                EXPECT_EQ(r.status, RenderManifest::Record::Status::failed) << threads << " " << r.id;
+                ASSERT_TRUE(r.error) << r.id;
+                EXPECT_NE(r.error->find("nowhere"), std::string::npos) << *r.error;
+            } else {
+                EXPECT_EQ(r.status, RenderManifest::Record::Status::rendered) << threads << " " << r.id;
+            }
+        }
+    }
+}
+
 // The first job holds its thread until the third has started: the second
 // job's room, freed while the first has yet to commit, must go to the third.
 TEST(OrderedRunner, AJobThatEndsFreesItsRoomBeforeTheEarlierOnesCommit) {

@@ -1,7 +1,7 @@
 #include "VeltrixKit/Capture/Images.h"
 
 #include "VeltrixKit/Core/FreshUUID.h"
-#include "VeltrixKit/Png/HugePages.h"
+#include "VeltrixKit/Png/BitmapRecycler.h"
 #include "VeltrixKit/Png/PngReader.h"
 #include "VeltrixKit/Png/PngWriter.h"
 #include "VeltrixKit/Project/VeltrixError.h"
@@ -194,9 +194,7 @@ QImage makeBitmap(int width, int height, QImage::Format format) {
     if (width <= 0 || height <= 0) return {};
     const double bytes = static_cast<double>(width) * height * 4;
     if (bytes > static_cast<double>(allocationLimitMB) * 1024 * 1024) return {};
-    QImage bitmap(width, height, format);
-    if (!bitmap.isNull()) preferHugePages(bitmap.bits(), static_cast<std::size_t>(bitmap.sizeInBytes()));
-    return bitmap;
+    return newBitmap(width, height, format);
 }
 
 PixelSize size(const QImage& image) { return {image.width(), image.height()}; }

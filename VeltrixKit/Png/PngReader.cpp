@@ -1,7 +1,7 @@
 #include "VeltrixKit/Png/PngReader.h"
 
 #include "VeltrixKit/Png/Adler32.h"
-#include "VeltrixKit/Png/HugePages.h"
+#include "VeltrixKit/Png/BitmapRecycler.h"
 
 #include <QByteArray>
 #include <QColorSpace>
@@ -265,9 +265,8 @@ int RowReader::width() const { return static_cast<int>(state_->header.width); }
 int RowReader::height() const { return static_cast<int>(state_->header.height); }
 
 QImage RowReader::bitmap(int rows) const {
-    QImage image(width(), rows, formatOf(state_->layout));
+    QImage image = newBitmap(width(), rows, formatOf(state_->layout));
     if (image.isNull()) return image;
-    preferHugePages(image.bits(), static_cast<std::size_t>(image.sizeInBytes()));
     const Header& h = state_->header;
     if (state_->layout == Layout::indexed8) {
         QList<QRgb> table;
@@ -501,9 +500,8 @@ std::optional<Top> quickWhole(std::FILE* file, const std::function<int(int, int)
     const std::size_t bpp = alpha ? 4 : 3;
     const std::size_t rowBytes = bpp * width;
     const QImage::Format opaque = options.premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    QImage image(static_cast<int>(width), static_cast<int>(height), alpha ? QImage::Format_ARGB32 : opaque);
+    QImage image = newBitmap(static_cast<int>(width), static_cast<int>(height), alpha ? QImage::Format_ARGB32 : opaque);
     if (image.isNull()) return std::nullopt;
-    preferHugePages(image.bits(), static_cast<std::size_t>(image.sizeInBytes()));
     if (sRGB) image.setColorSpace(QColorSpace(QColorSpace::SRgb));
 
     Inflater inflater;

@@ -1,5 +1,7 @@
 // Renders the sample's listing (24 images) on one thread, with where one
-// picture's CPU time goes, and on all cores; then composes the same pictures
+// picture's CPU time goes, and on all cores, then a copy of the sample with
+// four times as many pictures (96) on one thread and on all cores, each
+// all-core rate against one core's over the same pictures; then composes the same pictures
 // with ImageMagick limited to one thread a process (MAGICK_THREAD_LIMIT=1): a
 // gradient, the caption, the drawn device and the capture warped and masked
 // into its screen, at the renderer's own geometry; one process at a time and
@@ -55,7 +57,7 @@ struct Timing {
     double cpu = 0;  // of the whole process, or of the children waited for
 };
 
-Timing render(const ProjectBundle& bundle, int threads, std::shared_ptr<PhaseTimes> phases = {}) {
+Timing render(const ProjectBundle& bundle, int threads, int expected, std::shared_ptr<PhaseTimes> phases = {}) {
     auto [tmpl, url] = RenderRunner::loadTemplate("listing", bundle);
     RenderRunner runner{bundle, tmpl, url, [](const std::string&) {}};
     runner.threads = threads;
@@ -64,7 +66,7 @@ Timing render(const ProjectBundle& bundle, int threads, std::shared_ptr<PhaseTim
     QElapsedTimer timer;
     timer.start();
     const RenderSummary summary = runner.run("app-store", {});
-    if (summary.rendered() != 24) std::fprintf(stderr, "only %d rendered\n", summary.rendered());
+    if (summary.rendered() != expected) std::fprintf(stderr, "only %d of %d rendered\n", summary.rendered(), expected);
     return {timer.nsecsElapsed() / 1e9, cpuSeconds(RUSAGE_SELF) - cpu};
 }
 
@@ -250,10 +252,19 @@ int main(int argc, char** argv) {
     }
     const ProjectBundle bundle = ProjectBundle::load(argv[1]);
     const int cores = QThread::idealThreadCount();
-    render(bundle, 0);  // warm: fonts, file caches
+    QTemporaryDir copy;
+    const fs::path large = fs::path(copy.path().toStdString()) / "project";
+    quadrupled(argv[1], large);
+    const ProjectBundle largeBundle = ProjectBundle::load(large);
+    render(bundle, 0, 24);  // warm: fonts, file caches
     const auto phases = std::make_shared<PhaseTimes>();
-    const Timing one = render(bundle, 1, phases);
-    const Timing all = render(bundle, 0);
+    const Timing one = render(bundle, 1, 24, phases);
+    const Timing all = render(bundle, 0, 24);
+    // 96 pictures, 12 a core: a steady rate, which the start and the last
+    // pictures drawing alone weigh less on.
+    render(largeBundle, 0, 96);  // warm: the copy's files
+    const Timing oneLarge = render(largeBundle, 1, 96);
+    const Timing allLarge = render(largeBundle, 0, 96);
 
     // The same 24 compositions for ImageMagick, at the geometry the renderer
     // computes for them: the caption box measured as it measures it.
@@ -314,10 +325,6 @@ int main(int argc, char** argv) {
 
     encoderSettings(bundle.outputRoot() / "app-store.listing");
     const double peak = renderPeakMB(argv[1]);
-    QTemporaryDir copy;
-
-    const fs::path large = fs::path(copy.path().toStdString()) / "project";
-    quadrupled(argv[1], large);
     const double largePeak = renderPeakMB(large);
 
     const double images = 24;
@@ -340,10 +347,18 @@ int main(int argc, char** argv) {
                     1000 * seconds / images, total > 0 ? 100 * seconds / total : 0.0);
     }
     std::printf("; the largest: %s\n", std::string(renderPhaseNames[largest]).c_str());
-    const double scaling = images / all.wall / oneCore;
-    std::printf("  Veltrix, all cores     %6.2f images/s  (%.2f x one core; goal >= 0.75 x %d = %.2f: %s); %5.2f s of CPU\n",
-                images / all.wall, scaling, counted, 0.75 * counted, scaling >= 0.75 * counted ? "met" : "not met",
-                all.cpu);
+    // All cores against one core over the same pictures: the sample's 24
+    // (three a core) and the copy's 96 (twelve a core), each judged.
+    const auto allCores = [&](const char* pass, double count, const Timing& oneThread, const Timing& every) {
+        const double scaling = count / every.wall / (count / oneThread.cpu);
+        std::printf(
+            "  Veltrix, all cores, %s  %6.2f images/s  (%.2f x one core on the same pictures; goal >= 0.75 x %d = "
+            "%.2f: %s); %5.2f s of CPU against %5.2f on one thread\n",
+            pass, count / every.wall, scaling, counted, 0.75 * counted, scaling >= 0.75 * counted ? "met" : "not met",
+            every.cpu, oneThread.cpu);
+    };
+    allCores("the sample's 24    ", images, one, all);
+    allCores("96 (4 x the sample)", 96, oneLarge, allLarge);
     std::printf("  convert, 1 process     %6.2f images/s; %5.2f s of CPU (MAGICK_THREAD_LIMIT=1)\n",
                 images / magickOne.wall, magickOne.cpu);
     std::printf("  convert, %d processes  %6.2f images/s (MAGICK_THREAD_LIMIT=1)\n", cores, images / magickAll.wall);

@@ -13,6 +13,7 @@
 #include "VeltrixKit/Render/Templates/FrameLayout.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace veltrix {
 
@@ -149,15 +150,10 @@ double RenderContext::cost(FrameGroup& group) {
     double devices = 0;      // the device bitmaps made so far, kept for the canvas
     double compositing = 0;  // the most while a frame's devices are made from its captures
     for (const OutputFrame& frame : group.frames) {
-        const ResolvedStyle style = runner_.tmpl.style(frame.name, frame.deviceKey);
-        if (style.layout == Layout::none || !style.pose) continue;
-        std::vector<std::string> poses{*style.pose};
-        if (style.layout == Layout::twoDevices)
-            poses.push_back(secondDevice(style, style.capture.value_or(frame.name), setFrames_).second);
         double made = 0;
-        for (const std::string& name : poses) {
+        for (const auto& [name, mirrored] : posesShown(frame)) {
             try {
-                made += bytes(loadPose(name, style.mirror).body.size());
+                made += bytes(loadPose(name, mirrored).body.size());
             } catch (...) {
                 made += oneCanvas;  // drawing says why it can't be loaded
             }
@@ -178,6 +174,31 @@ double RenderContext::cost(FrameGroup& group) {
     const double cutting = group.frames.size() > 1 ? 2 * canvas : 0;
     group.cost = std::max({compositing, devices + canvas, cutting});
     return *group.cost;
+}
+
+std::vector<std::pair<std::string, bool>> RenderContext::posesShown(const OutputFrame& frame) const {
+    const ResolvedStyle style = runner_.tmpl.style(frame.name, frame.deviceKey);
+    if (style.layout == Layout::none || !style.pose) return {};
+    std::vector<std::pair<std::string, bool>> poses{{*style.pose, style.mirror}};
+    if (style.layout == Layout::twoDevices)
+        poses.emplace_back(secondDevice(style, style.capture.value_or(frame.name), setFrames_).second, style.mirror);
+    return poses;
+}
+
+void RenderContext::warmPoses(const std::vector<OutputFrame>& frames) {
+    std::set<std::pair<std::string, bool>> started;
+    for (const OutputFrame& frame : frames) {
+        for (const auto& pose : posesShown(frame)) {
+            if (!started.insert(pose).second) continue;
+            warming_.push_back(std::async(std::launch::async, [this, pose] {
+                try {
+                    (void)maskOf(loadPose(pose.first, pose.second));
+                } catch (...) {
+                    // Kept with the pose: its frames' estimates and drawings say why.
+                }
+            }));
+        }
+    }
 }
 
 void RenderContext::draw(FrameGroup& group) {
@@ -363,14 +384,11 @@ std::pair<std::vector<const Pose*>, std::vector<QImage>> RenderContext::deviceIn
     return out;
 }
 
-const QImage& RenderContext::maskOf(const Pose& pose) {
-    std::lock_guard lock(maskMutex_);
-    auto it = masks_.find(&pose);
-    if (it == masks_.end()) {
+QImage RenderContext::maskOf(const Pose& pose) {
+    return cached(masks_, std::to_string(reinterpret_cast<std::uintptr_t>(&pose)), [&] {
         const PhaseTimer timer(RenderPhase::masks);
-        it = masks_.emplace(&pose, DeviceCompositor::screenMask(pose)).first;
-    }
-    return it->second;
+        return DeviceCompositor::screenMask(pose);
+    });
 }
 
 const Pose& RenderContext::loadPose(const std::string& name, bool mirrored) {

@@ -84,6 +84,10 @@ public:
     // captures and canvas (a size that can't be known counts as a canvas).
     // Kept in the group; safe to call while other groups draw.
     double cost(FrameGroup& group);
+    // Starts loading the frames' poses and their screen masks, each on a
+    // thread of its own, so the first groups of each pose and their estimates
+    // find them loaded instead of waiting in turn for one thread to load it.
+    void warmPoses(const std::vector<OutputFrame>& frames);
     // Draws one group; safe to call for several groups at once.
     void draw(FrameGroup& group);
     // Takes over a drawn group's log lines and sources (in group order) and
@@ -97,7 +101,9 @@ private:
     std::vector<QImage> render(const std::vector<OutputFrame>& frames, GroupReport& report);
     std::pair<std::vector<const Pose*>, std::vector<QImage>> deviceInputs(const OutputFrame& frame, GroupReport& report);
     const Pose& loadPose(const std::string& name, bool mirrored);
-    const QImage& maskOf(const Pose& pose);
+    QImage maskOf(const Pose& pose);
+    // The poses an output frame shows, with whether they are mirrored.
+    std::vector<std::pair<std::string, bool>> posesShown(const OutputFrame& frame) const;
     // The frames whose captures an output frame shows, as `deviceInputs` takes them.
     std::vector<std::string> captureFrames(const OutputFrame& frame) const;
     static std::string captureID(const std::string& captureFrame, const OutputFrame& frame);
@@ -126,12 +132,13 @@ private:
     Cache<QImage> images_;    // template pictures, by their text
     Cache<QImage> pictures_;  // captures, by their cell's id, while a planned group still wants them
     std::map<std::string, int> captureUses_;  // by the cell's id: groups planned and not yet drawn
-    std::mutex maskMutex_;
-    std::map<const Pose*, QImage> masks_;
+    Cache<QImage> masks_;                     // by the pose's address
     std::shared_ptr<PictureCache> kept_;
     double scale_ = 1;
     std::vector<std::string> setFrames_;
     std::map<std::string, std::vector<std::string>> sources_;
+    // Last, so the loads still running end before what they fill goes.
+    std::vector<std::future<void>> warming_;
 };
 
 }  // namespace veltrix

@@ -4,6 +4,7 @@
 #include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Core/ProcessFolder.h"
 #include "VeltrixKit/Core/SafePaths.h"
+#include "VeltrixKit/Png/BitmapRecycler.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunManifest.h"
@@ -267,10 +268,18 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
     std::vector<std::vector<std::pair<RenderContext::Result, std::string>>> drawn(jobs.size());
     OrderedRunner runner{threads};
     runner.budgetBytes = RenderContext::budget(runner.threadCount());
+    if (runner.threadCount() > 1) {
+        std::vector<OutputFrame> frames;
+        for (const GroupJob& job : jobs) frames.insert(frames.end(), job.group.frames.begin(), job.group.frames.end());
+        context->warmPoses(frames);
+    }
+    // What the pictures in flight let go of, the next ones draw in.
+    BitmapRecycler bitmaps(static_cast<std::size_t>(runner.budgetBytes));
     runner.run(
         jobs.size(), [&](std::size_t i) { return context->cost(jobs[i].group); },
         [&](std::size_t i) {
             timePhasesInto(phaseTimes.get());
+            const RecyclingBitmaps recycling(&bitmaps);
             context->draw(jobs[i].group);
             if (jobs[i].group.error) return;
             // Pictures are encoded on the pool too.

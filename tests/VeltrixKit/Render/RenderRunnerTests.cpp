@@ -669,6 +669,52 @@ TEST(RenderRunner, AListingAtFullScaleIsTheWrittenPictureAndAScaledOneIsSmaller)
     }
 }
 
+// Canvases large enough to be drawn in the blocks the pictures before them
+// let go of: every written picture is the one drawn in fresh memory.
+TEST(RenderRunner, PicturesDrawnInRecycledMemoryAreThoseDrawnInFreshMemory) {
+    RenderFixture f;
+    f.writeTemplate(R"({"schemaVersion": 1, "canvas": {"phone": [1100, 1000]},
+      "defaults": {"device": {"pose": "small"}, "background": {"gradient": {"angle": 30, "colors": ["#20604080", "#E0F0C0"]}},
+                   "caption": {"headline": {"en": "Hello", "de": "Hallo"}}}})");
+    f.render(2);
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const auto fresh = f.runner().renderListing("store", "de-DE", "phone", appearance);
+        ASSERT_FALSE(fresh.empty());
+        for (const RenderedFrame& frame : fresh) {
+            ASSERT_TRUE(frame.image) << frame.name;
+            const fs::path written = f.framed() / "de-DE" / "phone" / std::string(rawValue(appearance)) /
+                                     (QString::asprintf("%02d-", frame.position).toStdString() + frame.name + ".png");
+            QImage flat(frame.image->size(), QImage::Format_RGB32);
+            flat.fill(Qt::black);
+            QPainter(&flat).drawImage(0, 0, *frame.image);
+            const QImage read = QImage(QString::fromStdString(written.string())).convertToFormat(QImage::Format_RGB32);
+            EXPECT_TRUE(read == flat) << written;
+        }
+    }
+}
+
+// Poses are loaded ahead on threads of their own when a render has several:
+// a pose that can't be found fails only its frames, with why, as on one thread.
+TEST(RenderRunner, AMissingPoseFailsOnlyItsFramesWhateverTheThreads) {
+    RenderFixture f;
+    f.writeTemplate(R"({"schemaVersion": 1, "canvas": {"phone": [90, 180]},
+      "defaults": {"device": {"pose": "small"}, "caption": {"headline": {"en": "Hi", "de": "Hallo"}}},
+      "frames": {"list": {"device": {"pose": "nowhere"}}}})");
+    for (const int threads : {1, 4}) {
+        const RenderSummary summary = f.render(threads);
+        ASSERT_FALSE(summary.records.empty());
+        for (const RenderManifest::Record& r : summary.records) {
+            if (r.frame == "list") {
+                EXPECT_EQ(r.status, RenderManifest::Record::Status::failed) << threads << " " << r.id;
+                ASSERT_TRUE(r.error) << r.id;
+                EXPECT_NE(r.error->find("nowhere"), std::string::npos) << *r.error;
+            } else {
+                EXPECT_EQ(r.status, RenderManifest::Record::Status::rendered) << threads << " " << r.id;
+            }
+        }
+    }
+}
+
 // The first job holds its thread until the third has started: the second
 // job's room, freed while the first has yet to commit, must go to the third.
 TEST(OrderedRunner, AJobThatEndsFreesItsRoomBeforeTheEarlierOnesCommit) {

@@ -191,6 +191,7 @@ void ProjectStore::setWorking(Working working) {
     if (!projectChanged && working.identity == working_.identity) return;
     Working previous = std::exchange(working_, std::move(working));
     if (projectChanged) {
+        ++projectRevision_;
         problems_.reset();
         // Unedited before and changed now is edited, with nothing to compare.
         edited_ = (!edited_ && previous.project && working_.project && saved_) || isEdited();

@@ -31,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <cstdint>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -132,6 +134,8 @@ public:
     // An unequal value records one "Edit" step and keeps the run controllers current.
     void setWorking(Working working) override;
     const std::optional<Project>& project() const override { return working_.project; }
+    // Raised on every change of the working project: what is worked out from it may be kept until then.
+    std::uint64_t projectRevision() const { return projectRevision_; }
     void setProject(std::optional<Project> project) override { EditingStore::setProject(std::move(project)); }
     const DiskNames& disk() const override { return disk_; }
     void setDisk(DiskNames disk);
@@ -427,6 +431,7 @@ private:
     int loads_ = 0;
     std::unique_ptr<ManifestWatcher> folderWatch_;
     Working working_;
+    std::uint64_t projectRevision_ = 0;
     DiskNames disk_;
     // Derived from the fields above on their every change, so that readers
     // (the title, banners, menus, each on every edit) compare nothing.

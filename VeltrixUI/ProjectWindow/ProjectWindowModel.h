@@ -29,6 +29,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -36,6 +37,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -193,7 +195,7 @@ public:
     // ---- Routing
 
     std::optional<std::string> setName() const;
-    std::vector<Cell> cells() const;
+    std::vector<Cell> cells() const { return routedCells().cells; }
     std::vector<Cell> selectedCells() const;
     std::optional<Cell> cell(const std::string& cellID) const;
     // The last page's capture, else the one selected cell.
@@ -242,8 +244,10 @@ public:
     // The cell's frame row and the next frame's: the cell itself and those with a picture.
     std::vector<Cell> filmstrip(const Cell& around);
     // The same cells, each with its picture's place as `imageURL` gives it,
-    // read once: a wide set's strip holds hundreds.
-    std::vector<std::pair<Cell, std::optional<std::filesystem::path>>> filmstripPictures(const Cell& around);
+    // read once: a wide set's strip holds hundreds. `known`: pictures found
+    // there by an earlier call, by cell id, which are not looked for again.
+    std::vector<std::pair<Cell, std::optional<std::filesystem::path>>> filmstripPictures(
+        const Cell& around, const std::map<std::string, std::filesystem::path>& known = {});
     void closeViewerIfItsCaptureIsGone();
     // The viewed capture's cells of its frame that differ from it only along
     // the axis, by their value on it ("light" or "dark" for appearances).
@@ -379,6 +383,20 @@ signals:
     void templatesOpenedChanged();
 
 private:
+    // The routed set's cells and where each id stands among them, worked out
+    // once per change of the route's set or the project: a step through a
+    // wide set asks for its cells many times.
+    struct RoutedCells {
+        std::uint64_t revision = 0;
+        std::optional<std::string> set;
+        std::vector<Cell> cells;
+        std::vector<std::string> ids;  // the cells' ids, in their order
+        std::unordered_map<std::string, std::size_t> byID;
+    };
+    // Valid until the project or the route changes.
+    const RoutedCells& routedCells() const;
+    const Cell* findCell(const std::string& cellID) const;
+
     bool save(ProjectStore::ChangedFile changed);
     // The pictures of those cells that exist, in their order.
     std::vector<std::filesystem::path> picturesOf(const std::vector<Cell>& cells);
@@ -462,6 +480,7 @@ private:
     // meanwhile follows the item; used only while the item is there.
     std::optional<std::pair<ContentRoute, ContentRoute>> renamedRoute_;
     std::vector<QMetaObject::Connection> poseObservers_;
+    mutable std::optional<RoutedCells> routedCells_;
 };
 
 }  // namespace veltrix::ui

@@ -29,15 +29,34 @@ std::optional<std::string> ProjectWindowModel::setName() const {
     return route_->name;
 }
 
-std::vector<Cell> ProjectWindowModel::cells() const {
+const ProjectWindowModel::RoutedCells& ProjectWindowModel::routedCells() const {
     const auto set = setName();
+    const std::uint64_t revision = store_.projectRevision();
+    if (routedCells_ && routedCells_->set == set && routedCells_->revision == revision) return *routedCells_;
+    RoutedCells routed{revision, set, {}, {}, {}};
     const auto& project = store_.project();
-    if (!set || !project) return {};
-    try {
-        return project->cells(*set, {});
-    } catch (const std::exception&) {
-        return {};
+    if (set && project) {
+        try {
+            routed.cells = project->cells(*set, {});
+        } catch (const std::exception&) {
+            routed.cells.clear();
+        }
     }
+    routed.ids.reserve(routed.cells.size());
+    routed.byID.reserve(routed.cells.size());
+    // Of two cells with one id, the first is the one found.
+    for (std::size_t at = 0; at < routed.cells.size(); ++at) {
+        routed.ids.push_back(routed.cells[at].id());
+        routed.byID.emplace(routed.ids.back(), at);
+    }
+    routedCells_ = std::move(routed);
+    return *routedCells_;
+}
+
+const Cell* ProjectWindowModel::findCell(const std::string& cellID) const {
+    const RoutedCells& routed = routedCells();
+    const auto found = routed.byID.find(cellID);
+    return found == routed.byID.end() ? nullptr : &routed.cells[found->second];
 }
 
 std::vector<Cell> ProjectWindowModel::selectedCells() const {
@@ -45,15 +64,15 @@ std::vector<Cell> ProjectWindowModel::selectedCells() const {
     if (!set) return {};
     const auto chosen = selection_.find(*set);
     if (chosen == selection_.end()) return {};
+    const RoutedCells& routed = routedCells();
     std::vector<Cell> picked;
-    for (Cell& cell : cells())
-        if (chosen->second.count(cell.id())) picked.push_back(std::move(cell));
+    for (std::size_t at = 0; at < routed.cells.size(); ++at)
+        if (chosen->second.count(routed.ids[at])) picked.push_back(routed.cells[at]);
     return picked;
 }
 
 std::optional<Cell> ProjectWindowModel::cell(const std::string& cellID) const {
-    for (Cell& cell : cells())
-        if (cell.id() == cellID) return std::move(cell);
+    if (const Cell* found = findCell(cellID)) return *found;
     return std::nullopt;
 }
 

@@ -89,12 +89,12 @@ std::vector<std::string> optionsAlong(VariantAxis axis, const CaptureSet& set) {
 
 void ProjectWindowModel::stepViewer(MoveDirection direction) {
     if (path_.empty() || !path_.back().cell()) return;
-    const auto viewed = cell(*path_.back().cell());
+    const Cell* viewed = findCell(*path_.back().cell());
     const auto set = setName();
     const auto& project = store_.project();
     if (!viewed || !set || !project || !project->sets.count(*set)) return;
     const std::vector<std::string> frames = frameNames(project->sets.at(*set));
-    const std::vector<Cell> all = cells();
+    const std::vector<Cell>& all = routedCells().cells;
     const PlacedCells placed(all, false);
     const auto& columns = placed.columns;
     const auto column = std::find(columns.begin(), columns.end(), Variant::of(*viewed));
@@ -110,10 +110,12 @@ void ProjectWindowModel::stepViewer(MoveDirection direction) {
         if (x < 0 || y < 0 || x >= static_cast<int>(columns.size()) || y >= static_cast<int>(frames.size())) return;
         const Cell* next = placed.find(columns[x], frames[y]);
         if (next && hasPicture(*next)) {
+            // Taken before anyone is told: what they do may change the cells.
+            const std::string id = next->id();
             CellSelection selection = selection_;
-            selection[*set] = {next->id()};
+            selection[*set] = {id};
             setSelection(std::move(selection));
-            setPath({DetailPage::capture({next->id()})});
+            setPath({DetailPage::capture({id})});
             return;
         }
     }
@@ -126,7 +128,7 @@ std::vector<Cell> ProjectWindowModel::filmstrip(const Cell& around) {
 }
 
 std::vector<std::pair<Cell, std::optional<std::filesystem::path>>> ProjectWindowModel::filmstripPictures(
-    const Cell& around) {
+    const Cell& around, const std::map<std::string, std::filesystem::path>& known) {
     const auto& project = store_.project();
     std::vector<std::string> frames;
     if (project && project->sets.count(around.setName)) frames = frameNames(project->sets.at(around.setName));
@@ -135,17 +137,30 @@ std::vector<std::pair<Cell, std::optional<std::filesystem::path>>> ProjectWindow
     if (found != frames.end() && found + 1 != frames.end()) nextFrame = *(found + 1);
 
     std::vector<Cell> near;
-    for (Cell& cell : cells())
-        if (cell.frame.name == around.frame.name || cell.frame.name == nextFrame) near.push_back(std::move(cell));
+    for (const Cell& cell : routedCells().cells)
+        if (cell.frame.name == around.frame.name || cell.frame.name == nextFrame) near.push_back(cell);
     const PlacedCells placed(near, true);
     std::vector<Cell> candidates = placed.row(around.frame.name);
     if (nextFrame)
         for (Cell& cell : placed.row(*nextFrame)) candidates.push_back(std::move(cell));
-    std::vector<std::pair<std::optional<std::filesystem::path>, bool>> places = picturePlaces(candidates);
+    std::vector<std::string> ids;
+    ids.reserve(candidates.size());
+    std::vector<Cell> unknown;
+    for (const Cell& cell : candidates) {
+        ids.push_back(cell.id());
+        if (!known.count(ids.back())) unknown.push_back(cell);
+    }
+    std::vector<std::pair<std::optional<std::filesystem::path>, bool>> places = picturePlaces(unknown);
+    const std::string shown = around.id();
     std::vector<std::pair<Cell, std::optional<std::filesystem::path>>> strip;
-    for (std::size_t at = 0; at < candidates.size(); ++at)
-        if (places[at].second || candidates[at].id() == around.id())
-            strip.emplace_back(std::move(candidates[at]), std::move(places[at].first));
+    for (std::size_t at = 0, looked = 0; at < candidates.size(); ++at) {
+        std::pair<std::optional<std::filesystem::path>, bool> place;
+        if (const auto found = known.find(ids[at]); found != known.end())
+            place = {found->second, true};
+        else
+            place = std::move(places[looked++]);
+        if (place.second || ids[at] == shown) strip.emplace_back(std::move(candidates[at]), std::move(place.first));
+    }
     return strip;
 }
 
@@ -159,12 +174,10 @@ void ProjectWindowModel::closeViewerIfItsCaptureIsGone() {
 
 std::map<std::string, Cell> ProjectWindowModel::viewedNeighbours(VariantAxis axis) const {
     if (path_.empty() || !path_.back().cell()) return {};
-    const std::vector<Cell> all = cells();
-    const auto viewed = std::find_if(all.begin(), all.end(),
-                                     [&](const Cell& cell) { return cell.id() == *path_.back().cell(); });
-    if (viewed == all.end()) return {};
+    const Cell* viewed = findCell(*path_.back().cell());
+    if (!viewed) return {};
     std::map<std::string, Cell> neighbours;
-    for (const Cell& cell : all)
+    for (const Cell& cell : routedCells().cells)
         if (cell.frame.name == viewed->frame.name && differOnlyAlong(axis, cell, *viewed))
             neighbours.insert_or_assign(valueAlong(axis, cell), cell);
     return neighbours;
@@ -230,7 +243,7 @@ void ProjectWindowModel::refreshQuickLook() {
     // An export folder's files are no cell's pictures.
     if (quickLookOpenedWith_.empty() || isKind(route_, ContentRoute::Kind::exportFolder)) return;
     std::set<std::filesystem::path> named;
-    for (const Cell& cell : cells())
+    for (const Cell& cell : routedCells().cells)
         if (auto url = imageURL(cell)) named.insert(std::move(*url));
     std::vector<std::filesystem::path> kept;
     for (const auto& picture : quickLookOpenedWith_)
@@ -255,7 +268,7 @@ std::vector<Cell> ProjectWindowModel::cellsInReadingOrder() const {
     const auto set = setName();
     const auto& project = store_.project();
     if (!set || !project || !project->sets.count(*set)) return {};
-    const std::vector<Cell> all = cells();
+    const std::vector<Cell>& all = routedCells().cells;
     const PlacedCells placed(all, true);
     std::vector<Cell> ordered;
     for (const std::string& frame : frameNames(project->sets.at(*set)))

@@ -5,7 +5,6 @@
 #include "VeltrixUI/Support/WorkPools.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
 #include <QRunnable>
@@ -13,6 +12,8 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <mutex>
 
 namespace veltrix::ui {
@@ -60,11 +61,14 @@ void ThumbnailCache::stopDecoding() {
 }
 
 QString ThumbnailCache::key(const QString& path, int maxPixels) {
-    const QFileInfo info(path);
-    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
+    // The time is read as it lies on the disk: made into a local date first,
+    // each key would read the time zone again, and a strip asks for hundreds.
+    std::error_code error;
+    const auto modified = std::filesystem::last_write_time(std::filesystem::path(path.toStdString()), error);
     QString seconds = "0.0";
-    if (modified.isValid()) {
-        const qint64 ms = modified.toMSecsSinceEpoch();
+    if (!error) {
+        using namespace std::chrono;
+        const qint64 ms = floor<milliseconds>(file_clock::to_sys(modified)).time_since_epoch().count();
         seconds = QString::number(ms / 1000) + "." + QString::number(ms % 1000).rightJustified(3, '0');
     }
     return path + "#" + seconds + "#" + QString::number(maxPixels);

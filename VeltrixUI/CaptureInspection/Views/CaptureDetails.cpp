@@ -67,6 +67,12 @@ void CaptureDetails::showOpen() {
     if (open && !built_) build();
 }
 
+void CaptureDetails::setCell(const Cell& cell) {
+    cell_ = cell;
+    record_.reset();
+    built_ = false;
+}
+
 void CaptureDetails::show(const std::optional<CellRecord>& record) {
     if (built_ && record == record_) return;
     record_ = record;
@@ -155,6 +161,11 @@ CaptureFooter::CaptureFooter(ProjectWindowModel& model, Cell cell, QWidget* pare
         data->setImageData(image);
         Desktop::shared().copyData(std::move(data));
     });
+    refresh();
+}
+
+void CaptureFooter::setCell(const Cell& cell) {
+    cell_ = cell;
     refresh();
 }
 

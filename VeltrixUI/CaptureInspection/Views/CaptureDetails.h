@@ -24,6 +24,8 @@ class CaptureDetails : public QWidget {
 public:
     CaptureDetails(ProjectWindowModel& model, Cell cell, QWidget* parent = nullptr);
 
+    // Another cell's details from now on, built when its record is given.
+    void setCell(const Cell& cell);
     // The record as it is now (none: no record).
     void show(const std::optional<CellRecord>& record);
     QWidget* content() const { return content_; }
@@ -36,7 +38,7 @@ private:
     void build();
 
     ProjectWindowModel& model_;
-    const Cell cell_;
+    Cell cell_;
     std::optional<CellRecord> record_;
     bool built_ = false;
     QToolButton* disclosure_;
@@ -50,13 +52,14 @@ class CaptureFooter : public QWidget {
 public:
     CaptureFooter(ProjectWindowModel& model, Cell cell, QWidget* parent = nullptr);
 
+    void setCell(const Cell& cell);
     // The picture's file is asked for again: buttons off without one.
     void refresh();
     QPushButton* showInFinder() const { return reveal_; }
 
 private:
     ProjectWindowModel& model_;
-    const Cell cell_;
+    Cell cell_;
     QPushButton* reveal_;
     QPushButton* copy_;
 };

@@ -184,6 +184,18 @@ CaptureImageWell::~CaptureImageWell() {
     if (ticket_) ThumbnailCache::shared().withdraw(ticket_);
 }
 
+void CaptureImageWell::setCell(const Cell& cell) {
+    cell_ = cell;
+    picture_->setAccessibleName(QString::fromStdString("Capture " + cell_.frame.name));
+    if (ticket_) ThumbnailCache::shared().withdraw(ticket_);
+    ticket_ = 0;
+    state_ = CellState{};
+    wantedKey_.reset();
+    loadedKey_.reset();
+    loaded_ = QImage();
+    showPicture();
+}
+
 void CaptureImageWell::show(const CellState& state) {
     state_ = state;
     const auto key = ImageWell::loadKey(model_.imageURL(cell_), state_);

@@ -59,6 +59,8 @@ public:
     CaptureImageWell(ProjectWindowModel& model, Cell cell, QWidget* parent = nullptr);
     ~CaptureImageWell() override;
 
+    // Another cell's picture from now on; nothing shows until its state is given.
+    void setCell(const Cell& cell);
     // The cell's state as it is now.
     void show(const CellState& state);
     WellPicture* picture() const { return picture_; }
@@ -69,7 +71,7 @@ private:
     void showPicture();
 
     ProjectWindowModel& model_;
-    const Cell cell_;
+    Cell cell_;
     CellState state_;
     std::optional<QString> wantedKey_;
     // The key the shown picture was loaded under; none while a live frame or nothing shows.

@@ -19,6 +19,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace veltrix::ui {
@@ -162,7 +163,7 @@ CaptureInspector::CaptureInspector(ProjectWindowModel& model, std::string setNam
     connect(&due_, &QTimer::timeout, this, &CaptureInspector::refresh);
     ProjectStore& store = model_.store();
     RunController& run = store.runController(setName_);
-    connect(&run.box(cell_.id()), &CellBox::stateChanged, this, &CaptureInspector::refreshSoon);
+    watchBox();
     connect(&run, &RunController::preflightChanged, this, &CaptureInspector::refreshSoon);
     connect(&run, &RunController::capturedElsewhereChanged, this, &CaptureInspector::refreshSoon);
     connect(&store, &ProjectStore::folderGoneChanged, this, &CaptureInspector::refreshSoon);
@@ -186,8 +187,7 @@ QWidget* CaptureInspector::header() {
     name->setFont(title);
     name->setMaximumLines(2);
     name->setSelectable();
-    name->setText(QString::fromStdString(cell_.frame.name));
-    name->setAccessibleName(name->text());
+    headerName_ = name;
     column->addWidget(name);
     auto* line = new QHBoxLayout;
     line->setSpacing(4);
@@ -202,21 +202,65 @@ QWidget* CaptureInspector::header() {
         line->addWidget(label);
         return label;
     };
-    part(QString::fromStdString(cell_.locale), "headerLocale");
+    headerLocale_ = part({}, "headerLocale");
     part("\u00B7", {});
-    QLabel* device = part(QString::fromStdString(cell_.deviceKey), "headerDevice");
-    device->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    headerDevice_ = part({}, "headerDevice");
+    headerDevice_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     part("\u00B7", {});
-    const bool dark = cell_.appearance == veltrix::Appearance::dark;
-    auto* symbol = new QLabel;
-    symbol->setObjectName("headerAppearanceSymbol");
-    symbol->setProperty("symbol", dark ? "moon" : "sun.max");
-    symbol->setPixmap(SymbolIcons::icon(dark ? "moon" : "sun.max", color(PaletteColor::secondary), 13).pixmap(13, 13));
-    line->addWidget(symbol);
-    part(dark ? "dark" : "light", "headerAppearance");
+    headerSymbol_ = new QLabel;
+    headerSymbol_->setObjectName("headerAppearanceSymbol");
+    line->addWidget(headerSymbol_);
+    headerAppearance_ = part({}, "headerAppearance");
     line->addStretch(1);
     column->addLayout(line);
+    showHeader();
     return header;
+}
+
+void CaptureInspector::showHeader() {
+    headerName_->setText(QString::fromStdString(cell_.frame.name));
+    headerName_->setAccessibleName(headerName_->text());
+    headerLocale_->setText(QString::fromStdString(cell_.locale));
+    headerDevice_->setText(QString::fromStdString(cell_.deviceKey));
+    const bool dark = cell_.appearance == veltrix::Appearance::dark;
+    const char* symbol = dark ? "moon" : "sun.max";
+    if (headerSymbol_->property("symbol").toString() != symbol) {
+        headerSymbol_->setProperty("symbol", symbol);
+        headerSymbol_->setPixmap(SymbolIcons::icon(symbol, color(PaletteColor::secondary), 13).pixmap(13, 13));
+    }
+    headerAppearance_->setText(dark ? "dark" : "light");
+}
+
+void CaptureInspector::watchBox() {
+    disconnect(boxWatch_);
+    boxWatch_ = connect(&model_.store().runController(setName_).box(cell_.id()), &CellBox::stateChanged, this,
+                        &CaptureInspector::refreshSoon);
+}
+
+void CaptureInspector::showCell(const Cell& cell) {
+    if (cell == cell_) return;
+    cell_ = cell;
+    showHeader();
+    watchBox();
+    well_->setCell(cell_);
+    details_->setCell(cell_);
+    footer_->setCell(cell_);
+    freshCards();
+    verticalScrollBar()->setValue(0);
+    shown_ = false;
+    refresh();
+}
+
+void CaptureInspector::freshCards() {
+    const auto replace = [&](auto*& card, auto* fresh) {
+        fresh->hide();
+        column_->insertWidget(column_->indexOf(card), fresh);
+        card->hide();
+        card->deleteLater();
+        card = fresh;
+    };
+    replace(preflight_, new PreflightCard(model_));
+    replace(failure_, new FailureEvidenceCard(model_, cell_));
 }
 
 void CaptureInspector::refreshSoon() { due_.start(); }

@@ -54,6 +54,9 @@ class CaptureInspector : public QScrollArea {
 public:
     CaptureInspector(ProjectWindowModel& model, std::string setName, Cell cell, QWidget* parent = nullptr);
 
+    const Cell& cell() const { return cell_; }
+    // Another cell of the set from now on, shown as a new inspector would show it.
+    void showCell(const Cell& cell);
     const CaptureInspectorFacts& facts() const { return facts_; }
     // Brings the parts up to date now; signals ask for it once a turn.
     void refresh();
@@ -75,15 +78,25 @@ private:
     void showStatus();
     void showActions();
     QWidget* header();
+    void showHeader();
+    void watchBox();
+    // The cards that keep marks for their capture start anew for another.
+    void freshCards();
 
     ProjectWindowModel& model_;
     const std::string setName_;
-    const Cell cell_;
+    Cell cell_;
+    QMetaObject::Connection boxWatch_;
     CaptureInspectorFacts facts_;
     bool shown_ = false;
     QTimer due_;
 
     QVBoxLayout* column_;
+    QLabel* headerName_;
+    QLabel* headerLocale_;
+    QLabel* headerDevice_;
+    QLabel* headerSymbol_;
+    QLabel* headerAppearance_;
     QLabel* statusIcon_;
     SpinnerView* spinner_;
     QLabel* statusTitle_;

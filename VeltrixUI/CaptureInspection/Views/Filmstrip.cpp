@@ -129,9 +129,17 @@ void Filmstrip::show(const Cell& current, bool reread) {
     const std::string shown = current.id();
     const bool listedHere = std::find(listedIDs_.begin(), listedIDs_.end(), shown) != listedIDs_.end();
     if (reread || listedFrame_ != current.frame.name || !listedHere || (onlyShown_ && *onlyShown_ != shown)) {
+        // A row that stays keeps the pictures it was found to have.
+        std::map<std::string, std::filesystem::path> known;
+        if (!reread)
+            for (const std::string& id : listedIDs_) {
+                const auto source = sources_.find(id);
+                if (id != onlyShown_ && source != sources_.end() && source->second)
+                    known.emplace(id, source->second->url);
+            }
         listed_.clear();
         listedIDs_.clear();
-        for (auto& [cell, url] : model_.filmstripPictures(current)) {
+        for (auto& [cell, url] : model_.filmstripPictures(current, known)) {
             std::string id = cell.id();
             if (!sources_.count(id)) sources_.emplace(id, sourceAt(model_, cell, url));
             listed_.push_back(std::move(cell));

@@ -26,6 +26,8 @@ struct TemplateInspectorInputs;
 class InspectorFactories {
 public:
     using Capture = std::function<QWidget*(ProjectWindowModel&, const std::string& set, const Cell&)>;
+    // Shows another cell of its set in an inspector the capture maker made; false for any other widget.
+    using ShowCapture = std::function<bool(QWidget* shown, const Cell&)>;
     // An exported folder, a device slot or a capture state, by name.
     using Named = std::function<QWidget*(ProjectWindowModel&, const std::string& name)>;
     using FlowStep = std::function<QWidget*(FlowEditorModel&)>;
@@ -35,6 +37,7 @@ public:
     static InspectorFactories& shared();
 
     void setCapture(Capture make) { capture_ = std::move(make); }
+    void setShowCapture(ShowCapture show) { showCapture_ = std::move(show); }
     void setExportFolder(Named make) { exportFolder_ = std::move(make); }
     void setDevice(Named make) { device_ = std::move(make); }
     void setState(Named make) { state_ = std::move(make); }
@@ -43,6 +46,10 @@ public:
     void setFrameSettings(FrameSettings make) { frameSettings_ = std::move(make); }
 
     QWidget* capture(ProjectWindowModel& model, const std::string& set, const Cell& cell) const;
+    // False when `shown` cannot show that cell: a new inspector is made then.
+    bool showCapture(QWidget* shown, const Cell& cell) const {
+        return showCapture_ && shown && showCapture_(shown, cell);
+    }
     QWidget* exportFolder(ProjectWindowModel& model, const std::string& name) const;
     QWidget* device(ProjectWindowModel& model, const std::string& name) const;
     QWidget* state(ProjectWindowModel& model, const std::string& name) const;
@@ -57,6 +64,7 @@ public:
 
 private:
     Capture capture_;
+    ShowCapture showCapture_;
     Named exportFolder_;
     Named device_;
     Named state_;

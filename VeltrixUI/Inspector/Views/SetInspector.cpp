@@ -35,8 +35,12 @@ void SetInspector::showSet(const std::string& setName) {
 void SetInspector::follow() {
     SetInspectorRoute route = SetInspectorRoute::of(model_);
     if (route == shown_ && current()) return;
+    // A step from capture to capture keeps the inspector: building one anew for every step is slow.
+    const bool keeps = route.kind == SetInspectorRoute::Kind::capture &&
+                       shown_.kind == SetInspectorRoute::Kind::capture &&
+                       InspectorFactories::shared().showCapture(current(), route.cells.front());
     shown_ = std::move(route);
-    replace(make(shown_));
+    if (!keeps) replace(make(shown_));
 }
 
 QWidget* SetInspector::make(const SetInspectorRoute& route) {

@@ -51,6 +51,11 @@ void landInspectors(InspectorFactories& inspectors) {
     inspectors.setCapture([](ProjectWindowModel& model, const std::string& set, const Cell& cell) {
         return static_cast<QWidget*>(new CaptureInspector(model, set, cell));
     });
+    inspectors.setShowCapture([](QWidget* shown, const Cell& cell) {
+        auto* inspector = qobject_cast<CaptureInspector*>(shown);
+        if (inspector) inspector->showCell(cell);
+        return inspector != nullptr;
+    });
     inspectors.setState([](ProjectWindowModel& model, const std::string& name) {
         return static_cast<QWidget*>(new StateInspector(model.store(), model.states(), name));
     });

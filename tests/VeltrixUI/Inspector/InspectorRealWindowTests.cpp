@@ -1,7 +1,10 @@
 // The set inspector in the project window as the application makes it, over
 // the captured sample: a frame renamed in the inspector is only edited until
-// the save, which moves that frame's captures to its new name.
+// the save, which moves that frame's captures to its new name; the viewer's
+// arrow keys carry the capture inspector to each capture they reach.
 
+#include "VeltrixUI/CaptureInspection/Views/CaptureInspector.h"
+#include "VeltrixUI/CaptureInspection/Views/CaptureViewer.h"
 #include "VeltrixUI/Inspector/Views/FrameEditorRow.h"
 #include "VeltrixUI/Inspector/Views/SetDetails.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
@@ -9,8 +12,12 @@
 #include "tests/VeltrixUI/ProjectStore/SavedSample.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +64,51 @@ TEST_F(InspectorRealWindow, AFrameRenamedInTheInspectorAndSavedMovesItsCaptures)
     }
     EXPECT_EQ(Project::decoded(renamefixtures::contents(folder / "project.json")).sets.at("app-store").frames[0].name,
               "welcome");
+}
+
+TEST_F(InspectorRealWindow, TheViewersArrowsShowEachCapturesFactsInTheInspector) {
+    const fs::path folder = copy();
+    veltrix::testing::InspectorDefaults defaults;
+    testing::WindowShell shell;
+    ProjectWindow& window = shell.open(folder);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ProjectWindowModel& model = window.model();
+    ASSERT_EQ(model.route(), ContentRoute::set("app-store"));
+    const std::vector<Cell> cells = model.cells();
+    ASSERT_FALSE(cells.empty());
+    model.openViewer(cells.front());
+    CaptureViewer* viewer = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (viewer = window.findChild<CaptureViewer*>()) && viewer->hasFocus(); }));
+    CaptureInspector* inspector = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (inspector = window.findChild<CaptureInspector*>()) != nullptr; }));
+    const auto text = [&](const char* name) {
+        auto* label = inspector->findChild<QLabel*>(name);
+        return label ? label->text().toStdString() : std::string("(none)");
+    };
+    std::set<std::string> seen;
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Right, Qt::Key_Left, Qt::Key_Up}) {
+        const std::string before = *model.path().back().cell();
+        QTest::keyClick(QApplication::focusWidget(), key);
+        const std::string viewed = *model.path().back().cell();
+        if (viewed == before) continue;
+        seen.insert(viewed);
+        const Cell cell = *model.cell(viewed);
+        SCOPED_TRACE(viewed);
+        // What a new inspector of that cell would hold, in the one that shows.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (inspector = window.findChild<CaptureInspector*>()) && inspector->isVisible(); }));
+        EXPECT_EQ(inspector->cell(), cell);
+        EXPECT_EQ(inspector->facts(),
+                  CaptureInspectorFacts::of(window.store(), "app-store", cell, model.reportContext(cell)));
+        EXPECT_EQ(text("headerFrame"), cell.frame.name);
+        EXPECT_EQ(text("headerLocale"), cell.locale);
+        EXPECT_EQ(text("headerDevice"), cell.deviceKey);
+        EXPECT_EQ(text("headerAppearance"), cell.appearance == veltrix::Appearance::dark ? "dark" : "light");
+        EXPECT_EQ(inspector->findChild<QLabel*>("headerAppearanceSymbol")->property("symbol").toString().toStdString(),
+                  cell.appearance == veltrix::Appearance::dark ? "moon" : "sun.max");
+    }
+    EXPECT_GE(seen.size(), 3u) << "the keys reached too few captures of the sample";
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "Commands/DeviceResolution.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
-#include "VeltrixKit/Project/TextPieces.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Simulator/CaptureState.h"
 #include "VeltrixKit/Simulator/SimulatorLock.h"
 

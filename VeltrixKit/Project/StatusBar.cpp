@@ -1,6 +1,6 @@
 #include "VeltrixKit/Project/StatusBar.h"
 
-#include "VeltrixKit/Project/TextPieces.h"
+#include "VeltrixKit/Core/Text.h"
 
 #include <QDate>
 #include <QDateTime>

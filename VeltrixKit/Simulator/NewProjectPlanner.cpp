@@ -2,7 +2,7 @@
 
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/NameRules.h"
-#include "VeltrixKit/Project/TextPieces.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 
 #include <QUuid>

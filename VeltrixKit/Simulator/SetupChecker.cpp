@@ -1,6 +1,6 @@
 #include "VeltrixKit/Simulator/SetupChecker.h"
 
-#include "VeltrixKit/Project/TextPieces.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Simulator/AXeLocator.h"
 #include "VeltrixKit/Simulator/Plist.h"

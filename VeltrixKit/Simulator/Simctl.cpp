@@ -1,7 +1,7 @@
 #include "VeltrixKit/Simulator/Simctl.h"
 
 #include "VeltrixKit/Core/Json.h"
-#include "VeltrixKit/Project/TextPieces.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Simulator/Plist.h"
 

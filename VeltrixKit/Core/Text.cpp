@@ -1,4 +1,4 @@
-#include "VeltrixKit/Project/TextPieces.h"
+#include "VeltrixKit/Core/Text.h"
 
 #include <QString>
 

@@ -27,16 +27,6 @@ bool isOneOf(const std::string& value, const std::array<std::string_view, N>& li
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-template <std::size_t N>
-std::string joined(const std::array<std::string_view, N>& list) {
-    std::string out;
-    for (std::string_view item : list) {
-        if (!out.empty()) out += ", ";
-        out += item;
-    }
-    return out;
-}
-
 }  // namespace
 
 std::optional<std::string> StatusBar::timeValue(std::string_view time, const std::optional<std::string>& date,
@@ -93,7 +83,7 @@ std::vector<std::string> StatusBar::problems(std::string_view location, const QT
     std::vector<std::string> out;
     auto checkList = [&](const char* name, const std::optional<std::string>& field, const auto& list) {
         if (field && !isOneOf(*field, list)) {
-            out.push_back(l + "." + name + ": \"" + *field + "\" is not one of " + joined(list));
+            out.push_back(l + "." + name + ": \"" + *field + "\" is not one of " + text::joined(list, ", "));
         }
     };
     auto checkRange = [&](const char* name, const std::optional<int>& field, int high) {

@@ -69,9 +69,8 @@ endfunction()
 
 # Every library is the set of sources in its folder, so adding a file needs no
 # build edit. A folder without sources yet becomes an interface target.
-# FILE_BY_FILE keeps a library out of batches.
 function(veltrix_library name)
-  cmake_parse_arguments(A "FILE_BY_FILE" "" "DIR;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DIR;DEPS" ${ARGN})
   set(_cpp)
   set(_h)
   foreach(_d IN LISTS A_DIR)
@@ -86,9 +85,7 @@ function(veltrix_library name)
     target_link_libraries(${name} PUBLIC ${A_DEPS})
     veltrix_precompile(${name} library ${VELTRIX_COMMON_HEADERS})
     veltrix_moc_sees_new_files(${name})
-    if(NOT A_FILE_BY_FILE)
-      veltrix_unity(${name} ${VELTRIX_LIBRARY_BATCH})
-    endif()
+    veltrix_unity(${name} ${VELTRIX_LIBRARY_BATCH})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})

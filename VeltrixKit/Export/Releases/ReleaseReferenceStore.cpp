@@ -75,7 +75,7 @@ std::string metadataFailure(const fs::path& file, const std::exception& error) {
            " Restore the file and refresh the comparison.";
 }
 
-bool somethingAt(const fs::path& path) {
+bool existsThroughLinks(const fs::path& path) {
     std::error_code error;
     return fs::exists(path, error);
 }
@@ -251,7 +251,7 @@ ReleaseReference ReleaseReferenceStore::save(const std::string& set, const std::
 }
 
 std::vector<ReleaseReference> ReleaseReferenceStore::references(const std::optional<std::string>& set) const {
-    if (!somethingAt(directory())) return {};
+    if (!existsThroughLinks(directory())) return {};
     return locked([&] {
         std::vector<std::string> names;
         for (const fs::directory_entry& entry : fs::directory_iterator(directory())) {
@@ -411,7 +411,7 @@ std::vector<ReleaseComparison> ReleaseReferenceStore::comparison(const std::stri
 
 ReleaseReferenceStore::Reviews ReleaseReferenceStore::reviews(const std::string& id) const {
     Reviews reviews{1, id, {}};
-    if (!somethingAt(directory() / (id + ".review.json"))) return reviews;
+    if (!existsThroughLinks(directory() / (id + ".review.json"))) return reviews;
     const fs::path file = safeFile(id + ".review.json", directory());
     try {
         const json::Value value = json::Value::parse(readWholeFile(file));

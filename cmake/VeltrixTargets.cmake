@@ -36,7 +36,7 @@ endfunction()
 # with a neighbour's) sets SKIP_UNITY_BUILD_INCLUSION.
 option(VELTRIX_UNITY "Compile the sources of the tests and libraries in batches" ON)
 set(VELTRIX_TEST_BATCH 6 CACHE STRING "Test files compiled together as one")
-set(VELTRIX_LIBRARY_BATCH 4 CACHE STRING "Library files compiled together as one")
+set(VELTRIX_LIBRARY_BATCH 8 CACHE STRING "Library files compiled together as one")
 function(veltrix_unity name batch)
   if(VELTRIX_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})

@@ -1,6 +1,7 @@
 #include "Commands/ClosingPreflight.h"
 
 #include "Commands/ProblemText.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Preflight/Preflight.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ void printClosingPreflight(const ProjectBundle& bundle, std::string_view set, co
 
     io.log("");
     for (const PreflightProblem* problem : shown) io.log(terminalDescription(*problem));
-    io.log("Preflight: " + std::to_string(shown.size()) + (shown.size() == 1 ? " problem" : " problems") +
+    io.log("Preflight: " + text::counted(shown.size(), "problem") +
            " in this run's captures. `veltrix preflight` checks the whole set.");
 }
 

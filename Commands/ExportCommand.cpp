@@ -2,6 +2,7 @@
 
 #include "Commands/CommandGate.h"
 #include "Commands/ProblemText.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Core/TextOrder.h"
 #include "VeltrixKit/Export/Exporter.h"
 #include "VeltrixKit/Preflight/PreflightProblem.h"
@@ -28,19 +29,13 @@ std::vector<std::string> distinctSorted(std::vector<std::string> texts) {
     return texts;
 }
 
-std::string joined(const std::vector<std::string>& parts) {
-    std::string out;
-    for (const std::string& part : parts) out += (out.empty() ? "" : ", ") + part;
-    return out;
-}
-
 // Folders (or other non-files) the user put where the previous export's
 // pictures were: never removed, so named.
 std::string keptLine(const std::vector<std::string>& kept) {
     const bool one = kept.size() == 1;
     return "Left " + std::to_string(kept.size()) + " in place where the previous export wrote " +
-           (one ? "a picture, since it isn't a file" : "pictures, since they aren't files") + " now: " + joined(kept) +
-           ".";
+           (one ? "a picture, since it isn't a file" : "pictures, since they aren't files") +
+           " now: " + text::joined(kept, ", ") + ".";
 }
 
 }  // namespace
@@ -68,9 +63,11 @@ void ExportCommand::configure(CLI::App& app) {
 std::string ExportCommand::resultLine(const std::vector<std::string>& locales, const std::vector<std::string>& devices,
                                       const std::vector<std::string>& copperleafFolders, std::size_t written,
                                       const std::string& destination) {
-    std::string line = "Exported " + std::to_string(written) + " screenshots (" + joined(distinctSorted(locales)) +
-                       "; " + joined(distinctSorted(devices)) + ")";
-    if (!copperleafFolders.empty()) line += " in Copperleaf's layout (" + joined(distinctSorted(copperleafFolders)) + ")";
+    std::string line = "Exported " + std::to_string(written) + " screenshots (" +
+                       text::joined(distinctSorted(locales), ", ") + "; " +
+                       text::joined(distinctSorted(devices), ", ") + ")";
+    if (!copperleafFolders.empty())
+        line += " in Copperleaf's layout (" + text::joined(distinctSorted(copperleafFolders), ", ") + ")";
     return line + " to " + destination;
 }
 
@@ -99,8 +96,7 @@ void ExportCommand::run(CommandIO& io) {
         const std::vector<PreflightProblem> problems = exporter.preflightProblems(name, templateURL, look);
         if (!problems.empty()) {
             for (const PreflightProblem& problem : problems) io.log(terminalDescription(problem));
-            throw CLIError("Nothing was exported: preflight found " + std::to_string(problems.size()) +
-                           (problems.size() == 1 ? " problem" : " problems") +
+            throw CLIError("Nothing was exported: preflight found " + text::counted(problems.size(), "problem") +
                            ". Fix and capture again, or add each to preflight.ignore in project.json (`veltrix "
                            "preflight --ignore-entries` prints them); --ignore-preflight exports anyway.");
         }

@@ -2,6 +2,7 @@
 
 #include "Commands/SignalCancellation.h"
 #include "Commands/TerminalText.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Render/Import/PoseImporter.h"
 #include "VeltrixKit/Render/Poses/PoseLibrary.h"
@@ -18,21 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string cornersUsage = "--corners takes four x,y pairs: top-left, top-right, bottom-right, bottom-left.";
-
-std::vector<std::string> split(const std::string& text, const std::string& separators) {
-    std::vector<std::string> out;
-    std::string piece;
-    for (char c : text) {
-        if (separators.find(c) != std::string::npos) {
-            if (!piece.empty()) out.push_back(piece);
-            piece.clear();
-        } else {
-            piece += c;
-        }
-    }
-    if (!piece.empty()) out.push_back(piece);
-    return out;
-}
 
 // Locale-free: "1.5" is one and a half under every locale.
 std::optional<double> numberIn(const std::string& text) {
@@ -119,11 +105,11 @@ void PoseImportCommand::validate() {
 }
 
 Points PoseImportCommand::parseCorners(const std::string& text) {
-    const std::vector<std::string> points = split(text, " ;");
+    const std::vector<std::string> points = text::splitAtAny(text, " ;");
     Points out;
     for (const std::string& point : points) {
         std::vector<double> numbers;
-        for (const std::string& piece : split(point, ",")) {
+        for (const std::string& piece : text::splitAtAny(point, ",")) {
             if (auto value = numberIn(piece)) numbers.push_back(*value);
         }
         if (numbers.size() != 2) throw ValidationError(cornersUsage);

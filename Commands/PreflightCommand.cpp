@@ -1,6 +1,7 @@
 #include "Commands/PreflightCommand.h"
 
 #include "Commands/ProblemText.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Preflight/Preflight.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 
@@ -17,10 +18,6 @@ json::Node problemList(const std::vector<PreflightProblem>& problems) {
     json::Node list = json::Node::array();
     for (const PreflightProblem& problem : problems) list.push(encode(problem));
     return list;
-}
-
-std::string counted(std::size_t count, std::string_view one, std::string_view more) {
-    return std::to_string(count) + " " + std::string(count == 1 ? one : more);
 }
 
 }  // namespace
@@ -70,12 +67,12 @@ std::string PreflightCommand::summary(const PreflightReport& report) {
     if (report.passed())
         out += "No problems in " + checked + " captures.";
     else
-        out += counted(report.problems.size(), "problem", "problems") + " in " +
+        out += text::counted(report.problems.size(), "problem") + " in " +
                std::to_string(report.capturesWithProblems().size()) + " of " + checked + " captures.";
     if (!report.ignored.empty()) out += " " + std::to_string(report.ignored.size()) + " ignored.";
     if (!report.unchecked.empty()) {
         const bool one = report.unchecked.size() == 1;
-        out += "\n" + counted(report.unchecked.size(), "capture has", "captures have") +
+        out += "\n" + text::counted(report.unchecked.size(), "capture has", "captures have") +
                " no saved accessibility tree, so only " + (one ? "its" : "their") +
                " status bar was checked. Capture again to check the rest.";
     }

@@ -7,6 +7,7 @@
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Capture/ClockNote.h"
 #include "VeltrixKit/Capture/RunSummary.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Records/InterruptedSave.h"
 #include "VeltrixKit/Simulator/SetupChecker.h"
 
@@ -36,8 +37,7 @@ void RunCommand::configure(CLI::App& app) {
 }
 
 std::string RunCommand::capturingLine(std::size_t count, const std::string& set, const std::string& outputRoot) {
-    return "Capturing " + std::to_string(count) + (count == 1 ? " screen" : " screens") + " of set " + set +
-           " into " + outputRoot;
+    return "Capturing " + text::counted(count, "screen") + " of set " + set + " into " + outputRoot;
 }
 
 void RunCommand::preflight(const ProjectBundle& bundle, const std::vector<Cell>& cells, CommandIO& io) {

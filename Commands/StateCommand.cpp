@@ -1,8 +1,8 @@
 #include "Commands/StateCommand.h"
 
 #include "Commands/DeviceResolution.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
-#include "VeltrixKit/Project/TextPieces.h"
 #include "VeltrixKit/Simulator/CaptureState.h"
 #include "VeltrixKit/Simulator/SimulatorLock.h"
 
@@ -73,8 +73,7 @@ void StateSaveCommand::run(CommandIO& io) {
     auto metadata = store.save(bundle.project.app.bundleID, simulator, folder, confirmed);
     auto groups = metadata.groups.size();
     io.log("Saved " + name + " to " + folder.string() + " (" + metadata.runtime + ", app " +
-           metadata.appVersion.value_or("?") + ", " + std::to_string(groups) + " app group" + (groups == 1 ? "" : "s") +
-           ").");
+           metadata.appVersion.value_or("?") + ", " + text::counted(groups, "app group") + ").");
     io.log("The Keychain is not part of a state: sign-in sessions stay on the simulator.");
 }
 

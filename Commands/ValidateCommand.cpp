@@ -1,5 +1,6 @@
 #include "Commands/ValidateCommand.h"
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 
@@ -18,7 +19,7 @@ void ValidateCommand::run(CommandIO& io) {
     // The sets map is ordered by name, which is the order the lines take.
     for (const auto& [name, set] : bundle.project.sets) {
         std::size_t count = bundle.project.cells(name, MatrixFilter{}).size();
-        io.print(name + ": " + std::to_string(count) + (count == 1 ? " capture" : " captures"));
+        io.print(name + ": " + text::counted(count, "capture"));
     }
     io.print("OK");
 }

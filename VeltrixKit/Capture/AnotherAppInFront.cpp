@@ -1,5 +1,6 @@
 #include "VeltrixKit/Capture/AnotherAppInFront.h"
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Simulator/ProcessRunner.h"
 
 namespace veltrix {
@@ -14,7 +15,7 @@ AnotherAppInFront::AnotherAppInFront(std::optional<std::string> name) : name_(st
 
 std::optional<std::string> AnotherAppInFront::appInFront(const std::optional<std::string>& name) {
     if (!name) return std::nullopt;
-    std::string shown = trimmed(*name);
+    std::string shown = std::string(text::trimmedOfWhiteSpace(*name));
     if (shown.empty() || shown == "SpringBoard") return std::nullopt;
     return shown;
 }

@@ -1,6 +1,6 @@
 #include "VeltrixKit/Preflight/TextChecker.h"
 
-#include "VeltrixKit/Project/TextPieces.h"
+#include "VeltrixKit/Core/Text.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
 #include "VeltrixKit/Project/AppClockSetting.h"
 
-#include "VeltrixKit/Project/TextPieces.h"
+#include "VeltrixKit/Core/Text.h"
 
 namespace veltrix::AppClock {
 

@@ -54,10 +54,7 @@ std::vector<Cell> Project::cells(std::string_view setName, const MatrixFilter& f
     if (found == sets.end()) throw VeltrixError::unknownName("set", std::string(setName));
     const CaptureSet& set = found->second;
 
-    std::vector<std::string> frameNames;
-    frameNames.reserve(set.frames.size());
-    for (const Frame& frame : set.frames) frameNames.push_back(frame.name);
-    requireListed(filter.frames, frameNames, "frame");
+    requireListed(filter.frames, set.frameNames(), "frame");
     requireListed(filter.locales, set.locales, "locale");
     requireListed(filter.devices, set.devices, "device");
 

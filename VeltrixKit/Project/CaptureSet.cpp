@@ -8,6 +8,13 @@ PackageSettings CaptureSet::packageSettings(const Frame& frame) const {
     return package.value_or(PackageSettings{}).merged(frame.package);
 }
 
+std::vector<std::string> CaptureSet::frameNames() const {
+    std::vector<std::string> names;
+    names.reserve(frames.size());
+    for (const Frame& frame : frames) names.push_back(frame.name);
+    return names;
+}
+
 void decode(const json::Value& value, CaptureSet& set) {
     set.profile = optionalString(value, "profile");
     set.package = optionalRecord<PackageSettings>(value, "package");

@@ -25,6 +25,9 @@ struct CaptureSet {
     // fields where it gives them, else the set's.
     PackageSettings packageSettings(const Frame& frame) const;
 
+    // The frames' names, in order.
+    std::vector<std::string> frameNames() const;
+
     bool operator==(const CaptureSet&) const = default;
 };
 

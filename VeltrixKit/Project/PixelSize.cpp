@@ -1,5 +1,7 @@
 #include "VeltrixKit/Project/PixelSize.h"
 
+#include "VeltrixKit/Core/Text.h"
+
 namespace veltrix {
 
 std::string PixelSize::description() const {
@@ -14,9 +16,8 @@ bool PixelSize::isDrawable() const {
 void decode(const json::Value& value, PixelSize& size) {
     const std::vector<json::Value> items = value.array();
     if (items.size() < 2) {
-        value.fail(json::DecodingError::Kind::DataCorrupted,
-                   "Expected an array of width and height but found " + std::to_string(items.size()) +
-                       (items.size() == 1 ? " element" : " elements") + " instead.");
+        value.fail(json::DecodingError::Kind::DataCorrupted, "Expected an array of width and height but found " +
+                                                                 text::counted(items.size(), "element") + " instead.");
     }
     size.width = items[0].intValue();
     size.height = items[1].intValue();

@@ -1,7 +1,7 @@
 #include "VeltrixKit/Project/PreflightSettings.h"
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/OptionalFields.h"
-#include "VeltrixKit/Project/TextPieces.h"
 
 #include <algorithm>
 #include <cstdlib>

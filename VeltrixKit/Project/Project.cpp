@@ -1,6 +1,6 @@
 #include "VeltrixKit/Project/Project.h"
 
-#include "VeltrixKit/Project/TextPieces.h"
+#include "VeltrixKit/Core/Text.h"
 
 #include <filesystem>
 

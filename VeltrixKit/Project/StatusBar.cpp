@@ -1,6 +1,6 @@
 #include "VeltrixKit/Project/StatusBar.h"
 
-#include "VeltrixKit/Project/TextPieces.h"
+#include "VeltrixKit/Core/Text.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -25,16 +25,6 @@ std::string padded(int value, int width) {
 template <std::size_t N>
 bool isOneOf(const std::string& value, const std::array<std::string_view, N>& list) {
     return std::find(list.begin(), list.end(), value) != list.end();
-}
-
-template <std::size_t N>
-std::string joined(const std::array<std::string_view, N>& list) {
-    std::string out;
-    for (std::string_view item : list) {
-        if (!out.empty()) out += ", ";
-        out += item;
-    }
-    return out;
 }
 
 }  // namespace
@@ -93,7 +83,7 @@ std::vector<std::string> StatusBar::problems(std::string_view location, const QT
     std::vector<std::string> out;
     auto checkList = [&](const char* name, const std::optional<std::string>& field, const auto& list) {
         if (field && !isOneOf(*field, list)) {
-            out.push_back(l + "." + name + ": \"" + *field + "\" is not one of " + joined(list));
+            out.push_back(l + "." + name + ": \"" + *field + "\" is not one of " + text::joined(list, ", "));
         }
     };
     auto checkRange = [&](const char* name, const std::optional<int>& field, int high) {

@@ -1,5 +1,6 @@
 #include "VeltrixKit/Recording/ElementTraits.h"
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Recording/DateDetector.h"
 #include "VeltrixKit/Recording/SymbolCatalogue.h"
 #include "VeltrixKit/Recording/UnicodeText.h"
@@ -121,7 +122,7 @@ std::optional<std::string> stablePart(std::string_view text) {
         }
     }
     if (!longest) return std::nullopt;
-    if (UnicodeText::split(*longest, " ").size() >= 2 && longestLength > 5) return longest;
+    if (text::splitAtAny(*longest, " ").size() >= 2 && longestLength > 5) return longest;
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include "VeltrixKit/Recording/FlowRecorder.h"
 
 #include "VeltrixKit/Core/FreshUUID.h"
+#include "VeltrixKit/Core/Text.h"
 
 #include "VeltrixKit/Capture/AXeDriver.h"
 #include "VeltrixKit/Capture/CaptureFailure.h"
@@ -184,7 +185,7 @@ RecordedScreen FlowRecorder::settledScreen(const Cancellation& cancellation) {
     std::optional<std::string> otherApp;
     if (const auto front = read->frontmostApp(); front && !(pid && *pid == front->pid)) {
         if (!front->name) return RecordedScreen{read->elements, std::string()};
-        otherApp = trimmed(*front->name);
+        otherApp = std::string(text::trimmedOfWhiteSpace(*front->name));
     }
     if (read->elements.size() > 1 || otherApp) return RecordedScreen{read->elements, otherApp};
     throw CaptureFailure("Couldn't read the screen's accessibility tree: it came back empty three times");

@@ -1,5 +1,6 @@
 #include "VeltrixKit/Recording/LinkGuesser.h"
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Core/TextOrder.h"
 #include "VeltrixKit/Recording/UnicodeText.h"
 #include "VeltrixKit/Simulator/Plist.h"
@@ -88,7 +89,7 @@ std::vector<std::string> linkDomains(plist_t entitlements) {
     static const std::string prefix = "applinks:";
     for (const std::string& entry : texts(Plist::item(entitlements, "com.apple.developer.associated-domains"))) {
         if (!entry.starts_with(prefix)) continue;
-        const auto pieces = UnicodeText::split(std::string_view(entry).substr(prefix.size()), "?");
+        const auto pieces = text::splitAtAny(std::string_view(entry).substr(prefix.size()), "?");
         const std::string domain = pieces.empty() ? std::string() : pieces.front();
         if (!domain.empty() && domain.front() != '*') out.push_back(domain);
     }
@@ -137,12 +138,12 @@ std::optional<std::string> slug(const std::string& text) {
 std::vector<std::string> words(const ElementQuery& tap) {
     std::vector<std::string> out;
     if (const std::optional<std::string>& label = tap.label ? tap.label : tap.labelContains) {
-        const auto pieces = UnicodeText::split(*label, ",");
+        const auto pieces = text::splitAtAny(*label, ",");
         if (!pieces.empty())
             if (auto s = slug(pieces.front())) addOnce(out, *s);
     }
     if (tap.identifier) {
-        std::vector<std::string> pieces = UnicodeText::split(*tap.identifier, "-_.");
+        std::vector<std::string> pieces = text::splitAtAny(*tap.identifier, "-_.");
         for (auto& piece : pieces) piece = UnicodeText::lowercased(piece);
         if (pieces.size() >= 2) addOnce(out, pieces.front() + "/" + pieces.back());
         if (!pieces.empty()) addOnce(out, pieces.back());

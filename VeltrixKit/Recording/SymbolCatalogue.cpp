@@ -9,7 +9,7 @@ namespace veltrix::SymbolCatalogue {
 namespace {
 
 // The keys of a dictionary whose keys are all text; nothing otherwise.
-std::optional<std::set<std::string>> keys(plist_t dictionary, bool valuesAreText) {
+std::optional<std::set<std::string>> keysIn(plist_t dictionary, bool valuesAreText) {
     if (!dictionary || plist_get_node_type(dictionary) != PLIST_DICT) return std::nullopt;
     std::set<std::string> out;
     plist_dict_iter iterator = nullptr;
@@ -35,10 +35,10 @@ std::optional<std::set<std::string>> keys(plist_t dictionary, bool valuesAreText
 std::optional<std::set<std::string>> load(const std::filesystem::path& resources) {
     const std::optional<Plist> availability = Plist::read(resources / "name_availability.plist");
     if (!availability || !availability->isDictionary()) return std::nullopt;
-    std::optional<std::set<std::string>> names = keys(Plist::item(availability->root(), "symbols"), false);
+    std::optional<std::set<std::string>> names = keysIn(Plist::item(availability->root(), "symbols"), false);
     if (!names) return std::nullopt;
     if (const std::optional<Plist> aliases = Plist::read(resources / "name_aliases.strings"))
-        if (auto more = keys(aliases->root(), true)) names->insert(more->begin(), more->end());
+        if (auto more = keysIn(aliases->root(), true)) names->insert(more->begin(), more->end());
     return names;
 }
 

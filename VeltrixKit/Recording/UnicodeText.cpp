@@ -102,19 +102,4 @@ std::string trimmedBlanks(std::string_view text) {
     return utf8(icu::UnicodeString(string, start, end - start));
 }
 
-std::vector<std::string> split(std::string_view text, std::string_view separators) {
-    std::vector<std::string> out;
-    std::string current;
-    for (char c : text) {
-        if (separators.find(c) != std::string_view::npos) {
-            if (!current.empty()) out.push_back(std::move(current));
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (!current.empty()) out.push_back(std::move(current));
-    return out;
-}
-
 }  // namespace veltrix::UnicodeText

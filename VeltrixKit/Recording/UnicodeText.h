@@ -43,7 +43,4 @@ std::vector<std::string> runs(std::string_view text, Keep keep) {
     return out;
 }
 
-// Pieces between the separators, empty pieces dropped.
-std::vector<std::string> split(std::string_view text, std::string_view separators);
-
 }  // namespace veltrix::UnicodeText

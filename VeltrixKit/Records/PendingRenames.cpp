@@ -1,5 +1,6 @@
 #include "VeltrixKit/Records/PendingRenames.h"
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Records/RenameCaptures.h"
 #include "VeltrixKit/Records/RunManifest.h"
 
@@ -28,22 +29,20 @@ std::optional<std::string> currentOf(const PendingRenames::NameMap& map, const s
     return std::nullopt;
 }
 
-std::string lowered(const std::string& name) { return QString::fromStdString(name).toLower().toStdString(); }
-
 // Whether some entry's new name is another entry's old one (a swap, a cycle
 // or a chain; letter case aside, as a disk may ignore it), so that the
 // renames must pass through hidden names.
 bool crosses(const PendingRenames::NameMap& map) {
     std::map<std::string, std::string> savedBy;  // lower-cased saved name to current name
-    for (const auto& [current, saved] : map) savedBy.emplace(lowered(saved), current);
+    for (const auto& [current, saved] : map) savedBy.emplace(text::lowered(saved), current);
     for (const auto& [current, saved] : map) {
-        auto found = savedBy.find(lowered(current));
+        auto found = savedBy.find(text::lowered(current));
         if (found != savedBy.end() && found->second != current) return true;
     }
     return false;
 }
 
-void present(std::optional<std::string>& name, const PendingRenames::NameMap& map) {
+void toCurrentName(std::optional<std::string>& name, const PendingRenames::NameMap& map) {
     if (!name) return;
     if (std::optional<std::string> current = currentOf(map, *name)) name = std::move(current);
 }
@@ -98,10 +97,11 @@ CellRecord PendingRenames::presenting(CellRecord record, const std::string& set)
             record.frame = *current;
         }
     }
-    present(record.state, states);
-    present(record.profile, profiles);
+    toCurrentName(record.state, states);
+    toCurrentName(record.profile, profiles);
     if (record.failure) {
-        if (auto* wait = std::get_if<FailureReason::ElementWait>(&record.failure->value)) present(wait->failure.flow, flows);
+        if (auto* wait = std::get_if<FailureReason::ElementWait>(&record.failure->value))
+            toCurrentName(wait->failure.flow, flows);
     }
     return record;
 }

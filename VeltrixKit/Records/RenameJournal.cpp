@@ -31,7 +31,7 @@ namespace {
     throw RecordFileError(text);
 }
 
-bool present(const fs::path& item) {
+bool entryPresent(const fs::path& item) {
     struct stat status {};
     return ::lstat(item.c_str(), &status) == 0;
 }
@@ -553,7 +553,7 @@ RenameJournal::Recovery RenameJournal::recovered(const fs::path& log, const fs::
         for (const Step& step : steps) {
             if ((step.kind == "aside" && hidden(step, asidePrefix)) || (step.kind == "write" && hidden(step, backupPrefix)))
                 attempt([&] {
-                    if (present(*step.second)) files.remove(*step.second);
+                    if (entryPresent(*step.second)) files.remove(*step.second);
                 });
         }
     } else {
@@ -563,9 +563,9 @@ RenameJournal::Recovery RenameJournal::recovered(const fs::path& log, const fs::
             if (step.kind == "move" && step.first && step.second && !step.second->empty()) {
                 const fs::path& source = *step.first;
                 const fs::path& target = *step.second;
-                if (present(target) && (!present(source) || sameFile(source, target)))
+                if (entryPresent(target) && (!entryPresent(source) || sameFile(source, target)))
                     attempt([&] { files.move(target, source); });
-            } else if (step.kind == "write" && hidden(step, backupPrefix) && present(*step.second)) {
+            } else if (step.kind == "write" && hidden(step, backupPrefix) && entryPresent(*step.second)) {
                 // Still the file itself when the save died before writing it.
                 const bool unwritten = sameFile(*step.second, *step.first);
                 if ((unwritten ? ::unlink(step.second->c_str()) : ::rename(step.second->c_str(), step.first->c_str())) != 0)
@@ -574,7 +574,8 @@ RenameJournal::Recovery RenameJournal::recovered(const fs::path& log, const fs::
         }
         for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
             if (it->kind != "aside" || !hidden(*it, asidePrefix)) continue;
-            if (present(*it->second) && !present(*it->first)) attempt([&] { files.rename(*it->second, *it->first); });
+            if (entryPresent(*it->second) && !entryPresent(*it->first))
+                attempt([&] { files.rename(*it->second, *it->first); });
         }
     }
     if (failed) {

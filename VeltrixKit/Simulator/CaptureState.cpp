@@ -3,9 +3,9 @@
 #include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Core/ReadableFile.h"
 #include "VeltrixKit/Core/SafePaths.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/NameRules.h"
 #include "VeltrixKit/Project/VeltrixError.h"
-
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -23,12 +23,6 @@ namespace veltrix {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string joined(const std::vector<std::string>& items, const std::string& separator) {
-    std::string out;
-    for (const auto& item : items) out += (out.empty() ? "" : separator) + item;
-    return out;
-}
 
 void removeQuietly(const fs::path& path) {
     std::error_code ignored;
@@ -137,7 +131,7 @@ QByteArray encodedStateFile(const CaptureStateMetadata& metadata) {
 }
 
 StrandedContainers::StrandedContainers(std::vector<std::string> paths)
-    : paths_(std::move(paths)), what_("Data was kept in: " + joined(paths_, ", ")) {}
+    : paths_(std::move(paths)), what_("Data was kept in: " + text::joined(paths_, ", ")) {}
 
 FolderMoves FolderMoves::system() {
     return FolderMoves{
@@ -360,7 +354,7 @@ std::vector<std::string> CaptureStateStore::restore(const std::string& bundleID,
         if (!fs::is_directory(stateFolder / "groups" / group, error)) missing.push_back("app group " + group);
     if (!missing.empty())
         throw VeltrixError::invalidProject(
-            {"state at " + stateFolder.string() + " is incomplete: no " + joined(missing, ", ")});
+            {"state at " + stateFolder.string() + " is incomplete: no " + text::joined(missing, ", ")});
 
     std::vector<std::string> warned = warnings(state, device, now);
     simctl.stop(device.udid, bundleID, cancellation);
@@ -421,7 +415,7 @@ std::vector<std::string> CaptureStateStore::restore(const std::string& bundleID,
                 std::erase_if(staged, [&](const auto& pair) { return pair.first == fs::path(path); });
             throw VeltrixError::invalidProject(
                 {"Restoring failed, and the app's own data couldn't be put back. It's safe in: " +
-                 joined(stranded.paths(), ", ")});
+                 text::joined(stranded.paths(), ", ")});
         }
     } catch (...) {
         for (const auto& pair : staged) removeQuietly(pair.first);

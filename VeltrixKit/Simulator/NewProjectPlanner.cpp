@@ -1,8 +1,8 @@
 #include "VeltrixKit/Simulator/NewProjectPlanner.h"
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/NameRules.h"
-#include "VeltrixKit/Project/TextPieces.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 
 #include <QUuid>

@@ -1,5 +1,6 @@
 #include "VeltrixKit/Simulator/ProcessRunner.h"
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Simulator/ChildProcess.h"
 #include "VeltrixKit/Simulator/ToolPaths.h"
@@ -59,19 +60,12 @@ std::string commandLine(const std::string& executable, const std::vector<std::st
     return line;
 }
 
-std::string trimmed(std::string_view text) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return std::string(text);
-}
-
 ProcessResult ProcessRunner::checked(const std::string& executable, const std::vector<std::string>& arguments,
                                      const Environment& environment, const Cancellation& cancellation) {
     ProcessResult result = run(executable, arguments, environment, cancellation);
     if (result.exitCode != 0)
         throw VeltrixError::commandFailed(commandLine(executable, arguments), result.exitCode,
-                                          trimmed(result.stderrText()));
+                                          std::string(text::trimmedOfWhiteSpace(result.stderrText())));
     return result;
 }
 

@@ -67,7 +67,4 @@ public:
 // Joins a command line for messages: the executable and arguments with single spaces.
 std::string commandLine(const std::string& executable, const std::vector<std::string>& arguments);
 
-// Leading and trailing white space and line ends removed.
-std::string trimmed(std::string_view text);
-
 }  // namespace veltrix

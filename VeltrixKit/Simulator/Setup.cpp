@@ -1,6 +1,7 @@
 #include "VeltrixKit/Simulator/Setup.h"
 
 #include "VeltrixKit/Core/Overloaded.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Core/UserLocale.h"
 
 #include <QStringList>
@@ -76,24 +77,25 @@ std::string SetupCheck::title() const {
 
 std::string SetupCheck::detail() const {
     bool passed = result == Result::passed;
-    return std::visit(Overloaded{
-                          [&](const Xcode& k) -> std::string { return passed ? k.path.value_or("") : "xcode-select -p"; },
-                          [&](const Runtime&) -> std::string { return (passed ? "Used by " : "Needed by ") + listed(devices); },
-                          [](const AccessibilityReader& k) -> std::string {
-                              auto n = k.flows.size();
-                              return "Needed by " + std::to_string(n) + (n == 1 ? " flow" : " flows") + " with Wait For and Tap";
-                          },
-                          [&](const Simulator&) -> std::string { return "Needed by " + listed(devices); },
-                          [&](const App&) -> std::string {
-                              // Named, or a large project's unchecked rows all read alike.
-                              if (result == Result::notChecked)
-                                  return "Needed by " + listed(devices) + "; checked once simulator setup can be verified";
-                              return "Needed by " + listed(devices);
-                          },
-                          [](const InspectionFailed& k) -> std::string { return k.message; },
-                          [](const Licence&) -> std::string { return "xcodebuild -license check"; },
-                      },
-                      kind);
+    return std::visit(
+        Overloaded{
+            [&](const Xcode& k) -> std::string { return passed ? k.path.value_or("") : "xcode-select -p"; },
+            [&](const Runtime&) -> std::string { return (passed ? "Used by " : "Needed by ") + listed(devices); },
+            [](const AccessibilityReader& k) -> std::string {
+                auto n = k.flows.size();
+                return "Needed by " + text::counted(n, "flow") + " with Wait For and Tap";
+            },
+            [&](const Simulator&) -> std::string { return "Needed by " + listed(devices); },
+            [&](const App&) -> std::string {
+                // Named, or a large project's unchecked rows all read alike.
+                if (result == Result::notChecked)
+                    return "Needed by " + listed(devices) + "; checked once simulator setup can be verified";
+                return "Needed by " + listed(devices);
+            },
+            [](const InspectionFailed& k) -> std::string { return k.message; },
+            [](const Licence&) -> std::string { return "xcodebuild -license check"; },
+        },
+        kind);
 }
 
 std::vector<SetupCheck> SetupReport::problems() const {

@@ -1,6 +1,6 @@
 #include "VeltrixKit/Simulator/SetupChecker.h"
 
-#include "VeltrixKit/Project/TextPieces.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Simulator/AXeLocator.h"
 #include "VeltrixKit/Simulator/Plist.h"
@@ -70,7 +70,7 @@ SetupCheck SetupChecker::checkXcode(const Cancellation& c) const {
     try {
         auto selected = runner.run("/usr/bin/xcode-select", {"-p"}, c);
         if (selected.exitCode != 0) return failedXcode(std::nullopt);
-        path = trimmed(selected.stdoutText());
+        path = std::string(text::trimmedOfWhiteSpace(selected.stdoutText()));
     } catch (const Cancelled&) {
         throw;
     } catch (const std::exception&) {

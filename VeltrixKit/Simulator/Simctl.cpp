@@ -1,7 +1,7 @@
 #include "VeltrixKit/Simulator/Simctl.h"
 
 #include "VeltrixKit/Core/Json.h"
-#include "VeltrixKit/Project/TextPieces.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Simulator/Plist.h"
 
@@ -160,7 +160,7 @@ void Simctl::shutdown(const std::string& udid, const Cancellation& c) const {
 
 std::string Simctl::create(const std::string& name, const std::string& deviceType, const std::string& runtime,
                            const Cancellation& c) const {
-    return trimmed(simctl({"create", name, deviceType, runtime}, c).stdoutText());
+    return std::string(text::trimmedOfWhiteSpace(simctl({"create", name, deviceType, runtime}, c).stdoutText()));
 }
 
 bool Simctl::hasDeveloperTools(const Cancellation& c) const {
@@ -191,7 +191,7 @@ void Simctl::terminate(const std::string& udid, const std::string& bundleID, con
     auto error = result.stderrText();
     if (error.find("found nothing to terminate") != std::string::npos) return;
     throw VeltrixError::commandFailed("xcrun simctl terminate " + udid + " " + bundleID, result.exitCode,
-                                      trimmed(error));
+                                      std::string(text::trimmedOfWhiteSpace(error)));
 }
 
 void Simctl::openURL(const std::string& udid, const std::string& url, const Cancellation& c) const {
@@ -202,7 +202,7 @@ std::string Simctl::appContainer(const std::string& udid, const std::string& bun
                                  const Cancellation& c) const {
     auto result = tolerant({"get_app_container", udid, bundleID, kind}, c);
     if (result.exitCode != 0) throw VeltrixError::appNotInstalled(bundleID, udid);
-    return trimmed(result.stdoutText());
+    return std::string(text::trimmedOfWhiteSpace(result.stdoutText()));
 }
 
 std::map<std::string, std::string> Simctl::groupContainers(const std::string& udid, const std::string& bundleID,

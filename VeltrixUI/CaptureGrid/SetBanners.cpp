@@ -1,5 +1,6 @@
 #include "VeltrixUI/CaptureGrid/SetBanners.h"
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixUI/Editors/DateText.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
@@ -24,10 +25,6 @@ namespace {
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
 // "1 frame", "2 frames".
-std::string counted(int count, const char* noun) {
-    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
-
 // "light and dark": a list in the standard width of the process's locale.
 std::string listed(const std::vector<std::string>& items) {
     if (items.size() < 2) return items.empty() ? std::string() : items.front();
@@ -282,9 +279,10 @@ std::optional<RewardBanner> SetBanners::reward() const {
 std::string SetBanners::runPlan(const CaptureSet& set, int cells) {
     std::vector<std::string> appearances;
     for (const veltrix::Appearance appearance : set.appearances) appearances.emplace_back(rawValue(appearance));
-    return "Run captures " + counted(cells, "screen") + ": " + counted(static_cast<int>(set.frames.size()), "frame") +
-           " \u00D7 " + counted(static_cast<int>(set.devices.size()), "device") + " \u00D7 " +
-           counted(static_cast<int>(set.locales.size()), "locale") + ", " + listed(appearances) + ".";
+    return "Run captures " + text::counted(cells, "screen") + ": " +
+           text::counted(static_cast<int>(set.frames.size()), "frame") + " \u00D7 " +
+           text::counted(static_cast<int>(set.devices.size()), "device") + " \u00D7 " +
+           text::counted(static_cast<int>(set.locales.size()), "locale") + ", " + listed(appearances) + ".";
 }
 
 }  // namespace veltrix::ui

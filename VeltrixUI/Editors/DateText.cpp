@@ -12,14 +12,14 @@ namespace veltrix::ui::DateText {
 namespace {
 
 // Making a format reads the locale's data: a list of 200 states makes one.
-struct Made {
+struct MadeDateFormat {
     std::string locale;
     QByteArray zone;
     std::unique_ptr<icu::DateFormat> format;
 };
 
-icu::DateFormat* formatFor(const std::string& locale, const QByteArray& zone) {
-    thread_local Made made;
+icu::DateFormat* dateFormatFor(const std::string& locale, const QByteArray& zone) {
+    thread_local MadeDateFormat made;
     if (made.format && made.locale == locale && made.zone == zone) return made.format.get();
     const icu::Locale where = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
     made.format.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, where));
@@ -34,7 +34,7 @@ icu::DateFormat* formatFor(const std::string& locale, const QByteArray& zone) {
 
 std::string abbreviated(const QDateTime& moment, const std::string& locale, const QTimeZone& zone) {
     if (!moment.isValid()) return {};
-    icu::DateFormat* format = formatFor(locale, zone.isValid() ? zone.id() : QByteArray("UTC"));
+    icu::DateFormat* format = dateFormatFor(locale, zone.isValid() ? zone.id() : QByteArray("UTC"));
     if (!format) return moment.toString(Qt::ISODate).toStdString();
     icu::UnicodeString text;
     format->format(static_cast<UDate>(moment.toMSecsSinceEpoch()), text);

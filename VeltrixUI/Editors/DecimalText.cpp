@@ -13,14 +13,14 @@ namespace {
 
 // Making a format reads the locale's data; a tree's rows and a report's
 // sentences ask for one many times over.
-struct Made {
+struct MadeNumberFormat {
     std::string locale;
     int digits = -1;
     std::unique_ptr<icu::NumberFormat> format;
 };
 
-icu::NumberFormat* formatFor(const std::string& asked, int digits) {
-    thread_local Made made;
+icu::NumberFormat* numberFormatFor(const std::string& asked, int digits) {
+    thread_local MadeNumberFormat made;
     // The default by its name: a test, or the process, may change it.
     const std::string locale = asked.empty() ? std::string(icu::Locale::getDefault().getName()) : asked;
     if (made.format && made.locale == locale && made.digits == digits) return made.format.get();
@@ -44,7 +44,7 @@ std::string number(double value, int maxFractionDigits, const std::string& local
     // Whatever rounds to zero reads "0", never "-0".
     const double scale = std::pow(10.0, maxFractionDigits);
     if (std::abs(value) * scale < 0.5) value = 0;
-    icu::NumberFormat* format = formatFor(locale, maxFractionDigits);
+    icu::NumberFormat* format = numberFormatFor(locale, maxFractionDigits);
     if (!format) return std::to_string(value);
     icu::UnicodeString text;
     format->format(value, text);

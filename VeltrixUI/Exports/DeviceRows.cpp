@@ -1,5 +1,7 @@
 #include "VeltrixUI/Exports/DeviceRows.h"
 
+#include "VeltrixKit/Core/Text.h"
+
 #include <algorithm>
 
 namespace veltrix::ui {
@@ -36,8 +38,8 @@ std::string DeviceRows::summary(const std::vector<DeviceRow>& rows, size_t simul
                                 const std::optional<std::string>& loadError) {
     if (loadError) return "Couldn't list simulators: " + *loadError;
     const auto booted = std::count_if(rows.begin(), rows.end(), [](const DeviceRow& row) { return row.state == "Booted"; });
-    return std::to_string(rows.size()) + (rows.size() == 1 ? " device" : " devices") + " · " +
-           std::to_string(simulators) + " simulators on this Mac · " + std::to_string(booted) + " booted";
+    return text::counted(rows.size(), "device") + " · " + std::to_string(simulators) + " simulators on this Mac · " +
+           std::to_string(booted) + " booted";
 }
 
 DeviceInspectorRows DeviceInspectorRows::of(const Project* project, const std::string& name) {

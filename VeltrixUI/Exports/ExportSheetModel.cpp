@@ -1,5 +1,6 @@
 #include "VeltrixUI/Exports/ExportSheetModel.h"
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Core/TextOrder.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/Project.h"
@@ -109,9 +110,6 @@ ExportLayout rememberedLayout(const std::filesystem::path& folder) {
     return layout.value_or(ExportLayout::upload);
 }
 
-std::string count(std::size_t n, const std::string& one, const std::string& many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 }  // namespace
 
 ExportSheetModel::ExportSheetModel(ProjectStore& store, std::string setName, std::optional<std::string> templateName,
@@ -155,8 +153,7 @@ std::vector<ProjectStore::TemplateFile> ExportSheetModel::matchingTemplates(cons
     if (!project) return {};
     const auto found = project->sets.find(setName);
     if (found == project->sets.end()) return {};
-    std::vector<std::string> frames;
-    for (const auto& frame : found->second.frames) frames.push_back(frame.name);
+    const std::vector<std::string> frames = found->second.frameNames();
     std::vector<ProjectStore::TemplateFile> kept;
     for (const auto& file : store.templates()) {
         QFile saved(QString::fromStdString(file.url.string()));
@@ -464,7 +461,7 @@ std::vector<ExportCheckRow> ExportSheetModel::readyRows(const ExportSheetModel& 
                         *model.writeError_, std::nullopt});
     } else if (!model.problems_.empty()) {
         ExportCheckRow header{ExportCheckRow::Kind::problemHeader, false, "", PaletteColor::secondary,
-                              count(model.problems_.size(), "problem", "problems") + " to fix before exporting"};
+                              text::counted(model.problems_.size(), "problem") + " to fix before exporting"};
         if (model.templateName_) header.button = "Render Again";
         rows.push_back(header);
         ExportCheckRow list{ExportCheckRow::Kind::problems, false, "xmark.circle.fill", PaletteColor::statusFailed};

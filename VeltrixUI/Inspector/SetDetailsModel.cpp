@@ -1,5 +1,6 @@
 #include "VeltrixUI/Inspector/SetDetailsModel.h"
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixUI/ProjectStore/ItemNames.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
@@ -111,7 +112,7 @@ void SetDetailsModel::switchAppearance(veltrix::Appearance appearance, bool on) 
 }
 
 bool SetDetailsModel::addLocale(const std::string& typed) const {
-    const std::string locale = ItemNames::trimmed(typed);
+    const std::string locale = text::trimmedOfTypedSpaces(typed);
     if (locale.empty()) return false;
     CaptureSet changed = set();
     if (std::ranges::find(changed.locales, locale) != changed.locales.end()) return false;
@@ -131,8 +132,7 @@ void SetDetailsModel::addFrame() const {
     const auto& project = store.project();
     if (!project || project->flows.empty()) return;
     CaptureSet changed = set();
-    std::vector<std::string> taken;
-    for (const Frame& frame : changed.frames) taken.push_back(frame.name);
+    const std::vector<std::string> taken = changed.frameNames();
     changed.frames.push_back(Frame{ItemNames::unique("untitled-frame", taken), project->flows.begin()->first,
                                    std::nullopt, std::nullopt});
     store.edit("Add Frame", [&] { setSet(changed); });

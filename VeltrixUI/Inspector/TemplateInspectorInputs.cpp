@@ -33,7 +33,7 @@ std::optional<TemplateInspectorInputs> TemplateInspectorInputs::of(const Editor&
     settings.previewDevice = editor.device;
     if (working)
         if (const auto set = working->sets.find(editor.setName); set != working->sets.end())
-            for (const Frame& each : set->second.frames) settings.setFrames.push_back(each.name);
+            settings.setFrames = set->second.frameNames();
     return inputs;
 }
 

@@ -1,5 +1,6 @@
 #include "VeltrixUI/PoseImport/PoseImportModel.h"
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Render/Poses/Pose.h"
 #include "VeltrixUI/Support/Observed.h"
 #include "VeltrixUI/Support/UserDefaults.h"
@@ -130,18 +131,9 @@ std::optional<PoseLibrary::Source> PoseImportModel::takesPlaceOf(const std::stri
     return std::nullopt;
 }
 
-std::string PoseImportModel::trimmed(const std::string& name) {
-    const QString text = QString::fromStdString(name);
-    const auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
-    qsizetype first = 0, last = text.size();
-    while (first < last && blank(text[first])) ++first;
-    while (last > first && blank(text[last - 1])) --last;
-    return text.mid(first, last - first).toStdString();
-}
-
 std::optional<std::string> PoseImportModel::nameProblem() const {
     std::vector<std::string> names;
-    for (const Row& row : chosen()) names.push_back(trimmed(row.name));
+    for (const Row& row : chosen()) names.push_back(text::trimmedOfTypedSpaces(row.name));
     for (const std::string& name : names) {
         if (PoseImporter::isValidName(name)) continue;
         if (name.empty()) return "A pose needs a name.";
@@ -183,7 +175,7 @@ void PoseImportModel::installNext(std::vector<Row> list, std::size_t next, bool 
     }
     const Row& row = list[next];
     QPointer<PoseImportModel> self(this);
-    engine_->install(row.candidate, trimmed(row.name), row.corrected(), replace, target(),
+    engine_->install(row.candidate, text::trimmedOfTypedSpaces(row.name), row.corrected(), replace, target(),
                      [self, list, next, replace, loop](PoseImportEngine::Installed result) {
                          if (!self || self->loop_ != loop) return;
                          const PoseCandidate& candidate = list[next].candidate;

@@ -87,9 +87,6 @@ public:
 
     std::function<void(std::vector<std::string>, Destination)> finished = [](std::vector<std::string>, Destination) {};
 
-    // Trimmed of spaces and tabs, never of line breaks.
-    static std::string trimmed(const std::string& name);
-
 signals:
     void phaseChanged();
     // The scan filled the rows.

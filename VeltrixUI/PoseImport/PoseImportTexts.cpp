@@ -1,5 +1,7 @@
 #include "VeltrixUI/PoseImport/PoseImportTexts.h"
 
+#include "VeltrixKit/Core/Text.h"
+
 #include <cmath>
 
 namespace veltrix::ui::PoseImportTexts {
@@ -7,11 +9,6 @@ namespace veltrix::ui::PoseImportTexts {
 namespace {
 std::string counted(std::size_t count, const std::string& one, const std::string& many) {
     return count == 1 ? one : std::to_string(count) + many;
-}
-std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
-    std::string out;
-    for (const std::string& part : parts) out += (out.empty() ? "" : separator) + part;
-    return out;
 }
 std::string quoted(const std::string& name) { return "\u201C" + name + "\u201D"; }
 }  // namespace
@@ -48,7 +45,7 @@ std::string replaceTitle(const std::vector<std::string>& names) {
 std::string replaceMessage(const std::vector<std::string>& names, PoseDestination destination) {
     const bool one = names.size() == 1;
     return std::string(destination == PoseDestination::library ? "Your library" : "The project") + " already has " +
-           (one ? "a pose" : "poses") + " called " + joined(names, ", ") + ". " +
+           (one ? "a pose" : "poses") + " called " + text::joined(names, ", ") + ". " +
            (one ? "The one there now goes" : "The ones there now go") + " to the Trash.";
 }
 
@@ -78,7 +75,7 @@ std::string summary(const PoseCandidate& candidate) {
                         std::to_string(std::lround(size.height())));
         if (candidate.detection->hasOverlay) parts.push_back("island or camera over the screen");
     }
-    return joined(parts, " \u00B7 ");
+    return text::joined(parts, " \u00B7 ");
 }
 
 std::string replaceNote(PoseDestination destination) {

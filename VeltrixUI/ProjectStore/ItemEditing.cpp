@@ -1,5 +1,6 @@
 #include "VeltrixUI/ProjectStore/ItemEditing.h"
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/NameRules.h"
 #include "VeltrixKit/Render/Poses/Pose.h"
 #include "VeltrixUI/ProjectStore/ItemNames.h"
@@ -116,9 +117,7 @@ Template newTemplate(const EditingStore& store, const std::optional<std::string>
         content.defaults.layout = Layout::none;
     }
     if (setName && source) {
-        std::vector<std::string> order;
-        for (const auto& frame : source->frames) order.push_back(frame.name);
-        content.order = std::move(order);
+        content.order = source->frameNames();
     }
     content.sourceSet = setName;
     return content;
@@ -281,7 +280,7 @@ Deletion deletion(EditingStore& store, EditableKind kind, const std::string& nam
         if (captured <= 0) return {title, undoNote, true};
         const std::string folder = store.pendingRenames().savedName(name);
         return {title,
-                "Its " + std::to_string(captured) + (captured == 1 ? " capture" : " captures") + " stay in " +
+                "Its " + text::counted(captured, "capture") + " stay in " +
                     Bidi::isolated(project->output + "/" + folder) + ". " + undoNote,
                 true};
     }

@@ -9,15 +9,6 @@
 
 namespace veltrix::ui::ItemNames {
 
-std::string lowered(std::string_view name) {
-    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii) return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toLower().toStdString();
-    std::string out(name);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 std::set<std::string> lowered(const std::vector<std::string>& names) {
     std::set<std::string> out;
     for (const auto& name : names) out.insert(lowered(name));
@@ -34,16 +25,6 @@ std::string unique(const std::string& base, const std::set<std::string>& takenLo
 
 std::string unique(const std::string& base, const std::vector<std::string>& taken) {
     return unique(base, lowered(taken));
-}
-
-std::string trimmed(std::string_view typed) {
-    const QString text = QString::fromUtf8(typed.data(), static_cast<qsizetype>(typed.size()));
-    const auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && blank(text[start])) ++start;
-    while (end > start && blank(text[end - 1])) --end;
-    return text.mid(start, end - start).toStdString();
 }
 
 // Called qualified: where <iomanip> is in sight, std::quoted, found through a

@@ -2,6 +2,7 @@
 // The name rules of new and renamed items, pure. Names are compared ignoring
 // letter case on every disk, because projects move between machines.
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixUI/Values/EditableKind.h"
 
 #include <optional>
@@ -13,7 +14,7 @@
 namespace veltrix::ui::ItemNames {
 
 // The full Unicode lower-case mapping.
-std::string lowered(std::string_view name);
+using text::lowered;
 std::set<std::string> lowered(const std::vector<std::string>& names);
 
 // The base, or the base followed by "-2", "-3" and so on, whichever is first
@@ -25,10 +26,6 @@ std::string unique(const std::string& base, const std::vector<std::string>& take
 // `renaming` exactly is the item's own and never clashes.
 std::optional<std::string> problem(const std::string& name, EditableKind kind, const std::vector<std::string>& taken,
                                    const std::optional<std::string>& renaming = std::nullopt);
-
-// Spaces, tabs and the other space characters gone from both ends; line
-// breaks stay, so the name check refuses them.
-std::string trimmed(std::string_view typed);
 
 // “name” in typographic quotation marks.
 std::string quoted(std::string_view name);

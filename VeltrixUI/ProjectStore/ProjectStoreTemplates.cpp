@@ -75,8 +75,7 @@ std::optional<std::string> ProjectStore::listing(const std::string& setName) con
     if (!working_.project) return std::nullopt;
     const auto set = working_.project->sets.find(setName);
     if (set == working_.project->sets.end()) return std::nullopt;
-    std::vector<std::string> frames;
-    for (const Frame& frame : set->second.frames) frames.push_back(frame.name);
+    const std::vector<std::string> frames = set->second.frameNames();
     for (const TemplateFile& file : templates()) {
         const std::optional<Template> content = ProjectSave::readTemplate(file.url);
         if (content && content->validate(frames, set->second.devices).empty()) return file.name;

@@ -1,5 +1,6 @@
 #include "VeltrixUI/ProjectWindow/NewSetModel.h"
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixUI/ProjectStore/ItemEditing.h"
 #include "VeltrixUI/Support/Observed.h"
 #include "VeltrixUI/Support/PlainProblem.h"
@@ -13,12 +14,6 @@ template <class Map>
 std::vector<std::string> keys(const Map& map) {
     std::vector<std::string> out;
     for (const auto& entry : map) out.push_back(entry.first);  // std::map: ascending by character code
-    return out;
-}
-
-std::string joined(const std::vector<std::string>& parts) {
-    std::string out;
-    for (const auto& part : parts) out += (out.empty() ? "" : ", ") + part;
     return out;
 }
 
@@ -53,7 +48,7 @@ NewSetModel::NewSetModel(EditingStore& store, const std::optional<std::string>& 
     name_ = ItemEditing::freeName(store, EditableKinds::untitled(EditableKind::set), EditableKind::set);
     if (source) {
         devices_ = {source->devices.begin(), source->devices.end()};
-        locales_ = joined(source->locales);
+        locales_ = text::joined(source->locales, ", ");
         light_ = has(source->appearances, veltrix::Appearance::light);
         dark_ = has(source->appearances, veltrix::Appearance::dark);
     } else {

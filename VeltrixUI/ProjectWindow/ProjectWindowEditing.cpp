@@ -3,6 +3,7 @@
 // its name field open, the item under its new name, or the item that took a
 // deleted one's place.
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 
 #include "VeltrixUI/ProjectStore/ItemNames.h"
@@ -45,18 +46,14 @@ void moveEntry(Map& map, const std::string& from, const std::string& to, Move mo
     map[to] = std::move(value);
 }
 
-std::vector<std::string> frameNames(const CaptureSet& set) {
-    std::vector<std::string> names;
-    for (const Frame& frame : set.frames) names.push_back(frame.name);
-    return names;
-}
-
 bool holds(const ProjectStore& store, const std::pair<EditableKind, std::string>& item) {
     const auto names = store.names(item.first);
     return std::find(names.begin(), names.end(), item.second) != names.end();
 }
 
-bool fits(const Template& content, const CaptureSet& set) { return content.validate(frameNames(set), set.devices).empty(); }
+bool fits(const Template& content, const CaptureSet& set) {
+    return content.validate(set.frameNames(), set.devices).empty();
+}
 
 }  // namespace
 
@@ -126,7 +123,7 @@ void ProjectWindowModel::duplicate(EditableKind kind, const std::string& name) {
 
 bool ProjectWindowModel::rename(EditableKind kind, const std::string& current, const std::string& typed) {
     setRenaming(std::nullopt);
-    const std::string name = ItemNames::trimmed(typed);
+    const std::string name = text::trimmedOfTypedSpaces(typed);
     if (name == current) return true;
 
     // Templates made for a set follow it to its new name.
@@ -199,7 +196,7 @@ void ProjectWindowModel::registerSetStateUndo(const std::string& from, const std
 }
 
 void ProjectWindowModel::renameFrame(const std::string& current, const std::string& typed, const std::string& set) {
-    const std::string name = ItemNames::trimmed(typed);
+    const std::string name = text::trimmedOfTypedSpaces(typed);
     if (name == current) return;
     const auto& project = store_.project();
     if (!project) return;

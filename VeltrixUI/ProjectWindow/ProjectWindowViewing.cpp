@@ -48,12 +48,6 @@ private:
     std::unordered_map<Variant, std::map<std::string, const Cell*>, Variant::Hash> at_;
 };
 
-std::vector<std::string> frameNames(const CaptureSet& set) {
-    std::vector<std::string> names;
-    for (const Frame& frame : set.frames) names.push_back(frame.name);
-    return names;
-}
-
 std::string valueAlong(VariantAxis axis, const Cell& cell) {
     switch (axis) {
     case VariantAxis::device: return cell.deviceKey;
@@ -93,7 +87,7 @@ void ProjectWindowModel::stepViewer(MoveDirection direction) {
     const auto set = setName();
     const auto& project = store_.project();
     if (!viewed || !set || !project || !project->sets.count(*set)) return;
-    const std::vector<std::string> frames = frameNames(project->sets.at(*set));
+    const std::vector<std::string> frames = project->sets.at(*set).frameNames();
     const std::vector<Cell>& all = routedCells().cells;
     const PlacedCells placed(all, false);
     const auto& columns = placed.columns;
@@ -131,7 +125,7 @@ std::vector<std::pair<Cell, std::optional<std::filesystem::path>>> ProjectWindow
     const Cell& around, const std::map<std::string, std::filesystem::path>& known) {
     const auto& project = store_.project();
     std::vector<std::string> frames;
-    if (project && project->sets.count(around.setName)) frames = frameNames(project->sets.at(around.setName));
+    if (project && project->sets.count(around.setName)) frames = project->sets.at(around.setName).frameNames();
     const auto found = std::find(frames.begin(), frames.end(), around.frame.name);
     std::optional<std::string> nextFrame;
     if (found != frames.end() && found + 1 != frames.end()) nextFrame = *(found + 1);
@@ -271,7 +265,7 @@ std::vector<Cell> ProjectWindowModel::cellsInReadingOrder() const {
     const std::vector<Cell>& all = routedCells().cells;
     const PlacedCells placed(all, true);
     std::vector<Cell> ordered;
-    for (const std::string& frame : frameNames(project->sets.at(*set)))
+    for (const std::string& frame : project->sets.at(*set).frameNames())
         for (Cell& cell : placed.row(frame)) ordered.push_back(std::move(cell));
     return ordered;
 }

@@ -6,7 +6,7 @@
 namespace veltrix::ui {
 
 namespace {
-std::optional<QString> text(const std::optional<std::string>& value) {
+std::optional<QString> optionalText(const std::optional<std::string>& value) {
     return value ? std::optional(QString::fromStdString(*value)) : std::nullopt;
 }
 }  // namespace
@@ -14,9 +14,9 @@ std::optional<QString> text(const std::optional<std::string>& value) {
 RunPopover RunPopover::of(const ProjectWindowModel& model, const RunController& run) {
     RunPopover rows;
     rows.noRunYet = !run.isRunning() && run.runLog().plainLines().empty();
-    rows.device = text(run.currentDevice());
+    rows.device = optionalText(run.currentDevice());
     if (const auto& cell = run.currentCell()) rows.frame = QString::fromStdString(cell->frame.name);
-    rows.activity = text(run.currentActivity());
+    rows.activity = optionalText(run.currentActivity());
     rows.logTitle = model.runLogShown() ? "Hide Log" : "Show Log";
     rows.logEnabled = model.canToggleRunLog();
     rows.showsStop = run.isRunning();

@@ -103,9 +103,8 @@ void WindowMemoryKeeper::apply(TemplateEditorModel& editor, const WindowMemory::
     if (has(set.locales, view.locale)) editor.setLocale(view.locale);
     if (has(set.appearances, view.appearance)) editor.setAppearance(view.appearance);
     if (view.frame && document) {
-        std::vector<std::string> frames;
-        for (const Frame& frame : set.frames) frames.push_back(frame.name);
-        if (has(document->content().outputs(frames, editor.device()), *view.frame)) editor.setSelectedFrame(view.frame);
+        if (has(document->content().outputs(set.frameNames(), editor.device()), *view.frame))
+            editor.setSelectedFrame(view.frame);
     }
     if (view.whole)
         editor.stage().setMode(StageController::Whole{});

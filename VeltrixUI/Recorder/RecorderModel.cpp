@@ -1,6 +1,7 @@
 #include "VeltrixUI/Recorder/RecorderModel.h"
 
 #include "VeltrixKit/Capture/ScreenGeometry.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Recording/ElementTraits.h"
 #include "VeltrixKit/Recording/LinkGuesser.h"
 #include "VeltrixKit/Recording/QueryBuilder.h"
@@ -10,7 +11,6 @@
 #include "VeltrixUI/Support/Observed.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/Task.h"
-
 
 #include <unicode/uloc.h>
 
@@ -25,10 +25,6 @@ const std::string stopping = "Stopping after this step\u2026";
 const std::string noLaunch = "The flow needs to start with Launch for the recording to play it.";
 const std::string noState =
     "No capture state on this frame: what the app saved while recording stays when the flow plays again.";
-
-std::string counted(int count, const std::string& word) {
-    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
-}
 
 bool startsWithLaunch(const std::vector<FlowStep>& steps) {
     return !steps.empty() && steps.front().kind() == FlowStep::Kind::launch;
@@ -159,7 +155,7 @@ std::string RecorderModel::status() const {
             if constexpr (std::is_same_v<P, Phase::Preparing>) {
                 return phase.text;
             } else if constexpr (std::is_same_v<P, Phase::Replaying>) {
-                return stopRequested_ ? stopping : "Playing " + counted(phase.steps, "step") + "\u2026";
+                return stopRequested_ ? stopping : "Playing " + text::counted(phase.steps, "step") + "\u2026";
             } else if constexpr (std::is_same_v<P, Phase::Acting>) {
                 return stopRequested_ ? stopping : phase.text;
             } else if constexpr (std::is_same_v<P, Phase::FindingLink>) {
@@ -171,7 +167,7 @@ std::string RecorderModel::status() const {
             } else {
                 const std::vector<FlowStep> current = steps();
                 if (current != played_) return "Catching up with the change\u2026";
-                return "Recording " + flowName_ + " \u00B7 " + counted(int(current.size()), "step");
+                return "Recording " + flowName_ + " \u00B7 " + text::counted(int(current.size()), "step");
             }
         },
         phase_.value);

@@ -172,8 +172,7 @@ void RunController::runEngine(const std::string& set, const std::vector<Cell>& c
     seenThisRun_.clear();
 
     std::vector<std::string> frameNames;
-    if (const auto found = project.sets.find(set); found != project.sets.end())
-        for (const Frame& frame : found->second.frames) frameNames.push_back(frame.name);
+    if (const auto found = project.sets.find(set); found != project.sets.end()) frameNames = found->second.frameNames();
     try {
         runCells_ = readingOrder(project.cells(set, MatrixFilter{}), frameNames);
     } catch (const std::exception&) {

@@ -1,5 +1,6 @@
 #include "VeltrixUI/RunControl/RunEnding.h"
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixUI/Values/Variant.h"
 
 #include "VeltrixKit/Core/UserLocale.h"
@@ -12,19 +13,6 @@ namespace veltrix::ui {
 namespace {
 
 using S = CellState::Status;
-
-std::string joined(const std::vector<std::string>& fragments) {
-    std::string text;
-    for (const std::string& fragment : fragments) {
-        if (!text.empty()) text += fragmentSeparator;
-        text += fragment;
-    }
-    return text;
-}
-
-std::string counted(int count, const char* word) {
-    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
-}
 
 std::string ofTotal(int captured, int total) {
     return std::to_string(captured) + " of " + std::to_string(total) + " captured";
@@ -92,14 +80,15 @@ RunPillSummary::RunPillSummary(const RunPhase& phase, const CaptureCounts& count
             append(fragments, review(R));
             append(fragments, partlyChecked(partlyCheckedCount));
             if (outOfDate) fragments.push_back(*outOfDate);
-            text = joined(fragments);
+            text = text::joined(fragments, fragmentSeparator);
         } else if (allCaptured && outOfDate) {
             status = S::outOfDate;
-            text = joined({std::to_string(T) + " captured", *outOfDate});
+            text = text::joined({std::to_string(T) + " captured", *outOfDate}, fragmentSeparator);
         } else if (allCaptured) {
             status = S::captured;
             if (const auto* finished = phase.as<RunPhase::Finished>()) {
-                text = joined({"All " + std::to_string(T) + " captured", RunPill::elapsed(finished->seconds)});
+                text = text::joined({"All " + std::to_string(T) + " captured", RunPill::elapsed(finished->seconds)},
+                                    fragmentSeparator);
             } else {
                 text = std::to_string(T) + " captured";
                 if (lastCapture) {
@@ -124,7 +113,7 @@ RunPillSummary::RunPillSummary(const RunPhase& phase, const CaptureCounts& count
     append(fragments, review(R));
     append(fragments, partlyChecked(partlyCheckedCount));
     if (outOfDate) fragments.push_back(*outOfDate);
-    text = joined(fragments);
+    text = text::joined(fragments, fragmentSeparator);
 }
 
 const std::set<CellState::Status>& RunEnding::problemStatuses() {
@@ -153,11 +142,11 @@ RunEnding::RunEnding(std::string set, const RunPhase& phase, std::optional<RunPr
         summary = stoppedSummary(capturedThisRun, target);
     } else if (!problem && counts.total >= 1 && counts.captured == counts.total && counts.exceptions == 0) {
         outcome = AllGreen{};
-        summary = joined({"All " + std::to_string(counts.total) + " captured", duration});
+        summary = text::joined({"All " + std::to_string(counts.total) + " captured", duration}, fragmentSeparator);
     } else if (!problem) {
         const RunPillSummary pill(RunPhase{RunPhase::Finished{capturedThisRun, target, seconds}}, counts,
                                   std::nullopt, std::nullopt, false);
-        summary = joined({pill.text, duration});
+        summary = text::joined({pill.text, duration}, fragmentSeparator);
     } else if (*problem == RunProblem::didNotStart) {
         outcome = *problem;
         summary = std::string(title(*problem));
@@ -165,7 +154,7 @@ RunEnding::RunEnding(std::string set, const RunPhase& phase, std::optional<RunPr
         outcome = *problem;
         std::vector<std::string> fragments{std::string(title(*problem)), ofTotal(capturedThisRun, target)};
         append(fragments, RunPillSummary::review(counts.needsReview));
-        summary = joined(fragments);
+        summary = text::joined(fragments, fragmentSeparator);
     }
 }
 
@@ -206,8 +195,8 @@ std::string RunReward::detail() const {
         else
             duration += c;
     }
-    std::string text = counted(frames, "frame") + " on " + counted(devices, "device") + " in " +
-                       counted(languages, "language") + ", in " + duration + ".";
+    std::string text = text::counted(frames, "frame") + " on " + text::counted(devices, "device") + " in " +
+                       text::counted(languages, "language") + ", in " + duration + ".";
     if (statusBarTime) text += " Every status bar shows " + *statusBarTime + ".";
     return text;
 }

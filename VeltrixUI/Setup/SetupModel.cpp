@@ -1,5 +1,6 @@
 #include "VeltrixUI/Setup/SetupModel.h"
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Simulator/SimulatorLock.h"
 #include "VeltrixUI/Support/Observed.h"
 #include "VeltrixUI/Support/PlainProblem.h"
@@ -301,7 +302,7 @@ std::optional<ProjectBundle> SetupModel::runBundle() const {
 }
 
 std::string SetupModel::title(int problems, const std::string& set) {
-    return std::to_string(problems) + (problems == 1 ? " thing" : " things") + " to fix before " + set + " can run";
+    return text::counted(problems, "thing") + " to fix before " + set + " can run";
 }
 
 }  // namespace veltrix::ui

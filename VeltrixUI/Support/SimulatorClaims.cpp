@@ -1,5 +1,6 @@
 #include "VeltrixUI/Support/SimulatorClaims.h"
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Simulator/Simctl.h"
 #include "VeltrixUI/Support/EngineRuns.h"
 #include "VeltrixUI/Support/WorkPools.h"
@@ -16,12 +17,6 @@ namespace veltrix::ui {
 namespace {
 
 // UDIDs are hexadecimal and hyphens: ASCII is all there is to fold.
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c); });
-    return text;
-}
-
 }  // namespace
 
 SimulatorClaims::SimulatorClaims(Listing listDevices, QObject* parent) : QObject(parent), listDevices_(std::move(listDevices)) {}
@@ -56,7 +51,8 @@ std::optional<std::string> SimulatorClaims::claim(const std::vector<DeviceSlot>&
         if (std::optional<std::string> current = this->holder(slot)) return current;
     if (deviceSlots.empty()) return std::nullopt;
     for (const DeviceSlot& slot : deviceSlots)
-        held_.push_back({slot, holder, slot.udid ? std::optional<std::string>(lowered(*slot.udid)) : std::nullopt});
+        held_.push_back(
+            {slot, holder, slot.udid ? std::optional<std::string>(text::asciiLowered(*slot.udid)) : std::nullopt});
     emit changed();
     return std::nullopt;
 }
@@ -106,7 +102,7 @@ void SimulatorClaims::listed(std::vector<SimulatorDevice> devices) {
 }
 
 std::optional<std::string> SimulatorClaims::resolved(const DeviceSlot& slot) const {
-    if (slot.udid) return lowered(*slot.udid);
+    if (slot.udid) return text::asciiLowered(*slot.udid);
     if (!devices_ || !slot.simulator) return std::nullopt;
     const SimulatorDevice* only = nullptr;
     for (const SimulatorDevice& device : *devices_) {
@@ -114,7 +110,7 @@ std::optional<std::string> SimulatorClaims::resolved(const DeviceSlot& slot) con
         if (only) return std::nullopt;
         only = &device;
     }
-    return only ? std::optional<std::string>(lowered(only->udid)) : std::nullopt;
+    return only ? std::optional<std::string>(text::asciiLowered(only->udid)) : std::nullopt;
 }
 
 bool SimulatorClaims::isUnknown(const DeviceSlot& slot) const {
@@ -125,8 +121,9 @@ bool SimulatorClaims::isUnknown(const DeviceSlot& slot) const {
 
 bool SimulatorClaims::matches(const std::string& udid, const DeviceSlot& slot) const {
     if (!devices_) return true;
-    const auto device = std::find_if(devices_->begin(), devices_->end(),
-                                     [&](const SimulatorDevice& listed) { return lowered(listed.udid) == udid; });
+    const auto device = std::find_if(devices_->begin(), devices_->end(), [&](const SimulatorDevice& listed) {
+        return text::asciiLowered(listed.udid) == udid;
+    });
     if (device == devices_->end() || isUnknown(slot)) return true;
     return slot.simulator && device->name == *slot.simulator && (!slot.runtime || device->runtime == *slot.runtime);
 }
@@ -135,9 +132,9 @@ bool SimulatorClaims::isSame(const Claim& held, const DeviceSlot& slot) const {
     const DeviceSlot& mine = held.slot;
     if (held.udid)
         if (const std::optional<std::string> theirs = resolved(slot)) return *held.udid == *theirs;
-    if (mine.udid && slot.udid) return lowered(*mine.udid) == lowered(*slot.udid);
-    if (mine.udid) return matches(lowered(*mine.udid), slot);
-    if (slot.udid) return matches(lowered(*slot.udid), mine);
+    if (mine.udid && slot.udid) return text::asciiLowered(*mine.udid) == text::asciiLowered(*slot.udid);
+    if (mine.udid) return matches(text::asciiLowered(*mine.udid), slot);
+    if (slot.udid) return matches(text::asciiLowered(*slot.udid), mine);
     if (isUnknown(mine) || isUnknown(slot)) return true;
     if (mine.simulator != slot.simulator) return false;
     return !(mine.runtime && slot.runtime && *mine.runtime != *slot.runtime);

@@ -99,8 +99,7 @@ std::vector<RenderProblems::Reason> RenderProblems::of(const TemplateEditorModel
     if (const auto& project = model.store().project())
         if (const auto found = project->sets.find(model.setName()); found != project->sets.end()) set = &found->second;
     if (set) {
-        std::vector<std::string> captures;
-        for (const Frame& frame : set->frames) captures.push_back(frame.name);
+        const std::vector<std::string> captures = set->frameNames();
         names = captures;
         names.insert(names.end(), set->devices.begin(), set->devices.end());
         if (const TemplateDocument* document = model.document()) {

@@ -30,14 +30,8 @@ bool has(const std::vector<T>& values, const T& value) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-std::vector<std::string> frameNames(const CaptureSet& set) {
-    std::vector<std::string> names;
-    for (const Frame& frame : set.frames) names.push_back(frame.name);
-    return names;
-}
-
 bool fits(const Template& content, const CaptureSet& set) {
-    return content.validate(frameNames(set), set.devices).empty();
+    return content.validate(set.frameNames(), set.devices).empty();
 }
 
 }  // namespace
@@ -220,7 +214,7 @@ void TemplateEditorModel::show(const std::string& set) {
     setSetName(set);
     resetVariant();
     const CaptureSet* shown = shownSet();
-    if (selectedFrame_ && (!shown || !has(frameNames(*shown), *selectedFrame_))) setSelectedFrame(std::nullopt);
+    if (selectedFrame_ && (!shown || !has(shown->frameNames(), *selectedFrame_))) setSelectedFrame(std::nullopt);
 }
 
 std::vector<std::string> TemplateEditorModel::sourceProblems(const std::string& set) const {
@@ -230,7 +224,7 @@ std::vector<std::string> TemplateEditorModel::sourceProblems(const std::string& 
     if (!document_) return {};
     std::vector<std::string> problems;
     const CaptureSet& found = project->sets.at(set);
-    for (const std::string& message : document_->content().validate(frameNames(found), found.devices))
+    for (const std::string& message : document_->content().validate(found.frameNames(), found.devices))
         problems.push_back(PlainTemplateProblem::text(message));
     return problems;
 }

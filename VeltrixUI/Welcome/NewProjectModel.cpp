@@ -1,5 +1,6 @@
 #include "VeltrixUI/Welcome/NewProjectModel.h"
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixUI/Support/AppSettings.h"
 #include "VeltrixUI/Support/Observed.h"
@@ -17,15 +18,6 @@ namespace veltrix::ui {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string trimmedOfBlanks(const std::string& text) {
-    std::size_t start = 0, end = text.size();
-    while (start < end && isBlank(text[start])) ++start;
-    while (end > start && isBlank(text[end - 1])) --end;
-    return text.substr(start, end - start);
-}
 
 // A folder name from an app's name: no slash or colon, nothing at either end
 // that a folder name should not start or end with.
@@ -102,7 +94,7 @@ void NewProjectModel::setLocales(std::vector<std::string> locales) {
 }
 
 std::string NewProjectModel::bundleID() const {
-    return appPick_.installed ? *appPick_.installed : trimmedOfBlanks(typedBundleID_);
+    return appPick_.installed ? *appPick_.installed : std::string(text::trimmedOfBlanks(typedBundleID_));
 }
 
 std::string NewProjectModel::appName() const {

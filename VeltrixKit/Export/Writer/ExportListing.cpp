@@ -1,3 +1,4 @@
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Export/Exporter.h"
 
 #include "VeltrixKit/Capture/Images.h"
@@ -19,12 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (const std::string& part : parts) out += (out.empty() ? "" : std::string(separator)) + part;
-    return out;
-}
-
 std::string cellID(const std::string& set, const std::string& locale, const std::string& device, Appearance appearance,
                    const std::string& frame) {
     return set + "/" + locale + "/" + device + "/" + std::string(rawValue(appearance)) + "/" + frame;
@@ -39,7 +34,8 @@ std::string Exporter::Item::relativePath() const {
 }
 
 Exporter::RenderIncomplete::RenderIncomplete(std::vector<std::string> missing)
-    : missing_(std::move(missing)), description_("Render again first: " + joined(missing_, ", ") + " hasn't been rendered.") {}
+    : missing_(std::move(missing)),
+      description_("Render again first: " + text::joined(missing_, ", ") + " hasn't been rendered.") {}
 
 Exporter::ListingChanged::ListingChanged(std::vector<std::string> reasons)
     : reasons_(std::move(reasons)), description_(sentence) {
@@ -173,8 +169,7 @@ std::vector<Exporter::Item> Exporter::items(const std::string& set, const std::o
 
         std::map<std::string, const RenderManifest::Record*> records;
         for (const RenderManifest::Record& record : rendered->frames) records[record.id] = &record;
-        std::vector<std::string> setFrames;
-        for (const Frame& frame : captureSet.frames) setFrames.push_back(frame.name);
+        const std::vector<std::string> setFrames = captureSet.frameNames();
         std::vector<std::string> missing;
         for (const std::string& locale : captureSet.locales) {
             for (const std::string& device : captureSet.devices) {

@@ -1,3 +1,4 @@
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Export/Exporter.h"
 
 #include "VeltrixKit/Core/FreshUUID.h"
@@ -16,12 +17,6 @@ namespace veltrix {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string joined(const std::vector<std::string>& parts) {
-    std::string out;
-    for (const std::string& part : parts) out += (out.empty() ? "" : ", ") + part;
-    return out;
-}
 
 std::vector<Exporter::Item> sortedByPath(std::vector<Exporter::Item> items) {
     std::stable_sort(items.begin(), items.end(), [](const Exporter::Item& a, const Exporter::Item& b) {
@@ -114,8 +109,8 @@ Exporter::Summary Exporter::exportItems(const std::vector<Item>& items, const fs
     }
     if (!linked.empty()) {
         throw VeltrixError::exportFailed({destination.string() +
-                                          " has a link where these go, which could lead anywhere: " + joined(linked) +
-                                          ". Export into an empty folder."});
+                                          " has a link where these go, which could lead anywhere: " +
+                                          text::joined(linked, ", ") + ". Export into an empty folder."});
     }
     // A picture is never put where a folder of the user's is: the swap
     // leaves those alone, so it could not place it.
@@ -125,7 +120,7 @@ Exporter::Summary Exporter::exportItems(const std::vector<Item>& items, const fs
     }
     if (!blocked.empty()) {
         throw VeltrixError::exportFailed({destination.string() + " has something that isn't a file where these go: " +
-                                          joined(blocked) + ". Move it away and export again."});
+                                          text::joined(blocked, ", ") + ". Move it away and export again."});
     }
 
     end.staging = destination / (std::string(stagingPrefix) + freshUUID());
@@ -200,9 +195,9 @@ std::vector<std::string> Exporter::commit(const std::vector<std::string>& writte
         removeEmptyFolders(written, destination);
         if (!left.empty()) {
             keepsStaging = true;
-            throw VeltrixError::exportFailed({"Export failed, and these couldn't be put back: " + joined(left) +
-                                              ". They're in " + previousFolder.string() +
-                                              ", and the next export to this folder tries again."});
+            throw VeltrixError::exportFailed(
+                {"Export failed, and these couldn't be put back: " + text::joined(left, ", ") + ". They're in " +
+                 previousFolder.string() + ", and the next export to this folder tries again."});
         }
         std::rethrow_exception(first);
     }
@@ -264,9 +259,10 @@ void Exporter::recoverInterruptedSwaps(const fs::path& destination, const fs::pa
             left = putBack(files(previousFolder), previousFolder, destination);
         }
         if (!left.empty()) {
-            throw VeltrixError::exportFailed({"An earlier export to this folder was interrupted, and these couldn't be "
-                                              "put back: " +
-                                              joined(left) + ". They're in " + previousFolder.string() + "."});
+            throw VeltrixError::exportFailed(
+                {"An earlier export to this folder was interrupted, and these couldn't be "
+                 "put back: " +
+                 text::joined(left, ", ") + ". They're in " + previousFolder.string() + "."});
         }
         fs::remove_all(staging, statusError);
     }

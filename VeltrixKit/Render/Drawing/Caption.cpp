@@ -34,7 +34,7 @@ Qt::Alignment qtAlignment(TextAlignment align) {
     return Qt::AlignHCenter;
 }
 
-QColor colour(const std::optional<std::string>& text, QColor fallback) {
+QColor captionColour(const std::optional<std::string>& text, QColor fallback) {
     if (!text) return fallback;
     if (auto c = HexColor::parse(*text)) {
         return QColor::fromRgbF(static_cast<float>(c->red), static_cast<float>(c->green), static_cast<float>(c->blue),
@@ -126,8 +126,8 @@ std::optional<Caption> Caption::make(const CaptionStyle& style, const std::strin
         FontLibrary::font(style.font.value_or("system-bold"), canvas.width() * style.headlineSize.value_or(0.075));
     const double subtitleSize = canvas.width() * style.subtitleSize.value_or(0.04);
     const QFont subtitleFont = FontLibrary::font(style.subtitleFont.value_or(style.font.value_or("system")), subtitleSize);
-    const QColor headlineColour = colour(style.color.value_or("#000000"), Qt::black);
-    const QColor subtitleColour = colour(style.subtitleColor, headlineColour);
+    const QColor headlineColour = captionColour(style.color.value_or("#000000"), Qt::black);
+    const QColor subtitleColour = captionColour(style.subtitleColor, headlineColour);
     if (headline) {
         caption.text.push_back({QString::fromStdString(*headline), headlineFont, headlineColour, 0,
                                 style.lineHeight.value_or(0.95)});

@@ -15,10 +15,6 @@ namespace {
 
 constexpr int maximumAreas = 10000;
 
-[[noreturn]] void noScreen(const std::string& sentence) {
-    throw DetectionError(DetectionError::Kind::noScreen, sentence);
-}
-
 const std::string leaks = "Its see-through area runs out to the edge of the device, so there's no screen to find.";
 
 }  // namespace

@@ -58,6 +58,10 @@ private:
     std::string sentence_;
 };
 
+[[noreturn]] inline void noScreen(const std::string& sentence) {
+    throw DetectionError(DetectionError::Kind::noScreen, sentence);
+}
+
 // One alpha byte per pixel, rows from the top (index y * width + x).
 struct Alpha {
     int width = 0;

@@ -10,14 +10,6 @@
 
 namespace veltrix::FrameDetector {
 
-namespace {
-
-[[noreturn]] void noScreen(const std::string& sentence) {
-    throw DetectionError(DetectionError::Kind::noScreen, sentence);
-}
-
-}  // namespace
-
 MaskRegions maskRegions(const QImage& mask, const QRectF& screen, const PixelSize& frameSize) {
     if (mask.width() != frameSize.width || mask.height() != frameSize.height) {
         noScreen("Its mask is " + std::to_string(mask.width()) + " × " + std::to_string(mask.height()) +

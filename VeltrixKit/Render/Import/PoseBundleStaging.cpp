@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void refuse(const std::string& message) { throw PoseImporter::ImportError::invalid(message); }
+using poseimport::refuse;
 
 }  // namespace
 

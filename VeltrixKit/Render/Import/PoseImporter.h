@@ -201,4 +201,11 @@ struct PoseImporter {
     static void moveToTrash(const std::filesystem::path& entry);
 };
 
+namespace poseimport {
+
+// How the import's steps refuse a pose: the sentence says why.
+[[noreturn]] inline void refuse(const std::string& message) { throw PoseImporter::ImportError::invalid(message); }
+
+}  // namespace poseimport
+
 }  // namespace veltrix

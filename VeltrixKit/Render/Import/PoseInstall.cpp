@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void refuse(const std::string& message) { throw PoseImporter::ImportError::invalid(message); }
+using poseimport::refuse;
 
 void removeQuietly(const fs::path& path) {
     std::error_code error;

@@ -2,6 +2,7 @@
 // staged in parallel within a budget of pixels in flight.
 
 #include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Render/Import/PoseImporter.h"
 #include "VeltrixKit/Render/Runner/OrderedRunner.h"
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void refuse(const std::string& message) { throw PoseImporter::ImportError::invalid(message); }
+using poseimport::refuse;
 
 std::string textOf(const std::exception_ptr& failure) {
     try {
@@ -37,22 +38,20 @@ std::string textOf(const std::exception_ptr& failure) {
     return "unknown failure";
 }
 
-std::string lowered(const std::string& text) { return QString::fromStdString(text).toLower().toStdString(); }
-
 std::string limitSentence() {
     return "One import takes at most " + std::to_string(PoseImporter::maximumCandidates) + " poses.";
 }
 
 void makeUnique(std::vector<PoseCandidate>& candidates) {
     std::set<std::string> all;
-    for (const PoseCandidate& c : candidates) all.insert(lowered(c.name));
+    for (const PoseCandidate& c : candidates) all.insert(text::lowered(c.name));
     std::set<std::string> taken;
     for (PoseCandidate& c : candidates) {
-        if (taken.insert(lowered(c.name)).second) continue;
+        if (taken.insert(text::lowered(c.name)).second) continue;
         const QString base = QString::fromStdString(c.name).left(94);
         for (int k = 2;; ++k) {
             const std::string tried = (base + "-" + QString::number(k)).toStdString();
-            const std::string key = lowered(tried);
+            const std::string key = text::lowered(tried);
             if (!taken.count(key) && !all.count(key)) {
                 c.name = tried;
                 taken.insert(key);
@@ -107,7 +106,7 @@ void PoseImporter::collect(const fs::path& item, std::vector<Job>& jobs, std::ve
         }
         return;
     }
-    const std::string extension = lowered(item.extension().string());
+    const std::string extension = text::lowered(item.extension().string());
     if (extension == ".png") {
         jobs.push_back({PoseCandidate::Kind::frame, item, item, name, pictureName(item)});
         return;

@@ -4,6 +4,7 @@
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Render/Import/PoseImporter.h"
 #include "VeltrixKit/Render/Poses/Pose.h"
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void refuse(const std::string& message) { throw PoseImporter::ImportError::invalid(message); }
+using poseimport::refuse;
 
 bool present(const fs::path& path) {
     std::error_code error;
@@ -32,16 +33,7 @@ bool present(const fs::path& path) {
 
 bool holds(const fs::path& folder, const char* file) { return present(folder / file); }
 
-std::string lowered(const std::string& text) { return QString::fromStdString(text).toLower().toStdString(); }
-
 bool isASCIIAlphanumeric(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-std::string trimmedOf(std::string text, std::string_view characters) {
-    const auto first = text.find_first_not_of(characters);
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(characters);
-    return text.substr(first, last - first + 1);
-}
 
 struct FrameTemplate {
     std::string frame = "frame.png";
@@ -80,7 +72,7 @@ std::string PoseImporter::cleanedName(std::string_view name) {
         out += isASCIIAlphanumeric(c) || c == '-' || c == '_' || c == '.' ? static_cast<char>(c) : '-';
     }
     for (std::size_t at; (at = out.find("--")) != std::string::npos;) out.replace(at, 2, "-");
-    out = trimmedOf(out, "-.").substr(0, 100);
+    out = std::string(text::trimmedOf(out, "-.").substr(0, 100));
     return out.empty() ? "pose" : out;
 }
 
@@ -116,7 +108,7 @@ std::string PoseImporter::pictureName(const fs::path& file) {
 std::string PoseImporter::repoName(const fs::path& folder) {
     const fs::path parent = folder.parent_path();
     std::string name = slug(parent.filename().string() + " " + folder.filename().string());
-    const std::string grandparent = lowered(parent.parent_path().filename().string());
+    const std::string grandparent = text::lowered(parent.parent_path().filename().string());
     for (const std::string device : {"iphone", "ipad"}) {
         if (grandparent.find(device) != std::string::npos && name.rfind(device, 0) != 0) name = device + "-" + name;
     }
@@ -151,7 +143,7 @@ void PoseImporter::walk(const fs::path& folder, const fs::path& source, int dept
         for (const fs::path& above : ancestors(folder, source)) named.push_back(above);
         for (const fs::path& each : named) {
             const std::string name = each.filename().string();
-            if (lowered(name).find("android") != std::string::npos) {
+            if (text::lowered(name).find("android") != std::string::npos) {
                 skipped.push_back({label, name + " frames aren't for Veltrix, which captures iPhone and iPad."});
                 return;
             }
@@ -185,7 +177,7 @@ void PoseImporter::walk(const fs::path& folder, const fs::path& source, int dept
             if (firstOnly && (!jobs.empty() || !archives.empty())) return;
             continue;
         }
-        const std::string extension = lowered(entry.path.extension().string());
+        const std::string extension = text::lowered(entry.path.extension().string());
         if (extension == ".png") {
             jobs.push_back({PoseCandidate::Kind::frame, source, entry.path, entry.name, pictureName(entry.path)});
         } else if (extension == ".zip") {
@@ -196,7 +188,7 @@ void PoseImporter::walk(const fs::path& folder, const fs::path& source, int dept
 }
 
 bool PoseImporter::mayHoldPoses(const fs::path& item) {
-    const std::string extension = lowered(item.extension().string());
+    const std::string extension = text::lowered(item.extension().string());
     if (extension == ".zip" || extension == ".png") return true;
     std::error_code error;
     if (!fs::is_directory(item, error) || holds(item, "project.json")) return false;

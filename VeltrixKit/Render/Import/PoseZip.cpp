@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void refuse(const std::string& message) { throw PoseImporter::ImportError::invalid(message); }
+using poseimport::refuse;
 
 struct ZipCloser {
     void operator()(zip_t* archive) const { zip_discard(archive); }

@@ -17,7 +17,7 @@ namespace {
 
 const std::vector<double> defaultIsland{126, 37, 11};
 
-QColor colour(const std::optional<std::string>& text, std::string_view fallback, double grey) {
+QColor partColour(const std::optional<std::string>& text, std::string_view fallback, double grey) {
     if (auto c = HexColor::parse(text.value_or(std::string(fallback)))) {
         return QColor::fromRgbF(static_cast<float>(c->red), static_cast<float>(c->green), static_cast<float>(c->blue),
                                 static_cast<float>(c->alpha));
@@ -98,10 +98,10 @@ Pose FlatDevice::pose(const std::string& name, double s) const {
         painter.scale(s, s);
         painter.setPen(Qt::NoPen);
         const QRectF outer(0, 0, W, H);
-        painter.fillPath(rounded(outer, c + t), colour(rimColor, "#A7A7AD", 0.65));
+        painter.fillPath(rounded(outer, c + t), partColour(rimColor, "#A7A7AD", 0.65));
         painter.fillPath(rounded(outer.adjusted(0.6 * r, 0.6 * r, -0.6 * r, -0.6 * r), b + c + 0.4 * r),
                          QColor::fromRgbF(0.25f, 0.25f, 0.25f, 1));
-        painter.fillPath(rounded(outer.adjusted(r, r, -r, -r), b + c), colour(bezelColor, "#0B0B0D", 0.04));
+        painter.fillPath(rounded(outer.adjusted(r, r, -r, -r), b + c), partColour(bezelColor, "#0B0B0D", 0.04));
     }
 
     std::optional<QImage> overlayPicture;

@@ -414,8 +414,7 @@ void SetDetails::showLocales(const SetDetailsModel::Facts& facts) {
 
 void SetDetails::showFrames(const SetDetailsModel::Facts& facts) {
     const auto& frames = facts.set.frames;
-    std::vector<std::string> names;
-    for (const Frame& frame : frames) names.push_back(frame.name);
+    const std::vector<std::string> names = facts.set.frameNames();
     const int count = static_cast<int>(frames.size());
     setdetailsview::place(
         frameRows_.layout, frameRows_.rows, setdetailsview::occurrenceKeys(names),

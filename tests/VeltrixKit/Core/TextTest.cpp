@@ -1,0 +1,138 @@
+#include "VeltrixKit/Core/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace text = veltrix::text;
+
+TEST(Text, SplitsAndDropsEmptyPieces) {
+    using Pieces = std::vector<std::string>;
+    struct Case {
+        std::string_view text, separators;
+        Pieces pieces;
+    };
+    const std::vector<Case> cases{
+        {"a,b,c", ",", {"a", "b", "c"}},
+        {",,a,,b,", ",", {"a", "b"}},
+        {"", ",", {}},
+        {",,,", ",", {}},
+        {"1,2 3;4", " ,;", {"1", "2", "3", "4"}},
+        {"no-separator", ",", {"no-separator"}},
+        {"a b", "", {"a b"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(text::splitAtAny(c.text, c.separators), c.pieces) << c.text;
+        if (c.separators.size() == 1) {
+            Pieces viewed;
+            for (std::string_view piece : text::piecesOf(c.text, c.separators.front())) viewed.emplace_back(piece);
+            EXPECT_EQ(viewed, c.pieces) << c.text;
+        }
+    }
+}
+
+TEST(Text, ReadsWholeNumbersOnly) {
+    const std::vector<std::pair<std::string_view, std::optional<std::int64_t>>> cases{
+        {"42", 42},
+        {"+7", 7},
+        {"-7", -7},
+        {"0", 0},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"+-5", std::nullopt},
+        {" 5", std::nullopt},
+        {"5 ", std::nullopt},
+        {"5x", std::nullopt},
+        {"1.5", std::nullopt},
+        {"9223372036854775807", INT64_MAX},
+        {"9223372036854775808", std::nullopt},
+    };
+    for (const auto& [given, number] : cases) EXPECT_EQ(text::wholeNumber(given), number) << given;
+    EXPECT_EQ(text::wholeNumbersOf("1,x,,-2,+3,4.5", ','), (std::vector<std::int64_t>{1, -2, 3}));
+}
+
+TEST(Text, TrimsOnlyWhatItsNameSays) {
+    using Trim = std::function<std::string(std::string_view)>;
+    const Trim blanks = [](std::string_view t) { return std::string(text::trimmedOfBlanks(t)); };
+    const Trim whiteSpace = [](std::string_view t) { return std::string(text::trimmedOfWhiteSpace(t)); };
+    const Trim dashesAndDots = [](std::string_view t) { return std::string(text::trimmedOf(t, "-.")); };
+    const Trim spaces = [](std::string_view t) { return text::trimmedOfSpaces(t); };
+    const Trim typed = [](std::string_view t) { return text::trimmedOfTypedSpaces(t); };
+    struct Case {
+        const char* name;
+        const Trim& trim;
+        std::string_view given, trimmed;
+    };
+    const std::vector<Case> cases{
+        {"blanks", blanks, " \t a b \t ", "a b"},
+        {"blanks", blanks, "\na\n", "\na\n"},
+        {"blanks", blanks, " \t ", ""},
+        {"blanks", blanks, "", ""},
+        {"white space", whiteSpace, " \r\n\t\v\fa b\n", "a b"},
+        {"white space", whiteSpace, "\u00A0a\u00A0", "\u00A0a\u00A0"},
+        {"dashes and dots", dashesAndDots, "-.pose-name.-", "pose-name"},
+        {"dashes and dots", dashesAndDots, "--..", ""},
+        {"spaces", spaces, "\u00A0\t a \u2003", "a"},
+        {"spaces", spaces, "\na\r", "\na\r"},
+        {"spaces", spaces, "\u2028a\u0085", "\u2028a\u0085"},
+        {"typed", typed, "\t\u00A0\u3000 name \u2009", "name"},
+        {"typed", typed, "\nname\r", "\nname\r"},
+        {"typed", typed, "\vname\f", "\vname\f"},
+        {"typed", typed, "\u2028name", "\u2028name"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.trim(c.given), c.trimmed) << c.name << ": " << c.given;
+}
+
+TEST(Text, LowersAsciiOrAllOfUnicode) {
+    const std::vector<std::array<std::string_view, 3>> cases{
+        // given, lowered, ASCII only lowered
+        {"Home-Screen_2", "home-screen_2", "home-screen_2"},
+        {"\u00C9T\u00C9", "\u00E9t\u00E9", "\u00C9t\u00C9"},
+        {"\u0391\u0392\u0393", "\u03B1\u03B2\u03B3", "\u0391\u0392\u0393"},
+        {"", "", ""},
+        {"already lower", "already lower", "already lower"},
+    };
+    for (const auto& [given, lowered, ascii] : cases) {
+        EXPECT_EQ(text::lowered(given), lowered) << given;
+        EXPECT_EQ(text::asciiLowered(given), ascii) << given;
+    }
+}
+
+TEST(Text, JoinsWithTheSeparatorBetweenParts) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{"a", "b", "c"}, "a, b, c"},
+        {{"only"}, "only"},
+        {{}, ""},
+        {{"a", "", "b"}, "a, , b"},
+        // Nothing written yet: a leading empty part brings no separator.
+        {{"", "a"}, "a"},
+    };
+    for (const auto& [parts, joined] : cases) EXPECT_EQ(text::joined(parts, ", "), joined);
+    const std::array<std::string_view, 3> views{"x", "y", "z"};
+    EXPECT_EQ(text::joined(views, "/"), "x/y/z");
+    EXPECT_EQ(text::joined({std::string("3 captured"), std::string("2s")}, " \u00B7 "), "3 captured \u00B7 2s");
+}
+
+TEST(Text, CountsWithTheRightWord) {
+    struct Case {
+        long long count;
+        std::string withS, withOwnPlural;
+    };
+    const std::vector<Case> cases{
+        {0, "0 locales", "0 captures have"},
+        {1, "1 locale", "1 capture has"},
+        {2, "2 locales", "2 captures have"},
+        {1000000, "1000000 locales", "1000000 captures have"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(text::counted(c.count, "locale"), c.withS);
+        EXPECT_EQ(text::counted(c.count, "capture has", "captures have"), c.withOwnPlural);
+    }
+    EXPECT_EQ(text::counted(std::size_t{1}, "problem"), "1 problem");
+}

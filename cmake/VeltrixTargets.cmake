@@ -35,7 +35,9 @@ endfunction()
 # once a file. A file that cannot share a batch (its file-scope names clash
 # with a neighbour's) sets SKIP_UNITY_BUILD_INCLUSION.
 option(VELTRIX_UNITY "Compile the sources of the tests and libraries in batches" ON)
-set(VELTRIX_TEST_BATCH 6 CACHE STRING "Test files compiled together as one")
+# Sixteen test files a batch: most of a test file's compile is the headers it
+# reads, which a batch parses once.
+set(VELTRIX_TEST_BATCH 16 CACHE STRING "Test files compiled together as one")
 set(VELTRIX_LIBRARY_BATCH 8 CACHE STRING "Library files compiled together as one")
 function(veltrix_unity name batch)
   if(VELTRIX_UNITY)

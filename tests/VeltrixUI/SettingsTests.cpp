@@ -253,11 +253,11 @@ TEST_F(PaneTest, TheGeneralPaneWritesAtOnceAndSharesTheUsageConsent) {
 // The panes over a watcher of their own, with fake seams.
 class AttentionPaneTest : public PaneTest {
 protected:
-    std::shared_ptr<testing::FakeDock> dock = std::make_shared<testing::FakeDock>();
-    std::shared_ptr<testing::FakeNotifier> notifier = std::make_shared<testing::FakeNotifier>();
-    std::shared_ptr<testing::FakeAwake> awake = std::make_shared<testing::FakeAwake>();
+    std::shared_ptr<veltrix::testing::FakeDock> dock = std::make_shared<veltrix::testing::FakeDock>();
+    std::shared_ptr<veltrix::testing::FakeNotifier> notifier = std::make_shared<veltrix::testing::FakeNotifier>();
+    std::shared_ptr<veltrix::testing::FakeAwake> awake = std::make_shared<veltrix::testing::FakeAwake>();
     RunAttention attention{dock, notifier, &defaults, [] { return false; }, {}, awake};
-    testing::HeldRuns held;
+    veltrix::testing::HeldRuns held;
 };
 
 TEST_F(AttentionPaneTest, TheNotificationsRowShowsThePermissionAndTurnsNotificationsOn) {
@@ -426,7 +426,7 @@ TEST_F(PaneTest, TheToolsPaneOnTheStandIns) {
     QTemporaryDir cache;
     const QByteArray savedHome = qgetenv("HOME");
     qputenv("HOME", home.path().toUtf8());
-    qputenv("LUMENO_TOOLS", QByteArray::fromStdString(testing::buildPath("/standins/bin")));
+    qputenv("LUMENO_TOOLS", QByteArray::fromStdString(veltrix::testing::buildPath("/standins/bin")));
     qputenv("LUMENO_CACHE", cache.path().toUtf8());
     const auto check = [](ToolsPane& pane) {
         QSignalSpy finished(&pane.model(), &ToolsModel::checkFinished);
@@ -462,7 +462,7 @@ TEST_F(PaneTest, TheToolsPaneOnTheStandIns) {
 
 TEST_F(PaneTest, TheUsageSwitchAndTheCommandLineAgree) {
     const std::string suite = UsageSetup::shared().defaultsSuite;
-    const QString veltrix = QString::fromStdString(testing::buildPath("/bin/veltrix"));
+    const QString veltrix = QString::fromStdString(veltrix::testing::buildPath("/bin/veltrix"));
     const auto status = [&] {
         QProcess process;
         process.start(veltrix, {"usage-data", "status"});
@@ -498,7 +498,7 @@ AppBundle configuredBundle(const std::string& feed) {
 
 class UpdaterTest : public ::testing::Test {
 protected:
-    AppUpdater::Options trusting(const testing::HttpsTestServer& server) {
+    AppUpdater::Options trusting(const veltrix::testing::HttpsTestServer& server) {
         AppUpdater::Options options;
         options.ssl.setCaCertificates(QSslCertificate::fromData(QByteArray::fromStdString(server.certificatePem())));
         options.timeout = std::chrono::seconds(5);
@@ -526,7 +526,7 @@ TEST_F(UpdaterTest, AnUnconfiguredBuildNeverChecks) {
 }
 
 TEST_F(UpdaterTest, ReadsTheFeedOverVerifiedHttps) {
-    testing::HttpsTestServer server;
+    veltrix::testing::HttpsTestServer server;
     server.answerWith("application/xml", R"(<?xml version="1.0"?>
 <rss xmlns:u="http://example.com/update"><channel>
 <item><title>1.1</title><enclosure url="https://example.com/a" u:shortVersionString="1.1.0"/></item>
@@ -558,7 +558,7 @@ TEST_F(UpdaterTest, AnInvalidFeedAddressIsReportedAndNothingIsFetched) {
 }
 
 TEST_F(UpdaterTest, AServerThatNeverAnswersTimesOut) {
-    testing::HttpsTestServer server(testing::HttpsTestServer::Mode::silent);
+    veltrix::testing::HttpsTestServer server(veltrix::testing::HttpsTestServer::Mode::silent);
     auto options = trusting(server);
     options.timeout = std::chrono::milliseconds(300);
     AppUpdater updater(configuredBundle(server.baseURL() + "/feed.xml"), defaults, options);

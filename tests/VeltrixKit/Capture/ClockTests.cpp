@@ -12,7 +12,7 @@ using namespace recordfixtures;
 
 namespace {
 const QTimeZone zone(2 * 3600);
-QDateTime at(int day, int hour, int minute) { return QDateTime(QDate(2026, 3, day), QTime(hour, minute), zone); }
+QDateTime marchAt(int day, int hour, int minute) { return QDateTime(QDate(2026, 3, day), QTime(hour, minute), zone); }
 
 // The start the plan hands the app, or nothing when it left the environment alone.
 std::optional<QDateTime> startOf(const ClockPlan& plan, const QDateTime& now) {
@@ -28,21 +28,21 @@ ClockPlan plan(const char* setting, std::optional<StatusBar> bar = std::nullopt)
 
 TEST(ClockPlan, StartIsTheLatestMomentOfThatTimeNotInTheFuture) {
     const std::tuple<ClockPlan, QDateTime, std::optional<QDateTime>> cases[] = {
-        {plan("9:41"), at(10, 10, 0), at(10, 9, 41)},
-        {plan("9:41"), at(10, 9, 0), at(9, 9, 41)},
-        {plan("9:41"), at(10, 9, 41), at(10, 9, 41)},
-        {plan("status-bar", StatusBar{.time = "9:41"}), at(10, 9, 0), at(9, 9, 41)},
-        {plan("status-bar"), at(10, 9, 0), std::nullopt},
-        {plan("status-bar", StatusBar{}), at(10, 9, 0), std::nullopt},
-        {plan("status-bar", StatusBar{.time = "2026-01-13T09:41"}), at(10, 9, 0), std::nullopt},
-        {plan("2027-03-10T09:41"), at(10, 9, 0), QDateTime(QDate(2027, 3, 10), QTime(9, 41), zone)},
+        {plan("9:41"), marchAt(10, 10, 0), marchAt(10, 9, 41)},
+        {plan("9:41"), marchAt(10, 9, 0), marchAt(9, 9, 41)},
+        {plan("9:41"), marchAt(10, 9, 41), marchAt(10, 9, 41)},
+        {plan("status-bar", StatusBar{.time = "9:41"}), marchAt(10, 9, 0), marchAt(9, 9, 41)},
+        {plan("status-bar"), marchAt(10, 9, 0), std::nullopt},
+        {plan("status-bar", StatusBar{}), marchAt(10, 9, 0), std::nullopt},
+        {plan("status-bar", StatusBar{.time = "2026-01-13T09:41"}), marchAt(10, 9, 0), std::nullopt},
+        {plan("2027-03-10T09:41"), marchAt(10, 9, 0), QDateTime(QDate(2027, 3, 10), QTime(9, 41), zone)},
     };
     for (const auto& [p, now, start] : cases) EXPECT_EQ(startOf(p, now), start) << now.toString().toStdString();
 }
 
 TEST(ClockPlan, LibraryGoesAfterAnExistingInsertion) {
-    const Environment env = plan("9:41").environment({{"DYLD_INSERT_LIBRARIES", "/a.dylib"}, {"KEEP", "1"}},
-                                                      at(10, 10, 0), zone);
+    const Environment env =
+        plan("9:41").environment({{"DYLD_INSERT_LIBRARIES", "/a.dylib"}, {"KEEP", "1"}}, marchAt(10, 10, 0), zone);
     EXPECT_EQ(env.at("DYLD_INSERT_LIBRARIES"), "/a.dylib:/cache/libclock.dylib");
     EXPECT_EQ(env.at("KEEP"), "1");
     const Environment untouched{{"KEEP", "1"}};

@@ -20,7 +20,7 @@ using fixtures::node;
 using fixtures::screen;
 using ::testing::ElementsAre;
 
-const std::string launchctl = "/usr/bin/xcrun simctl spawn U1 launchctl list";
+const std::string launchctlCommand = "/usr/bin/xcrun simctl spawn U1 launchctl list";
 const std::string safariRunning = "1\t0\tUIKitApplication:com.apple.mobilesafari[1][rb-legacy]\n";
 
 struct FlowPlayerTest : ::testing::Test {
@@ -143,7 +143,7 @@ TEST_F(FlowPlayerTest, AWaitWhoseAppEndedSaysTheAppQuit) {
         {"", false},
     };
     for (const auto& [listing, ended] : listings) {
-        runner->set(launchctl, 0, listing);
+        runner->set(launchctlCommand, 0, listing);
         try {
             player().perform(FlowStep::waitFor(query), "en-US", noEnvironment());
             ADD_FAILURE() << "no error";
@@ -223,7 +223,7 @@ TEST_F(FlowPlayerTest, TapWithoutAFrameIsACaptureFailure) {
 }
 
 TEST_F(FlowPlayerTest, LinkThatKeepsOpeningInTheBrowserRetriesOnScheduleThenFails) {
-    runner->set(launchctl, 0, safariRunning);
+    runner->set(launchctlCommand, 0, safariRunning);
     std::vector<double> opened;
     double start = clock->t;
     runner->onCall("/usr/bin/xcrun simctl openurl U1 moss://garden", [&](const fixtures::Call&) {
@@ -249,11 +249,10 @@ TEST_F(FlowPlayerTest, LinkThatKeepsOpeningInTheBrowserRetriesOnScheduleThenFail
 }
 
 TEST_F(FlowPlayerTest, LinkClaimedByTheAppReturnsAfterOneCheck) {
-    runner->set(launchctl, 0, "1\t0\tUIKitApplication:com.example.moss[2][rb-legacy]\n");
+    runner->set(launchctlCommand, 0, "1\t0\tUIKitApplication:com.example.moss[2][rb-legacy]\n");
     player().openClaimed("moss://garden");
-    EXPECT_THAT(runner->lines(),
-                ElementsAre("/usr/bin/xcrun simctl terminate U1 com.apple.mobilesafari",
-                            "/usr/bin/xcrun simctl openurl U1 moss://garden", launchctl));
+    EXPECT_THAT(runner->lines(), ElementsAre("/usr/bin/xcrun simctl terminate U1 com.apple.mobilesafari",
+                                             "/usr/bin/xcrun simctl openurl U1 moss://garden", launchctlCommand));
     EXPECT_THAT(clock->sleeps, ElementsAre(1.5));
     EXPECT_TRUE(notes.empty());
 }

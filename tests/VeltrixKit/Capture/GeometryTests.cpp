@@ -6,8 +6,8 @@ using namespace veltrix;
 
 namespace {
 
-AccessibilityElement at(QRectF frame, std::optional<std::string> type = std::nullopt,
-                        std::optional<std::string> subrole = std::nullopt) {
+AccessibilityElement elementAt(QRectF frame, std::optional<std::string> type = std::nullopt,
+                               std::optional<std::string> subrole = std::nullopt) {
     AccessibilityElement e;
     e.frame = frame;
     e.type = std::move(type);
@@ -19,14 +19,16 @@ AccessibilityElement at(QRectF frame, std::optional<std::string> type = std::nul
 
 TEST(Geometry, BoundsAndTabBarFromElements) {
     EXPECT_EQ(ScreenGeometry(std::vector<AccessibilityElement>{}), ScreenGeometry(QRectF(0, 0, 390, 844), std::nullopt));
-    EXPECT_EQ(ScreenGeometry({at({0, 0, 100, 200}, "Window"), at({0, 0, 440, 956}, "Application")}).bounds,
-              QRectF(0, 0, 440, 956));
-    EXPECT_EQ(ScreenGeometry({at({5, 5, 100, 200}, "Window")}).bounds, QRectF(5, 5, 100, 200));
-    const std::vector<AccessibilityElement> bottomTabs{at({0, 0, 390, 844}, "Application"),
-                                                       at({0, 800, 100, 44}, "Button", "AXTabButton"),
-                                                       at({100, 790, 100, 54}, "Button", "AXTabButton")};
+    EXPECT_EQ(
+        ScreenGeometry({elementAt({0, 0, 100, 200}, "Window"), elementAt({0, 0, 440, 956}, "Application")}).bounds,
+        QRectF(0, 0, 440, 956));
+    EXPECT_EQ(ScreenGeometry({elementAt({5, 5, 100, 200}, "Window")}).bounds, QRectF(5, 5, 100, 200));
+    const std::vector<AccessibilityElement> bottomTabs{elementAt({0, 0, 390, 844}, "Application"),
+                                                       elementAt({0, 800, 100, 44}, "Button", "AXTabButton"),
+                                                       elementAt({100, 790, 100, 54}, "Button", "AXTabButton")};
     EXPECT_EQ(ScreenGeometry(bottomTabs).tabBarTop, 790);
-    EXPECT_FALSE(ScreenGeometry({at({0, 0, 390, 844}, "Application"), at({0, 422, 100, 44}, "Button", "AXTabButton")})
+    EXPECT_FALSE(ScreenGeometry({elementAt({0, 0, 390, 844}, "Application"),
+                                 elementAt({0, 422, 100, 44}, "Button", "AXTabButton")})
                      .tabBarTop);
 }
 
@@ -52,12 +54,13 @@ TEST(Geometry, VisibleAreaAndWhatItShows) {
         {QRectF(0, v.top() + 0.5, 390, v.height() - 1), true},  // one point shorter must fit
         {QRectF(0, v.top() + 2.5, 390, v.height() - 1), false},
     };
-    for (const Case& c : cases) EXPECT_EQ(plain.shows(at(c.frame)), c.shown) << c.frame.y() << " " << c.frame.height();
+    for (const Case& c : cases)
+        EXPECT_EQ(plain.shows(elementAt(c.frame)), c.shown) << c.frame.y() << " " << c.frame.height();
     EXPECT_FALSE(plain.shows(AccessibilityElement{}));
 
     const ScreenGeometry closed(QRectF(0, 0, 390, 844), 50);
     EXPECT_EQ(closed.visible().height(), 0);
-    EXPECT_FALSE(closed.shows(at({10, 40, 10, 10})));
+    EXPECT_FALSE(closed.shows(elementAt({10, 40, 10, 10})));
 }
 
 TEST(Geometry, SwipeCoversTheMiddleHalf) {

@@ -20,7 +20,7 @@ using namespace recordfixtures;
 namespace fs = std::filesystem;
 
 namespace {
-std::vector<std::string> ids(const RunManifest& manifest) {
+std::vector<std::string> idsAndStatuses(const RunManifest& manifest) {
     std::vector<std::string> out;
     for (const CellRecord& r : manifest.cells) out.push_back(r.id + ":" + std::string(rawValue(r.status)));
     return out;
@@ -50,8 +50,8 @@ TEST(ManifestMerge, ReplacesInPlaceAppendsNewAndKeepsTheLaterDuplicate) {
     manifest.merge({record("b", CellRecord::Status::failed), record("d"), record("e"),
                     record("d", CellRecord::Status::skipped)},
                    at);
-    EXPECT_EQ(ids(manifest), (std::vector<std::string>{"a:captured", "b:failed", "c:captured", "d:skipped",
-                                                       "e:captured"}));
+    EXPECT_EQ(idsAndStatuses(manifest),
+              (std::vector<std::string>{"a:captured", "b:failed", "c:captured", "d:skipped", "e:captured"}));
 }
 
 TEST(ManifestWrite, ExactFormRoundTripsAndCreatesTheFolder) {

@@ -25,7 +25,7 @@ namespace {
 
 // A screen with a gradient, cards and speckles, so neighbouring rows differ
 // and any row a band got wrong shows in its thumbnail.
-QImage screen(int width, int height, int seed, QImage::Format format = QImage::Format_RGB32) {
+QImage paintedScreen(int width, int height, int seed, QImage::Format format = QImage::Format_RGB32) {
     QImage image(width, height, QImage::Format_ARGB32);
     QPainter p(&image);
     QLinearGradient background(0, 0, width, height);
@@ -82,7 +82,7 @@ TEST(ReducedScreenshot, EachBandedThumbnailIsTheWholeDecodesByteForByte) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         const fs::path file = dir.path().toStdString() + "/screen.png";
-        write(screen(c.width, c.height, c.width), file, c.qtWriter);
+        write(paintedScreen(c.width, c.height, c.width), file, c.qtWriter);
         const PixelBuffer whole = wholeDecode(file);
         const Images::DecodedScreenshot once = decoded(file);
         EXPECT_EQ(once.thumbnail, whole);
@@ -97,7 +97,7 @@ TEST(ReducedScreenshot, EachBandedThumbnailIsTheWholeDecodesByteForByte) {
 TEST(ReducedScreenshot, ADamagedOrForeignFileIsUnreadableAsBefore) {
     QTemporaryDir dir;
     const fs::path file = dir.path().toStdString() + "/screen.png";
-    write(screen(400, 800, 1), file, false);
+    write(paintedScreen(400, 800, 1), file, false);
     QByteArray bytes = readWholeFile(file);
     std::ofstream(file, std::ios::binary).write(bytes.constData(), bytes.size() / 2);
     EXPECT_THROW(reduced(file), VeltrixError);
@@ -106,7 +106,7 @@ TEST(ReducedScreenshot, ADamagedOrForeignFileIsUnreadableAsBefore) {
 
     // A JPEG is no PNG to reduce in bands: it is decoded whole.
     const fs::path jpeg = dir.path().toStdString() + "/screen.jpg";
-    ASSERT_TRUE(screen(64, 128, 2).save(QString::fromStdString(jpeg.string()), "JPG"));
+    ASSERT_TRUE(paintedScreen(64, 128, 2).save(QString::fromStdString(jpeg.string()), "JPG"));
     EXPECT_EQ(reduced(jpeg), wholeDecode(jpeg));
     EXPECT_EQ(decoded(jpeg).picture, Images::loadScreenshot(jpeg));
 }
@@ -115,7 +115,7 @@ TEST(ReducedScreenshot, ADamagedOrForeignFileIsUnreadableAsBefore) {
 // skipping the decode of a repeat and reducing in bands is what comparing
 // whole decodes decides.
 TEST(ReducedScreenshot, SettleDecidesOverRealPairsAsWithWholeDecodes) {
-    const QImage base = screen(1320, 2868, 7);
+    const QImage base = paintedScreen(1320, 2868, 7);
     QImage onePixel = base;
     onePixel.setPixel(701, 1501, qRgb(255, 0, 0));  // a pixel the quarter-size filter reads
     QImage region = base;

@@ -27,7 +27,7 @@ struct ScriptedDriver : AccessibilityDriver {
     void tap(const std::string&, QPointF, const Cancellation&) override {}
 };
 
-const std::string launchctl = "PID\tStatus\tLabel\n123\t0\tUIKitApplication:com.example.app[1a2b][rb-legacy]\n";
+const std::string launchctlListing = "PID\tStatus\tLabel\n123\t0\tUIKitApplication:com.example.app[1a2b][rb-legacy]\n";
 const std::string appOnly = R"([{"type":"Application","pid":123,"AXLabel":"App"}])";
 const std::string appScreen =
     R"([{"type":"Application","pid":123,"AXLabel":"App","children":[{"type":"Button","AXLabel":"Go"}]}])";
@@ -42,7 +42,7 @@ struct Fixture {
     ScriptedDriver driver;
     std::vector<std::string> lines;
 
-    explicit Fixture(std::vector<std::string> screens, std::string processes = launchctl) {
+    explicit Fixture(std::vector<std::string> screens, std::string processes = launchctlListing) {
         driver.screens.assign(screens.begin(), screens.end());
         runner->reply({0, processes, ""});
     }
@@ -90,7 +90,7 @@ TEST(ScreenCheck, SparseScreenIsReadTwiceAndGivesNoTree) {
 }
 
 // The sentence of the AnotherAppInFront that the check throws, and how many reads it took.
-std::pair<std::string, int> inFront(const std::string& screen) {
+std::pair<std::string, int> frontFailure(const std::string& screen) {
     Fixture f({screen});
     try {
         f.check();
@@ -102,9 +102,9 @@ std::pair<std::string, int> inFront(const std::string& screen) {
 
 TEST(ScreenCheck, AnotherAppInFront) {
     // A sparse screen of another app is returned after the first read.
-    EXPECT_EQ(inFront(otherApp),
+    EXPECT_EQ(frontFailure(otherApp),
               std::pair(std::string("Mail was in front, so nothing was saved. Check the flow's steps."), 1));
-    EXPECT_EQ(inFront(alert).first, "Another app or a system alert was in front, so nothing was saved.");
+    EXPECT_EQ(frontFailure(alert).first, "Another app or a system alert was in front, so nothing was saved.");
 
     // Without a pid from launchctl ("-" or not listed) there is nothing to compare.
     for (const std::string& processes : {std::string("-\t0\tUIKitApplication:com.example.app[1]\n"), std::string()}) {

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // A screen of 16 × 16 pixels whose top-left `changed` × `changed` block is white.
-QImage screen(int changed) {
+QImage screenWithChange(int changed) {
     QImage image(16, 16, QImage::Format_RGB32);
     image.fill(Qt::black);
     for (int y = 0; y < changed; ++y)
@@ -76,7 +76,7 @@ TEST(Settle, TrackerDecisions) {
 TEST(Settle, StillScreenSettlesAtTheFourthScreenshot) {
     QTemporaryDir dir;
     const fs::path folder(dir.path().toStdString());
-    Script script{{screen(0)}};
+    Script script{{screenWithChange(0)}};
     const SettleOutcome outcome = script.detector(SettleOptions{}).waitForSettle(folder);
     EXPECT_EQ(outcome.result, (SettleResult{true, 1.0, 4, std::nullopt}));
     EXPECT_EQ(outcome.frame, folder / "settle-3.png");
@@ -90,7 +90,7 @@ TEST(Settle, StillScreenSettlesAtTheFourthScreenshot) {
     SettleOptions quick;
     quick.stableFrames = 1;
     quick.minimumWait = 0;
-    Script fast{{screen(0)}};
+    Script fast{{screenWithChange(0)}};
     EXPECT_EQ(fast.detector(quick).waitForSettle(folder).result.screenshots, 2);
 }
 
@@ -101,7 +101,8 @@ TEST(Settle, MovingScreenTimesOutWithTheRecentChanges) {
     options.timeout = 2;
     options.stableFrames = 2;
     // Changes grow, then the screen stands still before the time-out.
-    Script script{{screen(0), screen(4), screen(8), screen(12), screen(12)}};
+    Script script{
+        {screenWithChange(0), screenWithChange(4), screenWithChange(8), screenWithChange(12), screenWithChange(12)}};
     script.step = 0.5;
     const SettleOutcome outcome = script.detector(options).waitForSettle(folder);
     EXPECT_FALSE(outcome.result.settled);
@@ -110,7 +111,7 @@ TEST(Settle, MovingScreenTimesOutWithTheRecentChanges) {
     // The last two comparisons changed the top-left 8 and 12 pixel blocks.
     EXPECT_EQ(outcome.result.changedRegion, (UnitRect{0, 0, 0.75, 0.75}));
 
-    Script settledLate{{screen(0), screen(8), screen(8), screen(8)}};
+    Script settledLate{{screenWithChange(0), screenWithChange(8), screenWithChange(8), screenWithChange(8)}};
     settledLate.step = 0.5;
     options.stableFrames = 4;
     options.timeout = 1.9;
@@ -125,7 +126,7 @@ TEST(Settle, SecondsRoundHalvesAwayAndErrorsEndTheWait) {
     SettleOptions once;
     once.timeout = 0.1;
     for (auto [step, stored] : {std::pair{3.456, 3.46}, std::pair{0.125, 0.13}}) {
-        Script script{{screen(0)}};
+        Script script{{screenWithChange(0)}};
         script.step = step;
         EXPECT_EQ(script.detector(once).waitForSettle(folder).result.seconds, stored);
     }
@@ -140,7 +141,7 @@ TEST(Settle, SecondsRoundHalvesAwayAndErrorsEndTheWait) {
     }
 
     std::stop_source stop;
-    Script cancelled{{screen(0), screen(5)}};
+    Script cancelled{{screenWithChange(0), screenWithChange(5)}};
     SettleDetector detector = cancelled.detector(SettleOptions{});
     detector.pause = SettleDetector::cancellableSleep;
     stop.request_stop();

@@ -9,7 +9,7 @@ using namespace recordfixtures;
 using Status = CellRecord::Status;
 
 namespace {
-CellRecord inFront(std::string id, std::optional<std::string> name) {
+CellRecord inFrontRecord(std::string id, std::optional<std::string> name) {
     CellRecord r = record(std::move(id), Status::failed);
     r.failure = FailureReason{FailureReason::AnotherAppInFront{std::move(name)}};
     return r;
@@ -40,9 +40,10 @@ TEST(SummaryCounts, CountsAndSuccess) {
 }
 
 TEST(SummaryHints, EachLineOnceInTheOrderItArose) {
-    const RunSummary summary{{inFront("a", "SpringBoard"), inFront("b", " "), inFront("c", std::nullopt),
-                              inFront("d", "Settings"), signedOut("e", "e"), signedOut("f", "e")},
-                             {}};
+    const RunSummary summary{
+        {inFrontRecord("a", "SpringBoard"), inFrontRecord("b", " "), inFrontRecord("c", std::nullopt),
+         inFrontRecord("d", "Settings"), signedOut("e", "e"), signedOut("f", "e")},
+        {}};
     EXPECT_EQ(summary.terminalHints(), (std::vector<std::string>{std::string(dismissHint), std::string(waitForHint)}));
-    EXPECT_TRUE((RunSummary{{inFront("d", "Settings")}, {}}).terminalHints().empty());
+    EXPECT_TRUE((RunSummary{{inFrontRecord("d", "Settings")}, {}}).terminalHints().empty());
 }

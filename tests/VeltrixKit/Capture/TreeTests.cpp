@@ -12,7 +12,7 @@ const QByteArray twoByTwo = R"([
   {"type":"Window","children":[{"type":"Cell","AXUniqueId":"row"},{"type":"StaticText","AXValue":42}]}
 ])";
 
-std::vector<int> ids(const std::vector<AccessibilityNode>& nodes) {
+std::vector<int> nodeIds(const std::vector<AccessibilityNode>& nodes) {
     std::vector<int> out;
     for (const auto& n : nodes) out.push_back(n.id);
     return out;
@@ -22,9 +22,9 @@ std::vector<int> ids(const std::vector<AccessibilityNode>& nodes) {
 
 TEST(Tree, NumbersNodesInWalkOrder) {
     const auto tree = AccessibilityTree::parse(twoByTwo);
-    ASSERT_EQ(ids(tree), (std::vector<int>{0, 3}));
-    EXPECT_EQ(ids(tree[0].children), (std::vector<int>{1, 2}));
-    EXPECT_EQ(ids(tree[1].children), (std::vector<int>{4, 5}));
+    ASSERT_EQ(nodeIds(tree), (std::vector<int>{0, 3}));
+    EXPECT_EQ(nodeIds(tree[0].children), (std::vector<int>{1, 2}));
+    EXPECT_EQ(nodeIds(tree[1].children), (std::vector<int>{4, 5}));
     EXPECT_EQ(tree[1].children[1].value, "42");
     EXPECT_EQ(AccessibilityTree::count(tree), 6);
     EXPECT_EQ(AccessibilityTree::parentIDs(tree), (std::set<int>{0, 3}));
@@ -38,15 +38,15 @@ TEST(Tree, NumbersNodesInWalkOrder) {
 TEST(Tree, LabelledTreeLiftsChildrenOfUnlabelledNodes) {
     const auto tree = AccessibilityTree::labelled(AccessibilityTree::parse(twoByTwo));
     // Node 3 has neither label nor identifier; its labelled child 4 takes its place, 5 goes.
-    ASSERT_EQ(ids(tree), (std::vector<int>{0, 4}));
-    EXPECT_EQ(ids(tree[0].children), (std::vector<int>{1}));
+    ASSERT_EQ(nodeIds(tree), (std::vector<int>{0, 4}));
+    EXPECT_EQ(nodeIds(tree[0].children), (std::vector<int>{1}));
 }
 
 TEST(Tree, FilterKeepsMatchesAndTheirAncestors) {
     const auto tree = AccessibilityTree::parse(twoByTwo);
     const auto found = AccessibilityTree::filter(tree, "sAVe");
-    ASSERT_EQ(ids(found), (std::vector<int>{0}));
-    EXPECT_EQ(ids(found[0].children), (std::vector<int>{1}));
+    ASSERT_EQ(nodeIds(found), (std::vector<int>{0}));
+    EXPECT_EQ(nodeIds(found[0].children), (std::vector<int>{1}));
     EXPECT_EQ(AccessibilityTree::filter(tree, ""), tree);
     EXPECT_TRUE(AccessibilityTree::filter(tree, "nowhere").empty());
     EXPECT_EQ(AccessibilityTree::matchIDs(tree, "e"), (std::set<int>{0, 1, 2, 4, 5}));  // One, Save, Other, Cell, StaticText

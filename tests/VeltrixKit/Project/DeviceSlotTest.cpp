@@ -1,3 +1,4 @@
+#include "RecordTestSupport.h"
 #include "VeltrixKit/Project/Appearance.h"
 #include "VeltrixKit/Project/ContentSize.h"
 #include "VeltrixKit/Project/DeviceSlot.h"
@@ -11,14 +12,8 @@ using namespace veltrix;
 
 namespace {
 
-template <class T>
-T decoded(const char* json) {
-    T t{};
-    decode(json::Value::parse(json), t);
-    return t;
-}
-
-std::string compact(const json::Node& n) { return json::write(n, {.pretty = false}).toStdString(); }
+using veltrix::testing::compact;
+using veltrix::testing::decoded;
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include "RecordTestSupport.h"
 #include "VeltrixKit/Project/StatusBar.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,7 @@ const QTimeZone utc = QTimeZone::utc();
 const QTimeZone oneHourEast(3600);
 const std::string L = "profiles.marketing-clean.statusBar";
 
-StatusBar decoded(const char* json) {
-    StatusBar s;
-    decode(json::Value::parse(json), s);
-    return s;
-}
+using veltrix::testing::decoded;
 
 }  // namespace
 
@@ -109,17 +106,17 @@ TEST(StatusBar, Problems) {
 }
 
 TEST(StatusBar, DecodesAnyValuesButOnlyWholeNumbers) {
-    const StatusBar s = decoded(
+    const StatusBar s = decoded<StatusBar>(
         R"({"time": "9:41", "date": null, "dataNetwork": "LTE", "wifiBars": 7, "operatorName": "", "x": 1})");
     EXPECT_EQ(s, (StatusBar{.time = "9:41", .dataNetwork = "LTE", .wifiBars = 7, .operatorName = ""}));
     EXPECT_EQ(json::write(encode(s), {.pretty = false}).toStdString(),
               R"({"dataNetwork":"LTE","operatorName":"","time":"9:41","wifiBars":7})");
     EXPECT_EQ(json::write(encode(s), {.pretty = false, .sortKeys = false}).toStdString(),
               R"({"time":"9:41","dataNetwork":"LTE","wifiBars":7,"operatorName":""})");  // field order
-    EXPECT_EQ(decoded("{}"), StatusBar{});
+    EXPECT_EQ(decoded<StatusBar>("{}"), StatusBar{});
     for (const char* bad : {R"({"wifiBars": 2.5})", R"({"batteryLevel": "100"})", R"({"time": 941})",
                             R"({"cellularBars": 1e10})", R"([])"}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW(decoded(bad), json::DecodingError);
+        EXPECT_THROW(decoded<StatusBar>(bad), json::DecodingError);
     }
 }

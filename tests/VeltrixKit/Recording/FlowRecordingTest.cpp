@@ -29,7 +29,7 @@ RecordedTarget targetFor(const std::vector<AccessibilityElement>& screen, const 
     throw std::runtime_error("no " + identifier);
 }
 
-ElementQuery id(const std::string& identifier) { return ElementQuery{.identifier = identifier}; }
+ElementQuery byId(const std::string& identifier) { return ElementQuery{.identifier = identifier}; }
 
 }  // namespace
 
@@ -39,14 +39,14 @@ TEST(FlowRecording, TapAfterSwipesScrollsFirst) {
     recording.scrolled(300, list(0, 20, -500));
 
     // Visible before the swipes: no scroll step.
-    EXPECT_EQ(recording.scrollingTo(id("row-1")), std::nullopt);
+    EXPECT_EQ(recording.scrollingTo(byId("row-1")), std::nullopt);
     // Fixed chrome keeps its frame.
-    EXPECT_EQ(recording.scrollingTo(id("add")), std::nullopt);
+    EXPECT_EQ(recording.scrollingTo(byId("add")), std::nullopt);
 
     const auto steps = recording.tap(targetFor(recording.screen, "row-18"));
     ASSERT_EQ(steps.size(), 2u);
-    EXPECT_EQ(steps[0], FlowStep::scrollTo(ScrollTarget{id("row-18"), ScrollDirection::down, 10}));
-    EXPECT_EQ(steps[1], FlowStep::tap(id("row-18")));
+    EXPECT_EQ(steps[0], FlowStep::scrollTo(ScrollTarget{byId("row-18"), ScrollDirection::down, 10}));
+    EXPECT_EQ(steps[1], FlowStep::tap(byId("row-18")));
     // The scroll memory is gone after a scroll step.
     EXPECT_EQ(recording.tap(targetFor(recording.screen, "row-19")).size(), 1u);
 }
@@ -55,15 +55,15 @@ TEST(FlowRecording, SwipesThatCancelOut) {
     FlowRecording recording(list(0, 10, 100), std::nullopt);
     recording.scrolled(200, list(0, 14, -100));
     recording.scrolled(-200, list(0, 14, -100));
-    EXPECT_EQ(recording.scrollingTo(id("row-13")), std::nullopt);
+    EXPECT_EQ(recording.scrollingTo(byId("row-13")), std::nullopt);
 }
 
 TEST(FlowRecording, AbsenceWaitsWaitForTheNextTap) {
     FlowRecording recording(list(0, 3, 100), std::nullopt);
-    ElementQuery gone = id("row-1");
+    ElementQuery gone = byId("row-1");
     gone.absent = true;
     EXPECT_TRUE(recording.waitFor(gone).empty());
-    ElementQuery gone2 = id("row-2");
+    ElementQuery gone2 = byId("row-2");
     gone2.absent = true;
     EXPECT_TRUE(recording.waitFor(gone2).empty());  // replaces the first
     const auto steps = recording.tap(targetFor(recording.screen, "add"));
@@ -71,7 +71,7 @@ TEST(FlowRecording, AbsenceWaitsWaitForTheNextTap) {
     EXPECT_EQ(steps[1], FlowStep::waitFor(gone2));
     EXPECT_FALSE(recording.pendingGone);
 
-    ElementQuery notThere = id("row-9");
+    ElementQuery notThere = byId("row-9");
     notThere.absent = true;
     EXPECT_EQ(recording.waitFor(notThere), std::vector<FlowStep>{FlowStep::waitFor(notThere)});
 }
@@ -105,10 +105,10 @@ TEST(FlowRecording, ScrollDirectionFromTheMedian) {
 }
 
 TEST(FlowRecording, ClosingSteps) {
-    const std::vector<FlowStep> endsWithWait{FlowStep::launch(), FlowStep::waitFor(id("row-0"))};
+    const std::vector<FlowStep> endsWithWait{FlowStep::launch(), FlowStep::waitFor(byId("row-0"))};
     FlowRecording recording(list(0, 10, 100), std::nullopt);
     EXPECT_TRUE(recording.closingSteps(endsWithWait).empty());
-    EXPECT_EQ(recording.closingSteps({FlowStep::launch()}), std::vector<FlowStep>{FlowStep::waitFor(id("row-0"))});
+    EXPECT_EQ(recording.closingSteps({FlowStep::launch()}), std::vector<FlowStep>{FlowStep::waitFor(byId("row-0"))});
     FlowRecording empty({application()}, std::nullopt);
     EXPECT_TRUE(empty.closingSteps({FlowStep::launch()}).empty());
 }
@@ -116,17 +116,18 @@ TEST(FlowRecording, ClosingSteps) {
 TEST(FlowRecording, StepListQuestions) {
     using S = std::vector<FlowStep>;
     const FlowStep linkLaunch = FlowStep::launch(LaunchStep{{"-link", "app://x"}, {}});
-    ElementQuery gone = id("spinner");
+    ElementQuery gone = byId("spinner");
     gone.absent = true;
     EXPECT_EQ(FlowSteps::destination(S{FlowStep::launch(), FlowStep::waitFor(gone)}), std::nullopt);
-    EXPECT_EQ(FlowSteps::destination(S{FlowStep::waitFor(id("a"))}), id("a"));
+    EXPECT_EQ(FlowSteps::destination(S{FlowStep::waitFor(byId("a"))}), byId("a"));
     EXPECT_EQ(FlowSteps::destination(S{}), std::nullopt);
-    EXPECT_TRUE(FlowSteps::tapsAfterLastLink(S{linkLaunch, FlowStep::tap(id("a"))}));
-    EXPECT_FALSE(FlowSteps::tapsAfterLastLink(S{FlowStep::tap(id("a")), FlowStep::openURL("app://y")}));
-    EXPECT_TRUE(FlowSteps::tapsAfterLastLink(S{FlowStep::tap(id("a"))}));
-    EXPECT_FALSE(FlowSteps::tapsAfterLastLink(S{FlowStep::launch(), FlowStep::scrollTo({id("a")})}));
+    EXPECT_TRUE(FlowSteps::tapsAfterLastLink(S{linkLaunch, FlowStep::tap(byId("a"))}));
+    EXPECT_FALSE(FlowSteps::tapsAfterLastLink(S{FlowStep::tap(byId("a")), FlowStep::openURL("app://y")}));
+    EXPECT_TRUE(FlowSteps::tapsAfterLastLink(S{FlowStep::tap(byId("a"))}));
+    EXPECT_FALSE(FlowSteps::tapsAfterLastLink(S{FlowStep::launch(), FlowStep::scrollTo({byId("a")})}));
     EXPECT_FALSE(FlowSteps::tapsAfterLastLink(S{}));
     EXPECT_TRUE(FlowSteps::opensLink(S{linkLaunch}));
-    EXPECT_EQ(FlowSteps::tapQueries(S{FlowStep::tap(id("a")), FlowStep::waitFor(id("b")), FlowStep::tap(id("c"))}),
-              (std::vector<ElementQuery>{id("a"), id("c")}));
+    EXPECT_EQ(
+        FlowSteps::tapQueries(S{FlowStep::tap(byId("a")), FlowStep::waitFor(byId("b")), FlowStep::tap(byId("c"))}),
+        (std::vector<ElementQuery>{byId("a"), byId("c")}));
 }

@@ -32,7 +32,7 @@ std::vector<AccessibilityElement> promptScreen(int buttons) {
     return out;
 }
 
-ElementQuery id(const char* identifier, double timeout = 30) {
+ElementQuery probed(const char* identifier, double timeout = 30) {
     return ElementQuery{.identifier = identifier, .timeout = timeout};
 }
 
@@ -42,7 +42,8 @@ struct Harness {
     explicit Harness(std::optional<std::string> launchArgument = "-link") {
         ProjectBundle bundle;
         bundle.project.app.bundleID = "com.example.app";
-        bundle.project.flows["garden"] = {launchWith({"-link", "app://garden"}), FlowStep::waitFor(id("garden-grid"))};
+        bundle.project.flows["garden"] = {launchWith({"-link", "app://garden"}),
+                                          FlowStep::waitFor(probed("garden-grid"))};
         if (launchArgument) bundle.project.links = LinkSettings{launchArgument};
         else bundle.project.flows.clear();
         Cell cell;
@@ -85,7 +86,7 @@ struct Harness {
 TEST(LinkProbe, PlainLaunchComesToRest) {
     Harness h;
     const double start = h.clock->time;
-    const ProbeResult result = h.probe(std::nullopt, {}, id("plant-monty"));
+    const ProbeResult result = h.probe(std::nullopt, {}, probed("plant-monty"));
     EXPECT_EQ(result, (ProbeResult{LinkCheckOutcome::otherScreen(), todayScreen}));
     EXPECT_NEAR(h.clock->time - start, 3.0, 1e-9);  // the first unchanged pass after 2.5 s
     EXPECT_EQ(h.runner->count("terminate"), 1);       // the fresh start
@@ -101,7 +102,7 @@ TEST(LinkProbe, ChangingScreenPollsToTheLimit) {
             return {screen, FrontmostApp{100, "Example"}};
         };
         const double start = h.clock->time;
-        const ProbeResult result = h.probe(std::nullopt, {}, id("plant-monty", timeout));
+        const ProbeResult result = h.probe(std::nullopt, {}, probed("plant-monty", timeout));
         EXPECT_EQ(result.outcome, LinkCheckOutcome::otherScreen());
         ASSERT_TRUE(result.tree);
         EXPECT_EQ(result.tree->back().value, std::to_string(tick - 1));
@@ -112,20 +113,20 @@ TEST(LinkProbe, ChangingScreenPollsToTheLimit) {
 TEST(LinkProbe, LinkBackToTheLaunchScreenEndsEarly) {
     Harness h;
     const double start = h.clock->time;
-    EXPECT_EQ(h.probe("app://nowhere", {}, id("plant-monty")).outcome, LinkCheckOutcome::otherScreen());
+    EXPECT_EQ(h.probe("app://nowhere", {}, probed("plant-monty")).outcome, LinkCheckOutcome::otherScreen());
     EXPECT_NEAR(h.clock->time - start, 12.0, 0.51);  // no plain launch known yet
     h.recorder->bareLaunch = todayScreen;
     const double again = h.clock->time;
-    EXPECT_EQ(h.probe("app://nowhere", {}, id("plant-monty")).outcome, LinkCheckOutcome::otherScreen());
+    EXPECT_EQ(h.probe("app://nowhere", {}, probed("plant-monty")).outcome, LinkCheckOutcome::otherScreen());
     EXPECT_NEAR(h.clock->time - again, 3.0, 1e-9);
 }
 
 TEST(LinkProbe, Opens) {
     Harness h;
-    const ProbeResult result = h.probe("app://plant/monty", {}, id("plant-monty"), plantScreen);
+    const ProbeResult result = h.probe("app://plant/monty", {}, probed("plant-monty"), plantScreen);
     EXPECT_EQ(result, (ProbeResult{LinkCheckOutcome::opens(), plantScreen}));
     // Another screen's content does not count, even with the identifier there.
-    EXPECT_EQ(h.probe("app://plant/monty", {}, id("plant-monty", 2), gardenScreen).outcome,
+    EXPECT_EQ(h.probe("app://plant/monty", {}, probed("plant-monty", 2), gardenScreen).outcome,
               LinkCheckOutcome::otherScreen());
 }
 
@@ -137,7 +138,7 @@ TEST(LinkProbe, HalfDrawnReadsAreSkipped) {
         return {todayScreen, FrontmostApp{100, "Example"}};
     };
     const double start = h.clock->time;
-    EXPECT_EQ(h.probe(std::nullopt, {}, id("plant-monty")).outcome, LinkCheckOutcome::otherScreen());
+    EXPECT_EQ(h.probe(std::nullopt, {}, probed("plant-monty")).outcome, LinkCheckOutcome::otherScreen());
     // The one-element reads between never count as the screen before, so the full reads meet.
     EXPECT_NEAR(h.clock->time - start, 3.0, 1e-9);
 }
@@ -145,13 +146,13 @@ TEST(LinkProbe, HalfDrawnReadsAreSkipped) {
 TEST(LinkProbe, OpenPrompt) {
     Harness h(std::nullopt);
     h.promptShown = true;
-    EXPECT_EQ(h.probe("app://plant/monty", {}, id("plant-monty")).outcome, LinkCheckOutcome::asksToOpen());
+    EXPECT_EQ(h.probe("app://plant/monty", {}, probed("plant-monty")).outcome, LinkCheckOutcome::asksToOpen());
     ASSERT_EQ(h.driver->taps.size(), 1u);
     EXPECT_EQ(h.driver->taps[0], QPointF(95, 465));  // the first button's centre
     EXPECT_EQ(h.runner->lastOpened, "app://plant/monty");
 
     h.promptButtons = 3;
-    EXPECT_EQ(h.probe("app://plant/monty", {}, id("plant-monty", 3)).outcome, LinkCheckOutcome::otherScreen());
+    EXPECT_EQ(h.probe("app://plant/monty", {}, probed("plant-monty", 3)).outcome, LinkCheckOutcome::otherScreen());
     EXPECT_EQ(FlowRecorder::openPromptCancel(promptScreen(1)), std::nullopt);
 }
 
@@ -160,7 +161,7 @@ TEST(LinkProbe, OwnProcessInFrontIsTheApp) {
     auto sheet = promptScreen(2);
     sheet.push_back(element("Heading", "Monty", "plant-monty"));
     h.driver->next = [&]() -> Read { return {sheet, FrontmostApp{100, "Example"}}; };
-    EXPECT_EQ(h.probe(std::nullopt, {}, id("plant-monty")).outcome, LinkCheckOutcome::opens());
+    EXPECT_EQ(h.probe(std::nullopt, {}, probed("plant-monty")).outcome, LinkCheckOutcome::opens());
     EXPECT_TRUE(h.driver->taps.empty());
 }
 
@@ -169,11 +170,11 @@ TEST(LinkProbe, Browser) {
     h.runner->browserTakes = [](const std::string&) { return true; };
     const double start = h.clock->time;
     // A custom-scheme link is not retried when Safari takes it.
-    EXPECT_EQ(h.probe("app://plant/monty", {}, id("plant-monty")).outcome, LinkCheckOutcome::openedInBrowser());
+    EXPECT_EQ(h.probe("app://plant/monty", {}, probed("plant-monty")).outcome, LinkCheckOutcome::openedInBrowser());
     EXPECT_LT(h.clock->time - start, 2.0);
     // A web link is retried for 20 s first.
     const double web = h.clock->time;
-    EXPECT_EQ(h.probe("https://example.com/x", {}, id("plant-monty")).outcome, LinkCheckOutcome::openedInBrowser());
+    EXPECT_EQ(h.probe("https://example.com/x", {}, probed("plant-monty")).outcome, LinkCheckOutcome::openedInBrowser());
     EXPECT_GE(h.clock->time - web, 18.0);
     EXPECT_LT(h.clock->time - web, 40.0);
     // Safari in front after the app had the link: ended and told.
@@ -182,20 +183,20 @@ TEST(LinkProbe, Browser) {
         late.runner->safariRunning = true;
         return {{element("Application", "Safari"), element("WebView", "page")}, FrontmostApp{7, "Safari"}};
     };
-    EXPECT_EQ(late.probe(std::nullopt, {}, id("plant-monty")).outcome, LinkCheckOutcome::openedInBrowser());
+    EXPECT_EQ(late.probe(std::nullopt, {}, probed("plant-monty")).outcome, LinkCheckOutcome::openedInBrowser());
     EXPECT_FALSE(late.runner->safariRunning);
 }
 
 TEST(LinkProbe, Failures) {
     Harness h;
     // A scroll that never finds its element means another screen.
-    const std::vector<FlowStep> then{FlowStep::scrollTo(ScrollTarget{id("nowhere"), ScrollDirection::down, 1})};
-    EXPECT_EQ(h.probe(std::nullopt, {}, id("plant-monty"), std::nullopt, then),
+    const std::vector<FlowStep> then{FlowStep::scrollTo(ScrollTarget{probed("nowhere"), ScrollDirection::down, 1})};
+    EXPECT_EQ(h.probe(std::nullopt, {}, probed("plant-monty"), std::nullopt, then),
               (ProbeResult{LinkCheckOutcome::otherScreen(), std::nullopt}));
 
     // Without a process list the app counts as not running, and the Safari question fails.
     h.runner->listFails = true;
-    const auto failed = h.probe(std::nullopt, {}, id("plant-monty")).outcome;
+    const auto failed = h.probe(std::nullopt, {}, probed("plant-monty")).outcome;
     EXPECT_EQ(failed.kind, Kind::failed);
     EXPECT_NE(failed.reason.find("launchctl"), std::string::npos) << failed.reason;
     h.runner->listFails = false;
@@ -206,15 +207,16 @@ TEST(LinkProbe, Failures) {
         if (++reads == 3) stop.request_stop();
         return {todayScreen, FrontmostApp{100, "Example"}};
     };
-    const auto stopped = h.probe(std::nullopt, {}, id("plant-monty"), std::nullopt, {}, Cancellation(stop.get_token()));
+    const auto stopped =
+        h.probe(std::nullopt, {}, probed("plant-monty"), std::nullopt, {}, Cancellation(stop.get_token()));
     EXPECT_EQ(stopped.outcome, LinkCheckOutcome::failed("stopped"));
     EXPECT_EQ(stopped.outcome.label(), "couldn't be tried: stopped");
 }
 
 TEST(LinkFinding, FindsTheWholeWayLink) {
     Harness h;
-    const std::vector<FlowStep> flow{launchWith({"-link", "app://garden"}), FlowStep::tap(id("plant-card-monty")),
-                                     FlowStep::waitFor(id("plant-monty"))};
+    const std::vector<FlowStep> flow{launchWith({"-link", "app://garden"}), FlowStep::tap(probed("plant-card-monty")),
+                                     FlowStep::waitFor(probed("plant-monty"))};
     std::vector<std::string> progress;
     const LinkFinding finding = h.recorder->findLink(
         flow, "Monty", {plantScreen, std::nullopt},
@@ -224,7 +226,7 @@ TEST(LinkFinding, FindsTheWholeWayLink) {
     EXPECT_EQ(finding.link, "app://plant/monty");
     EXPECT_TRUE(finding.wholeWay);
     EXPECT_EQ(finding.steps, (std::vector<FlowStep>{launchWith({"-link", "app://plant/monty"}),
-                                                    FlowStep::waitFor(id("plant-monty"))}));
+                                                    FlowStep::waitFor(probed("plant-monty"))}));
     EXPECT_EQ(progress, (std::vector<std::string>{"1/2 app://plant/monty"}));
     EXPECT_EQ(h.lines, (std::vector<std::string>{"    link app://plant/monty: opens this screen"}));
     EXPECT_EQ(h.recorder->bareLaunch, gardenScreen);
@@ -232,21 +234,20 @@ TEST(LinkFinding, FindsTheWholeWayLink) {
 
 TEST(LinkFinding, Preconditions) {
     Harness h;
-    ElementQuery gone = id("spinner");
+    ElementQuery gone = probed("spinner");
     gone.absent = true;
-    EXPECT_EQ(h.recorder->findLink({FlowStep::launch(), FlowStep::tap(id("a")), FlowStep::waitFor(gone)}, {}, {}),
+    EXPECT_EQ(h.recorder->findLink({FlowStep::launch(), FlowStep::tap(probed("a")), FlowStep::waitFor(gone)}, {}, {}),
               LinkFinding{});
-    EXPECT_EQ(h.recorder->findLink({FlowStep::openURL("app://x"), FlowStep::tap(id("a")), FlowStep::waitFor(id("b"))},
-                                   {}, {}),
+    EXPECT_EQ(h.recorder->findLink(
+                  {FlowStep::openURL("app://x"), FlowStep::tap(probed("a")), FlowStep::waitFor(probed("b"))}, {}, {}),
               LinkFinding{});
     EXPECT_TRUE(h.runner->calls.empty());
     EXPECT_TRUE(h.lines.empty());
 
     // A plain launch that already shows the screen.
-    const LinkFinding remembered =
-        h.recorder->findLink({launchWith({"-link", "app://garden"}), FlowStep::tap(id("x")),
-                              FlowStep::waitFor(id("garden-grid"))},
-                             {}, {});
+    const LinkFinding remembered = h.recorder->findLink(
+        {launchWith({"-link", "app://garden"}), FlowStep::tap(probed("x")), FlowStep::waitFor(probed("garden-grid"))},
+        {}, {});
     EXPECT_TRUE(remembered.remembersScreen);
     EXPECT_TRUE(remembered.tried.empty());
     EXPECT_EQ(h.lines, (std::vector<std::string>{"    a plain launch already shows this screen: the app reopens "
@@ -276,7 +277,8 @@ TEST(LinkFinding, PromptStopsCustomSchemeProbes) {
         return {todayScreen, FrontmostApp{100, "Example"}};
     };
     const std::vector<FlowStep> flow{FlowStep::launch(), FlowStep::tap(ElementQuery{.label = "Garden"}),
-                                     FlowStep::tap(id("plant-card-monty")), FlowStep::waitFor(id("plant-monty"))};
+                                     FlowStep::tap(probed("plant-card-monty")),
+                                     FlowStep::waitFor(probed("plant-monty"))};
     std::vector<int> attempts;
     const LinkFinding finding =
         h.recorder->findLink(flow, std::nullopt, {}, [&](int attempt, int total, const std::string&) {
@@ -303,8 +305,8 @@ TEST(LinkFinding, PromptStopsCustomSchemeProbes) {
 TEST(LinkFinding, ScreenBeforeTheLastTapRetriesOtherScreenLinks) {
     Harness h;
     const ElementQuery gardenLabel{.label = "Garden"};
-    const std::vector<FlowStep> flow{FlowStep::launch(), FlowStep::tap(id("garden")), FlowStep::tap(gardenLabel),
-                                     FlowStep::waitFor(id("plant-monty"))};
+    const std::vector<FlowStep> flow{FlowStep::launch(), FlowStep::tap(probed("garden")), FlowStep::tap(gardenLabel),
+                                     FlowStep::waitFor(probed("plant-monty"))};
     const LinkFinding finding = h.recorder->findLink(flow, std::nullopt, {});
     std::vector<std::string> tried;
     for (const auto& [link, outcome] : finding.tried) tried.push_back(outcome.code() + " " + link);
@@ -314,7 +316,7 @@ TEST(LinkFinding, ScreenBeforeTheLastTapRetriesOtherScreenLinks) {
     EXPECT_EQ(finding.link, "app://garden");
     EXPECT_FALSE(finding.wholeWay);
     EXPECT_EQ(finding.steps, (std::vector<FlowStep>{launchWith({"-link", "app://garden"}), FlowStep::tap(gardenLabel),
-                                                    FlowStep::waitFor(id("plant-monty"))}));
+                                                    FlowStep::waitFor(probed("plant-monty"))}));
 }
 
 TEST(LinkFinding, CancelledDuringAProbe) {
@@ -324,8 +326,8 @@ TEST(LinkFinding, CancelledDuringAProbe) {
         if (h.runner->lastLaunch.size() > 2 && h.runner->launchedWith("app://plant/monty")) stop.request_stop();
         return {h.screen() == plantScreen ? todayScreen : h.screen(), FrontmostApp{100, "Example"}};
     };
-    const std::vector<FlowStep> flow{launchWith({"-link", "app://garden"}), FlowStep::tap(id("plant-card-monty")),
-                                     FlowStep::waitFor(id("plant-monty"))};
+    const std::vector<FlowStep> flow{launchWith({"-link", "app://garden"}), FlowStep::tap(probed("plant-card-monty")),
+                                     FlowStep::waitFor(probed("plant-monty"))};
     const LinkFinding finding = h.recorder->findLink(flow, std::nullopt, {}, {}, Cancellation(stop.get_token()));
     ASSERT_EQ(finding.tried.size(), 1u);
     EXPECT_EQ(finding.tried[0], (std::pair<std::string, LinkCheckOutcome>{"app://plant/monty", LinkCheckOutcome::failed("stopped")}));

@@ -15,7 +15,7 @@ namespace {
 
 const std::string mossgate = veltrix::testing::buildPath("/Mossgate.app");
 
-ElementQuery id(std::string identifier) { return ElementQuery{.identifier = std::move(identifier)}; }
+ElementQuery byIdentifier(std::string identifier) { return ElementQuery{.identifier = std::move(identifier)}; }
 
 const AccessibilityElement* find(const Screen& screen, const std::string& identifier) {
     const auto it = std::find_if(screen.begin(), screen.end(), [&](const auto& e) { return e.identifier == identifier; });
@@ -31,7 +31,7 @@ ProjectBundle largeTextGarden() {
     project.devices["iphone-6.9"] = DeviceSlot{.simulator = "iPhone 16 Pro Max"};
     project.profiles["huge"] = Profile{.contentSize = ContentSize::accessibilityExtraExtraExtraLarge};
     project.flows["garden"] = {FlowStep::launch(LaunchStep{{"-link", "mossgate://garden"}, {}}),
-                               FlowStep::waitFor(id("garden-grid"))};
+                               FlowStep::waitFor(byIdentifier("garden-grid"))};
     CaptureSet set;
     set.profile = "huge";
     set.locales = {"en-US"};
@@ -120,7 +120,7 @@ TEST(RecorderStandIn, TapsBackAndSwipeBecomeSteps) {
 
     const AccessibilityElement* card = find(recording.screen, "plant-card-monty");
     ASSERT_TRUE(card && card->frame);
-    EXPECT_EQ(tapOn(*card), std::vector<FlowStep>{FlowStep::tap(id("plant-card-monty"))});
+    EXPECT_EQ(tapOn(*card), std::vector<FlowStep>{FlowStep::tap(byIdentifier("plant-card-monty"))});
     ASSERT_TRUE(find(recording.screen, "plant-monty"));
 
     const AccessibilityElement* back = find(recording.screen, "BackButton");
@@ -129,7 +129,7 @@ TEST(RecorderStandIn, TapsBackAndSwipeBecomeSteps) {
                                     [](const auto& e) { return e.type == "Heading" && e.frame; });
     QPointF clear(back->frame->left() + 4, back->frame->center().y());
     if (title != recording.screen.end() && holds(*title->frame, clear)) clear.setY(back->frame->bottom() - 2);
-    EXPECT_EQ(tapOn(*back, clear), std::vector<FlowStep>{FlowStep::tap(id("BackButton"))});
+    EXPECT_EQ(tapOn(*back, clear), std::vector<FlowStep>{FlowStep::tap(byIdentifier("BackButton"))});
     ASSERT_TRUE(find(recording.screen, "garden-grid")) << [&] {
         std::string all;
         for (const auto& e : recording.screen) all += e.type.value_or("?") + ":" + e.identifier.value_or("") + ":" + e.label.value_or("") + " ";
@@ -149,8 +149,10 @@ TEST(RecorderStandIn, TapsBackAndSwipeBecomeSteps) {
     });
     ASSERT_NE(revealed, recording.screen.end()) << "the swipe showed no new card";
     const std::string revealedID = *revealed->identifier;
-    EXPECT_EQ(tapOn(*revealed), (std::vector<FlowStep>{FlowStep::scrollTo(ScrollTarget{id(revealedID), ScrollDirection::down, 10}),
-                                                       FlowStep::tap(id(revealedID))}));
+    EXPECT_EQ(
+        tapOn(*revealed),
+        (std::vector<FlowStep>{FlowStep::scrollTo(ScrollTarget{byIdentifier(revealedID), ScrollDirection::down, 10}),
+                               FlowStep::tap(byIdentifier(revealedID))}));
     for (const FlowStep& step : steps)
         if (const ElementQuery* query = step.query()) {
             EXPECT_EQ(query->timeout, 30);

@@ -6,7 +6,7 @@
 using namespace veltrix;
 using veltrix::testing::application;
 using veltrix::testing::element;
-using Kind = WaitForSuggestion::Kind;
+using SuggestionKind = WaitForSuggestion::Kind;
 
 namespace {
 
@@ -16,7 +16,9 @@ std::vector<std::string> describe(const std::vector<WaitForSuggestion>& suggesti
     return out;
 }
 
-std::string summary(ElementQuery query, Kind kind) { return query.summary() + " " + std::to_string(int(kind)); }
+std::string summary(ElementQuery query, SuggestionKind kind) {
+    return query.summary() + " " + std::to_string(int(kind));
+}
 
 }  // namespace
 
@@ -40,11 +42,11 @@ TEST(WaitForPicker, RanksNewElements) {
     };
     const auto all = WaitForPicker::suggestions(previous, current, 10);
     EXPECT_EQ(describe(all), (std::vector<std::string>{
-                                 summary({.identifier = "plant-monty"}, Kind::identifiedContent),
-                                 summary({.identifier = "plant-scroll"}, Kind::identifiedContainer),
-                                 summary({.label = "Monty", .type = "Heading"}, Kind::heading),
-                                 summary({.label = "Bright light", .type = "StaticText"}, Kind::label),
-                                 summary({.label = "Water weekly", .type = "StaticText"}, Kind::label),
+                                 summary({.identifier = "plant-monty"}, SuggestionKind::identifiedContent),
+                                 summary({.identifier = "plant-scroll"}, SuggestionKind::identifiedContainer),
+                                 summary({.label = "Monty", .type = "Heading"}, SuggestionKind::heading),
+                                 summary({.label = "Bright light", .type = "StaticText"}, SuggestionKind::label),
+                                 summary({.label = "Water weekly", .type = "StaticText"}, SuggestionKind::label),
                              }));
     EXPECT_EQ(WaitForPicker::suggestions(previous, current, 2).size(), 2u);
     EXPECT_TRUE(WaitForPicker::suggestions(previous, current, 0).empty());
@@ -66,14 +68,14 @@ TEST(WaitForPicker, Candidates) {
     const std::vector<AccessibilityElement> screen{application()};
     auto kind = [&](AccessibilityElement e) {
         auto found = WaitForPicker::candidate(e, screen);
-        return found ? std::optional<Kind>(found->second) : std::nullopt;
+        return found ? std::optional<SuggestionKind>(found->second) : std::nullopt;
     };
-    EXPECT_EQ(kind(element("Image", "leaf", "hero-image")), Kind::identifiedContent);
+    EXPECT_EQ(kind(element("Image", "leaf", "hero-image")), SuggestionKind::identifiedContent);
     EXPECT_EQ(kind(element("Image", "leaf")), std::nullopt);
     EXPECT_EQ(kind(element("StaticText", "Today", "day-title")), std::nullopt);  // changing data, no stable part
     EXPECT_EQ(kind(element("StaticText", "Today")), std::nullopt);
     EXPECT_EQ(kind(element("StaticText", nullptr, "count", {}, "3 plants")), std::nullopt);
-    EXPECT_EQ(kind(element("Group", "Plants", "plants")), Kind::identifiedContainer);
+    EXPECT_EQ(kind(element("Group", "Plants", "plants")), SuggestionKind::identifiedContainer);
     EXPECT_EQ(WaitForSuggestion::kindFromRawValue(4), std::nullopt);
-    EXPECT_EQ(WaitForSuggestion::kindFromRawValue(2), Kind::heading);
+    EXPECT_EQ(WaitForSuggestion::kindFromRawValue(2), SuggestionKind::heading);
 }

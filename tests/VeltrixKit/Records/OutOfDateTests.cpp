@@ -26,10 +26,10 @@ const std::string baseProject = R"({
                      "frames": [{"flow": "home", "name": "home", "state": "demo"}]}}
 })";
 
-QDateTime at(const char* text) { return *ManifestDates::parse(text); }
+QDateTime stampedAt(const char* text) { return *ManifestDates::parse(text); }
 
-const QDateTime now = at("2026-03-01T12:00:00.000Z");
-const EnvironmentFacts::StateFacts demoFacts{"d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1", at("2026-02-27T12:00:00.000Z")};
+const QDateTime now = stampedAt("2026-03-01T12:00:00.000Z");
+const EnvironmentFacts::StateFacts demoFacts{"d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1", stampedAt("2026-02-27T12:00:00.000Z")};
 
 Project project(const std::function<void(Project&)>& edit = {}) {
     Project p = Project::decoded(QByteArray::fromStdString(baseProject));
@@ -148,7 +148,7 @@ TEST(OutOfDate, RecordWithoutInputsGetsOnlyAppAndAgeReasons) {
         p.sets["store"].frames[0].state = "other";
     });
     const EnvironmentFacts f = facts([](EnvironmentFacts& f) {
-        f.states["other"] = {"0123456789abcdef0123456789abcdef", at("2026-01-01T00:00:00.000Z")};
+        f.states["other"] = {"0123456789abcdef0123456789abcdef", stampedAt("2026-01-01T00:00:00.000Z")};
     });
     EXPECT_EQ(reasonsOf(record, edited, f),
               (std::vector<R>{{R::OtherApp{"com.example.old"}}, {R::StateOld{"other", 59}}}));
@@ -238,7 +238,8 @@ TEST(OutOfDate, StateAgeInWholeDays) {
         {"2026-03-02T12:00:00.000Z", {}},                              // later than now
     };
     for (const auto& c : cases) {
-        const EnvironmentFacts f = facts([&](EnvironmentFacts& f) { f.states["demo"].createdAt = at(c.createdAt); });
+        const EnvironmentFacts f =
+            facts([&](EnvironmentFacts& f) { f.states["demo"].createdAt = stampedAt(c.createdAt); });
         CellRecord record = capturedRecord();
         record.inputs->state = f.states.at("demo").fingerprint;
         EXPECT_EQ(reasonsOf(record, project(), f), c.expected) << c.createdAt;
@@ -254,7 +255,7 @@ TEST(OutOfDate, ReasonsComeInTheirOrder) {
     });
     const EnvironmentFacts f = facts([](EnvironmentFacts& f) {
         f.installed["phone"].version = "2.0";
-        f.states["demo"] = {"ffffffffffffffffffffffffffffffff", at("2026-01-30T12:00:00.000Z")};
+        f.states["demo"] = {"ffffffffffffffffffffffffffffffff", stampedAt("2026-01-30T12:00:00.000Z")};
     });
     EXPECT_EQ(reasonsOf(record, edited, f),
               (std::vector<R>{{R::AppChanged{"Garden", "1.2", "2.0"}},

@@ -10,7 +10,7 @@ using namespace veltrix;
 
 namespace {
 
-QDateTime at(int second, int ms = 0) {
+QDateTime renderedAt(int second, int ms = 0) {
     return QDateTime(QDate(2026, 1, 13), QTime(9, 41, second, ms), QTimeZone::utc());
 }
 
@@ -22,7 +22,7 @@ RenderManifest::Record record(std::string id, RenderManifest::Record::Status sta
     r.device = "iphone";
     r.status = status;
     r.output = std::move(output);
-    r.renderedAt = at(0);
+    r.renderedAt = renderedAt(0);
     return r;
 }
 
@@ -47,7 +47,7 @@ TEST(RenderManifest, OutputFrameIdAndPath) {
 }
 
 TEST(RenderManifest, EncodesByteExactAndReadsBack) {
-    RenderManifest manifest{1, "app", "/p/templates/store.json", at(5, 120), {}};
+    RenderManifest manifest{1, "app", "/p/templates/store.json", renderedAt(5, 120), {}};
     RenderManifest::Record full = record("app/en-US/iphone/dark/home", rendered, "app.store/en-US/iphone/dark/01-home.png");
     full.appearance = Appearance::dark;
     full.width = 1320;
@@ -107,7 +107,7 @@ TEST(RenderManifest, ReadsOptionalKeysAsAbsentAndIgnoresUnknownKeys) {
     ASSERT_EQ(manifest.frames.size(), 1u);
     const RenderManifest::Record& r = manifest.frames[0];
     EXPECT_EQ(manifest.schemaVersion, 7);
-    EXPECT_EQ(r.renderedAt, at(0));
+    EXPECT_EQ(r.renderedAt, renderedAt(0));
     // A manifest written before pictures' digests were kept reads without them.
     EXPECT_FALSE(r.output || r.width || r.height || r.error || r.fingerprint || r.sha256);
 }
@@ -133,15 +133,16 @@ TEST(RenderManifest, RefusesMissingRequiredKeysAndUnknownValues) {
 }
 
 TEST(RenderManifest, MergeReplacesInPlaceAndAppends) {
-    RenderManifest manifest{1, "s", "t", at(0), {record("a", rendered, "x/01-a.png"), record("b", rendered, "x/02-b.png")}};
+    RenderManifest manifest{
+        1, "s", "t", renderedAt(0), {record("a", rendered, "x/01-a.png"), record("b", rendered, "x/02-b.png")}};
     RenderManifest::Record replacement = record("a", failed, std::nullopt);
-    manifest.merge({record("c", rendered, "x/03-c.png"), replacement}, at(9));
+    manifest.merge({record("c", rendered, "x/03-c.png"), replacement}, renderedAt(9));
     ASSERT_EQ(manifest.frames.size(), 3u);
     EXPECT_EQ(manifest.frames[0], replacement);
     EXPECT_EQ(manifest.frames[2].id, "c");
-    EXPECT_EQ(manifest.updatedAt, at(9));
-    manifest.merge({}, at(10));
-    EXPECT_EQ(manifest.updatedAt, at(10));
+    EXPECT_EQ(manifest.updatedAt, renderedAt(9));
+    manifest.merge({}, renderedAt(10));
+    EXPECT_EQ(manifest.updatedAt, renderedAt(10));
 }
 
 TEST(RenderManifest, ReconcileAnswersPicturesNoRecordPointsTo) {
@@ -151,7 +152,7 @@ TEST(RenderManifest, ReconcileAnswersPicturesNoRecordPointsTo) {
         record("broke", rendered, "x/04-broke.png"),    // failed this time: last good picture stays
         record("reused", rendered, "x/05-reused.png"),  // its old name is taken by another frame
     };
-    RenderManifest manifest{1, "s", "t", at(0), keeping};
+    RenderManifest manifest{1, "s", "t", renderedAt(0), keeping};
     manifest.merge({record("moved", rendered, "x/02-moved.png"), record("broke", failed, std::nullopt),
                     record("reused", rendered, "x/06-reused.png"), record("new", rendered, "x/05-reused.png")});
     const QDateTime updated = manifest.updatedAt;
@@ -160,7 +161,7 @@ TEST(RenderManifest, ReconcileAnswersPicturesNoRecordPointsTo) {
     EXPECT_EQ(manifest.frames.size(), 4u);
     EXPECT_EQ(manifest.updatedAt, updated);
 
-    RenderManifest emptied{1, "s", "t", at(0), keeping};
+    RenderManifest emptied{1, "s", "t", renderedAt(0), keeping};
     EXPECT_EQ(emptied.reconcile({}, keeping).size(), keeping.size());
     EXPECT_TRUE(emptied.frames.empty());
 }

@@ -14,7 +14,7 @@
 namespace veltrix::rendertest {
 namespace {
 
-std::string errorOf(const std::function<void()>& body) {
+std::string veltrixErrorOf(const std::function<void()>& body) {
     try {
         body();
     } catch (const VeltrixError& e) {
@@ -40,7 +40,8 @@ TEST(SVGPathTest, ReadsTheSubset) {
         {"M0 0L10", "Pose path: expected a number in \"M0 0L10…\""},
         {"M0 0L10 0Z 5", "Pose path: unexpected 5"},
     };
-    for (const auto& [text, message] : failures) EXPECT_EQ(errorOf([&] { SVGPath::parse(text); }), message) << text;
+    for (const auto& [text, message] : failures)
+        EXPECT_EQ(veltrixErrorOf([&] { SVGPath::parse(text); }), message) << text;
 }
 
 struct PoseFolder {
@@ -99,7 +100,7 @@ TEST(PoseLoading, Messages) {
     for (const auto& [json, message] : cases) {
         PoseFolder p(json);
         p.picture("body.png", 300, 400);
-        const std::string got = errorOf([&] { Pose::load(p.folder); });
+        const std::string got = veltrixErrorOf([&] { Pose::load(p.folder); });
         if (message == "overlay") {
             EXPECT_EQ(got, "Pose phone: overlay file " + (p.folder / "cover.png").string() +
                                " doesn't exist; restore it or correct the overlay path in pose.json");
@@ -108,9 +109,9 @@ TEST(PoseLoading, Messages) {
         }
     }
     QTemporaryDir empty;
-    EXPECT_EQ(errorOf([&] { Pose::load(fs::path(empty.path().toStdString()) / "x"); }),
+    EXPECT_EQ(veltrixErrorOf([&] { Pose::load(fs::path(empty.path().toStdString()) / "x"); }),
               "Pose x: no pose.json in " + empty.path().toStdString() + "/x");
-    EXPECT_EQ(errorOf([&] {
+    EXPECT_EQ(veltrixErrorOf([&] {
                   PoseFolder p(R"({"schemaVersion": 1})");
                   Pose::load(p.folder);
               }).rfind("Pose phone: pose.json can't be read: ", 0),
@@ -122,7 +123,8 @@ TEST(PoseLoading, PicturePoseWithOverlayAndMirror) {
       "placeholder": "M0 0L10 0L10 20L0 20L5 5Z", "screenPath": "M0 0L10 0L10 20L0 20Z"})");
     p.picture("body.png", 300, 600);
     p.picture("overlay.png", 299, 600);
-    EXPECT_EQ(errorOf([&] { Pose::load(p.folder); }), "Pose phone: overlay.png must be the same size as body.png");
+    EXPECT_EQ(veltrixErrorOf([&] { Pose::load(p.folder); }),
+              "Pose phone: overlay.png must be the same size as body.png");
     p.picture("overlay.png", 300, 600);
     const Pose pose = Pose::load(p.folder);
     EXPECT_EQ(pose.corners, (std::vector<QPointF>{{100, 200}, {110, 200}, {110, 220}, {100, 220}}));
@@ -142,10 +144,12 @@ TEST(PoseLoading, APictureLargerThanVeltrixDrawsIsRefused) {
       "placeholder": "M0 0L10 0L10 20L0 20Z", "screenPath": "M0 0L10 0L10 20L0 20Z"})");
     veltrix::testing::writeWidePng(p.folder / "body.png", 20000);
     const std::string beyond = " px, more than Veltrix draws (at most 16384 a side)";
-    EXPECT_EQ(errorOf([&] { Pose::load(p.folder); }), (p.folder / "body.png").string() + " is 20000 \u00D7 2" + beyond);
+    EXPECT_EQ(veltrixErrorOf([&] { Pose::load(p.folder); }),
+              (p.folder / "body.png").string() + " is 20000 \u00D7 2" + beyond);
     p.picture("body.png", 300, 600);
     veltrix::testing::writeBytes(p.folder / "overlay.png", veltrix::testing::pngClaiming(300, 60000));
-    EXPECT_EQ(errorOf([&] { Pose::load(p.folder); }), (p.folder / "overlay.png").string() + " is 300 \u00D7 60000" + beyond);
+    EXPECT_EQ(veltrixErrorOf([&] { Pose::load(p.folder); }),
+              (p.folder / "overlay.png").string() + " is 300 \u00D7 60000" + beyond);
 }
 
 TEST(FlatDeviceTest, GeometryAndScale) {

@@ -1,5 +1,6 @@
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Simulator/CaptureState.h"
+#include "tests/VeltrixKit/Simulator/CaughtError.h"
 #include "tests/VeltrixKit/Simulator/PlistFiles.h"
 #include "tests/VeltrixKit/Simulator/ScriptedRunner.h"
 #include "tests/VeltrixKit/Simulator/TempFolder.h"
@@ -44,16 +45,6 @@ std::vector<std::string> namesIn(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder)) out.push_back(entry.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
-}
-
-VeltrixError caught(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const VeltrixError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no VeltrixError";
-    return VeltrixError::notRendered();
 }
 
 // A simulator with one app: its data container and two app groups, all real

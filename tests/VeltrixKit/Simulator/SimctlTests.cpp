@@ -1,5 +1,6 @@
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Simulator/Simctl.h"
+#include "tests/VeltrixKit/Simulator/CaughtError.h"
 #include "tests/VeltrixKit/Simulator/PlistFiles.h"
 #include "tests/VeltrixKit/Simulator/ScriptedRunner.h"
 #include "tests/VeltrixKit/Simulator/TempFolder.h"
@@ -10,6 +11,7 @@
 #include <functional>
 
 using namespace veltrix;
+using veltrix::fixtures::caught;
 using veltrix::fixtures::ScriptedRunner;
 
 namespace {
@@ -20,17 +22,6 @@ struct Fixture {
     std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>();
     Simctl simctl{runner};
 };
-
-template <class F>
-VeltrixError caught(F&& f) {
-    try {
-        f();
-    } catch (const VeltrixError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no VeltrixError";
-    return VeltrixError::notRendered();
-}
 
 const char* twoRuntimes = R"({"devices": {
   "com.apple.CoreSimulator.SimRuntime.iOS-18-2": [

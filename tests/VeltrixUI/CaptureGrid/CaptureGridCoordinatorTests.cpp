@@ -18,7 +18,7 @@ namespace {
 
 using Coordinator = CaptureGridCoordinator;
 using Hit = MatrixLayout::HeaderHit;
-using Phase = Coordinator::PinchPhase;
+using PinchPhase = Coordinator::PinchPhase;
 
 class GridCoordination : public WindowFixture {
 protected:
@@ -250,18 +250,18 @@ TEST_F(GridCoordination, EachSetKeepsItsScrollOriginConstrainedToTheContent) {
 }
 
 TEST_F(GridCoordination, APinchZoomsTheLayoutAndStoresTheHeightOnceAtTheEnd) {
-    for (Phase end : {Phase::ended, Phase::cancelled}) {
+    for (PinchPhase end : {PinchPhase::ended, PinchPhase::cancelled}) {
         model->setTileHeight({});
         show();
         coordinator.setVisible({0, 0, 400, 300});
         ASSERT_EQ(coordinator.layout().tileHeight(), 260);
         QSignalSpy stored(model.get(), &ProjectWindowModel::tileHeightChanged);
-        coordinator.pinch(0.5, {100, 100}, Phase::began);
+        coordinator.pinch(0.5, {100, 100}, PinchPhase::began);
         EXPECT_EQ(coordinator.layout().tileHeight(), 390);
         EXPECT_TRUE(coordinator.isPinching());
         show();  // an update during the gesture leaves the height alone
         EXPECT_EQ(coordinator.layout().tileHeight(), 390);
-        coordinator.pinch(0.5, {100, 100}, Phase::changed);
+        coordinator.pinch(0.5, {100, 100}, PinchPhase::changed);
         EXPECT_EQ(coordinator.layout().tileHeight(), 480);
         EXPECT_EQ(stored.count(), 0);
         coordinator.pinch(0, {100, 100}, end);
@@ -269,9 +269,9 @@ TEST_F(GridCoordination, APinchZoomsTheLayoutAndStoresTheHeightOnceAtTheEnd) {
         EXPECT_EQ(stored.count(), 1);
         EXPECT_EQ(model->tileHeight().at("a"), 480);
     }
-    coordinator.pinch(-0.9, {100, 100}, Phase::began);
+    coordinator.pinch(-0.9, {100, 100}, PinchPhase::began);
     EXPECT_EQ(coordinator.layout().tileHeight(), 120);
-    coordinator.pinch(std::nan(""), {100, 100}, Phase::ended);
+    coordinator.pinch(std::nan(""), {100, 100}, PinchPhase::ended);
     EXPECT_EQ(model->tileHeight().at("a"), 120);
 }
 
@@ -503,7 +503,7 @@ TEST_F(GridCoordination, AGoneWindowModelLeavesEveryOperationWithNothingToDo) {
     const auto fit = model->fitColumns;
     model.reset();
     coordinator.fitColumns();
-    coordinator.pinch(0.5, {10, 10}, Phase::ended);
+    coordinator.pinch(0.5, {10, 10}, PinchPhase::ended);
     coordinator.select({Hit::Kind::row, 0}, false);
     coordinator.openSelection();
     EXPECT_FALSE(coordinator.deviceHeader(0));

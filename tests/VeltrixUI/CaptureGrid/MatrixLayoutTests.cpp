@@ -7,7 +7,7 @@
 
 using veltrix::ui::GridMetrics;
 using veltrix::ui::MatrixLayout;
-using Kind = MatrixLayout::Kind;
+using LayoutKind = MatrixLayout::Kind;
 using Hit = MatrixLayout::HeaderHit;
 
 namespace {
@@ -49,9 +49,10 @@ TEST(MatrixLayout, StartsAt260PointsWithNothingToLayOut) {
 }
 
 TEST(MatrixLayout, KindsGoByTheirNamesAndNoOther) {
-    for (Kind kind : {Kind::band, Kind::corner, Kind::column, Kind::device, Kind::row})
+    for (LayoutKind kind :
+         {LayoutKind::band, LayoutKind::corner, LayoutKind::column, LayoutKind::device, LayoutKind::row})
         EXPECT_EQ(MatrixLayout::kind(MatrixLayout::rawValue(kind)), kind);
-    EXPECT_EQ(MatrixLayout::rawValue(Kind::device), "matrix-device");
+    EXPECT_EQ(MatrixLayout::rawValue(LayoutKind::device), "matrix-device");
     EXPECT_FALSE(MatrixLayout::kind("matrix-tile"));
     EXPECT_FALSE(MatrixLayout::kind("Matrix-band"));
 }
@@ -71,22 +72,25 @@ TEST(MatrixLayout, PlacesTilesAndPinnedHeaders) {
     const Case cases[] = {
         {"tile 0, 0", centred, centred.tileFrame({0, 0}), {358.4, 76, 119.6, 260}},
         {"tile row 2, column 2", centred, centred.tileFrame({2, 2}), {633.6, 620, 130, 260}},
-        {"row 2's header spans 620 to 892", centred, centred.headerFrame(Kind::row, 2), {220.4, 620, 128, 272}},
-        {"band", centred, centred.headerFrame(Kind::band, 0), {0, 0, 1000, 64}},
-        {"corner reaches the row pane's edge", centred, centred.headerFrame(Kind::corner, 0), {0, 0, 358.4, 64}},
-        {"column 1", centred, centred.headerFrame(Kind::column, 1), {490, 36, 119.6, 20}},
-        {"column outside", centred, centred.headerFrame(Kind::column, 3), {0, 36, 0, 20}},
-        {"device 0 spans its columns", centred, centred.headerFrame(Kind::device, 0), {358.4, 8, 251.2, 28}},
-        {"device 1", centred, centred.headerFrame(Kind::device, 1), {633.6, 8, 130, 28}},
-        {"device outside", centred, centred.headerFrame(Kind::device, 2), {0, 0, 0, 0}},
+        {"row 2's header spans 620 to 892", centred, centred.headerFrame(LayoutKind::row, 2), {220.4, 620, 128, 272}},
+        {"band", centred, centred.headerFrame(LayoutKind::band, 0), {0, 0, 1000, 64}},
+        {"corner reaches the row pane's edge", centred, centred.headerFrame(LayoutKind::corner, 0), {0, 0, 358.4, 64}},
+        {"column 1", centred, centred.headerFrame(LayoutKind::column, 1), {490, 36, 119.6, 20}},
+        {"column outside", centred, centred.headerFrame(LayoutKind::column, 3), {0, 36, 0, 20}},
+        {"device 0 spans its columns", centred, centred.headerFrame(LayoutKind::device, 0), {358.4, 8, 251.2, 28}},
+        {"device 1", centred, centred.headerFrame(LayoutKind::device, 1), {633.6, 8, 130, 28}},
+        {"device outside", centred, centred.headerFrame(LayoutKind::device, 2), {0, 0, 0, 0}},
         {"not centred: column 0 at 138", scrolled, scrolled.tileFrame({0, 0}), {138, 76, 119.6, 260}},
-        {"the row pane sticks to the left edge", scrolled, scrolled.headerFrame(Kind::row, 1), {100, 348, 128, 272}},
-        {"band pinned", scrolled, scrolled.headerFrame(Kind::band, 0), {100, 500, 400, 64}},
-        {"corner pinned", scrolled, scrolled.headerFrame(Kind::corner, 0), {100, 500, 138, 64}},
-        {"column pinned", scrolled, scrolled.headerFrame(Kind::column, 2), {413.2, 536, 130, 20}},
-        {"device outside, pinned", scrolled, scrolled.headerFrame(Kind::device, 5), {0, 500, 0, 0}},
-        {"wrapped column header", wrapped, wrapped.headerFrame(Kind::column, 0), {358.4, 44, 119.6, 20}},
-        {"wrapped device header", wrapped, wrapped.headerFrame(Kind::device, 1), {633.6, 2, 130, 42}},
+        {"the row pane sticks to the left edge",
+         scrolled,
+         scrolled.headerFrame(LayoutKind::row, 1),
+         {100, 348, 128, 272}},
+        {"band pinned", scrolled, scrolled.headerFrame(LayoutKind::band, 0), {100, 500, 400, 64}},
+        {"corner pinned", scrolled, scrolled.headerFrame(LayoutKind::corner, 0), {100, 500, 138, 64}},
+        {"column pinned", scrolled, scrolled.headerFrame(LayoutKind::column, 2), {413.2, 536, 130, 20}},
+        {"device outside, pinned", scrolled, scrolled.headerFrame(LayoutKind::device, 5), {0, 500, 0, 0}},
+        {"wrapped column header", wrapped, wrapped.headerFrame(LayoutKind::column, 0), {358.4, 44, 119.6, 20}},
+        {"wrapped device header", wrapped, wrapped.headerFrame(LayoutKind::device, 1), {633.6, 2, 130, 42}},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(c.frame) << c.what;
@@ -121,14 +125,14 @@ TEST(MatrixLayout, TilesFollowTheAskedRectangleAndHeadersTheVisibleOne) {
     std::vector<MatrixLayout::Element> elements;
     // Far below the visible area: rows 2 and 3 of the middle column only.
     layout.elements({500, 700, 50, 400}, elements);
-    std::vector<std::pair<std::optional<Kind>, std::pair<int, int>>> seen;
+    std::vector<std::pair<std::optional<LayoutKind>, std::pair<int, int>>> seen;
     for (const auto& element : elements) seen.push_back({element.kind, {element.row, element.item}});
     const decltype(seen) expected{
-        {std::nullopt, {2, 1}}, {std::nullopt, {3, 1}},                   // tiles
-        {Kind::row, {0, 0}},    {Kind::row, {1, 0}},                      // rows meeting 0 ..< 400
-        {Kind::band, {0, 0}},   {Kind::corner, {0, 0}},                   //
-        {Kind::column, {0, 0}}, {Kind::column, {0, 1}}, {Kind::column, {0, 2}},
-        {Kind::device, {0, 0}}, {Kind::device, {0, 1}},
+        {std::nullopt, {2, 1}},       {std::nullopt, {3, 1}},        // tiles
+        {LayoutKind::row, {0, 0}},    {LayoutKind::row, {1, 0}},     // rows meeting 0 ..< 400
+        {LayoutKind::band, {0, 0}},   {LayoutKind::corner, {0, 0}},  //
+        {LayoutKind::column, {0, 0}}, {LayoutKind::column, {0, 1}}, {LayoutKind::column, {0, 2}},
+        {LayoutKind::device, {0, 0}}, {LayoutKind::device, {0, 1}},
     };
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(elements[0].z, 0);
@@ -143,7 +147,7 @@ TEST(MatrixLayout, TilesFollowTheAskedRectangleAndHeadersTheVisibleOne) {
     const MatrixLayout right = workedExample({400, 0, 400, 400});
     const auto shown = right.elements({400, 0, 400, 400});
     int devices = 0;
-    for (const auto& element : shown) devices += element.kind == Kind::device ? 1 : 0;
+    for (const auto& element : shown) devices += element.kind == LayoutKind::device ? 1 : 0;
     EXPECT_EQ(devices, 1);
 }
 

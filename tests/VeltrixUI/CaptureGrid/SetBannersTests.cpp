@@ -25,8 +25,8 @@
 namespace veltrix::ui::testing {
 namespace {
 
-using R = OutOfDateReason;
-using Status = CellRecord::Status;
+using Reason = OutOfDateReason;
+using RecordStatus = CellRecord::Status;
 
 Project bannersProject() {
     Project p = sampleProject();
@@ -87,25 +87,25 @@ protected:
         return {};
     }
     // A record as the runner writes it, its picture under the output folder.
-    CellRecord record(const std::string& frame, Status status) {
+    CellRecord record(const std::string& frame, RecordStatus status) {
         const Cell c = cell(frame);
         CellRecord made = veltrix::testing::recordOf(c, status);
         made.state = c.frame.state;
-        if (status == Status::captured || status == Status::unsettled) {
+        if (status == RecordStatus::captured || status == RecordStatus::unsettled) {
             made.outputs = {{std::string(CellRecord::Output::screenshotKind), c.relativePath(), 10, 20, std::nullopt}};
             writeFile("captures/" + c.relativePath(), "png");
         }
         return made;
     }
     CellRecord signedOutOn(const std::string& frame, const std::string& simulator, const std::string& foundBy) {
-        CellRecord made = record(frame, Status::skipped);
+        CellRecord made = record(frame, RecordStatus::skipped);
         made.signedOut = SignedOutEvidence{foundBy, simulator};
         made.simulator = CellRecord::Simulator{simulator, "UDID-" + simulator, "iOS 18"};
         made.app.name = "Garden";
         return made;
     }
     CellRecord staleFlow(const std::string& frame) {
-        CellRecord made = record(frame, Status::captured);
+        CellRecord made = record(frame, RecordStatus::captured);
         made.inputs = CaptureInputs{"an older flow"};
         return made;
     }
@@ -180,7 +180,7 @@ TEST_F(SetBannersTest, ANeverCapturedSetWithSetupProblemsListsSetupThenNeverRun)
 TEST_F(SetBannersTest, EveryOtherCandidateComesInItsFixedOrder) {
     store->storeSetupReport(report(1));
     land({signedOutOn("home", "iPhone 16", "a/en-US/phone/light/home"), staleFlow("list"),
-          record("cart", Status::captured), record("more", Status::captured)});
+          record("cart", RecordStatus::captured), record("more", RecordStatus::captured)});
     noteClock("com.example.garden");
     change([](Project& p) {
         p.profiles["clean"].appClock = "2026-01-13T09:41:00Z";
@@ -394,28 +394,35 @@ TEST_F(SetBannersTest, TheClockNoteIsDatedInTheUsersStyles) {
 
 TEST_F(SetBannersTest, TheOutOfDateDetailSaysWhatChanged) {
     struct Case {
-        R reason;
+        Reason reason;
         std::string one;
         std::string several;
     };
     const Case cases[] = {
-        {{R::FlowChanged{"Onboarding"}}, "Its flow, Onboarding, changed after it was captured.",
+        {{Reason::FlowChanged{"Onboarding"}},
+         "Its flow, Onboarding, changed after it was captured.",
          "Their flow, Onboarding, changed after they were captured."},
-        {{R::ProfileChanged{"clean"}}, "Its profile, clean, changed after it was captured.",
+        {{Reason::ProfileChanged{"clean"}},
+         "Its profile, clean, changed after it was captured.",
          "Their profile, clean, changed after they were captured."},
-        {{R::StateChanged{"cart"}}, "Its capture state, cart, was saved again after it was captured.",
+        {{Reason::StateChanged{"cart"}},
+         "Its capture state, cart, was saved again after it was captured.",
          "Their capture state, cart, was saved again after they were captured."},
-        {{R::StateOld{"cart", 40}}, "Its capture state, cart, is 40 days old.",
+        {{Reason::StateOld{"cart", 40}},
+         "Its capture state, cart, is 40 days old.",
          "Their capture state, cart, is 40 days old."},
-        {{R::PackageChanged{}}, R{R::PackageChanged{}}.explanation() + ".", R{R::PackageChanged{}}.explanation() + "."},
-        {{R::OtherApp{"org.other"}}, R{R::OtherApp{"org.other"}}.explanation() + ".",
-         R{R::OtherApp{"org.other"}}.explanation() + "."},
+        {{Reason::PackageChanged{}},
+         Reason{Reason::PackageChanged{}}.explanation() + ".",
+         Reason{Reason::PackageChanged{}}.explanation() + "."},
+        {{Reason::OtherApp{"org.other"}},
+         Reason{Reason::OtherApp{"org.other"}}.explanation() + ".",
+         Reason{Reason::OtherApp{"org.other"}}.explanation() + "."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SetBanners::outOfDateDetail({c.reason}, 1), c.one);
         EXPECT_EQ(SetBanners::outOfDateDetail({c.reason}, 3), c.several);
     }
-    const std::vector<R> two{{R::FlowChanged{"a"}}, {R::PackageChanged{}}};
+    const std::vector<Reason> two{{Reason::FlowChanged{"a"}}, {Reason::PackageChanged{}}};
     EXPECT_EQ(SetBanners::outOfDateDetail(two, 3), "Several things changed after they were captured.");
     EXPECT_EQ(SetBanners::outOfDateDetail(two, 1), "Several things changed after it was captured.");
     EXPECT_EQ(SetBanners::outOfDateDetail({}, 1), "Several things changed after it was captured.");
@@ -424,7 +431,7 @@ TEST_F(SetBannersTest, TheOutOfDateDetailSaysWhatChanged) {
 TEST_F(SetBannersTest, ALoneOldCaptureStateIsShownAndAnythingElseRunsAgain) {
     saveState(40);
     refreshEnvironment();
-    land({record("home", Status::captured), record("cart", Status::captured)});
+    land({record("home", RecordStatus::captured), record("cart", RecordStatus::captured)});
     const std::optional<ProjectBanner> old = find(banners(), "out-of-date");
     ASSERT_TRUE(old);
     EXPECT_EQ(old->title, "1 capture is out of date");
@@ -435,7 +442,7 @@ TEST_F(SetBannersTest, ALoneOldCaptureStateIsShownAndAnythingElseRunsAgain) {
     EXPECT_EQ(model->route(), ContentRoute::state("cart"));
     model->setRoute(ContentRoute::set("a"));
 
-    land({staleFlow("home"), record("cart", Status::captured)});
+    land({staleFlow("home"), record("cart", RecordStatus::captured)});
     const std::optional<ProjectBanner> both = find(banners(), "out-of-date");
     ASSERT_TRUE(both);
     EXPECT_EQ(both->detail, "Several things changed after they were captured.");
@@ -459,7 +466,7 @@ TEST_F(SetBannersTest, RunsWaitWhileAnotherSetRunsOrAFlowRecords) {
 
     saveState(40);
     refreshEnvironment();
-    land({signedOutOn("home", "iPhone 16", "a/en-US/phone/light/home"), record("cart", Status::captured)});
+    land({signedOutOn("home", "iPhone 16", "a/en-US/phone/light/home"), record("cart", RecordStatus::captured)});
     noteClock("com.example.garden");
     change([](Project& p) {
         p.profiles["clean"].appClock = "2026-01-13T09:41:00Z";
@@ -468,7 +475,7 @@ TEST_F(SetBannersTest, RunsWaitWhileAnotherSetRunsOrAFlowRecords) {
     store->setRecorder(std::make_shared<RecorderModel>(*store, "main", Cell{}, *store->bundle()));
     EXPECT_EQ(runControls(), (std::vector<QString>{"Review…", "Open Simulator", "(Run Signed Out)", "Clock Settings…",
                                                    "Show Capture State"}));
-    land({signedOutOn("home", "iPhone 16", "a/en-US/phone/light/home"), record("cart", Status::captured),
+    land({signedOutOn("home", "iPhone 16", "a/en-US/phone/light/home"), record("cart", RecordStatus::captured),
           staleFlow("list")});
     EXPECT_EQ(runControls(), (std::vector<QString>{"Review…", "Open Simulator", "(Run Signed Out)", "Clock Settings…",
                                                    "(Run Out of Date)"}));
@@ -529,7 +536,7 @@ TEST_F(SetBannersTest, AnEditRefreshesTheSetsItReachesAndAgreesWithAFullRefresh)
         return counted;
     };
     const auto reasons = [&] {
-        std::map<std::string, std::map<std::string, std::vector<R>>> all;
+        std::map<std::string, std::map<std::string, std::vector<Reason>>> all;
         for (const auto& [set, controller] : runs)
             for (const auto& [id, state] : controller->cells()) all[set][id] = state.outOfDate;
         return all;
@@ -552,7 +559,7 @@ TEST_F(SetBannersTest, AnEditRefreshesTheSetsItReachesAndAgreesWithAFullRefresh)
         // Captures of every set whose inputs the edit may change.
         for (const auto& [set, controller] : runs)
             for (const Cell& cell : store->project()->cells(set, {})) {
-                CellRecord stale = veltrix::testing::recordOf(cell, Status::captured);
+                CellRecord stale = veltrix::testing::recordOf(cell, RecordStatus::captured);
                 stale.inputs = CaptureInputs{"an older flow"};
                 controller->box(cell.id()).setState(
                     CellState(CellState::Status::captured, std::nullopt, stale, std::nullopt, std::nullopt, std::nullopt));

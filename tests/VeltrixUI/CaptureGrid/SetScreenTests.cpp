@@ -37,7 +37,7 @@
 namespace veltrix::ui::testing {
 namespace {
 
-using Status = CellRecord::Status;
+using RecordStatus = CellRecord::Status;
 
 SetupReport failedXcode() {
     SetupReport report;
@@ -87,14 +87,14 @@ protected:
         store->refreshOutOfDate();
     }
     CellRecord captured(const Cell& cell, bool stale = false) {
-        CellRecord made = veltrix::testing::recordOf(cell, Status::captured);
+        CellRecord made = veltrix::testing::recordOf(cell, RecordStatus::captured);
         made.outputs = {{std::string(CellRecord::Output::screenshotKind), cell.relativePath(), 10, 20, std::nullopt}};
         writePicture(cell.relativePath(), QSize(60, 120));
         if (stale) made.inputs = CaptureInputs{"an older flow"};
         return made;
     }
     CellRecord signedOut(const Cell& cell) {
-        CellRecord made = veltrix::testing::recordOf(cell, Status::skipped);
+        CellRecord made = veltrix::testing::recordOf(cell, RecordStatus::skipped);
         made.signedOut = SignedOutEvidence{cell.id(), "iPhone 16"};
         return made;
     }

@@ -18,7 +18,7 @@ namespace veltrix::ui {
 namespace {
 
 using Status = CellState::Status;
-using Phase = CellState::RunningPhase;
+using RunningPhase = CellState::RunningPhase;
 
 Cell homeCell() {
     Cell cell;
@@ -31,15 +31,15 @@ Cell homeCell() {
     return cell;
 }
 
-CellState stateOf(Status status, std::optional<Phase::Case> phase = std::nullopt) {
+CellState stateOf(Status status, std::optional<RunningPhase::Case> phase = std::nullopt) {
     CellState state;
     state.result = status;
-    if (phase) state.running = Phase{*phase};
+    if (phase) state.running = RunningPhase{*phase};
     return state;
 }
 
 CellState settlingState(int stable, int target) {
-    return stateOf(Status::running, Phase::Settling{SettleProgress{stable, target, {}}});
+    return stateOf(Status::running, RunningPhase::Settling{SettleProgress{stable, target, {}}});
 }
 
 TEST(TileLookTest, ChipsByStatusAndHeight) {
@@ -67,7 +67,7 @@ TEST(TileLookTest, ChipsByStatusAndHeight) {
         {review, 200, "exclamationmark.triangle.fill", "Needs Review"},
         {stateOf(Status::running), 139, "circle.dotted", std::nullopt, true},
         {stateOf(Status::running), 140, "circle.dotted", "Capturing", true},
-        {stateOf(Status::running, Phase::Step{0, 3, "Launch"}), 200, "circle.dotted", "Capturing", true},
+        {stateOf(Status::running, RunningPhase::Step{0, 3, "Launch"}), 200, "circle.dotted", "Capturing", true},
         {settlingState(2, 3), 139, "circle.dotted", std::nullopt, true},
         {settlingState(2, 3), 140, "circle.dotted", "2 of 3", true},
         {settlingState(2, 3), 199, "circle.dotted", "2 of 3", true},
@@ -163,9 +163,9 @@ TEST(TileLookTest, RunStateDrawsRingBandOpacityAndButton) {
     const std::vector<Case> cases{
         {stateOf(Status::none), false, false, false, false, true, true, false, 1},
         {stateOf(Status::queued), false, false, false, false, false, true, false, 0.4},
-        {stateOf(Status::running, Phase::Preparing{}), false, true, true, false, false, true, false, 0.32},
-        {stateOf(Status::running, Phase::Step{1, 4, "Tap"}), false, true, true, false, false, true, false, 0.32},
-        {stateOf(Status::running, Phase::Step{1, 4, "Tap"}), true, true, false, false, false, true, false, 0.32},
+        {stateOf(Status::running, RunningPhase::Preparing{}), false, true, true, false, false, true, false, 0.32},
+        {stateOf(Status::running, RunningPhase::Step{1, 4, "Tap"}), false, true, true, false, false, true, false, 0.32},
+        {stateOf(Status::running, RunningPhase::Step{1, 4, "Tap"}), true, true, false, false, false, true, false, 0.32},
         {stateOf(Status::running), false, true, false, false, false, true, false, 0.32},
         {settlingState(1, 3), false, true, false, true, false, true, false, 0.32},
         {settlingState(1, 3), true, true, false, false, false, true, false, 0.32},

@@ -3,6 +3,7 @@
 
 #include "VeltrixUI/Editors/FlowEditorModel.h"
 #include "VeltrixUI/Support/UndoManager.h"
+#include "tests/VeltrixUI/Editors/TapSteps.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
 
 #include <QSignalSpy>
@@ -13,7 +14,7 @@
 namespace veltrix::ui {
 namespace {
 
-FlowStep tapOn(const std::string& identifier) { return FlowStep::tap(ElementQuery{.identifier = identifier}); }
+using testing::tapOn;
 
 const FlowStep L = FlowStep::launch();
 const FlowStep A = tapOn("a");

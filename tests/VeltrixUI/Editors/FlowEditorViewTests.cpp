@@ -15,6 +15,7 @@
 #include "VeltrixUI/Support/Views/Stepper.h"
 #include "tests/VeltrixUI/CaptureGrid/GridFixture.h"
 #include "tests/VeltrixUI/Editors/ChildNamed.h"
+#include "tests/VeltrixUI/Editors/TapSteps.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -32,7 +33,6 @@ namespace veltrix::ui::testing {
 namespace {
 
 const FlowStep L = FlowStep::launch();
-FlowStep tapOn(const std::string& identifier) { return FlowStep::tap(ElementQuery{.identifier = identifier}); }
 
 class FlowEditorViewTest : public WindowFixture {
 protected:

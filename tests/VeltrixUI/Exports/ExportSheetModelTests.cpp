@@ -27,7 +27,7 @@ namespace veltrix::ui::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Kind = ExportCheckRow::Kind;
+using RowKind = ExportCheckRow::Kind;
 
 PreflightProblem problemOn(const std::string& capture) {
     PreflightProblem problem;
@@ -122,17 +122,25 @@ protected:
 };
 
 TEST_F(ExportSheetModelTest, ReadyRowsAndExportFollowTheCheck) {
-    const ExportCheckRow pass{Kind::status, false, "checkmark.circle.fill", PaletteColor::statusCaptured,
+    const ExportCheckRow pass{RowKind::status,
+                              false,
+                              "checkmark.circle.fill",
+                              PaletteColor::statusCaptured,
                               "2 screenshots pass App Store Connect's checks",
                               "Size, no alpha, at most 10 per device and language"};
-    const ExportCheckRow noFindings{Kind::status, false, "checkmark.circle.fill", PaletteColor::statusCaptured,
-                                    "No preflight findings",
-                                    "The configured checks found no problems. Inspect the images before publishing."};
-    const ExportCheckRow unread{Kind::status, false, "xmark.circle.fill", PaletteColor::statusFailed,
-                                "Preflight couldn't check the captures", "The set's results couldn't be read"};
-    ExportCheckRow oneProblem{Kind::problemHeader, false, "", PaletteColor::secondary,
+    const ExportCheckRow noFindings{
+        RowKind::status,         false,
+        "checkmark.circle.fill", PaletteColor::statusCaptured,
+        "No preflight findings", "The configured checks found no problems. Inspect the images before publishing."};
+    const ExportCheckRow unread{RowKind::status,
+                                false,
+                                "xmark.circle.fill",
+                                PaletteColor::statusFailed,
+                                "Preflight couldn't check the captures",
+                                "The set's results couldn't be read"};
+    ExportCheckRow oneProblem{RowKind::problemHeader, false, "", PaletteColor::secondary,
                               "1 problem to fix before exporting"};
-    ExportCheckRow list{Kind::problems, false, "xmark.circle.fill", PaletteColor::statusFailed};
+    ExportCheckRow list{RowKind::problems, false, "xmark.circle.fill", PaletteColor::statusFailed};
     list.sentences = {"a.png: has an alpha channel"};
     struct Case {
         const char* what;
@@ -141,7 +149,7 @@ TEST_F(ExportSheetModelTest, ReadyRowsAndExportFollowTheCheck) {
         bool canExport;
     };
     const std::vector<PreflightProblem> three{problemOn("a/1"), problemOn("a/1"), problemOn("a/2")};
-    const ExportCheckRow threeOnTwo{Kind::preflight,
+    const ExportCheckRow threeOnTwo{RowKind::preflight,
                                     false,
                                     "xmark.circle.fill",
                                     PaletteColor::statusFailed,
@@ -149,28 +157,28 @@ TEST_F(ExportSheetModelTest, ReadyRowsAndExportFollowTheCheck) {
                                     "Preflight found 3 problems. Fix them and capture again, or ignore them in the "
                                     "inspector.",
                                     "Show Problems"};
-    const ExportCheckRow oneOnOne{Kind::preflight,
-                                  false,
-                                  "xmark.circle.fill",
-                                  PaletteColor::statusFailed,
-                                  "1 capture needs review",
-                                  "Preflight found 1 problem. Fix it and capture again, or ignore it in the inspector.",
-                                  "Show Problems"};
+    const ExportCheckRow oneOnOne{
+        RowKind::preflight,       false,
+        "xmark.circle.fill",      PaletteColor::statusFailed,
+        "1 capture needs review", "Preflight found 1 problem. Fix it and capture again, or ignore it in the inspector.",
+        "Show Problems"};
     ExportCheckRow onePass = pass;
     onePass.title = "1 screenshots pass App Store Connect's checks";
     const std::vector<Case> cases{
         {"all pass", {{item(1), item(2)}, {}, std::vector<PreflightProblem>{}}, {pass, noFindings}, true},
         {"one item, the same words", {{item(1)}, {}, std::vector<PreflightProblem>{}}, {onePass, noFindings}, true},
         {"one problem, singular, no Render Again without a template",
-         {{}, {"a.png: has an alpha channel"}, std::vector<PreflightProblem>{}}, {oneProblem, list, noFindings}, false},
+         {{}, {"a.png: has an alpha channel"}, std::vector<PreflightProblem>{}},
+         {oneProblem, list, noFindings},
+         false},
         {"preflight unread", {{item(1)}, {}, std::nullopt}, {onePass, unread}, false},
         {"three problems on two captures", {{item(1)}, {}, three}, {onePass, threeOnTwo}, false},
         {"one problem on one capture", {{item(1)}, {}, std::vector{problemOn("a/1")}}, {onePass, oneOnOne}, false},
-        {"empty listing", {{}, {}, std::vector<PreflightProblem>{}}, {{Kind::status, false, "checkmark.circle.fill",
-                                                                       PaletteColor::statusCaptured,
-                                                                       "0 screenshots pass App Store Connect's checks",
-                                                                       pass.detail},
-                                                                      noFindings},
+        {"empty listing",
+         {{}, {}, std::vector<PreflightProblem>{}},
+         {{RowKind::status, false, "checkmark.circle.fill", PaletteColor::statusCaptured,
+           "0 screenshots pass App Store Connect's checks", pass.detail},
+          noFindings},
          false},
     };
     auto model = sheet();
@@ -220,8 +228,8 @@ TEST_F(ExportSheetModelTest, TheRenderStateAndItsRows) {
         EXPECT_EQ(model->renderState(), c.state) << c.what;
         const auto rows = model->checkRows();
         ASSERT_EQ(rows.size(), 2u) << c.what;
-        EXPECT_EQ(rows[0], (ExportCheckRow{Kind::render, false, "photo.stack", PaletteColor::statusUnsettled, c.title,
-                                           c.detail, "Render"}))
+        EXPECT_EQ(rows[0], (ExportCheckRow{RowKind::render, false, "photo.stack", PaletteColor::statusUnsettled,
+                                           c.title, c.detail, "Render"}))
             << c.what;
         EXPECT_FALSE(model->canExport());
     }

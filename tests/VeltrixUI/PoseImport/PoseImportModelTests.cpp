@@ -15,7 +15,7 @@
 namespace veltrix::ui::testing {
 namespace {
 namespace fs = std::filesystem;
-using Phase = PoseImportModel::Phase;
+using ImportPhase = PoseImportModel::Phase;
 using Destination = PoseDestination;
 
 class PoseImportModelTest : public ::testing::Test {
@@ -93,7 +93,7 @@ TEST_F(PoseImportModelTest, AFailedScanLeavesOneSkippedItemNamingEverySource) {
     EXPECT_TRUE(model->rows().empty());
     EXPECT_EQ(model->skipped(),
               (std::vector<PoseSkip>{{"Frames.zip, folder, phone.png", "Veltrix couldn't make a folder for the scan."}}));
-    EXPECT_EQ(model->phase(), Phase::ready);
+    EXPECT_EQ(model->phase(), ImportPhase::ready);
     EXPECT_EQ(phase.count(), 1);
 }
 
@@ -187,11 +187,11 @@ TEST_F(PoseImportModelTest, TakenNamesAreAskedAboutBeforeTheyAreReplaced) {
     EXPECT_EQ(model->replacing(), (std::vector<std::string>{"ipad"}));
     EXPECT_EQ(asked.count(), 1) << "the same list again tells nothing";
     EXPECT_TRUE(engine->installs.empty());
-    EXPECT_EQ(model->phase(), Phase::ready);
+    EXPECT_EQ(model->phase(), ImportPhase::ready);
 
     model->importChosen(true);
     EXPECT_FALSE(model->replacing());
-    EXPECT_EQ(model->phase(), Phase::importing);
+    EXPECT_EQ(model->phase(), ImportPhase::importing);
     ASSERT_EQ(engine->installs.size(), 1u);
     EXPECT_TRUE(engine->installs[0].replace);
 
@@ -220,7 +220,7 @@ TEST_F(PoseImportModelTest, WhenTheSecondOfThreeInstallsFailsTheFirstStaysIn) {
     EXPECT_EQ(model->rows()[0].id(), "2");
     EXPECT_EQ(removed.count(), 1);
     EXPECT_EQ(model->problem(), "b.png: Those corners don't make a screen.");
-    EXPECT_EQ(model->phase(), Phase::ready);
+    EXPECT_EQ(model->phase(), ImportPhase::ready);
     EXPECT_TRUE(calls.empty());
     model->setDestination(Destination::library);
     EXPECT_EQ(model->destination(), Destination::project);
@@ -262,7 +262,7 @@ TEST_F(PoseImportModelTest, CancelFinishesOnceWhateverTheOrder) {
     EXPECT_TRUE(calls[0].names.empty());
     engine->scanDone(scanOf({frameCandidate("1", "a")}));
     EXPECT_TRUE(scanning->rows().empty());
-    EXPECT_EQ(scanning->phase(), Phase::scanning);
+    EXPECT_EQ(scanning->phase(), ImportPhase::scanning);
     scanning->cancel();
     EXPECT_EQ(calls.size(), 1u);
 
@@ -286,7 +286,7 @@ TEST_F(PoseImportModelTest, CancelFinishesOnceWhateverTheOrder) {
     failing->cancel();
     engine->fail("No room.");
     EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(failing->phase(), Phase::ready);
+    EXPECT_EQ(failing->phase(), ImportPhase::ready);
     EXPECT_EQ(failing->problem(), "a.png: No room.");
     failing->cancel();
     ASSERT_EQ(calls.size(), 1u);

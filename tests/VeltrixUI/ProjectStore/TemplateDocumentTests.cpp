@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QByteArray bytesOf(const fs::path& file) {
+QByteArray storedBytes(const fs::path& file) {
     QFile in(QString::fromStdString(file.string()));
     in.open(QIODevice::ReadOnly);
     return in.readAll();
@@ -100,7 +100,7 @@ TEST(TemplateDocument, SaveWritesTheEncodedTemplateAndMarksItSaved) {
     d.doc->setContent(sourced("b"));
     QSignalSpy saved(d.doc.get(), &TemplateDocument::savedChanged);
     d.doc->save();
-    EXPECT_EQ(bytesOf(d.file), sourced("b").encoded());
+    EXPECT_EQ(storedBytes(d.file), sourced("b").encoded());
     EXPECT_EQ(saved.count(), 1);
     EXPECT_FALSE(d.doc->isDirty());
 }
@@ -108,10 +108,10 @@ TEST(TemplateDocument, SaveWritesTheEncodedTemplateAndMarksItSaved) {
 TEST(TemplateDocument, AFailedSaveChangesNeitherTheFileNorSaved) {
     Document d;
     d.doc->setContent(sourced("b"));
-    const QByteArray before = bytesOf(d.file);
+    const QByteArray before = storedBytes(d.file);
     d.doc->willSave = [](const Template&) { throw std::runtime_error("the pose copy failed"); };
     EXPECT_THROW(d.doc->save(), std::runtime_error);
-    EXPECT_EQ(bytesOf(d.file), before);
+    EXPECT_EQ(storedBytes(d.file), before);
     EXPECT_TRUE(d.doc->isDirty());
 
     // Nor does it make a missing folder.
@@ -141,7 +141,7 @@ TEST(TemplateDocument, AnotherProgramsChangeIsRefusedUnlessReplacedAndRevertTake
                   d.file.parent_path().filename().string() + "/Home Screen.json was changed by another program since it "
                                                              "was opened.");
     }
-    EXPECT_EQ(bytesOf(d.file), sourced("theirs").encoded());
+    EXPECT_EQ(storedBytes(d.file), sourced("theirs").encoded());
     EXPECT_TRUE(d.doc->isDirty());
 
     // Revert takes theirs as the saved template; undo brings the edit back.
@@ -156,7 +156,7 @@ TEST(TemplateDocument, AnotherProgramsChangeIsRefusedUnlessReplacedAndRevertTake
     put(d.file, sourced("again").encoded());
     EXPECT_THROW(d.doc->save(), ProjectFileChanged);
     d.doc->save(DiskMarks::ChangedFile::replace);
-    EXPECT_EQ(bytesOf(d.file), sourced("c").encoded());
+    EXPECT_EQ(storedBytes(d.file), sourced("c").encoded());
     // What it wrote is its own from then on.
     d.doc->setContent(sourced("d"));
     EXPECT_NO_THROW(d.doc->save());

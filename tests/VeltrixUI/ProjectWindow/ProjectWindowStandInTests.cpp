@@ -16,7 +16,7 @@ namespace veltrix::testing {
 namespace {
 
 constexpr int taskLimit = 60'000;  // ms
-const std::string slotKey = "iphone-6.9";
+const std::string standInSlotKey = "iphone-6.9";
 const std::string holderText = "Open Simulator is starting it";
 
 class WindowStandIn : public ::testing::Test {
@@ -33,7 +33,7 @@ protected:
         store.reset();
         world.reset();
     }
-    DeviceSlot slot() const { return store->project()->devices.at(slotKey); }
+    DeviceSlot slot() const { return store->project()->devices.at(standInSlotKey); }
     std::string bundleID() const { return store->project()->app.bundleID; }
     bool released(const DeviceSlot& claimed) {
         return QTest::qWaitFor([&] { return !world->claims.holder(claimed); }, taskLimit);
@@ -46,10 +46,10 @@ protected:
 
 TEST_F(WindowStandIn, OpenSimulatorStartsTheAppThereAndLetsTheSimulatorGo) {
     const Simctl& simctl = world->sample.simctl;
-    const std::string udid = simctl.resolve(slot(), slotKey).udid;
+    const std::string udid = simctl.resolve(slot(), standInSlotKey).udid;
     ASSERT_FALSE(simctl.isRunning(udid, bundleID()));
 
-    model->openSimulator(slotKey);
+    model->openSimulator(standInSlotKey);
     EXPECT_EQ(world->claims.holder(slot()), holderText);
     ASSERT_TRUE(released(slot()));
     EXPECT_EQ(model->simulatorError(), std::nullopt);
@@ -59,10 +59,10 @@ TEST_F(WindowStandIn, OpenSimulatorStartsTheAppThereAndLetsTheSimulatorGo) {
 TEST_F(WindowStandIn, ASimulatorThatCannotBeFoundNamesItsSlotAndLogsWhy) {
     model->setRoute(ui::ContentRoute::set("app-store"));
     const DeviceSlot unknown{.udid = "00000000-0000-0000-0000-000000000000"};
-    model->openSimulator(slotKey, unknown.udid);
+    model->openSimulator(standInSlotKey, unknown.udid);
     EXPECT_EQ(world->claims.holder(unknown), holderText);
     ASSERT_TRUE(released(unknown));
-    EXPECT_EQ(model->simulatorError(), slotKey + " couldn't be found or started.");
+    EXPECT_EQ(model->simulatorError(), standInSlotKey + " couldn't be found or started.");
     EXPECT_FALSE(store->runController("app-store").runLog().plainLines().empty());
 }
 

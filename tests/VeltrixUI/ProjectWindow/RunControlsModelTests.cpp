@@ -18,7 +18,7 @@ namespace veltrix::ui::testing {
 namespace {
 
 using Facts = RunButton::Facts;
-using Kind = RunPill::Indicator::Kind;
+using IndicatorKind = RunPill::Indicator::Kind;
 using veltrix::testing::eventAt;
 
 // A recording of the flow that is never started.
@@ -131,7 +131,7 @@ TEST_F(RunControlsModel, ThePillSaysWhatThePhaseDoes) {
         run().setPhase(c.phase);
         const auto line = RunPill::of(*model);
         ASSERT_TRUE(line) << c.what;
-        EXPECT_EQ(line->indicator.kind, Kind::spinner) << c.what;
+        EXPECT_EQ(line->indicator.kind, IndicatorKind::spinner) << c.what;
         EXPECT_EQ(line->message.text, c.text) << c.what;
         EXPECT_FALSE(line->message.secondary) << c.what;
         EXPECT_FALSE(line->message.progress) << c.what;
@@ -146,16 +146,17 @@ TEST_F(RunControlsModel, ThePillSaysWhatThePhaseDoes) {
     // Between runs: the standing, in the secondary colour, led by its status's symbol when it has one.
     run().setPhase({});
     line = RunPill::of(*model);
-    EXPECT_EQ(line->indicator.kind, Kind::none);
+    EXPECT_EQ(line->indicator.kind, IndicatorKind::none);
     EXPECT_EQ(line->message.text, "Not captured yet");
     EXPECT_TRUE(line->message.secondary);
     run().setPhase({RunPhase::Finished{2, 2, 65}});
     for (const Cell& cell : model->cells()) give(cell, captured(cell, 0));
     line = RunPill::of(*model);
     EXPECT_EQ(line->message.text, "All 2 captured \u00B7 1 min 5 s");
-    EXPECT_EQ(line->indicator, (RunPill::Indicator{Kind::symbol, "checkmark.circle.fill", PaletteColor::statusCaptured}));
+    EXPECT_EQ(line->indicator,
+              (RunPill::Indicator{IndicatorKind::symbol, "checkmark.circle.fill", PaletteColor::statusCaptured}));
     run().setPhase({RunPhase::Stopped{1, 2}});
-    EXPECT_EQ(RunPill::of(*model)->indicator.kind, Kind::none);
+    EXPECT_EQ(RunPill::of(*model)->indicator.kind, IndicatorKind::none);
 
     model->setRoute(ContentRoute::flow("main"));
     EXPECT_FALSE(RunPill::of(*model));
@@ -168,7 +169,7 @@ TEST_F(RunControlsModel, CapturingShowsTheCellAndTheCountsWithItsBar) {
     run().apply(eventAt(RunEvent::cellFinished(captured(cells[0], 0))));
     run().apply(eventAt(RunEvent::cellStarted(cells[1])));
     const auto line = RunPill::of(*model);
-    EXPECT_EQ(line->indicator.kind, Kind::spinner);
+    EXPECT_EQ(line->indicator.kind, IndicatorKind::spinner);
     EXPECT_EQ(line->message.frame, "list");
     EXPECT_EQ(line->message.device, "phone");
     EXPECT_EQ(line->message.counts, "1 of 2 done");
@@ -253,11 +254,11 @@ TEST_F(RunControlsModel, TheRecordingCapsuleTakesThePillsPlaceOverItsFlow) {
         RunPill::Indicator indicator;
     };
     const Case cases[] = {
-        {{Phase::Preparing{"Starting\u2026"}}, {Kind::spinner}},
-        {{Phase::Replaying{2}}, {Kind::spinner}},
-        {{Phase::FindingLink{}}, {Kind::spinner}},
-        {{Phase::Failed{"Gone."}}, {Kind::symbol, "xmark.octagon.fill", PaletteColor::statusFailed}},
-        {{Phase::Ready{}}, {Kind::symbol, "record.circle", PaletteColor::statusFailed}},
+        {{Phase::Preparing{"Starting\u2026"}}, {IndicatorKind::spinner}},
+        {{Phase::Replaying{2}}, {IndicatorKind::spinner}},
+        {{Phase::FindingLink{}}, {IndicatorKind::spinner}},
+        {{Phase::Failed{"Gone."}}, {IndicatorKind::symbol, "xmark.octagon.fill", PaletteColor::statusFailed}},
+        {{Phase::Ready{}}, {IndicatorKind::symbol, "record.circle", PaletteColor::statusFailed}},
     };
     for (const Case& c : cases) {
         recorder->setPhase(c.phase);

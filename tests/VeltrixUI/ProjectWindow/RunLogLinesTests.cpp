@@ -14,7 +14,7 @@
 namespace veltrix::ui {
 namespace {
 
-namespace L = RunLogLines;
+namespace Lines = RunLogLines;
 using S = CellState::Status;
 using Entries = std::vector<RunLog::Entry>;
 using veltrix::testing::storeCell;
@@ -47,7 +47,7 @@ TEST(RunLogLines, AGroupOpensByItsRuleUnlessChosenAndAlwaysWhileSearching) {
         const char* what;
         RunLog::Group group;
         bool searching;
-        L::Chosen chosen;
+        Lines::Chosen chosen;
         bool open;
     };
     const Case cases[] = {
@@ -62,49 +62,52 @@ TEST(RunLogLines, AGroupOpensByItsRuleUnlessChosenAndAlwaysWhileSearching) {
         {"another group's choice", group(home, S::failed), false, {{list.id(), false}}, true},
         {"closed by hand, searching", group(home, S::captured), true, {{home.id(), false}}, true},
     };
-    for (const Case& c : cases) EXPECT_EQ(L::expanded(c.group, c.searching, c.chosen), c.open) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(Lines::expanded(c.group, c.searching, c.chosen), c.open) << c.what;
 }
 
 TEST(RunLogLines, TheLastRowIsAnOpenGroupsLastLineElseTheLastEntry) {
-    EXPECT_EQ(L::lastRow({}, false, {}), std::nullopt);
-    EXPECT_EQ(L::lastRow({line(1)}, false, {}), "line 1");
-    EXPECT_EQ(L::lastRow({line(1), {group(home, std::nullopt, {2, 3})}}, false, {}), "line 3");
-    EXPECT_EQ(L::lastRow({line(1), {group(home, S::captured, {2, 3})}}, false, {}), "capture " + home.id());
-    EXPECT_EQ(L::lastRow({{group(home, std::nullopt)}}, false, {}), "capture " + home.id());
-    EXPECT_EQ(L::lastRow({{group(home, S::captured, {2})}}, true, {}), "line 2");
-    EXPECT_EQ(L::lastRow({{group(home, S::failed, {2})}}, false, {{home.id(), false}}), "capture " + home.id());
+    EXPECT_EQ(Lines::lastRow({}, false, {}), std::nullopt);
+    EXPECT_EQ(Lines::lastRow({line(1)}, false, {}), "line 1");
+    EXPECT_EQ(Lines::lastRow({line(1), {group(home, std::nullopt, {2, 3})}}, false, {}), "line 3");
+    EXPECT_EQ(Lines::lastRow({line(1), {group(home, S::captured, {2, 3})}}, false, {}), "capture " + home.id());
+    EXPECT_EQ(Lines::lastRow({{group(home, std::nullopt)}}, false, {}), "capture " + home.id());
+    EXPECT_EQ(Lines::lastRow({{group(home, S::captured, {2})}}, true, {}), "line 2");
+    EXPECT_EQ(Lines::lastRow({{group(home, S::failed, {2})}}, false, {{home.id(), false}}), "capture " + home.id());
 }
 
 TEST(RunLogLines, TheGroupHoldingRowsIsTheFirstWithItsHeaderOrALine) {
     const Entries entries{line(1), {group(home, S::captured, {2, 3})}, {group(list, S::failed, {4})}, line(5)};
-    EXPECT_EQ(L::groupHolding(entries, {"line 3"}), home.id());
-    EXPECT_EQ(L::groupHolding(entries, {"capture " + list.id()}), list.id());
-    EXPECT_EQ(L::groupHolding(entries, {"line 4", "line 2"}), home.id());
-    EXPECT_EQ(L::groupHolding(entries, {"line 1", "line 5"}), std::nullopt);
-    EXPECT_EQ(L::groupHolding(entries, {}), std::nullopt);
+    EXPECT_EQ(Lines::groupHolding(entries, {"line 3"}), home.id());
+    EXPECT_EQ(Lines::groupHolding(entries, {"capture " + list.id()}), list.id());
+    EXPECT_EQ(Lines::groupHolding(entries, {"line 4", "line 2"}), home.id());
+    EXPECT_EQ(Lines::groupHolding(entries, {"line 1", "line 5"}), std::nullopt);
+    EXPECT_EQ(Lines::groupHolding(entries, {}), std::nullopt);
 }
 
 TEST(RunLogLines, TheMenuActsOnTheClickedRowOrTheSelectionItIsIn) {
     const Entries entries{line(1), {group(home, S::captured, {2, 3})}, line(5)};
-    const L::RowIDs selection{"line 2", "line 5"};
-    EXPECT_EQ(L::menuTarget("line 2", selection), selection);
-    EXPECT_EQ(L::menuTarget("line 1", selection), L::RowIDs{"line 1"});
-    EXPECT_EQ(L::menuTarget(std::nullopt, selection), L::RowIDs{});
+    const Lines::RowIDs selection{"line 2", "line 5"};
+    EXPECT_EQ(Lines::menuTarget("line 2", selection), selection);
+    EXPECT_EQ(Lines::menuTarget("line 1", selection), Lines::RowIDs{"line 1"});
+    EXPECT_EQ(Lines::menuTarget(std::nullopt, selection), Lines::RowIDs{});
 
-    using Kind = L::MenuItem::Kind;
-    const auto kinds = [](const std::vector<L::MenuItem>& items) {
+    using Kind = Lines::MenuItem::Kind;
+    const auto kinds = [](const std::vector<Lines::MenuItem>& items) {
         std::vector<std::pair<QString, bool>> shown;
-        for (const L::MenuItem& item : items) shown.emplace_back((item.separatorBefore ? "| " : "") + item.title, item.enabled);
+        for (const Lines::MenuItem& item : items)
+            shown.emplace_back((item.separatorBefore ? "| " : "") + item.title, item.enabled);
         return shown;
     };
     using Shown = std::vector<std::pair<QString, bool>>;
     // Empty space: Copy disabled, no Show Capture.
-    EXPECT_EQ(kinds(L::menuItems(entries, {})), (Shown{{"Copy", false}, {"Copy All", true}, {"| Save Log\u2026", true}}));
+    EXPECT_EQ(kinds(Lines::menuItems(entries, {})),
+              (Shown{{"Copy", false}, {"Copy All", true}, {"| Save Log\u2026", true}}));
     // A line of a group shows its capture; a line outside any does not.
-    EXPECT_EQ(kinds(L::menuItems(entries, {"line 3"})),
+    EXPECT_EQ(kinds(Lines::menuItems(entries, {"line 3"})),
               (Shown{{"Copy", true}, {"Copy All", true}, {"| Show Capture", true}, {"| Save Log\u2026", true}}));
-    EXPECT_EQ(kinds(L::menuItems(entries, {"line 5"})), (Shown{{"Copy", true}, {"Copy All", true}, {"| Save Log\u2026", true}}));
-    EXPECT_EQ(L::menuItems(entries, {"line 3"})[2].kind, Kind::showCapture);
+    EXPECT_EQ(kinds(Lines::menuItems(entries, {"line 5"})),
+              (Shown{{"Copy", true}, {"Copy All", true}, {"| Save Log\u2026", true}}));
+    EXPECT_EQ(Lines::menuItems(entries, {"line 3"})[2].kind, Kind::showCapture);
 }
 
 TEST(RunLogLines, CopyTakesTheRowsShownAndCopyAllTheWholeLog) {
@@ -124,25 +127,26 @@ TEST(RunLogLines, CopyTakesTheRowsShownAndCopyAllTheWholeLog) {
     const Entries all = log.entries();
     const auto& first = std::get<RunLog::Group>(all.at(1).value);
     const auto& second = std::get<RunLog::Group>(all.at(2).value);
-    EXPECT_EQ(L::copyText(all, {L::rowID(first.lines[0]), L::rowID(second.lines[0])}),
+    EXPECT_EQ(Lines::copyText(all, {Lines::rowID(first.lines[0]), Lines::rowID(second.lines[0])}),
               "09:05:03    Tap Garden\n09:05:03    Tap List");
     // Copy All ignores the filter and the search: every line.
-    EXPECT_EQ(L::copyAllText(log), RunLog::text(log.entries(), std::nullopt));
-    EXPECT_NE(L::copyAllText(log), RunLog::text(problems, std::nullopt));
-    EXPECT_NE(L::copyAllText(log).find("Tap List"), std::string::npos);
+    EXPECT_EQ(Lines::copyAllText(log), RunLog::text(log.entries(), std::nullopt));
+    EXPECT_NE(Lines::copyAllText(log), RunLog::text(problems, std::nullopt));
+    EXPECT_NE(Lines::copyAllText(log).find("Tap List"), std::string::npos);
 }
 
 TEST(RunLogLines, GlyphsMarkLinesAndProblemStatusesAlike) {
-    EXPECT_EQ(L::glyph(std::nullopt), std::nullopt);
-    EXPECT_EQ(L::glyph(RunLog::Mark::warning), (L::Glyph{"exclamationmark.triangle", PaletteColor::statusUnsettled, "Warning"}));
-    EXPECT_EQ(L::glyph(RunLog::Mark::unsettled)->ink, L::glyph(RunLog::Mark::warning)->ink);
-    EXPECT_NE(L::glyph(RunLog::Mark::unsettled)->symbol, L::glyph(RunLog::Mark::warning)->symbol);
+    EXPECT_EQ(Lines::glyph(std::nullopt), std::nullopt);
+    EXPECT_EQ(Lines::glyph(RunLog::Mark::warning),
+              (Lines::Glyph{"exclamationmark.triangle", PaletteColor::statusUnsettled, "Warning"}));
+    EXPECT_EQ(Lines::glyph(RunLog::Mark::unsettled)->ink, Lines::glyph(RunLog::Mark::warning)->ink);
+    EXPECT_NE(Lines::glyph(RunLog::Mark::unsettled)->symbol, Lines::glyph(RunLog::Mark::warning)->symbol);
     for (const auto& [mark, status] : {std::pair{RunLog::Mark::failed, S::failed}, {RunLog::Mark::unsettled, S::unsettled},
                                        {RunLog::Mark::signedOut, S::signedOut}})
-        EXPECT_EQ(L::glyph(mark), L::statusGlyph(status));
-    EXPECT_EQ(L::statusGlyph(S::captured), std::nullopt);
-    EXPECT_EQ(L::statusGlyph(S::needsReview), std::nullopt);
-    EXPECT_EQ(L::statusGlyph(std::nullopt), std::nullopt);
+        EXPECT_EQ(Lines::glyph(mark), Lines::statusGlyph(status));
+    EXPECT_EQ(Lines::statusGlyph(S::captured), std::nullopt);
+    EXPECT_EQ(Lines::statusGlyph(S::needsReview), std::nullopt);
+    EXPECT_EQ(Lines::statusGlyph(std::nullopt), std::nullopt);
 }
 
 TEST(RunLogRows, EachListIsReachedByInsertsRemovesAndMovesNeverAReset) {

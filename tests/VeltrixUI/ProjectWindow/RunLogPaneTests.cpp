@@ -69,7 +69,7 @@ Project sixFrames() {
 
 std::string header(const Cell& cell) { return "capture " + cell.id(); }
 
-void settle() {
+void settlePane() {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 }
@@ -92,13 +92,13 @@ protected:
     RunController& run() { return store->runController("a"); }
     void startRun() {
         run().runEngine("a", cells, *store->bundle(), {}, &veltrix::testing::heldOpenEngine);
-        settle();
+        settlePane();
     }
     void feed(std::vector<RunUpdate> updates) {
         RunUpdates list;
         for (RunUpdate& update : updates) list.push_back(std::move(update));
         run().apply(std::move(list));
-        settle();
+        settlePane();
     }
     void capture(const Cell& cell, S status, const std::vector<std::string>& lines) {
         std::vector<RunUpdate> updates{RunUpdate::event(RunEvent::cellStarted(cell), at(0))};
@@ -144,19 +144,19 @@ TEST_F(RunLogPaneTest, TheFilterAndTheSearchNarrowTheRows) {
 
     QTest::mouseClick(filterButton("runLogFilterProblems"), Qt::LeftButton);
     EXPECT_EQ(pane->model().filter(), RunLog::Filter::problems);
-    settle();
+    settlePane();
     EXPECT_EQ(shownRows(list()), (std::vector<std::string>{header(cells[1]), "  " + problem}));
 
     QTest::mouseClick(filterButton("runLogFilterAll"), Qt::LeftButton);
     QTest::keyClicks(pane->searchField(), "garden");
     EXPECT_EQ(pane->model().search(), "garden");  // every keystroke
-    settle();
+    settlePane();
     const std::string tap = "line " + std::to_string(std::get<RunLog::Group>(log[1].value).lines[0].id);
     // Searching opens every group.
     EXPECT_EQ(shownRows(list()), (std::vector<std::string>{header(cells[0]), "  " + tap}));
 
     QTest::keyClicks(pane->searchField(), "zz");
-    settle();
+    settlePane();
     EXPECT_TRUE(list().rows().rowCount() == 0);
     auto* noLines = pane->findChild<QLabel*>("runLogNoLines");
     EXPECT_TRUE(noLines->isVisible());
@@ -250,12 +250,12 @@ TEST_F(RunLogPaneTest, ANarrowPaneShowsThePopUpAndANarrowerField) {
     EXPECT_GE(pane->searchField()->width(), 120);
     EXPECT_LE(pane->searchField()->width(), 180);
     pane->resize(180, 240);
-    settle();
+    settlePane();
     EXPECT_TRUE(pane->filterIsPopUp());
     EXPECT_GE(pane->searchField()->width(), 60);
     EXPECT_LT(pane->searchField()->width(), 120);
     pane->resize(140, 240);
-    settle();
+    settlePane();
     EXPECT_EQ(pane->searchField()->width(), 60);
     // The pop-up acts on a choice, and shows the filter set elsewhere.
     auto* popUp = pane->findChild<QComboBox*>("runLogFilterPopUp");
@@ -275,14 +275,14 @@ protected:
         make();
         window->model().setRoute(Route::set("a"));
         window->model().setRunLogShown(true);
-        settle();
+        settlePane();
         cells = window->model().cells();
         pane = window->findChild<RunLogPane*>("runLogPane");
         // The pane slides open.
         EXPECT_TRUE(QTest::qWaitFor([&] { return pane && pane->height() == InspectorSplitView::bottomInitial; }));
         run = &window->store().runController("a");
         run->runEngine("a", cells, *window->store().bundle(), {}, &veltrix::testing::heldOpenEngine);
-        settle();
+        settlePane();
     }
     ~RunLogInWindow() override {
         if (run->isRunning()) {
@@ -297,7 +297,7 @@ protected:
         updates.push_back(RunUpdate::event(
             RunEvent::cellFinished(veltrix::testing::recordOf(cell, CellRecord::Status::captured)), at(2)));
         run->apply(std::move(updates));
-        settle();
+        settlePane();
     }
 
     std::vector<Cell> cells;
@@ -316,7 +316,7 @@ TEST_F(RunLogInWindow, AHeaderPickedInTheLogShowsItsCaptureAndTheGridsCaptureSel
     notes();
     for (const Cell& cell : cells) captureThere(cell, {"\u2713 Tap", "\u2713 Wait"});
     notes();
-    settle();
+    settlePane();
     RunLogList& list = *pane->list();
     QScrollBar* bar = list.verticalScrollBar();
     const QModelIndex picked = list.rows().indexOf(header(cells[4]));
@@ -329,12 +329,12 @@ TEST_F(RunLogInWindow, AHeaderPickedInTheLogShowsItsCaptureAndTheGridsCaptureSel
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, place.center());
     EXPECT_EQ(window->model().currentCell(), cells[4]);
     EXPECT_EQ(window->model().selection().at("a"), std::set<std::string>{cells[4].id()});
-    settle();
+    settlePane();
     EXPECT_EQ(bar->value(), before);
 
     // A capture picked in the grid: its header is selected and scrolled to the top.
     window->model().showCapture(cells[0].id());
-    settle();
+    settlePane();
     EXPECT_EQ(pane->model().selection(), RunLogLines::RowIDs{header(cells[0])});
     EXPECT_EQ(list.visualRect(list.rows().indexOf(header(cells[0]))).top(), 0);
 }
@@ -356,7 +356,7 @@ TEST_F(RunLogInWindow, ALogAtItsEndStaysThereWhenTheCheckOpensEarlierGroups) {
     report.problems = {veltrix::testing::placeholderIn(cells[0]), veltrix::testing::placeholderIn(cells[1])};
     const int maximumBefore = bar->maximum();
     run->apply(report);
-    settle();
+    settlePane();
     ASSERT_EQ(pane->model().lastRow(), lastBefore);
     ASSERT_TRUE(list.isExpanded(list.rows().indexOf(header(cells[0]))));
     ASSERT_GT(bar->maximum(), maximumBefore);
@@ -368,7 +368,7 @@ TEST_F(RunLogInWindow, SaveLogWritesEveryLineWhateverIsShownOrSaysWhyNot) {
     captureThere(cells[0], {"\u2713 Tap Garden", "\u2717 No \u201cGarden\u201d"});
     pane->model().setFilter(RunLog::Filter::problems);
     pane->model().setSearch("garden");
-    settle();
+    settlePane();
     const std::string whole = pane->model().logText();
     ASSERT_NE(whole.find("Tap Garden"), std::string::npos);
 

@@ -6,13 +6,13 @@ using namespace veltrix::ui;
 
 namespace {
 
-using A = SidebarMenuItem::Action;
+using MenuAction = SidebarMenuItem::Action;
 
 // "Title" for an enabled item, "(Title)" for a disabled one, "-" for a divider.
 std::vector<QString> shown(const std::vector<SidebarMenuItem>& items) {
     std::vector<QString> out;
     for (const auto& item : items)
-        out.push_back(item.action == A::divider ? "-" : item.enabled ? item.title : "(" + item.title + ")");
+        out.push_back(item.action == MenuAction::divider ? "-" : item.enabled ? item.title : "(" + item.title + ")");
     return out;
 }
 

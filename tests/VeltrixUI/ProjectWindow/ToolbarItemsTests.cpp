@@ -5,52 +5,58 @@
 namespace veltrix::ui {
 namespace {
 
-using Kind = ToolbarItem::Kind;
+using ItemKind = ToolbarItem::Kind;
 using Route = ContentRoute::Kind;
 
-std::vector<Kind> kinds(const std::vector<ToolbarItem>& items) {
-    std::vector<Kind> all;
+std::vector<ItemKind> kinds(const std::vector<ToolbarItem>& items) {
+    std::vector<ItemKind> all;
     for (const auto& item : items) all.push_back(item.kind);
     return all;
 }
 
-const ToolbarItem* find(const std::vector<ToolbarItem>& items, Kind kind) {
+const ToolbarItem* find(const std::vector<ToolbarItem>& items, ItemKind kind) {
     for (const auto& item : items)
         if (item.kind == kind) return &item;
     return nullptr;
 }
 
 TEST(ToolbarItems, ItemsFollowTheRoute) {
-    const std::vector<Kind> head{Kind::title, Kind::flexibleSpace, Kind::runPill, Kind::flexibleSpace};
-    const auto with = [&head](std::vector<Kind> tail) {
-        std::vector<Kind> all = head;
+    const std::vector<ItemKind> head{ItemKind::title, ItemKind::flexibleSpace, ItemKind::runPill,
+                                     ItemKind::flexibleSpace};
+    const auto with = [&head](std::vector<ItemKind> tail) {
+        std::vector<ItemKind> all = head;
         all.insert(all.end(), tail.begin(), tail.end());
         return all;
     };
     struct Case {
         std::optional<Route> route;
         bool listingEditor;
-        std::vector<Kind> items;
+        std::vector<ItemKind> items;
     };
     const std::vector<Case> cases{
-        {Route::set, false, with({Kind::runButton, Kind::fixedSpace, Kind::exportButton, Kind::runLogButton, Kind::inspectorButton})},
-        {Route::templateFile, true, [&] {
-             auto all = with({Kind::renderListing, Kind::fixedSpace, Kind::exportButton, Kind::inspectorButton});
-             all.insert(all.begin(), Kind::showingMenu);
+        {Route::set, false,
+         with({ItemKind::runButton, ItemKind::fixedSpace, ItemKind::exportButton, ItemKind::runLogButton,
+               ItemKind::inspectorButton})},
+        {Route::templateFile, true,
+         [&] {
+             auto all = with(
+                 {ItemKind::renderListing, ItemKind::fixedSpace, ItemKind::exportButton, ItemKind::inspectorButton});
+             all.insert(all.begin(), ItemKind::showingMenu);
              return all;
          }()},
-        {Route::templateFile, false, with({Kind::exportButton, Kind::inspectorButton})},
-        {Route::flow, false, [&] {
-             auto all = with({Kind::flowActions, Kind::fixedSpace, Kind::exportButton, Kind::runLogButton,
-                              Kind::inspectorButton});
-             all.insert(all.begin(), Kind::addStepMenu);
+        {Route::templateFile, false, with({ItemKind::exportButton, ItemKind::inspectorButton})},
+        {Route::flow, false,
+         [&] {
+             auto all = with({ItemKind::flowActions, ItemKind::fixedSpace, ItemKind::exportButton,
+                              ItemKind::runLogButton, ItemKind::inspectorButton});
+             all.insert(all.begin(), ItemKind::addStepMenu);
              return all;
          }()},
-        {Route::devices, false, with({Kind::exportButton, Kind::inspectorButton})},
-        {Route::exportFolder, false, with({Kind::exportButton, Kind::inspectorButton})},
-        {Route::profile, false, with({Kind::exportButton, Kind::inspectorButton})},
-        {Route::state, false, with({Kind::exportButton, Kind::inspectorButton})},
-        {std::nullopt, false, with({Kind::exportButton, Kind::inspectorButton})},
+        {Route::devices, false, with({ItemKind::exportButton, ItemKind::inspectorButton})},
+        {Route::exportFolder, false, with({ItemKind::exportButton, ItemKind::inspectorButton})},
+        {Route::profile, false, with({ItemKind::exportButton, ItemKind::inspectorButton})},
+        {Route::state, false, with({ItemKind::exportButton, ItemKind::inspectorButton})},
+        {std::nullopt, false, with({ItemKind::exportButton, ItemKind::inspectorButton})},
     };
     for (const Case& c : cases)
         EXPECT_EQ(kinds(ToolbarItems::items({.route = c.route, .listingEditor = c.listingEditor})), c.items)
@@ -77,7 +83,7 @@ TEST(ToolbarItems, ExportWaitsForContextPreflightAndSave) {
     for (const Case& c : cases) {
         const auto items = ToolbarItems::items(
             {.route = Route::set, .hasExportContext = c.context, .isPreflighting = c.preflighting, .waitsForSave = c.waitsForSave});
-        const ToolbarItem* button = find(items, Kind::exportButton);
+        const ToolbarItem* button = find(items, ItemKind::exportButton);
         ASSERT_TRUE(button);
         EXPECT_EQ(button->label, "Export…");
         EXPECT_EQ(button->symbol, "square.and.arrow.up");
@@ -94,21 +100,21 @@ TEST(ToolbarItems, SwitchesAndTitleReadTheWindow) {
                                             .hasInspector = false,
                                             .runLogShown = true,
                                             .inspectorShown = false});
-    const ToolbarItem* title = find(items, Kind::title);
+    const ToolbarItem* title = find(items, ItemKind::title);
     EXPECT_EQ(title->label, "Mossgate");
     EXPECT_EQ(title->subtitle, "store · Edited");
     EXPECT_EQ(title->help, "Mossgate · store · Edited");
-    const ToolbarItem* log = find(items, Kind::runLogButton);
+    const ToolbarItem* log = find(items, ItemKind::runLogButton);
     EXPECT_EQ(log->label, "Run Log");
     EXPECT_FALSE(log->enabled);
     EXPECT_TRUE(log->checked);
     EXPECT_EQ(log->help, "Show or hide the run log (Shift+Ctrl+Y)");
-    const ToolbarItem* inspector = find(items, Kind::inspectorButton);
+    const ToolbarItem* inspector = find(items, ItemKind::inspectorButton);
     EXPECT_FALSE(inspector->enabled);
     EXPECT_FALSE(inspector->checked);
     EXPECT_EQ(inspector->help, "Show or hide the inspector");
     // No route, nothing unsaved: the help ends in " · ".
-    EXPECT_EQ(find(ToolbarItems::items({.folderName = "Mossgate"}), Kind::title)->help, "Mossgate · ");
+    EXPECT_EQ(find(ToolbarItems::items({.folderName = "Mossgate"}), ItemKind::title)->help, "Mossgate · ");
 }
 
 }  // namespace

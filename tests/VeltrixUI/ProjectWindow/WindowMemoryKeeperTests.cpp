@@ -5,8 +5,8 @@
 namespace veltrix::ui::testing {
 namespace {
 
-const std::string home = "a/en-US/phone/light/home";
-const std::string list = "a/en-US/phone/light/list";
+const std::string homeId = "a/en-US/phone/light/home";
+const std::string listId = "a/en-US/phone/light/list";
 
 class WindowMemoryKeeperTest : public WindowFixture {
 protected:
@@ -22,20 +22,21 @@ protected:
 
 TEST_F(WindowMemoryKeeperTest, RestoresWhatStillExistsAndWritesTheCleanedForm) {
     WindowMemory memory;
-    memory.selection = {{"a", {home, list, "a/en-US/phone/light/gone"}}, {"deleted", {"deleted/x"}}};
+    memory.selection = {{"a", {homeId, listId, "a/en-US/phone/light/gone"}}, {"deleted", {"deleted/x"}}};
     memory.tileHeight = {{"a", 600}, {"b", 50}, {"deleted", 300}, {"export:final", 700}};
     memory.templates["listing"] = {"a", "phone", "en-US", Appearance::light, std::nullopt, std::nullopt, true};
     model->setSelection({{"b", {"b/en-US/phone/light/home"}}});
 
     const auto kept = keeper(stored(memory));
-    EXPECT_EQ(model->selection(), (ProjectWindowModel::CellSelection{{"a", {home, list}}, {"b", {"b/en-US/phone/light/home"}}}));
+    EXPECT_EQ(model->selection(),
+              (ProjectWindowModel::CellSelection{{"a", {homeId, listId}}, {"b", {"b/en-US/phone/light/home"}}}));
     EXPECT_EQ(model->tileHeight(), (std::map<std::string, double>{{"a", 480}, {"b", 120}, {"export:final", 480}}));
     EXPECT_EQ(model->restoredTemplates(), memory.templates);
     EXPECT_FALSE(model->captureDetailsOpen());  // none stored: closed
     ASSERT_FALSE(writes.empty());
     const auto written = WindowMemory::decoded(*writes.back());
     ASSERT_TRUE(written);
-    EXPECT_EQ(written->selection.at("a"), (std::set<std::string>{home, list}));
+    EXPECT_EQ(written->selection.at("a"), (std::set<std::string>{homeId, listId}));
     EXPECT_FALSE(written->selection.contains("deleted"));
     EXPECT_FALSE(written->tileHeight.contains("deleted"));
     EXPECT_EQ(written->captureDetailsOpen, false);
@@ -43,12 +44,12 @@ TEST_F(WindowMemoryKeeperTest, RestoresWhatStillExistsAndWritesTheCleanedForm) {
 }
 
 TEST_F(WindowMemoryKeeperTest, UnreadableMemoryIsIgnoredWhole) {
-    model->setSelection({{"a", {home}}});
+    model->setSelection({{"a", {homeId}}});
     model->setTileHeight({{"a", 200}});
     for (const QByteArray& saved : {QByteArray("{not json"),
                                     QByteArray(R"({"selection":{"a":[]},"tileHeight":{"a":300}})")}) {
         const auto kept = keeper(saved);
-        EXPECT_EQ(model->selection(), (ProjectWindowModel::CellSelection{{"a", {home}}}));
+        EXPECT_EQ(model->selection(), (ProjectWindowModel::CellSelection{{"a", {homeId}}}));
         EXPECT_EQ(model->tileHeight(), (std::map<std::string, double>{{"a", 200}}));
         EXPECT_TRUE(writes.empty());
     }
@@ -59,13 +60,13 @@ TEST_F(WindowMemoryKeeperTest, WritesOnEveryRealChangeOnly) {
     EXPECT_TRUE(writes.empty());
     model->setSelection({{"a", {}}});
     EXPECT_TRUE(writes.empty());  // an empty selection is not remembered
-    model->setSelection({{"a", {home}}});
+    model->setSelection({{"a", {homeId}}});
     ASSERT_EQ(writes.size(), 1u);
     model->setCaptureDetailsOpen(true);
     ASSERT_EQ(writes.size(), 2u);
     const auto written = WindowMemory::decoded(*writes.back());
     ASSERT_TRUE(written);
-    EXPECT_EQ(written->selection, (std::map<std::string, std::set<std::string>>{{"a", {home}}}));
+    EXPECT_EQ(written->selection, (std::map<std::string, std::set<std::string>>{{"a", {homeId}}}));
     EXPECT_EQ(written->captureDetailsOpen, true);
 }
 

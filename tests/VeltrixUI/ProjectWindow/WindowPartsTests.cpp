@@ -82,8 +82,8 @@ TEST(WindowAlertTest, EachAlertHasItsTitleAndOneOK) {
     for (const auto& [made, expected] : cases) EXPECT_EQ(made, expected) << expected.title;
 }
 
-SetupCheck xcode(SetupCheck::Result result) { return {SetupCheck::Xcode{}, result, {}, {}}; }
-SetupCheck runtime(SetupCheck::Result result) { return {SetupCheck::Runtime{"iOS 18"}, result, {}, {}}; }
+SetupCheck xcodeCheck(SetupCheck::Result result) { return {SetupCheck::Xcode{}, result, {}, {}}; }
+SetupCheck runtimeCheck(SetupCheck::Result result) { return {SetupCheck::Runtime{"iOS 18"}, result, {}, {}}; }
 
 TEST(SheetMappingTest, EachRequestOpensItsViewAndSaysWhetherItHasContent) {
     struct Case {
@@ -118,9 +118,9 @@ TEST(SheetMappingTest, OnlyAFailedXcodeCheckOpensTheGuide) {
     };
     const std::vector<Case> cases{
         {{}, SheetView::setupChecklist},
-        {{xcode(R::passed), runtime(R::failed)}, SheetView::setupChecklist},
-        {{xcode(R::notChecked), runtime(R::failed)}, SheetView::setupChecklist},
-        {{runtime(R::failed), xcode(R::failed)}, SheetView::captureSetupGuide},
+        {{xcodeCheck(R::passed), runtimeCheck(R::failed)}, SheetView::setupChecklist},
+        {{xcodeCheck(R::notChecked), runtimeCheck(R::failed)}, SheetView::setupChecklist},
+        {{runtimeCheck(R::failed), xcodeCheck(R::failed)}, SheetView::captureSetupGuide},
     };
     for (const Case& c : cases) {
         const SetupReport report{c.checks};

@@ -1,6 +1,7 @@
 // Notes follow a step by its value; the link offer tells only on a change.
 
 #include "VeltrixUI/Recorder/FlowNotes.h"
+#include "tests/VeltrixUI/Editors/TapSteps.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
 
 #include <QSignalSpy>
@@ -10,7 +11,7 @@
 namespace veltrix::ui {
 namespace {
 
-FlowStep tapOn(const std::string& identifier) { return FlowStep::tap(ElementQuery{.identifier = identifier}); }
+using testing::tapOn;
 
 TEST(FlowNotes, NotesFollowTheStepsValue) {
     FlowNotes notes;

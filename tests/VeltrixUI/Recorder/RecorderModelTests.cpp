@@ -13,7 +13,7 @@
 namespace veltrix::ui {
 namespace {
 
-using Phase = RecorderModel::Phase;
+using RecorderPhase = RecorderModel::Phase;
 using testing::element;
 using testing::screenOf;
 
@@ -21,22 +21,22 @@ class RecorderModelTest : public testing::RecordingFixture {};
 
 TEST_F(RecorderModelTest, TheStatusReadsThePhaseAndAStopRequest) {
     struct Case {
-        Phase phase;
+        RecorderPhase phase;
         bool stop;
         const char* status;
     };
     const Case cases[] = {
-        {{Phase::Preparing{"Booting iPhone 16\u2026"}}, false, "Booting iPhone 16\u2026"},
-        {{Phase::Replaying{1}}, false, "Playing 1 step\u2026"},
-        {{Phase::Replaying{3}}, false, "Playing 3 steps\u2026"},
-        {{Phase::Replaying{3}}, true, "Stopping after this step\u2026"},
-        {{Phase::Acting{"Reading the screen\u2026"}}, false, "Reading the screen\u2026"},
-        {{Phase::Acting{"Reading the screen\u2026"}}, true, "Stopping after this step\u2026"},
-        {{Phase::FindingLink{0, 0}}, false, "Looking for a link\u2026"},
-        {{Phase::FindingLink{2, 5}}, false, "Looking for a link \u00B7 2 of 5"},
-        {{Phase::Failed{"The simulator quit."}}, false, "The simulator quit."},
+        {{RecorderPhase::Preparing{"Booting iPhone 16\u2026"}}, false, "Booting iPhone 16\u2026"},
+        {{RecorderPhase::Replaying{1}}, false, "Playing 1 step\u2026"},
+        {{RecorderPhase::Replaying{3}}, false, "Playing 3 steps\u2026"},
+        {{RecorderPhase::Replaying{3}}, true, "Stopping after this step\u2026"},
+        {{RecorderPhase::Acting{"Reading the screen\u2026"}}, false, "Reading the screen\u2026"},
+        {{RecorderPhase::Acting{"Reading the screen\u2026"}}, true, "Stopping after this step\u2026"},
+        {{RecorderPhase::FindingLink{0, 0}}, false, "Looking for a link\u2026"},
+        {{RecorderPhase::FindingLink{2, 5}}, false, "Looking for a link \u00B7 2 of 5"},
+        {{RecorderPhase::Failed{"The simulator quit."}}, false, "The simulator quit."},
         // Nothing played yet: the flow differs.
-        {{Phase::Ready{}}, false, "Catching up with the change\u2026"},
+        {{RecorderPhase::Ready{}}, false, "Catching up with the change\u2026"},
     };
     for (const Case& c : cases) {
         RecorderModel& r = record(false);
@@ -127,7 +127,7 @@ TEST_F(RecorderModelTest, StopInEveryPhaseEndsOnceAndFreesTheSimulatorAfterTheEn
         released = finished = 0;
         RecorderModel& r = record();
         ASSERT_TRUE(ready());
-        r.setPhase({Phase::Failed{"Gone."}});
+        r.setPhase({RecorderPhase::Failed{"Gone."}});
         r.stop();
         ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 1; }));
     }
@@ -154,7 +154,7 @@ TEST_F(RecorderModelTest, StopClosesTheFlowWithAWaitForAndLooksForALinkAfterATap
     EXPECT_EQ(undo.undoActionName(), "Add Wait For");
     ASSERT_EQ(flow().size(), tapped.size() + 1);
     EXPECT_EQ(flow().back().kind(), FlowStep::Kind::waitFor);
-    EXPECT_TRUE(r.phase().is<Phase::FindingLink>());
+    EXPECT_TRUE(r.phase().is<RecorderPhase::FindingLink>());
     engine->letGo();
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 1; }));
     EXPECT_EQ(engine->calls().back().steps, flow());
@@ -221,7 +221,7 @@ TEST_F(RecorderModelTest, TheMirrorShowsEveryPictureAndGivesUpAfterThreeRestarts
     EXPECT_TRUE(r.frame().isNull());
     frames.hand(testing::ScriptedFrames::jpeg());  // a picture starts the count again
     for (int i = 0; i < 4; ++i) frames.hand(std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return r.phase().is<Phase::Failed>(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r.phase().is<RecorderPhase::Failed>(); }));
     EXPECT_EQ(frames.opened(), 5);
     EXPECT_EQ(r.status(), "The mirror stopped.");
 }
@@ -229,7 +229,7 @@ TEST_F(RecorderModelTest, TheMirrorShowsEveryPictureAndGivesUpAfterThreeRestarts
 TEST_F(RecorderModelTest, AMirrorThatCannotOpenFailsWithItsError) {
     frames.failOpening("AXe quit.");
     RecorderModel& r = record();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return r.phase().is<Phase::Failed>(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r.phase().is<RecorderPhase::Failed>(); }));
     EXPECT_EQ(frames.opened(), 4);
     EXPECT_EQ(r.status(), "The mirror stopped: AXe quit.");
 }
@@ -266,7 +266,7 @@ TEST_F(RecorderModelTest, AnEngineErrorFailsTheRecordingWithItsSentence) {
         auto failing = std::make_shared<Failing>(*store->bundle(), cell, c.fail);
         RecorderModel r(*store, "main", cell, *store->bundle(), failing, frames.source());
         r.start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return r.phase().is<Phase::Failed>(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return r.phase().is<RecorderPhase::Failed>(); }));
         EXPECT_EQ(r.status(), c.status);
     }
 }

@@ -29,8 +29,8 @@
 namespace veltrix::ui {
 namespace {
 
-using testing::PrivateBus;
-using testing::StandInService;
+using veltrix::testing::PrivateBus;
+using veltrix::testing::StandInService;
 
 class AttentionOnTheBus : public ::testing::Test {
 protected:
@@ -57,8 +57,9 @@ protected:
             },
             nullptr});
         awake = std::make_shared<SystemAwake>(bus.connect("awake"));
-        attention = std::make_unique<RunAttention>(std::make_shared<testing::FakeDock>(), notifier, &defaults,
-                                                   [this] { return active.load(); }, nullptr, awake);
+        attention = std::make_unique<RunAttention>(
+            std::make_shared<veltrix::testing::FakeDock>(), notifier, &defaults, [this] { return active.load(); },
+            nullptr, awake);
         attention->requestAttention = [this] { ++attentionRequests; };
         attention->track(run, projectFolder, "defects");
         attention->listenForClicks();
@@ -74,7 +75,7 @@ protected:
     void runDefects() {
         std::vector<RunUpdate> script;
         for (const Cell& cell : cells)
-            script.push_back(testing::eventAt(RunEvent::cellFinished(testing::recordOf(
+            script.push_back(veltrix::testing::eventAt(RunEvent::cellFinished(veltrix::testing::recordOf(
                 cell, cell.id() == problem ? CellRecord::Status::unsettled : CellRecord::Status::captured))));
         bool told = false;
         QObject::connect(&run, &RunController::endingTold, &run, [&] { told = true; });
@@ -102,7 +103,7 @@ protected:
     QTemporaryDir config;
     UserDefaults defaults{DefaultsStore("app.test", config.path().toStdString())};
     QTemporaryDir project;
-    ProjectBundle bundle = ProjectBundle::load(testing::sourcePath("/tests/projects/defects"));
+    ProjectBundle bundle = ProjectBundle::load(veltrix::testing::sourcePath("/tests/projects/defects"));
     std::vector<Cell> cells;
     std::string problem;
     SimulatorClaims claims{SimulatorClaims::Listing{}};
@@ -166,13 +167,13 @@ TEST_F(AttentionOnTheBus, WithoutANotificationServerThePermissionIsDeniedAndNoth
     QDBusConnection::disconnectFromBus("no-bus");
 }
 
-const std::string defectsApp = testing::buildPath("/Mossgate-defects.app");
+const std::string defectsApp = veltrix::testing::buildPath("/Mossgate-defects.app");
 
 // The defects project in the sample's place: Mossgate's defects build on a
 // stand-in device set of its own.
 void defectsProject(QJsonObject& project) {
     const QJsonValue settle = project["settle"];
-    QFile file(QString::fromStdString(testing::sourcePath("/tests/projects/defects/project.json")));
+    QFile file(QString::fromStdString(veltrix::testing::sourcePath("/tests/projects/defects/project.json")));
     file.open(QIODevice::ReadOnly);
     project = QJsonDocument::fromJson(file.readAll()).object();
     project["settle"] = settle;

@@ -19,10 +19,10 @@
 namespace veltrix::ui {
 namespace {
 
-using testing::FakeAwake;
-using testing::FakeDock;
-using testing::FakeNotifier;
-using testing::HeldRuns;
+using veltrix::testing::FakeAwake;
+using veltrix::testing::FakeDock;
+using veltrix::testing::FakeNotifier;
+using veltrix::testing::HeldRuns;
 
 RunEnding endingOf(int seconds, bool stopped = false, bool failed = false) {
     CellState state;

@@ -29,7 +29,7 @@ using ui::CellState;
 using ui::RunController;
 using ui::RunPhase;
 
-constexpr int runLimit = 300'000;  // ms; a whole sample run takes tens of seconds
+constexpr int sampleRunLimit = 300'000;  // ms; a whole sample run takes tens of seconds
 
 // What one run showed its observers.
 struct Watched {
@@ -74,7 +74,7 @@ protected:
                          [&](const ui::RunEnding& ending, bool) { watched.told = ending; });
         controller.run("app-store", cells, bundle ? *bundle : sample->bundle(), {}, &RunController::defaultRunner);
         EXPECT_TRUE(controller.isRunning());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.isRunning() && watched.told; }, runLimit));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.isRunning() && watched.told; }, sampleRunLimit));
         QObject::disconnect(&controller, nullptr, &controller, nullptr);
         for (const Cell& cell : cells) QObject::disconnect(&controller.box(cell.id()), nullptr, &controller, nullptr);
         return watched;

@@ -9,16 +9,16 @@
 using namespace veltrix;
 using namespace veltrix::ui;
 using veltrix::testing::storeCell;
-using Kind = RunLog::Kind;
+using LineKind = RunLog::Kind;
 using Mark = RunLog::Mark;
 using Filter = RunLog::Filter;
 using S = CellState::Status;
 
 namespace {
 
-const QDateTime at(QDate(2031, 1, 2), QTime(9, 5, 3));
-const Cell home = storeCell("home", "en", "phone");
-const Cell list = storeCell("list", "de", "tablet", Appearance::dark);
+const QDateTime logAt(QDate(2031, 1, 2), QTime(9, 5, 3));
+const Cell homeCell = storeCell("home", "en", "phone");
+const Cell listCell = storeCell("list", "de", "tablet", Appearance::dark);
 
 PreflightProblem problemIn(const Cell& cell, const char* sentence, PreflightCheck check = PreflightCheck::placeholder) {
     return PreflightProblem{.check = check,
@@ -53,50 +53,50 @@ TEST(RunLog, ClassifiesALineByItsLeadingGlyph) {
         std::optional<C> classified;
     };
     const Case cases[] = {
-        {"\u2022 Booting iPhone", false, C{"Booting iPhone", Kind::run, std::nullopt}},
+        {"\u2022 Booting iPhone", false, C{"Booting iPhone", LineKind::run, std::nullopt}},
         {"\u2022 Booting iPhone", true, std::nullopt},
-        {"   \u2713 Tap Continue", false, C{"Tap Continue", Kind::step, std::nullopt}},
-        {"\t\u00A0\u2713\tTap Continue \t", true, C{"Tap Continue", Kind::step, std::nullopt}},
-        {"", true, C{"", Kind::step, std::nullopt}},
-        {"   ", false, C{"", Kind::run, std::nullopt}},
-        {"\u2717 No element matched", true, C{"No element matched", Kind::problem, Mark::failed}},
-        {"\u26A0\uFE0E Screen kept moving", true, C{"Screen kept moving", Kind::problem, Mark::warning}},
-        {"\u26A0\uFE0F Screen kept moving", true, C{"Screen kept moving", Kind::problem, Mark::warning}},
+        {"   \u2713 Tap Continue", false, C{"Tap Continue", LineKind::step, std::nullopt}},
+        {"\t\u00A0\u2713\tTap Continue \t", true, C{"Tap Continue", LineKind::step, std::nullopt}},
+        {"", true, C{"", LineKind::step, std::nullopt}},
+        {"   ", false, C{"", LineKind::run, std::nullopt}},
+        {"\u2717 No element matched", true, C{"No element matched", LineKind::problem, Mark::failed}},
+        {"\u26A0\uFE0E Screen kept moving", true, C{"Screen kept moving", LineKind::problem, Mark::warning}},
+        {"\u26A0\uFE0F Screen kept moving", true, C{"Screen kept moving", LineKind::problem, Mark::warning}},
         {"\u26A0\uFE0F\u26A0 still changing after 10 s", true,
-         C{"still changing after 10 s", Kind::problem, Mark::unsettled}},
-        {"\u26A0 Still changing after 10 s", true, C{"Still changing after 10 s", Kind::problem, Mark::warning}},
-        {"\u23ED Signed out, skipped", false, C{"Signed out, skipped", Kind::problem, Mark::signedOut}},
-        {"  closest: Continue button", true, C{"closest: Continue button", Kind::problem, std::nullopt}},
-        {"\u25B8 Capturing store", true, C{"Capturing store", Kind::run, std::nullopt}},
-        {"Waiting for the screen", true, C{"Waiting for the screen", Kind::step, std::nullopt}},
-        {"Waiting for the screen", false, C{"Waiting for the screen", Kind::run, std::nullopt}},
+         C{"still changing after 10 s", LineKind::problem, Mark::unsettled}},
+        {"\u26A0 Still changing after 10 s", true, C{"Still changing after 10 s", LineKind::problem, Mark::warning}},
+        {"\u23ED Signed out, skipped", false, C{"Signed out, skipped", LineKind::problem, Mark::signedOut}},
+        {"  closest: Continue button", true, C{"closest: Continue button", LineKind::problem, std::nullopt}},
+        {"\u25B8 Capturing store", true, C{"Capturing store", LineKind::run, std::nullopt}},
+        {"Waiting for the screen", true, C{"Waiting for the screen", LineKind::step, std::nullopt}},
+        {"Waiting for the screen", false, C{"Waiting for the screen", LineKind::run, std::nullopt}},
         // A glyph with a combining mark is another character.
-        {"\u2713\u0301 odd", true, C{"\u2713\u0301 odd", Kind::step, std::nullopt}},
-        {"line\nbreak ", false, C{"line\nbreak", Kind::run, std::nullopt}},
+        {"\u2713\u0301 odd", true, C{"\u2713\u0301 odd", LineKind::step, std::nullopt}},
+        {"line\nbreak ", false, C{"line\nbreak", LineKind::run, std::nullopt}},
         // A space separator after the glyph ends its cluster as a space does.
-        {"\u3000\u2713\u00A0Tap Continue\u2003", true, C{"Tap Continue", Kind::step, std::nullopt}},
-        {"\u2022\u00E9t\u00E9", false, C{"\u00E9t\u00E9", Kind::run, std::nullopt}},
+        {"\u3000\u2713\u00A0Tap Continue\u2003", true, C{"Tap Continue", LineKind::step, std::nullopt}},
+        {"\u2022\u00E9t\u00E9", false, C{"\u00E9t\u00E9", LineKind::run, std::nullopt}},
         // Bytes that aren't UTF-8 are read as replacement characters.
-        {"\u2713 caf\xE9", true, C{"caf\uFFFD", Kind::step, std::nullopt}},
-        {"\xC0\xAF done", false, C{"\uFFFD\uFFFD done", Kind::run, std::nullopt}},
+        {"\u2713 caf\xE9", true, C{"caf\uFFFD", LineKind::step, std::nullopt}},
+        {"\xC0\xAF done", false, C{"\uFFFD\uFFFD done", LineKind::run, std::nullopt}},
     };
     for (const Case& c : cases) EXPECT_EQ(RunLog::classify(c.line, c.inCapture), c.classified) << c.line;
 }
 
 TEST(RunLog, GroupsEachCapturesLinesAndDropsBulletsInsideIt) {
-    RunLog log(at);
-    log.add("\u25B8 Capturing store", at);
-    log.started(home, at);
+    RunLog log(logAt);
+    log.add("\u25B8 Capturing store", logAt);
+    log.started(homeCell, logAt);
     const std::int64_t before = RunLog::ids.load();
-    log.add("\u2022 Booting", at);
+    log.add("\u2022 Booting", logAt);
     EXPECT_EQ(RunLog::ids.load(), before);
     EXPECT_EQ(log.lineCount(), 2);
-    EXPECT_TRUE(log.isCapturing(home.id()));
-    EXPECT_FALSE(log.isCapturing(list.id()));
-    log.add("\u2713 Tap Continue", at);
-    log.problem("  The simulator quit.", at);
-    log.finished(home.id(), S::captured);
-    EXPECT_FALSE(log.isCapturing(home.id()));
+    EXPECT_TRUE(log.isCapturing(homeCell.id()));
+    EXPECT_FALSE(log.isCapturing(listCell.id()));
+    log.add("\u2713 Tap Continue", logAt);
+    log.problem("  The simulator quit.", logAt);
+    log.finished(homeCell.id(), S::captured);
+    EXPECT_FALSE(log.isCapturing(homeCell.id()));
     EXPECT_EQ(log.lineCount(), 4);
 
     const auto entries = log.entries();
@@ -106,26 +106,26 @@ TEST(RunLog, GroupsEachCapturesLinesAndDropsBulletsInsideIt) {
     EXPECT_EQ(group.title, "home · en · phone · light");
     EXPECT_EQ(group.status, S::captured);
     EXPECT_EQ(texts(group.lines), std::vector<std::string>{"Tap Continue"});
-    EXPECT_EQ(entries[1].id(), "capture " + home.id());
-    EXPECT_EQ(lineAt(entries, 2), (RunLog::Line{lineAt(entries, 2).id, at, "  The simulator quit.", Kind::problem,
-                                                Mark::failed}));
+    EXPECT_EQ(entries[1].id(), "capture " + homeCell.id());
+    EXPECT_EQ(lineAt(entries, 2),
+              (RunLog::Line{lineAt(entries, 2).id, logAt, "  The simulator quit.", LineKind::problem, Mark::failed}));
     EXPECT_EQ(entries[2].id(), "line " + std::to_string(lineAt(entries, 2).id));
     EXPECT_GT(lineAt(entries, 2).id, lineAt(entries, 0).id);
     EXPECT_EQ(log.plainLines(), (std::vector<std::string>{"Capturing store", "Tap Continue", "  The simulator quit."}));
 }
 
 TEST(RunLog, FinishesOnlyTheNewestGroupOfACell) {
-    RunLog log(at);
-    log.started(home, at);
-    log.add("first try", at);
-    log.started(home, at);
-    log.add("second try", at);
+    RunLog log(logAt);
+    log.started(homeCell, logAt);
+    log.add("first try", logAt);
+    log.started(homeCell, logAt);
+    log.add("second try", logAt);
     const RunLog unchanged = log;
-    log.finished(list.id(), S::failed);
+    log.finished(listCell.id(), S::failed);
     EXPECT_EQ(log, unchanged);
 
-    log.finished(home.id(), S::failed);
-    log.setProblems({problemIn(home, "Lorem ipsum shows.")}, at);
+    log.finished(homeCell.id(), S::failed);
+    log.setProblems({problemIn(homeCell, "Lorem ipsum shows.")}, logAt);
     const auto entries = log.entries();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(groupAt(entries, 0).status, std::nullopt);
@@ -137,40 +137,40 @@ TEST(RunLog, FinishesOnlyTheNewestGroupOfACell) {
     EXPECT_EQ(texts(groupAt(entries, 1).lines),
               (std::vector<std::string>{"second try", "Placeholder Text: Lorem ipsum shows."}));
     // The stored group is left as it was.
-    EXPECT_FALSE(log.groups().at(log.latest().at(home.id())).hasPreflight);
+    EXPECT_FALSE(log.groups().at(log.latest().at(homeCell.id())).hasPreflight);
 }
 
 TEST(RunLog, ClosesTheOpenGroupAsUnfinished) {
-    RunLog log(at);
-    log.started(home, at);
+    RunLog log(logAt);
+    log.started(homeCell, logAt);
     log.closeUnfinished();
     EXPECT_FALSE(log.open());
     EXPECT_TRUE(groupAt(log.entries(), 0).didNotFinish);
-    log.add("after", at);
-    EXPECT_EQ(lineAt(log.entries(), 1).kind, Kind::run);
+    log.add("after", logAt);
+    EXPECT_EQ(lineAt(log.entries(), 1).kind, LineKind::run);
 }
 
 TEST(RunLog, HoldsAtMostFiveThousandLines) {
-    RunLog topLevel(at);
-    for (int i = 0; i < RunLog::maxLines; ++i) topLevel.add(std::to_string(i), at);
+    RunLog topLevel(logAt);
+    for (int i = 0; i < RunLog::maxLines; ++i) topLevel.add(std::to_string(i), logAt);
     EXPECT_EQ(topLevel.lineCount(), 5000);
     EXPECT_EQ(lineAt(topLevel.entries(), 0).text, "0");
-    topLevel.add("one more", at);
+    topLevel.add("one more", logAt);
     EXPECT_EQ(topLevel.lineCount(), 5000);
     EXPECT_EQ(lineAt(topLevel.entries(), 0).text, "1");
     EXPECT_EQ(topLevel.plainLines().back(), "one more");
 
     // The open group first: its oldest lines go, its header stays.
-    RunLog open(at);
-    open.started(home, at);
-    for (int i = 0; i < RunLog::maxLines + 2; ++i) open.add(std::to_string(i), at);
+    RunLog open(logAt);
+    open.started(homeCell, logAt);
+    for (int i = 0; i < RunLog::maxLines + 2; ++i) open.add(std::to_string(i), logAt);
     EXPECT_EQ(open.lineCount(), 5000);
     ASSERT_EQ(open.entries().size(), 1u);
     EXPECT_EQ(groupAt(open.entries(), 0).lines.front().text, "3");
 
     // Closed, with a slot after it, the group goes whole and takes its lines along.
-    open.finished(home.id(), S::captured);
-    open.add("outside", at);
+    open.finished(homeCell.id(), S::captured);
+    open.add("outside", logAt);
     EXPECT_EQ(open.lineCount(), 1);
     EXPECT_TRUE(open.latest().empty());
     EXPECT_TRUE(open.groups().empty());
@@ -178,13 +178,13 @@ TEST(RunLog, HoldsAtMostFiveThousandLines) {
 }
 
 TEST(RunLog, AppliesPreflightProblemsOutsideTheBound) {
-    const QDateTime later = at.addSecs(60);
-    RunLog log(at);
-    log.started(home, at);
-    log.finished(home.id(), S::captured);
-    const std::vector problems{problemIn(list, "12:00 is not 9:41.", PreflightCheck::statusBar),
-                               problemIn(home, "Lorem shows."), problemIn(list, "Untranslated.",
-                                                                            PreflightCheck::untranslated)};
+    const QDateTime later = logAt.addSecs(60);
+    RunLog log(logAt);
+    log.started(homeCell, logAt);
+    log.finished(homeCell.id(), S::captured);
+    const std::vector problems{problemIn(listCell, "12:00 is not 9:41.", PreflightCheck::statusBar),
+                               problemIn(homeCell, "Lorem shows."),
+                               problemIn(listCell, "Untranslated.", PreflightCheck::untranslated)};
     log.setProblems(problems, later);
     EXPECT_EQ(log.checkedAt(), later);
     EXPECT_EQ(log.lineCount(), 1);
@@ -195,7 +195,7 @@ TEST(RunLog, AppliesPreflightProblemsOutsideTheBound) {
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(texts(groupAt(entries, 0).lines), std::vector<std::string>{"Placeholder Text: Lorem shows."});
     const RunLog::Group& orphan = groupAt(entries, 1);
-    EXPECT_EQ(orphan.cellID, list.id());
+    EXPECT_EQ(orphan.cellID, listCell.id());
     EXPECT_EQ(orphan.title, "list · de · tablet · dark");
     EXPECT_EQ(orphan.started, later);
     EXPECT_EQ(orphan.status, S::needsReview);
@@ -214,19 +214,19 @@ TEST(RunLog, AppliesPreflightProblemsOutsideTheBound) {
 }
 
 TEST(RunLog, FiltersAndSearchesEntries) {
-    RunLog log(at);
-    log.add("\u25B8 Capturing store", at);
-    log.started(home, at);
-    log.add("\u2713 Tap Continue", at);
-    log.add("\u2713 Open Caf\u00E9", at);
-    log.finished(home.id(), S::failed);
-    log.started(list, at);
-    log.add("\u2713 Scroll down", at);
-    log.finished(list.id(), S::captured);
-    log.started(storeCell("more", "en", "phone"), at);
-    log.add("\u2713 Wait", at);
+    RunLog log(logAt);
+    log.add("\u25B8 Capturing store", logAt);
+    log.started(homeCell, logAt);
+    log.add("\u2713 Tap Continue", logAt);
+    log.add("\u2713 Open Caf\u00E9", logAt);
+    log.finished(homeCell.id(), S::failed);
+    log.started(listCell, logAt);
+    log.add("\u2713 Scroll down", logAt);
+    log.finished(listCell.id(), S::captured);
+    log.started(storeCell("more", "en", "phone"), logAt);
+    log.add("\u2713 Wait", logAt);
     log.finished(storeCell("more", "en", "phone").id(), S::captured);
-    log.setProblems({problemIn(list, "Lorem shows.")}, at);
+    log.setProblems({problemIn(listCell, "Lorem shows.")}, logAt);
 
     const auto shown = [&](Filter filter, std::string_view search) {
         std::vector<std::string> rows;
@@ -266,12 +266,12 @@ TEST(RunLog, FiltersAndSearchesEntries) {
 }
 
 TEST(RunLog, RendersPlainTextWithGlyphsFromTheMarkAlone) {
-    RunLog log(at);
-    log.add("\u25B8 Capturing store", at);
-    log.started(home, at.addSecs(1));
-    log.add("\u2713 Tap Continue", at.addSecs(2));
-    log.add("\u26A0\uFE0F still changing", at.addSecs(3));
-    log.add("\u23ED Signed out", at.addSecs(4));
+    RunLog log(logAt);
+    log.add("\u25B8 Capturing store", logAt);
+    log.started(homeCell, logAt.addSecs(1));
+    log.add("\u2713 Tap Continue", logAt.addSecs(2));
+    log.add("\u26A0\uFE0F still changing", logAt.addSecs(3));
+    log.add("\u23ED Signed out", logAt.addSecs(4));
     log.problem("No simulator.", QDateTime(QDate(2031, 1, 2), QTime(23, 59, 59)));
     const auto entries = log.entries();
     EXPECT_EQ(RunLog::text(entries, std::nullopt), "09:05:03  Capturing store\n"
@@ -283,7 +283,7 @@ TEST(RunLog, RendersPlainTextWithGlyphsFromTheMarkAlone) {
     const RunLog::Group& group = groupAt(entries, 1);
     EXPECT_EQ(RunLog::text(entries, std::set<std::string>{"line " + std::to_string(group.lines[1].id)}),
               "09:05:06    \u26A0\uFE0E still changing");
-    EXPECT_EQ(RunLog::text(entries, std::set<std::string>{"capture " + home.id(), entries[2].id()}),
+    EXPECT_EQ(RunLog::text(entries, std::set<std::string>{"capture " + homeCell.id(), entries[2].id()}),
               "09:05:04  home · en · phone · light\n09:05:05    Tap Continue\n09:05:06    \u26A0\uFE0E still "
               "changing\n09:05:07    \u23ED Signed out\n23:59:59  \u2717 No simulator.");
     EXPECT_EQ(RunLog::text(entries, std::set<std::string>{}), "");
@@ -307,13 +307,13 @@ TEST(RunLog, DrawsIdentitiesThatNeverRepeatAcrossThreads) {
 
 // Short texts live inside the line and long ones outside it: both survive copies and moves whole.
 TEST(RunLog, LinesOfEveryLengthKeepTheirTextThroughCopies) {
-    RunLog log(at);
+    RunLog log(logAt);
     const std::string longText(200, 'x');
     const std::string edge(LogText::inlineCapacity, 'y');
-    log.add("short", at);
-    log.add(edge, at);
-    log.add(edge + "z", at);
-    log.add(longText, at);
+    log.add("short", logAt);
+    log.add(edge, logAt);
+    log.add(edge + "z", logAt);
+    log.add(longText, logAt);
     RunLog copied = log;
     RunLog moved = std::move(log);
     for (const RunLog* each : {&copied, &moved})

@@ -14,8 +14,8 @@
 namespace veltrix::ui {
 namespace {
 
-using testing::PrivateBus;
-using testing::StandInService;
+using veltrix::testing::PrivateBus;
+using veltrix::testing::StandInService;
 
 QStringList texts(const std::vector<QDBusMessage>& calls) {
     QStringList found;

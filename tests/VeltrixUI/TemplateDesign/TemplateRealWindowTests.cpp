@@ -268,7 +268,7 @@ TEST_F(TemplateRealWindow, AtFullScaleThePreviewIsWhatTheRenderCommandWrote) {
     const ProjectBundle bundle = ProjectBundle::load(folder.string());
     const auto [tmpl, url] = RenderRunner::loadTemplate("listing", bundle);
     const RenderRunner runner{bundle, tmpl, url, {}};
-    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+    for (veltrix::Appearance appearance : {veltrix::Appearance::light, veltrix::Appearance::dark}) {
         const std::vector<RenderedFrame> frames = runner.renderListing("app-store", "en-US", "iphone-6.9", appearance);
         ASSERT_EQ(frames.size(), 3u);
         for (const RenderedFrame& frame : frames) {

@@ -90,15 +90,17 @@ TEST_F(TemplateSourcesTest, TheChooserMarksAMissingSourceAndEnablesOnlyAChange) 
 
 TEST(ShowingMenuTextsOf, NamesTheVariantAndShortensLongNamesByGraphemes) {
     CaptureSet light;
-    light.appearances = {Appearance::light};
+    light.appearances = {veltrix::Appearance::light};
     CaptureSet both;
-    both.appearances = {Appearance::light, Appearance::dark};
-    const auto lightTexts = ShowingMenuTexts::of("app-store", &light, "iphone-6.9", "en-US", Appearance::light);
+    both.appearances = {veltrix::Appearance::light, veltrix::Appearance::dark};
+    const auto lightTexts =
+        ShowingMenuTexts::of("app-store", &light, "iphone-6.9", "en-US", veltrix::Appearance::light);
     EXPECT_EQ(lightTexts.title, QString::fromUtf8("iphone-6.9 · en-US"));
     EXPECT_EQ(lightTexts.help, QString::fromUtf8("app-store: iphone-6.9 · en-US"));
     EXPECT_EQ(lightTexts.accessibleValue, QString::fromUtf8("app-store, iphone-6.9 · en-US"));
-    EXPECT_EQ(ShowingMenuTexts::of("s", &both, "d", "l", Appearance::dark).title, QString::fromUtf8("d · l · dark"));
-    const auto none = ShowingMenuTexts::of("gone", nullptr, "d", "l", Appearance::light);
+    EXPECT_EQ(ShowingMenuTexts::of("s", &both, "d", "l", veltrix::Appearance::dark).title,
+              QString::fromUtf8("d · l · dark"));
+    const auto none = ShowingMenuTexts::of("gone", nullptr, "d", "l", veltrix::Appearance::light);
     EXPECT_EQ(none.title, "No Set");
     EXPECT_EQ(none.accessibleValue, "No Set");
     EXPECT_EQ(none.help, "Choose a set to show");

@@ -28,7 +28,7 @@ namespace veltrix::ui::testing {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int stepLimit = 60'000;  // ms, on a busy machine
+constexpr int newProjectStepLimit = 60'000;  // ms, on a busy machine
 const std::string mossgate = veltrix::testing::buildPath("/Mossgate.app");
 
 class NewProjectStandIn : public ::testing::Test {
@@ -69,7 +69,8 @@ TEST_F(NewProjectStandIn, TheMachinesSimulatorsAndAppMakeAProjectThatValidates) 
     ASSERT_EQ(shell->registry->newProjectWindows().size(), 1u);
     QPointer<NewProjectWindow> window = shell->registry->newProjectWindows().front();
     NewProjectModel& model = *window->model();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.phase() != NewProjectModel::Phase::looking(); }, stepLimit));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return model.phase() != NewProjectModel::Phase::looking(); }, newProjectStepLimit));
     ASSERT_EQ(model.phase(), NewProjectModel::Phase::ready());
 
     // Every simulator of the stand-in's default set, one row each.
@@ -120,7 +121,7 @@ TEST_F(NewProjectStandIn, TheMachinesSimulatorsAndAppMakeAProjectThatValidates) 
     QProcess validate;
     validate.start(QString::fromStdString(veltrix::testing::buildPath("/bin/veltrix")),
                    {"validate", "--project", QString::fromStdString(folder.string())});
-    ASSERT_TRUE(validate.waitForFinished(stepLimit));
+    ASSERT_TRUE(validate.waitForFinished(newProjectStepLimit));
     EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardError().toStdString();
 
     // The window is the project's now, and the folder heads the recent list.

@@ -2,13 +2,13 @@
 
 #include "VeltrixUI/Editors/DateText.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/RunControl/RunAttention.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Setup/CaptureSetupModel.h"
 #include "VeltrixUI/Setup/SetupModel.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 
 #include <unicode/listformatter.h>
 #include <unicode/locid.h>
@@ -71,8 +71,11 @@ ProjectBanner banner(QString id, QString symbol, PaletteColor ink, const std::st
 
 }  // namespace
 
-SetBanners::SetBanners(ProjectWindowModel& model, std::string setName, std::vector<Cell> cells, OpenProjects& projects)
-    : model_(model), setName_(std::move(setName)), cells_(std::move(cells)), projects_(projects),
+SetBanners::SetBanners(WindowServices& model, std::string setName, std::vector<Cell> cells, OpenProjects& projects)
+    : model_(model),
+      setName_(std::move(setName)),
+      cells_(std::move(cells)),
+      projects_(projects),
       run_(model.store().runController(setName_)) {}
 
 std::vector<ProjectBanner> SetBanners::banners() const {

@@ -17,12 +17,12 @@ class QToolButton;
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
+class WindowServices;
 
 class CaptureDetails : public QWidget {
     Q_OBJECT
 public:
-    CaptureDetails(ProjectWindowModel& model, Cell cell, QWidget* parent = nullptr);
+    CaptureDetails(WindowServices& model, Cell cell, QWidget* parent = nullptr);
 
     // The record as it is now (none: no record).
     void show(const std::optional<CellRecord>& record);
@@ -36,7 +36,7 @@ private:
     void showOpen();
     void build();
 
-    ProjectWindowModel& model_;
+    WindowServices& model_;
     const Cell cell_;
     std::optional<CellRecord> record_;
     bool built_ = false;
@@ -49,7 +49,7 @@ private:
 class CaptureFooter : public QWidget {
     Q_OBJECT
 public:
-    CaptureFooter(ProjectWindowModel& model, Cell cell, QWidget* parent = nullptr);
+    CaptureFooter(WindowServices& model, Cell cell, QWidget* parent = nullptr);
 
     // The picture's file is asked for again: buttons off without one.
     void refresh();
@@ -57,7 +57,7 @@ public:
     QPushButton* copyImage() const { return copy_; }
 
 private:
-    ProjectWindowModel& model_;
+    WindowServices& model_;
     const Cell cell_;
     QPushButton* reveal_;
     QPushButton* copy_;

@@ -218,7 +218,7 @@ public:
     std::optional<ExportContext> exportContext();
     bool hasColumns() const;
     bool hasInspector() const;
-    bool canToggleRunLog() const;
+    bool canToggleRunLog() const override;
 
     // ---- Pictures and zoom
 
@@ -273,7 +273,7 @@ public:
     // ---- Runs, recording and simulators
 
     RunController* run() override;
-    std::optional<std::string> runBlocked() const;
+    std::optional<std::string> runBlocked() const override;
     void captureSample();
     void run(const std::string& set);
     void runAll() override;

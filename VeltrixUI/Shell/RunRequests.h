@@ -19,6 +19,8 @@ public:
     // Commits typing first; false while anything runs or records, a rename
     // blocks the routed set, or the project has problems.
     virtual bool canRun() = 0;
+    // Why the routed set cannot run now; none: it can.
+    virtual std::optional<std::string> runBlocked() const = 0;
     virtual void runSignedOut() = 0;
     virtual void runOutOfDate() = 0;
     virtual void openSimulator(const std::string& deviceKey, const std::optional<std::string>& udid = std::nullopt) = 0;

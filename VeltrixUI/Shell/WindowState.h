@@ -46,6 +46,7 @@ public:
     virtual void setInspectorShown(bool shown) = 0;
     virtual bool runLogShown() const = 0;
     virtual void setRunLogShown(bool shown) = 0;
+    virtual bool canToggleRunLog() const = 0;
     virtual bool captureDetailsOpen() const = 0;
     virtual void setCaptureDetailsOpen(bool open) = 0;
 

@@ -18,7 +18,7 @@
 #include "VeltrixUI/PoseImport/PoseImportFlow.h"
 #include "VeltrixUI/ProjectStore/Deletion.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
-#include "VeltrixUI/Recorder/RecorderModel.h"
+#include "VeltrixUI/Recorder/RecorderFrames.h"
 #include "VeltrixUI/Shell/MenuState.h"
 #include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Values/WindowMemory.h"
@@ -41,6 +41,7 @@
 #include <vector>
 
 namespace veltrix {
+class FlowRecorder;
 class Simctl;
 }
 
@@ -48,6 +49,7 @@ namespace veltrix::ui {
 
 class FlowEditorModel;
 class PoseImportEngine;
+class RecorderModel;
 class RunController;
 class StageController;
 class StatesModel;
@@ -287,7 +289,7 @@ public:
     // Makes the engine recorder of a recording; none: the engine's own (tests script it).
     std::function<std::shared_ptr<FlowRecorder>(const ProjectBundle&, const Cell&)> makeFlowRecorder;
     // The mirror source of a recording; none: the simulator's.
-    RecorderModel::Frames recordingFrames;
+    RecorderFrames recordingFrames;
     void openSimulator(const std::string& deviceKey, const std::optional<std::string>& udid = std::nullopt) override;
 
     // ---- Editing items

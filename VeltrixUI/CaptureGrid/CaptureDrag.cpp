@@ -1,7 +1,7 @@
 #include "VeltrixUI/CaptureGrid/CaptureDrag.h"
 
 #include "VeltrixKit/Project/CaptureMatrix.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Shell/CaptureShowing.h"
 
 #include <QDir>
 #include <QMimeData>
@@ -68,7 +68,7 @@ std::string dragName(const fs::path& picture, const Cell& cell, int selectedCoun
     return safeFileName(cell.locale + "-" + cell.deviceKey + "-" + std::string(rawValue(cell.appearance)) + "-" + own);
 }
 
-std::vector<DraggedCapture> draggedCaptures(ProjectWindowModel& model, const std::vector<Cell>& cells) {
+std::vector<DraggedCapture> draggedCaptures(CaptureShowing& model, const std::vector<Cell>& cells) {
     std::vector<DraggedCapture> captures;
     for (const Cell& cell : cells) {
         auto picture = model.imageURL(cell);

@@ -22,7 +22,7 @@ struct Cell;
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
+class CaptureShowing;
 
 // One name for a file in one folder: no separators or control characters, not
 // hidden, not "." or "..", at most 255 bytes with the extension kept.
@@ -40,7 +40,7 @@ struct DraggedCapture {
 
 // The selected cells that take part in a drag: those whose picture is inside
 // the output folder and on disk, in their order.
-std::vector<DraggedCapture> draggedCaptures(ProjectWindowModel& model, const std::vector<Cell>& cells);
+std::vector<DraggedCapture> draggedCaptures(CaptureShowing& model, const std::vector<Cell>& cells);
 
 class DragFolders {
 public:

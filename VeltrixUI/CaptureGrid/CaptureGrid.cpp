@@ -1,10 +1,10 @@
 #include "VeltrixUI/CaptureGrid/CaptureGrid.h"
 
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 
 namespace veltrix::ui {
 
-std::optional<CaptureGrid> CaptureGrid::of(ProjectWindowModel& model) {
+std::optional<CaptureGrid> CaptureGrid::of(WindowServices& model) {
     const auto set = model.setName();
     if (!set) return std::nullopt;
     CaptureGrid grid;

@@ -17,12 +17,12 @@
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
+class WindowServices;
 
 struct CaptureGrid {
     static constexpr double standardTileHeight = 260;
 
-    QPointer<ProjectWindowModel> model;  // held weakly: the window may go first
+    QPointer<WindowServices> model;  // held weakly: the window may go first
     std::string setName;
     std::vector<Frame> frames;  // one row each, in set order
     std::vector<Cell> cells;    // in matrix order
@@ -32,7 +32,7 @@ struct CaptureGrid {
     std::optional<RevealRequest> reveal;
 
     // The routed set's grid as the set screen builds it; none without a routed set.
-    static std::optional<CaptureGrid> of(ProjectWindowModel& model);
+    static std::optional<CaptureGrid> of(WindowServices& model);
 };
 
 }  // namespace veltrix::ui

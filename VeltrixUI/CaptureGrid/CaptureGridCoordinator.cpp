@@ -3,8 +3,8 @@
 
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Records/RecordFiles.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 
 #include <algorithm>
 #include <charconv>
@@ -36,7 +36,7 @@ CaptureGridCoordinator::~CaptureGridCoordinator() = default;
 
 void CaptureGridCoordinator::attach(QObject* view) { view_ = view; }
 
-void CaptureGridCoordinator::installCallbacks(ProjectWindowModel& model) {
+void CaptureGridCoordinator::installCallbacks(WindowServices& model) {
     QPointer<CaptureGridCoordinator> self = this;
     model.fitColumns = [self] {
         if (self) self->fitColumns();

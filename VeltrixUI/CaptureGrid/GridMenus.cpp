@@ -3,8 +3,8 @@
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixUI/CaptureGrid/CaptureGridCoordinator.h"
 #include "VeltrixUI/CaptureInspection/CaptureReport.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 
 #include <QMimeData>
@@ -45,7 +45,7 @@ QStringList pathList(const std::vector<std::filesystem::path>& files) {
 
 namespace GridMenus {
 
-void captureAgain(ProjectWindowModel* model, const std::vector<Cell>& cells) {
+void captureAgain(WindowServices* model, const std::vector<Cell>& cells) {
     if (!model || !model->canRun()) return;
     const auto& route = model->route();
     if (!route || route->kind != ContentRoute::Kind::set) return;
@@ -59,7 +59,7 @@ std::optional<Menu> header(CaptureGridCoordinator& coordinator, HeaderHit hit) {
     for (const auto& path : coordinator.paths(hit)) {
         if (const Cell* cell = coordinator.cellAt(path)) cells.push_back(*cell);
     }
-    const QPointer<ProjectWindowModel> model = grid->model;
+    const QPointer<WindowServices> model = grid->model;
     const QPointer<CaptureGridCoordinator> weak = &coordinator;
 
     Menu menu;
@@ -89,7 +89,7 @@ std::optional<Menu> tile(CaptureGridCoordinator& coordinator, MatrixLayout::Tile
     const Cell* clickedCell = coordinator.cellAt(path);
     if (!grid || !grid->model || !clickedCell) return std::nullopt;
     const Cell clicked = *clickedCell;
-    ProjectWindowModel& window = *grid->model;
+    WindowServices& window = *grid->model;
     if (!coordinator.selectedPaths().contains(path)) {
         coordinator.applySelection({clicked.id()});
         coordinator.syncSelection({path});
@@ -99,7 +99,7 @@ std::optional<Menu> tile(CaptureGridCoordinator& coordinator, MatrixLayout::Tile
     const CellState state = window.store().runController(grid->setName).box(clicked.id()).state();
     const std::vector<std::filesystem::path> pictures = window.selectedPictures();
     const auto n = pictures.size();
-    const QPointer<ProjectWindowModel> model = &window;
+    const QPointer<WindowServices> model = &window;
 
     Menu menu;
     menu.push_back({"Capture Again", [model, selected] { captureAgain(model, selected); }});

@@ -18,7 +18,7 @@ struct Cell;
 namespace veltrix::ui {
 
 class CaptureGridCoordinator;
-class ProjectWindowModel;
+class WindowServices;
 
 namespace GridMenus {
 
@@ -31,7 +31,7 @@ std::optional<Menu> header(CaptureGridCoordinator& coordinator, MatrixLayout::He
 std::optional<Menu> tile(CaptureGridCoordinator& coordinator, MatrixLayout::TilePath path);
 
 // Starts a run of those cells of the routed set, unless the window refuses to run now.
-void captureAgain(ProjectWindowModel* model, const std::vector<Cell>& cells);
+void captureAgain(WindowServices* model, const std::vector<Cell>& cells);
 
 }  // namespace GridMenus
 

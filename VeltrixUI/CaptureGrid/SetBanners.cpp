@@ -3,13 +3,13 @@
 #include "VeltrixKit/Core/Text.h"
 #include "VeltrixUI/Editors/DateText.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/RunControl/RunAttention.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Setup/CaptureSetupModel.h"
 #include "VeltrixUI/Setup/SetupModel.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 
 #include <unicode/listformatter.h>
 #include <unicode/locid.h>
@@ -68,8 +68,11 @@ ProjectBanner banner(QString id, QString symbol, PaletteColor ink, const std::st
 
 }  // namespace
 
-SetBanners::SetBanners(ProjectWindowModel& model, std::string setName, std::vector<Cell> cells, OpenProjects& projects)
-    : model_(model), setName_(std::move(setName)), cells_(std::move(cells)), projects_(projects),
+SetBanners::SetBanners(WindowServices& model, std::string setName, std::vector<Cell> cells, OpenProjects& projects)
+    : model_(model),
+      setName_(std::move(setName)),
+      cells_(std::move(cells)),
+      projects_(projects),
       run_(model.store().runController(setName_)) {}
 
 std::vector<ProjectBanner> SetBanners::banners() const {

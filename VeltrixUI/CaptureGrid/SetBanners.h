@@ -21,13 +21,13 @@
 namespace veltrix::ui {
 
 class OpenProjects;
-class ProjectWindowModel;
+class WindowServices;
 class RunController;
 
 class SetBanners {
 public:
     // `projects` opens the capture setup window.
-    SetBanners(ProjectWindowModel& model, std::string setName, std::vector<Cell> cells, OpenProjects& projects);
+    SetBanners(WindowServices& model, std::string setName, std::vector<Cell> cells, OpenProjects& projects);
 
     std::vector<ProjectBanner> banners() const;
     std::optional<RewardBanner> reward() const;
@@ -57,7 +57,7 @@ private:
     BannerAction runAction(QString title, QString symbol, std::function<void()> perform) const;
     const CaptureSet* set() const;
 
-    ProjectWindowModel& model_;
+    WindowServices& model_;
     std::string setName_;
     std::vector<Cell> cells_;
     OpenProjects& projects_;

@@ -20,7 +20,7 @@
 namespace veltrix::ui {
 
 class ProjectStore;
-class ProjectWindowModel;
+class WindowServices;
 
 class FlowEditorModel : public QObject {
     Q_OBJECT
@@ -52,7 +52,7 @@ public:
     ProjectStore& store() const { return store_; }
     const std::string& flowName() const { return flowName_; }
     // The window model that keeps this editor; the views reach its commands.
-    QPointer<ProjectWindowModel> window;
+    QPointer<WindowServices> window;
 
     // The flow as the working project has it; empty without one.
     std::vector<FlowStep> steps() const;

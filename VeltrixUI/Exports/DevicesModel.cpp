@@ -1,11 +1,12 @@
 #include "VeltrixUI/Exports/DevicesModel.h"
 
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 
 namespace veltrix::ui {
 
-DevicesModel::DevicesModel(ProjectWindowModel& model, QObject* parent) : QObject(parent), model_(&model) {}
+DevicesModel::DevicesModel(WindowState& model, QObject* parent) : QObject(parent), model_(&model) {}
 
 void DevicesModel::load() {
     if (!model_) return;

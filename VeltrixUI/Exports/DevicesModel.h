@@ -16,12 +16,12 @@
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
+class WindowState;
 
 class DevicesModel : public QObject {
     Q_OBJECT
 public:
-    explicit DevicesModel(ProjectWindowModel& model, QObject* parent = nullptr);
+    explicit DevicesModel(WindowState& model, QObject* parent = nullptr);
 
     // Lists the simulators; the screen's going away cancels it.
     void load();
@@ -42,7 +42,7 @@ signals:
     void simulatorsChanged();
 
 private:
-    QPointer<ProjectWindowModel> model_;
+    QPointer<WindowState> model_;
     std::vector<SimulatorDevice> simulators_;
     std::optional<std::string> loadError_;
     TaskSlot loading_{this};

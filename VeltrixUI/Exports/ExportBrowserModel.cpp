@@ -1,16 +1,16 @@
 #include "VeltrixUI/Exports/ExportBrowserModel.h"
 
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace veltrix::ui {
 
-ExportBrowserModel::ExportBrowserModel(ProjectWindowModel& model, std::string name, QObject* parent)
+ExportBrowserModel::ExportBrowserModel(WindowServices& model, std::string name, QObject* parent)
     : QObject(parent), model_(&model), name_(std::move(name)) {
-    connect(&model, &ProjectWindowModel::tileHeightChanged, this, &ExportBrowserModel::heightChanged);
-    connect(&model, &ProjectWindowModel::exportSelectionChanged, this, &ExportBrowserModel::selectionChanged);
+    connect(&model, &WindowServices::tileHeightChanged, this, &ExportBrowserModel::heightChanged);
+    connect(&model, &WindowServices::exportSelectionChanged, this, &ExportBrowserModel::selectionChanged);
 }
 
 void ExportBrowserModel::read() {

@@ -20,7 +20,7 @@
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
+class WindowServices;
 
 class ExportBrowserModel : public QObject {
     Q_OBJECT
@@ -29,7 +29,7 @@ public:
     static constexpr double smallest = 120;
     static constexpr double largest = 480;
 
-    ExportBrowserModel(ProjectWindowModel& model, std::string name, QObject* parent = nullptr);
+    ExportBrowserModel(WindowServices& model, std::string name, QObject* parent = nullptr);
 
     const std::string& name() const { return name_; }
     std::string tileKey() const { return "export:" + name_; }
@@ -70,7 +70,7 @@ signals:
 private:
     void select(const std::optional<std::filesystem::path>& file);
 
-    QPointer<ProjectWindowModel> model_;
+    QPointer<WindowServices> model_;
     std::string name_;
     std::optional<ExportFolder> folder_;
     std::optional<double> pinching_;

@@ -9,8 +9,8 @@
 #include "VeltrixKit/Render/Templates/Template.h"
 #include "VeltrixPlatform/ProductEvents.h"
 #include "VeltrixPlatform/UsageReporter.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/EngineRuns.h"
 #include "VeltrixUI/Support/Observed.h"
 #include "VeltrixUI/Support/PlainProblem.h"
@@ -113,7 +113,7 @@ ExportLayout rememberedLayout(const std::filesystem::path& folder) {
 }  // namespace
 
 ExportSheetModel::ExportSheetModel(ProjectStore& store, std::string setName, std::optional<std::string> templateName,
-                                   ProjectWindowModel* window, ExportEngine engine, QObject* parent)
+                                   WindowServices* window, ExportEngine engine, QObject* parent)
     : QObject(parent),
       store_(store),
       setName_(std::move(setName)),
@@ -130,6 +130,8 @@ ExportSheetModel::ExportSheetModel(ProjectStore& store, std::string setName, std
     connect(&run, &RunController::recordsRevisionChanged, this, &ExportSheetModel::check);
     connect(&run, &RunController::preflightChanged, this, &ExportSheetModel::check);
 }
+
+WindowServices* ExportSheetModel::window() const { return window_; }
 
 ExportSheetModel::~ExportSheetModel() {
     // The sheet went away: its work stops; an export's outcome still reaches the store.

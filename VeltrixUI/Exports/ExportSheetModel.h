@@ -13,7 +13,6 @@
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Records/OutOfDateReason.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/Task.h"
 
@@ -34,6 +33,8 @@ struct Template;
 }  // namespace veltrix
 
 namespace veltrix::ui {
+
+class WindowServices;
 
 enum class ExportPhase { done, checking, ready, rendering, exporting };
 enum class ExportRenderState { current, missing, outOfDate };
@@ -113,7 +114,7 @@ class ExportSheetModel : public QObject {
 public:
     // `window` none: no open template editors (tests).
     ExportSheetModel(ProjectStore& store, std::string setName, std::optional<std::string> templateName,
-                     ProjectWindowModel* window, ExportEngine engine = {}, QObject* parent = nullptr);
+                     WindowServices* window, ExportEngine engine = {}, QObject* parent = nullptr);
     ~ExportSheetModel() override;
 
     // The store's templates whose saved file frames the set, in the store's order.
@@ -123,7 +124,7 @@ public:
 
     ProjectStore& store() const { return store_; }
     const std::string& setName() const { return setName_; }
-    ProjectWindowModel* window() const { return window_; }
+    WindowServices* window() const;
     const CaptureSet* set() const;
 
     const std::optional<std::string>& templateName() const { return templateName_; }
@@ -209,7 +210,7 @@ private:
 
     ProjectStore& store_;
     std::string setName_;
-    QPointer<ProjectWindowModel> window_;
+    QPointer<WindowServices> window_;
     ExportEngine engine_;
 
     std::optional<std::string> templateName_;

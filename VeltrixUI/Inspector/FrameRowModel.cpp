@@ -2,7 +2,7 @@
 
 #include "VeltrixUI/Inspector/SetBinding.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Observed.h"
 #include "VeltrixUI/Support/TypingInProgress.h"
 
@@ -10,7 +10,7 @@
 
 namespace veltrix::ui {
 
-FrameRowModel::FrameRowModel(ProjectWindowModel& model, std::string setName, int index, int count, Frame frame,
+FrameRowModel::FrameRowModel(WindowServices& model, std::string setName, int index, int count, Frame frame,
                              QObject* parent)
     : QObject(parent),
       model_(model),

@@ -16,12 +16,12 @@
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
+class WindowServices;
 
 class FrameRowModel : public QObject {
     Q_OBJECT
 public:
-    FrameRowModel(ProjectWindowModel& model, std::string setName, int index, int count, Frame frame,
+    FrameRowModel(WindowServices& model, std::string setName, int index, int count, Frame frame,
                   QObject* parent = nullptr);
     // A row that goes commits nothing.
     ~FrameRowModel() override;
@@ -69,7 +69,7 @@ private:
     // The frame at the row's place in the working set, changed.
     void write(const std::function<void(Frame&)>& change);
 
-    ProjectWindowModel& model_;
+    WindowServices& model_;
     const std::string setName_;
     int index_;
     int count_;

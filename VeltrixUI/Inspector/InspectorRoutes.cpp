@@ -1,6 +1,6 @@
 #include "VeltrixUI/Inspector/InspectorRoutes.h"
 
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 
 namespace veltrix::ui {
 
@@ -29,7 +29,7 @@ SetInspectorRoute SetInspectorRoute::of(const std::optional<Cell>& current, std:
     return {};
 }
 
-SetInspectorRoute SetInspectorRoute::of(const ProjectWindowModel& model) {
+SetInspectorRoute SetInspectorRoute::of(const WindowServices& model) {
     // Nothing viewed or selected: the set's details, without expanding its cells.
     if (model.path().empty()) {
         const auto set = model.setName();

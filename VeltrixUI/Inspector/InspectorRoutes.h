@@ -13,7 +13,7 @@
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
+class WindowServices;
 
 struct ProjectInspectorRoute {
     // `empty` is a blank column, never the placeholder.
@@ -38,7 +38,7 @@ struct SetInspectorRoute {
 
     // The viewed or single selected capture wins, then two or more selected.
     static SetInspectorRoute of(const std::optional<Cell>& current, std::vector<Cell> selected);
-    static SetInspectorRoute of(const ProjectWindowModel& model);
+    static SetInspectorRoute of(const WindowServices& model);
     bool operator==(const SetInspectorRoute&) const = default;
 };
 

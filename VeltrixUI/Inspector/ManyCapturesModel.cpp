@@ -1,13 +1,13 @@
 #include "VeltrixUI/Inspector/ManyCapturesModel.h"
 
 #include "VeltrixUI/CaptureGrid/GridMenus.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 
 namespace veltrix::ui {
 
-ManyCapturesModel::ManyCapturesModel(ProjectWindowModel& model, std::string setName, std::vector<Cell> cells)
+ManyCapturesModel::ManyCapturesModel(WindowServices& model, std::string setName, std::vector<Cell> cells)
     : model_(model), setName_(std::move(setName)), cells_(std::move(cells)) {}
 
 ManyCapturesModel::Lines ManyCapturesModel::lines() const {

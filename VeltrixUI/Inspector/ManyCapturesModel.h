@@ -11,7 +11,7 @@
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
+class WindowServices;
 
 class ManyCapturesModel {
 public:
@@ -22,7 +22,7 @@ public:
         bool operator==(const Lines&) const = default;
     };
 
-    ManyCapturesModel(ProjectWindowModel& model, std::string setName, std::vector<Cell> cells);
+    ManyCapturesModel(WindowServices& model, std::string setName, std::vector<Cell> cells);
 
     const std::string& setName() const { return setName_; }
     const std::vector<Cell>& cells() const { return cells_; }
@@ -40,7 +40,7 @@ public:
     void showInFinder();
 
 private:
-    ProjectWindowModel& model_;
+    WindowServices& model_;
     std::string setName_;
     std::vector<Cell> cells_;
 };

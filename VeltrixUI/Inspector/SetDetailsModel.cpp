@@ -3,7 +3,7 @@
 #include "VeltrixKit/Core/Text.h"
 #include "VeltrixUI/ProjectStore/ItemNames.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 
 #include <algorithm>
@@ -20,7 +20,7 @@ std::vector<std::string> keysOf(const Map& map) {
 }
 }  // namespace setdetails
 
-SetDetailsModel::SetDetailsModel(ProjectWindowModel& model, std::string setName)
+SetDetailsModel::SetDetailsModel(WindowState& model, std::string setName)
     : model_(model), setName_(std::move(setName)) {}
 
 SetBinding SetDetailsModel::binding() const { return SetBinding{model_.store(), setName_}; }

@@ -18,7 +18,7 @@
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
+class WindowState;
 
 class SetDetailsModel {
 public:
@@ -50,7 +50,7 @@ public:
     // The parts of a set its problem lines go under; "" is the set as a whole.
     static constexpr std::array<std::string_view, 6> fields = PlainProblem::setFields;
 
-    SetDetailsModel(ProjectWindowModel& model, std::string setName);
+    SetDetailsModel(WindowState& model, std::string setName);
 
     const std::string& setName() const { return setName_; }
     void setSetName(std::string setName) { setName_ = std::move(setName); }
@@ -80,7 +80,7 @@ public:
     void compareRelease() const;
 
 private:
-    ProjectWindowModel& model_;
+    WindowState& model_;
     std::string setName_;
 };
 

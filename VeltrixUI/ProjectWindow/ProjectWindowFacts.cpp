@@ -2,6 +2,7 @@
 // read, and the view, zoom and small commands the menus call.
 
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Recorder/RecorderModel.h"
 
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/RunControl/RunController.h"

@@ -28,7 +28,8 @@
 namespace veltrix::ui {
 
 ProjectWindowModel::ProjectWindowModel(ProjectStore& store, QObject* parent)
-    : QObject(parent), store_(store),
+    : WindowServices(parent),
+      store_(store),
       stage_(std::make_unique<StageController>(StageController::FitRule::bothWays)),
       exportStage_(std::make_unique<StageController>(StageController::FitRule::bothWays)),
       states_(std::make_unique<StatesModel>()) {

@@ -18,8 +18,9 @@
 #include "VeltrixUI/PoseImport/PoseImportFlow.h"
 #include "VeltrixUI/ProjectStore/Deletion.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
-#include "VeltrixUI/Recorder/RecorderModel.h"
+#include "VeltrixUI/Recorder/RecorderFrames.h"
 #include "VeltrixUI/Shell/MenuState.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Values/WindowMemory.h"
 #include "VeltrixUI/Values/WindowRouting.h"
 
@@ -42,6 +43,7 @@
 #include <vector>
 
 namespace veltrix {
+class FlowRecorder;
 class Simctl;
 }
 
@@ -49,6 +51,7 @@ namespace veltrix::ui {
 
 class FlowEditorModel;
 class PoseImportEngine;
+class RecorderModel;
 class RunController;
 class StageController;
 class StatesModel;
@@ -59,10 +62,9 @@ class UndoManager;
 // Which columns of the window show: the sidebar and the detail, or the detail alone.
 enum class SidebarVisibility { all, detailOnly };
 
-class ProjectWindowModel : public QObject, public WindowCommands {
+class ProjectWindowModel : public WindowServices {
     Q_OBJECT
 public:
-    using CellSelection = std::map<std::string, std::set<std::string>>;
     struct ExportContext {
         std::string set;
         std::optional<std::string> templateName;
@@ -74,30 +76,30 @@ public:
     explicit ProjectWindowModel(ProjectStore& store, QObject* parent = nullptr);
     ~ProjectWindowModel() override;
 
-    ProjectStore& store() const { return store_; }
+    ProjectStore& store() const override { return store_; }
 
     // ---- Stored state
 
-    const std::optional<ContentRoute>& route() const { return route_; }
+    const std::optional<ContentRoute>& route() const override { return route_; }
     // A different route empties `path` and closes Quick Look.
-    void setRoute(std::optional<ContentRoute> route);
-    const std::vector<DetailPage>& path() const { return path_; }
-    void setPath(std::vector<DetailPage> path);
-    const std::map<std::string, QUrl>& exportSelection() const { return exportSelection_; }
+    void setRoute(std::optional<ContentRoute> route) override;
+    const std::vector<DetailPage>& path() const override { return path_; }
+    void setPath(std::vector<DetailPage> path) override;
+    const std::map<std::string, QUrl>& exportSelection() const override { return exportSelection_; }
     void setExportSelection(std::map<std::string, QUrl> selection);
-    const CellSelection& selection() const { return selection_; }
-    void setSelection(CellSelection selection);
+    const CellSelection& selection() const override { return selection_; }
+    void setSelection(CellSelection selection) override;
     // Per tile key; a missing key means 260.
-    const std::map<std::string, double>& tileHeight() const { return tileHeight_; }
-    void setTileHeight(std::map<std::string, double> heights);
-    bool inspectorShown() const { return inspectorShown_; }
-    void setInspectorShown(bool shown);
-    bool runLogShown() const { return runLogShown_; }
-    void setRunLogShown(bool shown);
+    const std::map<std::string, double>& tileHeight() const override { return tileHeight_; }
+    void setTileHeight(std::map<std::string, double> heights) override;
+    bool inspectorShown() const override { return inspectorShown_; }
+    void setInspectorShown(bool shown) override;
+    bool runLogShown() const override { return runLogShown_; }
+    void setRunLogShown(bool shown) override;
     SidebarVisibility sidebarVisibility() const { return sidebarVisibility_; }
     void setSidebarVisibility(SidebarVisibility visibility);
-    bool captureDetailsOpen() const { return captureDetailsOpen_; }
-    void setCaptureDetailsOpen(bool open);
+    bool captureDetailsOpen() const override { return captureDetailsOpen_; }
+    void setCaptureDetailsOpen(bool open) override;
     const std::optional<ContentRoute>& renaming() const { return renaming_; }
     void setRenaming(std::optional<ContentRoute> renaming);
     // Tells observers on every assignment.
@@ -110,8 +112,8 @@ public:
     void setPoseImport(PoseImportFlow flow);
     // The picture in Quick Look; none: closed. Opening takes the pictures
     // there as its list, closing empties it.
-    const std::optional<std::filesystem::path>& quickLook() const { return quickLook_; }
-    void setQuickLook(std::optional<std::filesystem::path> picture);
+    const std::optional<std::filesystem::path>& quickLook() const override { return quickLook_; }
+    void setQuickLook(std::optional<std::filesystem::path> picture) override;
     const std::vector<std::filesystem::path>& quickLookItems() const { return quickLookItems_; }
     void setQuickLookItems(std::vector<std::filesystem::path> items);
     // What Quick Look says of its picture in place of the file's name: the
@@ -123,9 +125,9 @@ public:
     void setRevealRequest(std::optional<RevealRequest> request);
     // Written by the grid when it has carried a request out; no signal.
     const std::optional<QUuid>& revealDone() const { return revealDone_; }
-    void setRevealDone(std::optional<QUuid> id) { revealDone_ = std::move(id); }
-    StageController& stage() const { return *stage_; }
-    StageController& exportStage() const { return *exportStage_; }
+    void setRevealDone(std::optional<QUuid> id) override { revealDone_ = std::move(id); }
+    StageController& stage() const override { return *stage_; }
+    StageController& exportStage() const override { return *exportStage_; }
     // The store's: that the last save was interrupted and what was done,
     // until it has been told; clearing it here clears it there.
     const std::optional<std::string>& interruptedSave() const { return store_.interruptedSave(); }
@@ -138,7 +140,7 @@ public:
     void setChangedFile(std::optional<std::string> question);
     // Asks that question; Save Anyway then does `anyway` (which writes over
     // the file and goes on with what was refused), or without one saves all.
-    void askOverChangedFile(std::string question, std::function<void()> anyway = {});
+    void askOverChangedFile(std::string question, std::function<void()> anyway = {}) override;
     const std::optional<std::string>& simulatorError() const { return simulatorError_; }
     void setSimulatorError(std::optional<std::string> error);
     // Why the run log could not be written to the file the user chose.
@@ -150,10 +152,7 @@ public:
     const std::map<std::string, WindowMemory::TemplateView>& restoredTemplates() const { return restoredTemplates_; }
     void setRestoredTemplates(std::map<std::string, WindowMemory::TemplateView> views);
     int templatesOpened() const { return templatesOpened_; }
-    StatesModel& states() const { return *states_; }
-    // Installed by the capture grid.
-    std::function<void()> fitColumns;
-    std::function<void()> focusGrid;
+    StatesModel& states() const override { return *states_; }
 
     // ---- Derived
 
@@ -175,9 +174,9 @@ public:
     RunController* logRun();
     // Commits typing first; false while anything runs or records, a rename
     // blocks the routed set, or the project has problems (then in `saveError`).
-    bool canRun();
+    bool canRun() override;
     // Shows and selects that capture (a cell id, "set/…").
-    void showCapture(const std::string& cellID);
+    void showCapture(const std::string& cellID) override;
     // Rescans poses; open template editors render again when they changed.
     void posesMayHaveChanged();
 
@@ -194,42 +193,42 @@ public:
 
     // ---- Routing
 
-    std::optional<std::string> setName() const;
-    std::vector<Cell> cells() const { return routedCells().cells; }
-    std::vector<Cell> selectedCells() const;
-    std::optional<Cell> cell(const std::string& cellID) const;
+    std::optional<std::string> setName() const override;
+    std::vector<Cell> cells() const override { return routedCells().cells; }
+    std::vector<Cell> selectedCells() const override;
+    std::optional<Cell> cell(const std::string& cellID) const override;
     // The last page's capture, else the one selected cell.
-    std::optional<Cell> currentCell() const;
-    void reveal(const std::string& set, const std::optional<std::string>& cellID = std::nullopt);
-    std::optional<RevealRequest> pendingReveal() const;
-    void openFlow(const std::string& flow, const std::optional<CaptureReport::FailingStep>& failing = std::nullopt);
-    void openListing(const std::string& templateName, const std::string& set);
-    void openViewer(const Cell& cell);
-    void closeViewer() { setPath({}); }
-    void openExportFile(const QUrl& file);
+    std::optional<Cell> currentCell() const override;
+    void reveal(const std::string& set, const std::optional<std::string>& cellID = std::nullopt) override;
+    std::optional<RevealRequest> pendingReveal() const override;
+    void openFlow(const std::string& flow,
+                  const std::optional<CaptureReport::FailingStep>& failing = std::nullopt) override;
+    void openListing(const std::string& templateName, const std::string& set) override;
+    void openViewer(const Cell& cell) override;
+    void openExportFile(const QUrl& file) override;
     // The viewer's neighbour that way, read from the disk anew; none: nothing changes.
-    void stepExportFile(MoveDirection direction);
+    void stepExportFile(MoveDirection direction) override;
     // `exports/<name>` of the project folder.
-    std::filesystem::path exportFolder(const std::string& name) const;
+    std::filesystem::path exportFolder(const std::string& name) const override;
     // The export route's file selected for its folder, if any.
-    void selectExportFile(const std::string& name, const QUrl& file);
-    TemplateEditorModel& templateModel(const ProjectStore::TemplateFile& file);
-    std::map<std::string, TemplateEditorModel*> openTemplateModels() const;
-    FlowEditorModel& flowModel(const std::string& flow);
+    void selectExportFile(const std::string& name, const QUrl& file) override;
+    TemplateEditorModel& templateModel(const ProjectStore::TemplateFile& file) override;
+    std::map<std::string, TemplateEditorModel*> openTemplateModels() const override;
+    FlowEditorModel& flowModel(const std::string& flow) override;
     // The window's folder is the installed sample's, both in canonical form.
-    bool showsSample() const;
+    bool showsSample() const override;
     // `restored`: the remembered route, given only when its item still exists.
     std::optional<ContentRoute> firstRoute(const std::optional<ContentRoute>& restored) const;
     std::optional<ExportContext> exportContext();
     bool hasColumns() const;
     bool hasInspector() const;
-    bool canToggleRunLog() const;
+    bool canToggleRunLog() const override;
 
     // ---- Pictures and zoom
 
     // The record's picture (or failure screenshot) under the output folder; not checked on disk.
-    std::optional<std::filesystem::path> imageURL(const Cell& cell);
-    bool hasPicture(const Cell& cell);
+    std::optional<std::filesystem::path> imageURL(const Cell& cell) override;
+    bool hasPicture(const Cell& cell) override;
     // The routed set's pictures, or the routed export folder's files.
     std::vector<std::filesystem::path> picturesThere();
     // The stage the zoom commands act on.
@@ -240,15 +239,15 @@ public:
     // ---- Viewing captures: the viewer, Quick Look and variants
 
     // The next capture with a picture that way in the viewer; no wrapping.
-    void stepViewer(MoveDirection direction);
+    void stepViewer(MoveDirection direction) override;
     // The cell's frame row and the next frame's: the cell itself and those with a picture.
     std::vector<Cell> filmstrip(const Cell& around);
     // The same cells, each with its picture's place as `imageURL` gives it,
     // read once: a wide set's strip holds hundreds. `known`: pictures found
     // there by an earlier call, by cell id, which are not looked for again.
     std::vector<std::pair<Cell, std::optional<std::filesystem::path>>> filmstripPictures(
-        const Cell& around, const std::map<std::string, std::filesystem::path>& known = {});
-    void closeViewerIfItsCaptureIsGone();
+        const Cell& around, const std::map<std::string, std::filesystem::path>& known = {}) override;
+    void closeViewerIfItsCaptureIsGone() override;
     // The viewed capture's cells of its frame that differ from it only along
     // the axis, by their value on it ("light" or "dark" for appearances).
     std::map<std::string, Cell> viewedNeighbours(VariantAxis axis) const;
@@ -257,10 +256,10 @@ public:
     // The axis's values for the shown template preview or capture, and the current
     // one (`showable` left empty); none when neither is shown.
     std::optional<WindowFacts::Variants> variants(VariantAxis axis);
-    void toggleQuickLook();
+    void toggleQuickLook() override;
     // Drops from Quick Look's items the pictures no cell names any more.
-    void refreshQuickLook();
-    CaptureReport::Context reportContext(const Cell& cell) const;
+    void refreshQuickLook() override;
+    CaptureReport::Context reportContext(const Cell& cell) const override;
 
     // ---- Saving and reverting
 
@@ -271,31 +270,31 @@ public:
     // another program wrote: a save as saveAll does, or a render that saves first.
     bool saveAnyway();
     void revertAll() override;
-    bool templateIsEdited(const std::string& templateName) const;
+    bool templateIsEdited(const std::string& templateName) const override;
     // Throws PlainMessage, ProjectFileChanged when another program wrote the
     // template (unless told to replace it), or the write's error.
     void saveTemplateIfEdited(const std::string& templateName,
-                              ProjectStore::ChangedFile changed = ProjectStore::ChangedFile::refuse);
+                              ProjectStore::ChangedFile changed = ProjectStore::ChangedFile::refuse) override;
 
     // ---- Runs, recording and simulators
 
-    RunController* run();
-    std::optional<std::string> runBlocked() const;
+    RunController* run() override;
+    std::optional<std::string> runBlocked() const override;
     void captureSample();
     void run(const std::string& set);
     void runAll() override;
     void runFailed() override;
-    void runSignedOut();
-    void runOutOfDate();
+    void runSignedOut() override;
+    void runOutOfDate() override;
     void stop() override;
-    void startRecording(const std::string& flow);
-    std::optional<std::string> recordBlocked(const std::string& flow);
-    void record(const std::string& flow, const QUuid& fromStep);
+    void startRecording(const std::string& flow) override;
+    std::optional<std::string> recordBlocked(const std::string& flow) override;
+    void record(const std::string& flow, const QUuid& fromStep) override;
     // Makes the engine recorder of a recording; none: the engine's own (tests script it).
     std::function<std::shared_ptr<FlowRecorder>(const ProjectBundle&, const Cell&)> makeFlowRecorder;
     // The mirror source of a recording; none: the simulator's.
-    RecorderModel::Frames recordingFrames;
-    void openSimulator(const std::string& deviceKey, const std::optional<std::string>& udid = std::nullopt);
+    RecorderFrames recordingFrames;
+    void openSimulator(const std::string& deviceKey, const std::optional<std::string>& udid = std::nullopt) override;
 
     // ---- Editing items
 
@@ -305,7 +304,7 @@ public:
     void duplicate(EditableKind kind, const std::string& name);
     // True when the item now has the typed name; a refusal goes to `renameProblem`.
     bool rename(EditableKind kind, const std::string& current, const std::string& typed);
-    void renameFrame(const std::string& current, const std::string& typed, const std::string& set);
+    void renameFrame(const std::string& current, const std::string& typed, const std::string& set) override;
     void confirmDelete(const PendingDeletion& deletion);
     std::optional<ContentRoute> fallbackRoute(const ContentRoute& route) const;
     std::optional<std::filesystem::path> finderURL(EditableKind kind, const std::string& name) const;
@@ -313,7 +312,7 @@ public:
     // ---- What the menus and toolbar ask
 
     // The pictures of the viewed capture, else of the selected cells, that exist.
-    std::vector<std::filesystem::path> selectedPictures();
+    std::vector<std::filesystem::path> selectedPictures() override;
     bool canDeselectAll();
     // The routed template's editor when a listing can be rendered from it now.
     TemplateEditorModel* renderableTemplate();
@@ -325,7 +324,7 @@ public:
     // The next (or previous) cell with a problem after the current one, wrapping.
     std::optional<Cell> problem(bool forward);
     // Copies the paths, a line each; nothing for none.
-    void copyPaths(const std::vector<std::filesystem::path>& files);
+    void copyPaths(const std::vector<std::filesystem::path>& files) override;
 
     // ---- The menus' commands
 
@@ -358,29 +357,19 @@ public:
     SampleFolder sampleFolder;
 
 signals:
-    void routeChanged();
-    void pathChanged();
-    void exportSelectionChanged();
-    void selectionChanged();
-    void tileHeightChanged();
-    void inspectorShownChanged();
-    void runLogShownChanged();
     void sidebarVisibilityChanged();
-    void captureDetailsOpenChanged();
     void renamingChanged();
     void pendingDeletionChanged();
     void renameProblemChanged();
     void poseImportChanged();
     void quickLookChanged();
     void quickLookItemsChanged();
-    void revealRequestChanged();
     void interruptedSaveChanged();
     void saveErrorChanged();
     void changedFileChanged();
     void simulatorErrorChanged();
     void logSaveErrorChanged();
     void restoredTemplatesChanged();
-    void templatesOpenedChanged();
 
 private:
     // The routed set's cells and where each id stands among them, worked out

@@ -1,11 +1,11 @@
 #include "VeltrixUI/ProjectWindow/RunButton.h"
 
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 
 namespace veltrix::ui {
 
-RunButton::Facts RunButton::facts(ProjectWindowModel& model) {
+RunButton::Facts RunButton::facts(WindowServices& model) {
     const ProjectStore& store = model.store();
     Facts facts;
     if (RunController* run = model.run()) {
@@ -48,7 +48,7 @@ RunButton RunButton::of(const Facts& facts) {
     return button;
 }
 
-void RunButton::press(ProjectWindowModel& model, Mode mode) {
+void RunButton::press(WindowServices& model, Mode mode) {
     if (mode == Mode::stop)
         model.stop();
     else

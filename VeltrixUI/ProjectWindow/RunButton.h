@@ -10,7 +10,7 @@
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
+class WindowServices;
 
 struct RunButton {
     enum class Mode { run, stop };
@@ -33,11 +33,11 @@ struct RunButton {
     bool enabled = false;
     QString help;  // empty: none
 
-    static Facts facts(ProjectWindowModel& model);
+    static Facts facts(WindowServices& model);
     static RunButton of(const Facts& facts);
     // Stop: the recording, else the project's active run. Run: through the
     // window's run gate, the routed set's cells.
-    static void press(ProjectWindowModel& model, Mode mode);
+    static void press(WindowServices& model, Mode mode);
 
     bool operator==(const RunButton&) const = default;
 };

@@ -1,8 +1,8 @@
 #include "VeltrixUI/ProjectWindow/RunPill.h"
 
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 
 #include <algorithm>
 
@@ -12,7 +12,7 @@ namespace {
 const Indicator spinner{Indicator::Kind::spinner};
 }
 
-std::optional<RunPillSummary> summary(ProjectWindowModel& model) {
+std::optional<RunPillSummary> summary(WindowServices& model) {
     RunController* run = model.run();
     if (!run) return std::nullopt;
     // What the window last read of the set's results no longer stands for a folder that went.
@@ -66,7 +66,7 @@ Message message(const RunController& run, const std::optional<RunPillSummary>& s
     return message;
 }
 
-std::optional<Line> of(ProjectWindowModel& model) {
+std::optional<Line> of(WindowServices& model) {
     RunController* run = model.run();
     if (!run) return std::nullopt;
     const auto standing = summary(model);

@@ -13,7 +13,7 @@
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
+class WindowServices;
 class RecorderModel;
 class RunController;
 
@@ -48,11 +48,11 @@ struct Line {
 };
 
 // The routed set's standing; none without a routed set.
-std::optional<RunPillSummary> summary(ProjectWindowModel& model);
+std::optional<RunPillSummary> summary(WindowServices& model);
 Indicator leading(const RunController& run, const std::optional<RunPillSummary>& summary);
 Message message(const RunController& run, const std::optional<RunPillSummary>& summary);
 // The whole line for the routed set; none when no set is routed (the pill is empty).
-std::optional<Line> of(ProjectWindowModel& model);
+std::optional<Line> of(WindowServices& model);
 
 // The recording capsule's indicator and its status line.
 Line recording(const RecorderModel& recorder);

@@ -1,7 +1,7 @@
 #include "VeltrixUI/ProjectWindow/RunPopover.h"
 
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Shell/WindowState.h"
 
 namespace veltrix::ui {
 
@@ -11,7 +11,7 @@ std::optional<QString> optionalText(const std::optional<std::string>& value) {
 }
 }  // namespace
 
-RunPopover RunPopover::of(const ProjectWindowModel& model, const RunController& run) {
+RunPopover RunPopover::of(const WindowState& model, const RunController& run) {
     RunPopover rows;
     rows.noRunYet = !run.isRunning() && run.runLog().plainLines().empty();
     rows.device = optionalText(run.currentDevice());

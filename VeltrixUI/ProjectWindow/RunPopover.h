@@ -9,7 +9,7 @@
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
+class WindowState;
 class RunController;
 
 struct RunPopover {
@@ -22,7 +22,7 @@ struct RunPopover {
     bool showsStop = false;
     bool stopEnabled = false;
 
-    static RunPopover of(const ProjectWindowModel& model, const RunController& run);
+    static RunPopover of(const WindowState& model, const RunController& run);
     bool operator==(const RunPopover&) const = default;
 };
 

@@ -1,6 +1,6 @@
 #include "VeltrixUI/ProjectWindow/SaveWaits.h"
 
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Bidi.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 
@@ -11,7 +11,7 @@ std::optional<std::string> waitsForSave(const ProjectStore& store) {
     return "Save first: renames move captures when you save.";
 }
 
-std::optional<std::string> listingWaits(const ProjectWindowModel& model) {
+std::optional<std::string> listingWaits(const WindowServices& model) {
     const auto& route = model.route();
     if (!route || route->kind != ContentRoute::Kind::templateFile) return std::nullopt;
     const ProjectStore& store = model.store();

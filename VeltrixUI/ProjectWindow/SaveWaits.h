@@ -9,14 +9,14 @@
 namespace veltrix::ui {
 
 class ProjectStore;
-class ProjectWindowModel;
+class WindowServices;
 
 namespace SaveWaits {
 
 // "Save first: renames move captures when you save." while renames are pending.
 std::optional<std::string> waitsForSave(const ProjectStore& store);
 // On a template route whose open editor previews a set a pending rename moves.
-std::optional<std::string> listingWaits(const ProjectWindowModel& model);
+std::optional<std::string> listingWaits(const WindowServices& model);
 
 }  // namespace SaveWaits
 }  // namespace veltrix::ui

@@ -37,10 +37,10 @@ WindowMemoryKeeper::WindowMemoryKeeper(ProjectWindowModel& model, const std::opt
                                        QObject* parent)
     : QObject(parent), model_(model), store_(std::move(store)) {
     last_ = memory(model);
-    for (auto signal : {&ProjectWindowModel::selectionChanged, &ProjectWindowModel::tileHeightChanged,
-                        &ProjectWindowModel::captureDetailsOpenChanged, &ProjectWindowModel::restoredTemplatesChanged,
-                        &ProjectWindowModel::templatesOpenedChanged})
+    for (auto signal : {&WindowState::selectionChanged, &WindowState::tileHeightChanged,
+                        &WindowState::captureDetailsOpenChanged, &WindowState::templatesOpenedChanged})
         connect(&model, signal, this, &WindowMemoryKeeper::keep);
+    connect(&model, &ProjectWindowModel::restoredTemplatesChanged, this, &WindowMemoryKeeper::keep);
     watchEditors();
     if (saved)
         if (const auto stored = WindowMemory::decoded(*saved)) restore(model, *stored);

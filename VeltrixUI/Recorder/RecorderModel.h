@@ -13,6 +13,7 @@
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Recording/FlowRecorder.h"
 #include "VeltrixUI/Recorder/FlowNotes.h"
+#include "VeltrixUI/Recorder/RecorderFrames.h"
 #include "VeltrixUI/Recorder/RecordingStore.h"
 
 #include <QByteArray>
@@ -76,11 +77,8 @@ public:
         }
         bool operator==(const Phase&) const = default;
     };
-    // One picture of the simulator's screen as JPEG, waiting for it; none at
-    // the stream's end. May throw; honours the token.
-    using FrameStream = std::function<std::optional<QByteArray>(const Cancellation&)>;
-    // Opens the mirror of a simulator; called off the main thread, may throw.
-    using Frames = std::function<FrameStream(const std::string& udid)>;
+    using FrameStream = RecorderFrameStream;
+    using Frames = RecorderFrames;
 
     // No recorder: the engine's own for the cell; no frames: the simulator's
     // mirror at 10 frames a second and half scale.

@@ -5,8 +5,9 @@
 
 namespace veltrix::ui {
 
-template <class Object, class T, class U>
-bool assign(Object* object, T& field, U&& value, void (Object::*changed)()) {
+// The signal may be a base class's.
+template <class Object, class Owner, class T, class U>
+bool assign(Object* object, T& field, U&& value, void (Owner::*changed)()) {
     if (field == value) return false;
     field = std::forward<U>(value);
     (object->*changed)();

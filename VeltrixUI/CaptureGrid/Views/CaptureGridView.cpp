@@ -8,15 +8,15 @@
 #include "VeltrixUI/CaptureGrid/TileImage.h"
 #include "VeltrixUI/CaptureGrid/Views/GridAccessible.h"
 #include "VeltrixUI/CaptureGrid/Views/GridHeaderPainter.h"
-#include "VeltrixUI/Support/Views/StillScrollBarStyle.h"
 #include "VeltrixUI/CaptureGrid/Views/HeaderSprites.h"
 #include "VeltrixUI/CaptureGrid/Views/TileDelegate.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/RunControl/CellBox.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/DevelopmentHooks.h"
 #include "VeltrixUI/Support/ReduceMotion.h"
 #include "VeltrixUI/Support/ThumbnailCache.h"
+#include "VeltrixUI/Support/Views/StillScrollBarStyle.h"
 #include "VeltrixUI/Support/WorkPools.h"
 
 #include <QAccessible>
@@ -893,19 +893,19 @@ bool CaptureGridView::showHeaderToolTip(QHelpEvent* event) {
 
 bool CaptureGridView::canPerform(EditCommand command) {
     const auto& grid = coordinator_->grid();
-    ProjectWindowModel* model = grid ? grid->model.data() : nullptr;
+    WindowServices* model = grid ? grid->model.data() : nullptr;
     return command == EditCommand::copy && model && !model->selectedPictures().empty();
 }
 
 void CaptureGridView::perform(EditCommand command) {
     const auto& grid = coordinator_->grid();
-    ProjectWindowModel* model = grid ? grid->model.data() : nullptr;
+    WindowServices* model = grid ? grid->model.data() : nullptr;
     if (command == EditCommand::copy && model) copyPictures(model->selectedPictures());
 }
 
 void CaptureGridView::keyPressEvent(QKeyEvent* event) {
     const auto& grid = coordinator_->grid();
-    ProjectWindowModel* model = grid ? grid->model.data() : nullptr;
+    WindowServices* model = grid ? grid->model.data() : nullptr;
     int step = 0;
     if (isZoomKey(event, step)) {
         if (model) step > 0 ? model->zoomIn() : model->zoomOut();

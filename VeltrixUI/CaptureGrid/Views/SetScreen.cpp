@@ -6,11 +6,11 @@
 #include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
 #include "VeltrixUI/CaptureGrid/Views/TileSizeBar.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/RunControl/RunAttention.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/RunControl/Views/RunRewardBanner.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/DevelopmentHooks.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/Views/BannerStack.h"
@@ -26,9 +26,9 @@
 
 namespace veltrix::ui {
 
-SetScreen::SetScreen(ProjectWindowModel& model, QWidget* parent) : SetScreen(model, OpenProjects::shared(), parent) {}
+SetScreen::SetScreen(WindowServices& model, QWidget* parent) : SetScreen(model, OpenProjects::shared(), parent) {}
 
-SetScreen::SetScreen(ProjectWindowModel& model, OpenProjects& projects, QWidget* parent)
+SetScreen::SetScreen(WindowServices& model, OpenProjects& projects, QWidget* parent)
     : QWidget(parent), model_(model), projects_(projects) {
     setObjectName("setScreen");
     auto* layout = new QVBoxLayout(this);
@@ -59,9 +59,9 @@ SetScreen::SetScreen(ProjectWindowModel& model, OpenProjects& projects, QWidget*
     ProjectStore& store = model_.store();
     connect(&store, &ProjectStore::folderGoneChanged, this, &SetScreen::showPage);
     // The set first: the grid's value and the page read it.
-    connect(&model_, &ProjectWindowModel::routeChanged, this, &SetScreen::followSet);
-    for (auto signal : {&ProjectWindowModel::routeChanged, &ProjectWindowModel::selectionChanged,
-                        &ProjectWindowModel::tileHeightChanged, &ProjectWindowModel::revealRequestChanged})
+    connect(&model_, &WindowServices::routeChanged, this, &SetScreen::followSet);
+    for (auto signal : {&WindowServices::routeChanged, &WindowServices::selectionChanged,
+                        &WindowServices::tileHeightChanged, &WindowServices::revealRequestChanged})
         connect(&model_, signal, this, &SetScreen::refresh);
     connect(&store, &ProjectStore::workingChanged, this, &SetScreen::refresh);
     // What the banners read of the store; their run controller's signals follow the route.

@@ -24,7 +24,7 @@ class BannerStack;
 class CaptureGridView;
 class EmptyState;
 class OpenProjects;
-class ProjectWindowModel;
+class WindowServices;
 class RunController;
 class TileSizeBar;
 
@@ -32,8 +32,8 @@ class SetScreen : public QWidget {
     Q_OBJECT
 public:
     // `projects` opens the capture setup window for the setup banner.
-    explicit SetScreen(ProjectWindowModel& model, QWidget* parent = nullptr);
-    SetScreen(ProjectWindowModel& model, OpenProjects& projects, QWidget* parent = nullptr);
+    explicit SetScreen(WindowServices& model, QWidget* parent = nullptr);
+    SetScreen(WindowServices& model, OpenProjects& projects, QWidget* parent = nullptr);
     ~SetScreen() override;
 
     CaptureGridView& grid() const { return *grid_; }
@@ -70,7 +70,7 @@ private:
     void look();
     void showPage();
 
-    ProjectWindowModel& model_;
+    WindowServices& model_;
     OpenProjects& projects_;
     BannerStack* banners_ = nullptr;
     QStackedWidget* pages_ = nullptr;

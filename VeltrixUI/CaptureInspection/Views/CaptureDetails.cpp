@@ -3,7 +3,7 @@
 #include "VeltrixUI/CaptureInspection/CaptureFacts.h"
 #include "VeltrixUI/CaptureInspection/Views/RowOrColumn.h"
 #include "VeltrixUI/Inspector/Views/InspectorFonts.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
@@ -18,7 +18,7 @@
 
 namespace veltrix::ui {
 
-CaptureDetails::CaptureDetails(ProjectWindowModel& model, Cell cell, QWidget* parent)
+CaptureDetails::CaptureDetails(WindowServices& model, Cell cell, QWidget* parent)
     : QWidget(parent), model_(model), cell_(std::move(cell)) {
     setObjectName("captureDetails");
     disclosure_ = new QToolButton;
@@ -51,7 +51,7 @@ CaptureDetails::CaptureDetails(ProjectWindowModel& model, Cell cell, QWidget* pa
     layout->addWidget(disclosure_, 0, Qt::AlignLeft);
     layout->addWidget(content_);
     connect(disclosure_, &QToolButton::clicked, this, [this](bool open) { model_.setCaptureDetailsOpen(open); });
-    connect(&model_, &ProjectWindowModel::captureDetailsOpenChanged, this, &CaptureDetails::showOpen);
+    connect(&model_, &WindowServices::captureDetailsOpenChanged, this, &CaptureDetails::showOpen);
     // The Profile row falls back on the set's, which an edit changes.
     connect(&model_.store(), &ProjectStore::workingChanged, this, [this] {
         if (built_) build();
@@ -133,7 +133,7 @@ QWidget* CaptureDetails::value(const QString& label) const {
     return grid_ ? grid_->findChild<QWidget*>("detail " + label) : nullptr;
 }
 
-CaptureFooter::CaptureFooter(ProjectWindowModel& model, Cell cell, QWidget* parent)
+CaptureFooter::CaptureFooter(WindowServices& model, Cell cell, QWidget* parent)
     : QWidget(parent), model_(model), cell_(std::move(cell)) {
     setObjectName("captureFooter");
     const auto button = [](const QString& name, const QString& title, const QString& symbol) {

@@ -17,12 +17,12 @@ class QToolButton;
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
+class WindowServices;
 
 class CaptureDetails : public QWidget {
     Q_OBJECT
 public:
-    CaptureDetails(ProjectWindowModel& model, Cell cell, QWidget* parent = nullptr);
+    CaptureDetails(WindowServices& model, Cell cell, QWidget* parent = nullptr);
 
     // Another cell's details from now on, built when its record is given.
     void setCell(const Cell& cell);
@@ -37,7 +37,7 @@ private:
     void showOpen();
     void build();
 
-    ProjectWindowModel& model_;
+    WindowServices& model_;
     Cell cell_;
     std::optional<CellRecord> record_;
     bool built_ = false;
@@ -50,7 +50,7 @@ private:
 class CaptureFooter : public QWidget {
     Q_OBJECT
 public:
-    CaptureFooter(ProjectWindowModel& model, Cell cell, QWidget* parent = nullptr);
+    CaptureFooter(WindowServices& model, Cell cell, QWidget* parent = nullptr);
 
     void setCell(const Cell& cell);
     // The picture's file is asked for again: buttons off without one.
@@ -58,7 +58,7 @@ public:
     QPushButton* showInFinder() const { return reveal_; }
 
 private:
-    ProjectWindowModel& model_;
+    WindowServices& model_;
     Cell cell_;
     QPushButton* reveal_;
     QPushButton* copy_;

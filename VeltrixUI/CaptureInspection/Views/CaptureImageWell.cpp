@@ -3,9 +3,9 @@
 #include "VeltrixUI/CaptureInspection/ImageWell.h"
 #include "VeltrixUI/CaptureInspection/Views/EvidenceCard.h"
 #include "VeltrixUI/Inspector/Views/InspectorFonts.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
-#include "VeltrixUI/Support/ReduceMotion.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/ReduceMotion.h"
 
 #include <QAccessibleWidget>
 #include <QGuiApplication>
@@ -137,7 +137,7 @@ void WellPicture::mouseDoubleClickEvent(QMouseEvent* event) {
 
 // ---- The well
 
-CaptureImageWell::CaptureImageWell(ProjectWindowModel& model, Cell cell, QWidget* parent)
+CaptureImageWell::CaptureImageWell(WindowServices& model, Cell cell, QWidget* parent)
     : QWidget(parent), model_(model), cell_(std::move(cell)) {
     setObjectName("imageWell");
     picture_ = new WellPicture;

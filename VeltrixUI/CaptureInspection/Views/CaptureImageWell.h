@@ -19,7 +19,7 @@ class QLabel;
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
+class WindowServices;
 
 // The picture itself, clickable over its whole rectangle.
 class WellPicture : public QWidget {
@@ -56,7 +56,7 @@ private:
 class CaptureImageWell : public QWidget {
     Q_OBJECT
 public:
-    CaptureImageWell(ProjectWindowModel& model, Cell cell, QWidget* parent = nullptr);
+    CaptureImageWell(WindowServices& model, Cell cell, QWidget* parent = nullptr);
     ~CaptureImageWell() override;
 
     // Another cell's picture from now on; nothing shows until its state is given.
@@ -70,7 +70,7 @@ private:
     void load(const std::optional<QString>& key);
     void showPicture();
 
-    ProjectWindowModel& model_;
+    WindowServices& model_;
     Cell cell_;
     CellState state_;
     std::optional<QString> wantedKey_;

@@ -10,8 +10,8 @@
 #include "VeltrixUI/CaptureInspection/Views/RowOrColumn.h"
 #include "VeltrixUI/CaptureInspection/Views/SimulatorMenu.h"
 #include "VeltrixUI/Inspector/Views/InspectorFonts.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
@@ -28,8 +28,7 @@ using Action = CaptureReport::Action;
 
 // ---- The action buttons
 
-ReportActionButton::ReportActionButton(ProjectWindowModel& model, Cell cell, Action action, bool prominent,
-                                       QWidget* parent)
+ReportActionButton::ReportActionButton(WindowServices& model, Cell cell, Action action, bool prominent, QWidget* parent)
     : QPushButton(parent), model_(model), cell_(std::move(cell)), action_(std::move(action)) {
     setObjectName(prominent ? "primaryAction" : "secondaryAction");
     setText(QString::fromStdString(ReportButton::title(action_)));
@@ -66,7 +65,7 @@ void ReportActionButton::perform() {
             if (flow != project->flows.end()) now = flow->second;
         }
         const std::string flow = cell_.frame.flow;
-        QPointer<ProjectWindowModel> model(&model_);
+        QPointer<WindowServices> model(&model_);
         auto* popover = new FlowChangesView(flow, changes->steps, now, [model, flow] {
             if (model) model->openFlow(flow);
         });
@@ -87,7 +86,7 @@ void ReportActionButton::perform() {
 
 // ---- The inspector
 
-CaptureInspector::CaptureInspector(ProjectWindowModel& model, std::string setName, Cell cell, QWidget* parent)
+CaptureInspector::CaptureInspector(WindowServices& model, std::string setName, Cell cell, QWidget* parent)
     : QScrollArea(parent), model_(model), setName_(std::move(setName)), cell_(std::move(cell)) {
     setObjectName("captureInspector");
     setWidgetResizable(true);

@@ -27,7 +27,7 @@ class CaptureFooter;
 class CaptureImageWell;
 class FailureEvidenceCard;
 class PreflightCard;
-class ProjectWindowModel;
+class WindowServices;
 class SpinnerView;
 
 // One of the report's next steps as a button: its title and symbol, and
@@ -35,7 +35,7 @@ class SpinnerView;
 class ReportActionButton : public QPushButton {
     Q_OBJECT
 public:
-    ReportActionButton(ProjectWindowModel& model, Cell cell, CaptureReport::Action action, bool prominent,
+    ReportActionButton(WindowServices& model, Cell cell, CaptureReport::Action action, bool prominent,
                        QWidget* parent = nullptr);
     const CaptureReport::Action& action() const { return action_; }
     void perform();
@@ -43,7 +43,7 @@ public:
     FlowChangesView* changes() const { return changes_; }
 
 private:
-    ProjectWindowModel& model_;
+    WindowServices& model_;
     const Cell cell_;
     const CaptureReport::Action action_;
     QPointer<FlowChangesView> changes_;
@@ -52,7 +52,7 @@ private:
 class CaptureInspector : public QScrollArea {
     Q_OBJECT
 public:
-    CaptureInspector(ProjectWindowModel& model, std::string setName, Cell cell, QWidget* parent = nullptr);
+    CaptureInspector(WindowServices& model, std::string setName, Cell cell, QWidget* parent = nullptr);
 
     const Cell& cell() const { return cell_; }
     // Another cell of the set from now on, shown as a new inspector would show it.
@@ -83,7 +83,7 @@ private:
     // The cards that keep marks for their capture start anew for another.
     void freshCards();
 
-    ProjectWindowModel& model_;
+    WindowServices& model_;
     const std::string setName_;
     Cell cell_;
     QMetaObject::Connection boxWatch_;

@@ -3,9 +3,9 @@
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixUI/CaptureInspection/Views/Filmstrip.h"
-#include "VeltrixUI/ProjectWindow/DetailFocusOwner.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Shell/DetailFocusOwner.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/TemplateDesign/StageController.h"
@@ -42,7 +42,7 @@ bool handled(const QKeyEvent* key) {
 
 using namespace viewer_detail;
 
-CaptureViewer::CaptureViewer(ProjectWindowModel& model, CaptureID id, DetailFocusOwner& focus, QWidget* parent)
+CaptureViewer::CaptureViewer(WindowServices& model, CaptureID id, DetailFocusOwner& focus, QWidget* parent)
     : QWidget(parent), model_(model), id_(std::move(id)), focus_(&focus) {
     setObjectName("captureViewer");
     setFocusPolicy(Qt::StrongFocus);
@@ -69,7 +69,7 @@ CaptureViewer::CaptureViewer(ProjectWindowModel& model, CaptureID id, DetailFocu
     connect(&stage, &StageController::magnificationChanged, this,
             [this] { content_->setSharp(CaptureViewerRules::sharp(model_.stage().magnification())); });
     content_->setSharp(CaptureViewerRules::sharp(stage.magnification()));
-    connect(&model_, &ProjectWindowModel::pathChanged, this, &CaptureViewer::followPath);
+    connect(&model_, &WindowServices::pathChanged, this, &CaptureViewer::followPath);
     connect(&model_.store(), &ProjectStore::workingChanged, this, &CaptureViewer::refresh);
     if (focus_)
         connect(focus_, &DetailFocusOwner::focusChanged, this, [this] {
@@ -196,7 +196,7 @@ void CaptureViewer::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) return copy();
     switch (event->key()) {
     case Qt::Key_Escape: {
-        ProjectWindowModel& model = model_;
+        WindowServices& model = model_;
         model.closeViewer();
         return;
     }

@@ -23,7 +23,7 @@ namespace veltrix::ui {
 
 class DetailFocusOwner;
 class Filmstrip;
-class ProjectWindowModel;
+class WindowServices;
 class StageContent;
 class StageView;
 class ZoomControl;
@@ -31,7 +31,7 @@ class ZoomControl;
 class CaptureViewer : public QWidget, public EditCommandTarget {
     Q_OBJECT
 public:
-    CaptureViewer(ProjectWindowModel& model, CaptureID id, DetailFocusOwner& focus, QWidget* parent = nullptr);
+    CaptureViewer(WindowServices& model, CaptureID id, DetailFocusOwner& focus, QWidget* parent = nullptr);
     ~CaptureViewer() override;
 
     const CaptureID& id() const { return id_; }
@@ -64,7 +64,7 @@ private:
     void placeBar();
     void showContentSize();
 
-    ProjectWindowModel& model_;
+    WindowServices& model_;
     CaptureID id_;
     QPointer<DetailFocusOwner> focus_;
     QPointer<QWidget> watchedWindow_;

@@ -6,7 +6,7 @@
 #include "VeltrixUI/CaptureInspection/Views/AccessibilityTreeView.h"
 #include "VeltrixUI/Editors/Views/FlowStepRow.h"
 #include "VeltrixUI/Inspector/Views/InspectorFonts.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Tips.h"
@@ -102,7 +102,7 @@ void ClosestMatchRow::paintEvent(QPaintEvent*) {
 
 // ---- The card
 
-FailureEvidenceCard::FailureEvidenceCard(ProjectWindowModel& model, Cell cell, QWidget* parent)
+FailureEvidenceCard::FailureEvidenceCard(WindowState& model, Cell cell, QWidget* parent)
     : EvidenceFrame(parent), model_(model), cell_(std::move(cell)) {
     setObjectName("failureEvidence");
 }

@@ -20,7 +20,7 @@ class QLabel;
 namespace veltrix::ui {
 
 class AccessibilityTreeView;
-class ProjectWindowModel;
+class WindowState;
 
 // One element of the screen that nearly matched: its line and how it differs.
 class ClosestMatchRow : public QAbstractButton {
@@ -43,7 +43,7 @@ private:
 class FailureEvidenceCard : public EvidenceFrame {
     Q_OBJECT
 public:
-    FailureEvidenceCard(ProjectWindowModel& model, Cell cell, QWidget* parent = nullptr);
+    FailureEvidenceCard(WindowState& model, Cell cell, QWidget* parent = nullptr);
 
     // The record as it is now; a different one builds the card again.
     void show(const CellRecord& record);
@@ -64,7 +64,7 @@ private:
     void showTree();
     void dismissTip();
 
-    ProjectWindowModel& model_;
+    WindowState& model_;
     const Cell cell_;
     std::optional<CellRecord> record_;
     bool empty_ = true;

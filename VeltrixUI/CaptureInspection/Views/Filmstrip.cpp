@@ -1,7 +1,7 @@
 #include "VeltrixUI/CaptureInspection/Views/Filmstrip.h"
 
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Palette.h"
 
 #include <QPainter>
@@ -14,7 +14,7 @@ namespace veltrix::ui {
 
 namespace {
 
-std::optional<ViewerSource> sourceAt(ProjectWindowModel& model, const Cell& cell,
+std::optional<ViewerSource> sourceAt(WindowServices& model, const Cell& cell,
                                      const std::optional<std::filesystem::path>& url) {
     if (!url) return std::nullopt;
     std::optional<QDateTime> capturedAt;
@@ -25,7 +25,7 @@ std::optional<ViewerSource> sourceAt(ProjectWindowModel& model, const Cell& cell
 
 }  // namespace
 
-std::optional<ViewerSource> viewerSource(ProjectWindowModel& model, const Cell& cell) {
+std::optional<ViewerSource> viewerSource(WindowServices& model, const Cell& cell) {
     return sourceAt(model, cell, model.imageURL(cell));
 }
 
@@ -109,7 +109,7 @@ void FilmstripThumbnail::paintEvent(QPaintEvent*) {
 
 // ---- The strip
 
-Filmstrip::Filmstrip(ProjectWindowModel& model, QWidget* parent) : QScrollArea(parent), model_(model) {
+Filmstrip::Filmstrip(WindowServices& model, QWidget* parent) : QScrollArea(parent), model_(model) {
     setObjectName("filmstrip");
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

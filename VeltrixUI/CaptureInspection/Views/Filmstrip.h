@@ -18,7 +18,7 @@
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
+class WindowServices;
 
 class FilmstripThumbnail : public QAbstractButton {
     Q_OBJECT
@@ -58,7 +58,7 @@ private:
 class Filmstrip : public QScrollArea {
     Q_OBJECT
 public:
-    explicit Filmstrip(ProjectWindowModel& model, QWidget* parent = nullptr);
+    explicit Filmstrip(WindowServices& model, QWidget* parent = nullptr);
 
     // The strip around the shown capture, as the window model lists it now.
     // Not `reread`: nothing but the shown capture changed since the last
@@ -75,7 +75,7 @@ private:
     void place();
     void placeLater();
 
-    ProjectWindowModel& model_;
+    WindowServices& model_;
     QWidget* row_;
     bool placing_ = false;
     // What the last listing read, and the one cell it held only for being shown.
@@ -90,6 +90,6 @@ private:
 };
 
 // The thumbnail source of a cell of the routed set; none without a picture to name.
-std::optional<ViewerSource> viewerSource(ProjectWindowModel& model, const Cell& cell);
+std::optional<ViewerSource> viewerSource(WindowServices& model, const Cell& cell);
 
 }  // namespace veltrix::ui

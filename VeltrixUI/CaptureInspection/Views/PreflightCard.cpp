@@ -4,7 +4,8 @@
 #include "VeltrixUI/CaptureInspection/Views/AccessibilityTreeView.h"
 #include "VeltrixUI/Inspector/Views/InspectorFonts.h"
 #include "VeltrixUI/ProjectStore/PreflightIgnoreEdits.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 
@@ -90,7 +91,7 @@ private:
 
 using namespace preflight_card_detail;
 
-PreflightCard::PreflightCard(ProjectWindowModel& model, QWidget* parent) : EvidenceFrame(parent), model_(model) {
+PreflightCard::PreflightCard(WindowState& model, QWidget* parent) : EvidenceFrame(parent), model_(model) {
     setObjectName("preflightCard");
 }
 

@@ -17,12 +17,12 @@ class QPushButton;
 namespace veltrix::ui {
 
 class AccessibilityTreeView;
-class ProjectWindowModel;
+class WindowState;
 
 class PreflightCard : public EvidenceFrame {
     Q_OBJECT
 public:
-    explicit PreflightCard(ProjectWindowModel& model, QWidget* parent = nullptr);
+    explicit PreflightCard(WindowState& model, QWidget* parent = nullptr);
 
     // The inputs as they are now; only a change builds the rows again.
     void show(const CellRecord& record, const std::vector<PreflightProblem>& problems,
@@ -43,7 +43,7 @@ private:
     void showTree();
     void showMarks();
 
-    ProjectWindowModel& model_;
+    WindowState& model_;
     std::optional<CellRecord> record_;
     std::vector<PreflightProblem> problems_;
     std::vector<PreflightProblem> ignored_;

@@ -1,7 +1,7 @@
 #include "VeltrixUI/Editors/Views/StatesView.h"
 
 #include "VeltrixUI/Editors/StatesTableModel.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
 
 #include <QHeaderView>
@@ -11,9 +11,12 @@
 
 namespace veltrix::ui {
 
-StatesView::StatesView(ProjectWindowModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), rows_(new StatesTableModel(model.store(), model.states(), this)),
-      stack_(new QStackedLayout(this)), table_(new QTableView) {
+StatesView::StatesView(WindowServices& model, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      rows_(new StatesTableModel(model.store(), model.states(), this)),
+      stack_(new QStackedLayout(this)),
+      table_(new QTableView) {
     setObjectName("statesView");
     auto* empty = new EmptyState("externaldrive", "No Capture States");
     empty->setDescription(
@@ -40,7 +43,7 @@ StatesView::StatesView(ProjectWindowModel& model, QWidget* parent)
     stack_->addWidget(table_);
 
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &StatesView::selected);
-    connect(&model_, &ProjectWindowModel::routeChanged, this, &StatesView::follow);
+    connect(&model_, &WindowServices::routeChanged, this, &StatesView::follow);
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(rows_, signal, this, &StatesView::follow);
     follow();

@@ -12,13 +12,13 @@ class QTableView;
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
+class WindowServices;
 class StatesTableModel;
 
 class StatesView : public QWidget {
     Q_OBJECT
 public:
-    explicit StatesView(ProjectWindowModel& model, QWidget* parent = nullptr);
+    explicit StatesView(WindowServices& model, QWidget* parent = nullptr);
 
     StatesTableModel& rows() const { return *rows_; }
     QTableView* table() const { return table_; }
@@ -27,7 +27,7 @@ private:
     void follow();
     void selected();
 
-    ProjectWindowModel& model_;
+    WindowServices& model_;
     StatesTableModel* rows_;
     QStackedLayout* stack_;
     QWidget* empty_;

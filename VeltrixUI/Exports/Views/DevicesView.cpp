@@ -1,7 +1,8 @@
 #include "VeltrixUI/Exports/Views/DevicesView.h"
 
 #include "VeltrixUI/Exports/DevicesModel.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/Palette.h"
 
 #include <QFrame>
@@ -57,7 +58,7 @@ void DevicesTable::mousePressEvent(QMouseEvent* event) {
     QTableView::mousePressEvent(event);
 }
 
-DevicesView::DevicesView(ProjectWindowModel& model, QWidget* parent)
+DevicesView::DevicesView(WindowState& model, QWidget* parent)
     : QWidget(parent), model_(model), devices_(std::make_unique<DevicesModel>(model)) {
     setObjectName("devicesView");
     auto* column = new QVBoxLayout(this);
@@ -105,7 +106,7 @@ DevicesView::DevicesView(ProjectWindowModel& model, QWidget* parent)
     });
     connect(&model_.store(), &ProjectStore::workingChanged, this, &DevicesView::refresh);
     connect(devices_.get(), &DevicesModel::simulatorsChanged, this, &DevicesView::refresh);
-    connect(&model_, &ProjectWindowModel::routeChanged, this, &DevicesView::showSelection);
+    connect(&model_, &WindowState::routeChanged, this, &DevicesView::showSelection);
     refresh();
 }
 

@@ -18,7 +18,7 @@ class QLabel;
 namespace veltrix::ui {
 
 class DevicesModel;
-class ProjectWindowModel;
+class WindowState;
 
 class DevicesTableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -48,7 +48,7 @@ protected:
 class DevicesView : public QWidget {
     Q_OBJECT
 public:
-    explicit DevicesView(ProjectWindowModel& model, QWidget* parent = nullptr);
+    explicit DevicesView(WindowState& model, QWidget* parent = nullptr);
     ~DevicesView() override;
 
     DevicesModel& devices() const { return *devices_; }
@@ -63,7 +63,7 @@ private:
     void refresh();
     void showSelection();
 
-    ProjectWindowModel& model_;
+    WindowState& model_;
     std::unique_ptr<DevicesModel> devices_;
     DevicesTableModel rows_;
     DevicesTable* table_;

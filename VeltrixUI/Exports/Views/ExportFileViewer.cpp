@@ -2,8 +2,8 @@
 
 #include "VeltrixUI/CaptureInspection/CaptureViewerRules.h"
 #include "VeltrixUI/Exports/ExportViewerRules.h"
-#include "VeltrixUI/ProjectWindow/DetailFocusOwner.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Shell/DetailFocusOwner.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/ExportFolder.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
@@ -36,8 +36,7 @@ bool handled(const QKeyEvent* key) {
 
 }  // namespace
 
-ExportFileViewer::ExportFileViewer(ProjectWindowModel& model, const QUrl& file, DetailFocusOwner& focus,
-                                   QWidget* parent)
+ExportFileViewer::ExportFileViewer(WindowServices& model, const QUrl& file, DetailFocusOwner& focus, QWidget* parent)
     : QWidget(parent), model_(model), focus_(&focus) {
     setObjectName("exportFileViewer");
     setFocusPolicy(Qt::StrongFocus);
@@ -82,7 +81,7 @@ ExportFileViewer::ExportFileViewer(ProjectWindowModel& model, const QUrl& file, 
     connect(&stage, &StageController::magnificationChanged, this,
             [this] { content_->setSharp(CaptureViewerRules::sharp(model_.exportStage().magnification())); });
     content_->setSharp(CaptureViewerRules::sharp(stage.magnification()));
-    connect(&model_, &ProjectWindowModel::pathChanged, this, &ExportFileViewer::followPath);
+    connect(&model_, &WindowServices::pathChanged, this, &ExportFileViewer::followPath);
     connect(&focus, &DetailFocusOwner::focusChanged, this, [this] {
         if (focus_ && focus_->focus() == DetailFocus::stage) setFocus(Qt::OtherFocusReason);
     });

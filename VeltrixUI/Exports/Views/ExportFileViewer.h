@@ -20,7 +20,7 @@ namespace veltrix::ui {
 
 class DetailFocusOwner;
 class ElidedLabel;
-class ProjectWindowModel;
+class WindowServices;
 class StageContent;
 class StageView;
 class ZoomControl;
@@ -28,7 +28,7 @@ class ZoomControl;
 class ExportFileViewer : public QWidget {
     Q_OBJECT
 public:
-    ExportFileViewer(ProjectWindowModel& model, const QUrl& file, DetailFocusOwner& focus, QWidget* parent = nullptr);
+    ExportFileViewer(WindowServices& model, const QUrl& file, DetailFocusOwner& focus, QWidget* parent = nullptr);
     ~ExportFileViewer() override;
 
     const QUrl& file() const { return file_; }
@@ -54,7 +54,7 @@ private:
     void placeBar();
     void placeNote();
 
-    ProjectWindowModel& model_;
+    WindowServices& model_;
     QUrl file_;
     QPointer<DetailFocusOwner> focus_;
     StageView* stage_;

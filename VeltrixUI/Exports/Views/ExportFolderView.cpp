@@ -3,7 +3,7 @@
 #include "VeltrixUI/CaptureGrid/Views/TileSizeBar.h"
 #include "VeltrixUI/Exports/ExportBrowserModel.h"
 #include "VeltrixUI/Exports/Views/ExportFileTile.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
 
@@ -53,7 +53,7 @@ void FlowRowsLayout::setGeometry(const QRect& rect) {
 
 // ---- ExportFolderView
 
-ExportFolderView::ExportFolderView(ProjectWindowModel& model, const std::string& name, QWidget* parent)
+ExportFolderView::ExportFolderView(WindowServices& model, const std::string& name, QWidget* parent)
     : QWidget(parent), model_(&model), browser_(std::make_unique<ExportBrowserModel>(model, name)) {
     setObjectName("exportFolderView");
     auto* column = new QVBoxLayout(this);

@@ -26,7 +26,7 @@ namespace veltrix::ui {
 class EmptyState;
 class ExportBrowserModel;
 class ExportFileTile;
-class ProjectWindowModel;
+class WindowServices;
 class TileSizeBar;
 
 // Equal cells in rows, as wide as the layout is offered; only the first item is measured.
@@ -46,7 +46,7 @@ private:
 class ExportFolderView : public QWidget {
     Q_OBJECT
 public:
-    ExportFolderView(ProjectWindowModel& model, const std::string& name, QWidget* parent = nullptr);
+    ExportFolderView(WindowServices& model, const std::string& name, QWidget* parent = nullptr);
     ~ExportFolderView() override;
 
     ExportBrowserModel& browser() const { return *browser_; }
@@ -66,7 +66,7 @@ private:
     bool key(QKeyEvent* event);
     void measureWidth();
 
-    QPointer<ProjectWindowModel> model_;
+    QPointer<WindowServices> model_;
     std::unique_ptr<ExportBrowserModel> browser_;
     QStackedLayout* stack_;
     QWidget* spinner_;

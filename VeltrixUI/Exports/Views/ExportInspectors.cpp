@@ -4,7 +4,7 @@
 #include "VeltrixUI/Exports/ExportFolderRows.h"
 #include "VeltrixUI/Inspector/Views/InspectorForm.h"
 #include "VeltrixUI/Inspector/Views/InspectorSection.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
@@ -54,7 +54,7 @@ QPushButton* finderButton(const std::string& path, const QString& objectName) {
 
 namespace {
 
-void fillExportFolder(InspectorForm& form, const ProjectWindowModel& model, const std::string& name) {
+void fillExportFolder(InspectorForm& form, const WindowServices& model, const std::string& name) {
     const auto rows = ExportFolderRows::of(
         ExportFolderRows::currentFile(model.path(), model.exportSelection(), name), name, model.exportFolder(name));
     if (rows.file) {
@@ -79,7 +79,7 @@ void fillExportFolder(InspectorForm& form, const ProjectWindowModel& model, cons
     form.addWidget(folder);
 }
 
-void fillDevice(InspectorForm& form, ProjectWindowModel& model, const std::string& name) {
+void fillDevice(InspectorForm& form, WindowServices& model, const std::string& name) {
     const auto& project = model.store().project();
     const auto rows = DeviceInspectorRows::of(project ? &*project : nullptr, name);
     auto* slot = new InspectorSection(QString::fromStdString(rows.title));
@@ -116,11 +116,11 @@ void RefilledInspector::refill() {
     fill_(*form_);
 }
 
-ExportFolderInspector::ExportFolderInspector(ProjectWindowModel& model, std::string name, QWidget* parent)
+ExportFolderInspector::ExportFolderInspector(WindowServices& model, std::string name, QWidget* parent)
     : RefilledInspector([&model, name](InspectorForm& form) { fillExportFolder(form, model, name); }, parent) {
     setObjectName("exportFolderInspector");
-    connect(&model, &ProjectWindowModel::pathChanged, this, &ExportFolderInspector::refill);
-    connect(&model, &ProjectWindowModel::exportSelectionChanged, this, &ExportFolderInspector::refill);
+    connect(&model, &WindowServices::pathChanged, this, &ExportFolderInspector::refill);
+    connect(&model, &WindowServices::exportSelectionChanged, this, &ExportFolderInspector::refill);
     // What is on disk may have changed while another application was in front.
     connect(&model.store(), &ProjectStore::exportFoldersChanged, this, &ExportFolderInspector::refill);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -129,7 +129,7 @@ ExportFolderInspector::ExportFolderInspector(ProjectWindowModel& model, std::str
     refill();
 }
 
-DeviceInspector::DeviceInspector(ProjectWindowModel& model, std::string name, QWidget* parent)
+DeviceInspector::DeviceInspector(WindowServices& model, std::string name, QWidget* parent)
     : RefilledInspector([&model, name](InspectorForm& form) { fillDevice(form, model, name); }, parent) {
     setObjectName("deviceInspector");
     connect(&model.store(), &ProjectStore::workingChanged, this, &DeviceInspector::refill);

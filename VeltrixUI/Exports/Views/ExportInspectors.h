@@ -11,7 +11,7 @@
 namespace veltrix::ui {
 
 class InspectorForm;
-class ProjectWindowModel;
+class WindowServices;
 
 // A form refilled from scratch whenever what it shows may have changed.
 class RefilledInspector : public QWidget {
@@ -32,13 +32,13 @@ private:
 class ExportFolderInspector : public RefilledInspector {
     Q_OBJECT
 public:
-    ExportFolderInspector(ProjectWindowModel& model, std::string name, QWidget* parent = nullptr);
+    ExportFolderInspector(WindowServices& model, std::string name, QWidget* parent = nullptr);
 };
 
 class DeviceInspector : public RefilledInspector {
     Q_OBJECT
 public:
-    DeviceInspector(ProjectWindowModel& model, std::string name, QWidget* parent = nullptr);
+    DeviceInspector(WindowServices& model, std::string name, QWidget* parent = nullptr);
 };
 
 }  // namespace veltrix::ui

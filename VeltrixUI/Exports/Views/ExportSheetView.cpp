@@ -2,8 +2,8 @@
 
 #include "VeltrixKit/Project/CaptureSet.h"
 #include "VeltrixUI/Exports/ExportSheetModel.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/Setup/Views/SetupText.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
@@ -411,7 +411,7 @@ void ExportSheetView::chooseFolder() {
 
 void ExportSheetView::showProblems() {
     const auto& preflight = model_->preflight();
-    ProjectWindowModel* window = model_->window();
+    WindowServices* window = model_->window();
     if (!preflight || preflight->empty()) return;
     const std::string set = model_->setName();
     const std::string capture = preflight->front().capture;

@@ -31,7 +31,7 @@ bool leavesForGood(const QFocusEvent* event) {
 }
 }  // namespace framerow
 
-FrameEditorRow::FrameEditorRow(ProjectWindowModel& model, const std::string& setName, int index, int count,
+FrameEditorRow::FrameEditorRow(WindowServices& model, const std::string& setName, int index, int count,
                                const Frame& frame, QWidget* parent)
     : QWidget(parent),
       row_(std::make_unique<FrameRowModel>(model, setName, index, count, frame)),
@@ -96,7 +96,7 @@ FrameEditorRow::FrameEditorRow(ProjectWindowModel& model, const std::string& set
 
 FrameEditorRow::~FrameEditorRow() { retire(); }
 
-void FrameEditorRow::showSet(ProjectWindowModel& model, const std::string& setName) {
+void FrameEditorRow::showSet(WindowServices& model, const std::string& setName) {
     row_ = std::make_unique<FrameRowModel>(model, setName, row_->index(), row_->count(), row_->frame());
     connect(row_.get(), &FrameRowModel::draftChanged, this, &FrameEditorRow::showDraft);
     showDraft();

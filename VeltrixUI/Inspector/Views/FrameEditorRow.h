@@ -19,12 +19,12 @@ class QMenu;
 namespace veltrix::ui {
 
 class FrameRowModel;
-class ProjectWindowModel;
+class WindowServices;
 
 class FrameEditorRow : public QWidget {
     Q_OBJECT
 public:
-    FrameEditorRow(ProjectWindowModel& model, const std::string& setName, int index, int count, const Frame& frame,
+    FrameEditorRow(WindowServices& model, const std::string& setName, int index, int count, const Frame& frame,
                    QWidget* parent = nullptr);
     ~FrameEditorRow() override;
 
@@ -38,7 +38,7 @@ public:
     QComboBox* statePicker() const { return state_; }
     // The row for a frame of another set, until `update` says which: a row
     // costs more to make than to fill.
-    void showSet(ProjectWindowModel& model, const std::string& setName);
+    void showSet(WindowServices& model, const std::string& setName);
     // The row leaves the screen: what the field holds is committed no more.
     void retire();
     // The context menu's items, parented to `parent`, enabled as the row's place allows.

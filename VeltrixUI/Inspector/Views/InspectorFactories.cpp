@@ -30,24 +30,24 @@ QWidget* madeOr(const Make& make, QWidget* (*fallback)(), Args&&... args) {
 
 using inspector_factories_detail::madeOr;
 
-QWidget* InspectorFactories::capture(ProjectWindowModel& model, const std::string& set, const Cell& cell) const {
+QWidget* InspectorFactories::capture(WindowServices& model, const std::string& set, const Cell& cell) const {
     return madeOr(capture_, [] { return notHere("captureInspectorPlaceholder", "Capture", "a capture's details"); },
                   model, set, cell);
 }
 
-QWidget* InspectorFactories::exportFolder(ProjectWindowModel& model, const std::string& name) const {
+QWidget* InspectorFactories::exportFolder(WindowServices& model, const std::string& name) const {
     return madeOr(
         exportFolder_,
         [] { return notHere("exportFolderInspectorPlaceholder", "Exported Folder", "an exported folder's details"); },
         model, name);
 }
 
-QWidget* InspectorFactories::device(ProjectWindowModel& model, const std::string& name) const {
+QWidget* InspectorFactories::device(WindowServices& model, const std::string& name) const {
     return madeOr(device_, [] { return notHere("deviceInspectorPlaceholder", "Device", "a device slot's details"); },
                   model, name);
 }
 
-QWidget* InspectorFactories::state(ProjectWindowModel& model, const std::string& name) const {
+QWidget* InspectorFactories::state(WindowServices& model, const std::string& name) const {
     return madeOr(state_,
                   [] { return notHere("stateInspectorPlaceholder", "Capture State", "a capture state's details"); },
                   model, name);

@@ -19,17 +19,17 @@ struct Cell;
 namespace veltrix::ui {
 
 class FlowEditorModel;
-class ProjectWindowModel;
+class WindowServices;
 class TemplateEditorModel;
 struct TemplateInspectorInputs;
 
 class InspectorFactories {
 public:
-    using Capture = std::function<QWidget*(ProjectWindowModel&, const std::string& set, const Cell&)>;
+    using Capture = std::function<QWidget*(WindowServices&, const std::string& set, const Cell&)>;
     // Shows another cell of its set in an inspector the capture maker made; false for any other widget.
     using ShowCapture = std::function<bool(QWidget* shown, const Cell&)>;
     // An exported folder, a device slot or a capture state, by name.
-    using Named = std::function<QWidget*(ProjectWindowModel&, const std::string& name)>;
+    using Named = std::function<QWidget*(WindowServices&, const std::string& name)>;
     using FlowStep = std::function<QWidget*(FlowEditorModel&)>;
     using TemplateSource = std::function<QWidget*(TemplateEditorModel&)>;
     using FrameSettings = std::function<QWidget*(TemplateEditorModel&, const TemplateInspectorInputs&)>;
@@ -45,14 +45,14 @@ public:
     void setTemplateSource(TemplateSource make) { templateSource_ = std::move(make); }
     void setFrameSettings(FrameSettings make) { frameSettings_ = std::move(make); }
 
-    QWidget* capture(ProjectWindowModel& model, const std::string& set, const Cell& cell) const;
+    QWidget* capture(WindowServices& model, const std::string& set, const Cell& cell) const;
     // False when `shown` cannot show that cell: a new inspector is made then.
     bool showCapture(QWidget* shown, const Cell& cell) const {
         return showCapture_ && shown && showCapture_(shown, cell);
     }
-    QWidget* exportFolder(ProjectWindowModel& model, const std::string& name) const;
-    QWidget* device(ProjectWindowModel& model, const std::string& name) const;
-    QWidget* state(ProjectWindowModel& model, const std::string& name) const;
+    QWidget* exportFolder(WindowServices& model, const std::string& name) const;
+    QWidget* device(WindowServices& model, const std::string& name) const;
+    QWidget* state(WindowServices& model, const std::string& name) const;
     QWidget* flowStep(FlowEditorModel& flow) const;
     // None: nothing above the divider.
     QWidget* templateSource(TemplateEditorModel& editor) const;

@@ -1,7 +1,7 @@
 #include "VeltrixUI/Inspector/Views/ManyCaptures.h"
 
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 
@@ -35,7 +35,7 @@ void show(QLabel* label, const std::optional<std::string>& text, PaletteColor in
 }
 }  // namespace many_captures_detail
 
-ManyCaptures::ManyCaptures(ProjectWindowModel& model, std::string setName, std::vector<Cell> cells, QWidget* parent)
+ManyCaptures::ManyCaptures(WindowServices& model, std::string setName, std::vector<Cell> cells, QWidget* parent)
     : QWidget(parent), window_(model), model_(model, std::move(setName), std::move(cells)) {
     using namespace many_captures_detail;
     setObjectName("manyCaptures");

@@ -19,7 +19,7 @@ namespace veltrix::ui {
 class ManyCaptures : public QWidget {
     Q_OBJECT
 public:
-    ManyCaptures(ProjectWindowModel& model, std::string setName, std::vector<Cell> cells, QWidget* parent = nullptr);
+    ManyCaptures(WindowServices& model, std::string setName, std::vector<Cell> cells, QWidget* parent = nullptr);
 
     // Brings the lines and buttons up to date now.
     void refresh();
@@ -27,7 +27,7 @@ public:
 private:
     void watchRuns();
 
-    ProjectWindowModel& window_;
+    WindowServices& window_;
     ManyCapturesModel model_;
     QLabel* headline_;
     QLabel* failed_;

@@ -3,16 +3,15 @@
 #include "VeltrixUI/Inspector/Views/InspectorFactories.h"
 #include "VeltrixUI/Inspector/Views/SetInspector.h"
 #include "VeltrixUI/Inspector/Views/TemplateInspector.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 
 namespace veltrix::ui {
 
-ProjectInspector::ProjectInspector(ProjectWindowModel& model, QWidget* parent)
-    : InspectorSlot(parent), model_(model) {
+ProjectInspector::ProjectInspector(WindowServices& model, QWidget* parent) : InspectorSlot(parent), model_(model) {
     setObjectName("projectInspector");
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
-    connect(&model_, &ProjectWindowModel::routeChanged, this, &ProjectInspector::follow);
+    connect(&model_, &WindowServices::routeChanged, this, &ProjectInspector::follow);
     // A template file that comes or goes under the routed name.
     connect(&model_.store(), &ProjectStore::templateEntriesChanged, this, &ProjectInspector::follow);
     shown_ = ProjectInspectorRoute::of(model_.route(), model_.store());

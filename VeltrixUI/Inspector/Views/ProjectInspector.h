@@ -12,12 +12,12 @@
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
+class WindowServices;
 
 class ProjectInspector : public InspectorSlot {
     Q_OBJECT
 public:
-    explicit ProjectInspector(ProjectWindowModel& model, QWidget* parent = nullptr);
+    explicit ProjectInspector(WindowServices& model, QWidget* parent = nullptr);
 
     const ProjectInspectorRoute& shown() const { return shown_; }
     QWidget* inspector() const { return current(); }
@@ -26,7 +26,7 @@ private:
     void follow();
     QWidget* make(const ProjectInspectorRoute& route);
 
-    ProjectWindowModel& model_;
+    WindowServices& model_;
     ProjectInspectorRoute shown_;
 };
 

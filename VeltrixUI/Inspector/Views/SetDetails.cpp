@@ -6,8 +6,8 @@
 #include "VeltrixUI/Inspector/Views/InspectorSection.h"
 #include "VeltrixUI/Inspector/Views/PickerEntries.h"
 #include "VeltrixUI/Inspector/Views/ProblemLines.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
-#include "VeltrixUI/ProjectWindow/WindowWatch.h"
+#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/WindowWatch.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/ElidedCheckBox.h"
@@ -131,7 +131,7 @@ void place(QVBoxLayout* layout, std::vector<std::pair<std::string, Row*>>& rows,
 
 }  // namespace setdetailsview
 
-SetDetails::SetDetails(ProjectWindowModel& model, QString setName, QString addLocaleDraft, QWidget* parent)
+SetDetails::SetDetails(WindowServices& model, QString setName, QString addLocaleDraft, QWidget* parent)
     : InspectorForm(parent), model_(model), details_(model, setName.toStdString()) {
     setObjectName("setDetails");
     setFont(InspectorFonts::callout());

@@ -26,12 +26,12 @@ namespace veltrix::ui {
 
 class FrameEditorRow;
 class ProblemLines;
-class ProjectWindowModel;
+class WindowServices;
 
 class SetDetails : public InspectorForm {
     Q_OBJECT
 public:
-    SetDetails(ProjectWindowModel& model, QString setName, QString addLocaleDraft, QWidget* parent = nullptr);
+    SetDetails(WindowServices& model, QString setName, QString addLocaleDraft, QWidget* parent = nullptr);
     ~SetDetails() override;
 
     // Reads the project now; otherwise a change is read once in the next turn.
@@ -64,7 +64,7 @@ private:
     void addTypedLocale();
     QWidget* makeLocaleRow();
 
-    ProjectWindowModel& model_;
+    WindowServices& model_;
     SetDetailsModel details_;
     std::optional<SetDetailsModel::Facts> shown_;
     int rebuilds_ = 0;

@@ -3,15 +3,15 @@
 #include "VeltrixUI/Inspector/Views/InspectorFactories.h"
 #include "VeltrixUI/Inspector/Views/ManyCaptures.h"
 #include "VeltrixUI/Inspector/Views/SetDetails.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 
 namespace veltrix::ui {
 
-SetInspector::SetInspector(ProjectWindowModel& model, std::string setName, QWidget* parent)
+SetInspector::SetInspector(WindowServices& model, std::string setName, QWidget* parent)
     : InspectorSlot(parent), model_(model), setName_(std::move(setName)) {
     setObjectName("setInspector");
-    connect(&model_, &ProjectWindowModel::selectionChanged, this, &SetInspector::follow);
-    connect(&model_, &ProjectWindowModel::pathChanged, this, &SetInspector::follow);
+    connect(&model_, &WindowServices::selectionChanged, this, &SetInspector::follow);
+    connect(&model_, &WindowServices::pathChanged, this, &SetInspector::follow);
     // The set's cells change with the project.
     connect(&model_.store(), &ProjectStore::workingChanged, this, &SetInspector::follow);
     shown_ = SetInspectorRoute::of(model_);

@@ -12,12 +12,12 @@
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
+class WindowServices;
 
 class SetInspector : public InspectorSlot {
     Q_OBJECT
 public:
-    SetInspector(ProjectWindowModel& model, std::string setName, QWidget* parent = nullptr);
+    SetInspector(WindowServices& model, std::string setName, QWidget* parent = nullptr);
 
     const std::string& setName() const { return setName_; }
     // Another set's inspector in place of this one's, keeping the set's form.
@@ -29,7 +29,7 @@ private:
     void follow();
     QWidget* make(const SetInspectorRoute& route);
 
-    ProjectWindowModel& model_;
+    WindowServices& model_;
     std::string setName_;
     SetInspectorRoute shown_;
 };

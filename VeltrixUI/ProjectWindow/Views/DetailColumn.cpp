@@ -1,10 +1,10 @@
 #include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
 
-#include "VeltrixUI/ProjectWindow/DetailFocusOwner.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/Views/DetailFactories.h"
 #include "VeltrixUI/ProjectWindow/Views/InspectorSplitView.h"
 #include "VeltrixUI/ProjectWindow/WindowRules.h"
+#include "VeltrixUI/Shell/DetailFocusOwner.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

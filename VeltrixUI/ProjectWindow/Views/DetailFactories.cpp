@@ -48,7 +48,7 @@ namespace veltrix::ui {
 namespace {
 // The inspectors other areas make, as they land; each later area adds its line here.
 void landInspectors(InspectorFactories& inspectors) {
-    inspectors.setCapture([](ProjectWindowModel& model, const std::string& set, const Cell& cell) {
+    inspectors.setCapture([](WindowServices& model, const std::string& set, const Cell& cell) {
         return static_cast<QWidget*>(new CaptureInspector(model, set, cell));
     });
     inspectors.setShowCapture([](QWidget* shown, const Cell& cell) {
@@ -56,15 +56,15 @@ void landInspectors(InspectorFactories& inspectors) {
         if (inspector) inspector->showCell(cell);
         return inspector != nullptr;
     });
-    inspectors.setState([](ProjectWindowModel& model, const std::string& name) {
+    inspectors.setState([](WindowServices& model, const std::string& name) {
         return static_cast<QWidget*>(new StateInspector(model.store(), model.states(), name));
     });
     inspectors.setTemplateSource(
         [](TemplateEditorModel& editor) { return static_cast<QWidget*>(new TemplateSourceSettings(editor)); });
-    inspectors.setExportFolder([](ProjectWindowModel& model, const std::string& name) {
+    inspectors.setExportFolder([](WindowServices& model, const std::string& name) {
         return static_cast<QWidget*>(new ExportFolderInspector(model, name));
     });
-    inspectors.setDevice([](ProjectWindowModel& model, const std::string& name) {
+    inspectors.setDevice([](WindowServices& model, const std::string& name) {
         return static_cast<QWidget*>(new DeviceInspector(model, name));
     });
     inspectors.setFrameSettings([](TemplateEditorModel& editor, const TemplateInspectorInputs& inputs) {

@@ -3,7 +3,7 @@
 #include "VeltrixUI/Editors/Views/FlowToolbar.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/Views/RunControls.h"
-#include "VeltrixUI/ProjectWindow/WindowWatch.h"
+#include "VeltrixUI/Shell/WindowWatch.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 #include "VeltrixUI/TemplateDesign/Views/TemplateToolbar.h"

@@ -98,9 +98,9 @@ RunControlsWatch::RunControlsWatch(ProjectWindowModel& model, std::function<void
         connect(&store, signal, this, later);
     // Not the detail path: nothing here reads it, and each viewer step changes it,
     // where counting a wide set's results again would cost the step its frame.
-    for (auto signal : {&ProjectWindowModel::routeChanged, &ProjectWindowModel::runLogShownChanged,
-                        &ProjectWindowModel::sidebarVisibilityChanged})
+    for (auto signal : {&WindowState::routeChanged, &WindowState::runLogShownChanged})
         connect(&model, signal, this, later);
+    connect(&model, &ProjectWindowModel::sidebarVisibilityChanged, this, later);
     watchRunAndRecorder();
 }
 

@@ -2,7 +2,7 @@
 
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/UnsavedBanner.h"
-#include "VeltrixUI/ProjectWindow/WindowWatch.h"
+#include "VeltrixUI/Shell/WindowWatch.h"
 #include "VeltrixUI/Support/Views/BannerStack.h"
 
 namespace veltrix::ui {

@@ -6,7 +6,7 @@
 
 #include "VeltrixUI/CaptureInspection/Views/CaptureViewer.h"
 #include "VeltrixUI/CaptureInspection/Views/Filmstrip.h"
-#include "VeltrixUI/ProjectWindow/DetailFocusOwner.h"
+#include "VeltrixUI/Shell/DetailFocusOwner.h"
 #include "VeltrixUI/TemplateDesign/StageController.h"
 #include "VeltrixUI/TemplateDesign/Views/StageContent.h"
 #include "VeltrixUI/TemplateDesign/Views/StageView.h"

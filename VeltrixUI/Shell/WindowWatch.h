@@ -14,12 +14,12 @@
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
+class WindowServices;
 
 class WindowWatch : public QObject {
     Q_OBJECT
 public:
-    WindowWatch(ProjectWindowModel& model, std::function<void()> refresh, QObject* parent = nullptr);
+    WindowWatch(WindowServices& model, std::function<void()> refresh, QObject* parent = nullptr);
 
     // Refreshes at once, and stops a refresh that was due.
     void refreshNow();
@@ -27,7 +27,7 @@ public:
 private:
     void watchEditorsAndRun();
 
-    ProjectWindowModel& model_;
+    WindowServices& model_;
     std::function<void()> refresh_;
     QTimer due_;
     std::vector<QMetaObject::Connection> passing_;

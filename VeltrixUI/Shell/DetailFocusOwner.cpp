@@ -1,13 +1,13 @@
-#include "VeltrixUI/ProjectWindow/DetailFocusOwner.h"
+#include "VeltrixUI/Shell/DetailFocusOwner.h"
 
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/Observed.h"
 
 namespace veltrix::ui {
 
-DetailFocusOwner::DetailFocusOwner(ProjectWindowModel& model, QObject* parent)
+DetailFocusOwner::DetailFocusOwner(WindowState& model, QObject* parent)
     : QObject(parent), model_(&model), pushed_(!model.path().empty()) {
-    connect(&model, &ProjectWindowModel::pathChanged, this, &DetailFocusOwner::followPath);
+    connect(&model, &WindowState::pathChanged, this, &DetailFocusOwner::followPath);
 }
 
 void DetailFocusOwner::setFocus(std::optional<DetailFocus> focus) {

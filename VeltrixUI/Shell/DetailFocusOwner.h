@@ -13,12 +13,12 @@
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
+class WindowState;
 
 class DetailFocusOwner : public QObject {
     Q_OBJECT
 public:
-    explicit DetailFocusOwner(ProjectWindowModel& model, QObject* parent = nullptr);
+    explicit DetailFocusOwner(WindowState& model, QObject* parent = nullptr);
 
     const std::optional<DetailFocus>& focus() const { return focus_; }
     void setFocus(std::optional<DetailFocus> focus);
@@ -29,7 +29,7 @@ signals:
 private:
     void followPath();
 
-    QPointer<ProjectWindowModel> model_;
+    QPointer<WindowState> model_;
     std::optional<DetailFocus> focus_;
     bool pushed_;
 };

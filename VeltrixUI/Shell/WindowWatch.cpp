@@ -1,13 +1,13 @@
-#include "VeltrixUI/ProjectWindow/WindowWatch.h"
+#include "VeltrixUI/Shell/WindowWatch.h"
 
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 
 namespace veltrix::ui {
 
-WindowWatch::WindowWatch(ProjectWindowModel& model, std::function<void()> refresh, QObject* parent)
+WindowWatch::WindowWatch(WindowServices& model, std::function<void()> refresh, QObject* parent)
     : QObject(parent), model_(model), refresh_(std::move(refresh)) {
     due_.setSingleShot(true);
     due_.setInterval(0);
@@ -19,9 +19,8 @@ WindowWatch::WindowWatch(ProjectWindowModel& model, std::function<void()> refres
                         &ProjectStore::templateDiskChanged, &ProjectStore::sheetChanged, &ProjectStore::recorderChanged,
                         &ProjectStore::isAnyRunActiveChanged, &ProjectStore::folderGoneChanged})
         connect(&store, signal, this, later);
-    for (auto signal : {&ProjectWindowModel::routeChanged, &ProjectWindowModel::pathChanged,
-                        &ProjectWindowModel::inspectorShownChanged, &ProjectWindowModel::runLogShownChanged,
-                        &ProjectWindowModel::templatesOpenedChanged})
+    for (auto signal : {&WindowState::routeChanged, &WindowState::pathChanged, &WindowState::inspectorShownChanged,
+                        &WindowState::runLogShownChanged, &WindowState::templatesOpenedChanged})
         connect(&model, signal, this, later);
     watchEditorsAndRun();
 }
@@ -45,8 +44,8 @@ void WindowWatch::watchEditorsAndRun() {
                 passing_.push_back(connect(document, signal, this, later));
     }
     if (RunController* run = model_.run())
-        for (auto signal : {&RunController::phaseChanged, &RunController::preflightChanged, &RunController::isRunningChanged,
-                            &RunController::capturedElsewhereChanged})
+        for (auto signal : {&RunController::phaseChanged, &RunController::preflightChanged,
+                            &RunController::isRunningChanged, &RunController::capturedElsewhereChanged})
             passing_.push_back(connect(run, signal, this, later));
 }
 

@@ -1,0 +1,28 @@
+#pragma once
+// The project's export folders as the window browses them, and the rendered
+// listing of a template. The window model implements it.
+
+#include "VeltrixUI/Values/WindowRouting.h"
+
+#include <QUrl>
+
+#include <filesystem>
+#include <string>
+
+namespace veltrix::ui {
+
+class ExportBrowsing {
+public:
+    virtual ~ExportBrowsing() = default;
+
+    // `exports/<name>` of the project folder.
+    virtual std::filesystem::path exportFolder(const std::string& name) const = 0;
+    // The export route's file selected for its folder, if any.
+    virtual void selectExportFile(const std::string& name, const QUrl& file) = 0;
+    virtual void openExportFile(const QUrl& file) = 0;
+    // The viewer's neighbour that way, read from the disk anew; none: nothing changes.
+    virtual void stepExportFile(MoveDirection direction) = 0;
+    virtual void openListing(const std::string& templateName, const std::string& set) = 0;
+};
+
+}  // namespace veltrix::ui

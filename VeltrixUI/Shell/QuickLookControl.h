@@ -1,0 +1,23 @@
+#pragma once
+// The window's Quick Look as the feature areas drive it. The window model
+// implements it.
+
+#include <filesystem>
+#include <optional>
+
+namespace veltrix::ui {
+
+class QuickLookControl {
+public:
+    virtual ~QuickLookControl() = default;
+
+    // The picture in Quick Look; none: closed.
+    virtual const std::optional<std::filesystem::path>& quickLook() const = 0;
+    // Opening takes the pictures there as its list, closing empties it.
+    virtual void setQuickLook(std::optional<std::filesystem::path> picture) = 0;
+    virtual void toggleQuickLook() = 0;
+    // Drops from Quick Look's items the pictures no cell names any more.
+    virtual void refreshQuickLook() = 0;
+};
+
+}  // namespace veltrix::ui

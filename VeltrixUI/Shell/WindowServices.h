@@ -1,0 +1,40 @@
+#pragma once
+// Everything the window offers the feature areas, for the views that use
+// several of its roles, with the menus' commands; a part that needs one role
+// takes that role alone.
+// The window model implements it.
+
+#include "VeltrixUI/Shell/CaptureShowing.h"
+#include "VeltrixUI/Shell/EditorModels.h"
+#include "VeltrixUI/Shell/ExportBrowsing.h"
+#include "VeltrixUI/Shell/MenuState.h"
+#include "VeltrixUI/Shell/QuickLookControl.h"
+#include "VeltrixUI/Shell/RunRequests.h"
+#include "VeltrixUI/Shell/TemplateSaving.h"
+#include "VeltrixUI/Shell/WindowStages.h"
+#include "VeltrixUI/Shell/WindowState.h"
+
+namespace veltrix::ui {
+
+class WindowServices : public WindowState,
+                       public CaptureShowing,
+                       public QuickLookControl,
+                       public TemplateSaving,
+                       public WindowStages,
+                       public RunRequests,
+                       public ExportBrowsing,
+                       public EditorModels,
+                       public WindowCommands {
+    Q_OBJECT
+public:
+    using WindowState::WindowState;
+    // The roles' commands beside the menus' of the same name.
+    using CaptureShowing::copyPaths;
+    using RunRequests::openSimulator;
+    using RunRequests::startRecording;
+    using WindowCommands::copyPaths;
+    using WindowCommands::openSimulator;
+    using WindowCommands::startRecording;
+};
+
+}  // namespace veltrix::ui

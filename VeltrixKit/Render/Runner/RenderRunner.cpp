@@ -140,7 +140,9 @@ std::pair<Template, fs::path> RenderRunner::loadTemplate(const std::string& name
         file = bundle.root / "templates" / (nameOrPath + ".json");
     }
     std::error_code error;
-    if (!fs::exists(file, error)) throw VeltrixError::invalidTemplate({"no template at " + file.string()});
+    if (!fs::exists(file, error))
+        throw VeltrixError::invalidTemplate(std::vector<Problem>{
+            {Problem::Kind::templateMissing, "", {file.string()}, "no template at " + file.string()}});
     const QByteArray bytes = readWholeFile(file);
     try {
         return {Template::decoded(bytes), file};
@@ -163,7 +165,7 @@ std::pair<std::vector<std::string>, std::unique_ptr<RenderContext>> RenderRunner
     if (it == bundle.project.sets.end()) throw VeltrixError::unknownName("set", set);
     std::vector<std::string> captureNames;
     for (const Frame& f : it->second.frames) captureNames.push_back(f.name);
-    if (auto problems = tmpl.validate(captureNames, it->second.devices); !problems.empty()) {
+    if (auto problems = tmpl.check(captureNames, it->second.devices); !problems.empty()) {
         throw VeltrixError::invalidTemplate(std::move(problems));
     }
     FontLibrary fonts;
@@ -439,7 +441,10 @@ std::vector<RenderedFrame> RenderRunner::renderListing(const std::string& set, c
         f.position = r.frame.position;
         f.image = r.image;
         f.scale = scale;
-        if (r.error) f.error = describe(r.error);
+        if (r.error) {
+            f.error = describe(r.error);
+            f.problems = templateProblems(r.error);
+        }
         if (auto it = context->sources().find(r.frame.id()); it != context->sources().end()) f.sources = it->second;
         out.push_back(std::move(f));
     }

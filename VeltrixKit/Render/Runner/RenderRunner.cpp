@@ -34,6 +34,45 @@ constexpr const char* temporaryPrefix = "render-";
 // Each render's pictures wait in a folder of its own under ".lumeno/", on the
 // output folder's file system so they move in by rename; a later render
 // removes what a killed one left.
+// A value the template could not read inside a frame's style is that
+// style's problem, as the check would word it; any other is its line alone.
+Problem decodingProblem(const json::CodingPath& path, std::string message) {
+    std::vector<std::string> pieces;  // "frames", "home", "background", "gradient[1]"
+    std::string location;
+    for (const json::CodingKey& key : path) {
+        if (key.isIndex()) {
+            const std::string index = "[" + std::to_string(std::get<int>(key.key)) + "]";
+            if (pieces.empty()) pieces.emplace_back();
+            pieces.back() += index;
+            location += index;
+        } else {
+            pieces.push_back(std::get<std::string>(key.key));
+            location += (location.empty() ? "" : ".") + pieces.back();
+        }
+    }
+    std::size_t field = 0;
+    std::string frame, device;
+    if (pieces.size() >= 2 && pieces[0] == "defaults") {
+        field = 1;
+    } else if (pieces.size() >= 3 && pieces[0] == "frames") {
+        frame = pieces[1];
+        field = 2;
+    } else if (pieces.size() >= 4 && pieces[0] == "devices" && pieces[2] == "defaults") {
+        device = pieces[1];
+        field = 3;
+    } else if (pieces.size() >= 5 && pieces[0] == "devices" && pieces[2] == "frames") {
+        device = pieces[1];
+        frame = pieces[3];
+        field = 4;
+    }
+    const std::string head = location + ": ";
+    if (field == 0 || !message.starts_with(head)) return {Problem::Kind::other, location, {}, std::move(message)};
+    std::string key;
+    for (std::size_t i = field; i < pieces.size(); ++i) key += (key.empty() ? "" : ".") + pieces[i];
+    std::string detail = message.substr(head.size());
+    return {Problem::Kind::styleValue, location, {frame, device, key, std::move(detail)}, std::move(message)};
+}
+
 fs::path makeTemporaryFolder(const fs::path& outputRoot) { return makeProcessFolder(outputRoot / ".lumeno", temporaryPrefix); }
 
 // The framed folder must be this set's and this template's alone: a set's
@@ -152,7 +191,7 @@ std::pair<Template, fs::path> RenderRunner::loadTemplate(const std::string& name
         if (e.codingPath().empty() && message.rfind(project, 0) == 0) {
             message = file.filename().string() + ":" + message.substr(project.size());
         }
-        throw VeltrixError::invalidTemplate({message});
+        throw VeltrixError::invalidTemplate(std::vector<Problem>{decodingProblem(e.codingPath(), std::move(message))});
     }
 }
 

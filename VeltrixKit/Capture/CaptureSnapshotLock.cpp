@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 fs::path lockURL(std::string_view set, const fs::path& outputRoot) {
     const fs::path folder = outputRoot / ".lumeno";
     std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(folder, ec))) throw CaptureLockError(std::string(symlinkedFolderMessage));
+    if (fs::is_symlink(fs::symlink_status(folder, ec))) throw CaptureLockError(CaptureLockError::Kind::symlinkedFolder);
     fs::create_directories(folder);
     return folder / ("snapshot-" + sha256Hex(set.data(), set.size()) + ".lock");
 }
@@ -31,12 +31,12 @@ int acquire(const fs::path& lockFile, int operation) {
     struct stat status {};
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
-        throw CaptureLockError(std::string(notRegularMessage));
+        throw CaptureLockError(CaptureLockError::Kind::notRegular);
     }
     if (flockRetrying(descriptor, operation) == 0) return descriptor;
     const int code = errno != 0 ? errno : EIO;
     ::close(descriptor);
-    if (code == EWOULDBLOCK) throw CaptureLockError(std::string(busyMessage));
+    if (code == EWOULDBLOCK) throw CaptureLockError(CaptureLockError::Kind::busy);
     throw std::system_error(code, std::generic_category(), "Could not lock " + lockFile.string());
 }
 

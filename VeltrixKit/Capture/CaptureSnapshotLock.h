@@ -9,19 +9,42 @@
 
 namespace veltrix {
 
-// The lock's refusal, as one finished sentence.
-class CaptureLockError : public std::runtime_error {
-public:
-    explicit CaptureLockError(const std::string& message) : std::runtime_error(message) {}
-    std::string message() const { return what(); }
-};
-
 namespace CaptureSnapshotAccess {
 
 inline constexpr std::string_view symlinkedFolderMessage = "The capture lock folder is a symbolic link.";
 inline constexpr std::string_view notRegularMessage = "Capture/review lock is not a regular file.";
 inline constexpr std::string_view busyMessage =
     "Captures or release references are being updated. Wait for that work to finish, then try again.";
+
+}  // namespace CaptureSnapshotAccess
+
+// The lock's refusal: why, and that as one finished sentence.
+class CaptureLockError : public std::runtime_error {
+public:
+    enum class Kind {
+        busy,             // another process holds it
+        symlinkedFolder,  // the lock folder is a symbolic link
+        notRegular,       // the lock file is something else than a file
+    };
+
+    explicit CaptureLockError(Kind kind) : std::runtime_error(std::string(sentence(kind))), kind_(kind) {}
+    Kind kind() const { return kind_; }
+    std::string message() const { return what(); }
+
+    static std::string_view sentence(Kind kind) {
+        switch (kind) {
+        case Kind::busy: return CaptureSnapshotAccess::busyMessage;
+        case Kind::symlinkedFolder: return CaptureSnapshotAccess::symlinkedFolderMessage;
+        case Kind::notRegular: return CaptureSnapshotAccess::notRegularMessage;
+        }
+        return CaptureSnapshotAccess::busyMessage;
+    }
+
+private:
+    Kind kind_;
+};
+
+namespace CaptureSnapshotAccess {
 
 // output root / ".lumeno" / "snapshot-<sha256 of the set name>.lock"; creates
 // the folder, refuses a symbolically linked one. Does not open the file.

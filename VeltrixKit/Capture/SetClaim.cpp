@@ -26,7 +26,7 @@ SetClaim SetClaim::take(std::string_view set, const fs::path& outputRoot) {
     try {
         descriptor = CaptureSnapshotAccess::acquire(lockFile(set, outputRoot), LOCK_EX | LOCK_NB);
     } catch (const CaptureLockError& error) {
-        if (error.message() == CaptureSnapshotAccess::busyMessage) throw SetBeingCaptured(std::string(set));
+        if (error.kind() == CaptureLockError::Kind::busy) throw SetBeingCaptured(std::string(set));
         throw;
     }
     // A run of a program that took no claim still shows by its lease.

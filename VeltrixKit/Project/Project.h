@@ -8,6 +8,7 @@
 #include "VeltrixKit/Project/DeviceSlot.h"
 #include "VeltrixKit/Project/FlowStep.h"
 #include "VeltrixKit/Project/PreflightSettings.h"
+#include "VeltrixKit/Project/Problem.h"
 #include "VeltrixKit/Project/Profile.h"
 
 #include <QByteArray>
@@ -94,16 +95,18 @@ struct Project {
     QByteArray encoded() const;
 
     // Every rule of the file that decoding does not enforce; empty when valid.
+    // Then what the project's template names (templates/<name>.json) add: a
+    // set whose capture folder is where another set's pictures are framed with
+    // one of them (app-store.listing and app-store with the template listing),
+    // or two sets framed into one folder.
+    std::vector<Problem> check(const std::vector<std::string>& templateNames = {}) const;
+    // The lines of those problems.
     std::vector<std::string> validate() const;
-    // The same, then what the project's template names (templates/<name>.json)
-    // add: a set whose capture folder is where another set's pictures are
-    // framed with one of them (app-store.listing and app-store with the
-    // template listing), or two sets framed into one folder.
     std::vector<std::string> validate(const std::vector<std::string>& templateNames) const;
     // Those two folder rules alone, over the set names in ascending order:
     // what a rename of a set or a template must not bring about.
-    static std::vector<std::string> folderProblems(const std::vector<std::string>& setNames,
-                                                   const std::vector<std::string>& templateNames);
+    static std::vector<Problem> folderProblems(const std::vector<std::string>& setNames,
+                                               const std::vector<std::string>& templateNames);
 
     // The set's cells in capture order (defined with the capture matrix).
     // Throws VeltrixError::unknownName for a missing set or a filter naming

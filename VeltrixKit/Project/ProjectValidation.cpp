@@ -56,85 +56,121 @@ bool isAbsoluteURL(const std::string& text) {
     return url.isValid() && !url.scheme().isEmpty();
 }
 
-void checkDevices(const Project& project, std::vector<std::string>& out) {
+using Kind = Problem::Kind;
+
+// The problems found so far; each line is where, a colon, and what.
+class Found {
+public:
+    void add(Kind kind, std::string at, const std::string& detail, std::vector<std::string> arguments) {
+        std::string message = at + ": " + detail;
+        problems.push_back({kind, std::move(at), std::move(arguments), std::move(message)});
+    }
+    void add(std::vector<Problem> more) {
+        for (Problem& problem : more) problems.push_back(std::move(problem));
+    }
+
+    std::vector<Problem> problems;
+};
+
+void checkDevices(const Project& project, Found& out) {
     for (const auto& [key, slot] : project.devices) {
         const std::string at = "devices." + key;
-        if (!isPathSafe(key)) out.push_back(at + ": device names may only use letters, digits, - _ .");
-        if (!slot.simulator && !slot.udid) out.push_back(at + ": needs a simulator name or a udid");
+        if (!isPathSafe(key))
+            out.add(Kind::deviceNameCharacters, at, "device names may only use letters, digits, - _ .", {key});
+        if (!slot.simulator && !slot.udid)
+            out.add(Kind::deviceNeedsSimulator, at, "needs a simulator name or a udid", {key});
         if (slot.expectedSize && (slot.expectedSize->width < 1 || slot.expectedSize->height < 1)) {
-            out.push_back(at + ".expectedSize: must be positive");
+            out.add(Kind::deviceSizeNotPositive, at + ".expectedSize", "must be positive", {key});
         }
     }
 }
 
-void checkProfiles(const Project& project, std::vector<std::string>& out) {
+void checkProfiles(const Project& project, Found& out) {
     for (const auto& [name, profile] : project.profiles) {
         const std::string at = "profiles." + name;
-        if (profile.statusBar) {
-            for (std::string& message : profile.statusBar->problems(at + ".statusBar")) out.push_back(std::move(message));
-        }
+        if (profile.statusBar) out.add(profile.statusBar->check(name));
         if (!profile.appClock) continue;
         const auto setting = AppClock::Setting::parse(*profile.appClock);
         if (!setting) {
-            out.push_back(at + ".appClock: " + inQuotes(*profile.appClock) +
-                          " is not \"status-bar\", \"9:41\" or \"2026-01-13T09:41\"");
+            out.add(Kind::appClockUnreadable, at + ".appClock",
+                    inQuotes(*profile.appClock) + " is not \"status-bar\", \"9:41\" or \"2026-01-13T09:41\"",
+                    {name, *profile.appClock});
             continue;
         }
         if (std::holds_alternative<AppClock::Setting::StatusBar>(setting->value)) {
             const bool readableTime = profile.statusBar && profile.statusBar->time &&
                                       AppClock::Setting::parse(*profile.statusBar->time).has_value();
-            if (!readableTime) out.push_back(at + ".appClock: \"status-bar\" needs a statusBar time like 9:41");
+            if (!readableTime)
+                out.add(Kind::appClockNeedsStatusBarTime, at + ".appClock",
+                        "\"status-bar\" needs a statusBar time like 9:41", {name});
         }
     }
 }
 
-void checkStates(const Project& project, std::vector<std::string>& out) {
+void checkStates(const Project& project, Found& out) {
     for (const auto& [name, state] : project.states) {
         if (!isStatePathInside(state.path)) {
-            out.push_back("states." + name + ".path: " + inQuotes(state.path) +
-                          " must be a folder inside the project folder, like \"states/signed-in\"");
+            out.add(Kind::statePathOutside, "states." + name + ".path",
+                    inQuotes(state.path) + " must be a folder inside the project folder, like \"states/signed-in\"",
+                    {name, state.path});
         }
     }
 }
 
 const char* const kQueryFields = "give at least one of identifier, label, labelContains, value, type";
 
-// At most one message per step.
-std::optional<std::string> stepProblem(const FlowStep& step) {
+struct StepProblem {
+    Kind kind;
+    std::string field;  // ".openURL", ".waitFor.timeout"
+    std::string detail;
+};
+
+// At most one problem per step.
+std::optional<StepProblem> stepProblem(const FlowStep& step) {
     using S = FlowStep;
     if (const auto* open = std::get_if<S::OpenURL>(&step.payload)) {
-        if (!isAbsoluteURL(open->url)) return ".openURL: " + inQuotes(open->url) + " is not an absolute URL";
+        if (!isAbsoluteURL(open->url))
+            return StepProblem{Kind::stepURL, ".openURL", inQuotes(open->url) + " is not an absolute URL"};
     } else if (const auto* waitFor = std::get_if<S::WaitFor>(&step.payload)) {
-        if (waitFor->query.isEmpty()) return std::string(".waitFor: ") + kQueryFields;
-        if (!(waitFor->query.timeout > 0)) return ".waitFor.timeout: must be positive";
+        if (waitFor->query.isEmpty()) return StepProblem{Kind::stepWaitForQuery, ".waitFor", kQueryFields};
+        if (!(waitFor->query.timeout > 0))
+            return StepProblem{Kind::stepWaitForTimeout, ".waitFor.timeout", "must be positive"};
     } else if (const auto* tap = std::get_if<S::Tap>(&step.payload)) {
         if (tap->query.isEmpty() || tap->query.absent || !(tap->query.timeout > 0)) {
-            return std::string(".tap: ") + kQueryFields + "; no absent; a positive timeout";
+            return StepProblem{Kind::stepTapQuery, ".tap",
+                               std::string(kQueryFields) + "; no absent; a positive timeout"};
         }
     } else if (const auto* wait = std::get_if<S::Wait>(&step.payload)) {
-        if (wait->seconds < 0) return ".wait: must not be negative";
+        if (wait->seconds < 0) return StepProblem{Kind::stepWaitNegative, ".wait", "must not be negative"};
     } else if (const auto* scroll = std::get_if<ScrollTarget>(&step.payload)) {
-        if (scroll->query.isEmpty() || scroll->query.absent) return std::string(".scrollTo: ") + kQueryFields + "; no absent";
-        if (scroll->swipes < 1 || scroll->swipes > 50) return ".scrollTo.swipes: must be 1 to 50";
+        if (scroll->query.isEmpty() || scroll->query.absent)
+            return StepProblem{Kind::stepScrollToQuery, ".scrollTo", std::string(kQueryFields) + "; no absent"};
+        if (scroll->swipes < 1 || scroll->swipes > 50)
+            return StepProblem{Kind::stepScrollToSwipes, ".scrollTo.swipes", "must be 1 to 50"};
     }
     return std::nullopt;
 }
 
-void checkFlows(const Project& project, std::vector<std::string>& out) {
+void checkFlows(const Project& project, Found& out) {
     for (const auto& [name, steps] : project.flows) {
         const std::string at = "flows." + name;
         if (steps.empty() || steps.front().kind() != FlowStep::Kind::launch) {
-            out.push_back(at + ": must start with a launch step");
+            out.add(Kind::flowNoLaunch, at, "must start with a launch step", {name});
             continue;
         }
         for (std::size_t i = 1; i < steps.size(); ++i) {
-            if (auto problem = stepProblem(steps[i])) out.push_back(at + "[" + std::to_string(i) + "]" + *problem);
+            if (auto problem = stepProblem(steps[i])) {
+                const std::string index = std::to_string(i);
+                out.add(problem->kind, at + "[" + index + "]" + problem->field, problem->detail, {name, index});
+            }
         }
     }
 }
 
-void reportRepeats(const std::string& at, const std::vector<std::string>& list, std::vector<std::string>& out) {
-    for (const std::string& value : sameIgnoringCase(list)) out.push_back(at + ": " + inQuotes(value) + " is listed twice");
+void reportRepeats(const std::string& set, const std::string& field, const std::vector<std::string>& list, Found& out) {
+    for (const std::string& value : sameIgnoringCase(list))
+        out.add(Kind::setListRepeat, "sets." + set + "." + field, inQuotes(value) + " is listed twice",
+                {set, field, value});
 }
 
 bool isLanguageTag(const std::string& locale) {
@@ -150,59 +186,74 @@ std::string tooLongDetail(std::size_t longest) {
 }
 
 void checkSet(const Project& project, const std::string& name, const CaptureSet& set,
-              const std::vector<std::string>& templateNames, std::vector<std::string>& out) {
+              const std::vector<std::string>& templateNames, Found& out) {
     const std::string at = "sets." + name;
-    if (!isPathSafe(name)) out.push_back(at + ": set names may only use letters, digits, - _ .");
+    if (!isPathSafe(name))
+        out.add(Kind::setNameCharacters, at, "set names may only use letters, digits, - _ .", {name});
     if (!name.empty() && (name.front() == '_' || name.front() == '.')) {
-        out.push_back(at + ": names starting with _ or . are Veltrix's own");
+        out.add(Kind::setNameReserved, at, "names starting with _ or . are Veltrix's own", {name});
     }
     if (const std::size_t longest = longestSetName(templateNames); name.size() > longest)
-        out.push_back(at + ": the name is " + tooLongDetail(longest));
+        out.add(Kind::setNameTooLong, at, "the name is " + tooLongDetail(longest), {name, std::to_string(longest)});
     if (set.profile && !project.profiles.contains(*set.profile)) {
-        out.push_back(at + ".profile: no profile named " + inQuotes(*set.profile));
+        out.add(Kind::setProfileMissing, at + ".profile", "no profile named " + inQuotes(*set.profile),
+                {name, *set.profile});
     }
-    if (set.locales.empty()) out.push_back(at + ".locales: empty");
+    auto empty = [&](const char* field) { out.add(Kind::setListEmpty, at + "." + field, "empty", {name, field}); };
+    if (set.locales.empty()) empty("locales");
 
     std::vector<std::string> appearanceNames;
     for (Appearance appearance : set.appearances) appearanceNames.emplace_back(rawValue(appearance));
-    reportRepeats(at + ".locales", set.locales, out);
-    reportRepeats(at + ".devices", set.devices, out);
-    reportRepeats(at + ".appearances", appearanceNames, out);
+    reportRepeats(name, "locales", set.locales, out);
+    reportRepeats(name, "devices", set.devices, out);
+    reportRepeats(name, "appearances", appearanceNames, out);
 
     for (const std::string& locale : set.locales) {
-        if (!isLanguageTag(locale)) out.push_back(at + ".locales: " + inQuotes(locale) + " is not a language tag like en-US");
+        if (!isLanguageTag(locale))
+            out.add(Kind::setLocaleNotTag, at + ".locales", inQuotes(locale) + " is not a language tag like en-US",
+                    {name, locale});
     }
-    if (set.devices.empty()) out.push_back(at + ".devices: empty");
+    if (set.devices.empty()) empty("devices");
     for (const std::string& device : set.devices) {
-        if (!project.devices.contains(device)) out.push_back(at + ".devices: no device named " + inQuotes(device));
+        if (!project.devices.contains(device))
+            out.add(Kind::setDeviceMissing, at + ".devices", "no device named " + inQuotes(device), {name, device});
     }
-    if (set.appearances.empty()) out.push_back(at + ".appearances: empty");
-    if (set.frames.empty()) out.push_back(at + ".frames: empty");
+    if (set.appearances.empty()) empty("appearances");
+    if (set.frames.empty()) empty("frames");
 
     std::set<std::string> seenFrames;
     for (std::size_t i = 0; i < set.frames.size(); ++i) {
         const Frame& frame = set.frames[i];
-        const std::string frameAt = at + ".frames[" + std::to_string(i) + "]";
+        const std::string index = std::to_string(i);
+        const std::string frameAt = at + ".frames[" + index + "]";
         if (!isPathSafe(frame.name)) {
-            out.push_back(frameAt + ".name: " + inQuotes(frame.name) + " may only use letters, digits, - _ .");
+            out.add(Kind::frameNameCharacters, frameAt + ".name",
+                    inQuotes(frame.name) + " may only use letters, digits, - _ .", {name, index, frame.name});
         }
-        if (!seenFrames.insert(frame.name).second) out.push_back(frameAt + ".name: " + inQuotes(frame.name) + " is used twice");
+        if (!seenFrames.insert(frame.name).second)
+            out.add(Kind::frameNameTwice, frameAt + ".name", inQuotes(frame.name) + " is used twice",
+                    {name, index, frame.name});
         // Located at the frame, not its name: the name's messages are read as the character rule.
         if (const std::size_t longest = longestFrameName(static_cast<int>(i + 1), set.devices); frame.name.size() > longest)
-            out.push_back(frameAt + ": the name " + inQuotes(frame.name) + " is " + tooLongDetail(longest));
-        if (!project.flows.contains(frame.flow)) out.push_back(frameAt + ".flow: no flow named " + inQuotes(frame.flow));
+            out.add(Kind::frameNameTooLong, frameAt,
+                    "the name " + inQuotes(frame.name) + " is " + tooLongDetail(longest),
+                    {name, index, frame.name, std::to_string(longest)});
+        if (!project.flows.contains(frame.flow))
+            out.add(Kind::frameFlowMissing, frameAt + ".flow", "no flow named " + inQuotes(frame.flow),
+                    {name, index, frame.flow});
         if (frame.state && !project.states.contains(*frame.state)) {
-            out.push_back(frameAt + ".state: no state named " + inQuotes(*frame.state));
+            out.add(Kind::frameStateMissing, frameAt + ".state", "no state named " + inQuotes(*frame.state),
+                    {name, index, *frame.state});
         }
     }
 }
 
-void checkSets(const Project& project, const std::vector<std::string>& templateNames, std::vector<std::string>& out) {
-    if (project.sets.empty()) out.push_back("sets: define at least one set");
+void checkSets(const Project& project, const std::vector<std::string>& templateNames, Found& out) {
+    if (project.sets.empty()) out.add(Kind::noSets, "sets", "define at least one set", {});
     std::vector<std::string> names;
     for (const auto& entry : project.sets) names.push_back(entry.first);  // ascending already
     for (const std::string& name : sameIgnoringCase(names)) {
-        out.push_back("sets." + name + ": another set has this name in other letter case");
+        out.add(Kind::setNameCase, "sets." + name, "another set has this name in other letter case", {name});
     }
     for (const auto& [name, set] : project.sets) checkSet(project, name, set, templateNames, out);
 }
@@ -211,38 +262,53 @@ void checkSets(const Project& project, const std::vector<std::string>& templateN
 
 // The framed folder of a set and a template is "<set>.<template>", and set
 // names may hold dots, so one folder can have two owners.
-std::vector<std::string> Project::folderProblems(const std::vector<std::string>& setNames,
-                                                 const std::vector<std::string>& templateNames) {
-    std::vector<std::string> out;
+std::vector<Problem> Project::folderProblems(const std::vector<std::string>& setNames,
+                                             const std::vector<std::string>& templateNames) {
+    Found out;
     const std::set<std::string> sets(setNames.begin(), setNames.end());
     std::map<std::string, std::pair<std::string, std::string>> framed;  // folder → first set and template
     for (const std::string& name : setNames) {
         for (const std::string& t : templateNames) {
             const std::string folder = name + "." + t;
             if (sets.contains(folder)) {
-                out.push_back("sets." + folder + ": its folder is also where set " + name +
-                              " is framed with the template " + t);
+                out.add(Kind::setFolderIsFramed, "sets." + folder,
+                        "its folder is also where set " + name + " is framed with the template " + t,
+                        {folder, name, t});
             }
             const auto [first, added] = framed.emplace(folder, std::pair{name, t});
             if (!added && first->second.first != name) {
-                out.push_back("sets." + name + ": framed with the template " + t + ", it shares the folder " + folder +
-                              " with set " + first->second.first + " framed with " + first->second.second);
+                const auto& [otherSet, otherTemplate] = first->second;
+                out.add(Kind::setFolderShared, "sets." + name,
+                        "framed with the template " + t + ", it shares the folder " + folder + " with set " + otherSet +
+                            " framed with " + otherTemplate,
+                        {name, t, folder, otherSet, otherTemplate});
             }
         }
     }
-    return out;
+    return std::move(out.problems);
 }
 
-std::vector<std::string> Project::validate() const { return validate({}); }
+std::vector<std::string> Project::validate() const { return messagesOf(check()); }
 
 std::vector<std::string> Project::validate(const std::vector<std::string>& templateNames) const {
-    std::vector<std::string> out;
+    return messagesOf(check(templateNames));
+}
+
+std::vector<Problem> Project::check(const std::vector<std::string>& templateNames) const {
+    Found out;
     if (schemaVersion != currentSchemaVersion) {
-        out.push_back("schemaVersion " + std::to_string(schemaVersion) + " is not supported (expected 1)");
+        const std::string version = std::to_string(schemaVersion);
+        out.problems.push_back({Kind::schemaUnsupported,
+                                "schemaVersion",
+                                {version},
+                                "schemaVersion " + version + " is not supported (expected 1)"});
     }
-    if (app.bundleID.empty()) out.push_back("app.bundleId is empty");
+    if (app.bundleID.empty())
+        out.problems.push_back({Kind::bundleIDMissing, "app.bundleId", {}, "app.bundleId is empty"});
     if (app.build && !isAppBuildInside(*app.build)) {
-        out.push_back("app.build: " + inQuotes(*app.build) + " must be a .app inside the project folder, like \"Build/MyApp.app\"");
+        out.add(Kind::appBuildOutside, "app.build",
+                inQuotes(*app.build) + " must be a .app inside the project folder, like \"Build/MyApp.app\"",
+                {*app.build});
     }
     checkDevices(*this, out);
     checkProfiles(*this, out);
@@ -250,18 +316,28 @@ std::vector<std::string> Project::validate(const std::vector<std::string>& templ
     checkStates(*this, out);
     checkSets(*this, templateNames, out);
     if (preflight) {
-        for (std::string& message : preflight->problems("preflight")) out.push_back(std::move(message));
+        // Its lines are "<where>: <what>", and no place it names holds a colon.
+        for (std::string& message : preflight->problems("preflight")) {
+            const std::size_t colon = message.find(": ");
+            std::string at = message.substr(0, colon);
+            std::string detail = colon == std::string::npos ? std::string() : message.substr(colon + 2);
+            out.problems.push_back({Kind::preflightSetting, std::move(at), {std::move(detail)}, std::move(message)});
+        }
     }
     if (links && links->launchArgument &&
         (links->launchArgument->empty() || hasWhiteSpace(*links->launchArgument))) {
-        out.push_back("links.launchArgument: " + inQuotes(*links->launchArgument) + " must be one launch argument, like -link");
+        out.add(Kind::launchArgument, "links.launchArgument",
+                inQuotes(*links->launchArgument) + " must be one launch argument, like -link",
+                {*links->launchArgument});
     }
     const bool settleOK = settle.timeout > 0 && settle.stableFrames >= 1 && settle.threshold >= 0 && settle.threshold <= 1;
-    if (!settleOK) out.push_back("settle: timeout must be positive, stableFrames at least 1, threshold within 0...1");
+    if (!settleOK)
+        out.add(Kind::settle, "settle", "timeout must be positive, stableFrames at least 1, threshold within 0...1",
+                {});
     std::vector<std::string> setNames;
     for (const auto& entry : sets) setNames.push_back(entry.first);
-    for (std::string& message : folderProblems(setNames, templateNames)) out.push_back(std::move(message));
-    return out;
+    out.add(folderProblems(setNames, templateNames));
+    return std::move(out.problems);
 }
 
 }  // namespace veltrix

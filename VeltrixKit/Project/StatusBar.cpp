@@ -78,35 +78,56 @@ std::vector<std::string> StatusBar::overrideArguments(const QTimeZone& timeZone)
     return args;
 }
 
-std::vector<std::string> StatusBar::problems(std::string_view location, const QTimeZone& timeZone) const {
+namespace {
+
+std::vector<Problem> found(const StatusBar& bar, std::string_view location, const std::string& profile,
+                           const QTimeZone& timeZone) {
+    using Kind = Problem::Kind;
     const std::string l(location);
-    std::vector<std::string> out;
+    std::vector<Problem> out;
+    auto add = [&](Kind kind, std::string at, const std::string& detail, std::vector<std::string> arguments) {
+        std::string message = at + ": " + detail;
+        out.push_back({kind, std::move(at), std::move(arguments), std::move(message)});
+    };
     auto checkList = [&](const char* name, const std::optional<std::string>& field, const auto& list) {
         if (field && !isOneOf(*field, list)) {
-            out.push_back(l + "." + name + ": \"" + *field + "\" is not one of " + text::joined(list, ", "));
+            const std::string detail = "\"" + *field + "\" is not one of " + text::joined(list, ", ");
+            add(Kind::statusBarValue, l + "." + name, detail, {profile, name, detail});
         }
     };
     auto checkRange = [&](const char* name, const std::optional<int>& field, int high) {
         if (field && (*field < 0 || *field > high)) {
-            out.push_back(l + "." + name + ": " + std::to_string(*field) + " is outside 0..." + std::to_string(high));
+            const std::string detail = std::to_string(*field) + " is outside 0..." + std::to_string(high);
+            add(Kind::statusBarValue, l + "." + name, detail, {profile, name, detail});
         }
     };
-    checkList("dataNetwork", dataNetwork, dataNetworks);
-    checkList("wifiMode", wifiMode, wifiModes);
-    checkList("cellularMode", cellularMode, cellularModes);
-    checkList("batteryState", batteryState, batteryStates);
-    checkRange("wifiBars", wifiBars, 3);
-    checkRange("cellularBars", cellularBars, 4);
-    checkRange("batteryLevel", batteryLevel, 100);
-    if (date) {
-        if (!time) {
-            out.push_back(l + ".date: needs a time too");
-        } else if (!timeValue(*time, date, timeZone)) {
-            out.push_back(l + ": date \"" + *date + "\" must be YYYY-MM-DD and time H:MM to combine them");
+    checkList("dataNetwork", bar.dataNetwork, StatusBar::dataNetworks);
+    checkList("wifiMode", bar.wifiMode, StatusBar::wifiModes);
+    checkList("cellularMode", bar.cellularMode, StatusBar::cellularModes);
+    checkList("batteryState", bar.batteryState, StatusBar::batteryStates);
+    checkRange("wifiBars", bar.wifiBars, 3);
+    checkRange("cellularBars", bar.cellularBars, 4);
+    checkRange("batteryLevel", bar.batteryLevel, 100);
+    if (bar.date) {
+        if (!bar.time) {
+            add(Kind::statusBarDateNeedsTime, l + ".date", "needs a time too", {profile});
+        } else if (!StatusBar::timeValue(*bar.time, bar.date, timeZone)) {
+            add(Kind::statusBarDateUnreadable, l,
+                "date \"" + *bar.date + "\" must be YYYY-MM-DD and time H:MM to combine them", {profile, *bar.date});
         }
     }
-    if (overrideArguments(timeZone).empty()) out.push_back(l + ": sets nothing");
+    if (bar.overrideArguments(timeZone).empty()) add(Kind::statusBarSetsNothing, l, "sets nothing", {profile});
     return out;
+}
+
+}  // namespace
+
+std::vector<std::string> StatusBar::problems(std::string_view location, const QTimeZone& timeZone) const {
+    return messagesOf(found(*this, location, "", timeZone));
+}
+
+std::vector<Problem> StatusBar::check(const std::string& profile, const QTimeZone& timeZone) const {
+    return found(*this, "profiles." + profile + ".statusBar", profile, timeZone);
 }
 
 namespace {

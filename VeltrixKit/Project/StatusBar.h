@@ -3,6 +3,7 @@
 // the simulator. Decoding accepts any values; problems() reports wrong ones.
 
 #include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Project/Problem.h"
 
 #include <QTimeZone>
 
@@ -44,6 +45,9 @@ struct StatusBar {
     // Messages that each begin with `location`; empty when the status bar is acceptable.
     std::vector<std::string> problems(std::string_view location,
                                       const QTimeZone& timeZone = QTimeZone::systemTimeZone()) const;
+    // The same problems of the named profile's status bar.
+    std::vector<Problem> check(const std::string& profile,
+                               const QTimeZone& timeZone = QTimeZone::systemTimeZone()) const;
 
     bool operator==(const StatusBar&) const = default;
 };

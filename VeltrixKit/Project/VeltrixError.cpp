@@ -157,8 +157,13 @@ VeltrixError VeltrixError::poseInvalid(std::string name, std::string reason) {
     return Case{PoseInvalid{std::move(name), std::move(reason)}};
 }
 VeltrixError VeltrixError::renderFailed(std::string message) { return Case{RenderFailed{std::move(message)}}; }
+VeltrixError VeltrixError::invalidTemplate(std::vector<Problem> problems) {
+    std::vector<std::string> messages = messagesOf(problems);
+    return Case{InvalidTemplate{std::move(messages), std::move(problems)}};
+}
+
 VeltrixError VeltrixError::invalidTemplate(std::vector<std::string> messages) {
-    return Case{InvalidTemplate{std::move(messages)}};
+    return invalidTemplate(problemsOf(std::move(messages)));
 }
 VeltrixError VeltrixError::fontNotFound(std::string font) { return Case{FontNotFound{std::move(font)}}; }
 VeltrixError VeltrixError::captureMissing(std::string capture) { return Case{CaptureMissing{std::move(capture)}}; }

@@ -4,6 +4,7 @@
 // naming the fix (terminalHint()).
 
 #include "VeltrixKit/Project/PixelSize.h"
+#include "VeltrixKit/Project/Problem.h"
 
 #include <cstdint>
 #include <exception>
@@ -89,6 +90,11 @@ public:
     };
     struct InvalidTemplate {
         std::vector<std::string> messages;
+        std::vector<Problem> problems;  // a problem for each message, in order
+        // Those, or a kindless one for each line where the case was made without them.
+        std::vector<Problem> found() const {
+            return problems.size() == messages.size() ? problems : problemsOf(messages);
+        }
         bool operator==(const InvalidTemplate&) const = default;
     };
     struct FontNotFound {
@@ -147,6 +153,8 @@ public:
     static VeltrixError elementWaitTimedOut(std::string query, double seconds);
     static VeltrixError poseInvalid(std::string name, std::string reason);
     static VeltrixError renderFailed(std::string message);
+    static VeltrixError invalidTemplate(std::vector<Problem> problems);
+    // The same for lines no check has a kind for.
     static VeltrixError invalidTemplate(std::vector<std::string> messages);
     static VeltrixError fontNotFound(std::string font);
     static VeltrixError captureMissing(std::string capture);

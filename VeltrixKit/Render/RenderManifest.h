@@ -4,6 +4,7 @@
 
 #include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/Appearance.h"
+#include "VeltrixKit/Project/Problem.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -107,6 +108,7 @@ struct RenderedFrame {
     int position = 1;
     std::optional<QImage> image = std::nullopt;  // absent when the output failed
     std::optional<std::string> error = std::nullopt;
+    std::vector<Problem> problems{};  // the error's, when the template is at fault
     std::vector<std::string> sources{};
     double scale = 1;  // the picture's fraction of the full frame's pixels
 

@@ -85,12 +85,7 @@ int ProfileEditorModel::contentSizeIndex() const {
     return static_cast<int>(std::find(allContentSizes.begin(), allContentSizes.end(), *size) - allContentSizes.begin()) + 1;
 }
 
-std::vector<std::string> ProfileEditorModel::problems() const {
-    std::vector<std::string> sentences;
-    for (const std::string& message : bar().problems("profiles." + profileName_ + ".statusBar"))
-        sentences.push_back(PlainProblem::text(message));
-    return sentences;
-}
+std::vector<std::string> ProfileEditorModel::problems() const { return PlainProblem::texts(bar().check(profileName_)); }
 
 std::vector<ProjectBanner> ProfileEditorModel::clockBanners() const {
     const auto& note = store_.clockNote();

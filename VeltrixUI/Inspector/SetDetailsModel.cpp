@@ -31,15 +31,15 @@ const std::vector<std::string>& SetDetailsModel::Facts::problemsOf(const std::st
     return found == problems.end() ? none : found->second;
 }
 
-std::vector<std::string> SetDetailsModel::problemsAmong(const std::vector<std::string>& messages, const std::string& set,
+std::vector<std::string> SetDetailsModel::problemsAmong(const std::vector<Problem>& problems, const std::string& set,
                                                         std::string_view field) {
-    return PlainProblem::ofSet(messages, set, field);
+    return PlainProblem::ofSet(problems, set, field);
 }
 
 std::vector<std::string> SetDetailsModel::problems(const std::string& field) const {
     const auto& project = model_.store().project();
     if (!project) return {};
-    return problemsAmong(model_.store().problems(), setName_, field);
+    return problemsAmong(model_.store().foundProblems(), setName_, field);
 }
 
 SetDetailsModel::Facts SetDetailsModel::facts() const {
@@ -69,9 +69,9 @@ SetDetailsModel::Facts SetDetailsModel::facts() const {
     facts.flows = setdetails::keysOf(project->flows);
     facts.states = setdetails::keysOf(project->states);
     facts.canAddFrame = !facts.flows.empty();
-    const std::vector<std::string> messages = model_.store().problems();
+    const std::vector<Problem> found = model_.store().foundProblems();
     for (std::string_view field : fields) {
-        auto lines = problemsAmong(messages, setName_, field);
+        auto lines = problemsAmong(found, setName_, field);
         if (!lines.empty()) facts.problems[std::string(field)] = std::move(lines);
     }
     return facts;

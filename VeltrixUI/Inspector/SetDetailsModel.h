@@ -58,9 +58,9 @@ public:
     CaptureSet set() const { return binding().get(); }
     void setSet(const CaptureSet& value) const { binding().set(value); }
 
-    // The working project's check messages about that part of this set, as sentences.
+    // The working project's check problems about that part of this set, as sentences.
     std::vector<std::string> problems(const std::string& field) const;
-    static std::vector<std::string> problemsAmong(const std::vector<std::string>& messages, const std::string& set,
+    static std::vector<std::string> problemsAmong(const std::vector<Problem>& problems, const std::string& set,
                                                   std::string_view field);
     // One read of the project, its check run once.
     Facts facts() const;

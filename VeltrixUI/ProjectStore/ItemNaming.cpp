@@ -49,15 +49,15 @@ std::optional<std::string> framedFolderClash(const EditingStore& store, Editable
     if (kind != EditableKind::set && kind != EditableKind::templateFile) return std::nullopt;
     std::vector<std::string> sets = names(store, EditableKind::set);
     std::vector<std::string> templates = names(store, EditableKind::templateFile);
-    const std::vector<std::string> before = Project::folderProblems(sets, templates);
+    const std::vector<Problem> before = Project::folderProblems(sets, templates);
     if (kind == EditableKind::set) {
         sets = renamed(std::move(sets), name, renaming);
         std::sort(sets.begin(), sets.end());
     } else {
         templates = renamed(std::move(templates), name, renaming);
     }
-    for (const std::string& message : Project::folderProblems(sets, templates))
-        if (std::find(before.begin(), before.end(), message) == before.end()) return PlainProblem::text(message);
+    for (const Problem& problem : Project::folderProblems(sets, templates))
+        if (std::find(before.begin(), before.end(), problem) == before.end()) return PlainProblem::text(problem);
     return std::nullopt;
 }
 

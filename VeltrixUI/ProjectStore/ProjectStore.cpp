@@ -251,12 +251,14 @@ bool ProjectStore::isDirty() const {
     return !working_.identity.stateCopies.empty();
 }
 
-std::vector<std::string> ProjectStore::problems() const {
+std::vector<Problem> ProjectStore::foundProblems() const {
     if (!working_.project) return {};
     // The template list as the save will leave it counts, as it does when the project is opened.
-    if (!problems_) problems_ = working_.project->validate(ItemEditing::names(*this, EditableKind::templateFile));
+    if (!problems_) problems_ = working_.project->check(ItemEditing::names(*this, EditableKind::templateFile));
     return *problems_;
 }
+
+std::vector<std::string> ProjectStore::problems() const { return messagesOf(foundProblems()); }
 
 void ProjectStore::setSheet(std::optional<ProjectSheet> sheet) {
     sheet_ = std::move(sheet);

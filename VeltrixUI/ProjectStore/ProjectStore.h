@@ -146,6 +146,8 @@ public:
     // The saved root with the working project; none until both exist.
     std::optional<ProjectBundle> bundle() const;
     bool isDirty() const;
+    // The working project's check, and its lines.
+    std::vector<Problem> foundProblems() const;
     std::vector<std::string> problems() const;
     const std::optional<std::string>& loadError() const { return loadError_; }
     // The pending renames as last handed to the run controllers.
@@ -437,7 +439,7 @@ private:
     // (the title, banners, menus, each on every edit) compare nothing.
     bool edited_ = false;
     PendingRenames pending_;
-    mutable std::optional<std::vector<std::string>> problems_;
+    mutable std::optional<std::vector<Problem>> problems_;
     UndoSnapshots<WorkingSnapshot> projectUndo_;
     SnapshotShelf shelf_;
     PendingRenames shownRenames_;

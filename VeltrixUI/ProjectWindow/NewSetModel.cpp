@@ -21,17 +21,11 @@ bool has(const std::vector<veltrix::Appearance>& list, veltrix::Appearance appea
     return std::find(list.begin(), list.end(), appearance) != list.end();
 }
 
-// The check's messages about the set itself: "sets.<name>: …" or
-// "sets.<name>.<field>…". A plain prefix would also take those of a set
-// whose name merely starts with this one ("a" and "a.b", "a-2").
-bool isAbout(const std::string& message, const std::string& set) {
-    const std::string at = "sets." + set;
-    if (!message.starts_with(at)) return false;
-    const std::string_view rest = std::string_view(message).substr(at.size());
-    if (rest.starts_with(":")) return true;
-    for (std::string_view field : {".profile:", ".locales:", ".devices:", ".appearances:", ".frames:", ".frames["})
-        if (rest.starts_with(field)) return true;
-    return false;
+// The check's problems about the set itself, not those of a set whose name
+// merely starts with this one ("a" and "a.b", "a-2").
+bool isAbout(const Problem& problem, const std::string& set) {
+    return std::any_of(PlainProblem::setFields.begin(), PlainProblem::setFields.end(),
+                       [&](std::string_view field) { return PlainProblem::isAbout(problem, set, field); });
 }
 
 }  // namespace
@@ -137,8 +131,8 @@ std::optional<std::string> NewSetModel::problem() const {
     if (!project) return std::nullopt;
     Project trial = *project;
     trial.sets[name_] = set();
-    for (const auto& message : trial.validate(ItemEditing::names(store_, EditableKind::templateFile)))
-        if (isAbout(message, name_)) return PlainProblem::text(message);
+    for (const Problem& problem : trial.check(ItemEditing::names(store_, EditableKind::templateFile)))
+        if (isAbout(problem, name_)) return PlainProblem::text(problem);
     return std::nullopt;
 }
 

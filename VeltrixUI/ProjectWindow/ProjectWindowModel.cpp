@@ -234,7 +234,7 @@ bool ProjectWindowModel::canRun() {
     TypingInProgress::commit();
     if (store_.isAnyRunActive() || store_.recorder() || runBlocked()) return false;
     std::string messages;
-    for (const std::string& problem : store_.problems())
+    for (const Problem& problem : store_.foundProblems())
         messages += (messages.empty() ? "" : "\n") + PlainProblem::text(problem);
     if (messages.empty()) return true;
     setSaveError(std::move(messages));

@@ -95,7 +95,7 @@ std::optional<std::string> ProjectWindowModel::recordRefusal(const std::string& 
         Project recorded = *project;
         auto& steps = recorded.flows[flow];
         if (steps.empty() || steps.front().kind() != FlowStep::Kind::launch) steps.insert(steps.begin(), FlowStep::launch());
-        if (const auto problems = recorded.validate(); !problems.empty()) return PlainProblem::text(problems.front());
+        if (const auto problems = recorded.check(); !problems.empty()) return PlainProblem::text(problems.front());
     }
     if (!cell) return noTestCell;
     // The last setup check may know already that the app is missing there.

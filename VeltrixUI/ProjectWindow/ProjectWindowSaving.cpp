@@ -32,7 +32,7 @@ bool ProjectWindowModel::hasUnsavedChanges() const {
 std::vector<std::string> ProjectWindowModel::saveProblems() const {
     if (!store_.isDirty()) return {};
     std::vector<std::string> problems;
-    for (const std::string& problem : store_.problems()) problems.push_back(PlainProblem::text(problem));
+    for (const Problem& problem : store_.foundProblems()) problems.push_back(PlainProblem::text(problem));
     const bool renames = !store_.pendingRenames().isEmpty();
     if (store_.isAnyRunActive() && renames) problems.push_back("Save once the run has finished: a rename moves captures.");
     const bool rendering = std::any_of(templateModels_.begin(), templateModels_.end(),

@@ -177,12 +177,14 @@ std::optional<std::string> RecorderModel::unplayable() const {
     const auto current = steps();
     if (!startsWithLaunch(current)) return noLaunch;
     if (!storeObject_ || !store_->project()) return std::nullopt;
-    const std::string prefix = "flows." + flowName_;
-    for (const std::string& problem : store_->project()->validate())
-        if (problem.rfind(prefix, 0) == 0 &&
-            (problem.size() == prefix.size() || problem[prefix.size()] == '.' || problem[prefix.size()] == '[' ||
-             problem[prefix.size()] == ':'))
+    const std::string at = "flows." + flowName_;
+    for (const Problem& problem : store_->project()->check()) {
+        // Every problem located in a flow names that flow first.
+        const bool inFlow =
+            problem.at.starts_with(at) && !problem.arguments.empty() && problem.arguments.front() == flowName_;
+        if (inFlow && (problem.at.size() == at.size() || problem.at[at.size()] == '['))
             return "The flow can't be played until it's fixed: " + PlainProblem::text(problem);
+    }
     return std::nullopt;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
-// Engine check messages ("sets.app-store.locales: empty") as the plain
-// sentences the windows show, and the one sentence of any error. Messages
-// no rule knows come back as they are.
+// Problems of the project and template checks as the plain sentences the
+// windows show, worded from each problem's kind and arguments; and the one
+// sentence of any error.
+
+#include "VeltrixKit/Project/Problem.h"
+#include "VeltrixKit/Project/VeltrixError.h"
 
 #include <array>
 #include <exception>
@@ -23,18 +26,21 @@ private:
 };
 
 namespace PlainProblem {
-// One message of the project check.
-std::string text(const std::string& message);
+// One problem of the project or a template check.
+std::string text(const Problem& problem);
+std::vector<std::string> texts(const std::vector<Problem>& problems);
+// A render failure: a line for each problem of the template, else the error's text.
+std::string failureText(const std::vector<Problem>& problems, const std::string& error);
 
 // A set's fields that the project check speaks of; "" is the set as a whole.
 inline constexpr std::array<std::string_view, 6> setFields{"", "profile", "devices", "locales", "appearances", "frames"};
-// The sentences of the messages about the set's field (the set as a whole for "").
-std::vector<std::string> ofSet(const std::vector<std::string>& messages, const std::string& set, std::string_view field);
+// Whether the problem is located at the set's field (the set as a whole for "").
+bool isAbout(const Problem& problem, const std::string& set, std::string_view field);
+// The sentences of the problems about the set's field (the set as a whole for "").
+std::vector<std::string> ofSet(const std::vector<Problem>& problems, const std::string& set, std::string_view field);
 }  // namespace PlainProblem
 
 namespace PlainTemplateProblem {
-// One template problem, or a whole "Invalid template:" text (a line each).
-std::string text(const std::string& message);
 // Sentences for a template error ("• " lines when several), else plainText.
 std::string textOf(const std::exception& error);
 // The sentence of each problem of an invalid template; none for another error.

@@ -224,8 +224,8 @@ std::vector<std::string> TemplateEditorModel::sourceProblems(const std::string& 
     if (!document_) return {};
     std::vector<std::string> problems;
     const CaptureSet& found = project->sets.at(set);
-    for (const std::string& message : document_->content().validate(found.frameNames(), found.devices))
-        problems.push_back(PlainTemplateProblem::text(message));
+    for (const Problem& problem : document_->content().check(found.frameNames(), found.devices))
+        problems.push_back(PlainProblem::text(problem));
     return problems;
 }
 

@@ -16,6 +16,7 @@
 #include "VeltrixUI/Support/UndoManager.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "VeltrixUI/Support/WorkPools.h"
+#include "tests/VeltrixKit/Project/ProjectTestSupport.h"
 #include "tests/VeltrixUI/Support/SettleTasks.h"
 
 #include <QFile>
@@ -363,66 +364,153 @@ TEST(StoredRecentDocuments, KeepsTenNewestFirst) {
     EXPECT_EQ(std::count(list.begin(), list.end(), fs::path("/p5")), 1);
 }
 
-TEST(PlainProblem, ProjectMessages) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"sets.app-store.locales: empty", "app-store needs at least one locale."},
-        {"sets.app-store.appearances: empty", "app-store needs light, dark or both."},
-        {"flows.home[0].waitFor.timeout: must be positive",
+// Each kind of problem in plain words, from its arguments alone.
+TEST(PlainProblem, EachKindInPlainWords) {
+    using K = Problem::Kind;
+    const std::string tooLong =
+        "too long: the names of the files named after it would pass the 255 characters a disk allows";
+    const std::vector<std::pair<Problem, std::string>> cases{
+        {{K::setListEmpty, "sets.app-store.locales", {"app-store", "locales"}}, "app-store needs at least one locale."},
+        {{K::setListEmpty, "sets.app-store.appearances", {"app-store", "appearances"}},
+         "app-store needs light, dark or both."},
+        {{K::setListEmpty, "sets.x.frames", {"x", "frames"}}, "x needs at least one frame."},
+        {{K::setListRepeat, "sets.x.appearances", {"x", "appearances", "dark"}}, "x lists the appearance dark twice."},
+        {{K::stepWaitForTimeout, "flows.home[0].waitFor.timeout", {"home", "0"}},
          "Step 1 of the home flow has to give up after more than 0 seconds."},
-        {"flows.home[0].waitFor: give at least one of identifier, label, labelContains, value, type",
+        {{K::stepWaitForQuery, "flows.home[0].waitFor", {"home", "0"}},
          "Step 1 of the home flow needs something to wait for: add a condition."},
-        {"flows.home: must start with a launch step", "The home flow has to start with a Launch step."},
-        {"flows.a.b[1].tap: give at least one of identifier",
+        {{K::flowNoLaunch, "flows.home", {"home"}}, "The home flow has to start with a Launch step."},
+        {{K::stepTapQuery, "flows.a.b[1].tap", {"a.b", "1"}},
          "Step 2 of the a.b flow needs something to tap: add a condition, with a time to give up after."},
-        {"sets.x.frames[0].name: \"a b\" is used twice", "x has two frames called a b."},
-        {"sets.x.frames[0].name: \"a b\" may only use letters, digits, - _ .",
+        {{K::stepScrollToSwipes, "flows.f[3].scrollTo.swipes", {"f", "3"}},
+         "Step 4 of the f flow has to give up after 1 to 50 swipes."},
+        {{K::frameNameTwice, "sets.x.frames[0].name", {"x", "0", "a b"}}, "x has two frames called a b."},
+        {{K::frameNameCharacters, "sets.x.frames[0].name", {"x", "0", "a b"}},
          "Frame 1 of x has the name “a b”, which can only use letters, digits, hyphens, underscores and dots."},
-        {"sets.x.locales: \"zz_Q\" is not a language tag like en-US", "“zz_Q” in x isn't a locale like en-US."},
-        {"devices.iphone.expectedSize: must be positive", "The device iphone's screen size has to be more than 0."},
-        {"profiles.marketing.statusBar.wifiBars: 5 is outside 0...3", "The marketing profile: 5 is outside 0...3"},
-        {"app.bundleId is empty", "The project needs the app's bundle ID."},
-        {"sets: define at least one set", "A project needs at least one set."},
-        {"preflight.rules[0].min: give `min`, max or both", "Preflight's settings in project.json: give min, max or both."},
-        {"links.launchArgument: \"x y\" must be one launch argument, like -link",
+        {{K::frameStateMissing, "sets.x.frames[1].state", {"x", "1", "gone"}},
+         "Frame 2 of x restores the capture state gone, which isn't in the project."},
+        {{K::setLocaleNotTag, "sets.x.locales", {"x", "zz_Q"}}, "“zz_Q” in x isn't a locale like en-US."},
+        {{K::deviceSizeNotPositive, "devices.iphone.expectedSize", {"iphone"}},
+         "The device iphone's screen size has to be more than 0."},
+        {{K::statusBarValue, "profiles.marketing.statusBar.wifiBars", {"marketing", "wifiBars", "5 is outside 0...3"}},
+         "The marketing profile: 5 is outside 0...3"},
+        {{K::statusBarDateUnreadable, "profiles.p.statusBar", {"p", "bad"}},
+         "The p profile: the date has to look like 2026-01-13 and the time like 9:41."},
+        {{K::bundleIDMissing, "app.bundleId", {}}, "The project needs the app's bundle ID."},
+        {{K::noSets, "sets", {}}, "A project needs at least one set."},
+        {{K::preflightSetting, "preflight.rules[0].min", {"give `min`, max or both"}},
+         "Preflight's settings in project.json: give min, max or both."},
+        {{K::launchArgument,
+          "links.launchArgument",
+          {"x y"},
+          "links.launchArgument: \"x y\" must be one launch argument, like -link"},
          "links.launchArgument: \"x y\" must be one launch argument, like -link"},
-        {"nothing before:", "nothing before:"},
-        {": nothing after", ": nothing after"},
-        {"sets.x.profile: no profile named \"unpaired", "x uses the profile no profile named \"unpaired, which isn't in the project."},
-        {"sets.a.listing: its folder is also where set a is framed with the template listing",
+        {{K::other, "", {}, "nothing before:"}, "nothing before:"},
+        {{K::other, "", {}, "something `odd` here"}, "something odd here"},
+        {{K::setProfileMissing, "sets.x.profile", {"x", "unpaired"}},
+         "x uses the profile unpaired, which isn't in the project."},
+        {{K::setFolderIsFramed, "sets.a.listing", {"a.listing", "a", "listing"}},
          "The set a.listing's folder is also where a is framed with the template listing: give one of them another "
          "name."},
-        {"sets.a.b: framed with the template z, it shares the folder a.b.z with set a framed with b.z",
+        {{K::setFolderShared, "sets.a.b", {"a.b", "z", "a.b.z", "a", "b.z"}},
          "Framed with the template z, the set a.b shares the folder a.b.z with a framed with b.z: give one of them "
          "another name."},
-        {"sets.xx: the name is too long: the names of the files named after it would pass 255 characters (at most 241 "
-         "here)",
-         "The set name “xx” is too long: the names of the files named after it would pass the 255 characters a disk "
-         "allows (at most 241 here)."},
-        {"sets.a.frames[2]: the name \"ff\" is too long: the names of the files named after it would pass 255 "
-         "characters (at most 182 here)",
-         "Frame 3 of a has a name that's too long: the names of the files named after it would pass the 255 characters "
-         "a disk allows (at most 182 here)."},
+        {{K::setNameTooLong, "sets.xx", {"xx", "241"}}, "The set name “xx” is " + tooLong + " (at most 241 here)."},
+        {{K::frameNameTooLong, "sets.a.frames[2]", {"a", "2", "ff", "182"}},
+         "Frame 3 of a has a name that's " + tooLong + " (at most 182 here)."},
+        {{K::frameNotOutput, "frames.x", {"x"}}, "It has settings for x, which isn't in the listing."},
+        {{K::canvasNotPositive, "canvas.ipad", {"ipad"}}, "Its canvas size for ipad has to be more than 0."},
+        {{K::styleValue,
+          "frames.home.caption.width",
+          {"home", "", "caption.width", "1.5 is a fraction of the canvas width; expected 0.1...1"}},
+         "Home's width: 1.5 is a fraction of the canvas width; expected 0.1...1."},
+        {{K::styleValue,
+          "devices.ipad.defaults.caption.subtitleColor",
+          {"", "ipad", "caption.subtitleColor", "not `#RRGGBB`"}},
+         "Every frame on ipad's subtitle color: not #RRGGBB."},
+        {{K::styleValue, "devices.ipad.frames.home.device.scale", {"home", "ipad", "device.scale", "must be positive"}},
+         "Home on ipad's scale: must be positive."},
+        {{K::styleValue, "defaults.device.offset", {"", "", "device.offset", "must be [x, y]"}},
+         "Every frame's offset: must be [x, y]."},
+        {{K::orderRepeat, "order (ipad)", {"ipad", "home"}}, "Its listing on ipad has home twice."},
+        {{K::orderRepeat, "order", {"", "home"}}, "Its listing has home twice."},
+        {{K::panoramaTwice, "panoramas[0] (ipad)", {"ipad", "home"}}, "home is in two panoramas on ipad."},
+        {{K::poseMissing, "home", {"home"}}, "home has no device pose. Choose one in its inspector."},
     };
-    for (const auto& [message, sentence] : cases) EXPECT_EQ(PlainProblem::text(message), sentence) << message;
+    for (const auto& [problem, sentence] : cases) EXPECT_EQ(PlainProblem::text(problem), sentence) << problem.at;
 }
 
-TEST(PlainProblem, TemplateMessagesAndErrors) {
-    EXPECT_EQ(PlainTemplateProblem::text("Invalid template:\n  - frames.x: not an output frame (see `order`)\n  - canvas.ipad: must be positive"),
-              "It has settings for x, which isn't in the listing.\nIts canvas size for ipad has to be more than 0.");
-    EXPECT_EQ(PlainTemplateProblem::text("frames.home.caption.width: 1.5 is a fraction of the canvas width; expected 0.1...1"),
-              "Home's width: 1.5 is a fraction of the canvas width; expected 0.1...1.");
-    EXPECT_EQ(PlainTemplateProblem::text("devices.ipad.defaults.caption.subtitleColor: not `#RRGGBB`"),
-              "Every frame on ipad's subtitle color: not #RRGGBB.");
-    EXPECT_EQ(PlainTemplateProblem::text("order (ipad): home is listed twice"), "Its listing on ipad has home twice.");
-    EXPECT_EQ(PlainTemplateProblem::text("something `odd` here"), "something odd here");
-    EXPECT_EQ(PlainTemplateProblem::textOf(VeltrixError::invalidTemplate({"canvas.a: must be positive", "canvas.b: must be positive"})),
+// The project check's own problems, through to the sentences the windows show.
+TEST(PlainProblem, EveryRuleOfTheProjectCheckInPlainWords) {
+    const Project project = Project::decoded(testing::readBytes(testing::fixturePath("every-rule.json")));
+    const std::vector<std::string> expected{
+        "schemaVersion 2 is not supported (expected 1)",
+        "The project needs the app's bundle ID.",
+        "The app's build has to be a .app inside the project folder, like Build/MyApp.app.",
+        "The device name “bad key” can only use letters, digits, hyphens, underscores and dots.",
+        "The device bad key needs a simulator.",
+        "The device bad key's screen size has to be more than 0.",
+        "The clock profile: the app's clock has to be a time like 9:41 or 2026-01-13T09:41.",
+        "The marketing profile: 5 is outside 0...3",
+        "The marketing profile: matching the status bar needs a time like 9:41 there.",
+        "The broken flow has to start with a Launch step.",
+        "Step 2 of the home flow needs a full URL, like https://example.com/plants.",
+        "Step 3 of the home flow needs something to wait for: add a condition.",
+        "Step 4 of the home flow has to give up after more than 0 seconds.",
+        "Step 5 of the home flow needs something to tap: add a condition, with a time to give up after.",
+        "Step 6 of the home flow can't wait less than no time.",
+        "Step 7 of the home flow needs something to scroll to: add a condition.",
+        "Step 8 of the home flow has to give up after 1 to 50 swipes.",
+        "Two sets are called store in different letter case.",
+        "A set's name can't start with _ or a dot: those folders are Veltrix's own.",
+        "_drafts lists the locale en-us twice.",
+        "_drafts lists the device Phone twice.",
+        "_drafts lists the appearance dark twice.",
+        "“xx” in _drafts isn't a locale like en-US.",
+        "“en US” in _drafts isn't a locale like en-US.",
+        "_drafts uses the device ghost, which isn't in the project.",
+        "_drafts uses the device Phone, which isn't in the project.",
+        "Frame 1 of _drafts has the name “a/b”, which can only use letters, digits, hyphens, underscores and dots.",
+        "Frame 2 of _drafts restores the capture state nowhere, which isn't in the project.",
+        "_drafts has two frames called home.",
+        "Frame 3 of _drafts runs the flow missing, which isn't in the project.",
+        "The set name “bad set” can only use letters, digits, hyphens, underscores and dots.",
+        "bad set uses the profile nobody, which isn't in the project.",
+        "bad set needs at least one locale.",
+        "bad set needs at least one device.",
+        "bad set needs light, dark or both.",
+        "bad set needs at least one frame.",
+        "Preflight's settings in project.json: empty.",
+        "links.launchArgument: \"-link now\" must be one launch argument, like -link",
+        "Settling needs a time to give up after, at least 1 matching screenshot and a threshold from 0 to 100 %.",
+    };
+    EXPECT_EQ(PlainProblem::texts(project.check()), expected);
+}
+
+TEST(PlainProblem, TemplateErrors) {
+    const auto invalid = [](std::vector<std::string> messages) {
+        return VeltrixError::invalidTemplate(std::move(messages));
+    };
+    using K = Problem::Kind;
+    const Problem a{K::canvasNotPositive, "canvas.a", {"a"}, "canvas.a: must be positive"};
+    const Problem b{K::canvasNotPositive, "canvas.b", {"b"}, "canvas.b: must be positive"};
+    const Problem schema{K::templateSchemaUnsupported, "schemaVersion", {"2"}, "schemaVersion 2"};
+    EXPECT_EQ(PlainTemplateProblem::textOf(VeltrixError::invalidTemplate(std::vector{a, b})),
               "• Its canvas size for a has to be more than 0.\n• Its canvas size for b has to be more than 0.");
-    EXPECT_EQ(PlainTemplateProblem::textOf(VeltrixError::invalidTemplate({})), "");
-    EXPECT_EQ(PlainTemplateProblem::linesOf(VeltrixError::invalidTemplate({"canvas.a: must be positive", "schemaVersion 2"})),
+    EXPECT_EQ(PlainTemplateProblem::textOf(invalid({})), "");
+    EXPECT_EQ(PlainTemplateProblem::linesOf(VeltrixError::invalidTemplate(std::vector{a, schema})),
               (std::vector<std::string>{"Its canvas size for a has to be more than 0.",
                                         "This template is from another version of Veltrix."}));
+    // Lines without a kind are said as they are, less the code quotes.
+    EXPECT_EQ(PlainTemplateProblem::linesOf(invalid({"frames.x: not `here`"})),
+              std::vector<std::string>{"frames.x: not here"});
     EXPECT_TRUE(PlainTemplateProblem::linesOf(PlainMessage("Written already.")).empty());
     EXPECT_EQ(plainText(PlainMessage("Written already.")), "Written already.");
+    // A frame's failure: its template's problems, a line each, else the error's text.
+    EXPECT_EQ(PlainProblem::failureText(
+                  {a, b}, "Invalid template:\n  - canvas.a: must be positive\n  - canvas.b: must be positive"),
+              "Its canvas size for a has to be more than 0.\nIts canvas size for b has to be more than 0.");
+    EXPECT_EQ(PlainProblem::failureText({}, "The font `Nope` is missing."), "The font Nope is missing.");
 }
 
 // The file system's own errors, as the engine lets them through, say what

@@ -371,7 +371,11 @@ std::pair<std::vector<const Pose*>, std::vector<QImage>> RenderContext::deviceIn
     std::pair<std::vector<const Pose*>, std::vector<QImage>> out;
     if (style.layout == Layout::none) return out;
     if (!style.pose) {
-        throw VeltrixError::invalidTemplate({frame.name + ": no device.pose in the frame or the defaults"});
+        throw VeltrixError::invalidTemplate(
+            std::vector<Problem>{{Problem::Kind::poseMissing,
+                                  frame.name,
+                                  {frame.name},
+                                  frame.name + ": no device.pose in the frame or the defaults"}});
     }
     out.first.push_back(&loadPose(*style.pose, style.mirror));
     const std::string shown = style.capture.value_or(frame.name);
@@ -477,8 +481,12 @@ QSize RenderContext::canvasSize(const OutputFrame& frame, GroupReport& report) c
         size = slot->second.expectedSize;
     }
     if (!size) {
-        throw VeltrixError::invalidTemplate({"no canvas size for " + frame.deviceKey +
-                                             ": add it to the template's canvas or the device's expectedSize"});
+        throw VeltrixError::invalidTemplate(
+            std::vector<Problem>{{Problem::Kind::canvasSizeMissing,
+                                  "canvas." + frame.deviceKey,
+                                  {frame.deviceKey},
+                                  "no canvas size for " + frame.deviceKey +
+                                      ": add it to the template's canvas or the device's expectedSize"}});
     }
     if (!AppStoreSizes::isAccepted(*size)) {
         report.log.push_back("    ⚠︎ " + std::to_string(size->width) + " × " + std::to_string(size->height) +

@@ -29,4 +29,13 @@ std::string describe(const std::exception_ptr& error) {
     }
 }
 
+std::vector<Problem> templateProblems(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const VeltrixError& e) {
+        if (const auto* invalid = e.as<VeltrixError::InvalidTemplate>()) return invalid->found();
+    } catch (...) {}
+    return {};
+}
+
 }  // namespace veltrix

@@ -35,6 +35,45 @@ constexpr const char* temporaryPrefix = "render-";
 // Each render's pictures wait in a folder of its own under ".lumeno/", on the
 // output folder's file system so they move in by rename; a later render
 // removes what a killed one left.
+// A value the template could not read inside a frame's style is that
+// style's problem, as the check would word it; any other is its line alone.
+Problem decodingProblem(const json::CodingPath& path, std::string message) {
+    std::vector<std::string> pieces;  // "frames", "home", "background", "gradient[1]"
+    std::string location;
+    for (const json::CodingKey& key : path) {
+        if (key.isIndex()) {
+            const std::string index = "[" + std::to_string(std::get<int>(key.key)) + "]";
+            if (pieces.empty()) pieces.emplace_back();
+            pieces.back() += index;
+            location += index;
+        } else {
+            pieces.push_back(std::get<std::string>(key.key));
+            location += (location.empty() ? "" : ".") + pieces.back();
+        }
+    }
+    std::size_t field = 0;
+    std::string frame, device;
+    if (pieces.size() >= 2 && pieces[0] == "defaults") {
+        field = 1;
+    } else if (pieces.size() >= 3 && pieces[0] == "frames") {
+        frame = pieces[1];
+        field = 2;
+    } else if (pieces.size() >= 4 && pieces[0] == "devices" && pieces[2] == "defaults") {
+        device = pieces[1];
+        field = 3;
+    } else if (pieces.size() >= 5 && pieces[0] == "devices" && pieces[2] == "frames") {
+        device = pieces[1];
+        frame = pieces[3];
+        field = 4;
+    }
+    const std::string head = location + ": ";
+    if (field == 0 || !message.starts_with(head)) return {Problem::Kind::other, location, {}, std::move(message)};
+    std::string key;
+    for (std::size_t i = field; i < pieces.size(); ++i) key += (key.empty() ? "" : ".") + pieces[i];
+    std::string detail = message.substr(head.size());
+    return {Problem::Kind::styleValue, location, {frame, device, key, std::move(detail)}, std::move(message)};
+}
+
 fs::path makeTemporaryFolder(const fs::path& outputRoot) { return makeProcessFolder(outputRoot / ".lumeno", temporaryPrefix); }
 
 // The framed folder must be this set's and this template's alone: a set's
@@ -134,7 +173,9 @@ std::pair<Template, fs::path> RenderRunner::loadTemplate(const std::string& name
         file = bundle.root / "templates" / (nameOrPath + ".json");
     }
     std::error_code error;
-    if (!fs::exists(file, error)) throw VeltrixError::invalidTemplate({"no template at " + file.string()});
+    if (!fs::exists(file, error))
+        throw VeltrixError::invalidTemplate(std::vector<Problem>{
+            {Problem::Kind::templateMissing, "", {file.string()}, "no template at " + file.string()}});
     const QByteArray bytes = readWholeFile(file);
     try {
         return {Template::decoded(bytes), file};
@@ -144,7 +185,7 @@ std::pair<Template, fs::path> RenderRunner::loadTemplate(const std::string& name
         if (e.codingPath().empty() && message.rfind(project, 0) == 0) {
             message = file.filename().string() + ":" + message.substr(project.size());
         }
-        throw VeltrixError::invalidTemplate({message});
+        throw VeltrixError::invalidTemplate(std::vector<Problem>{decodingProblem(e.codingPath(), std::move(message))});
     }
 }
 
@@ -157,7 +198,7 @@ std::pair<std::vector<std::string>, std::unique_ptr<RenderContext>> RenderRunner
     if (it == bundle.project.sets.end()) throw VeltrixError::unknownName("set", set);
     std::vector<std::string> captureNames;
     for (const Frame& f : it->second.frames) captureNames.push_back(f.name);
-    if (auto problems = tmpl.validate(captureNames, it->second.devices); !problems.empty()) {
+    if (auto problems = tmpl.check(captureNames, it->second.devices); !problems.empty()) {
         throw VeltrixError::invalidTemplate(std::move(problems));
     }
     FontLibrary fonts;
@@ -435,7 +476,10 @@ std::vector<RenderedFrame> RenderRunner::renderListing(const std::string& set, c
         f.position = r.frame.position;
         f.image = r.image;
         f.scale = scale;
-        if (r.error) f.error = describe(r.error);
+        if (r.error) {
+            f.error = describe(r.error);
+            f.problems = templateProblems(r.error);
+        }
         if (auto it = context->sources().find(r.frame.id()); it != context->sources().end()) f.sources = it->second;
         out.push_back(std::move(f));
     }

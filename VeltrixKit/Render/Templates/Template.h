@@ -4,6 +4,7 @@
 
 #include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/PixelSize.h"
+#include "VeltrixKit/Project/Problem.h"
 
 #include <QByteArray>
 
@@ -74,8 +75,9 @@ struct Background {
     }
     static Background image(std::string path) { return {Image{std::move(path)}}; }
 
-    // Problems under key path `key`, as template validation words them.
-    std::vector<std::string> problems(const std::string& key) const;
+    // Problems under key path `key`, of the style of `frame` on `onDevice` ("" for every one).
+    std::vector<Problem> problems(const std::string& key, const std::string& frame = "",
+                                  const std::string& onDevice = "") const;
     bool operator==(const Background&) const = default;
 };
 
@@ -144,8 +146,9 @@ struct FrameStyle {
     static const FrameStyle& builtIn();
     // This (lower) style with `higher` over it; caption and device always set.
     FrameStyle merged(const FrameStyle& higher) const;
-    // Problems under key path `key`, as template validation words them.
-    std::vector<std::string> problems(const std::string& key) const;
+    // Problems under key path `key`, of the style of `frame` on `onDevice` ("" for every one).
+    std::vector<Problem> problems(const std::string& key, const std::string& frame = "",
+                                  const std::string& onDevice = "") const;
     bool operator==(const FrameStyle&) const = default;
 };
 
@@ -215,6 +218,9 @@ struct Template {
     static constexpr double largestCanvasArea = largestPictureArea;
 
     // Every problem against a capture set's frames and device slots; empty when renderable.
+    std::vector<Problem> check(const std::vector<std::string>& frameNames,
+                               const std::vector<std::string>& deviceSlots) const;
+    // Their lines.
     std::vector<std::string> validate(const std::vector<std::string>& frameNames,
                                       const std::vector<std::string>& deviceSlots) const;
 

@@ -9,76 +9,115 @@ namespace veltrix {
 
 namespace {
 
+using Kind = Problem::Kind;
+
 bool contains(const std::vector<std::string>& list, const std::string& name) {
     return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-std::string notAColour(const std::string& key, const std::string& value) {
-    return key + ": \"" + value + "\" is not #RRGGBB or #RRGGBBAA";
-}
+// The problems of one style: each is "<key>.<field>: <what>".
+class StyleProblems {
+public:
+    StyleProblems(const std::string& key, const std::string& frame, const std::string& device)
+        : key_(key), frame_(frame), device_(device) {}
 
-void checkRange(std::vector<std::string>& out, const std::string& key, const std::optional<double>& value, double low,
-                double high, const std::string& expected) {
-    if (value && !(*value >= low && *value <= high)) {
-        out.push_back(key + ": " + decimalText(*value) + " is a fraction of the canvas width; expected " + expected);
+    void add(const std::string& field, const std::string& detail) {
+        out.push_back({Kind::styleValue,
+                       key_ + "." + field,
+                       {frame_, device_, field, detail},
+                       key_ + "." + field + ": " + detail});
     }
-}
+    void notAColour(const std::string& field, const std::string& value) {
+        add(field, "\"" + value + "\" is not #RRGGBB or #RRGGBBAA");
+    }
+    void checkRange(const std::string& field, const std::optional<double>& value, double low, double high,
+                    const std::string& expected) {
+        if (value && !(*value >= low && *value <= high))
+            add(field, decimalText(*value) + " is a fraction of the canvas width; expected " + expected);
+    }
+    void add(std::vector<Problem> more) {
+        for (Problem& problem : more) out.push_back(std::move(problem));
+    }
+
+    std::vector<Problem> out;
+
+private:
+    std::string key_;
+    std::string frame_;
+    std::string device_;
+};
 
 }  // namespace
 
-std::vector<std::string> Background::problems(const std::string& key) const {
-    std::vector<std::string> out;
+std::vector<Problem> Background::problems(const std::string& key, const std::string& frame,
+                                          const std::string& onDevice) const {
+    StyleProblems found(key, frame, onDevice);
     if (const auto* c = std::get_if<Color>(&value)) {
-        if (!HexColor::parse(c->color)) out.push_back(notAColour(key + ".color", c->color));
+        if (!HexColor::parse(c->color)) found.notAColour("color", c->color);
     } else if (const auto* g = std::get_if<Gradient>(&value)) {
-        if (g->colors.size() < 2) out.push_back(key + ".gradient: needs at least two colors");
+        if (g->colors.size() < 2) found.add("gradient", "needs at least two colors");
         for (const std::string& colour : g->colors) {
-            if (!HexColor::parse(colour)) out.push_back(notAColour(key + ".gradient", colour));
+            if (!HexColor::parse(colour)) found.notAColour("gradient", colour);
         }
     }
-    return out;
+    return std::move(found.out);
 }
 
-std::vector<std::string> FrameStyle::problems(const std::string& key) const {
-    std::vector<std::string> out;
+std::vector<Problem> FrameStyle::problems(const std::string& key, const std::string& frame,
+                                          const std::string& onDevice) const {
+    StyleProblems found(key, frame, onDevice);
     if (background) {
-        for (std::string& p : background->problems(key + ".background")) out.push_back(std::move(p));
+        // Its fields are the background's own, under this style's key.
+        for (Problem& p : background->problems(key + ".background", frame, onDevice)) {
+            p.arguments[2] = "background." + p.arguments[2];
+            found.out.push_back(std::move(p));
+        }
     }
     if (caption) {
-        if (caption->color && !HexColor::parse(*caption->color)) {
-            out.push_back(notAColour(key + ".caption.color", *caption->color));
-        }
+        if (caption->color && !HexColor::parse(*caption->color)) found.notAColour("caption.color", *caption->color);
         if (caption->subtitleColor && !HexColor::parse(*caption->subtitleColor)) {
-            out.push_back(notAColour(key + ".caption.subtitleColor", *caption->subtitleColor));
+            found.notAColour("caption.subtitleColor", *caption->subtitleColor);
         }
-        checkRange(out, key + ".caption.headlineSize", caption->headlineSize, 0.005, 0.3, "0.005...0.3");
-        checkRange(out, key + ".caption.subtitleSize", caption->subtitleSize, 0.005, 0.3, "0.005...0.3");
+        found.checkRange("caption.headlineSize", caption->headlineSize, 0.005, 0.3, "0.005...0.3");
+        found.checkRange("caption.subtitleSize", caption->subtitleSize, 0.005, 0.3, "0.005...0.3");
     }
-    if (device && device->scale && *device->scale <= 0) out.push_back(key + ".device.scale: must be positive");
+    if (device && device->scale && *device->scale <= 0) found.add("device.scale", "must be positive");
     if (caption) {
-        checkRange(out, key + ".caption.margin", caption->margin, 0, 0.5, "0...0.5");
-        checkRange(out, key + ".caption.width", caption->width, 0.1, 1, "0.1...1");
-        if (caption->logo) {
-            checkRange(out, key + ".caption.logo.width", caption->logo->width, 0.01, 1, "0.01...1");
-        }
+        found.checkRange("caption.margin", caption->margin, 0, 0.5, "0...0.5");
+        found.checkRange("caption.width", caption->width, 0.1, 1, "0.1...1");
+        if (caption->logo) found.checkRange("caption.logo.width", caption->logo->width, 0.01, 1, "0.01...1");
     }
-    if (device && device->offset && device->offset->size() != 2) out.push_back(key + ".device.offset: must be [x, y]");
-    return out;
+    if (device && device->offset && device->offset->size() != 2) found.add("device.offset", "must be [x, y]");
+    return std::move(found.out);
 }
 
 std::vector<std::string> Template::validate(const std::vector<std::string>& frameNames,
                                             const std::vector<std::string>& deviceSlots) const {
-    std::vector<std::string> out;
-    auto add = [&](std::vector<std::string> more) {
-        for (std::string& m : more) out.push_back(std::move(m));
+    return messagesOf(check(frameNames, deviceSlots));
+}
+
+std::vector<Problem> Template::check(const std::vector<std::string>& frameNames,
+                                     const std::vector<std::string>& deviceSlots) const {
+    std::vector<Problem> out;
+    auto add = [&](std::vector<Problem> more) {
+        for (Problem& p : more) out.push_back(std::move(p));
+    };
+    auto found = [&](Kind kind, std::string at, const std::string& detail, std::vector<std::string> arguments) {
+        std::string message = at + ": " + detail;
+        out.push_back({kind, std::move(at), std::move(arguments), std::move(message)});
     };
 
     if (schemaVersion != 1) {
-        out.push_back("schemaVersion " + std::to_string(schemaVersion) + " is not supported (expected 1)");
+        const std::string version = std::to_string(schemaVersion);
+        out.push_back({Kind::templateSchemaUnsupported,
+                       "schemaVersion",
+                       {version},
+                       "schemaVersion " + version + " is not supported (expected 1)"});
     }
     if (!deviceSlots.empty()) {
         for (const auto& [key, entry] : devices) {
-            if (!contains(deviceSlots, key)) out.push_back("devices." + key + ": the set has no device slot named " + key);
+            if (!contains(deviceSlots, key))
+                found(Kind::templateDeviceNotInSet, "devices." + key, "the set has no device slot named " + key, {key});
         }
     }
 
@@ -93,20 +132,25 @@ std::vector<std::string> Template::validate(const std::vector<std::string>& fram
     std::set<std::string> renderedSomewhere;
     for (const std::optional<std::string>& device : variants) {
         const std::string label = device ? " (" + *device + ")" : "";
+        const std::string on = device.value_or("");
         const std::vector<std::string> names = outputs(frameNames, device);
         renderedSomewhere.insert(names.begin(), names.end());
         std::set<std::string> seen;
         for (const std::string& name : names) {
             if (!isPathSafe(name)) {
-                out.push_back("order" + label + ": \"" + name + "\" may only use letters, digits, - _ .");
+                found(Kind::orderNameCharacters, "order" + label,
+                      "\"" + name + "\" may only use letters, digits, - _ .", {on, name});
             }
-            if (!seen.insert(name).second) out.push_back("order" + label + ": " + name + " is listed twice");
+            if (!seen.insert(name).second)
+                found(Kind::orderRepeat, "order" + label, name + " is listed twice", {on, name});
             const ResolvedStyle s = style(name, device);
             if (s.layout != Layout::none && !s.screen) {
                 const std::string shown = s.capture.value_or(name);
                 if (!contains(frameNames, shown)) {
-                    out.push_back(name + label + ": shows the capture \"" + shown +
-                                  "\", which the set doesn't have; set `capture`, `screen` or `layout: none`");
+                    found(Kind::showsMissingCapture, name + label,
+                          "shows the capture \"" + shown +
+                              "\", which the set doesn't have; set `capture`, `screen` or `layout: none`",
+                          {name, on, shown});
                 }
             }
         }
@@ -120,21 +164,24 @@ std::vector<std::string> Template::validate(const std::vector<std::string>& fram
         for (std::size_t i = 0; i < list.size(); ++i) {
             const Panorama& p = list[i];
             const std::string prefix = "panoramas[" + std::to_string(i) + "]" + label;
-            if (p.frames.size() < 2) out.push_back(prefix + ": needs at least two frames");
+            if (p.frames.size() < 2) found(Kind::panoramaTooFew, prefix, "needs at least two frames", {on});
             for (const std::string& f : p.frames) {
-                if (!contains(names, f)) out.push_back(prefix + ": " + f + " is not an output frame");
-                if (!inPanoramas.insert(f).second) out.push_back(prefix + ": " + f + " is in two panoramas");
+                if (!contains(names, f)) found(Kind::panoramaNotOutput, prefix, f + " is not an output frame", {on, f});
+                if (!inPanoramas.insert(f).second)
+                    found(Kind::panoramaTwice, prefix, f + " is in two panoramas", {on, f});
             }
-            if (p.background) add(p.background->problems(prefix + ".background"));
+            // A panorama's background is no frame's style: its lines say it.
+            if (p.background) add(problemsOf(messagesOf(p.background->problems(prefix + ".background"))));
         }
 
         if (entry) {
-            if (entry->defaults) add(entry->defaults->problems("devices." + *device + ".defaults"));
+            if (entry->defaults) add(entry->defaults->problems("devices." + *device + ".defaults", "", *device));
             if (entry->frames) {
                 for (const auto& [f, fs] : *entry->frames) {
                     const std::string key = "devices." + *device + ".frames." + f;
-                    if (!contains(names, f)) out.push_back(key + ": not an output frame for " + *device);
-                    add(fs.problems(key));
+                    if (!contains(names, f))
+                        found(Kind::deviceFrameNotOutput, key, "not an output frame for " + *device, {*device, f});
+                    add(fs.problems(key, f, *device));
                 }
             }
         }
@@ -142,31 +189,39 @@ std::vector<std::string> Template::validate(const std::vector<std::string>& fram
 
     add(defaults.problems("defaults"));
     for (const auto& [f, fs] : frames) {
-        if (!renderedSomewhere.contains(f)) out.push_back("frames." + f + ": not an output frame (see `order`)");
-        add(fs.problems("frames." + f));
+        if (!renderedSomewhere.contains(f))
+            found(Kind::frameNotOutput, "frames." + f, "not an output frame (see `order`)", {f});
+        add(fs.problems("frames." + f, f));
         if (fs.capture && !contains(frameNames, *fs.capture)) {
-            out.push_back("frames." + f + ".capture: the set has no frame named " + *fs.capture);
+            found(Kind::captureMissing, "frames." + f + ".capture", "the set has no frame named " + *fs.capture,
+                  {f, *fs.capture});
         }
         if (fs.second && !contains(frameNames, fs.second->frame)) {
-            out.push_back("frames." + f + ".second.frame: the set has no frame named " + fs.second->frame);
+            found(Kind::secondCaptureMissing, "frames." + f + ".second.frame",
+                  "the set has no frame named " + fs.second->frame, {f, fs.second->frame});
         }
     }
     for (const auto& [key, size] : canvas) {
         if (size.width <= 0 || size.height <= 0) {
-            out.push_back("canvas." + key + ": must be positive");
+            found(Kind::canvasNotPositive, "canvas." + key, "must be positive", {key});
         } else if (size.width > largestCanvasSide || size.height > largestCanvasSide ||
                    static_cast<double>(size.width) * size.height > largestCanvasArea) {
             // App Store screenshots are a few megapixels; a canvas this large
             // would take gigabytes and minutes for every picture.
-            out.push_back("canvas." + key + ": " + std::to_string(size.width) + " \u00D7 " + std::to_string(size.height) +
-                          " is too large; at most 16384 pixels a side and 100 megapixels");
+            out.push_back({Kind::other,
+                           "canvas." + key,
+                           {},
+                           "canvas." + key + ": " + std::to_string(size.width) + " \u00D7 " +
+                               std::to_string(size.height) +
+                               " is too large; at most 16384 pixels a side and 100 megapixels"});
         }
     }
 
-    std::vector<std::string> unique;
+    // A problem met in several device variants is said once.
+    std::vector<Problem> unique;
     std::set<std::string> kept;
-    for (std::string& m : out) {
-        if (kept.insert(m).second) unique.push_back(std::move(m));
+    for (Problem& p : out) {
+        if (kept.insert(p.message).second) unique.push_back(std::move(p));
     }
     return unique;
 }

@@ -127,7 +127,7 @@ void SetScreen::showPage() {
         page = nothing_;
         std::string first;
         for (std::string_view field : PlainProblem::setFields) {
-            const std::vector<std::string> lines = PlainProblem::ofSet(store.problems(), setName_, field);
+            const std::vector<std::string> lines = PlainProblem::ofSet(store.foundProblems(), setName_, field);
             if (!lines.empty()) {
                 first = lines.front();
                 break;

@@ -147,7 +147,7 @@ void FlowToolbar::refresh() {
         return;
     }
     const auto& project = store.project();
-    const auto problems = project ? project->validate() : std::vector<std::string>{};
+    const auto problems = project ? project->check() : std::vector<Problem>{};
     const auto rename = store.renameBlocksRun(cell->setName);
     test_->setEnabled(!store.isAnyRunActive() && !store.recorder() && problems.empty() && !rename);
     if (!problems.empty()) test_->setToolTip(QString::fromStdString(PlainProblem::text(problems.front())));

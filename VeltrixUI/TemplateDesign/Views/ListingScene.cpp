@@ -66,7 +66,8 @@ void ListingFrameItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
         font.setPointSizeF(20);
         painter->setFont(font);
         painter->setPen(failed);
-        const QString text = frame_.error ? QString::fromStdString(PlainTemplateProblem::text(*frame_.error)) : "Failed";
+        const QString text =
+            frame_.error ? QString::fromStdString(PlainProblem::failureText(frame_.problems, *frame_.error)) : "Failed";
         painter->drawText(rect_.adjusted(32, 32, -32, -32), Qt::AlignCenter | Qt::TextWordWrap, text);
     }
     if (selected_) {

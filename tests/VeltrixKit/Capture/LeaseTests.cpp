@@ -38,6 +38,7 @@ TEST(LeaseRun, HoldsThePidWhileTakenAndNothingAfter) {
             FAIL() << "an exclusive lock was granted during a run";
         } catch (const CaptureLockError& e) {
             EXPECT_EQ(e.message(), CaptureSnapshotAccess::busyMessage);
+            EXPECT_EQ(e.kind(), CaptureLockError::Kind::busy);
         }
         second.release();
         lease.release();
@@ -158,6 +159,7 @@ TEST(LeaseSnapshotLock, RefusesLinksAndFilesThatAreNotRegular) {
         FAIL() << "a linked hidden folder was accepted";
     } catch (const CaptureLockError& e) {
         EXPECT_EQ(e.message(), CaptureSnapshotAccess::symlinkedFolderMessage);
+        EXPECT_EQ(e.kind(), CaptureLockError::Kind::symlinkedFolder);
     }
     EXPECT_THROW(RunLease::take("s", base / "linked"), CaptureLockError);
     EXPECT_FALSE(fs::exists(base / "real" / "run-s.lease"));
@@ -184,6 +186,7 @@ TEST(LeaseSnapshotLock, RefusesLinksAndFilesThatAreNotRegular) {
         FAIL() << "a pipe was taken as a lock file";
     } catch (const CaptureLockError& e) {
         EXPECT_EQ(e.message(), CaptureSnapshotAccess::notRegularMessage);
+        EXPECT_EQ(e.kind(), CaptureLockError::Kind::notRegular);
     }
 }
 

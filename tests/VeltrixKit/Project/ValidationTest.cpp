@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace veltrix;
@@ -62,6 +63,47 @@ TEST(Validation, EveryMessageInRuleOrder) {
     EXPECT_EQ(actual, expected);
     // Validation reports; it never changes what it examines.
     EXPECT_EQ(project, Project::decoded(readBytes(fixturePath("every-rule.json"))));
+}
+
+// The same problems as data: a kind, a place and the names they are about,
+// so no reader has to take the line apart.
+TEST(Validation, EachProblemHasItsKindPlaceAndArguments) {
+    const Project project = Project::decoded(readBytes(fixturePath("every-rule.json")));
+    const std::vector<Problem> found = project.check();
+    EXPECT_EQ(messagesOf(found), project.validate());
+    for (const Problem& problem : found) EXPECT_NE(problem.kind, Problem::Kind::other) << problem.message;
+    using K = Problem::Kind;
+    const std::vector<Problem> expected{
+        {K::bundleIDMissing, "app.bundleId", {}, "app.bundleId is empty"},
+        {K::statusBarValue,
+         "profiles.marketing.statusBar.wifiBars",
+         {"marketing", "wifiBars", "5 is outside 0...3"},
+         "profiles.marketing.statusBar.wifiBars: 5 is outside 0...3"},
+        {K::stepScrollToSwipes,
+         "flows.home[7].scrollTo.swipes",
+         {"home", "7"},
+         "flows.home[7].scrollTo.swipes: must be 1 to 50"},
+        {K::setListRepeat,
+         "sets._drafts.devices",
+         {"_drafts", "devices", "Phone"},
+         "sets._drafts.devices: \"Phone\" is listed twice"},
+        {K::frameFlowMissing,
+         "sets._drafts.frames[2].flow",
+         {"_drafts", "2", "missing"},
+         "sets._drafts.frames[2].flow: no flow named \"missing\""},
+        {K::setListEmpty, "sets.bad set.frames", {"bad set", "frames"}, "sets.bad set.frames: empty"},
+        {K::preflightSetting, "preflight.deny[0]", {"empty"}, "preflight.deny[0]: empty"},
+    };
+    for (const Problem& problem : expected)
+        EXPECT_NE(std::find(found.begin(), found.end(), problem), found.end()) << problem.message;
+
+    // A set whose name holds a dot is named whole, not split at the dot.
+    EXPECT_EQ(
+        Project::folderProblems({"a", "a.listing"}, {"listing"}),
+        (std::vector<Problem>{{K::setFolderIsFramed,
+                               "sets.a.listing",
+                               {"a.listing", "a", "listing"},
+                               "sets.a.listing: its folder is also where set a is framed with the template listing"}}));
 }
 
 TEST(Validation, SingleRulesAndTheirEdges) {

@@ -566,6 +566,35 @@ TEST(RenderRunner, TemplatesByNameOrPath) {
     EXPECT_EQ(RenderRunner::framedFolder("app-store", "/x/marketing.json"), "app-store.marketing");
 }
 
+// A value unread inside a frame's style is that style's problem; another is its line alone.
+TEST(RenderRunner, AnUnreadableTemplateValueIsAProblemOfItsStyle) {
+    RenderFixture f;
+    const auto problemOf = [&](const std::string& text) {
+        put(f.root / "templates" / "bad.json", text);
+        try {
+            RenderRunner::loadTemplate("bad", f.bundle());
+        } catch (const VeltrixError& e) {
+            const auto* invalid = e.as<VeltrixError::InvalidTemplate>();
+            if (invalid && invalid->problems.size() == 1 && invalid->messages == messagesOf(invalid->problems))
+                return invalid->problems.front();
+        }
+        ADD_FAILURE() << "no single problem for " << text;
+        return Problem{};
+    };
+    const Problem width =
+        problemOf(R"({"schemaVersion": 1, "devices": {"ipad": {"frames": {"home": {"caption": {"width": "x"}}}}}})");
+    EXPECT_EQ(width.kind, Problem::Kind::styleValue);
+    ASSERT_EQ(width.arguments.size(), 4u);
+    EXPECT_EQ((std::vector<std::string>(width.arguments.begin(), width.arguments.begin() + 3)),
+              (std::vector<std::string>{"home", "ipad", "caption.width"}));
+    EXPECT_EQ(width.message, width.at + ": " + width.arguments[3]);
+    EXPECT_EQ(width.at, "devices.ipad.frames.home.caption.width");
+    const Problem layout = problemOf(R"({"schemaVersion": 1, "defaults": {"layout": "twoDevices"}})");
+    EXPECT_EQ(layout.kind, Problem::Kind::styleValue);
+    EXPECT_EQ(layout.arguments.at(2), "layout");
+    EXPECT_EQ(problemOf(R"({"schemaVersion": 1, "panoramas": [{"frames": 3}]})").kind, Problem::Kind::other);
+}
+
 TEST(RenderFingerprintTest, StampsAndOutputs) {
     RenderFixture f;
     const ProjectBundle bundle = f.bundle();

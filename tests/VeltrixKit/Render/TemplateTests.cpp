@@ -228,6 +228,28 @@ TEST(TemplateValidation, Messages) {
     for (const Case& c : cases) EXPECT_EQ(problems(c.text), c.expected) << c.text;
 }
 
+// Each problem says what it is about; a style's problem names the frame and
+// device it styles and the key within it.
+TEST(TemplateValidation, ProblemsHaveTheirKindAndArguments) {
+    const Template t = read(R"({"schemaVersion": 1, "order": ["home", "home"],
+        "devices": {"iphone": {"frames": {"home": {"caption": {"width": 3}, "background": {"color": "red"}}},
+                               "panoramas": [{"frames": ["home"], "background": {"color": "blue"}}]}}})");
+    const std::vector<Problem> found = t.check({"home"}, {"iphone"});
+    EXPECT_EQ(messagesOf(found), t.validate({"home"}, {"iphone"}));
+    using K = Problem::Kind;
+    std::vector<std::pair<K, std::vector<std::string>>> kinds;
+    for (const Problem& p : found) kinds.emplace_back(p.kind, p.arguments);
+    const std::vector<std::pair<K, std::vector<std::string>>> expected{
+        {K::orderRepeat, {"iphone", "home"}},
+        {K::panoramaTooFew, {"iphone"}},
+        // A panorama's background styles no frame: its line alone says it.
+        {K::other, {}},
+        {K::styleValue, {"home", "iphone", "background.color", "\"red\" is not #RRGGBB or #RRGGBBAA"}},
+        {K::styleValue, {"home", "iphone", "caption.width", "3.0 is a fraction of the canvas width; expected 0.1...1"}},
+    };
+    EXPECT_EQ(kinds, expected);
+}
+
 TEST(TemplateValidation, WithoutSlotsRunsTheTemplateWideVariantThenEachDevice) {
     const auto found = problems(R"({"schemaVersion": 1, "order": ["x"], "devices": {"ipad": {}, "iphone": {}}})",
                                 {"home"}, {});

@@ -312,7 +312,7 @@ TEST_F(SetScreenTest, ASetWithoutCellsSaysThereIsNothingToCaptureAndWhy) {
     settle();
     EXPECT_EQ(screen->shownPage(), &screen->nothingToCapture());
     EXPECT_FALSE(screen->grid().isVisible());
-    const std::vector<std::string> sentences = PlainProblem::ofSet(store->problems(), "a", "appearances");
+    const std::vector<std::string> sentences = PlainProblem::ofSet(store->foundProblems(), "a", "appearances");
     ASSERT_FALSE(sentences.empty());
     const auto* description = screen->nothingToCapture().findChild<QLabel*>("emptyStateDescription");
     ASSERT_TRUE(description);

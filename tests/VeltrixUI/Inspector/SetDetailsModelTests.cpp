@@ -21,22 +21,25 @@ protected:
 
 struct PrefixCase {
     std::string field;
-    Strings kept;  // messages, in their order
+    std::vector<Problem> kept;  // in their order
 };
 
 TEST(SetDetailsProblems, EachPartKeepsTheMessagesOfItsOwnPathInOrder) {
-    const Strings messages{
-        "sets.a: set names may only use letters, digits, - _ .",
-        "sets.a.profile: no profile named \u201Cgone\u201D",
-        "sets.a.locales: empty",
-        "sets.a.devices: empty",
-        "sets.a.frames[1].flow: no flow named \u201Cx\u201D",
-        "sets.a.appearances: empty",
-        "sets.a.frames: empty",
-        "sets.ab.devices: empty",
-        // A set whose name has a dot: its messages are not a's devices'.
-        "sets.a.devices.locales: empty",
-        "flows.main: the flow needs a launch step",
+    using K = Problem::Kind;
+    const std::vector<Problem> messages{
+        {K::setNameCharacters, "sets.a", {"a"}},
+        {K::setProfileMissing, "sets.a.profile", {"a", "gone"}},
+        {K::setListEmpty, "sets.a.locales", {"a", "locales"}},
+        {K::setListEmpty, "sets.a.devices", {"a", "devices"}},
+        {K::frameFlowMissing, "sets.a.frames[1].flow", {"a", "1", "x"}},
+        {K::setListEmpty, "sets.a.appearances", {"a", "appearances"}},
+        {K::setListEmpty, "sets.a.frames", {"a", "frames"}},
+        {K::setListEmpty, "sets.ab.devices", {"ab", "devices"}},
+        // A set whose name has a dot: its problems are not a's devices'.
+        {K::setListEmpty, "sets.a.devices.locales", {"a.devices", "locales"}},
+        // Nor is a's whole the set "a.devices".
+        {K::setFolderIsFramed, "sets.a.devices", {"a.devices", "a", "devices"}},
+        {K::flowNoLaunch, "flows.main", {"main"}},
     };
     const std::vector<PrefixCase> cases{
         {"", {messages[0]}},
@@ -52,7 +55,8 @@ TEST(SetDetailsProblems, EachPartKeepsTheMessagesOfItsOwnPathInOrder) {
         EXPECT_EQ(SetDetailsModel::problemsAmong(messages, "a", c.field), expected) << "field " << c.field;
     }
     EXPECT_EQ(SetDetailsModel::problemsAmong(messages, "a.devices", "locales"),
-              Strings{PlainProblem::text("sets.a.devices.locales: empty")});
+              Strings{"a.devices needs at least one locale."});
+    EXPECT_EQ(SetDetailsModel::problemsAmong(messages, "a.devices", ""), Strings{PlainProblem::text(messages[9])});
 }
 
 TEST_F(SetDetailsModelTest, FactsReadTheSetWithOneCheckOfTheProject) {
@@ -108,8 +112,7 @@ TEST_F(SetDetailsModelTest, AppearancesAreLightThenDarkAndBothOffIsTheAppearance
     details().switchAppearance(Appearance::light, false);
     details().switchAppearance(Appearance::dark, false);
     EXPECT_TRUE(setNamed("a").appearances.empty());
-    EXPECT_EQ(details().facts().problemsOf("appearances"),
-              Strings{PlainProblem::text("sets.a.appearances: empty")});
+    EXPECT_EQ(details().facts().problemsOf("appearances"), Strings{"a needs light, dark or both."});
 }
 
 struct LocaleCase {

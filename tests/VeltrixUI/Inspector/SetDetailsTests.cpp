@@ -198,7 +198,7 @@ TEST_F(SetDetailsTest, BothAppearancesOffShowTheAppearancesProblemUnderItsSectio
     EXPECT_TRUE(setNamed("a").appearances.empty());
     settle();
     EXPECT_TRUE(problems->isVisible());
-    EXPECT_EQ(problems->lines().join("\n").toStdString(), PlainProblem::text("sets.a.appearances: empty"));
+    EXPECT_EQ(problems->lines().join("\n").toStdString(), "a needs light, dark or both.");
     EXPECT_TRUE(details->findChild<ProblemLines*>("deviceProblems")->lines().isEmpty());
 }
 

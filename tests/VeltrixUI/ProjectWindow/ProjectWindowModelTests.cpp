@@ -148,7 +148,7 @@ TEST_F(WindowModelRunGate, ProblemsGoIntoTheSaveErrorALineEach) {
         p.sets["a"].locales.clear();
         p.sets["b"].devices.clear();
     });
-    const auto problems = store->project()->validate();
+    const auto problems = store->project()->check();
     ASSERT_EQ(problems.size(), 2u);
     EXPECT_FALSE(model->canRun());
     EXPECT_EQ(model->saveError(), PlainProblem::text(problems[0]) + "\n" + PlainProblem::text(problems[1]));

@@ -57,7 +57,8 @@ protected:
     }
     std::string plainProblems() const {
         std::string joined;
-        for (const auto& problem : store->problems()) joined += (joined.empty() ? "" : "\n") + PlainProblem::text(problem);
+        for (const auto& problem : store->foundProblems())
+            joined += (joined.empty() ? "" : "\n") + PlainProblem::text(problem);
         return joined;
     }
     const DeviceSlot& slot(const std::string& key) const { return store->project()->devices.at(key); }

@@ -50,7 +50,7 @@ TEST_F(WindowSaving, ProblemsOfTheEditedProjectStopTheSave) {
     change([](Project& p) { p.sets["a"].locales.clear(); });
     ASSERT_FALSE(store->problems().empty());
     std::vector<std::string> plain;
-    for (const auto& problem : store->problems()) plain.push_back(PlainProblem::text(problem));
+    for (const auto& problem : store->foundProblems()) plain.push_back(PlainProblem::text(problem));
     EXPECT_EQ(model->saveProblems(), plain);
     const std::string before = projectFile();
     EXPECT_FALSE(model->saveAll());

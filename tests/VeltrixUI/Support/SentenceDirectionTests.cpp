@@ -38,9 +38,12 @@ TEST(Bidi, SentencesWithARightToLeftNameStayLeftToRight) {
     const std::vector<std::pair<const char*, std::string>> sentences{
         {"rename refused", *ItemNames::problem(hebrew, EditableKind::set, {}, std::nullopt)},
         {"name taken", *ItemNames::problem(arabic, EditableKind::set, {arabic}, std::nullopt)},
-        {"set name rule", PlainProblem::text("sets." + hebrew + ": may only use letters, digits, -, _ and .")},
-        {"set field", PlainProblem::text("sets." + hebrew + ".locales: empty")},
-        {"frame flow", PlainProblem::text("sets." + hebrew + ".frames[0].flow: unknown flow \"" + arabic + "\"")},
+        {"set name rule", PlainProblem::text({Problem::Kind::setNameCharacters, "sets." + hebrew, {hebrew}})},
+        {"set field",
+         PlainProblem::text({Problem::Kind::setListEmpty, "sets." + hebrew + ".locales", {hebrew, "locales"}})},
+        {"frame flow",
+         PlainProblem::text(
+             {Problem::Kind::frameFlowMissing, "sets." + hebrew + ".frames[0].flow", {hebrew, "0", arabic}})},
         {"close question", CloseQuestion::ask(hebrew, false, true, {})->question},
     };
     for (const auto& [name, sentence] : sentences) {

@@ -143,7 +143,8 @@ struct Exporter {
     // symbolic link; the last piece is not examined.
     static bool goesThroughLink(std::string_view relative, const std::filesystem::path& folder);
     // The first of those folders that is a symbolic link, or none.
-    static std::optional<std::filesystem::path> linkOnTheWay(std::string_view relative, const std::filesystem::path& folder);
+    static std::optional<std::filesystem::path> linkOnTheWay(std::string_view relative,
+                                                             const std::filesystem::path& folder);
     // Relative paths of the regular files below the folder; links not followed.
     static std::vector<std::string> files(const std::filesystem::path& under);
     // Anything other than folders and ".DS_Store" files; true when unreadable.

@@ -17,7 +17,8 @@ std::vector<std::string> pieces(std::string_view path, bool keepEmpty) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t slash = path.find('/', start);
-        const std::string_view piece = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        const std::string_view piece =
+            path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (keepEmpty || !piece.empty()) out.emplace_back(piece);
         if (slash == std::string_view::npos) break;
         start = slash + 1;

@@ -5,14 +5,14 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <system_error>
 #include <unistd.h>
+#include <cerrno>
+#include <system_error>
 
 namespace veltrix {
 
@@ -83,7 +83,8 @@ ConfinedPaths::Place ConfinedPaths::of(const std::string& relative, bool look) {
     const std::size_t slash = relative.rfind('/');
     const std::string_view name = std::string_view(relative).substr(slash == std::string::npos ? 0 : slash + 1);
     if (name.empty() || name == "." || name == ".." || relative.front() == '/') return Place::outside;
-    const std::string_view folderPart = slash == std::string::npos ? std::string_view{} : std::string_view(relative).substr(0, slash);
+    const std::string_view folderPart =
+        slash == std::string::npos ? std::string_view{} : std::string_view(relative).substr(0, slash);
     if (!plainSteps(folderPart)) return Place::outside;
     // A new name goes into the folder its file was just found in.
     const bool folderKnown = !folderPart.empty() && folderPart == verifiedFolder_;
@@ -125,13 +126,13 @@ std::optional<ConfinedPaths::Place> ConfinedPaths::resolve(const std::string& re
         return Place::present;
     }
     switch (errno) {
-        case ELOOP:
-        case EXDEV: return Place::outside;
-        case ENOSYS:
-        case EPERM:
-        case EINVAL:
-        case E2BIG: resolveBeneath_ = false; return std::nullopt;
-        default: return std::nullopt;  // missing, say: the walk below tells which
+    case ELOOP:
+    case EXDEV: return Place::outside;
+    case ENOSYS:
+    case EPERM:
+    case EINVAL:
+    case E2BIG: resolveBeneath_ = false; return std::nullopt;
+    default: return std::nullopt;  // missing, say: the walk below tells which
     }
 }
 

@@ -4,17 +4,17 @@
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixKit/Capture/ProjectFolderGone.h"
+#include "VeltrixKit/Capture/SetClaim.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixPlatform/UsageReporter.h"
-#include "VeltrixKit/Capture/ProjectFolderGone.h"
-#include "VeltrixKit/Capture/SetClaim.h"
 #include "VeltrixUI/ProjectStore/PreflightIgnoreEdits.h"
 #include "VeltrixUI/RunControl/LeaseWatcher.h"
 #include "VeltrixUI/RunControl/ManifestWatcher.h"
-#include "VeltrixUI/Support/Bidi.h"
 #include "VeltrixUI/RunControl/RunAttention.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Support/Bidi.h"
 #include "VeltrixUI/Support/Observed.h"
 
 #include <QDir>

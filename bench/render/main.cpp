@@ -341,9 +341,9 @@ int main(int argc, char** argv) {
     }
     std::printf("; the largest: %s\n", std::string(renderPhaseNames[largest]).c_str());
     const double scaling = images / all.wall / oneCore;
-    std::printf("  Veltrix, all cores     %6.2f images/s  (%.2f x one core; goal >= 0.75 x %d = %.2f: %s); %5.2f s of CPU\n",
-                images / all.wall, scaling, counted, 0.75 * counted, scaling >= 0.75 * counted ? "met" : "not met",
-                all.cpu);
+    std::printf(
+        "  Veltrix, all cores     %6.2f images/s  (%.2f x one core; goal >= 0.75 x %d = %.2f: %s); %5.2f s of CPU\n",
+        images / all.wall, scaling, counted, 0.75 * counted, scaling >= 0.75 * counted ? "met" : "not met", all.cpu);
     std::printf("  convert, 1 process     %6.2f images/s; %5.2f s of CPU (MAGICK_THREAD_LIMIT=1)\n",
                 images / magickOne.wall, magickOne.cpu);
     std::printf("  convert, %d processes  %6.2f images/s (MAGICK_THREAD_LIMIT=1)\n", cores, images / magickAll.wall);

@@ -5,13 +5,13 @@
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <set>
-#include <sys/file.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace veltrix {
 

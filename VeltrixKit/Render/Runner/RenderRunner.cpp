@@ -220,7 +220,8 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
     if (lock.descriptor >= 0 && flockRetrying(lock.descriptor, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         if (error == EWOULDBLOCK) {
-            throw VeltrixError::renderFailed("Another render of " + folder + " is running; try again when it's finished.");
+            throw VeltrixError::renderFailed("Another render of " + folder +
+                                             " is running; try again when it's finished.");
         }
         // A lock that cannot be taken for another reason does not stop the render.
         ::close(lock.descriptor);

@@ -11,9 +11,9 @@
 #include "VeltrixKit/Core/UserLocale.h"
 #include "VeltrixKit/Records/ClockNote.h"
 #include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixKit/Records/RenderManifest.h"
 #include "VeltrixKit/Records/RunLease.h"
 #include "VeltrixKit/Records/RunManifest.h"
-#include "VeltrixKit/Render/RenderManifest.h"
 #include "VeltrixKit/Simulator/AppClock.h"
 
 #include <QDir>

@@ -5,6 +5,7 @@
 // right by the next one.
 
 #include "VeltrixKit/Core/Cancellation.h"
+#include "VeltrixKit/Core/PathChecks.h"
 #include "VeltrixKit/Export/ExportLayout.h"
 #include "VeltrixKit/Project/Appearance.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
@@ -24,7 +25,8 @@ namespace veltrix {
 
 struct PreflightProblem;
 
-struct Exporter {
+// Its path checks (Exporter::staysInside) are the ones rendering shares.
+struct Exporter : PathChecks {
     using Copy = std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)>;
     using Move = std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)>;
     using RemoveJournal = std::function<void(const std::filesystem::path& journal)>;
@@ -135,22 +137,6 @@ struct Exporter {
     // whole by the engine, any other is decoded.
     static std::vector<std::string> problems(const std::vector<Item>& items, const Cancellation& cancellation = {});
 
-    // Path checks shared with rendering and release references; none throws.
-    // A plain relative path that cannot leave its folder: not empty, not
-    // absolute, and no empty, "." or ".." piece.
-    static bool staysInside(std::string_view relative);
-    // Whether a folder on the way from `folder` to the path's last piece is a
-    // symbolic link; the last piece is not examined.
-    static bool goesThroughLink(std::string_view relative, const std::filesystem::path& folder);
-    // The first of those folders that is a symbolic link, or none.
-    static std::optional<std::filesystem::path> linkOnTheWay(std::string_view relative,
-                                                             const std::filesystem::path& folder);
-    // Relative paths of the regular files below the folder; links not followed.
-    static std::vector<std::string> files(const std::filesystem::path& under);
-    // Anything other than folders and ".DS_Store" files; true when unreadable.
-    static bool holdsAnything(const std::filesystem::path& folder);
-    // A regular file, or a symbolic link itself (not followed).
-    static bool isPlainFile(const std::filesystem::path& item);
     // Marker and journal entries of the layouts' shape only.
     static bool isUsablePath(std::string_view relative);
     static bool isStagingName(std::string_view name);

@@ -2,9 +2,9 @@
 
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixKit/Records/RenderManifest.h"
 #include "VeltrixKit/Records/RunLease.h"
 #include "VeltrixKit/Records/RunManifest.h"
-#include "VeltrixKit/Render/RenderManifest.h"
 
 #include <QString>
 

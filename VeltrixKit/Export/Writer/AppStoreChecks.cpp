@@ -3,7 +3,7 @@
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/TextOrder.h"
 #include "VeltrixKit/Png/PngReader.h"
-#include "VeltrixKit/Render/AppStoreSizes.h"
+#include "VeltrixKit/Project/AppStoreSizes.h"
 #include "VeltrixKit/Render/Runner/OrderedRunner.h"
 
 #include <QFile>

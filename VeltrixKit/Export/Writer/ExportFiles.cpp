@@ -5,12 +5,14 @@
 #include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/OptionalFields.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <system_error>
 
 namespace veltrix {
 
@@ -39,6 +41,13 @@ public:
 private:
     int fd_;
 };
+
+bool isHexGroup(std::string_view text) {
+    for (const char c : text) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -129,6 +138,23 @@ void Exporter::removeFile(const fs::path& file) {
     if (::unlink(file.c_str()) != 0) {
         throw fs::filesystem_error("cannot remove", file, std::error_code(errno, std::generic_category()));
     }
+}
+
+bool Exporter::isUsablePath(std::string_view relative) {
+    if (!staysInside(relative)) return false;
+    const auto pieces = static_cast<std::size_t>(std::count(relative.begin(), relative.end(), '/')) + 1;
+    return (pieces == 2 || pieces == 3) && relative.size() >= 4 && relative.substr(relative.size() - 4) == ".png";
+}
+
+bool Exporter::isStagingName(std::string_view name) {
+    if (name.rfind(stagingPrefix, 0) != 0) return false;
+    const std::string_view uuid = name.substr(stagingPrefix.size());
+    if (uuid.size() != 36) return false;
+    for (const std::size_t dash : {8u, 13u, 18u, 23u}) {
+        if (uuid[dash] != '-') return false;
+    }
+    return isHexGroup(uuid.substr(0, 8)) && isHexGroup(uuid.substr(9, 4)) && isHexGroup(uuid.substr(14, 4)) &&
+           isHexGroup(uuid.substr(19, 4)) && isHexGroup(uuid.substr(24, 12));
 }
 
 }  // namespace veltrix

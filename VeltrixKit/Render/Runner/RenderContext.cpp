@@ -1,9 +1,9 @@
 #include "VeltrixKit/Render/Runner/RenderContext.h"
 
 #include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Project/AppStoreSizes.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
-#include "VeltrixKit/Render/AppStoreSizes.h"
 #include "VeltrixKit/Render/Drawing/CanvasRenderer.h"
 #include "VeltrixKit/Render/Drawing/DeviceCompositor.h"
 #include "VeltrixKit/Render/Drawing/PhaseTimes.h"

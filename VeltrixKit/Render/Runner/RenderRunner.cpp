@@ -2,8 +2,8 @@
 
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/ManifestDates.h"
+#include "VeltrixKit/Core/PathChecks.h"
 #include "VeltrixKit/Core/ProcessFolder.h"
-#include "VeltrixKit/Export/PathChecks.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunManifest.h"
@@ -11,7 +11,6 @@
 #include "VeltrixKit/Render/Runner/OrderedRunner.h"
 #include "VeltrixKit/Render/Runner/RenderContext.h"
 #include "VeltrixKit/Render/Runner/RenderPaths.h"
-
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -370,7 +369,7 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
             if (checkpoint) checkpoint("move " + relative);
             // A link inside the framed folder would take the picture, and the
             // folders made for it, out of the project.
-            if (const auto link = Exporter::linkOnTheWay(relative, outputRoot))
+            if (const auto link = PathChecks::linkOnTheWay(relative, outputRoot))
                 throw std::runtime_error("couldn't move " + relative + " into place: " + link->string() +
                                          " is a symbolic link");
             fs::create_directories(target.parent_path());
@@ -402,8 +401,8 @@ RenderSummary RenderRunner::run(const std::string& set, const MatrixFilter& filt
         if (path.rfind(prefix, 0) != 0) continue;
         const std::string relative = path.substr(prefix.size());
         const fs::path file = outputRoot / path;
-        if (Exporter::staysInside(relative) && !Exporter::goesThroughLink(relative, framed) &&
-            Exporter::isPlainFile(file)) {
+        if (PathChecks::staysInside(relative) && !PathChecks::goesThroughLink(relative, framed) &&
+            PathChecks::isPlainFile(file)) {
             std::error_code ignored;
             fs::remove(file, ignored);
         }

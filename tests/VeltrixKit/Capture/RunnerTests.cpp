@@ -6,8 +6,8 @@
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/ClockNote.h"
 #include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixKit/Records/RenderManifest.h"
 #include "VeltrixKit/Records/RunLease.h"
-#include "VeltrixKit/Render/RenderManifest.h"
 #include "tests/VeltrixKit/Capture/RunnerTestsSupport.h"
 #include "tests/support/StrayProcesses.h"
 

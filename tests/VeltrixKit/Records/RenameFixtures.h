@@ -3,9 +3,9 @@
 // evidence, trees and framed folders, and a listing of every file in it.
 
 #include "VeltrixKit/Records/CellRecord.h"
+#include "VeltrixKit/Records/RenderManifest.h"
 #include "VeltrixKit/Records/RunLease.h"
 #include "VeltrixKit/Records/RunManifest.h"
-#include "VeltrixKit/Render/RenderManifest.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "RenderFixture.h"
 
-#include "VeltrixKit/Export/PathChecks.h"
+#include "VeltrixKit/Core/PathChecks.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Render/Poses/Pose.h"
 #include "VeltrixKit/Render/Poses/PoseLibrary.h"
@@ -234,9 +234,9 @@ TEST(PoseLibraryTest, UserFolderAndBuiltInFromTheEnvironment) {
 
 TEST(PathChecksTest, Cases) {
     for (const char* bad : {"a//b.png", "a/", "./b.png", "a/../b.png", "/b.png", ""}) {
-        EXPECT_FALSE(Exporter::staysInside(bad)) << bad;
+        EXPECT_FALSE(PathChecks::staysInside(bad)) << bad;
     }
-    EXPECT_TRUE(Exporter::staysInside("en-US/b.png"));
+    EXPECT_TRUE(PathChecks::staysInside("en-US/b.png"));
     QTemporaryDir dir;
     const fs::path root(dir.path().toStdString());
     fs::create_directories(root / "real" / "b");
@@ -244,13 +244,13 @@ TEST(PathChecksTest, Cases) {
     put(root / "x" / "c.png", "x");
     fs::create_symlink(root / "x" / "c.png", root / "x" / "link.png");
     fs::create_symlink(root / "nowhere", root / "dangling");
-    EXPECT_TRUE(Exporter::goesThroughLink("a/b/c.png", root));
-    EXPECT_FALSE(Exporter::goesThroughLink("x/link.png", root));
-    EXPECT_FALSE(Exporter::goesThroughLink("missing/b/c.png", root));
-    EXPECT_TRUE(Exporter::isPlainFile(root / "x" / "c.png"));
-    EXPECT_TRUE(Exporter::isPlainFile(root / "dangling"));
-    EXPECT_FALSE(Exporter::isPlainFile(root / "x"));
-    EXPECT_FALSE(Exporter::isPlainFile(root / "none"));
+    EXPECT_TRUE(PathChecks::goesThroughLink("a/b/c.png", root));
+    EXPECT_FALSE(PathChecks::goesThroughLink("x/link.png", root));
+    EXPECT_FALSE(PathChecks::goesThroughLink("missing/b/c.png", root));
+    EXPECT_TRUE(PathChecks::isPlainFile(root / "x" / "c.png"));
+    EXPECT_TRUE(PathChecks::isPlainFile(root / "dangling"));
+    EXPECT_FALSE(PathChecks::isPlainFile(root / "x"));
+    EXPECT_FALSE(PathChecks::isPlainFile(root / "none"));
 }
 
 TEST(FrameLayoutTest, Layouts) {

@@ -1,7 +1,6 @@
-#include "VeltrixKit/Export/PathChecks.h"
+#include "VeltrixKit/Core/PathChecks.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -26,16 +25,9 @@ std::vector<std::string> pieces(std::string_view path, bool keepEmpty) {
     return out;
 }
 
-bool isHexGroup(std::string_view text) {
-    for (const char c : text) {
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
-bool Exporter::staysInside(std::string_view relative) {
+bool PathChecks::staysInside(std::string_view relative) {
     if (relative.empty() || relative.front() == '/') return false;
     for (const std::string& piece : pieces(relative, true)) {
         if (piece.empty() || piece == "." || piece == "..") return false;
@@ -43,11 +35,11 @@ bool Exporter::staysInside(std::string_view relative) {
     return true;
 }
 
-bool Exporter::goesThroughLink(std::string_view relative, const fs::path& folder) {
+bool PathChecks::goesThroughLink(std::string_view relative, const fs::path& folder) {
     return linkOnTheWay(relative, folder).has_value();
 }
 
-std::optional<fs::path> Exporter::linkOnTheWay(std::string_view relative, const fs::path& folder) {
+std::optional<fs::path> PathChecks::linkOnTheWay(std::string_view relative, const fs::path& folder) {
     const std::vector<std::string> parts = pieces(relative, false);
     if (parts.size() < 2) return std::nullopt;
     fs::path on = folder;
@@ -60,14 +52,14 @@ std::optional<fs::path> Exporter::linkOnTheWay(std::string_view relative, const 
     return std::nullopt;
 }
 
-bool Exporter::isPlainFile(const fs::path& item) {
+bool PathChecks::isPlainFile(const fs::path& item) {
     std::error_code error;
     const fs::file_status status = fs::symlink_status(item, error);
     if (error || !fs::exists(status)) return false;
     return fs::is_regular_file(status) || fs::is_symlink(status);
 }
 
-std::vector<std::string> Exporter::files(const fs::path& under) {
+std::vector<std::string> PathChecks::files(const fs::path& under) {
     std::vector<std::string> out;
     std::error_code error;
     const fs::path root = fs::canonical(under, error);
@@ -88,7 +80,7 @@ std::vector<std::string> Exporter::files(const fs::path& under) {
     return out;
 }
 
-bool Exporter::holdsAnything(const fs::path& folder) {
+bool PathChecks::holdsAnything(const fs::path& folder) {
     std::error_code error;
     fs::recursive_directory_iterator it(folder, fs::directory_options::none, error);
     if (error) return true;
@@ -100,23 +92,6 @@ bool Exporter::holdsAnything(const fs::path& folder) {
         if (statusError || fs::is_symlink(status) || !fs::is_directory(status)) return true;
     }
     return !!error;
-}
-
-bool Exporter::isUsablePath(std::string_view relative) {
-    if (!staysInside(relative)) return false;
-    const auto pieces = static_cast<std::size_t>(std::count(relative.begin(), relative.end(), '/')) + 1;
-    return (pieces == 2 || pieces == 3) && relative.size() >= 4 && relative.substr(relative.size() - 4) == ".png";
-}
-
-bool Exporter::isStagingName(std::string_view name) {
-    if (name.rfind(stagingPrefix, 0) != 0) return false;
-    const std::string_view uuid = name.substr(stagingPrefix.size());
-    if (uuid.size() != 36) return false;
-    for (const std::size_t dash : {8u, 13u, 18u, 23u}) {
-        if (uuid[dash] != '-') return false;
-    }
-    return isHexGroup(uuid.substr(0, 8)) && isHexGroup(uuid.substr(9, 4)) && isHexGroup(uuid.substr(14, 4)) &&
-           isHexGroup(uuid.substr(19, 4)) && isHexGroup(uuid.substr(24, 12));
 }
 
 }  // namespace veltrix

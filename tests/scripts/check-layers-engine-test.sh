@@ -6,6 +6,8 @@
 # without them passes.
 set -euo pipefail
 src=$1
+# shellcheck source-path=SCRIPTDIR source=check-layers-refused.sh
+. "$(dirname "$0")/check-layers-refused.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/VeltrixUI" "$tmp/VeltrixKit/Core" "$tmp/VeltrixKit/Records" "$tmp/VeltrixKit/Render/Runner"
@@ -27,25 +29,10 @@ printf '#include "VeltrixKit/Simulator/Simctl.h"\n' >> "$tmp/VeltrixKit/Render/R
 printf '\n#include "VeltrixKit/Export/Exporter.h"\n' >> "$tmp/VeltrixKit/Records/Fine.h"
 mkdir -p "$tmp/VeltrixKit/Stray"
 printf '#include "VeltrixKit/Core/Json.h"\n' > "$tmp/VeltrixKit/Stray/Loose.h"
-set +e
-out=$("$src/scripts/check-layers" "$tmp")
-status=$?
-set -e
-echo "$out"
-[ "$status" -eq 1 ] || { echo "expected exit 1, got $status"; exit 1; }
-for want in "VeltrixKit/Render/Runner/Fine.cpp:3: " "VeltrixKit/Records/Fine.h:4: " "VeltrixKit/Stray/Loose.h: "; do
-  grep -qF "$want" <<<"$out" || { echo "not named: $want"; exit 1; }
-done
+refused "$tmp" "VeltrixKit/Render/Runner/Fine.cpp:3: " "VeltrixKit/Records/Fine.h:4: " "VeltrixKit/Stray/Loose.h: "
 
 # A circle: Core naming Export, which names Core.
 rm -r "$tmp/VeltrixKit/Stray" "$tmp/VeltrixKit/Records" "$tmp/VeltrixKit/Render"
 sed -i 's|^\(veltrix_library(VeltrixKit_Core .*\)$|\1\n  DEPS VeltrixKit_Export|' "$tmp/VeltrixKit/CMakeLists.txt"
 grep -q 'DEPS VeltrixKit_Export$' "$tmp/VeltrixKit/CMakeLists.txt" || { echo "the circle was not planted"; exit 1; }
-set +e
-out=$("$src/scripts/check-layers" "$tmp")
-status=$?
-set -e
-echo "$out"
-[ "$status" -eq 1 ] || { echo "expected exit 1 for a circle, got $status"; exit 1; }
-grep -qE '^VeltrixKit/CMakeLists.txt: .*VeltrixKit_Core -> .*VeltrixKit_Export -> VeltrixKit_Core' <<<"$out" ||
-  { echo "the circle was not named"; exit 1; }
+refused "$tmp" "VeltrixKit/CMakeLists.txt: the DEPS go round a circle: VeltrixKit_Core -> VeltrixKit_Export -> VeltrixKit_Core"

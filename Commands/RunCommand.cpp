@@ -5,9 +5,9 @@
 #include "Commands/DeviceResolution.h"
 #include "Commands/TerminalText.h"
 #include "VeltrixKit/Capture/CaptureRunner.h"
-#include "VeltrixKit/Capture/ClockNote.h"
 #include "VeltrixKit/Capture/RunSummary.h"
 #include "VeltrixKit/Core/Text.h"
+#include "VeltrixKit/Records/ClockNote.h"
 #include "VeltrixKit/Records/InterruptedSave.h"
 #include "VeltrixKit/Simulator/SetupChecker.h"
 

@@ -2,11 +2,11 @@
 
 #include "Commands/DeviceResolution.h"
 #include "Commands/TerminalText.h"
-#include "VeltrixKit/Capture/AccessibilityText.h"
 #include "VeltrixKit/Core/NumberText.h"
 #include "VeltrixKit/Preflight/Preflight.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
+#include "VeltrixKit/Records/AccessibilityText.h"
 #include "VeltrixKit/Records/EnvironmentFacts.h"
 #include "VeltrixKit/Records/FreshnessChecker.h"
 #include "VeltrixKit/Records/OutOfDateReason.h"

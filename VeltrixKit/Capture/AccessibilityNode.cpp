@@ -1,6 +1,6 @@
 #include "VeltrixKit/Capture/AccessibilityNode.h"
 
-#include "VeltrixKit/Capture/AccessibilityText.h"
+#include "VeltrixKit/Records/AccessibilityText.h"
 
 #include <QLocale>
 #include <QString>

@@ -3,16 +3,17 @@
 
 #include "VeltrixKit/Capture/CaptureFailure.h"
 #include "VeltrixKit/Capture/CaptureRunner.h"
-#include "VeltrixKit/Capture/ClockNote.h"
+#include "VeltrixKit/Capture/FailureReasonOfError.h"
 #include "VeltrixKit/Capture/KeepAwake.h"
 #include "VeltrixKit/Capture/ProjectFolderGone.h"
-#include "VeltrixKit/Capture/RunLease.h"
 #include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Core/ProcessFolder.h"
 #include "VeltrixKit/Core/UserLocale.h"
+#include "VeltrixKit/Records/ClockNote.h"
 #include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixKit/Records/RenderManifest.h"
+#include "VeltrixKit/Records/RunLease.h"
 #include "VeltrixKit/Records/RunManifest.h"
-#include "VeltrixKit/Render/RenderManifest.h"
 #include "VeltrixKit/Simulator/AppClock.h"
 
 #include <QDir>
@@ -262,7 +263,7 @@ std::optional<CaptureRunner::DeviceContext> SetRun::prepareDevice(const std::str
 void SetRun::recordFailedDevice(const std::string& key, const std::vector<Cell>& deviceCells,
                                 const std::exception_ptr& failure) {
     const std::string text = textOf(failure);
-    const FailureReason reason = FailureReason::of(failure);
+    const FailureReason reason = failureReasonOf(failure);
     runner.log("\u2717 " + key + ": " + text);
     runner.onEvent(RunEvent::deviceFailed(key, text, reason));
     failedDevices.push_back(key);
@@ -341,7 +342,7 @@ void SetRun::skipAfterSignOut(std::span<const Cell> laterCells, const CaptureRun
         CellRecord skip = runner.identifyingRecord(later, context, profileName);
         skip.status = CellRecord::Status::skipped;
         skip.error = message;
-        skip.failure = FailureReason::of(CaptureFailure(message));
+        skip.failure = failureReasonOf(CaptureFailure(message));
         skip.signedOut = SignedOutEvidence{signedOut.id, context.device.name, std::nullopt, clockBlamed,
                                            signedOut.signedOut ? signedOut.signedOut->clockWasOn : std::nullopt};
         skip.capturedAt = ManifestDates::now();

@@ -1,7 +1,8 @@
 #include "VeltrixKit/Capture/AccessibilitySnapshot.h"
-#include "VeltrixKit/Capture/AccessibilityText.h"
 #include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixKit/Capture/FailureReasonOfError.h"
 #include "VeltrixKit/Capture/SettledScreenCheck.h"
+#include "VeltrixKit/Records/AccessibilityText.h"
 
 #include <charconv>
 
@@ -55,7 +56,7 @@ CaptureRunner::CellOutcome CaptureRunner::failCapture(std::exception_ptr error, 
     record.error = text;
     record.failureScreenshot = screenshot;
     record.failureAccessibilityTree = tree.path;
-    FailureReason reason = FailureReason::of(error);
+    FailureReason reason = failureReasonOf(error);
     if (auto* wait = std::get_if<FailureReason::ElementWait>(&reason.value)) {
         wait->failure.step = failingStep;
         wait->failure.flow = cell.frame.flow;

@@ -2,11 +2,11 @@
 
 #include "VeltrixKit/Capture/AppQuit.h"
 
-#include "VeltrixKit/Capture/ClosestMatch.h"
 #include "VeltrixKit/Capture/ScreenGeometry.h"
 #include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Core/NumberText.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
+#include "VeltrixKit/Records/ClosestMatch.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,10 +5,10 @@
 
 #include "VeltrixKit/Capture/AccessibilityDriver.h"
 #include "VeltrixKit/Capture/CaptureFailure.h"
-#include "VeltrixKit/Capture/FailureReason.h"
 #include "VeltrixKit/Core/Cancellation.h"
 #include "VeltrixKit/Project/FlowStep.h"
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Records/FailureReason.h"
 #include "VeltrixKit/Simulator/Simctl.h"
 
 #include <QByteArray>

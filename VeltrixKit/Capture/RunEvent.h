@@ -2,11 +2,11 @@
 // What a capture run reports as it goes, as typed values for the application;
 // never stored.
 
-#include "VeltrixKit/Capture/FailureReason.h"
 #include "VeltrixKit/Capture/SettleProgress.h"
 #include "VeltrixKit/Core/OutOfLine.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Records/CellRecord.h"
+#include "VeltrixKit/Records/FailureReason.h"
 #include "VeltrixKit/Simulator/Simctl.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "VeltrixKit/Capture/SetClaim.h"
 
-#include "VeltrixKit/Capture/CaptureSnapshotLock.h"
-#include "VeltrixKit/Capture/RunLease.h"
+#include "VeltrixKit/Records/CaptureSnapshotLock.h"
+#include "VeltrixKit/Records/RunLease.h"
 
 #include <sys/file.h>
 

@@ -3,9 +3,9 @@
 // intervals, compared at a quarter size with the one before.
 
 #include "VeltrixKit/Capture/SettleProgress.h"
-#include "VeltrixKit/Capture/SettleResult.h"
 #include "VeltrixKit/Core/Cancellation.h"
 #include "VeltrixKit/Project/Project.h"
+#include "VeltrixKit/Records/SettleResult.h"
 
 #include <QImage>
 

@@ -3,10 +3,10 @@
 // sign-in form the flow did not ask for.
 
 #include "VeltrixKit/Capture/AccessibilityDriver.h"
-#include "VeltrixKit/Capture/AnotherAppInFront.h"
 #include "VeltrixKit/Capture/AppQuit.h"
 #include "VeltrixKit/Capture/SignInScreen.h"
 #include "VeltrixKit/Project/FlowStep.h"
+#include "VeltrixKit/Records/AnotherAppInFront.h"
 #include "VeltrixKit/Simulator/Simctl.h"
 
 #include <chrono>

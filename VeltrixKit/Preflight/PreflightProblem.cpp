@@ -1,6 +1,6 @@
 #include "VeltrixKit/Preflight/PreflightProblem.h"
 
-#include "VeltrixKit/Capture/AccessibilityText.h"
+#include "VeltrixKit/Records/AccessibilityText.h"
 
 #include <QString>
 

@@ -5,9 +5,9 @@
 
 #include "VeltrixKit/Capture/AXeDriver.h"
 #include "VeltrixKit/Capture/CaptureFailure.h"
-#include "VeltrixKit/Capture/ClockNote.h"
 #include "VeltrixKit/Capture/SettleDetector.h"
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Records/ClockNote.h"
 #include "VeltrixKit/Simulator/AppClock.h"
 #include "VeltrixKit/Simulator/CaptureState.h"
 #include "VeltrixKit/Simulator/DeviceSetup.h"

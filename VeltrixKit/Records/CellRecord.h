@@ -2,14 +2,14 @@
 // How the last capture of one cell went: which cell, on which simulator and
 // app, the outcome, its files, why it failed and what it was made from.
 
-#include "VeltrixKit/Capture/FailureReason.h"
-#include "VeltrixKit/Capture/SettleResult.h"
-#include "VeltrixKit/Capture/SignedOutEvidence.h"
 #include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/Appearance.h"
 #include "VeltrixKit/Project/StatusBar.h"
 #include "VeltrixKit/Records/CaptureInputs.h"
+#include "VeltrixKit/Records/FailureReason.h"
 #include "VeltrixKit/Records/PackageReport.h"
+#include "VeltrixKit/Records/SettleResult.h"
+#include "VeltrixKit/Records/SignedOutEvidence.h"
 
 #include <QDateTime>
 

@@ -1,8 +1,8 @@
 #include "VeltrixKit/Records/EnvironmentFacts.h"
 
-#include "VeltrixKit/Capture/ClockNote.h"
 #include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
+#include "VeltrixKit/Records/ClockNote.h"
 #include "VeltrixKit/Records/Fingerprint.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Simulator/CaptureState.h"

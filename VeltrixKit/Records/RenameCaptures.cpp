@@ -1,11 +1,12 @@
 #include "VeltrixKit/Records/RenameCaptures.h"
 
-#include "VeltrixKit/Capture/RunLease.h"
 #include "VeltrixKit/Core/SafePaths.h"
+#include "VeltrixKit/Records/RunLease.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixKit/Records/RenderManifest.h"
+#include "VeltrixKit/Records/RunLease.h"
 #include "VeltrixKit/Records/RunManifest.h"
-#include "VeltrixKit/Render/RenderManifest.h"
 
 #include <QString>
 

@@ -3,8 +3,8 @@
 // apps on them offered as choices, slot keys and defaults proposed, the
 // user's picks checked, and a starter project.json written.
 
+#include "VeltrixKit/Project/AppStoreSizes.h"
 #include "VeltrixKit/Project/Project.h"
-#include "VeltrixKit/Render/AppStoreSizes.h"
 #include "VeltrixKit/Simulator/Simctl.h"
 #include "VeltrixKit/Simulator/SimulatorApps.h"
 

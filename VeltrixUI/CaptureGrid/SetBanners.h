@@ -6,8 +6,8 @@
 // out; and the reward after an all-green run. Worked out from the window
 // model, the set's name and its cells whenever asked; it keeps nothing.
 
-#include "VeltrixKit/Capture/ClockNote.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
+#include "VeltrixKit/Records/ClockNote.h"
 #include "VeltrixKit/Records/OutOfDateReason.h"
 #include "VeltrixUI/RunControl/RewardBanner.h"
 #include "VeltrixUI/Support/ProjectBanner.h"

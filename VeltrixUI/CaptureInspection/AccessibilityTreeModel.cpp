@@ -1,11 +1,11 @@
 #include "VeltrixUI/CaptureInspection/AccessibilityTreeModel.h"
 
-#include "VeltrixKit/Capture/AccessibilityText.h"
-#include "VeltrixUI/Support/Bidi.h"
 #include "VeltrixKit/Capture/AccessibilityTree.h"
 #include "VeltrixKit/Project/FlowStep.h"
+#include "VeltrixKit/Records/AccessibilityText.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixUI/Editors/StepTexts.h"
+#include "VeltrixUI/Support/Bidi.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 
 #include <QLocale>

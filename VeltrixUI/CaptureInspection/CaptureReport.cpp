@@ -1,12 +1,12 @@
 #include "VeltrixUI/CaptureInspection/CaptureReport.h"
 
-#include "VeltrixKit/Capture/FailureReason.h"
 #include "VeltrixKit/Core/Overloaded.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Records/CellRecord.h"
+#include "VeltrixKit/Records/FailureReason.h"
 #include "VeltrixKit/Records/OutOfDateReason.h"
-#include "VeltrixUI/RunControl/CellState.h"
 #include "VeltrixUI/Editors/DecimalText.h"
+#include "VeltrixUI/RunControl/CellState.h"
 
 #include <algorithm>
 

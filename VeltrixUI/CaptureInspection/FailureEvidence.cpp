@@ -1,12 +1,15 @@
 #include "VeltrixUI/CaptureInspection/FailureEvidence.h"
 
-#include "VeltrixKit/Capture/AccessibilityText.h"
-#include "VeltrixKit/Capture/ClosestMatch.h"
-#include "VeltrixKit/Capture/SignedOutEvidence.h"
 #include "VeltrixKit/Core/SafePaths.h"
+#include "VeltrixKit/Records/AccessibilityText.h"
+#include "VeltrixKit/Records/ClosestMatch.h"
+#include "VeltrixKit/Records/SignedOutEvidence.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
+#include "VeltrixKit/Records/AccessibilityText.h"
 #include "VeltrixKit/Records/CellRecord.h"
+#include "VeltrixKit/Records/ClosestMatch.h"
 #include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixKit/Records/SignedOutEvidence.h"
 #include "VeltrixUI/Editors/DecimalText.h"
 
 namespace veltrix::ui::FailureEvidence {

@@ -4,7 +4,7 @@
 // stopped on, or nothing), its headings and lines, and the saved tree it
 // reads, which must lie inside the output folder.
 
-#include "VeltrixKit/Capture/FailureReason.h"
+#include "VeltrixKit/Records/FailureReason.h"
 
 #include <filesystem>
 #include <optional>

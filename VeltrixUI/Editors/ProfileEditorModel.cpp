@@ -1,6 +1,6 @@
 #include "VeltrixUI/Editors/ProfileEditorModel.h"
 
-#include "VeltrixKit/Capture/ClockNote.h"
+#include "VeltrixKit/Records/ClockNote.h"
 #include "VeltrixUI/Editors/DateText.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Support/DesktopSeams.h"

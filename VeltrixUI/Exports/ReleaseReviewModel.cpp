@@ -1,7 +1,7 @@
 #include "VeltrixUI/Exports/ReleaseReviewModel.h"
 
-#include "VeltrixKit/Capture/CaptureSnapshotLock.h"
 #include "VeltrixKit/Export/Releases/ReleaseReferenceStore.h"
+#include "VeltrixKit/Records/CaptureSnapshotLock.h"
 #include "VeltrixUI/Support/Observed.h"
 
 #include <algorithm>

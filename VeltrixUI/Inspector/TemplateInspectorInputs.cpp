@@ -1,6 +1,6 @@
 #include "VeltrixUI/Inspector/TemplateInspectorInputs.h"
 
-#include "VeltrixKit/Render/RenderManifest.h"
+#include "VeltrixKit/Records/RenderManifest.h"
 #include "VeltrixKit/Render/Templates/Template.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/TemplateDesign/FrameHeaderShows.h"

@@ -6,8 +6,8 @@
 // manifest watcher per capture set. Main thread only; work off it lands back
 // through the task layer and applies only while the store lives.
 
-#include "VeltrixKit/Capture/ClockNote.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
+#include "VeltrixKit/Records/ClockNote.h"
 #include "VeltrixKit/Records/EnvironmentFacts.h"
 #include "VeltrixKit/Records/InterruptedSave.h"
 #include "VeltrixKit/Records/PendingRenames.h"
@@ -19,9 +19,9 @@
 #include "VeltrixUI/ProjectStore/ProjectSave.h"
 #include "VeltrixUI/ProjectStore/UndoSnapshots.h"
 #include "VeltrixUI/ProjectStore/WorkingSnapshot.h"
-#include "VeltrixUI/RunControl/ManifestWatcher.h"
 #include "VeltrixUI/Recorder/FlowNotes.h"
 #include "VeltrixUI/Recorder/RecordingStore.h"
+#include "VeltrixUI/RunControl/ManifestWatcher.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/Task.h"
 #include "VeltrixUI/Values/EditableKind.h"

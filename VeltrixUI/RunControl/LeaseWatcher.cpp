@@ -1,6 +1,6 @@
 #include "VeltrixUI/RunControl/LeaseWatcher.h"
 
-#include "VeltrixKit/Capture/RunLease.h"
+#include "VeltrixKit/Records/RunLease.h"
 #include "VeltrixUI/RunControl/ManifestWatcher.h"
 
 #include <QSocketNotifier>

@@ -6,7 +6,7 @@
 
 #include "VeltrixUI/RunControl/RunController.h"
 
-#include "VeltrixKit/Capture/FailureReason.h"
+#include "VeltrixKit/Records/FailureReason.h"
 #include "VeltrixKit/Records/FreshnessChecker.h"
 #include "VeltrixKit/Records/OutOfDateReason.h"
 

@@ -5,7 +5,7 @@
 // 32-point margin all round. The model's hit test and reveal, the canvas's
 // painting and the navigator all read these numbers from here.
 
-#include "VeltrixKit/Render/RenderManifest.h"
+#include "VeltrixKit/Records/RenderManifest.h"
 
 #include <QRectF>
 #include <QSizeF>

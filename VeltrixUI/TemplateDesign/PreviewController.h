@@ -9,7 +9,7 @@
 #include "VeltrixKit/Core/Cancellation.h"
 #include "VeltrixKit/Project/Appearance.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
-#include "VeltrixKit/Render/RenderManifest.h"
+#include "VeltrixKit/Records/RenderManifest.h"
 #include "VeltrixKit/Render/Templates/Template.h"
 #include "VeltrixUI/Support/Task.h"
 

@@ -9,8 +9,8 @@
 #include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Export/Exporter.h"
 #include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixKit/Records/RenderManifest.h"
 #include "VeltrixKit/Records/RunManifest.h"
-#include "VeltrixKit/Render/RenderManifest.h"
 #include "VeltrixKit/Render/Runner/RenderRunner.h"
 
 #include <QBuffer>

@@ -4,8 +4,8 @@
 #include "tests/Commands/ExportCommandFixture.h"
 
 #include "Commands/ExportCommand.h"
-#include "VeltrixKit/Capture/RunLease.h"
 #include "VeltrixKit/Export/Exporter.h"
+#include "VeltrixKit/Records/RunLease.h"
 #include "VeltrixPlatform/PlatformProductEvents.h"
 #include "VeltrixPlatform/ProductEventPayload.h"
 #include "tests/VeltrixPlatform/PlatformTestSupport.h"

@@ -3,9 +3,9 @@
 // and a run killed mid-cell that a second run completes.
 
 #include "Commands/RunCommand.h"
-#include "VeltrixKit/Capture/ClockNote.h"
-#include "VeltrixKit/Capture/RunLease.h"
 #include "VeltrixKit/Capture/SetClaim.h"
+#include "VeltrixKit/Records/ClockNote.h"
+#include "VeltrixKit/Records/RunLease.h"
 #include "tests/Commands/CommandHarness.h"
 #include "tests/Commands/ExportCommandFixture.h"
 #include "tests/VeltrixKit/Capture/RunnerTestsSupport.h"

@@ -5,6 +5,8 @@
 # the same tree without them passes.
 set -euo pipefail
 src=$1
+# shellcheck source-path=SCRIPTDIR source=check-layers-refused.sh
+. "$(dirname "$0")/check-layers-refused.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/VeltrixUI/Support/Views" "$tmp/VeltrixUI/Shell" "$tmp/VeltrixUI/Stray" "$tmp/bench/x"
@@ -24,12 +26,4 @@ H
 printf '#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"\n' >> "$tmp/VeltrixUI/Support/Fine.h"
 printf '\n#include "VeltrixUI/Support/Views/Stepper.h"\n' >> "$tmp/VeltrixUI/Shell/Fine.cpp"
 printf '#include "VeltrixUI/Values/CellStatus.h"\n' > "$tmp/VeltrixUI/Stray/Loose.h"
-set +e
-out=$("$src/scripts/check-layers" "$tmp")
-status=$?
-set -e
-echo "$out"
-[ "$status" -eq 1 ] || { echo "expected exit 1, got $status"; exit 1; }
-for want in "VeltrixUI/Support/Fine.h:3: " "VeltrixUI/Shell/Fine.cpp:3: " "VeltrixUI/Stray/Loose.h: "; do
-  grep -qF "$want" <<<"$out" || { echo "not named: $want"; exit 1; }
-done
+refused "$tmp" "VeltrixUI/Support/Fine.h:3: " "VeltrixUI/Shell/Fine.cpp:3: " "VeltrixUI/Stray/Loose.h: "

@@ -1,9 +1,7 @@
 #include "VeltrixKit/Export/Releases/ReleaseReferenceStore.h"
 
-#include "VeltrixKit/Capture/CaptureSnapshotLock.h"
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Capture/ProjectFolderGone.h"
-#include "VeltrixKit/Capture/RunLease.h"
 #include "VeltrixKit/Core/Digest.h"
 #include "VeltrixKit/Core/ForEachIndex.h"
 #include "VeltrixKit/Core/ManifestDates.h"
@@ -13,7 +11,9 @@
 #include "VeltrixKit/Export/Exporter.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Records/CaptureSnapshotLock.h"
 #include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixKit/Records/RunLease.h"
 #include "VeltrixKit/Records/RunManifest.h"
 
 #include <QTextBoundaryFinder>

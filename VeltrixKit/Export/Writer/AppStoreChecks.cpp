@@ -4,7 +4,7 @@
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Core/TextOrder.h"
 #include "VeltrixKit/Png/PngReader.h"
-#include "VeltrixKit/Render/AppStoreSizes.h"
+#include "VeltrixKit/Project/AppStoreSizes.h"
 #include "VeltrixKit/Render/Runner/OrderedRunner.h"
 
 #include <QFile>

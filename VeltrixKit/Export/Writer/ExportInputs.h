@@ -3,8 +3,8 @@
 // template, capture records found by their output paths, and sources
 // confined to the output folder.
 
+#include "VeltrixKit/Records/RenderManifest.h"
 #include "VeltrixKit/Records/RunManifest.h"
-#include "VeltrixKit/Render/RenderManifest.h"
 #include "VeltrixKit/Render/Templates/Template.h"
 
 #include <filesystem>

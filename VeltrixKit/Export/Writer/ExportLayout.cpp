@@ -1,8 +1,8 @@
 #include "VeltrixKit/Export/ExportLayout.h"
 
+#include "VeltrixKit/Project/AppStoreSizes.h"
 #include "VeltrixKit/Project/RawValueTable.h"
 #include "VeltrixKit/Project/VeltrixError.h"
-#include "VeltrixKit/Render/AppStoreSizes.h"
 
 #include <algorithm>
 

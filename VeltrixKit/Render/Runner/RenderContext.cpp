@@ -2,9 +2,9 @@
 
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/SafePaths.h"
+#include "VeltrixKit/Project/AppStoreSizes.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
-#include "VeltrixKit/Render/AppStoreSizes.h"
 #include "VeltrixKit/Render/Drawing/CanvasRenderer.h"
 #include "VeltrixKit/Render/Drawing/DeviceCompositor.h"
 #include "VeltrixKit/Render/Drawing/PhaseTimes.h"

@@ -4,10 +4,10 @@
 // output frames may be drawn on several threads at once; what they report
 // (log lines, sources) is kept per group and handed over in order.
 
+#include "VeltrixKit/Records/RenderManifest.h"
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixKit/Render/Drawing/FontLibrary.h"
 #include "VeltrixKit/Render/Poses/Pose.h"
-#include "VeltrixKit/Render/RenderManifest.h"
 #include "VeltrixKit/Render/Runner/PictureCache.h"
 #include "VeltrixKit/Render/Runner/RenderRunner.h"
 

@@ -13,7 +13,6 @@
 #include "VeltrixKit/Render/Runner/RenderContext.h"
 #include "VeltrixKit/Render/Runner/RenderPaths.h"
 
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>

@@ -7,7 +7,7 @@
 #include "VeltrixKit/Project/Appearance.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
-#include "VeltrixKit/Render/RenderManifest.h"
+#include "VeltrixKit/Records/RenderManifest.h"
 #include "VeltrixKit/Render/Templates/Template.h"
 
 #include <filesystem>

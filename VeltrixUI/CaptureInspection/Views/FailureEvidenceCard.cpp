@@ -1,6 +1,6 @@
 #include "VeltrixUI/CaptureInspection/Views/FailureEvidenceCard.h"
 
-#include "VeltrixKit/Capture/ClosestMatch.h"
+#include "VeltrixKit/Records/ClosestMatch.h"
 #include "VeltrixUI/CaptureInspection/CaptureReport.h"
 #include "VeltrixUI/CaptureInspection/FailureEvidence.h"
 #include "VeltrixUI/CaptureInspection/Views/AccessibilityTreeView.h"

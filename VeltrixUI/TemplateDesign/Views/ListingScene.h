@@ -6,7 +6,7 @@
 // above; a panorama's caption tells its whole text as its tooltip. Everything is in content points; the seams and brackets keep one
 // screen point at any zoom.
 
-#include "VeltrixKit/Render/RenderManifest.h"
+#include "VeltrixKit/Records/RenderManifest.h"
 #include "VeltrixUI/TemplateDesign/ListingGeometry.h"
 
 #include <QGraphicsItem>

@@ -3,12 +3,12 @@
 // the record, and every way the failure path turns an error into a record.
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
-#include "VeltrixKit/Capture/ClockNote.h"
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Capture/ProjectFolderGone.h"
-#include "VeltrixKit/Capture/RunLease.h"
 #include "VeltrixKit/Capture/SetClaim.h"
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Records/ClockNote.h"
+#include "VeltrixKit/Records/RunLease.h"
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixKit/Simulator/CaptureState.h"
 

@@ -1,7 +1,7 @@
 #include "RecordFixtures.h"
 
-#include "VeltrixKit/Capture/ClockNote.h"
 #include "VeltrixKit/Capture/ClockPlan.h"
+#include "VeltrixKit/Records/ClockNote.h"
 
 #include <QTemporaryDir>
 

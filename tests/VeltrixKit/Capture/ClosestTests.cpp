@@ -1,6 +1,6 @@
-#include "VeltrixKit/Capture/AccessibilityText.h"
-#include "VeltrixKit/Capture/ClosestMatch.h"
 #include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Records/AccessibilityText.h"
+#include "VeltrixKit/Records/ClosestMatch.h"
 
 #include <gtest/gtest.h>
 

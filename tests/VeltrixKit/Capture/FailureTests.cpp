@@ -1,10 +1,11 @@
-#include "VeltrixKit/Capture/AnotherAppInFront.h"
 #include "VeltrixKit/Capture/AppQuit.h"
 #include "VeltrixKit/Capture/CaptureFailure.h"
-#include "VeltrixKit/Capture/FailureReason.h"
+#include "VeltrixKit/Capture/FailureReasonOfError.h"
 #include "VeltrixKit/Capture/FlowPlayer.h"
 #include "VeltrixKit/Capture/SignInScreen.h"
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Records/AnotherAppInFront.h"
+#include "VeltrixKit/Records/FailureReason.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ TEST(FailureText, AppInFrontAndSentence) {
 }
 
 TEST(FailureFromError, EachErrorGetsItsReason) {
-    const auto of = [](auto error) { return FailureReason::of(std::make_exception_ptr(error)); };
+    const auto of = [](auto error) { return failureReasonOf(std::make_exception_ptr(error)); };
     EXPECT_EQ(of(ElementWaitTimeout(VeltrixError::elementWaitTimedOut("x", 5), {}, waitFailure())),
               FailureReason{FailureReason::ElementWait{waitFailure()}});
     EXPECT_EQ(of(AppQuit{}), FailureReason{FailureReason::AppQuit{}});
@@ -112,5 +113,5 @@ TEST(FailureFromError, EachErrorGetsItsReason) {
     EXPECT_EQ(of(VeltrixError::setBusy("s")), FailureReason{});
     EXPECT_EQ(of(SignInScreen({})), FailureReason{});
     EXPECT_EQ(of(CaptureFailure("x")), FailureReason{});
-    EXPECT_EQ(FailureReason::of(std::make_exception_ptr(42)), FailureReason{});
+    EXPECT_EQ(failureReasonOf(std::make_exception_ptr(42)), FailureReason{});
 }

@@ -1,6 +1,6 @@
 #include "VeltrixKit/Capture/Images.h"
-#include "VeltrixKit/Capture/SignedOutEvidence.h"
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Records/SignedOutEvidence.h"
 
 #include <QPainter>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "RecordFixtures.h"
 
-#include "VeltrixKit/Capture/CaptureSnapshotLock.h"
-#include "VeltrixKit/Capture/RunLease.h"
+#include "VeltrixKit/Records/CaptureSnapshotLock.h"
+#include "VeltrixKit/Records/RunLease.h"
 
 #include <QTemporaryDir>
 

@@ -1,15 +1,15 @@
 #include "RecordFixtures.h"
 
-#include "VeltrixKit/Capture/FailureReason.h"
+#include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Records/CaptureInputs.h"
+#include "VeltrixKit/Records/ClockNote.h"
 #include "VeltrixKit/Records/EnvironmentFacts.h"
+#include "VeltrixKit/Records/FailureReason.h"
 #include "VeltrixKit/Records/Fingerprint.h"
 #include "VeltrixKit/Records/FreshnessChecker.h"
 #include "VeltrixKit/Records/PackageReport.h"
 #include "VeltrixKit/Simulator/CaptureState.h"
 #include "VeltrixKit/Simulator/Simctl.h"
-#include "VeltrixKit/Capture/ClockNote.h"
-#include "VeltrixKit/Project/ProjectBundle.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

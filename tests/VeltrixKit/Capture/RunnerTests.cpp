@@ -3,11 +3,11 @@
 // cancellation, and the failure paths of single cells end to end.
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
-#include "VeltrixKit/Capture/ClockNote.h"
-#include "VeltrixKit/Capture/RunLease.h"
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Records/ClockNote.h"
 #include "VeltrixKit/Records/RecordFiles.h"
-#include "VeltrixKit/Render/RenderManifest.h"
+#include "VeltrixKit/Records/RenderManifest.h"
+#include "VeltrixKit/Records/RunLease.h"
 #include "tests/VeltrixKit/Capture/RunnerTestsSupport.h"
 #include "tests/support/StrayProcesses.h"
 

@@ -4,8 +4,8 @@
 #include "ExportFixture.h"
 
 #include "VeltrixKit/Core/Digest.h"
+#include "VeltrixKit/Project/AppStoreSizes.h"
 #include "VeltrixKit/Project/VeltrixError.h"
-#include "VeltrixKit/Render/AppStoreSizes.h"
 #include "tests/support/ClaimedSizePng.h"
 
 #include <QBuffer>

@@ -4,10 +4,10 @@
 #include "ExportFixture.h"
 #include "tests/support/ClaimedSizePng.h"
 
-#include "VeltrixKit/Capture/CaptureSnapshotLock.h"
-#include "VeltrixKit/Capture/RunLease.h"
 #include "VeltrixKit/Core/Digest.h"
 #include "VeltrixKit/Export/Releases/ReleaseReferenceStore.h"
+#include "VeltrixKit/Records/CaptureSnapshotLock.h"
+#include "VeltrixKit/Records/RunLease.h"
 #include "tests/support/MovedAway.h"
 
 #include <QJsonArray>

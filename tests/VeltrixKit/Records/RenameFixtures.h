@@ -2,10 +2,10 @@
 // A small output folder on disk for the rename tests: sets with captures,
 // evidence, trees and framed folders, and a listing of every file in it.
 
-#include "VeltrixKit/Capture/RunLease.h"
 #include "VeltrixKit/Records/CellRecord.h"
+#include "VeltrixKit/Records/RenderManifest.h"
+#include "VeltrixKit/Records/RunLease.h"
 #include "VeltrixKit/Records/RunManifest.h"
-#include "VeltrixKit/Render/RenderManifest.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,4 +1,4 @@
-#include "VeltrixKit/Render/RenderManifest.h"
+#include "VeltrixKit/Records/RenderManifest.h"
 
 #include <gtest/gtest.h>
 

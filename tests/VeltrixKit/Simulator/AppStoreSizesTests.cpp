@@ -1,4 +1,4 @@
-#include "VeltrixKit/Render/AppStoreSizes.h"
+#include "VeltrixKit/Project/AppStoreSizes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "VeltrixUI/CaptureInspection/CaptureReport.h"
 
-#include "VeltrixKit/Capture/FailureReason.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Records/CellRecord.h"
+#include "VeltrixKit/Records/FailureReason.h"
 #include "VeltrixKit/Records/OutOfDateReason.h"
 #include "VeltrixUI/RunControl/CellState.h"
 

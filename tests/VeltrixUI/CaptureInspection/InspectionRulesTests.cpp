@@ -2,10 +2,10 @@
 // picture well's geometry, the detail rows, the evidence and preflight
 // cards, the flow changes and the viewer's sizes.
 
-#include "VeltrixKit/Capture/ClosestMatch.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/Project.h"
 #include "VeltrixKit/Records/CellRecord.h"
+#include "VeltrixKit/Records/ClosestMatch.h"
 #include "VeltrixUI/CaptureInspection/CaptureFacts.h"
 #include "VeltrixUI/CaptureInspection/CaptureViewerRules.h"
 #include "VeltrixUI/CaptureInspection/FailureEvidence.h"

@@ -2,7 +2,7 @@
 // row, picker and stepper writes, the app clock's moves, the problem lines
 // and the clock-off banner.
 
-#include "VeltrixKit/Capture/ClockNote.h"
+#include "VeltrixKit/Records/ClockNote.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Support/StepRule.h"
 #include "tests/VeltrixUI/Editors/ProfileFixture.h"

@@ -2,7 +2,7 @@
 // and the custom time field, the problem lines, the clock banner and its Try
 // Clock Again, a picker with a value it lacks, and the steppers.
 
-#include "VeltrixKit/Capture/ClockNote.h"
+#include "VeltrixKit/Records/ClockNote.h"
 #include "VeltrixUI/Editors/Views/ProfileEditor.h"
 #include "VeltrixUI/Editors/Views/StatusBarPreview.h"
 #include "VeltrixUI/Inspector/Views/ProblemLines.h"

@@ -2,7 +2,7 @@
 // selection choices, refreshes ending out of order, refused and unavailable
 // review decisions, the Save button's rule, and every text of rows and pane.
 
-#include "VeltrixKit/Capture/CaptureSnapshotLock.h"
+#include "VeltrixKit/Records/CaptureSnapshotLock.h"
 #include "VeltrixUI/Exports/ReleaseReviewModel.h"
 #include "VeltrixUI/Exports/ReleaseReviewTexts.h"
 #include "tests/VeltrixUI/Exports/ReleaseScript.h"

@@ -2,8 +2,8 @@
 // sample and the real release store: its own Quick Look beside the window's,
 // a capture taken again after the comparison, and a live run's refusal.
 
-#include "VeltrixKit/Capture/RunLease.h"
 #include "VeltrixKit/Export/Releases/ReleaseReferenceStore.h"
+#include "VeltrixKit/Records/RunLease.h"
 #include "VeltrixUI/Exports/ReleaseReviewModel.h"
 #include "VeltrixUI/Exports/Views/ReleaseReviewSheet.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"

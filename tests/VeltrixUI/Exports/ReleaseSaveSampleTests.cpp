@@ -2,8 +2,8 @@
 // captured sample and the real release store: the store's refusals shown as
 // its sentences with the name kept, and a save that writes the reference.
 
-#include "VeltrixKit/Capture/RunLease.h"
 #include "VeltrixKit/Export/Releases/ReleaseReferenceStore.h"
+#include "VeltrixKit/Records/RunLease.h"
 #include "VeltrixUI/Exports/ReleaseReviewModel.h"
 #include "VeltrixUI/Exports/Views/SaveReleaseReferenceSheet.h"
 #include "tests/VeltrixUI/ProjectStore/SavedSample.h"

@@ -1,7 +1,7 @@
 // The save sheet's widgets offscreen over a scripted store: Escape and Cancel
 // while saving, Return with blank, padded and valid names, Show in Finder.
 
-#include "VeltrixKit/Capture/CaptureSnapshotLock.h"
+#include "VeltrixKit/Records/CaptureSnapshotLock.h"
 #include "VeltrixUI/Exports/ReleaseReviewModel.h"
 #include "VeltrixUI/Exports/Views/SaveReleaseReferenceSheet.h"
 #include "VeltrixUI/Support/DesktopSeams.h"

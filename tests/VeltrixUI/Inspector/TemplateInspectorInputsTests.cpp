@@ -1,4 +1,4 @@
-#include "VeltrixKit/Render/RenderManifest.h"
+#include "VeltrixKit/Records/RenderManifest.h"
 #include "VeltrixKit/Render/Templates/Template.h"
 #include "VeltrixUI/Inspector/TemplateInspectorInputs.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"

@@ -4,8 +4,8 @@
 // engine's own locks), and after its folder was moved away.
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
-#include "VeltrixKit/Capture/RunLease.h"
 #include "VeltrixKit/Capture/SetClaim.h"
+#include "VeltrixKit/Records/RunLease.h"
 #include "VeltrixKit/Simulator/SimulatorLock.h"
 #include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
 #include "VeltrixUI/CaptureGrid/Views/SetScreen.h"

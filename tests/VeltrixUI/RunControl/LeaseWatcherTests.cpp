@@ -1,6 +1,6 @@
 #include "VeltrixUI/RunControl/LeaseWatcher.h"
 
-#include "VeltrixKit/Capture/RunLease.h"
+#include "VeltrixKit/Records/RunLease.h"
 #include "tests/VeltrixKit/Capture/RunnerTestsSupport.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/RequireBuilt.h"

@@ -4,7 +4,7 @@
 
 #include "tests/VeltrixUI/RunControl/RunControllerFixture.h"
 
-#include "VeltrixKit/Capture/FailureReason.h"
+#include "VeltrixKit/Records/FailureReason.h"
 
 #include <QSignalSpy>
 

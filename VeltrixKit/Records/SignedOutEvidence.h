@@ -2,8 +2,8 @@
 // Why a capture was skipped as signed out: which cell found the sign-in
 // screen, where, the password field it saw, and the app clock's part in it.
 
-#include "VeltrixKit/Capture/ElementFrame.h"
 #include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Records/ElementFrame.h"
 
 #include <optional>
 #include <string>
@@ -20,8 +20,8 @@ struct SignedOutEvidence {
         bool operator==(const SecureField&) const = default;
     };
 
-    std::string foundBy{};    // the finding cell's id
-    std::string simulator{};  // the simulator's name
+    std::string foundBy{};                                  // the finding cell's id
+    std::string simulator{};                                // the simulator's name
     std::optional<SecureField> secureField = std::nullopt;  // only on the finder's own record
     bool clockTurnedOff = false;
     std::optional<bool> clockWasOn = std::nullopt;

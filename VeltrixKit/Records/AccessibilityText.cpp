@@ -1,4 +1,4 @@
-#include "VeltrixKit/Capture/AccessibilityText.h"
+#include "VeltrixKit/Records/AccessibilityText.h"
 
 namespace veltrix::AccessibilityText {
 

@@ -1,6 +1,6 @@
-#include "VeltrixKit/Capture/ElementFrame.h"
+#include "VeltrixKit/Records/ElementFrame.h"
 
-#include "VeltrixKit/Capture/RectMembers.h"
+#include "VeltrixKit/Records/RectMembers.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "VeltrixKit/Capture/AnotherAppInFront.h"
+#include "VeltrixKit/Records/AnotherAppInFront.h"
 
 #include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Simulator/ProcessRunner.h"

@@ -1,18 +1,18 @@
-#include "VeltrixKit/Capture/RunLease.h"
+#include "VeltrixKit/Records/RunLease.h"
 
-#include "VeltrixKit/Capture/CaptureSnapshotLock.h"
+#include "VeltrixKit/Records/CaptureSnapshotLock.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 
 #include <QString>
 
+#include <sys/file.h>
+#include <unistd.h>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <string>
-#include <sys/file.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace veltrix {
 
@@ -59,7 +59,8 @@ std::optional<pid_t> RunLease::holder(std::string_view set, const fs::path& outp
     // The number may belong to a process that took it over after the run died:
     // a run holds the snapshot lock shared, so a free lock means no run.
     try {
-        const int probe = CaptureSnapshotAccess::acquire(CaptureSnapshotAccess::lockURL(set, outputRoot), LOCK_EX | LOCK_NB);
+        const int probe =
+            CaptureSnapshotAccess::acquire(CaptureSnapshotAccess::lockURL(set, outputRoot), LOCK_EX | LOCK_NB);
         CaptureSnapshotAccess::release(probe);
         return std::nullopt;
     } catch (const std::exception&) {
@@ -92,8 +93,7 @@ void RunLease::release() {
             std::error_code ignored;
             fs::remove(url_, ignored);
         }
-    } catch (const RecordFileError&) {
-    }
+    } catch (const RecordFileError&) {}
     CaptureSnapshotAccess::release(descriptor_);
     descriptor_ = -1;
 }

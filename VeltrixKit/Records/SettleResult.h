@@ -1,8 +1,8 @@
 #pragma once
 // How a capture's screen settled, stored in its record under "settle".
 
-#include "VeltrixKit/Capture/UnitRect.h"
 #include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Records/UnitRect.h"
 
 #include <optional>
 

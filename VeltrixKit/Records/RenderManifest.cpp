@@ -1,4 +1,4 @@
-#include "VeltrixKit/Render/RenderManifest.h"
+#include "VeltrixKit/Records/RenderManifest.h"
 
 #include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Project/OptionalFields.h"

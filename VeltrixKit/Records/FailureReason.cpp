@@ -1,7 +1,7 @@
-#include "VeltrixKit/Capture/FailureReason.h"
+#include "VeltrixKit/Records/FailureReason.h"
 
-#include "VeltrixKit/Capture/AnotherAppInFront.h"
 #include "VeltrixKit/Project/OptionalFields.h"
+#include "VeltrixKit/Records/AnotherAppInFront.h"
 
 #include <array>
 #include <string_view>
@@ -45,10 +45,16 @@ std::string FailureReason::sentence() const {
 namespace {
 
 // The stored key of each case, in the variant's order.
-constexpr std::array<std::string_view, std::variant_size_v<FailureReason::Case>> caseKeys{
-    "elementWait",       "linkOpenedInBrowser", "sizeMismatch",    "appQuit",
-    "anotherAppInFront", "simulatorNotFound",   "simulatorAmbiguous", "appNotInstalled",
-    "accessibilityReaderMissing", "other"};
+constexpr std::array<std::string_view, std::variant_size_v<FailureReason::Case>> caseKeys{"elementWait",
+                                                                                          "linkOpenedInBrowser",
+                                                                                          "sizeMismatch",
+                                                                                          "appQuit",
+                                                                                          "anotherAppInFront",
+                                                                                          "simulatorNotFound",
+                                                                                          "simulatorAmbiguous",
+                                                                                          "appNotInstalled",
+                                                                                          "accessibilityReaderMissing",
+                                                                                          "other"};
 
 template <std::size_t I = 0>
 FailureReason::Case emptyCase(std::size_t index) {
@@ -67,16 +73,14 @@ FailureReason::Case readCase(std::size_t index, const json::Value& inner) {
         decode(inner.required("_0"), failure);
         return FailureReason::ElementWait{std::move(failure)};
     }
-    case 1:
-        return FailureReason::LinkOpenedInBrowser{inner.required("url").string()};
+    case 1: return FailureReason::LinkOpenedInBrowser{inner.required("url").string()};
     case 2: {
         FailureReason::SizeMismatch mismatch;
         decode(inner.required("expected"), mismatch.expected);
         decode(inner.required("actual"), mismatch.actual);
         return mismatch;
     }
-    case 4:
-        return FailureReason::AnotherAppInFront{optionalString(inner, "name")};
+    case 4: return FailureReason::AnotherAppInFront{optionalString(inner, "name")};
     default:
         // Cases without values never look inside.
         return emptyCase(index);

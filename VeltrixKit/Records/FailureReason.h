@@ -2,11 +2,11 @@
 // Why a capture failed, as a typed value the front ends can explain and act
 // on, with the stored form kept in capture records.
 
-#include "VeltrixKit/Capture/ClosestMatch.h"
 #include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/ElementQuery.h"
 #include "VeltrixKit/Project/FlowStep.h"
 #include "VeltrixKit/Project/PixelSize.h"
+#include "VeltrixKit/Records/ClosestMatch.h"
 
 #include <exception>
 #include <optional>
@@ -70,19 +70,19 @@ struct FailureReason {
         bool operator==(const Other&) const = default;
     };
 
-    using Case = std::variant<ElementWait, LinkOpenedInBrowser, SizeMismatch, AppQuit, AnotherAppInFront,
-                              SimulatorNotFound, SimulatorAmbiguous, AppNotInstalled, AccessibilityReaderMissing,
-                              Other>;
+    using Case =
+        std::variant<ElementWait, LinkOpenedInBrowser, SizeMismatch, AppQuit, AnotherAppInFront, SimulatorNotFound,
+                     SimulatorAmbiguous, AppNotInstalled, AccessibilityReaderMissing, Other>;
     Case value = Other{};
 
-    // The reason of any error; an error it does not know is Other.
-    static FailureReason of(const std::exception& error);
-    static FailureReason of(const std::exception_ptr& error);
-
     template <class T>
-    bool is() const { return std::holds_alternative<T>(value); }
+    bool is() const {
+        return std::holds_alternative<T>(value);
+    }
     template <class T>
-    const T* as() const { return std::get_if<T>(&value); }
+    const T* as() const {
+        return std::get_if<T>(&value);
+    }
 
     // The name of the app in front worth showing: trimmed, none when blank or
     // the system's own screen.

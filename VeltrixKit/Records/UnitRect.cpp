@@ -1,6 +1,6 @@
-#include "VeltrixKit/Capture/UnitRect.h"
+#include "VeltrixKit/Records/UnitRect.h"
 
-#include "VeltrixKit/Capture/RectMembers.h"
+#include "VeltrixKit/Records/RectMembers.h"
 
 #include <algorithm>
 

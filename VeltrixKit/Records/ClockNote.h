@@ -15,8 +15,7 @@
 namespace veltrix {
 
 struct ClockNote {
-    static constexpr std::string_view recipe =
-        "https://lumeno.app/docs/app-clock#if-your-app-guards-its-clock";
+    static constexpr std::string_view recipe = "https://lumeno.app/docs/app-clock#if-your-app-guards-its-clock";
 
     std::string bundleId{};
     QDateTime signedOutAt{};

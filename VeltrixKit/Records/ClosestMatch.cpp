@@ -1,8 +1,8 @@
-#include "VeltrixKit/Capture/ClosestMatch.h"
+#include "VeltrixKit/Records/ClosestMatch.h"
 
-#include "VeltrixKit/Capture/AccessibilityText.h"
 #include "VeltrixKit/Project/OptionalFields.h"
 #include "VeltrixKit/Project/RawValueTable.h"
+#include "VeltrixKit/Records/AccessibilityText.h"
 
 #include <QString>
 #include <QTextBoundaryFinder>
@@ -21,10 +21,8 @@ std::string ClosestMatch::Difference::explanation() const {
     if (!actual) return "Has no " + name;
     const auto quoted = [](const std::string& text) { return "\"" + text + "\""; };
     switch (field) {
-    case Field::labelContains:
-        return "Label is " + quoted(*actual) + ", which doesn't contain " + quoted(expected);
-    case Field::type:
-        return "Type is " + *actual + ", not " + expected;
+    case Field::labelContains: return "Label is " + quoted(*actual) + ", which doesn't contain " + quoted(expected);
+    case Field::type: return "Type is " + *actual + ", not " + expected;
     default: {
         std::string capitalised = name;
         capitalised[0] = static_cast<char>(capitalised[0] - 'a' + 'A');
@@ -177,8 +175,8 @@ std::optional<Closeness> closeness(const ElementQuery& query, const Accessibilit
     return out;
 }
 
-ClosestMatch matchOf(const AccessibilityElement& element, int matched, std::vector<ClosestMatch::Difference> differences,
-                     int index) {
+ClosestMatch matchOf(const AccessibilityElement& element, int matched,
+                     std::vector<ClosestMatch::Difference> differences, int index) {
     return {element.type, element.label, element.value, element.identifier, matched, std::move(differences), index};
 }
 
@@ -199,7 +197,8 @@ std::vector<ClosestMatch> closestMatches(const ElementQuery& query, const std::v
     std::vector<std::pair<int, ClosestMatch>> scored;
     for (std::size_t i = 0; i < elements.size(); ++i)
         if (auto c = closeness(query, elements[i]))
-            scored.emplace_back(c->score, matchOf(elements[i], c->matched, std::move(c->differences), static_cast<int>(i)));
+            scored.emplace_back(c->score,
+                                matchOf(elements[i], c->matched, std::move(c->differences), static_cast<int>(i)));
     std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) {
         if (a.second.matchedFields != b.second.matchedFields) return a.second.matchedFields > b.second.matchedFields;
         if (a.first != b.first) return a.first > b.first;

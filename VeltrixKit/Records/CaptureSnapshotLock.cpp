@@ -1,14 +1,14 @@
-#include "VeltrixKit/Capture/CaptureSnapshotLock.h"
+#include "VeltrixKit/Records/CaptureSnapshotLock.h"
 
 #include "VeltrixKit/Core/Digest.h"
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 
-#include <cerrno>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
+#include <cerrno>
+#include <system_error>
 
 namespace veltrix::CaptureSnapshotAccess {
 

@@ -1,4 +1,4 @@
-#include "VeltrixKit/Capture/SignedOutEvidence.h"
+#include "VeltrixKit/Records/SignedOutEvidence.h"
 
 #include "VeltrixKit/Project/OptionalFields.h"
 

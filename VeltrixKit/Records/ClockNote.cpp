@@ -1,4 +1,4 @@
-#include "VeltrixKit/Capture/ClockNote.h"
+#include "VeltrixKit/Records/ClockNote.h"
 
 #include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Records/RecordFiles.h"
@@ -21,7 +21,9 @@ std::optional<ClockNote> ClockNote::load(const std::filesystem::path& file) {
     }
 }
 
-QByteArray ClockNote::encoded() const { return json::write(encode(*this), json::WriteOptions{true, true, true, false}); }
+QByteArray ClockNote::encoded() const {
+    return json::write(encode(*this), json::WriteOptions{true, true, true, false});
+}
 
 void ClockNote::write(const std::filesystem::path& file) const { writeAtomically(file, encoded()); }
 

@@ -1,4 +1,4 @@
-#include "VeltrixKit/Capture/SettleResult.h"
+#include "VeltrixKit/Records/SettleResult.h"
 
 #include "VeltrixKit/Project/OptionalFields.h"
 

@@ -381,6 +381,9 @@ private:
         std::vector<Cell> cells;
         std::vector<std::string> ids;  // the cells' ids, in their order
         std::unordered_map<std::string, std::size_t> byID;
+        // Where each cell stands for the viewer's arrow steps, made on the first step.
+        struct Places;
+        mutable std::shared_ptr<const Places> places;
     };
     // Valid until the project or the route changes.
     const RoutedCells& routedCells() const;

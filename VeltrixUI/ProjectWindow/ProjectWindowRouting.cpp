@@ -33,7 +33,7 @@ const ProjectWindowModel::RoutedCells& ProjectWindowModel::routedCells() const {
     const auto set = setName();
     const std::uint64_t revision = store_.projectRevision();
     if (routedCells_ && routedCells_->set == set && routedCells_->revision == revision) return *routedCells_;
-    RoutedCells routed{revision, set, {}, {}, {}};
+    RoutedCells routed{revision, set, {}, {}, {}, {}};
     const auto& project = store_.project();
     if (set && project) {
         try {

@@ -79,6 +79,36 @@ std::vector<std::string> optionsAlong(VariantAxis axis, const CaptureSet& set) {
 
 }  // namespace
 
+// The routed cells on the set's frame rows and variant columns; of two cells
+// in one place, the first stands there.
+struct ProjectWindowModel::RoutedCells::Places {
+    static constexpr std::size_t none = std::size_t(-1);
+
+    Places(const std::vector<Cell>& cells, std::vector<std::string> frameNames)
+        : frames(std::move(frameNames)), columns(Variant::ordered(cells)) {
+        for (std::size_t x = 0; x < columns.size(); ++x) columnAt.emplace(columns[x], x);
+        for (std::size_t y = 0; y < frames.size(); ++y) rowAt.emplace(frames[y], y);
+        at.assign(columns.size() * frames.size(), none);
+        for (std::size_t index = 0; index < cells.size(); ++index) {
+            const auto place = of(cells[index]);
+            if (place && at[*place] == none) at[*place] = index;
+        }
+    }
+    // The cell's place in `at`; none off the rows or columns.
+    std::optional<std::size_t> of(const Cell& cell) const {
+        const auto column = columnAt.find(Variant::of(cell));
+        const auto row = rowAt.find(cell.frame.name);
+        if (column == columnAt.end() || row == rowAt.end()) return std::nullopt;
+        return row->second * columns.size() + column->second;
+    }
+
+    const std::vector<std::string> frames;
+    const std::vector<Variant> columns;
+    std::unordered_map<Variant, std::size_t, Variant::Hash> columnAt;
+    std::unordered_map<std::string, std::size_t> rowAt;
+    std::vector<std::size_t> at;  // row by row, each cell's index or none
+};
+
 // ---- The viewer
 
 void ProjectWindowModel::stepViewer(MoveDirection direction) {
@@ -87,22 +117,23 @@ void ProjectWindowModel::stepViewer(MoveDirection direction) {
     const auto set = setName();
     const auto& project = store_.project();
     if (!viewed || !set || !project || !project->sets.count(*set)) return;
-    const std::vector<std::string> frames = project->sets.at(*set).frameNames();
-    const std::vector<Cell>& all = routedCells().cells;
-    const PlacedCells placed(all, false);
-    const auto& columns = placed.columns;
-    const auto column = std::find(columns.begin(), columns.end(), Variant::of(*viewed));
-    const auto row = std::find(frames.begin(), frames.end(), viewed->frame.name);
-    if (column == columns.end() || row == frames.end()) return;
-    int x = static_cast<int>(column - columns.begin());
-    int y = static_cast<int>(row - frames.begin());
+    const RoutedCells& routed = routedCells();
+    if (!routed.places)
+        routed.places = std::make_shared<const RoutedCells::Places>(routed.cells, project->sets.at(*set).frameNames());
+    const RoutedCells::Places& places = *routed.places;
+    const auto place = places.of(*viewed);
+    if (!place) return;
+    const int width = static_cast<int>(places.columns.size());
+    int x = static_cast<int>(*place % places.columns.size());
+    int y = static_cast<int>(*place / places.columns.size());
     const int dx = direction == MoveDirection::left ? -1 : direction == MoveDirection::right ? 1 : 0;
     const int dy = direction == MoveDirection::up ? -1 : direction == MoveDirection::down ? 1 : 0;
     while (true) {
         x += dx;
         y += dy;
-        if (x < 0 || y < 0 || x >= static_cast<int>(columns.size()) || y >= static_cast<int>(frames.size())) return;
-        const Cell* next = placed.find(columns[x], frames[y]);
+        if (x < 0 || y < 0 || x >= width || y >= static_cast<int>(places.frames.size())) return;
+        const std::size_t index = places.at[std::size_t(y) * places.columns.size() + std::size_t(x)];
+        const Cell* next = index == RoutedCells::Places::none ? nullptr : &routed.cells[index];
         if (next && hasPicture(*next)) {
             // Taken before anyone is told: what they do may change the cells.
             const std::string id = next->id();

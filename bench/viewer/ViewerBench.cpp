@@ -103,6 +103,16 @@ int main(int argc, char** argv) {
         cpu.push_back(bench::threadCpuMs() - before);
     });
     const double betweenCpu = bench::median(cpu);
+    // The steps above go back and forth over rows already shown; held down,
+    // the arrow brings rows the strip has not shown yet.
+    cpu.clear();
+    step(Qt::Key_Down);
+    const double freshMs = bench::medianMs(5, [&] {
+        const double before = bench::threadCpuMs();
+        step(Qt::Key_Down);
+        cpu.push_back(bench::threadCpuMs() - before);
+    });
+    const double freshCpu = bench::median(cpu);
     // Where a step's time goes: the strip's listing and sources, and the paint.
     const Cell shownCell = *model.cell(*model.path().back().cell());
     const double listingMs = bench::medianMs(11, [&] { (void)model.filmstrip(shownCell); });
@@ -121,6 +131,8 @@ int main(int argc, char** argv) {
                 alongMs, alongCpu, kGoalMs);
     std::printf("an arrow step between rows, key to paint: median %.2f ms (main thread's CPU %.2f ms; goal < %.0f ms)\n",
                 betweenMs, betweenCpu, kGoalMs);
+    std::printf("an arrow step down into a row not shown before: median %.2f ms (main thread's CPU %.2f ms)\n", freshMs,
+                freshCpu);
     std::printf("of a step: the window model's step with what it tells at once %.2f ms; the strip's listing %.2f ms, "
                 "with its thumbnails' sources %.2f ms; the window's paint %.2f ms\n",
                 modelMs, listingMs, sourcesMs, paintMs);

@@ -50,28 +50,26 @@ FilmstripThumbnail::~FilmstripThumbnail() {
     if (ticket_) ThumbnailCache::shared().withdraw(ticket_);
 }
 
-void FilmstripThumbnail::setSource(const std::optional<ViewerSource>& source) {
+void FilmstripThumbnail::setSource(const std::optional<ViewerSource>& source, const QImage& image) {
     if (sourced_ && source == source_) return;
     sourced_ = true;
     source_ = source;
     if (ticket_) ThumbnailCache::shared().withdraw(ticket_);
     ticket_ = 0;
-    if (!source) {
-        const bool reshaped = !image_.isNull();
-        image_ = QImage();
+    const auto show = [this](const QImage& image, const std::optional<ViewerSource>& from) {
+        const QSize before = sizeHint();
+        image_ = image;
+        imageSource_ = from;
         update();
-        if (reshaped) emit shapeChanged();
-        return;
-    }
+        if (sizeHint() != before) emit shapeChanged();
+    };
+    if (!source) return show(QImage(), std::nullopt);
+    if (!image.isNull()) return show(image, source);
     const ViewerSource wanted = *source;
     ticket_ = ThumbnailCache::shared().load(QString::fromStdString(wanted.url.string()), 200,
-                                            [this, wanted](const QImage& image) {
+                                            [this, wanted, show](const QImage& image) {
                                                 ticket_ = 0;
-                                                if (source_ != wanted) return;
-                                                const QSize before = sizeHint();
-                                                image_ = image;
-                                                update();
-                                                if (sizeHint() != before) emit shapeChanged();
+                                                if (source_ == wanted) show(image, wanted);
                                             });
 }
 
@@ -125,28 +123,27 @@ Filmstrip::Filmstrip(WindowServices& model, QWidget* parent) : QScrollArea(paren
 }
 
 void Filmstrip::show(const Cell& current, bool reread) {
-    if (reread) sources_.clear();
+    if (reread) {
+        sources_.clear();
+        found_.clear();
+        images_.clear();
+    }
     const std::string shown = current.id();
     const bool listedHere = std::find(listedIDs_.begin(), listedIDs_.end(), shown) != listedIDs_.end();
     if (reread || listedFrame_ != current.frame.name || !listedHere || (onlyShown_ && *onlyShown_ != shown)) {
-        // A row that stays keeps the pictures it was found to have.
-        std::map<std::string, std::filesystem::path> known;
-        if (!reread)
-            for (const std::string& id : listedIDs_) {
-                const auto source = sources_.find(id);
-                if (id != onlyShown_ && source != sources_.end() && source->second)
-                    known.emplace(id, source->second->url);
-            }
+        // A row seen since the last reread keeps the pictures it was found to have.
+        onlyShown_ = model_.hasPicture(current) ? std::nullopt : std::optional(shown);
+        found_.erase(shown);
         listed_.clear();
         listedIDs_.clear();
-        for (auto& [cell, url] : model_.filmstripPictures(current, known)) {
+        for (auto& [cell, url] : model_.filmstripPictures(current, found_)) {
             std::string id = cell.id();
             if (!sources_.count(id)) sources_.emplace(id, sourceAt(model_, cell, url));
+            if (url && id != onlyShown_) found_.emplace(id, *url);
             listed_.push_back(std::move(cell));
             listedIDs_.push_back(std::move(id));
         }
         listedFrame_ = current.frame.name;
-        onlyShown_ = model_.hasPicture(current) ? std::nullopt : std::optional(shown);
     }
     const std::vector<Cell>& cells = listed_;
     std::map<std::string, FilmstripThumbnail*> kept;
@@ -161,6 +158,11 @@ void Filmstrip::show(const Cell& current, bool reread) {
         staying[i] = found->second;
         byID_.erase(found);
     }
+    // The row that leaves keeps its pictures for a step back; after a reread they may be old.
+    std::map<std::string, std::pair<ViewerSource, QImage>> left;
+    if (!reread)
+        for (const auto& [id, thumbnail] : byID_)
+            if (const auto& from = thumbnail->imageSource()) left.emplace(id, std::pair(*from, thumbnail->image()));
     auto spare = byID_.begin();
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const Cell& cell = cells[i];
@@ -175,7 +177,10 @@ void Filmstrip::show(const Cell& current, bool reread) {
             thumbnail->show();
         }
         const std::string& id = listedIDs_[i];
-        thumbnail->setSource(sources_.at(id));
+        const std::optional<ViewerSource>& source = sources_.at(id);
+        const auto had = images_.find(id);
+        thumbnail->setSource(source,
+                             had != images_.end() && source == had->second.first ? had->second.second : QImage());
         thumbnail->setMarked(id == shown);
         moved = moved || order_[i] != thumbnail;
         kept.emplace(id, thumbnail);
@@ -184,6 +189,7 @@ void Filmstrip::show(const Cell& current, bool reread) {
     for (; spare != byID_.end(); ++spare) spare->second->deleteLater();
     byID_ = std::move(kept);
     order_ = std::move(order);
+    images_ = std::move(left);
     if (moved) place();
     if (current_ != shown) {
         current_ = shown;

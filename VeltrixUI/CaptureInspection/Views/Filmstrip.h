@@ -33,10 +33,13 @@ public:
     void setCell(const Cell& cell);
 
     // A new source loads; the picture shown stays until the new one is in. None clears it.
-    void setSource(const std::optional<ViewerSource>& source);
+    // `image`: the source's picture as this strip already had it, shown without asking again.
+    void setSource(const std::optional<ViewerSource>& source, const QImage& image = {});
     void setMarked(bool marked);
     bool isMarked() const { return marked_; }
     const QImage& image() const { return image_; }
+    // The source the picture shown came from; none while it is another's or none.
+    const std::optional<ViewerSource>& imageSource() const { return imageSource_; }
     QSize sizeHint() const override;
 
 signals:
@@ -51,6 +54,7 @@ private:
     std::optional<ViewerSource> source_;
     bool sourced_ = false;
     QImage image_;
+    std::optional<ViewerSource> imageSource_;
     ThumbnailCache::Ticket ticket_ = 0;
     bool marked_ = false;
 };
@@ -84,6 +88,12 @@ private:
     std::optional<std::string> listedFrame_;
     std::optional<std::string> onlyShown_;
     std::map<std::string, std::optional<ViewerSource>> sources_;
+    // Until the next reread: the pictures found for rows shown before, so
+    // stepping back to a row looks at no file again.
+    std::map<std::string, std::filesystem::path> found_;
+    // Only the row that left last: pictures are large, and this is what a
+    // step back asks for.
+    std::map<std::string, std::pair<ViewerSource, QImage>> images_;
     std::map<std::string, FilmstripThumbnail*> byID_;
     std::vector<FilmstripThumbnail*> order_;
     std::optional<std::string> current_;

@@ -19,24 +19,29 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace veltrix::ui::testing {
 namespace {
+
+std::string png(QSize size, QColor fill) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(fill);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
 
 class CaptureViewerTest : public GridFixture {
 protected:
     CaptureViewerTest() {
         qputenv("LUMENO_REDUCE_MOTION", "1");
         for (const char* locale : {"en-US", "de-DE"}) {
-            QImage image(60, 120, QImage::Format_RGB32);
-            image.fill(QColor(40, 120, 60));
-            QByteArray bytes;
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "PNG");
             const std::string relative = std::string("a/") + locale + "/phone/light/01-home.png";
-            picture(relative, bytes.toStdString());
+            picture(relative, png(QSize(60, 120), QColor(40, 120, 60)));
             record(id(locale), CellState::Status::captured, relative);
         }
         // A capture whose picture the reader cannot read.
@@ -132,6 +137,50 @@ TEST_F(CaptureViewerTest, AStepDownKeepsTheStripsThumbnailsForTheRowsItNowShows)
     FilmstripThumbnail* last = strip->thumbnails().back();
     QTest::mouseClick(last, Qt::LeftButton, {}, last->rect().center());
     EXPECT_EQ(viewed(), id("de-DE", "more"));
+}
+
+// A step back gives the row its own pictures again at once; records that
+// land after it are read again: a capture gone leaves the strip.
+TEST_F(CaptureViewerTest, AStepBackShowsTheRowsPicturesAndRecordsThatLandAreReadAgain) {
+    change([](Project& p) { p.sets["a"].frames = {frame("home"), frame("list"), frame("more")}; });
+    for (const char* frame : {"list", "more"})
+        for (const char* locale : {"en-US", "de-DE"}) {
+            const std::string relative = std::string("a/") + locale + "/phone/light/" + frame + ".png";
+            picture(relative, png(QSize(30, 120), Qt::darkBlue));
+            record(id(locale, frame), CellState::Status::captured, relative);
+        }
+    CaptureViewer& shown = open(id("en-US"));
+    auto* strip = shown.findChild<Filmstrip*>();
+    ASSERT_TRUE(strip);
+    const auto pictured = [&] {
+        return std::all_of(strip->thumbnails().begin(), strip->thumbnails().end(), [&](const FilmstripThumbnail* one) {
+            return !one->image().isNull() || one->cell().locale == "fr-FR";
+        });
+    };
+    const auto shapes = [&] {
+        std::vector<std::pair<std::string, QSize>> seen;
+        for (const FilmstripThumbnail* one : strip->thumbnails())
+            seen.emplace_back(one->cell().id(), one->image().size());
+        return seen;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(pictured));
+    const auto first = shapes();
+    key(Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor(pictured));
+    key(Qt::Key_Up);
+    ASSERT_EQ(viewed(), id("en-US"));
+    ASSERT_TRUE(QTest::qWaitFor(pictured));
+    EXPECT_EQ(shapes(), first);
+
+    // While the viewer is a row down, de-DE's home capture goes and the records say so.
+    key(Qt::Key_Down);
+    std::filesystem::remove(output() / "a/de-DE/phone/light/01-home.png");
+    record(id("de-DE"), CellState::Status::failed, "");
+    emit store->runController("a").recordsRevisionChanged();
+    key(Qt::Key_Up);
+    std::vector<std::string> cells;
+    for (const FilmstripThumbnail* one : strip->thumbnails()) cells.push_back(one->cell().id());
+    EXPECT_EQ(cells, (std::vector<std::string>{id("en-US"), id("fr-FR"), id("en-US", "list"), id("de-DE", "list")}));
 }
 
 TEST_F(CaptureViewerTest, CtrlCPutsThePicturesPngAndItsFileAndLeavesOutWhatCannotBeRead) {

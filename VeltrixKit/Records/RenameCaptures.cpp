@@ -1,7 +1,6 @@
 #include "VeltrixKit/Records/RenameCaptures.h"
 
 #include "VeltrixKit/Core/SafePaths.h"
-#include "VeltrixKit/Records/RunLease.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RenderManifest.h"

@@ -1,9 +1,6 @@
 #include "VeltrixUI/CaptureInspection/FailureEvidence.h"
 
 #include "VeltrixKit/Core/SafePaths.h"
-#include "VeltrixKit/Records/AccessibilityText.h"
-#include "VeltrixKit/Records/ClosestMatch.h"
-#include "VeltrixKit/Records/SignedOutEvidence.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Records/AccessibilityText.h"
 #include "VeltrixKit/Records/CellRecord.h"

@@ -1,6 +1,7 @@
 // Looking at captures one at a time: the viewer's arrow steps and filmstrip,
 // the variant menus, Quick Look, and stepping through the captures with a
-// problem. Everything is worked out from the routed set's cells on each call.
+// problem. The routed set's cells, their ids and the step's places are
+// worked out once and kept until the project or the route's set changes.
 
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 
@@ -18,15 +19,9 @@ namespace {
 // The routed cells by column and frame name.
 class PlacedCells {
 public:
-    // `laterWins`: of two cells in one place, the later one stands there.
-    PlacedCells(const std::vector<Cell>& cells, bool laterWins) : columns(Variant::ordered(cells)) {
-        for (const Cell& cell : cells) {
-            auto& frames = at_[Variant::of(cell)];
-            if (laterWins)
-                frames.insert_or_assign(cell.frame.name, &cell);
-            else
-                frames.emplace(cell.frame.name, &cell);
-        }
+    // Of two cells in one place, the later one stands there.
+    explicit PlacedCells(const std::vector<Cell>& cells) : columns(Variant::ordered(cells)) {
+        for (const Cell& cell : cells) at_[Variant::of(cell)].insert_or_assign(cell.frame.name, &cell);
     }
     const Cell* find(const Variant& column, const std::string& frame) const {
         const auto byColumn = at_.find(column);
@@ -164,7 +159,7 @@ std::vector<std::pair<Cell, std::optional<std::filesystem::path>>> ProjectWindow
     std::vector<Cell> near;
     for (const Cell& cell : routedCells().cells)
         if (cell.frame.name == around.frame.name || cell.frame.name == nextFrame) near.push_back(cell);
-    const PlacedCells placed(near, true);
+    const PlacedCells placed(near);
     std::vector<Cell> candidates = placed.row(around.frame.name);
     if (nextFrame)
         for (Cell& cell : placed.row(*nextFrame)) candidates.push_back(std::move(cell));
@@ -294,7 +289,7 @@ std::vector<Cell> ProjectWindowModel::cellsInReadingOrder() const {
     const auto& project = store_.project();
     if (!set || !project || !project->sets.count(*set)) return {};
     const std::vector<Cell>& all = routedCells().cells;
-    const PlacedCells placed(all, true);
+    const PlacedCells placed(all);
     std::vector<Cell> ordered;
     for (const std::string& frame : project->sets.at(*set).frameNames())
         for (Cell& cell : placed.row(frame)) ordered.push_back(std::move(cell));

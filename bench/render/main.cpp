@@ -31,10 +31,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -250,7 +250,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: render_bench <captured sample project>\n");
         return 2;
     }
-    const ProjectBundle bundle = ProjectBundle::load(argv[1]);
+    std::optional<ProjectBundle> loaded;
+    try {
+        loaded = ProjectBundle::load(argv[1]);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "render_bench: %s\n", error.what());
+        return 2;
+    }
+    const ProjectBundle& bundle = *loaded;
     const int cores = QThread::idealThreadCount();
     QTemporaryDir copy;
     const fs::path large = fs::path(copy.path().toStdString()) / "project";

@@ -93,11 +93,7 @@ bool duringARun(const fs::path& root) {
     RunController& run = store.runController("store");
     // Nothing to check after the run: its ending is not what is measured.
     run.check = [](const ProjectBundle&, const std::string&, const Cancellation&) { return PreflightReport{}; };
-    const std::vector<Cell> order = RunController::readingOrder(cells, [&] {
-        std::vector<std::string> frames;
-        for (const Frame& frame : store.project()->sets.at("store").frames) frames.push_back(frame.name);
-        return frames;
-    }());
+    const std::vector<Cell> order = RunController::readingOrder(cells, store.project()->sets.at("store").frameNames());
     const PixelBuffer preview = bench::runPreview();
     const std::string bundleID = store.project()->app.bundleID;
 

@@ -160,8 +160,7 @@ std::map<std::string, CellRecord> ReleaseReferenceStore::currentRecords(const st
     const fs::path outputRoot = bundle.outputRoot();
     const fs::path file = RunManifest::url(outputRoot, set);
     RunManifest manifest = RunManifest::make(set, ManifestDates::now());
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(file, error))) {
+    if (entryExists(file)) {
         regularFileBelow(outputRoot, set + "/" + std::string(RunManifest::fileName));
         manifest = RunManifest::load(file, set);
     }

@@ -51,7 +51,7 @@ Pose atScale(Pose pose, double scale) {
 RenderContext::RenderContext(const RenderRunner& runner, std::string setName, RunManifest captures)
     : runner_(runner), setName_(std::move(setName)), captures_(std::move(captures)) {
     if (auto it = runner_.bundle.project.sets.find(setName_); it != runner_.bundle.project.sets.end()) {
-        for (const Frame& f : it->second.frames) setFrames_.push_back(f.name);
+        setFrames_ = it->second.frameNames();
     }
 }
 

@@ -147,9 +147,7 @@ std::string RenderRunner::fingerprint(const Template& tmpl, const std::string& s
 
 std::set<std::string> RenderRunner::outputIDs(const Template& tmpl, const std::string& set, const Project& project) {
     std::vector<std::string> frames;
-    if (auto it = project.sets.find(set); it != project.sets.end()) {
-        for (const Frame& f : it->second.frames) frames.push_back(f.name);
-    }
+    if (auto it = project.sets.find(set); it != project.sets.end()) frames = it->second.frameNames();
     std::set<std::string> ids;
     for (const Cell& cell : project.cells(set, MatrixFilter{})) {
         for (const std::string& name : tmpl.outputs(frames, cell.deviceKey)) {

@@ -195,8 +195,7 @@ std::string RenderRunner::framedFolder(std::string_view set, const fs::path& tem
 std::pair<std::vector<std::string>, std::unique_ptr<RenderContext>> RenderRunner::prepare(const std::string& set) const {
     auto it = bundle.project.sets.find(set);
     if (it == bundle.project.sets.end()) throw VeltrixError::unknownName("set", set);
-    std::vector<std::string> captureNames;
-    for (const Frame& f : it->second.frames) captureNames.push_back(f.name);
+    const std::vector<std::string> captureNames = it->second.frameNames();
     if (auto problems = tmpl.check(captureNames, it->second.devices); !problems.empty()) {
         throw VeltrixError::invalidTemplate(std::move(problems));
     }

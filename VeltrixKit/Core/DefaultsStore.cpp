@@ -2,6 +2,7 @@
 
 #include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Core/ReadableFile.h"
+#include "VeltrixKit/Core/SafePaths.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -117,7 +118,7 @@ class DomainLock {
 public:
     explicit DomainLock(const std::filesystem::path& path) {
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+        if (fd_ >= 0 && flockRetrying(fd_, LOCK_EX) != 0) {
             error_ = errno;
             ::close(fd_);
             fd_ = -1;

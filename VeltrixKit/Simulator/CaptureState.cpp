@@ -61,7 +61,7 @@ FolderHold tryHoldFolder(const fs::path& folder, int lock) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return {};
     FolderHold held(fd);
-    if (::flock(fd, lock | LOCK_NB) != 0) return {};
+    if (flockRetrying(fd, lock | LOCK_NB) != 0) return {};
     return held;
 }
 
@@ -188,7 +188,7 @@ FolderHold CaptureStateStore::hold(const fs::path& folder, int lock, const Cance
     int fd = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw VeltrixError::stateNotFound(folder.string());
     FolderHold held(fd);
-    while (::flock(fd, lock | LOCK_NB) != 0) {
+    while (flockRetrying(fd, lock | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK) break;  // any other failure counts as held
         if (waiting) waiting();
         cancellation.sleep(std::chrono::milliseconds(50));

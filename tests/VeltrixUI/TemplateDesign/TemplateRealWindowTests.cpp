@@ -191,7 +191,9 @@ TEST_F(TemplateRealWindow, AnotherProgramsChangeToTheTemplateIsAskedAboutBeforeA
     press(alert, "Cancel");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.findChild<QMessageBox*>("changedFileAlert"); }));
     EXPECT_EQ(bytesOf(file), written);
-    EXPECT_TRUE(renderOffered());
+    // Cancel leaves the sheet as it was: Render is offered again once the sheet
+    // has taken the alert's answer.
+    EXPECT_TRUE(QTest::qWaitFor(renderOffered, 30000));
     EXPECT_FALSE(fs::exists(listing));
     host->dismiss();
     ASSERT_FALSE(host->isUp());

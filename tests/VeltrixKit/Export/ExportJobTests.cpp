@@ -89,10 +89,14 @@ TEST(ExportJobTest, WritesFromTheCheckAndChecksAgainFirst) {
     EXPECT_THROW(job.write(earlier, f.destination()), ExportWriter::ListingChanged);
     EXPECT_EQ(tree(f.destination()), before);
 
-    // A check that found a problem is never written.
+    // A check that found a problem is never written: the listing's, or the pictures'.
     ExportJob several = f.job(std::nullopt, std::nullopt);
     const ExportJob::Check refused = several.check();
     EXPECT_THROW(several.write(refused, f.root / "other"), VeltrixError);
+    writePNG(f.outputRoot() / ExportFixture::relative("en-US", "phone", "light", 0, "home"), 1320, 2868, 0, true);
+    const ExportJob::Check seeThrough = job.check();
+    ASSERT_EQ(seeThrough.problems.size(), 1u);
+    EXPECT_THROW(job.write(seeThrough, f.root / "other"), VeltrixError);
     EXPECT_FALSE(fs::exists(f.root / "other"));
 }
 

@@ -4,7 +4,7 @@
 #include "Commands/ProblemText.h"
 #include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Core/TextOrder.h"
-#include "VeltrixKit/Export/Exporter.h"
+#include "VeltrixKit/Export/ExportJob.h"
 #include "VeltrixKit/Preflight/PreflightProblem.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Project/VeltrixError.h"
@@ -85,30 +85,29 @@ void ExportCommand::run(CommandIO& io) {
     const auto layout = exportLayoutFromRawValue(QString::fromStdString(format).toLower().toStdString());
     if (!layout) throw ValidationError("--format must be upload or copperleaf");
 
-    Exporter exporter(bundle, *layout);
-    exporter.checksPreflight = !ignorePreflight;
-    const std::vector<Exporter::Item> items = exporter.items(name, templateURL, look);
-    if (templateURL && exporter.isRenderOutOfDate(name, *templateURL, look)) {
+    ExportJob job(bundle, *layout, name, templateURL, look);
+    job.checksPreflight = !ignorePreflight;
+    // The writer runs the App Store checks just before it writes.
+    const ExportJob::Check check = job.check({}, ExportJob::Pictures::leftToWriting);
+    if (check.listingFailure) std::rethrow_exception(check.listingFailure);
+    if (check.rendersAreOld) {
         throw VeltrixError::exportFailed(
             {"The template or its captures changed after the last render. Run `veltrix render` again first."});
     }
-    if (!ignorePreflight) {
-        const std::vector<PreflightProblem> problems = exporter.preflightProblems(name, templateURL, look);
-        if (!problems.empty()) {
-            for (const PreflightProblem& problem : problems) io.log(terminalDescription(problem));
-            throw CLIError("Nothing was exported: preflight found " + text::counted(problems.size(), "problem") +
-                           ". Fix and capture again, or add each to preflight.ignore in project.json (`veltrix "
-                           "preflight --ignore-entries` prints them); --ignore-preflight exports anyway.");
-        }
+    if (check.preflightFailure) std::rethrow_exception(check.preflightFailure);
+    if (check.preflight && !check.preflight->empty()) {
+        const std::vector<PreflightProblem>& problems = *check.preflight;
+        for (const PreflightProblem& problem : problems) io.log(terminalDescription(problem));
+        throw CLIError("Nothing was exported: preflight found " + text::counted(problems.size(), "problem") +
+                       ". Fix and capture again, or add each to preflight.ignore in project.json (`veltrix "
+                       "preflight --ignore-entries` prints them); --ignore-preflight exports anyway.");
     }
 
-    const fs::path to = fs::absolute(fs::path(expandTilde(destination))).lexically_normal();
-    const fs::path folder = to.has_filename() || to == to.root_path() ? to : to.parent_path();
-    const Exporter::Summary summary = exporter.exportItems(
-        items, folder, [&] { return exporter.currentItems(name, templateURL, look); });
+    const fs::path folder = ExportJob::folder(expandTilde(destination));
+    const ExportWriter::Summary summary = job.write(check, folder);
 
     std::vector<std::string> locales, devices, folders;
-    for (const Exporter::Item& item : items) {
+    for (const ExportItem& item : check.items) {
         locales.push_back(item.locale);
         devices.push_back(item.device);
         if (item.copperleafDevice) folders.push_back(*item.copperleafDevice);

@@ -13,8 +13,6 @@
 
 namespace veltrix {
 
-struct Exporter;
-
 class ExportCommand final : public Command {
 public:
     CommandInfo info() const override;

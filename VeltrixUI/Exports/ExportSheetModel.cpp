@@ -27,54 +27,12 @@ namespace veltrix::ui {
 
 // ---- The engine
 
-ExportCheckResult ExportEngine::listing(const ExportListing& listing, const Cancellation& cancellation) {
-    const Exporter exporter(listing.bundle, listing.layout);
-    ExportCheckResult result;
-    if (listing.templateURL)
-        result.rendersAreOld = exporter.isRenderOutOfDate(listing.set, *listing.templateURL, listing.appearance);
-    try {
-        result.preflight = exporter.preflightProblems(listing.set, listing.templateURL, listing.appearance);
-    } catch (const std::exception&) {
-        result.preflight = std::nullopt;
-    }
-    try {
-        result.items = exporter.items(listing.set, listing.templateURL, listing.appearance);
-        result.problems = Exporter::problems(result.items, cancellation);
-    } catch (const Exporter::RenderIncomplete&) {
-        result.incomplete = true;
-    } catch (const VeltrixError& error) {
-        if (error.as<VeltrixError::NotRendered>()) {
-            result.missing = true;
-        } else if (const auto* failed = error.as<VeltrixError::ExportFailed>()) {
-            result.problems = failed->messages;
-        } else {
-            result.problems = {error.description()};
-        }
-    } catch (const std::exception& error) {
-        result.problems = {error.what()};
-    }
-    if (result.missing || result.incomplete || !result.problems.empty()) result.items.clear();
-    return result;
-}
-
 void ExportEngine::renderAll(const ProjectBundle& bundle, const Template& tmpl,
                              const std::filesystem::path& templateURL, const std::string& set,
                              const Cancellation& cancellation) {
     RenderRunner runner{bundle, tmpl, templateURL, [](const std::string&) {}};
     runner.cancellation = cancellation;
     runner.run(set, MatrixFilter{});
-}
-
-Exporter::Summary ExportEngine::writeItems(const ExportListing& listing, const std::vector<Exporter::Item>& items,
-                                           const std::filesystem::path& destination,
-                                           const Cancellation& cancellation,
-                                           const std::function<void()>& beforeRevalidation) {
-    Exporter exporter(listing.bundle, listing.layout);
-    exporter.cancellation = cancellation;
-    return exporter.exportItems(items, destination, [&] {
-        if (beforeRevalidation) beforeRevalidation();
-        return exporter.currentItems(listing.set, listing.templateURL, listing.appearance);
-    });
 }
 
 // ---- The freshness notice
@@ -221,17 +179,17 @@ std::optional<std::filesystem::path> ExportSheetModel::templateURL() const {
     return file ? std::optional(file->url) : std::nullopt;
 }
 
-std::optional<ExportListing> ExportSheetModel::listingNow() const {
+std::optional<ExportJob> ExportSheetModel::jobNow() const {
     auto bundle = store_.bundle();
     if (!bundle) return std::nullopt;
-    return ExportListing{std::move(*bundle), layout_, setName_, templateURL(), appearance_};
+    return ExportJob(std::move(*bundle), layout_, setName_, templateURL(), appearance_);
 }
 
 // ---- Check
 
 void ExportSheetModel::check() {
-    auto listing = listingNow();
-    if (!listing || isWorking()) return;
+    auto job = jobNow();
+    if (!job || isWorking()) return;
     assign(this, writeError_, std::nullopt, &ExportSheetModel::writeErrorChanged);
     assign(this, renderError_, std::nullopt, &ExportSheetModel::renderErrorChanged);
     setPhase(ExportPhase::checking);
@@ -239,7 +197,7 @@ void ExportSheetModel::check() {
     ++checksStarted_;
     // A newer check cancels the older one, whether it waits or lists.
     listing_.cancel();
-    waiting_ = Waiting{std::move(*listing), edited};
+    waiting_ = Waiting{std::move(*job), edited};
     store_.refreshEnvironment();
 }
 
@@ -252,25 +210,24 @@ void ExportSheetModel::environmentRefreshed() {
 }
 
 void ExportSheetModel::list(Waiting waiting) {
-    listing_.start(
-        [check = engine_.check, listing = std::move(waiting.listing)](const Cancellation& cancellation) {
-            return check(listing, cancellation);
-        },
-        [this, edited = waiting.edited](ExportCheckResult result) { apply(std::move(result), edited); });
+    listing_.start([check = engine_.check, job = std::move(waiting.job)](
+                       const Cancellation& cancellation) { return check(job, cancellation); },
+                   [this, edited = waiting.edited](ExportCheckResult result) { apply(std::move(result), edited); });
 }
 
 void ExportSheetModel::apply(ExportCheckResult result, bool edited) {
     if (phase_ != ExportPhase::checking) return;
     QElapsedTimer clock;
     clock.start();
-    assign(this, items_, std::move(result.items), &ExportSheetModel::itemsChanged);
-    assign(this, problems_, std::move(result.problems), &ExportSheetModel::problemsChanged);
-    assign(this, preflight_, std::move(result.preflight), &ExportSheetModel::preflightChanged);
+    assign(this, items_, result.items, &ExportSheetModel::itemsChanged);
+    assign(this, problems_, result.problems, &ExportSheetModel::problemsChanged);
+    assign(this, preflight_, result.preflight, &ExportSheetModel::preflightChanged);
     const ExportRenderState state = result.missing ? ExportRenderState::missing
                                     : result.rendersAreOld || result.incomplete || edited
                                         ? ExportRenderState::outOfDate
                                         : ExportRenderState::current;
     assign(this, renderState_, state, &ExportSheetModel::renderStateChanged);
+    checked_ = std::move(result);
     setPhase(ExportPhase::ready);
     ++checksApplied_;
     lastApplyMilliseconds_ = static_cast<double>(clock.nsecsElapsed()) / 1e6;
@@ -348,8 +305,8 @@ void ExportSheetModel::renderEnded(std::optional<std::string> error, bool cancel
 // ---- Export
 
 void ExportSheetModel::exportImages() {
-    auto listing = listingNow();
-    if (!listing || !destination_) return;
+    auto job = jobNow();
+    if (!job || !destination_) return;
     if (std::optional<std::string> refused = store_.folderRefusal()) {
         assign(this, writeError_, std::move(refused), &ExportSheetModel::writeErrorChanged);
         return;
@@ -359,33 +316,36 @@ void ExportSheetModel::exportImages() {
     work_ = std::make_shared<std::stop_source>();
     // The outcome reaches the store even after the sheet has closed.
     QPointer<ProjectStore> store(&store_);
-    std::thread([self = QPointer<ExportSheetModel>(this), store, write = engine_.write, listing = std::move(*listing),
-                 items = items_, destination = *destination_, stop = work_] {
+    std::thread([self = QPointer<ExportSheetModel>(this), store, write = engine_.write, job = std::move(*job),
+                 checked = checked_, destination = *destination_, stop = work_] {
         EngineRuns::Entry counted;
-        std::optional<Exporter::Summary> summary;
+        std::optional<ExportWriter::Summary> summary;
         std::optional<std::string> error;
         bool changed = false;
+        // The folder as the writer names it, which the summary shows.
+        std::filesystem::path folder = destination;
         try {
-            summary = write(listing, items, destination, Cancellation(stop->get_token()));
-        } catch (const Exporter::ListingChanged&) {
+            folder = ExportJob::folder(destination);
+            summary = write(job, checked, folder, Cancellation(stop->get_token()));
+        } catch (const ExportWriter::ListingChanged&) {
             changed = true;
         } catch (const Cancelled&) {
         } catch (const std::exception& failure) {
             if (!stop->stop_requested()) error = plainText(failure);
         }
         if (!store) return;
-        onMainThread(store.data(), [self, store, summary, error, changed, destination] {
+        onMainThread(store.data(), [self, store, summary, error, changed, folder] {
             if (summary && store) {
                 store->rescanExports();
                 if (const auto bundle = store->bundle(); bundle && store->usage)
                     store->usage->report(ProductEvent::ownAppExportCompleted, *bundle);
             }
-            if (self) self->exportEnded(summary, error, changed, destination);
+            if (self) self->exportEnded(summary, error, changed, folder);
         });
     }).detach();
 }
 
-void ExportSheetModel::exportEnded(std::optional<Exporter::Summary> summary, std::optional<std::string> error,
+void ExportSheetModel::exportEnded(std::optional<ExportWriter::Summary> summary, std::optional<std::string> error,
                                    bool changed, const std::filesystem::path& folder) {
     if (summary) {
         doneCount_ = static_cast<int>(summary->written.size());

@@ -7,7 +7,7 @@
 // the export on threads of their own); only its results are applied here.
 
 #include "VeltrixKit/Core/Cancellation.h"
-#include "VeltrixKit/Export/Exporter.h"
+#include "VeltrixKit/Export/ExportJob.h"
 #include "VeltrixKit/Preflight/PreflightProblem.h"
 #include "VeltrixKit/Project/Appearance.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
@@ -40,48 +40,26 @@ enum class ExportPhase { done, checking, ready, rendering, exporting };
 enum class ExportRenderState { current, missing, outOfDate };
 
 // What the background part of a check hands back.
-struct ExportCheckResult {
-    std::vector<Exporter::Item> items{};
-    std::vector<std::string> problems{};
-    std::optional<std::vector<PreflightProblem>> preflight = std::vector<PreflightProblem>{};
-    bool rendersAreOld = false;
-    bool missing = false;
-    bool incomplete = false;
-    bool operator==(const ExportCheckResult&) const = default;
-};
-
-// What one listing is of.
-struct ExportListing {
-    ProjectBundle bundle;
-    ExportLayout layout = ExportLayout::upload;
-    std::string set{};
-    std::optional<std::filesystem::path> templateURL{};
-    std::optional<veltrix::Appearance> appearance{};
-};
+using ExportCheckResult = ExportJob::Check;
 
 // The engine as the sheet reaches it; tests script each part. Every part
 // runs off the main thread and stops at its token's cancellation.
 struct ExportEngine {
     // Never throws.
-    std::function<ExportCheckResult(const ExportListing&, const Cancellation&)> check = listing;
+    std::function<ExportCheckResult(const ExportJob&, const Cancellation&)> check =
+        [](const ExportJob& job, const Cancellation& cancellation) { return job.check(cancellation); };
     // Throws the renderer's errors, or Cancelled.
     std::function<void(const ProjectBundle&, const Template&, const std::filesystem::path& templateURL,
                        const std::string& set, const Cancellation&)>
         render = renderAll;
-    // Writes the items, listing them again with the same listing to revalidate.
-    std::function<Exporter::Summary(const ExportListing&, const std::vector<Exporter::Item>&,
-                                    const std::filesystem::path& destination, const Cancellation&)>
-        write = [](const ExportListing& l, const std::vector<Exporter::Item>& items,
-                   const std::filesystem::path& destination,
-                   const Cancellation& c) { return writeItems(l, items, destination, c, {}); };
+    // Writes the check's listing, checking again with the same job first.
+    std::function<ExportWriter::Summary(const ExportJob&, const ExportCheckResult&,
+                                        const std::filesystem::path& destination, const Cancellation&)>
+        write = [](const ExportJob& job, const ExportCheckResult& checked, const std::filesystem::path& destination,
+                   const Cancellation& cancellation) { return job.write(checked, destination, cancellation); };
 
-    static ExportCheckResult listing(const ExportListing& listing, const Cancellation& cancellation);
     static void renderAll(const ProjectBundle& bundle, const Template& tmpl, const std::filesystem::path& templateURL,
                           const std::string& set, const Cancellation& cancellation);
-    // `beforeRevalidation` runs before each listing again (a test changes the captures there).
-    static Exporter::Summary writeItems(const ExportListing& listing, const std::vector<Exporter::Item>& items,
-                                        const std::filesystem::path& destination, const Cancellation& cancellation,
-                                        const std::function<void()>& beforeRevalidation);
 };
 
 // The two-line warning that some of the set's saved captures are out of date.
@@ -134,7 +112,7 @@ public:
     ExportPhase phase() const { return phase_; }
     int doneCount() const { return doneCount_; }
     const std::filesystem::path& doneFolder() const { return doneFolder_; }
-    const std::vector<Exporter::Item>& items() const { return items_; }
+    const std::vector<ExportItem>& items() const { return items_; }
     const std::vector<std::string>& problems() const { return problems_; }
     const std::optional<std::vector<PreflightProblem>>& preflight() const { return preflight_; }
     ExportRenderState renderState() const { return renderState_; }
@@ -194,18 +172,18 @@ signals:
 
 private:
     struct Waiting {
-        ExportListing listing;
+        ExportJob job;
         bool edited = false;
     };
     void setPhase(ExportPhase phase);
     void readTemplateChoices();
     std::optional<std::filesystem::path> templateURL() const;
-    std::optional<ExportListing> listingNow() const;
+    std::optional<ExportJob> jobNow() const;
     void environmentRefreshed();
     void list(Waiting waiting);
     void apply(ExportCheckResult result, bool edited);
     void renderEnded(std::optional<std::string> error, bool cancelledBeforeStart);
-    void exportEnded(std::optional<Exporter::Summary> summary, std::optional<std::string> error, bool changed,
+    void exportEnded(std::optional<ExportWriter::Summary> summary, std::optional<std::string> error, bool changed,
                      const std::filesystem::path& folder);
 
     ProjectStore& store_;
@@ -220,13 +198,15 @@ private:
     ExportPhase phase_ = ExportPhase::checking;
     int doneCount_ = 0;
     std::filesystem::path doneFolder_;
-    std::vector<Exporter::Item> items_;
+    std::vector<ExportItem> items_;
     std::vector<std::string> problems_;
     std::optional<std::vector<PreflightProblem>> preflight_ = std::vector<PreflightProblem>{};
     ExportRenderState renderState_ = ExportRenderState::current;
     std::optional<std::string> writeError_;
     std::optional<std::string> renderError_;
     std::vector<ProjectStore::TemplateFile> templateChoices_;
+    // The last applied check, which Export writes from.
+    ExportCheckResult checked_;
 
     // The check waiting for the environment refresh it started, or for the
     // newer one that replaced it.

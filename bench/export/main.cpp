@@ -7,7 +7,7 @@
 
 #include "VeltrixKit/Core/Digest.h"
 #include "VeltrixKit/Core/ManifestDates.h"
-#include "VeltrixKit/Export/Exporter.h"
+#include "VeltrixKit/Export/ExportJob.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RenderManifest.h"
 #include "VeltrixKit/Records/RunManifest.h"
@@ -103,12 +103,12 @@ struct Timing {
     std::size_t written = 0;
 };
 
-Timing exportOnce(Exporter exporter, const fs::path& templateURL, const fs::path& destination) {
+Timing exportOnce(ExportJob job, const fs::path& destination) {
     Timing t;
-    exporter.copy = [&t](const fs::path& a, const fs::path& b) {
+    job.writer.copy = [&t](const fs::path& a, const fs::path& b) {
         QElapsedTimer c;
         c.start();
-        Exporter::copyFile(a, b);
+        ExportWriter::copyFile(a, b);
         t.copying += seconds(c);
     };
     settle();
@@ -116,20 +116,18 @@ Timing exportOnce(Exporter exporter, const fs::path& templateURL, const fs::path
     total.start();
     QElapsedTimer part;
     part.start();
-    const auto items = exporter.items("store", templateURL, Appearance::light);
-    if (exporter.isRenderOutOfDate("store", templateURL, Appearance::light)) std::fprintf(stderr, "stale render\n");
+    const ExportJob::Check check = job.check({}, ExportJob::Pictures::leftToWriting);
+    if (check.rendersAreOld) std::fprintf(stderr, "stale render\n");
     t.listing += seconds(part);
-    const auto summary = exporter.exportItems(items, destination, [&] {
-        QElapsedTimer again;
-        again.start();
-        auto fresh = exporter.currentItems("store", templateURL, Appearance::light);
-        t.listing += seconds(again);
-        return fresh;
-    });
+    const auto summary = job.write(check, destination);
     t.total = seconds(total);
     t.written = summary.written.size();
+    // The writing's two checks again are each this same check.
     part.restart();
-    Exporter::problems(items);
+    (void)job.check({}, ExportJob::Pictures::leftToWriting);
+    t.listing += 2 * seconds(part);
+    part.restart();
+    ExportListing::problems(check.items);
     t.checks = seconds(part);
     return t;
 }
@@ -232,8 +230,8 @@ int main(int argc, char** argv) {
     writeAtomically(outputRoot / "store.t" / "manifest.json", RenderManifest::encoded(rendered));
     const fs::path framed = outputRoot / "store.t";
 
-    Exporter exporter(bundle, ExportLayout::upload);
-    exporter.checksPreflight = false;
+    ExportJob job(bundle, ExportLayout::upload, "store", templateURL, Appearance::light);
+    job.checksPreflight = false;
     // Three rounds, the order of export and cp swapped each round: on this
     // machine whichever copy runs second after a sync runs slower.
     std::vector<Timing> firsts, agains;
@@ -245,11 +243,11 @@ int main(int argc, char** argv) {
         const bool exportFirst = round % 2 == 0;
         for (int pass = 0; pass < 2; ++pass) {
             if (exportFirst) {
-                (pass ? agains : firsts).push_back(exportOnce(exporter, templateURL, exported));
+                (pass ? agains : firsts).push_back(exportOnce(job, exported));
                 (pass ? cpAgains : cpFirsts).push_back(cpSeconds(framed, copied));
             } else {
                 (pass ? cpAgains : cpFirsts).push_back(cpSeconds(framed, copied));
-                (pass ? agains : firsts).push_back(exportOnce(exporter, templateURL, exported));
+                (pass ? agains : firsts).push_back(exportOnce(job, exported));
             }
         }
         fs::remove_all(exported);

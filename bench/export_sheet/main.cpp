@@ -5,7 +5,7 @@
 // a framed export of 12 images and the main thread's longest stall while it
 // (and the render before it) runs.
 
-#include "VeltrixKit/Export/Exporter.h"
+#include "VeltrixKit/Export/ExportListing.h"
 #include "VeltrixUI/Exports/ExportSheetModel.h"
 #include "VeltrixUI/Exports/Views/ExportSheetView.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
@@ -119,15 +119,15 @@ int main(int argc, char** argv) {
     // The background parts of one check, each on its own.
     const ProjectBundle bundle = *store.bundle();
     const fs::path url = store.templateNamed("listing")->url;
-    const Exporter exporter(bundle, ExportLayout::upload);
-    std::vector<Exporter::Item> items;
+    const ExportListing listing(bundle, ExportLayout::upload);
+    std::vector<ExportItem> items;
     const double listingMs = bench::medianMs(10, [&] {
-        (void)exporter.isRenderOutOfDate("app-store", url, veltrix::Appearance::light);
-        items = exporter.items("app-store", url, veltrix::Appearance::light);
+        (void)listing.isRenderOutOfDate("app-store", url, veltrix::Appearance::light);
+        items = listing.items("app-store", url, veltrix::Appearance::light);
     });
-    const double checksMs = bench::medianMs(10, [&] { (void)Exporter::problems(items); });
+    const double checksMs = bench::medianMs(10, [&] { (void)ExportListing::problems(items); });
     const double preflightMs =
-        bench::medianMs(10, [&] { (void)exporter.preflightProblems("app-store", url, veltrix::Appearance::light); });
+        bench::medianMs(10, [&] { (void)listing.preflightProblems("app-store", url, veltrix::Appearance::light); });
 
     std::printf("a check of %zu framed images through the sheet: %.1f ms wall median of 10 (environment refresh "
                 "%.1f ms, then the listing's part); each part alone, medians of 10: listing %.1f ms, App Store "

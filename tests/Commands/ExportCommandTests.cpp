@@ -4,7 +4,6 @@
 #include "tests/Commands/ExportCommandFixture.h"
 
 #include "Commands/ExportCommand.h"
-#include "VeltrixKit/Export/Exporter.h"
 #include "VeltrixKit/Records/RunLease.h"
 #include "VeltrixPlatform/PlatformProductEvents.h"
 #include "VeltrixPlatform/ProductEventPayload.h"

@@ -26,7 +26,7 @@ H
 # Render reaches Capture, which reaches Simulator, but names Simulator itself nowhere.
 printf '#include "VeltrixKit/Simulator/Simctl.h"\n' >> "$tmp/VeltrixKit/Render/Runner/Fine.cpp"
 # Up from the records to the exporter.
-printf '\n#include "VeltrixKit/Export/Exporter.h"\n' >> "$tmp/VeltrixKit/Records/Fine.h"
+printf '\n#include "VeltrixKit/Export/ExportJob.h"\n' >> "$tmp/VeltrixKit/Records/Fine.h"
 mkdir -p "$tmp/VeltrixKit/Stray"
 printf '#include "VeltrixKit/Core/Json.h"\n' > "$tmp/VeltrixKit/Stray/Loose.h"
 refused "$tmp" "VeltrixKit/Render/Runner/Fine.cpp:3: " "VeltrixKit/Records/Fine.h:4: " "VeltrixKit/Stray/Loose.h: "

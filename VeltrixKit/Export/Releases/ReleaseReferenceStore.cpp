@@ -8,7 +8,7 @@
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Core/Sentence.h"
 #include "VeltrixKit/Core/TextOrder.h"
-#include "VeltrixKit/Export/Exporter.h"
+#include "VeltrixKit/Export/ExportWriter.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/CaptureSnapshotLock.h"
@@ -230,7 +230,7 @@ ReleaseReference ReleaseReferenceStore::save(const std::string& set, const std::
         reference.createdAt = ManifestDates::now();
         writeAtomically(staging / "reference.json", encode(veltrix::encode(reference)));
         cancellation.check();
-        Exporter::moveItem(staging, directory() / id);
+        ExportWriter::moveItem(staging, directory() / id);
         return reference;
     });
 }

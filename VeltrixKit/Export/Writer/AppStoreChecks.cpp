@@ -1,4 +1,4 @@
-#include "VeltrixKit/Export/Exporter.h"
+#include "VeltrixKit/Export/ExportListing.h"
 
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/SafePaths.h"
@@ -19,6 +19,9 @@
 namespace veltrix {
 
 namespace {
+
+// App Store Connect's limit for one locale and screenshot size.
+constexpr int maximumPerSet = 10;
 
 struct Header {
     int width = 0;
@@ -72,7 +75,7 @@ bool paletteHasAlpha(QFile& file) {
 // a screenshot App Store Connect will take. A file whose bytes are the ones
 // its record's digest names is the picture the engine wrote whole, and
 // hashing costs a fraction of inflating; any other is decoded.
-std::optional<Header> header(const Exporter::Item& item) {
+std::optional<Header> header(const ExportItem& item) {
     const std::filesystem::path& source = item.source;
     const bool vouched = item.sha256 && Images::sha256(source) == item.sha256;
     QFile file(QString::fromStdString(source.string()));
@@ -100,9 +103,10 @@ std::uintmax_t fileSize(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::vector<std::string> Exporter::problems(const std::vector<Item>& items, const Cancellation& cancellation) {
+std::vector<std::string> ExportListing::problems(const std::vector<ExportItem>& items,
+                                                 const Cancellation& cancellation) {
     std::vector<std::string> messages;
-    for (const Item& item : items) {
+    for (const ExportItem& item : items) {
         const std::string path = item.relativePath();
         if (!staysBelow(path)) messages.push_back(path + ": would be written outside the export folder");
     }
@@ -115,7 +119,7 @@ std::vector<std::string> Exporter::problems(const std::vector<Item>& items, cons
         [&] { return cancellation.isCancelled(); });
     std::map<std::string, int, decltype(&textLess)> counts(&textLess);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const Item& item = items[i];
+        const ExportItem& item = items[i];
         if (i >= checked) return messages;
         const std::string path = item.relativePath();
         const std::optional<Header>& read = headers[i];
@@ -142,7 +146,7 @@ std::vector<std::string> Exporter::problems(const std::vector<Item>& items, cons
         }
     }
     std::map<std::string, int, decltype(&textLess)> names(&textLess);
-    for (const Item& item : items) ++names[item.relativePath()];
+    for (const ExportItem& item : items) ++names[item.relativePath()];
     for (const auto& [path, count] : names) {
         if (count > 1) messages.push_back(path + ": " + std::to_string(count) + " images would share this name");
     }

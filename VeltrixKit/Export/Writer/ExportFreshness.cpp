@@ -1,4 +1,4 @@
-#include "VeltrixKit/Export/Exporter.h"
+#include "VeltrixKit/Export/ExportListing.h"
 
 #include "VeltrixKit/Export/Writer/ExportInputs.h"
 #include "VeltrixKit/Preflight/Preflight.h"
@@ -13,9 +13,9 @@ namespace veltrix {
 
 namespace fs = std::filesystem;
 
-bool Exporter::isRenderOutOfDate(const std::string& set, const fs::path& templateURL,
-                                 std::optional<Appearance> appearance) const {
-    const fs::path outputRoot = bundle.outputRoot();
+bool ExportListing::isRenderOutOfDate(const std::string& set, const fs::path& templateURL,
+                                      std::optional<Appearance> appearance) const {
+    const fs::path outputRoot = bundle_.outputRoot();
     const std::optional<RenderManifest> rendered = ExportInputs::framedManifest(outputRoot, set, templateURL);
     if (!rendered) return false;
 
@@ -24,11 +24,11 @@ bool Exporter::isRenderOutOfDate(const std::string& set, const fs::path& templat
     std::optional<std::set<std::string>> currentIDs;
     if (tmpl) {
         try {
-            currentFingerprint = RenderRunner::fingerprint(*tmpl, set, bundle, templateURL);
+            currentFingerprint = RenderRunner::fingerprint(*tmpl, set, bundle_, templateURL);
         } catch (const std::exception&) {
         }
         try {
-            currentIDs = RenderRunner::outputIDs(*tmpl, set, bundle.project);
+            currentIDs = RenderRunner::outputIDs(*tmpl, set, bundle_.project);
         } catch (const std::exception&) {
         }
     }
@@ -58,14 +58,15 @@ bool Exporter::isRenderOutOfDate(const std::string& set, const fs::path& templat
     return false;
 }
 
-std::vector<PreflightProblem> Exporter::preflightProblems(const std::string& set,
-                                                          const std::optional<fs::path>& templateURL,
-                                                          std::optional<Appearance> appearance) const {
-    const auto found = bundle.project.sets.find(set);
-    if (found == bundle.project.sets.end()) throw VeltrixError::unknownName("set", set);
-    const fs::path outputRoot = bundle.outputRoot();
+std::vector<PreflightProblem> ExportListing::preflightProblems(const std::string& set,
+                                                               const std::optional<fs::path>& templateURL,
+                                                               std::optional<Appearance> appearance,
+                                                               const Cancellation& cancellation) const {
+    const auto found = bundle_.project.sets.find(set);
+    if (found == bundle_.project.sets.end()) throw VeltrixError::unknownName("set", set);
+    const fs::path outputRoot = bundle_.outputRoot();
     const RunManifest manifest = RunManifest::load(RunManifest::url(outputRoot, set), set);
-    const PreflightReport report = Preflight{bundle}.check(set, manifest.cells, cancellation);
+    const PreflightReport report = Preflight{bundle_}.check(set, manifest.cells, cancellation);
 
     std::optional<Appearance> kept = appearance;
     if (!kept && found->second.appearances.size() == 1) kept = found->second.appearances.front();
@@ -87,20 +88,6 @@ std::vector<PreflightProblem> Exporter::preflightProblems(const std::string& set
     }
     std::erase_if(problems, [&](const PreflightProblem& p) { return !used.contains(p.capture); });
     return problems;
-}
-
-std::vector<Exporter::Item> Exporter::currentItems(const std::string& set, const std::optional<fs::path>& templateURL,
-                                                   std::optional<Appearance> appearance) const {
-    std::vector<Item> listed = items(set, templateURL, appearance);
-    if (templateURL && isRenderOutOfDate(set, *templateURL, appearance)) {
-        throw ListingChanged({"A capture or the template changed after the last render."});
-    }
-    if (!checksPreflight) return listed;
-    const std::vector<PreflightProblem> problems = preflightProblems(set, templateURL, appearance);
-    if (problems.empty()) return listed;
-    std::vector<std::string> messages;
-    for (const PreflightProblem& problem : problems) messages.push_back(problem.capture + ": " + problem.sentence);
-    throw VeltrixError::exportFailed(messages);
 }
 
 }  // namespace veltrix

@@ -1,8 +1,8 @@
-#include "VeltrixKit/Core/Text.h"
-#include "VeltrixKit/Export/Exporter.h"
+#include "VeltrixKit/Export/ExportListing.h"
 
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/SafePaths.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Export/Writer/ExportInputs.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/VeltrixError.h"
@@ -27,22 +27,17 @@ std::string cellID(const std::string& set, const std::string& locale, const std:
 
 }  // namespace
 
-std::string Exporter::Item::relativePath() const {
+std::string ExportItem::relativePath() const {
     const std::string nn = ExportLayouts::positionText(position);
     if (copperleafDevice) return locale + "/" + *copperleafDevice + "/" + frame + "-" + nn + ".png";
     return locale + "/" + device + "-" + nn + "-" + frame + ".png";
 }
 
-Exporter::RenderIncomplete::RenderIncomplete(std::vector<std::string> missing)
+ExportListing::RenderIncomplete::RenderIncomplete(std::vector<std::string> missing)
     : missing_(std::move(missing)),
       description_("Render again first: " + text::joined(missing_, ", ") + " hasn't been rendered.") {}
 
-Exporter::ListingChanged::ListingChanged(std::vector<std::string> reasons)
-    : reasons_(std::move(reasons)), description_(sentence) {
-    for (const std::string& reason : reasons_) description_ += " " + reason;
-}
-
-Exporter::Exporter(ProjectBundle bundle_, ExportLayout layout_) : bundle(std::move(bundle_)), layout(layout_) {}
+ExportListing::ExportListing(ProjectBundle bundle, ExportLayout layout) : bundle_(std::move(bundle)), layout_(layout) {}
 
 namespace ExportInputs {
 
@@ -102,10 +97,10 @@ std::optional<Template> templateAt(const fs::path& templateURL, std::string* fai
 
 }  // namespace ExportInputs
 
-std::vector<Exporter::Item> Exporter::items(const std::string& set, const std::optional<fs::path>& templateURL,
-                                            std::optional<Appearance> appearance) const {
-    const auto found = bundle.project.sets.find(set);
-    if (found == bundle.project.sets.end()) throw VeltrixError::unknownName("set", set);
+std::vector<ExportItem> ExportListing::items(const std::string& set, const std::optional<fs::path>& templateURL,
+                                             std::optional<Appearance> appearance) const {
+    const auto found = bundle_.project.sets.find(set);
+    if (found == bundle_.project.sets.end()) throw VeltrixError::unknownName("set", set);
     const CaptureSet& captureSet = found->second;
     if (appearance) {
         if (std::find(captureSet.appearances.begin(), captureSet.appearances.end(), *appearance) ==
@@ -119,15 +114,15 @@ std::vector<Exporter::Item> Exporter::items(const std::string& set, const std::o
         appearance = captureSet.appearances.empty() ? Appearance::light : captureSet.appearances.front();
     }
 
-    const fs::path outputRoot = bundle.outputRoot();
-    std::vector<Item> listed;
+    const fs::path outputRoot = bundle_.outputRoot();
+    std::vector<ExportItem> listed;
     std::vector<std::string> messages;
     const RunManifest manifest = RunManifest::load(RunManifest::url(outputRoot, set), set);
 
     if (!templateURL) {
         std::map<std::string, const CellRecord*> records;
         for (const CellRecord& record : manifest.cells) records[record.id] = &record;
-        for (const Cell& cell : bundle.project.cells(set, {})) {
+        for (const Cell& cell : bundle_.project.cells(set, {})) {
             if (cell.appearance != *appearance) continue;
             const std::string id = cell.id();
             const auto it = records.find(id);
@@ -202,22 +197,23 @@ std::vector<Exporter::Item> Exporter::items(const std::string& set, const std::o
     }
     if (!messages.empty()) throw VeltrixError::exportFailed(messages);
 
-    if (layout == ExportLayout::upload) return listed;
+    if (layout_ == ExportLayout::upload) return listed;
     std::vector<std::string> devices;
     std::map<std::string, PixelSize> sizes;
     for (const std::string& device : captureSet.devices) {
-        const auto first = std::find_if(listed.begin(), listed.end(), [&](const Item& i) { return i.device == device; });
+        const auto first =
+            std::find_if(listed.begin(), listed.end(), [&](const ExportItem& i) { return i.device == device; });
         if (first == listed.end()) continue;
         devices.push_back(device);
-        const auto slot = bundle.project.devices.find(device);
-        if (slot != bundle.project.devices.end() && slot->second.expectedSize) {
+        const auto slot = bundle_.project.devices.find(device);
+        if (slot != bundle_.project.devices.end() && slot->second.expectedSize) {
             sizes[device] = *slot->second.expectedSize;
         } else if (const auto size = Images::pixelSize(first->source)) {
             sizes[device] = *size;
         }
     }
     const std::map<std::string, std::string> folders = ExportLayouts::copperleafFolders(devices, sizes);
-    for (Item& item : listed) item.copperleafDevice = folders.at(item.device);
+    for (ExportItem& item : listed) item.copperleafDevice = folders.at(item.device);
     return listed;
 }
 

@@ -1,9 +1,10 @@
-#include "VeltrixKit/Core/Text.h"
-#include "VeltrixKit/Export/Exporter.h"
+#include "VeltrixKit/Export/ExportWriter.h"
 
 #include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Core/SafePaths.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Core/TextOrder.h"
+#include "VeltrixKit/Export/ExportMarker.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 
@@ -21,23 +22,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<Exporter::Item> sortedByPath(std::vector<Exporter::Item> items) {
-    std::stable_sort(items.begin(), items.end(), [](const Exporter::Item& a, const Exporter::Item& b) {
+std::vector<ExportItem> sortedByPath(std::vector<ExportItem> items) {
+    std::stable_sort(items.begin(), items.end(), [](const ExportItem& a, const ExportItem& b) {
         return textLess(a.relativePath(), b.relativePath());
     });
     return items;
 }
 
-void stillTheSame(const std::vector<Exporter::Item>& items, const std::function<std::vector<Exporter::Item>()>& revalidate) {
+void stillTheSame(const std::vector<ExportItem>& items, const std::function<std::vector<ExportItem>()>& revalidate) {
     if (!revalidate) return;
-    std::vector<Exporter::Item> fresh;
+    std::vector<ExportItem> fresh;
     try {
         fresh = revalidate();
     } catch (const VeltrixError& error) {
-        if (const auto* failed = error.as<VeltrixError::ExportFailed>()) throw Exporter::ListingChanged(failed->messages);
+        if (const auto* failed = error.as<VeltrixError::ExportFailed>())
+            throw ExportWriter::ListingChanged(failed->messages);
         throw;
     }
-    if (sortedByPath(std::move(fresh)) != sortedByPath(items)) throw Exporter::ListingChanged();
+    if (sortedByPath(std::move(fresh)) != sortedByPath(items)) throw ExportWriter::ListingChanged();
 }
 
 // Ends an export: the staging folder (unless kept), a destination this export
@@ -66,11 +68,17 @@ private:
 
 }  // namespace
 
-Exporter::Summary Exporter::exportItems(const std::vector<Item>& items, const fs::path& destination,
-                                        const std::function<std::vector<Item>()>& revalidate) const {
+ExportWriter::ListingChanged::ListingChanged(std::vector<std::string> reasons)
+    : reasons_(std::move(reasons)), description_(sentence) {
+    for (const std::string& reason : reasons_) description_ += " " + reason;
+}
+
+ExportWriter::Summary ExportWriter::write(const std::vector<ExportItem>& items, const fs::path& destination,
+                                          const std::function<std::vector<ExportItem>()>& revalidate,
+                                          const Cancellation& cancellation) const {
     if (items.empty()) throw VeltrixError::exportFailed({"nothing to export"});
     stillTheSame(items, revalidate);
-    const std::vector<std::string> found = problems(items, cancellation);
+    const std::vector<std::string> found = ExportListing::problems(items, cancellation);
     cancellation.check();
     if (!found.empty()) throw VeltrixError::exportFailed(found);
 
@@ -85,25 +93,27 @@ Exporter::Summary Exporter::exportItems(const std::vector<Item>& items, const fs
     // Other refusals (file systems that lock no read-only descriptor) let the export go on.
     ExportEnd end(destination, existed, std::move(lock));
 
-    const fs::path markerURL = destination / markerFileName;
+    const fs::path markerURL = destination / ExportMarker::fileName;
     recoverInterruptedSwaps(destination, markerURL);
+    if (checkpoint) checkpoint("recovered");
 
     std::vector<std::string> previous;
-    std::optional<Marker> marker;
+    std::optional<ExportMarker> marker;
     try {
-        marker = Marker::decoded(readWholeFile(markerURL));
+        marker = ExportMarker::decoded(readWholeFile(markerURL));
     } catch (const RecordFileError&) {
     }
     if (marker) {
-        std::copy_if(marker->files.begin(), marker->files.end(), std::back_inserter(previous), isUsablePath);
+        std::copy_if(marker->files.begin(), marker->files.end(), std::back_inserter(previous),
+                     ExportMarker::isUsablePath);
     } else if (holdsAnything(destination)) {
         throw VeltrixError::exportFailed(
             {destination.string() + " isn't empty and wasn't written by veltrix; export into an empty folder."});
     }
 
-    const std::vector<Item> sorted = sortedByPath(items);
+    const std::vector<ExportItem> sorted = sortedByPath(items);
     std::vector<std::string> written;
-    for (const Item& item : sorted) written.push_back(item.relativePath());
+    for (const ExportItem& item : sorted) written.push_back(item.relativePath());
     std::set<std::string, decltype(&textLess)> paths(written.begin(), written.end(), &textLess);
     paths.insert(previous.begin(), previous.end());
     std::vector<std::string> linked;
@@ -126,7 +136,7 @@ Exporter::Summary Exporter::exportItems(const std::vector<Item>& items, const fs
                                           text::joined(blocked, ", ") + ". Move it away and export again."});
     }
 
-    end.staging = destination / (std::string(stagingPrefix) + freshUUID());
+    end.staging = destination / (std::string(ExportJournal::stagingPrefix) + freshUUID());
     const fs::path newFolder = *end.staging / "new";
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         cancellation.check();
@@ -144,10 +154,11 @@ Exporter::Summary Exporter::exportItems(const std::vector<Item>& items, const fs
     return {written, std::move(removed), std::move(kept)};
 }
 
-std::vector<std::string> Exporter::commit(const std::vector<std::string>& written, const std::vector<std::string>& previous,
-                                          const fs::path& destination, const fs::path& staging, const fs::path& markerURL,
-                                          bool& keepsStaging, std::vector<std::string>& keptInPlace) const {
-    const Journal journal{freshUUID(), written};
+std::vector<std::string> ExportWriter::commit(const std::vector<std::string>& written,
+                                              const std::vector<std::string>& previous, const fs::path& destination,
+                                              const fs::path& staging, const fs::path& markerURL, bool& keepsStaging,
+                                              std::vector<std::string>& keptInPlace) const {
+    const ExportJournal journal{freshUUID(), written};
     if (checkpoint) checkpoint("journal");
     writeAtomically(staging / "journal.json", journal.encoded());
 
@@ -181,7 +192,7 @@ std::vector<std::string> Exporter::commit(const std::vector<std::string>& writte
             placed.push_back(path);
         }
         if (checkpoint) checkpoint("marker");
-        writeAtomically(markerURL, Marker{written, journal.id}.encoded());
+        writeAtomically(markerURL, ExportMarker{written, journal.id}.encoded());
     } catch (...) {
         const std::exception_ptr first = std::current_exception();
         std::error_code ignored;
@@ -217,10 +228,10 @@ std::vector<std::string> Exporter::commit(const std::vector<std::string>& writte
     return removed;
 }
 
-void Exporter::recoverInterruptedSwaps(const fs::path& destination, const fs::path& markerURL) const {
+void ExportWriter::recoverInterruptedSwaps(const fs::path& destination, const fs::path& markerURL) const {
     std::optional<std::string> markerID;
     try {
-        if (const auto marker = Marker::decoded(readWholeFile(markerURL))) markerID = marker->id;
+        if (const auto marker = ExportMarker::decoded(readWholeFile(markerURL))) markerID = marker->id;
     } catch (const RecordFileError&) {
     }
     std::vector<std::string> names;
@@ -229,16 +240,16 @@ void Exporter::recoverInterruptedSwaps(const fs::path& destination, const fs::pa
         names.push_back(it->path().filename().string());
     }
     for (const std::string& name : names) {
-        if (!isStagingName(name)) continue;
+        if (!ExportJournal::isStagingName(name)) continue;
         const fs::path staging = destination / name;
         std::error_code statusError;
         if (fs::is_symlink(fs::symlink_status(staging, statusError))) continue;
         const fs::path newFolder = staging / "new";
         const fs::path previousFolder = staging / "previous";
 
-        std::optional<Journal> journal;
+        std::optional<ExportJournal> journal;
         try {
-            journal = Journal::decoded(readWholeFile(staging / "journal.json"));
+            journal = ExportJournal::decoded(readWholeFile(staging / "journal.json"));
         } catch (const RecordFileError&) {
         }
         if (journal) {
@@ -248,7 +259,7 @@ void Exporter::recoverInterruptedSwaps(const fs::path& destination, const fs::pa
             }
             std::vector<std::string> placed;
             for (const std::string& path : journal->files) {
-                if (!isUsablePath(path) || !pathBelow(destination, path, LastPiece::linkItself)) continue;
+                if (!ExportMarker::isUsablePath(path) || !pathBelow(destination, path, LastPiece::linkItself)) continue;
                 if (!entryExists(newFolder / path)) placed.push_back(path);
             }
             for (const std::string& path : placed) {
@@ -271,8 +282,8 @@ void Exporter::recoverInterruptedSwaps(const fs::path& destination, const fs::pa
     }
 }
 
-std::vector<std::string> Exporter::putBack(const std::vector<std::string>& paths, const fs::path& previousFolder,
-                                           const fs::path& destination) const {
+std::vector<std::string> ExportWriter::putBack(const std::vector<std::string>& paths, const fs::path& previousFolder,
+                                               const fs::path& destination) const {
     std::vector<std::string> left;
     for (const std::string& path : paths) {
         if (!pathBelow(destination, path, LastPiece::linkItself)) {
@@ -294,7 +305,7 @@ std::vector<std::string> Exporter::putBack(const std::vector<std::string>& paths
     return left;
 }
 
-void Exporter::removeEmptyFolders(const std::vector<std::string>& paths, const fs::path& folder) {
+void ExportWriter::removeEmptyFolders(const std::vector<std::string>& paths, const fs::path& folder) {
     std::set<std::string> seen;
     std::vector<std::pair<std::size_t, std::string>> folders;
     for (const std::string& path : paths) {

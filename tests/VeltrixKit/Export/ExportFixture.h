@@ -4,7 +4,8 @@
 // captures with their run manifest.
 
 #include "VeltrixKit/Core/ManifestDates.h"
-#include "VeltrixKit/Export/Exporter.h"
+#include "VeltrixKit/Export/ExportJob.h"
+#include "VeltrixKit/Export/ExportMarker.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Records/RunManifest.h"
 #include "tests/VeltrixKit/Render/RenderFixture.h"
@@ -93,7 +94,12 @@ struct ExportFixture {
     ProjectBundle bundle() const { return ProjectBundle{root, Project::decoded(bytes(root / "project.json"))}; }
     fs::path outputRoot() const { return root / "captures"; }
     fs::path destination() const { return root / "out"; }
-    Exporter exporter(ExportLayout layout = ExportLayout::upload) const { return Exporter(bundle(), layout); }
+    ExportListing listing(ExportLayout layout = ExportLayout::upload) const { return ExportListing(bundle(), layout); }
+    ExportJob job(std::optional<fs::path> templateURL = std::nullopt,
+                  std::optional<Appearance> look = Appearance::light,
+                  ExportLayout layout = ExportLayout::upload) const {
+        return ExportJob(bundle(), layout, "store", std::move(templateURL), look);
+    }
 
     static std::string relative(const std::string& locale, const std::string& device, const std::string& look,
                                 std::size_t index, const std::string& frame) {
@@ -149,9 +155,9 @@ struct ExportFixture {
         m.write(RunManifest::url(outputRoot(), "store"));
     }
 
-    std::vector<Exporter::Item> items(Appearance look = Appearance::light,
-                                      ExportLayout layout = ExportLayout::upload) const {
-        return exporter(layout).items("store", std::nullopt, look);
+    std::vector<ExportItem> items(Appearance look = Appearance::light,
+                                  ExportLayout layout = ExportLayout::upload) const {
+        return listing(layout).items("store", std::nullopt, look);
     }
 };
 

@@ -53,8 +53,8 @@ struct Framed : ExportFixture {
         rendertest::put(folder() / "manifest.json", RenderManifest::encoded(m).toStdString());
     }
 
-    std::vector<Exporter::Item> framedItems(Appearance look = Appearance::light) const {
-        return exporter().items("store", templateURL(), look);
+    std::vector<ExportItem> framedItems(Appearance look = Appearance::light) const {
+        return listing().items("store", templateURL(), look);
     }
 };
 
@@ -74,7 +74,7 @@ TEST(FramedListingTest, ListsTheRenderedImages) {
     EXPECT_EQ(items[0].relativePath(), "en-US/phone-01-home.png");
     EXPECT_EQ(items[0].source, f.folder() / "en-US/phone/light/01-home.png");
     EXPECT_EQ(items[2].relativePath(), "en-US/pad-01-home.png");  // locale, then device
-    EXPECT_FALSE(f.exporter().isRenderOutOfDate("store", f.templateURL(), Appearance::light));
+    EXPECT_FALSE(f.listing().isRenderOutOfDate("store", f.templateURL(), Appearance::light));
 }
 
 // Listed pictures carry the digests their records keep, raw and framed, so
@@ -89,16 +89,16 @@ TEST(FramedListingTest, ItemsCarryTheirRecordsDigests) {
 
     for (const auto& items : {f.items(), f.framedItems()}) {
         ASSERT_EQ(items.size(), 8u);
-        for (const Exporter::Item& item : items) {
+        for (const ExportItem& item : items) {
             ASSERT_TRUE(item.sha256) << item.source;
             EXPECT_EQ(item.sha256, Images::sha256(item.source));
         }
-        EXPECT_TRUE(Exporter::problems(items).empty());
+        EXPECT_TRUE(ExportListing::problems(items).empty());
     }
     const auto framed = f.framedItems();
     const QByteArray whole = bytes(framed[0].source);
     put(framed[0].source, whole.left(whole.size() / 2).toStdString());
-    EXPECT_EQ(Exporter::problems(framed),
+    EXPECT_EQ(ExportListing::problems(framed),
               (std::vector<std::string>{framed[0].relativePath() + ": can't read " + framed[0].source.string()}));
 }
 
@@ -197,17 +197,21 @@ TEST(FramedListingTest, OutOfDate) {
     for (const Case& c : cases) {
         Framed f;
         c.edit(f);
-        EXPECT_EQ(f.exporter().isRenderOutOfDate("store", f.templateURL(), c.look), c.stale) << c.name;
+        EXPECT_EQ(f.listing().isRenderOutOfDate("store", f.templateURL(), c.look), c.stale) << c.name;
     }
 
-    // The re-check refuses a stale render even without preflight.
+    // Writing checks again and refuses a render gone stale since, even without preflight.
     Framed f;
+    ExportJob job = f.job(f.templateURL());
+    job.checksPreflight = false;
+    const ExportJob::Check check = job.check();
+    ASSERT_EQ(check.items.size(), 8u);
+    ASSERT_FALSE(check.rendersAreOld);
     f.editRecord("store/en-US/phone/light/home", [](CellRecord& r) { r.capturedAt = r.capturedAt.addSecs(60); });
-    Exporter exporter = f.exporter();
-    exporter.checksPreflight = false;
-    EXPECT_EQ(failure([&] { exporter.currentItems("store", f.templateURL(), Appearance::light); }),
+    EXPECT_EQ(failure([&] { job.write(check, f.destination()); }),
               "The listing changed while it was being exported, so nothing was written. A capture or the template "
               "changed after the last render.");
+    EXPECT_FALSE(fs::exists(f.destination()));
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST(ExportLayoutTest, CopperleafFolders) {
     EXPECT_EQ(ExportLayouts::positionText(100), "100");
     EXPECT_EQ(exportLayoutFromRawValue("copperleaf"), ExportLayout::copperleaf);
     EXPECT_EQ(exportLayoutFromRawValue("Copperleaf"), std::nullopt);
-    Exporter::Item item{"/x.png", "en-US", "phone", 7, "home", std::nullopt, std::nullopt};
+    ExportItem item{"/x.png", "en-US", "phone", 7, "home", std::nullopt, std::nullopt};
     EXPECT_EQ(item.relativePath(), "en-US/phone-07-home.png");
     item.copperleafDevice = "iPhone";
     EXPECT_EQ(item.relativePath(), "en-US/iPhone/home-07.png");
@@ -133,7 +133,7 @@ TEST(ExportListingTest, RefusalsNameEveryCell) {
     for (const Case& c : cases) {
         ExportFixture f;
         c.edit(f);
-        EXPECT_EQ(exportMessages([&] { f.exporter().items("store", std::nullopt, c.look); }), c.messages) << c.name;
+        EXPECT_EQ(exportMessages([&] { f.listing().items("store", std::nullopt, c.look); }), c.messages) << c.name;
     }
 
     ExportFixture never;
@@ -161,8 +161,8 @@ TEST(ExportListingTest, SourcesStayPlainFilesInsideTheOutputFolder) {
                       " isn't a plain file inside the output folder"}));
 
     // The copy itself writes bytes and never follows a link.
-    EXPECT_THROW(Exporter::copyFile(listFile, f.root / "copied.png"), fs::filesystem_error);
-    Exporter::copyFile(f.root / "elsewhere.png", f.root / "copied.png");
+    EXPECT_THROW(ExportWriter::copyFile(listFile, f.root / "copied.png"), fs::filesystem_error);
+    ExportWriter::copyFile(f.root / "elsewhere.png", f.root / "copied.png");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(f.root / "copied.png")));
     EXPECT_EQ(bytes(f.root / "copied.png"), bytes(f.root / "elsewhere.png"));
 
@@ -171,7 +171,7 @@ TEST(ExportListingTest, SourcesStayPlainFilesInsideTheOutputFolder) {
     const fs::path gone = missing.outputRoot() / ExportFixture::relative("en-US", "phone", "light", 0, "home");
     fs::remove(gone);
     const auto items = missing.items();
-    const auto found = Exporter::problems(items);
+    const auto found = ExportListing::problems(items);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0], "en-US/phone-01-home.png: can't read " + gone.string());
 }
@@ -185,18 +185,18 @@ TEST(AppStoreChecksTest, Passes) {
     writePNG(pics / "alpha.png", 1320, 2868, 4, true);
     const auto item = [&](const std::string& file, const std::string& locale, int position,
                           const std::string& frame = "f") {
-        return Exporter::Item{pics / file, locale, "phone", position, frame, std::nullopt, std::nullopt};
+        return ExportItem{pics / file, locale, "phone", position, frame, std::nullopt, std::nullopt};
     };
-    EXPECT_TRUE(Exporter::problems({}).empty());
-    EXPECT_TRUE(Exporter::problems({item("upright.png", "en-US", 1), item("side.png", "en-US", 2)}).empty());
+    EXPECT_TRUE(ExportListing::problems({}).empty());
+    EXPECT_TRUE(ExportListing::problems({item("upright.png", "en-US", 1), item("side.png", "en-US", 2)}).empty());
 
-    std::vector<Exporter::Item> eleven;
+    std::vector<ExportItem> eleven;
     for (int i = 1; i <= 11; ++i) eleven.push_back(item("upright.png", "en-US", i));
     for (int i = 1; i <= 10; ++i) eleven.push_back(item("upright.png", "de-DE", i));
     eleven.push_back(item("odd-alpha.png", "..", 1));
     eleven.push_back(item("alpha.png", "de-DE", 1));
     eleven.push_back(item("missing.png", "de-DE", 3));
-    const auto found = Exporter::problems(eleven);
+    const auto found = ExportListing::problems(eleven);
     const std::string category = AppStoreSizes::category({1320, 2868})->name;
     EXPECT_EQ(found, (std::vector<std::string>{
                          "../phone-01-f.png: would be written outside the export folder",
@@ -212,7 +212,7 @@ TEST(AppStoreChecksTest, Passes) {
 
     std::stop_source stop;
     stop.request_stop();
-    EXPECT_EQ(Exporter::problems(eleven, Cancellation(stop.get_token())),
+    EXPECT_EQ(ExportListing::problems(eleven, Cancellation(stop.get_token())),
               (std::vector<std::string>{"../phone-01-f.png: would be written outside the export folder"}));
 }
 
@@ -244,7 +244,7 @@ TEST(AppStoreChecksTest, APictureMustReadWholeNotJustItsHeader) {
         {"short.png", claimsMore},
         {"checksum.png", badChecksum},
     };
-    std::vector<Exporter::Item> items{{pics / "whole.png", "en-US", "phone", 1, "f", std::nullopt, std::nullopt}};
+    std::vector<ExportItem> items{{pics / "whole.png", "en-US", "phone", 1, "f", std::nullopt, std::nullopt}};
     std::vector<std::string> expected;
     int position = 2;
     for (const auto& [name, content] : broken) {
@@ -253,7 +253,7 @@ TEST(AppStoreChecksTest, APictureMustReadWholeNotJustItsHeader) {
         expected.push_back("en-US/phone-0" + std::to_string(position++) + "-f.png: can't read " + (pics / name).string());
     }
     EXPECT_EQ(QImageReader(QString::fromStdString((pics / "short.png").string())).size(), QSize(1320, 2868));
-    EXPECT_EQ(Exporter::problems(items), expected);
+    EXPECT_EQ(ExportListing::problems(items), expected);
 }
 
 // A picture whose header claims more than Veltrix draws is refused from the
@@ -263,14 +263,15 @@ TEST(AppStoreChecksTest, APictureLargerThanVeltrixDrawsIsRefusedFromItsHeader) {
     const fs::path pics = f.root / "pics";
     veltrix::testing::writeBytes(pics / "claims.png", veltrix::testing::pngClaiming(20000, 20000));
     veltrix::testing::writeWidePng(pics / "wide.png", 20000);
-    const std::vector<Exporter::Item> items{
+    const std::vector<ExportItem> items{
         {pics / "claims.png", "en-US", "phone", 1, "f", std::nullopt, std::nullopt},
         {pics / "wide.png", "en-US", "phone", 2, "f", std::nullopt, std::nullopt},
     };
     const std::string beyond = " px, more than Veltrix draws (at most 16384 a side)";
-    EXPECT_EQ(Exporter::problems(items),
-              (std::vector<std::string>{"en-US/phone-01-f.png: " + (pics / "claims.png").string() + " is 20000 \u00D7 20000" + beyond,
-                                        "en-US/phone-02-f.png: " + (pics / "wide.png").string() + " is 20000 \u00D7 2" + beyond}));
+    EXPECT_EQ(ExportListing::problems(items),
+              (std::vector<std::string>{
+                  "en-US/phone-01-f.png: " + (pics / "claims.png").string() + " is 20000 \u00D7 20000" + beyond,
+                  "en-US/phone-02-f.png: " + (pics / "wide.png").string() + " is 20000 \u00D7 2" + beyond}));
 }
 
 // A palette PNG reads as opaque Indexed8 whatever its transparency chunk
@@ -304,9 +305,9 @@ TEST(AppStoreChecksTest, APalettePictureWithSeeThroughEntriesHasAlpha) {
     EXPECT_EQ(QImageReader(QString::fromStdString((pics / "see-through.png").string())).imageFormat(),
               QImage::Format_Indexed8);
     const auto item = [&](const std::string& file, int position) {
-        return Exporter::Item{pics / file, "en-US", "phone", position, "f", std::nullopt, std::nullopt};
+        return ExportItem{pics / file, "en-US", "phone", position, "f", std::nullopt, std::nullopt};
     };
-    EXPECT_EQ(Exporter::problems({item("see-through.png", 1), item("opaque.png", 2), item("all-opaque.png", 3)}),
+    EXPECT_EQ(ExportListing::problems({item("see-through.png", 1), item("opaque.png", 2), item("all-opaque.png", 3)}),
               (std::vector<std::string>{"en-US/phone-01-f.png: has an alpha channel"}));
 }
 
@@ -322,66 +323,47 @@ TEST(AppStoreChecksTest, APictureIsDecodedUnlessItsBytesAreTheOnesItsRecordNames
     put(pics / "cut-over-capture.png", cut.toStdString());
     put(pics / "cut-as-recorded.png", cut.toStdString());
     const auto item = [&](const std::string& file, int position, std::optional<std::string> digest) {
-        return Exporter::Item{pics / file, "en-US", "phone", position, "f", std::nullopt, std::nullopt, std::move(digest)};
+        return ExportItem{pics / file, "en-US", "phone", position, "f", std::nullopt, std::nullopt, std::move(digest)};
     };
-    const std::vector<Exporter::Item> items{
+    const std::vector<ExportItem> items{
         item("cut-over-capture.png", 1, sha256Hex(whole)),  // cut after the engine wrote it
         item("cut-as-recorded.png", 2, sha256Hex(cut)),
         item("whole.png", 3, std::string(64, '0')),  // a stale digest: decoded, and whole
     };
-    EXPECT_EQ(Exporter::problems(items),
-              (std::vector<std::string>{"en-US/phone-01-f.png: can't read " + (pics / "cut-over-capture.png").string()}));
+    EXPECT_EQ(ExportListing::problems(items), (std::vector<std::string>{"en-US/phone-01-f.png: can't read " +
+                                                                        (pics / "cut-over-capture.png").string()}));
 }
 
 TEST(ExportFilesTest, MarkerAndJournal) {
-    const Exporter::Marker marker{{"en-US/a.png", "en-US/iPhone/a-01.png"}, "ID"};
+    const ExportMarker marker{{"en-US/a.png", "en-US/iPhone/a-01.png"}, "ID"};
     EXPECT_EQ(marker.encoded(), R"({"files":["en-US\/a.png","en-US\/iPhone\/a-01.png"],"id":"ID"})");
-    EXPECT_EQ(Exporter::Journal({"J", {"a/b.png"}}).encoded(), R"({"id":"J","files":["a\/b.png"]})");
+    EXPECT_EQ(ExportJournal({"J", {"a/b.png"}}).encoded(), R"({"id":"J","files":["a\/b.png"]})");
     struct Case {
         QByteArray bytes;
-        std::optional<Exporter::Marker> marker;
+        std::optional<ExportMarker> marker;
     };
     const std::vector<Case> cases{
         {marker.encoded(), marker},
         {R"({"id": "ID", "extra": 1, "files": ["en-US/a.png", "en-US/iPhone/a-01.png"]})", marker},
-        {R"({"files": []})", Exporter::Marker{{}, std::nullopt}},
+        {R"({"files": []})", ExportMarker{{}, std::nullopt}},
         {R"({"id": "x"})", std::nullopt},
         {"not json", std::nullopt},
         {R"({"files": [1]})", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(Exporter::Marker::decoded(c.bytes), c.marker) << c.bytes.toStdString();
-    EXPECT_EQ(Exporter::Journal::decoded(R"({"files": ["a\/b.png"], "id": "J"})"),
-              (Exporter::Journal{"J", {"a/b.png"}}));
-    EXPECT_EQ(Exporter::Journal::decoded(R"({"files": []})"), std::nullopt);
+    for (const Case& c : cases) EXPECT_EQ(ExportMarker::decoded(c.bytes), c.marker) << c.bytes.toStdString();
+    EXPECT_EQ(ExportJournal::decoded(R"({"files": ["a\/b.png"], "id": "J"})"), (ExportJournal{"J", {"a/b.png"}}));
+    EXPECT_EQ(ExportJournal::decoded(R"({"files": []})"), std::nullopt);
 
-    for (const char* good : {"en-US/a.png", "en-US/iPhone/a-01.png"}) EXPECT_TRUE(Exporter::isUsablePath(good)) << good;
+    for (const char* good : {"en-US/a.png", "en-US/iPhone/a-01.png"})
+        EXPECT_TRUE(ExportMarker::isUsablePath(good)) << good;
     for (const char* bad : {"a.png", "en-US/x/y/a.png", "../a.png", "en-US/a.jpg", "en-US//a.png"}) {
-        EXPECT_FALSE(Exporter::isUsablePath(bad)) << bad;
+        EXPECT_FALSE(ExportMarker::isUsablePath(bad)) << bad;
     }
-    EXPECT_TRUE(Exporter::isStagingName(".lumeno-export-0F1E2D3C-4B5A-6978-8796-a5b4c3d2e1f0"));
+    EXPECT_TRUE(ExportJournal::isStagingName(".lumeno-export-0F1E2D3C-4B5A-6978-8796-a5b4c3d2e1f0"));
     for (const char* bad : {".lumeno-export-", ".lumeno-export-notauuid", ".lumeno-export-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F",
                             ".lumeno-export-0F1E2D3C04B5A-6978-8796-A5B4C3D2E1F0", "lumeno-export-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"}) {
-        EXPECT_FALSE(Exporter::isStagingName(bad)) << bad;
+        EXPECT_FALSE(ExportJournal::isStagingName(bad)) << bad;
     }
-}
-
-TEST(ExportFilesTest, FolderChecks) {
-    QTemporaryDir dir;
-    const fs::path root(dir.path().toStdString());
-    EXPECT_TRUE(Exporter::files(root / "missing").empty());
-    fs::create_directories(root / "a/b/c");
-    put(root / "a/.DS_Store", "");
-    EXPECT_FALSE(Exporter::holdsAnything(root));
-    fs::create_directory_symlink(root / "a", root / "link");
-    EXPECT_TRUE(Exporter::holdsAnything(root));
-    fs::remove(root / "link");
-    put(root / "a/b/file.png", "x");
-    EXPECT_TRUE(Exporter::holdsAnything(root));
-    fs::create_symlink(root / "a/b/file.png", root / "a/linked.png");
-    fs::create_directory_symlink(root / "a/b", root / "a/folderlink");
-    std::vector<std::string> listed = Exporter::files(root);
-    std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed, (std::vector<std::string>{"a/.DS_Store", "a/b/file.png"}));
 }
 
 }  // namespace

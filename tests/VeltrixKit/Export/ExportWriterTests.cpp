@@ -20,7 +20,7 @@
 namespace veltrix::exporttest {
 namespace {
 
-using Items = std::vector<Exporter::Item>;
+using Items = std::vector<ExportItem>;
 
 std::string errorText(const std::function<void()>& body) {
     try {
@@ -34,9 +34,28 @@ std::string errorText(const std::function<void()>& body) {
 bool stagingLeft(const fs::path& destination) {
     std::error_code error;
     for (fs::directory_iterator it(destination, error), end; !error && it != end; it.increment(error)) {
-        if (Exporter::isStagingName(it->path().filename().string())) return true;
+        if (ExportJournal::isStagingName(it->path().filename().string())) return true;
     }
     return false;
+}
+
+// What the next export's recovery alone makes of a folder: the export is
+// stopped once earlier exports' leftovers are put right. Answers the
+// recovery's error, if any.
+std::string recoveredAlone(const Items& items, const fs::path& destination) {
+    struct Stopped {};
+    ExportWriter writer;
+    writer.checkpoint = [](std::string_view step) {
+        if (step == "recovered") throw Stopped{};
+    };
+    try {
+        writer.write(items, destination, {});
+    } catch (const Stopped&) {
+        return "";
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "the export went on past the recovery";
 }
 
 // The destination as a user sees it: files with their bytes, the marker by
@@ -44,9 +63,9 @@ bool stagingLeft(const fs::path& destination) {
 std::map<std::string, QByteArray> visible(const fs::path& destination) {
     std::map<std::string, QByteArray> out;
     for (auto& [path, content] : tree(destination)) {
-        if (path.rfind(Exporter::stagingPrefix, 0) == 0) continue;
-        if (path == Exporter::markerFileName) {
-            const auto marker = Exporter::Marker::decoded(content);
+        if (path.rfind(ExportJournal::stagingPrefix, 0) == 0) continue;
+        if (path == ExportMarker::fileName) {
+            const auto marker = ExportMarker::decoded(content);
             QByteArray files;
             for (const auto& f : marker ? marker->files : std::vector<std::string>{"<unreadable>"}) files += f + "\n";
             out[path] = files;
@@ -65,7 +84,7 @@ struct Replacing {
     std::map<std::string, QByteArray> before;
 
     Replacing() {
-        f.exporter().exportItems(f.items(Appearance::light), f.destination(), {});
+        ExportWriter{}.write(f.items(Appearance::light), f.destination(), {});
         put(f.destination() / "notes.txt", "mine");
         for (const auto& item : f.items(Appearance::dark)) {
             if (item.frame == "home") next.push_back(item);
@@ -82,7 +101,7 @@ struct Replacing {
         }
         std::sort(paths.begin(), paths.end());
         for (const auto& p : paths) files += p + "\n";
-        out[std::string(Exporter::markerFileName)] = files;
+        out[std::string(ExportMarker::fileName)] = files;
         for (const auto& locale : f.locales) out[locale + "/"] = {};
         out["notes.txt"] = "mine";
         return out;
@@ -91,15 +110,15 @@ struct Replacing {
 
 TEST(ExportWriterTest, ReplacesTheEarlierExportAndKeepsTheUsersFiles) {
     Replacing r;
-    const Exporter exporter = r.f.exporter();
-    const auto summary = exporter.exportItems(r.next, r.f.destination(), [&] { return r.next; });
+    const ExportWriter writer;
+    const auto summary = writer.write(r.next, r.f.destination(), [&] { return r.next; });
     EXPECT_EQ(summary.written, (std::vector<std::string>{"de-DE/pad-01-home.png", "de-DE/phone-01-home.png",
                                                          "en-US/pad-01-home.png", "en-US/phone-01-home.png"}));
     EXPECT_EQ(summary.removed, (std::vector<std::string>{"de-DE/pad-02-list.png", "de-DE/phone-02-list.png",
                                                          "en-US/pad-02-list.png", "en-US/phone-02-list.png"}));
     EXPECT_EQ(visible(r.f.destination()), r.after());
     EXPECT_FALSE(stagingLeft(r.f.destination()));
-    const auto marker = Exporter::Marker::decoded(bytes(r.f.destination() / Exporter::markerFileName));
+    const auto marker = ExportMarker::decoded(bytes(r.f.destination() / ExportMarker::fileName));
     ASSERT_TRUE(marker && marker->id);
     EXPECT_EQ(marker->id->size(), 36u);
 }
@@ -107,47 +126,82 @@ TEST(ExportWriterTest, ReplacesTheEarlierExportAndKeepsTheUsersFiles) {
 TEST(ExportWriterTest, RefusesFoldersItDidNotWrite) {
     ExportFixture f;
     const Items items = f.items();
-    const Exporter exporter = f.exporter();
+    const ExportWriter writer;
 
     // Only empty folders and .DS_Store: like an empty folder.
     fs::create_directories(f.destination() / "a/b");
     put(f.destination() / "a/.DS_Store", "");
-    EXPECT_EQ(exporter.exportItems(items, f.destination(), {}).written.size(), 8u);
+    EXPECT_EQ(writer.write(items, f.destination(), {}).written.size(), 8u);
 
     const fs::path foreign = f.root / "foreign";
     put(foreign / "keep.txt", "x");
-    EXPECT_EQ(errorText([&] { exporter.exportItems(items, foreign, {}); }),
+    EXPECT_EQ(errorText([&] { writer.write(items, foreign, {}); }),
               "Export stopped; nothing was written:\n  - " + foreign.string() +
                   " isn't empty and wasn't written by veltrix; export into an empty folder.");
     EXPECT_EQ(tree(foreign).size(), 1u);
     // An undecodable marker is no marker.
     put(foreign / ".lumeno-export.json", "{");
     fs::remove(foreign / "keep.txt");
-    EXPECT_NE(errorText([&] { exporter.exportItems(items, foreign, {}); }).find("isn't empty"), std::string::npos);
+    EXPECT_NE(errorText([&] { writer.write(items, foreign, {}); }).find("isn't empty"), std::string::npos);
 
     // A refusal after the lock removes a folder the export created.
     const fs::path fresh = f.root / "new" / "place";
     fs::create_directories(f.root / "new");
-    const Exporter failing = [&] {
-        Exporter e = f.exporter();
+    const ExportWriter failing = [&] {
+        ExportWriter e;
         e.copy = [](const fs::path&, const fs::path&) { throw std::runtime_error("disk gone"); };
         return e;
     }();
-    EXPECT_EQ(errorText([&] { failing.exportItems(items, fresh, {}); }), "disk gone");
+    EXPECT_EQ(errorText([&] { failing.write(items, fresh, {}); }), "disk gone");
     EXPECT_FALSE(fs::exists(fresh));
 
     // A folder on the way is a link.
     const fs::path linked = f.root / "linked";
-    exporter.exportItems(items, linked, {});
+    writer.write(items, linked, {});
     fs::rename(linked / "de-DE", f.root / "moved");
     fs::create_directory_symlink(f.root / "moved", linked / "de-DE");
-    EXPECT_NE(errorText([&] { exporter.exportItems(items, linked, {}); })
-                  .find(linked.string() + " has a link where these go, which could lead anywhere: de-DE/pad-01-home.png, "
-                                          "de-DE/pad-02-list.png, de-DE/phone-01-home.png"),
-              std::string::npos);
+    EXPECT_NE(
+        errorText([&] { writer.write(items, linked, {}); })
+            .find(linked.string() + " has a link where these go, which could lead anywhere: de-DE/pad-01-home.png, "
+                                    "de-DE/pad-02-list.png, de-DE/phone-01-home.png"),
+        std::string::npos);
 
-    EXPECT_EQ(errorText([&] { exporter.exportItems({}, f.destination(), {}); }),
+    EXPECT_EQ(errorText([&] { writer.write({}, f.destination(), {}); }),
               "Export stopped; nothing was written:\n  - nothing to export");
+}
+
+// Only folders and ".DS_Store" files leave a folder as good as empty; a
+// file however deep, or a link even to a folder, is someone else's.
+TEST(ExportWriterTest, WhatMakesAFolderSomeoneElses) {
+    ExportFixture f;
+    const Items items = f.items();
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path&)> make;
+        bool refused;
+    };
+    const std::vector<Case> cases{
+        {"folders and .DS_Store",
+         [](const fs::path& at) {
+             fs::create_directories(at / "a/b/c");
+             put(at / "a/.DS_Store", "");
+         },
+         false},
+        {"a link to a folder",
+         [&](const fs::path& at) {
+             fs::create_directories(at / "a");
+             fs::create_directory_symlink(at / "a", at / "link");
+         },
+         true},
+        {"a file deep down", [](const fs::path& at) { put(at / "a/b/file.png", "x"); }, true},
+    };
+    for (const Case& c : cases) {
+        const fs::path at = f.root / c.name;
+        c.make(at);
+        const std::string text = errorText([&] { ExportWriter{}.write(items, at, {}); });
+        EXPECT_EQ(text.find("isn't empty and wasn't written by veltrix") != std::string::npos, c.refused)
+            << c.name << ": " << text;
+    }
 }
 
 TEST(ExportWriterTest, AnotherExportHoldingTheFolderFailsAtOnce) {
@@ -155,7 +209,7 @@ TEST(ExportWriterTest, AnotherExportHoldingTheFolderFailsAtOnce) {
     fs::create_directories(f.destination());
     const int held = ::open(f.destination().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-    EXPECT_EQ(errorText([&] { f.exporter().exportItems(f.items(), f.destination(), {}); }),
+    EXPECT_EQ(errorText([&] { ExportWriter{}.write(f.items(), f.destination(), {}); }),
               "Export stopped; nothing was written:\n  - Another export is writing to " + f.destination().string() +
                   "; try again when it's finished");
     ::close(held);
@@ -167,20 +221,19 @@ TEST(ExportWriterTest, AListingThatChangesWritesNothing) {
     Items changed = r.next;
     changed[0].made = changed[0].made->addSecs(1);
     int calls = 0;
-    const std::string text = errorText([&] {
-        r.f.exporter().exportItems(r.next, r.f.destination(), [&] { return ++calls == 1 ? r.next : changed; });
-    });
-    EXPECT_EQ(text, std::string(Exporter::ListingChanged::sentence));
+    const std::string text = errorText(
+        [&] { ExportWriter{}.write(r.next, r.f.destination(), [&] { return ++calls == 1 ? r.next : changed; }); });
+    EXPECT_EQ(text, std::string(ExportWriter::ListingChanged::sentence));
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(visible(r.f.destination()), r.before);
     EXPECT_FALSE(stagingLeft(r.f.destination()));
 
     const std::string refused = errorText([&] {
-        r.f.exporter().exportItems(r.next, r.f.destination(), []() -> Items {
+        ExportWriter{}.write(r.next, r.f.destination(), []() -> Items {
             throw VeltrixError::exportFailed({"a: b", "c: d"});
         });
     });
-    EXPECT_EQ(refused, std::string(Exporter::ListingChanged::sentence) + " a: b c: d");
+    EXPECT_EQ(refused, std::string(ExportWriter::ListingChanged::sentence) + " a: b c: d");
 }
 
 // Something lying at a path being written is set aside on the item itself,
@@ -190,7 +243,7 @@ TEST(ExportWriterTest, ADanglingLinkAtATargetIsReplaced) {
     const fs::path target = r.f.destination() / "en-US/phone-01-home.png";
     fs::remove(target);
     fs::create_symlink(r.f.root / "nowhere.png", target);
-    r.f.exporter().exportItems(r.next, r.f.destination(), {});
+    ExportWriter{}.write(r.next, r.f.destination(), {});
     EXPECT_FALSE(fs::is_symlink(fs::symlink_status(target)));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
     EXPECT_EQ(visible(r.f.destination()), r.after());
@@ -219,14 +272,14 @@ TEST(ExportWriterTest, SomethingThatIsntAFileAtAMarkerPathIsLeftAlone) {
         }
         if (c.refused) {
             const auto old = visible(r.f.destination());
-            EXPECT_EQ(errorText([&] { r.f.exporter().exportItems(r.next, r.f.destination(), {}); }),
+            EXPECT_EQ(errorText([&] { ExportWriter{}.write(r.next, r.f.destination(), {}); }),
                       "Export stopped; nothing was written:\n  - " + r.f.destination().string() +
                           " has something that isn't a file where these go: " + c.path +
                           ". Move it away and export again.");
             EXPECT_EQ(visible(r.f.destination()), old);
             EXPECT_FALSE(stagingLeft(r.f.destination()));
         } else {
-            const auto summary = r.f.exporter().exportItems(r.next, r.f.destination(), {});
+            const auto summary = ExportWriter{}.write(r.next, r.f.destination(), {});
             EXPECT_EQ(summary.kept, std::vector<std::string>{c.path});
             EXPECT_EQ(summary.removed.size(), 3u);
             EXPECT_EQ(std::count(summary.removed.begin(), summary.removed.end(), c.path), 0);
@@ -261,7 +314,7 @@ TEST(ExportWriterTest, AFailureAtEveryOperationLeavesTheFolderWhole) {
         const std::string name = std::to_string(static_cast<int>(c.op)) + "@" + std::to_string(c.at) +
                                  (c.onwards ? "+" : "");
         Replacing r;
-        Exporter exporter = r.f.exporter();
+        ExportWriter writer;
         int calls = 0;
         const auto fails = [&] {
             ++calls;
@@ -269,30 +322,30 @@ TEST(ExportWriterTest, AFailureAtEveryOperationLeavesTheFolderWhole) {
         };
         const auto injected = std::runtime_error("injected");
         if (c.op == Op::copy) {
-            exporter.copy = [&](const fs::path& a, const fs::path& b) {
+            writer.copy = [&](const fs::path& a, const fs::path& b) {
                 if (fails()) throw injected;
-                Exporter::copyFile(a, b);
+                ExportWriter::copyFile(a, b);
             };
         } else if (c.op == Op::move) {
-            exporter.move = [&](const fs::path& a, const fs::path& b) {
+            writer.move = [&](const fs::path& a, const fs::path& b) {
                 if (fails()) throw injected;
-                Exporter::moveItem(a, b);
+                ExportWriter::moveItem(a, b);
             };
         } else if (c.op == Op::removeJournal) {
             // The journal is removed only when a swap is undone.
             int moves = 0;
-            exporter.move = [moves](const fs::path& a, const fs::path& b) mutable {
+            writer.move = [moves](const fs::path& a, const fs::path& b) mutable {
                 if (++moves == 6) throw std::runtime_error("injected");
-                Exporter::moveItem(a, b);
+                ExportWriter::moveItem(a, b);
             };
-            exporter.removeJournal = [&](const fs::path&) { throw injected; };
+            writer.removeJournal = [&](const fs::path&) { throw injected; };
         } else {
             const std::string at = c.op == Op::journal ? "journal" : "marker";
-            exporter.checkpoint = [&, at](std::string_view step) {
+            writer.checkpoint = [&, at](std::string_view step) {
                 if (step == at) throw injected;
             };
         }
-        const std::string text = errorText([&] { exporter.exportItems(r.next, r.f.destination(), {}); });
+        const std::string text = errorText([&] { writer.write(r.next, r.f.destination(), {}); });
         ASSERT_FALSE(text.empty()) << name;
         const bool kept = text.find("couldn't be put back") != std::string::npos;
         // Kept only where the undo itself could not finish; otherwise nothing changed.
@@ -304,7 +357,7 @@ TEST(ExportWriterTest, AFailureAtEveryOperationLeavesTheFolderWhole) {
         }
         EXPECT_EQ(stagingLeft(r.f.destination()), kept) << name << ": " << text;
 
-        const auto summary = r.f.exporter().exportItems(r.next, r.f.destination(), {});
+        const auto summary = ExportWriter{}.write(r.next, r.f.destination(), {});
         EXPECT_EQ(visible(r.f.destination()), r.after()) << name;
         EXPECT_FALSE(stagingLeft(r.f.destination())) << name;
         EXPECT_EQ(summary.removed.size(), 4u) << name;
@@ -317,17 +370,17 @@ TEST(ExportChild, KilledAtAMove) {
     if (root.isEmpty()) GTEST_SKIP() << "run by AnExportKilledAtEveryMoveIsFinishedOrUndone";
     const int at = qgetenv("VELTRIX_EXPORT_CHILD_MOVE").toInt();
     ExportFixture f{fs::path(root.toStdString())};
-    Exporter exporter = f.exporter();
+    ExportWriter writer;
     int moves = 0;
-    exporter.move = [&](const fs::path& a, const fs::path& b) {
+    writer.move = [&](const fs::path& a, const fs::path& b) {
         if (++moves == at) ::raise(SIGKILL);
-        Exporter::moveItem(a, b);
+        ExportWriter::moveItem(a, b);
     };
     Items next;
     for (const auto& item : f.items(Appearance::dark)) {
         if (item.frame == "home") next.push_back(item);
     }
-    exporter.exportItems(next, f.destination(), {});
+    writer.write(next, f.destination(), {});
 }
 
 TEST(ExportWriterTest, AnExportKilledAtEveryMoveIsFinishedOrUndone) {
@@ -345,11 +398,10 @@ TEST(ExportWriterTest, AnExportKilledAtEveryMoveIsFinishedOrUndone) {
         EXPECT_TRUE(stagingLeft(r.f.destination())) << at;
 
         // Recovery alone puts the old export back whole.
-        const Exporter exporter = r.f.exporter();
-        exporter.recoverInterruptedSwaps(r.f.destination(), r.f.destination() / Exporter::markerFileName);
+        EXPECT_EQ(recoveredAlone(r.next, r.f.destination()), "") << at;
         EXPECT_EQ(visible(r.f.destination()), r.before) << at;
         EXPECT_FALSE(stagingLeft(r.f.destination())) << at;
-        exporter.exportItems(r.next, r.f.destination(), {});
+        ExportWriter{}.write(r.next, r.f.destination(), {});
         EXPECT_EQ(visible(r.f.destination()), r.after()) << at;
     }
 }
@@ -357,6 +409,8 @@ TEST(ExportWriterTest, AnExportKilledAtEveryMoveIsFinishedOrUndone) {
 // The states an interrupted export can leave, and what the next export's
 // recovery makes of each.
 TEST(ExportRecoveryTest, States) {
+    const ExportFixture f;
+    const Items items = f.items();
     const std::string uuid = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
     const std::string staging = ".lumeno-export-" + uuid;
     struct Case {
@@ -367,24 +421,32 @@ TEST(ExportRecoveryTest, States) {
     };
     const std::string marker = R"({"files":["en-US\/a.png"],"id":"M"})";
     const std::vector<Case> cases{
-        {"copying", {{".lumeno-export.json", marker}, {"en-US/a.png", "old"}, {staging + "/new/en-US/a.png", "new"}},
-         {{".lumeno-export.json", marker}, {"en-US/a.png", "old"}}, ""},
+        {"copying",
+         {{".lumeno-export.json", marker}, {"en-US/a.png", "old"}, {staging + "/new/en-US/a.png", "new"}},
+         {{".lumeno-export.json", marker}, {"en-US/a.png", "old"}},
+         ""},
         {"mid-swap",
          {{".lumeno-export.json", marker},
           {"en-US/b.png", "placed"},
           {staging + "/journal.json", R"({"id":"J","files":["en-US/a.png","en-US/b.png","de-DE/c.png"]})"},
           {staging + "/new/de-DE/c.png", "waiting"},
           {staging + "/previous/en-US/a.png", "old"}},
-         {{".lumeno-export.json", marker}, {"en-US/a.png", "old"}}, ""},
+         {{".lumeno-export.json", marker}, {"en-US/a.png", "old"}},
+         ""},
         {"after the marker",
          {{".lumeno-export.json", R"({"files":["en-US/b.png"],"id":"J"})"},
           {"en-US/b.png", "new"},
           {staging + "/journal.json", R"({"id":"J","files":["en-US/b.png"]})"},
           {staging + "/previous/en-US/a.png", "old"}},
-         {{".lumeno-export.json", R"({"files":["en-US/b.png"],"id":"J"})"}, {"en-US/b.png", "new"}}, ""},
+         {{".lumeno-export.json", R"({"files":["en-US/b.png"],"id":"J"})"}, {"en-US/b.png", "new"}},
+         ""},
         {"undo left files",
-         {{staging + "/previous/en-US/a.png", "old"}, {staging + "/previous/en-US/l.png", "->nowhere"}},
-         {{"en-US/a.png", "old"}}, ""},
+         {{staging + "/previous/en-US/a.png", "old"},
+          {staging + "/previous/en-US/l.png", "->nowhere"},
+          {"elsewhere/x.png", "theirs"},
+          {staging + "/previous/en-US/d", "->elsewhere"}},
+         {{"en-US/a.png", "old"}, {"elsewhere/x.png", "theirs"}},
+         ""},
         {"not put back",
          {{"en-US/a.png", "taken"}, {staging + "/previous/en-US/a.png", "old"}},
          {{"en-US/a.png", "taken"}, {staging + "/previous/en-US/a.png", "old"}},
@@ -392,7 +454,8 @@ TEST(ExportRecoveryTest, States) {
          "couldn't be put back: en-US/a.png. They're in "},
         {"not ours",
          {{".lumeno-export-nope/previous/en-US/a.png", "x"}, {".lumeno-export-" + uuid.substr(1) + "0/x", "y"}},
-         {{".lumeno-export-nope/previous/en-US/a.png", "x"}, {".lumeno-export-" + uuid.substr(1) + "0/x", "y"}}, ""},
+         {{".lumeno-export-nope/previous/en-US/a.png", "x"}, {".lumeno-export-" + uuid.substr(1) + "0/x", "y"}},
+         ""},
     };
     for (const Case& c : cases) {
         QTemporaryDir dir;
@@ -405,9 +468,7 @@ TEST(ExportRecoveryTest, States) {
                 put(root / path, content);
             }
         }
-        const Exporter exporter(ProjectBundle{root, Project{}}, ExportLayout::upload);
-        const std::string text =
-            errorText([&] { exporter.recoverInterruptedSwaps(root, root / Exporter::markerFileName); });
+        const std::string text = recoveredAlone(items, root);
         EXPECT_EQ(text.substr(0, c.error.size()), c.error) << c.name;
         std::map<std::string, std::string> found;
         for (const auto& [path, content] : tree(root)) {
@@ -417,20 +478,22 @@ TEST(ExportRecoveryTest, States) {
     }
 }
 
+// Folders that the earlier export's pictures leave empty go, deepest first.
 TEST(ExportRecoveryTest, RemovesEmptyFoldersDeepestFirst) {
-    QTemporaryDir dir;
-    const fs::path root(dir.path().toStdString());
-    fs::create_directories(root / "de-DE/iPhone 17 Pro Max");
-    put(root / "de-DE/iPhone 17 Pro Max/.DS_Store", "");
-    fs::create_directories(root / "en-US/iPad");
-    put(root / "en-US/keep.png", "x");
+    ExportFixture f;
+    const fs::path root = f.destination();
+    const std::vector<std::string> earlier{"it-IT/iPhone 17 Pro Max/a.png", "it-IT/b.png", "ja-JP/iPad/a.png",
+                                           "fr-FR/a.png"};
+    for (const std::string& path : earlier) put(root / path, "old");
+    put(root / ExportMarker::fileName, ExportMarker{earlier, "M"}.encoded().toStdString());
+    put(root / "it-IT/iPhone 17 Pro Max/.DS_Store", "");
+    put(root / "ja-JP/keep.png", "x");
     // Only a ".DS_Store" file is litter; a folder of that name is the user's.
     put(root / "fr-FR/.DS_Store/notes.txt", "mine");
-    Exporter::removeEmptyFolders(
-        {"de-DE/iPhone 17 Pro Max/a.png", "de-DE/b.png", "en-US/iPad/a.png", "fr-FR/a.png"}, root);
-    EXPECT_FALSE(fs::exists(root / "de-DE"));
-    EXPECT_FALSE(fs::exists(root / "en-US/iPad"));
-    EXPECT_TRUE(fs::exists(root / "en-US/keep.png"));
+    EXPECT_EQ(ExportWriter{}.write(f.items(), root, {}).removed, earlier);
+    EXPECT_FALSE(fs::exists(root / "it-IT"));
+    EXPECT_FALSE(fs::exists(root / "ja-JP/iPad"));
+    EXPECT_TRUE(fs::exists(root / "ja-JP/keep.png"));
     EXPECT_EQ(bytes(root / "fr-FR/.DS_Store/notes.txt"), "mine");
 }
 

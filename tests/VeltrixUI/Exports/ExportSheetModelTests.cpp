@@ -36,8 +36,8 @@ PreflightProblem problemOn(const std::string& capture) {
     return problem;
 }
 
-Exporter::Item item(int position) {
-    return Exporter::Item{"/x.png", "en-US", "phone", position, "home", std::nullopt, std::nullopt};
+ExportItem item(int position) {
+    return ExportItem{"/x.png", "en-US", "phone", position, "home", std::nullopt, std::nullopt};
 }
 
 // What the scripted engine's check answers next; a gate holds it while closed.
@@ -75,7 +75,7 @@ protected:
 
     ExportEngine scripted() {
         ExportEngine engine;
-        engine.check = [script = script](const ExportListing&, const Cancellation&) { return script->answer(); };
+        engine.check = [script = script](const ExportJob&, const Cancellation&) { return script->answer(); };
         engine.render = [this](const ProjectBundle&, const Template&, const fs::path&, const std::string&,
                                const Cancellation& cancellation) {
             if (renderFailure) throw PlainMessage(*renderFailure);
@@ -83,10 +83,9 @@ protected:
             while (renderWaits && !cancellation.isCancelled()) std::this_thread::yield();
             cancellation.check();
         };
-        engine.write = [](const ExportListing&, const std::vector<Exporter::Item>& items, const fs::path&,
-                          const Cancellation&) {
-            Exporter::Summary summary;
-            for (const auto& i : items) summary.written.push_back(i.relativePath());
+        engine.write = [](const ExportJob&, const ExportCheckResult& checked, const fs::path&, const Cancellation&) {
+            ExportWriter::Summary summary;
+            for (const auto& i : checked.items) summary.written.push_back(i.relativePath());
             summary.removed = {"gone.png"};
             return summary;
         };
@@ -270,6 +269,29 @@ TEST_F(ExportSheetModelTest, RenderPreparationFailsOnAnUnreadableTemplate) {
     unknown->render();
     EXPECT_EQ(unknown->phase(), ExportPhase::checking);
     EXPECT_FALSE(unknown->renderError());
+}
+
+// The export goes to the folder the destination names, as the command
+// line's does, and the summary names that folder.
+TEST_F(ExportSheetModelTest, TheSummaryNamesTheFolderTheDestinationNames) {
+    std::mutex mutex;
+    fs::path written;
+    ExportEngine engine = scripted();
+    engine.write = [&](const ExportJob&, const ExportCheckResult&, const fs::path& destination, const Cancellation&) {
+        std::lock_guard lock(mutex);
+        written = destination;
+        return ExportWriter::Summary{{"en-US/phone-01-home.png"}, {}};
+    };
+    auto model = std::make_unique<ExportSheetModel>(*store, "a", std::nullopt, nullptr, std::move(engine));
+    script->set({{item(1)}, {}, std::vector<PreflightProblem>{}});
+    model->shown();
+    model->setDestination(store->folder() / "exports" / ".." / "elsewhere" / "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->canExport(); }, 10000));
+    model->exportImages();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->phase() == ExportPhase::done; }, 10000));
+    EXPECT_EQ(model->doneFolder(), store->folder() / "elsewhere");
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(written, store->folder() / "elsewhere");
 }
 
 // Its project folder moved away: neither Render nor Export starts, each says

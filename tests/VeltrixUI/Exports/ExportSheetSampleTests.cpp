@@ -79,16 +79,18 @@ TEST_F(ExportSheetSample, ACaptureRetakenBeforeTheRevalidationEndsInANewCheckWit
     savetests::OpenStore store(folder);
     std::atomic<int> retakes{0};
     ExportEngine engine;
-    engine.write = [&](const ExportListing& listing, const std::vector<Exporter::Item>& items,
-                       const fs::path& destination, const Cancellation& cancellation) {
-        return ExportEngine::writeItems(listing, items, destination, cancellation, [&] {
+    engine.write = [&](const ExportJob& sheets, const ExportCheckResult& checked, const fs::path& destination,
+                       const Cancellation& cancellation) {
+        ExportJob job = sheets;
+        job.beforeRecheck = [&] {
             if (retakes++ > 0) return;
             QProcess run;
             run.start(QString::fromStdString(veltrix::testing::buildPath("/bin/veltrix")),
                       {"run", "-p", QString::fromStdString(folder.string()), "--frame", "today"});
             ASSERT_TRUE(run.waitForFinished(kWaitMs));
             ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
-        });
+        };
+        return job.write(checked, destination, cancellation);
     };
     auto model = sheet(*store.store, std::nullopt, std::move(engine));
     ASSERT_TRUE(model->canExport());
@@ -163,13 +165,13 @@ TEST_F(ExportSheetSample, AnExportEndingAfterItsSheetClosedStillRescansAndReport
     store->usage = &reporter;
     std::atomic<bool> closed{false}, writing{false};
     ExportEngine engine;
-    engine.write = [&](const ExportListing& listing, const std::vector<Exporter::Item>& items,
-                       const fs::path& destination, const Cancellation&) {
+    engine.write = [&](const ExportJob& job, const ExportCheckResult& checked, const fs::path& destination,
+                       const Cancellation&) {
         writing = true;
         while (!closed) std::this_thread::yield();
         // Closing the sheet asks the export to stop; this one is past its last
         // look at the stop, as an export in its final moves is, and succeeds.
-        return ExportEngine::writeItems(listing, items, destination, Cancellation{}, {});
+        return job.write(checked, destination, Cancellation{});
     };
     auto model = sheet(*store.store, std::nullopt, std::move(engine));
     ASSERT_TRUE(model->canExport());

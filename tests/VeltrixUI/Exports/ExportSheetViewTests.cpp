@@ -53,9 +53,9 @@ protected:
     ExportSheetView* present(std::optional<std::string> templateName, ProjectWindowModel* windowModel = nullptr,
                              std::vector<PreflightProblem> preflight = {}) {
         ExportEngine engine;
-        engine.check = [preflight](const ExportListing&, const Cancellation&) {
+        engine.check = [preflight](const ExportJob&, const Cancellation&) {
             ExportCheckResult result;
-            result.items = {Exporter::Item{"/x.png", "en-US", "phone", 1, "home", std::nullopt, std::nullopt}};
+            result.items = {ExportItem{"/x.png", "en-US", "phone", 1, "home", std::nullopt, std::nullopt}};
             result.preflight = preflight;
             return result;
         };
@@ -65,8 +65,9 @@ protected:
             while (!cancellation.isCancelled()) std::this_thread::yield();
             cancellation.check();
         };
-        engine.write = [](const ExportListing&, const std::vector<Exporter::Item>&, const fs::path&,
-                          const Cancellation&) { return Exporter::Summary{{"en-US/phone-01-home.png"}, {}}; };
+        engine.write = [](const ExportJob&, const ExportCheckResult&, const fs::path&, const Cancellation&) {
+            return ExportWriter::Summary{{"en-US/phone-01-home.png"}, {}};
+        };
         auto* view = new ExportSheetView(
             std::make_unique<ExportSheetModel>(*store, "a", std::move(templateName), windowModel, std::move(engine)),
             [guard = QPointer<SheetHost>(host)] {

@@ -1,26 +1,21 @@
-// The marker and journal formats and the default file operations of an export.
+// The writer's default file operations and its looks at a folder.
 
-#include "VeltrixKit/Export/Exporter.h"
+#include "VeltrixKit/Export/ExportWriter.h"
 
-#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Core/ReadableFile.h"
-#include "VeltrixKit/Project/OptionalFields.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
+#include <cerrno>
+#include <system_error>
 
 namespace veltrix {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The platform encoder's defaults: compact, keys as written, "\/".
-constexpr json::WriteOptions compactOptions{false, false, true, false};
 
 [[noreturn]] void fail(const char* what, const fs::path& from, const fs::path& to, int code) {
     throw fs::filesystem_error(what, from, to, std::error_code(code, std::generic_category()));
@@ -43,39 +38,7 @@ private:
 
 }  // namespace
 
-QByteArray Exporter::Marker::encoded() const {
-    json::Node node = json::Node::object();
-    node.set("files", stringArray(files));
-    if (id) node.set("id", *id);
-    return json::write(node, compactOptions);
-}
-
-std::optional<Exporter::Marker> Exporter::Marker::decoded(const QByteArray& bytes) {
-    try {
-        const json::Value value = json::Value::parse(bytes);
-        return Marker{strings(value.required("files")), optionalString(value, "id")};
-    } catch (const json::DecodingError&) {
-        return std::nullopt;
-    }
-}
-
-QByteArray Exporter::Journal::encoded() const {
-    json::Node node = json::Node::object();
-    node.set("id", id);
-    node.set("files", stringArray(files));
-    return json::write(node, compactOptions);
-}
-
-std::optional<Exporter::Journal> Exporter::Journal::decoded(const QByteArray& bytes) {
-    try {
-        const json::Value value = json::Value::parse(bytes);
-        return Journal{value.required("id").string(), strings(value.required("files"))};
-    } catch (const json::DecodingError&) {
-        return std::nullopt;
-    }
-}
-
-void Exporter::copyFile(const fs::path& from, const fs::path& to) {
+void ExportWriter::copyFile(const fs::path& from, const fs::path& to) {
     // A FIFO put in a picture's place must not hang the export.
     ReadableFile source(from, ReadableFile::Links::refuse);
     if (!source.isOpen()) fail("cannot copy", from, to, source.error() == EISDIR ? EINVAL : source.error());
@@ -115,7 +78,7 @@ void Exporter::copyFile(const fs::path& from, const fs::path& to) {
     if (::close(out.release()) != 0) fail("cannot copy", from, to, errno);
 }
 
-void Exporter::moveItem(const fs::path& from, const fs::path& to) {
+void ExportWriter::moveItem(const fs::path& from, const fs::path& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
     if (errno != EINVAL && errno != ENOSYS) fail("cannot move", from, to, errno);
     // A file system without the no-replace flag: look first.
@@ -124,10 +87,45 @@ void Exporter::moveItem(const fs::path& from, const fs::path& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) fail("cannot move", from, to, errno);
 }
 
-void Exporter::removeFile(const fs::path& file) {
+void ExportWriter::removeFile(const fs::path& file) {
     if (::unlink(file.c_str()) != 0) {
         throw fs::filesystem_error("cannot remove", file, std::error_code(errno, std::generic_category()));
     }
+}
+
+std::vector<std::string> ExportWriter::files(const fs::path& under) {
+    std::vector<std::string> out;
+    std::error_code error;
+    const fs::path root = fs::canonical(under, error);
+    if (error) return out;
+    const std::string prefix = root.string() + "/";
+    fs::recursive_directory_iterator it(under, fs::directory_options::none, error);
+    if (error) return out;
+    for (const fs::recursive_directory_iterator end; it != end; it.increment(error)) {
+        if (error) break;
+        std::error_code statusError;
+        const fs::file_status status = it->symlink_status(statusError);
+        if (statusError || !fs::is_regular_file(status)) continue;
+        const fs::path resolved = fs::canonical(it->path(), statusError);
+        if (statusError) continue;
+        const std::string path = resolved.string();
+        if (path.rfind(prefix, 0) == 0) out.push_back(path.substr(prefix.size()));
+    }
+    return out;
+}
+
+bool ExportWriter::holdsAnything(const fs::path& folder) {
+    std::error_code error;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::none, error);
+    if (error) return true;
+    for (const fs::recursive_directory_iterator end; it != end; it.increment(error)) {
+        if (error) return true;
+        if (it->path().filename() == ".DS_Store") continue;
+        std::error_code statusError;
+        const fs::file_status status = it->symlink_status(statusError);
+        if (statusError || fs::is_symlink(status) || !fs::is_directory(status)) return true;
+    }
+    return !!error;
 }
 
 }  // namespace veltrix

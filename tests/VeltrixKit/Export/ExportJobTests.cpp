@@ -1,0 +1,128 @@
+// One export as both front ends run it: what the check tells, the writing
+// from a check that checks again, and the folder a destination names.
+
+#include "ExportFixture.h"
+
+#include "VeltrixKit/Project/VeltrixError.h"
+
+#include <gtest/gtest.h>
+
+namespace veltrix::exporttest {
+namespace {
+
+std::string thrown(const std::exception_ptr& failure) {
+    if (!failure) return "";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+}
+
+TEST(ExportJobTest, TheCheckTellsWhatStopsAnExport) {
+    struct Case {
+        std::string name;
+        std::function<void(const ExportFixture&, ExportJob&)> edit;
+        ExportJob::Pictures pictures;
+        std::size_t items;
+        std::vector<std::string> problems;
+        bool missing;
+        std::string failure;  // the start of what the listing threw
+    };
+    const std::string alpha = "en-US/phone-01-home.png: has an alpha channel";
+    const auto seeThrough = [](const ExportFixture& f, ExportJob&) {
+        writePNG(f.outputRoot() / ExportFixture::relative("en-US", "phone", "light", 0, "home"), 1320, 2868, 0, true);
+    };
+    const std::vector<Case> cases{
+        {"exportable", {}, ExportJob::Pictures::checked, 8, {}, false, ""},
+        {"several appearances",
+         [](const ExportFixture&, ExportJob& job) { job.appearance.reset(); },
+         ExportJob::Pictures::checked,
+         0,
+         {"set store has several appearances; pick one with --appearance"},
+         false,
+         "Export stopped; nothing was written:\n  - set store has several appearances"},
+        {"a see-through picture", seeThrough, ExportJob::Pictures::checked, 0, {alpha}, false, ""},
+        {"the pictures left to the writing", seeThrough, ExportJob::Pictures::leftToWriting, 8, {}, false, ""},
+        {"never rendered",
+         [](const ExportFixture& f, ExportJob& job) {
+             put(f.root / "templates/t.json", R"({"schemaVersion": 1, "canvas": {"phone": [1320, 2868]}})");
+             job.templateURL = f.root / "templates/t.json";
+         },
+         ExportJob::Pictures::checked,
+         0,
+         {},
+         true,
+         "Nothing has been rendered with this template yet."},
+    };
+    for (const Case& c : cases) {
+        ExportFixture f;
+        ExportJob job = f.job();
+        if (c.edit) c.edit(f, job);
+        const ExportJob::Check check = job.check({}, c.pictures);
+        EXPECT_EQ(check.items.size(), c.items) << c.name;
+        EXPECT_EQ(check.problems, c.problems) << c.name;
+        EXPECT_EQ(check.missing, c.missing) << c.name;
+        EXPECT_FALSE(check.incomplete || check.rendersAreOld) << c.name;
+        EXPECT_EQ(thrown(check.listingFailure).substr(0, c.failure.size()), c.failure) << c.name;
+        EXPECT_EQ(!!check.listingFailure, !c.failure.empty()) << c.name;
+        EXPECT_TRUE(check.preflight) << c.name << ": " << thrown(check.preflightFailure);
+    }
+}
+
+TEST(ExportJobTest, WritesFromTheCheckAndChecksAgainFirst) {
+    ExportFixture f;
+    ExportJob job = f.job();
+    int rechecks = 0;
+    job.beforeRecheck = [&] { ++rechecks; };
+    const ExportJob::Check check = job.check();
+    ASSERT_EQ(check.items.size(), 8u);
+    const auto summary = job.write(check, f.destination());
+    EXPECT_EQ(summary.written.size(), 8u);
+    EXPECT_EQ(rechecks, 2);
+    EXPECT_EQ(bytes(f.destination() / "en-US/phone-01-home.png"), bytes(check.items.front().source));
+
+    // A capture taken again after the check: nothing is written.
+    const ExportJob::Check earlier = job.check();
+    const auto before = tree(f.destination());
+    f.editRecord("store/en-US/phone/light/home", [](CellRecord& r) { r.capturedAt = r.capturedAt.addSecs(60); });
+    EXPECT_THROW(job.write(earlier, f.destination()), ExportWriter::ListingChanged);
+    EXPECT_EQ(tree(f.destination()), before);
+
+    // A check that found a problem is never written: the listing's, or the pictures'.
+    ExportJob several = f.job(std::nullopt, std::nullopt);
+    const ExportJob::Check refused = several.check();
+    EXPECT_THROW(several.write(refused, f.root / "other"), VeltrixError);
+    writePNG(f.outputRoot() / ExportFixture::relative("en-US", "phone", "light", 0, "home"), 1320, 2868, 0, true);
+    const ExportJob::Check seeThrough = job.check();
+    ASSERT_EQ(seeThrough.problems.size(), 1u);
+    EXPECT_THROW(job.write(seeThrough, f.root / "other"), VeltrixError);
+    EXPECT_FALSE(fs::exists(f.root / "other"));
+}
+
+// The command line and the sheet name the same folder for a destination,
+// and the writer makes no folder on the way that the path only passes through.
+TEST(ExportJobTest, TheDestinationIsTheFolderItNames) {
+    ExportFixture f;
+    struct Case {
+        fs::path destination;
+        fs::path folder;
+    };
+    const std::vector<Case> cases{
+        {"shots", fs::current_path() / "shots"},
+        {"shots/", fs::current_path() / "shots"},
+        {f.root / "a/../b/./", f.root / "b"},
+        {f.root / "." / "c" / ".", f.root / "c"},
+        {"/", "/"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ExportJob::folder(c.destination), c.folder) << c.destination;
+
+    ExportJob job = f.job();
+    const auto summary = job.write(job.check(), f.root / "new/../out/");
+    EXPECT_EQ(summary.written.size(), 8u);
+    EXPECT_TRUE(fs::exists(f.root / "out" / ExportMarker::fileName));
+    EXPECT_FALSE(fs::exists(f.root / "new"));
+}
+
+}  // namespace
+}  // namespace veltrix::exporttest

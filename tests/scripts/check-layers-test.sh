@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # scripts/check-layers must refuse what it is there to refuse: in a copy of
-# the layer table, an include up to a higher layer, a model including a view
-# and a folder the table lacks are each named by file and line, with exit 1;
-# the same tree without them passes.
+# the areas' declarations, an include of an area the including one does not
+# name, a model including a view and a folder no area builds are each named
+# by file and line, with exit 1; the same tree without them passes.
 set -euo pipefail
 src=$1
 # shellcheck source-path=SCRIPTDIR source=check-layers-refused.sh
@@ -11,6 +11,11 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/VeltrixUI/Support/Views" "$tmp/VeltrixUI/Shell" "$tmp/VeltrixUI/Stray" "$tmp/bench/x"
 cp "$src/VeltrixUI/CMakeLists.txt" "$tmp/VeltrixUI/"
+for area in "$src"/VeltrixUI/*/CMakeLists.txt; do
+  area=${area%/CMakeLists.txt}
+  mkdir -p "$tmp/VeltrixUI/${area##*/}"
+  cp "$area/CMakeLists.txt" "$tmp/VeltrixUI/${area##*/}/"
+done
 cat > "$tmp/VeltrixUI/Support/Fine.h" <<'H'
 #include "VeltrixUI/Values/CellStatus.h"
 #include "VeltrixUI/Support/Palette.h"
@@ -21,7 +26,7 @@ H
 cat > "$tmp/bench/x/Bench.cpp" <<'H'
 #include "VeltrixUI/Shell/Views/WindowRegistry.h"
 H
-"$src/scripts/check-layers" "$tmp" || { echo "a tree that keeps the order was refused"; exit 1; }
+"$src/scripts/check-layers" "$tmp" || { echo "a tree that keeps the DEPS was refused"; exit 1; }
 
 printf '#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"\n' >> "$tmp/VeltrixUI/Support/Fine.h"
 printf '\n#include "VeltrixUI/Support/Views/Stepper.h"\n' >> "$tmp/VeltrixUI/Shell/Fine.cpp"

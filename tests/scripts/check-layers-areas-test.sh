@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# scripts/check-layers must hold the application's areas to their DEPS: in a
+# small tree of area declarations, an include of an area or an engine library
+# the including area does not name is refused with exit 1, naming file, line
+# and what to add where; so are a circle of DEPS and a model naming a view.
+# A named area no file includes is only a warning.
+set -euo pipefail
+src=$1
+# shellcheck source-path=SCRIPTDIR source=check-layers-refused.sh
+. "$(dirname "$0")/check-layers-refused.sh"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+mkdir -p "$tmp/VeltrixKit" "$tmp/VeltrixUI/Values" "$tmp/VeltrixUI/Support/Views" "$tmp/VeltrixUI/CaptureGrid/Views"
+cp "$src/VeltrixKit/CMakeLists.txt" "$tmp/VeltrixKit/"
+cp "$src/VeltrixUI/CMakeLists.txt" "$tmp/VeltrixUI/"
+printf 'veltrix_ui_area(Values DEPS VeltrixKit_Core)\n' > "$tmp/VeltrixUI/Values/CMakeLists.txt"
+cat > "$tmp/VeltrixUI/Support/CMakeLists.txt" <<'C'
+veltrix_ui_area(Support DEPS Values)  # a comment (with parentheses)
+veltrix_ui_area(Support/Views
+  DEPS Support)
+C
+cat > "$tmp/VeltrixUI/CaptureGrid/CMakeLists.txt" <<'C'
+veltrix_ui_area(CaptureGrid
+  DEPS Support Values
+       VeltrixKit_Records)
+veltrix_ui_area(CaptureGrid/Views DEPS CaptureGrid Support/Views)
+C
+printf '#include "VeltrixKit/Core/Json.h"\n' > "$tmp/VeltrixUI/Values/CellStatus.h"
+printf '#include "VeltrixUI/Values/CellStatus.h"\n' > "$tmp/VeltrixUI/Support/Palette.h"
+printf '#include "VeltrixUI/Support/Palette.h"\n' > "$tmp/VeltrixUI/Support/Views/Stepper.h"
+cat > "$tmp/VeltrixUI/CaptureGrid/Layout.h" <<'H'
+#include "VeltrixUI/Support/Palette.h"
+#include "VeltrixKit/Records/CellRecord.h"
+H
+cat > "$tmp/VeltrixUI/CaptureGrid/Views/GridView.cpp" <<'H'
+#include "VeltrixUI/CaptureGrid/Layout.h"
+#include "VeltrixUI/Support/Views/Stepper.h"
+H
+out=$("$src/scripts/check-layers" "$tmp") || { echo "$out"; echo "a tree that keeps the DEPS was refused"; exit 1; }
+echo "$out"
+grep -qF "warning: VeltrixUI/CaptureGrid/CMakeLists.txt: CaptureGrid names Values, which none of its files includes" <<<"$out" \
+  || { echo "the unused Values was not warned of"; exit 1; }
+
+# The grid's views reach Support through CaptureGrid but name it nowhere, the
+# palette reaches for an engine library Support does not name, and the values
+# for the grid, which could name them only by closing a circle.
+printf '#include "VeltrixUI/Support/Palette.h"\n' >> "$tmp/VeltrixUI/CaptureGrid/Views/GridView.cpp"
+printf '\n#include "VeltrixKit/Export/Exporter.h"\n' >> "$tmp/VeltrixUI/Support/Palette.h"
+printf '#include "VeltrixUI/CaptureGrid/Layout.h"\n' >> "$tmp/VeltrixUI/Values/CellStatus.h"
+refused "$tmp" \
+  "VeltrixUI/Values/CellStatus.h:2: includes VeltrixUI/CaptureGrid/Layout.h of CaptureGrid, which reaches Values through its DEPS" \
+  "VeltrixUI/CaptureGrid/Views/GridView.cpp:3: includes VeltrixUI/Support/Palette.h of Support, which CaptureGrid/Views does not name: add Support to the DEPS of veltrix_ui_area(CaptureGrid/Views) in VeltrixUI/CaptureGrid/CMakeLists.txt" \
+  "VeltrixUI/Support/Palette.h:3: includes VeltrixKit/Export/Exporter.h of VeltrixKit_Export, which Support does not name: add VeltrixKit_Export"
+sed -i '$d' "$tmp/VeltrixUI/CaptureGrid/Views/GridView.cpp"
+sed -i '$d' "$tmp/VeltrixUI/Support/Palette.h"
+sed -i '$d' "$tmp/VeltrixUI/Values/CellStatus.h"
+"$src/scripts/check-layers" "$tmp" >/dev/null || { echo "the planted includes were not taken out"; exit 1; }
+
+# A circle: the values naming the grid, which names the values through Support.
+sed -i 's/DEPS VeltrixKit_Core/DEPS VeltrixKit_Core CaptureGrid/' "$tmp/VeltrixUI/Values/CMakeLists.txt"
+refused "$tmp" "VeltrixUI/CaptureGrid/CMakeLists.txt: the DEPS go round a circle: CaptureGrid -> Support -> Values -> CaptureGrid"
+printf 'veltrix_ui_area(Values DEPS VeltrixKit_Core)\n' > "$tmp/VeltrixUI/Values/CMakeLists.txt"
+
+# A model naming a view, and a name that is neither an area nor a library.
+sed -i 's/DEPS Support Values/DEPS Support Values Support\/Views Suport/' "$tmp/VeltrixUI/CaptureGrid/CMakeLists.txt"
+refused "$tmp" "VeltrixUI/CaptureGrid/CMakeLists.txt: the model area CaptureGrid names the views Support/Views" \
+  "VeltrixUI/CaptureGrid/CMakeLists.txt: CaptureGrid names Suport, which is no veltrix_ui_area and no library"

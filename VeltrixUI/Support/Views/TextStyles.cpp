@@ -1,12 +1,10 @@
-#include "VeltrixUI/Setup/Views/SetupText.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QApplication>
-#include <QFrame>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
-namespace veltrix::ui::SetupText {
+namespace veltrix::ui::TextStyles {
 
 QFont sized(double points, QFont::Weight weight) {
     QFont font = QApplication::font();
@@ -17,8 +15,10 @@ QFont sized(double points, QFont::Weight weight) {
 }
 
 QFont title2() { return sized(17, QFont::DemiBold); }
+QFont headline() { return sized(13, QFont::DemiBold); }
 QFont body(bool semibold) { return sized(13, semibold ? QFont::DemiBold : QFont::Normal); }
 QFont callout() { return sized(12); }
+QFont subheadline() { return sized(11); }
 QFont caption() { return sized(10); }
 
 QFont monospaced(const QFont& size) {
@@ -48,14 +48,6 @@ void selectable(QLabel* label) {
     label->setCursor(Qt::IBeamCursor);
 }
 
-QWidget* divider() {
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    tint(line, PaletteColor::tileEdge);
-    return line;
-}
-
 QVBoxLayout* column(QWidget* holder, int spacing) {
     auto* parts = new QVBoxLayout(holder);
     parts->setContentsMargins(0, 0, 0, 0);
@@ -63,4 +55,4 @@ QVBoxLayout* column(QWidget* holder, int spacing) {
     return parts;
 }
 
-}  // namespace veltrix::ui::SetupText
+}  // namespace veltrix::ui::TextStyles

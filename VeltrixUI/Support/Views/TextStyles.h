@@ -1,7 +1,8 @@
 #pragma once
-// The text styles of the setup checklist and the capture setup guide, beside
-// the application font: title 2 for their headings, the callout of their
-// lines, the caption of their notes, fixed pitch for commands.
+// The application's one text scale, and plain labels set in it. Sizes are
+// points beside a body of thirteen, which is the application font, so every
+// view grows and shrinks with it: title 2 for sheet and card headings, the
+// body, the callout of forms, the subheadline and caption of notes.
 
 #include "VeltrixUI/Support/Palette.h"
 
@@ -12,20 +13,22 @@
 #include <string>
 
 class QLabel;
-class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
-namespace veltrix::ui::SetupText {
+namespace veltrix::ui::TextStyles {
 
 inline QString of(const std::string& text) { return QString::fromStdString(text); }
 
-// The system font at that many points, as the body's thirteen are the application font.
+// The application font at that many points of the scale.
 QFont sized(double points, QFont::Weight weight = QFont::Normal);
-QFont title2();
-QFont body(bool semibold = false);
-QFont callout();
-QFont caption();
+QFont title2();                     // 17, semibold
+QFont headline();                   // 13, semibold
+QFont body(bool semibold = false);  // 13
+QFont callout();                    // 12
+QFont subheadline();                // 11
+QFont caption();                    // 10
+// The same size in a fixed-pitch face.
 QFont monospaced(const QFont& size);
 // Text and icons of the widget in the palette colour.
 void tint(QWidget* widget, PaletteColor ink);
@@ -34,9 +37,7 @@ QLabel* label(const QString& text, const QFont& font, std::optional<PaletteColor
               bool wraps = true);
 // Its text can be selected and copied.
 void selectable(QLabel* label);
-// A one-point separator line across its column.
-QWidget* divider();
 // A column of parts with no margins of its own, on `holder`.
 QVBoxLayout* column(QWidget* holder, int spacing);
 
-}  // namespace veltrix::ui::SetupText
+}  // namespace veltrix::ui::TextStyles

@@ -53,7 +53,7 @@ void FormSection::addWide(QWidget* widget) {
     if (count_++ > 0) rows_->addWidget(new Divider);
     auto* holder = new QWidget;
     auto* layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(0, 8, 0, 8);
+    layout->setContentsMargins(0, 9, 0, 9);
     layout->addWidget(widget);
     rows_->addWidget(holder);
 }

@@ -6,10 +6,14 @@
 
 namespace veltrix::ui::TextStyles {
 
+QFont scaled(QFont base, double points) {
+    base.setPointSizeF(base.pointSizeF() * points / 13.0);
+    return base;
+}
+
 QFont sized(double points, QFont::Weight weight) {
-    QFont font = QApplication::font();
     // The application font is the body of thirteen points.
-    font.setPointSizeF(font.pointSizeF() * points / 13.0);
+    QFont font = scaled(QApplication::font(), points);
     font.setWeight(weight);
     return font;
 }

@@ -22,6 +22,9 @@ inline QString of(const std::string& text) { return QString::fromStdString(text)
 
 // The application font at that many points of the scale.
 QFont sized(double points, QFont::Weight weight = QFont::Normal);
+// `base` at that many points of the scale, as though it were the body: for
+// a view whose own font may differ from the application's.
+QFont scaled(QFont base, double points);
 QFont title2();                     // 17, semibold
 QFont headline();                   // 13, semibold
 QFont body(bool semibold = false);  // 13

@@ -53,5 +53,17 @@ TEST(TextStyles, EveryStyleIsItsShareOfTheApplicationFont) {
     }
 }
 
+// A view whose own font differs scales that font, keeping its face and weight.
+TEST(TextStyles, AViewsOwnFontIsScaledAsTheBody) {
+    QFont own(QStringLiteral("DejaVu Sans Mono"));
+    own.setPointSizeF(26);
+    own.setWeight(QFont::Bold);
+    const QFont caption = TextStyles::scaled(own, 11);
+    EXPECT_NEAR(caption.pointSizeF(), 22, 0.01);
+    EXPECT_EQ(caption.weight(), QFont::Bold);
+    EXPECT_EQ(caption.family(), own.family());
+    EXPECT_NEAR(TextStyles::scaled(own, 13).pointSizeF(), 26, 0.01);
+}
+
 }  // namespace
 }  // namespace veltrix::ui

@@ -50,10 +50,15 @@ void FormSection::paintEvent(QPaintEvent* event) {
 }
 
 void FormSection::addWide(QWidget* widget) {
-    if (count_++ > 0) rows_->addWidget(new Divider);
+    // The hairline in the middle of a three-point strip between rows.
+    if (count_++ > 0) {
+        rows_->addSpacing(1);
+        rows_->addWidget(new Divider);
+        rows_->addSpacing(1);
+    }
     auto* holder = new QWidget;
     auto* layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(0, 9, 0, 9);
+    layout->setContentsMargins(0, 8, 0, 8);
     layout->addWidget(widget);
     rows_->addWidget(holder);
 }

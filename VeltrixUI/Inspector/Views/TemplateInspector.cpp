@@ -10,7 +10,6 @@
 #include "VeltrixUI/TemplateDesign/PreviewController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 
-#include <QFrame>
 #include <QVBoxLayout>
 
 namespace veltrix::ui {

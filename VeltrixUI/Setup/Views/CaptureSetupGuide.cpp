@@ -14,7 +14,6 @@
 #include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QEvent>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>

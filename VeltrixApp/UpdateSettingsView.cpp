@@ -1,7 +1,7 @@
 #include "VeltrixApp/UpdateSettingsView.h"
 
 #include "VeltrixApp/AppUpdater.h"
-#include "VeltrixUI/Settings/Views/SettingsForm.h"
+#include "VeltrixUI/Support/Views/GroupedForm.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -11,7 +11,7 @@
 namespace veltrix {
 
 UpdateSettingsView::UpdateSettingsView(AppUpdater& updates, QWidget* parent) : QWidget(parent) {
-    auto* form = new ui::SettingsForm(this);
+    auto* form = new ui::GroupedForm(this);
     auto* section = form->addSection({}, updates.isConfigured() ? QString() : QString("Updates aren’t configured for this build."));
     auto* automatic = new QCheckBox;
     automatic->setObjectName("automaticUpdates");

@@ -6,9 +6,9 @@
 // tile's height and its column's aspect each time the tile is painted; the
 // painting itself is the delegate's.
 
-#include "VeltrixUI/CaptureGrid/TileImage.h"
 #include "VeltrixUI/CaptureInspection/CaptureReport.h"
 #include "VeltrixUI/RunControl/CellState.h"
+#include "VeltrixUI/RunControl/TileImage.h"
 #include "VeltrixUI/Support/Palette.h"
 
 #include <QDateTime>

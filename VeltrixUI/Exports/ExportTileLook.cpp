@@ -1,6 +1,6 @@
 #include "VeltrixUI/Exports/ExportTileLook.h"
 
-#include "VeltrixUI/CaptureGrid/TileImage.h"
+#include "VeltrixUI/RunControl/TileImage.h"
 
 namespace veltrix::ui::ExportTileLook {
 

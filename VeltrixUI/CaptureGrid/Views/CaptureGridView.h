@@ -8,7 +8,7 @@
 // Ctrl+= and Ctrl+-, pinch and Ctrl+wheel, the context menus and drag-out.
 
 #include "VeltrixUI/CaptureGrid/CaptureGridCoordinator.h"
-#include "VeltrixUI/CaptureGrid/TileImage.h"
+#include "VeltrixUI/RunControl/TileImage.h"
 #include "VeltrixUI/Support/EditCommands.h"
 
 #include <QPixmap>

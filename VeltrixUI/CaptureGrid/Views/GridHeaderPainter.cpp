@@ -2,8 +2,8 @@
 
 #include "VeltrixUI/CaptureGrid/Views/GridSymbols.h"
 #include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
-#include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPalette>
@@ -13,13 +13,6 @@
 namespace veltrix::ui::GridHeaderPainter {
 
 namespace {
-
-QFont sized(double points, QFont::Weight weight = QFont::Normal) {
-    QFont font = QApplication::font();
-    font.setPointSizeF(points);
-    font.setWeight(weight);
-    return font;
-}
 
 QColor secondary(const QPalette& palette) { return palette.color(QPalette::PlaceholderText); }
 
@@ -46,15 +39,15 @@ constexpr double glyphSize = 14;
 
 }  // namespace
 
-QFont headline() { return sized(11, QFont::DemiBold); }
-QFont subheadline() { return sized(10); }
+// A step above the body, the body, the callout and the caption of the text
+// scale: the headers stay a little larger than the tiles' own words.
+QFont headline() { return TextStyles::sized(14, QFont::DemiBold); }
+QFont subheadline() { return TextStyles::body(); }
 QFont caption(bool monospacedDigits) {
-    QFont font = sized(9);
     // Qt 6.4 has no font features: a fixed-pitch face keeps counts from jumping.
-    if (monospacedDigits) font.setFamilies({QStringLiteral("DejaVu Sans Mono"), font.family()});
-    return font;
+    return monospacedDigits ? TextStyles::monospaced(TextStyles::callout()) : TextStyles::callout();
 }
-QFont caption2() { return sized(8); }
+QFont caption2() { return TextStyles::caption(); }
 
 double headlineWidth(const std::string& shown) {
     return QFontMetricsF(headline()).horizontalAdvance(QString::fromStdString(shown));
@@ -168,8 +161,7 @@ void row(QPainter& painter, const QRectF& rect, const RowHeader& header, const Q
     painter.drawText(QRectF(inner.left(), y, inner.width(), number.height()), Qt::AlignLeft | Qt::AlignTop,
                      QString::fromStdString(header.number()));
     y += number.height() + 2;
-    QFont medium = QApplication::font();
-    medium.setWeight(QFont::Medium);
+    const QFont medium = TextStyles::sized(13, QFont::Medium);
     const QFontMetricsF nameMetrics(medium);
     painter.setFont(medium);
     painter.setPen(palette.color(QPalette::WindowText));

@@ -4,7 +4,6 @@
 #include "VeltrixUI/CaptureGrid/GridTableModel.h"
 #include "VeltrixUI/CaptureGrid/SetBanners.h"
 #include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
-#include "VeltrixUI/CaptureGrid/Views/TileSizeBar.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/RunControl/RunAttention.h"
 #include "VeltrixUI/RunControl/RunController.h"
@@ -15,6 +14,7 @@
 #include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/Views/BannerStack.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
+#include "VeltrixUI/Support/Views/TileSizeBar.h"
 
 #include <QEvent>
 #include <QStackedWidget>

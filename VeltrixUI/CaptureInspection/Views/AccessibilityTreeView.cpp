@@ -1,10 +1,10 @@
 #include "VeltrixUI/CaptureInspection/Views/AccessibilityTreeView.h"
 
 #include "VeltrixKit/Capture/AccessibilityTree.h"
-#include "VeltrixUI/Inspector/Views/InspectorFonts.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/Views/ContentSearchField.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -83,7 +83,7 @@ QVariant TreeItemModel::data(const QModelIndex& index, int role) const {
 namespace tree_view_detail {
 
 QFont rowFont() {
-    QFont font = InspectorFonts::caption();
+    QFont font = TextStyles::caption();
     font.setFamilies({QStringLiteral("DejaVu Sans Mono"), font.family()});
     return font;
 }
@@ -162,7 +162,7 @@ AccessibilityTreeView::AccessibilityTreeView(QWidget* parent) : QWidget(parent) 
     spinner_ = new SpinnerView(16);
     messageLabel_ = new QLabel;
     messageLabel_->setObjectName("treeMessage");
-    messageLabel_->setFont(InspectorFonts::callout());
+    messageLabel_->setFont(TextStyles::callout());
     messageLabel_->setPalette(secondary);
     messageLabel_->setWordWrap(true);
     auto* list = new TreeList;

@@ -8,6 +8,7 @@
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -24,7 +25,7 @@ CaptureDetails::CaptureDetails(WindowServices& model, Cell cell, QWidget* parent
     disclosure_ = new QToolButton;
     disclosure_->setObjectName("detailsDisclosure");
     disclosure_->setText("Details");
-    disclosure_->setFont(InspectorFonts::callout());
+    disclosure_->setFont(TextStyles::callout());
     disclosure_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     disclosure_->setAutoRaise(true);
     disclosure_->setCheckable(true);
@@ -35,7 +36,7 @@ CaptureDetails::CaptureDetails(WindowServices& model, Cell cell, QWidget* parent
     column->setSpacing(8);
     error_ = new QLabel;
     error_->setObjectName("detailsError");
-    QFont mono = InspectorFonts::caption();
+    QFont mono = TextStyles::caption();
     mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), mono.family()});
     error_->setFont(mono);
     error_->setWordWrap(true);
@@ -94,7 +95,7 @@ void CaptureDetails::build() {
     int at = 0;
     for (const CaptureFacts::Row& row : CaptureFacts::rows(cell_, record, model_.store().project())) {
         auto* label = new QLabel(QString::fromStdString(row.label));
-        label->setFont(InspectorFonts::callout());
+        label->setFont(TextStyles::callout());
         QPalette secondary = label->palette();
         secondary.setColor(QPalette::WindowText, color(PaletteColor::secondary));
         label->setPalette(secondary);
@@ -103,14 +104,14 @@ void CaptureDetails::build() {
             auto* flow = new QPushButton(QString::fromStdString(row.value));
             flow->setFlat(true);
             flow->setCursor(Qt::PointingHandCursor);
-            flow->setFont(InspectorFonts::callout());
+            flow->setFont(TextStyles::callout());
             flow->setStyleSheet("QPushButton { text-align: left; padding: 0; border: none; color: palette(highlight); }");
             const std::string name = row.value;
             connect(flow, &QPushButton::clicked, this, [this, name] { model_.openFlow(name); });
             value = flow;
         } else {
             auto* text = new ElidedLabel(Qt::ElideMiddle);
-            text->setFont(row.monospaced ? InspectorFonts::monospaced() : InspectorFonts::callout());
+            text->setFont(row.monospaced ? InspectorFonts::monospaced() : TextStyles::callout());
             text->setMaximumLines(2);
             text->setSelectable();
             text->setText(QString::fromStdString(row.value));

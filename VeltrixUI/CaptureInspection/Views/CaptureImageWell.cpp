@@ -2,10 +2,10 @@
 
 #include "VeltrixUI/CaptureInspection/ImageWell.h"
 #include "VeltrixUI/CaptureInspection/Views/EvidenceCard.h"
-#include "VeltrixUI/Inspector/Views/InspectorFonts.h"
 #include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/ReduceMotion.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QAccessibleWidget>
 #include <QGuiApplication>
@@ -158,9 +158,9 @@ CaptureImageWell::CaptureImageWell(WindowServices& model, Cell cell, QWidget* pa
     noteColumn->setContentsMargins(0, 0, 0, 0);
     noteColumn->setSpacing(2);
     QLabel* stopped = secondaryText("screenWhenStopped", "Screen when it stopped");
-    stopped->setFont(InspectorFonts::caption());
+    stopped->setFont(TextStyles::caption());
     QLabel* space = secondaryText("spaceToQuickLook", "Space to Quick Look");
-    space->setFont(InspectorFonts::caption());
+    space->setFont(TextStyles::caption());
     QPalette tertiary = space->palette();
     tertiary.setColor(QPalette::WindowText, color(PaletteColor::tertiary));
     space->setPalette(tertiary);

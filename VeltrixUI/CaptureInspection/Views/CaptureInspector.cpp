@@ -16,6 +16,7 @@
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -120,7 +121,7 @@ CaptureInspector::CaptureInspector(WindowServices& model, std::string setName, C
     statusColumn->addLayout(titleRow);
     reason_ = new QLabel;
     reason_->setObjectName("statusReason");
-    reason_->setFont(InspectorFonts::callout());
+    reason_->setFont(TextStyles::callout());
     reason_->setWordWrap(true);
     reason_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusColumn->addWidget(reason_);
@@ -180,10 +181,7 @@ QWidget* CaptureInspector::header() {
     column->setSpacing(2);
     auto* name = new ElidedLabel(Qt::ElideMiddle);
     name->setObjectName("headerFrame");
-    QFont title = name->font();
-    title.setPointSizeF(title.pointSizeF() * 17.0 / 13.0);
-    title.setWeight(QFont::DemiBold);
-    name->setFont(title);
+    name->setFont(TextStyles::title2());
     name->setMaximumLines(2);
     name->setSelectable();
     headerName_ = name;
@@ -193,7 +191,7 @@ QWidget* CaptureInspector::header() {
     const auto part = [&](const QString& text, const QString& objectName) {
         auto* label = new QLabel(text);
         label->setObjectName(objectName);
-        label->setFont(InspectorFonts::callout());
+        label->setFont(TextStyles::callout());
         QPalette secondary = label->palette();
         secondary.setColor(QPalette::WindowText, color(PaletteColor::secondary));
         label->setPalette(secondary);

@@ -1,8 +1,8 @@
 #include "VeltrixUI/CaptureInspection/Views/EvidenceCard.h"
 
-#include "VeltrixUI/Inspector/Views/InspectorFonts.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 #include "VeltrixUI/Support/Views/WrappedLabel.h"
 
 #include <QHBoxLayout>
@@ -44,7 +44,7 @@ EvidenceLabel::EvidenceLabel(const QString& title, const std::optional<QString>&
     title_ = new QLabel(title.toUpper());
     title_->setObjectName("evidenceTitle");
     title_->setAccessibleName(title);
-    QFont font = InspectorFonts::caption();
+    QFont font = TextStyles::caption();
     font.setWeight(QFont::DemiBold);
     title_->setFont(font);
     QPalette secondary = title_->palette();
@@ -59,7 +59,7 @@ QString EvidenceLabel::title() const { return title_->accessibleName(); }
 QLabel* secondaryText(const QString& objectName, const QString& text) {
     auto* label = new WrappedLabel(text);
     label->setObjectName(objectName);
-    label->setFont(InspectorFonts::callout());
+    label->setFont(TextStyles::callout());
     QPalette secondary = label->palette();
     secondary.setColor(QPalette::WindowText, color(PaletteColor::secondary));
     label->setPalette(secondary);

@@ -11,7 +11,9 @@
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Tips.h"
 #include "VeltrixUI/Support/Views/ArrowBubble.h"
+#include "VeltrixUI/Support/Views/Divider.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -179,7 +181,7 @@ void FailureEvidenceCard::buildWait(const ElementWaitFailure& failure) {
             tipRow->setContentsMargins(8, 6, 4, 6);
             auto* text = new QLabel(TeachingMoments::text(Tip::copyAsStep).title);
             text->setWordWrap(true);
-            text->setFont(InspectorFonts::callout());
+            text->setFont(TextStyles::callout());
             auto* close = new QToolButton;
             close->setObjectName("copyAsStepTipClose");
             close->setAccessibleName("Close");
@@ -234,8 +236,7 @@ void FailureEvidenceCard::buildSignIn() {
     items()->addWidget(secondaryText(
         "signInHint", "If this is the screen you meant to capture, add a Wait For for it to the flow."));
     if (const auto note = SignOutCardNotes(*record_).note) {
-        auto* divider = new QFrame;
-        divider->setFrameShape(QFrame::HLine);
+        auto* divider = new Divider;
         divider->setObjectName("signInDivider");
         items()->addWidget(divider);
         QLabel* text = secondaryText("clockNote", QString::fromStdString(*note));

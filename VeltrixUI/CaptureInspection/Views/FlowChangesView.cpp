@@ -2,10 +2,10 @@
 
 #include "VeltrixUI/CaptureInspection/FlowChangeRows.h"
 #include "VeltrixUI/Editors/Views/FlowStepRow.h"
-#include "VeltrixUI/Inspector/Views/InspectorFonts.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -63,7 +63,7 @@ FlowChangesView::FlowChangesView(const std::string& flow, const std::vector<Flow
     name->setFont(headline);
     name->setText(QString::fromStdString(flow));
     auto* since = new QLabel("Since this capture");
-    since->setFont(InspectorFonts::callout());
+    since->setFont(TextStyles::callout());
     QPalette secondary = since->palette();
     secondary.setColor(QPalette::WindowText, color(PaletteColor::secondary));
     since->setPalette(secondary);

@@ -7,7 +7,9 @@
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/Views/Divider.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,7 +26,7 @@ namespace preflight_card_detail {
 QLabel* boldTitle(const PreflightProblem& problem, bool semibold) {
     auto* title = new QLabel(QString::fromUtf8(veltrix::title(problem.check).data()));
     title->setObjectName("problemCheck");
-    QFont font = InspectorFonts::callout();
+    QFont font = TextStyles::callout();
     if (semibold) font.setWeight(QFont::DemiBold);
     title->setFont(font);
     return title;
@@ -49,7 +51,7 @@ public:
         auto* sentence = new QLabel(QString::fromStdString(problem.sentence));
         sentence->setObjectName("problemSentence");
         sentence->setWordWrap(true);
-        sentence->setFont(InspectorFonts::callout());
+        sentence->setFont(TextStyles::callout());
         sentence->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(sentence);
         if (problem.element) {
@@ -134,9 +136,8 @@ void PreflightCard::build() {
     }
     if (!ignored_.empty()) {
         if (!problems_.empty()) {
-            auto* divider = new QFrame;
+            auto* divider = new Divider;
             divider->setObjectName("preflightDivider");
-            divider->setFrameShape(QFrame::HLine);
             items()->addWidget(divider);
         }
         items()->addWidget(new EvidenceLabel("Ignored", std::nullopt, std::nullopt));
@@ -189,7 +190,7 @@ QWidget* PreflightCard::ignoredRow(const PreflightProblem& problem) {
     column->addWidget(boldTitle(problem, false));
     auto* text = new ElidedLabel(Qt::ElideMiddle);
     text->setObjectName("ignoredText");
-    text->setFont(problem.element ? InspectorFonts::monospaced() : InspectorFonts::callout());
+    text->setFont(problem.element ? InspectorFonts::monospaced() : TextStyles::callout());
     text->setSecondary();
     text->setMaximumLines(2);
     text->setText(QString::fromStdString(problem.shortText()));
@@ -203,7 +204,7 @@ QWidget* PreflightCard::ignoredRow(const PreflightProblem& problem) {
         line->addWidget(stop, 0, Qt::AlignTop);
     } else {
         QLabel* rule = secondaryText("byRule", PreflightCardRules::byRule);
-        rule->setFont(InspectorFonts::caption());
+        rule->setFont(TextStyles::caption());
         rule->setWordWrap(false);
         rule->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         line->addWidget(rule, 0, Qt::AlignTop);

@@ -5,9 +5,10 @@
 #include "VeltrixUI/Inspector/Views/InspectorFonts.h"
 #include "VeltrixUI/Inspector/Views/PickerEntries.h"
 #include "VeltrixUI/Inspector/Views/ProblemLines.h"
-#include "VeltrixUI/Settings/Views/SettingsForm.h"
 #include "VeltrixUI/Support/Views/BannerStack.h"
+#include "VeltrixUI/Support/Views/GroupedForm.h"
 #include "VeltrixUI/Support/Views/Stepper.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -68,7 +69,7 @@ void showText(QLineEdit* edit, const QString& text) {
 ProfileEditor::ProfileEditor(ProjectStore& store, const std::string& profileName, QWidget* parent)
     : QWidget(parent), model_(std::make_unique<ProfileEditorModel>(store, profileName)), banners_(new BannerStack) {
     setObjectName("profileEditor");
-    setFont(InspectorFonts::callout());
+    setFont(TextStyles::callout());
     banners_->setObjectName("profileBanners");
     banners_->setTrailingSpace(8);
     auto* layout = new QVBoxLayout(this);
@@ -91,7 +92,7 @@ QWidget* ProfileEditor::buildForm() {
     auto* page = new QWidget;
     auto* centred = new QHBoxLayout(page);
     centred->setContentsMargins(0, 0, 0, 0);
-    auto* form = new SettingsForm;
+    auto* form = new GroupedForm;
     form->setObjectName("profileForm");
     centred->addStretch(1);
     centred->addWidget(form, 0, Qt::AlignTop);
@@ -100,10 +101,10 @@ QWidget* ProfileEditor::buildForm() {
     preview_ = new StatusBarPreview;
     form->addSection()->addWide(preview_);
 
-    SettingsSection* bar = form->addSection("Status bar");
+    FormSection* bar = form->addSection("Status bar");
     for (const StatusBarRow& row : StatusBarRow::all()) bar->addWide(statusBarRow(row));
 
-    SettingsSection* clock = form->addSection("App's clock", clockFooter);
+    FormSection* clock = form->addSection("App's clock", clockFooter);
     clock_ = picker("appClock", ProfileEditorModel::clockOptions());
     // One row of the section, so the hidden field leaves no empty row behind.
     auto* clockRows = new QWidget;
@@ -119,12 +120,12 @@ QWidget* ProfileEditor::buildForm() {
     clockColumn->addWidget(clockTimeRow_);
     connect(clockTime_, &QLineEdit::textEdited, this, [this](const QString& text) { model_->setCustomClock(text); });
 
-    SettingsSection* text = form->addSection("Text size");
+    FormSection* text = form->addSection("Text size");
     contentSize_ = picker("dynamicType", ProfileEditorModel::contentSizeOptions());
     text->addWide(labelled(new QLabel("Dynamic Type"), contentSize_));
     connect(contentSize_, &QComboBox::activated, this, [this](int index) { model_->chooseContentSize(index); });
 
-    SettingsSection* problems = form->addSection();
+    FormSection* problems = form->addSection();
     problems_ = new ProblemLines;
     problems_->setObjectName("profileProblems");
     problems->addWide(problems_);

@@ -3,15 +3,15 @@
 #include "VeltrixUI/Editors/StateRows.h"
 #include "VeltrixUI/Editors/StatesModel.h"
 #include "VeltrixUI/Editors/Views/StateSaveSheet.h"
-#include "VeltrixUI/Inspector/Views/InspectorFonts.h"
 #include "VeltrixUI/Inspector/Views/InspectorPlaceholder.h"
 #include "VeltrixUI/Inspector/Views/PickerEntries.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
-#include "VeltrixUI/Settings/Views/SettingsForm.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
+#include "VeltrixUI/Support/Views/GroupedForm.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -94,7 +94,7 @@ void StateInspector::build() {
     scroll->setWidgetResizable(true);
     layout()->addWidget(scroll);
     auto* content = new QWidget;
-    content->setFont(InspectorFonts::callout());
+    content->setFont(TextStyles::callout());
     scroll->setWidget(content);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(12, 12, 12, 12);
@@ -107,7 +107,7 @@ void StateInspector::build() {
     bold.setBold(true);
     header->setFont(bold);
     column->addWidget(header);
-    auto* holds = new SettingsSection;
+    auto* holds = new FormSection;
     notSaved_ = new QLabel("Not saved yet");
     notSaved_->setObjectName("stateNotSaved");
     QPalette secondary = notSaved_->palette();
@@ -131,7 +131,7 @@ void StateInspector::build() {
     column->addWidget(holds);
     column->addSpacing(12);
 
-    auto* actions = new SettingsSection;
+    auto* actions = new FormSection;
     auto* buttons = new QWidget;
     auto* buttonColumn = new QVBoxLayout(buttons);
     buttonColumn->setContentsMargins(0, 0, 0, 0);

@@ -23,7 +23,7 @@ class QPushButton;
 namespace veltrix::ui {
 
 class ProjectStore;
-class SettingsSection;
+class FormSection;
 class SpinnerView;
 class StatesModel;
 

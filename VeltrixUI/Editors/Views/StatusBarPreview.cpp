@@ -2,8 +2,8 @@
 
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -16,16 +16,9 @@ namespace {
 constexpr double padding = 16;
 constexpr double gap = 4;
 
-// The system's text styles beside its body of thirteen points.
-QFont styled(double points, QFont::Weight weight = QFont::Normal) {
-    QFont font = QApplication::font();
-    font.setPointSizeF(font.pointSizeF() * points / 13.0);
-    font.setWeight(weight);
-    return font;
-}
-QFont timeFont() { return styled(15, QFont::DemiBold); }
-QFont captionFont() { return styled(12); }
-QFont levelFont() { return styled(11); }
+QFont timeFont() { return TextStyles::sized(15, QFont::DemiBold); }
+QFont captionFont() { return TextStyles::callout(); }
+QFont levelFont() { return TextStyles::subheadline(); }
 
 constexpr double barsWidth = 4 * 3 + 3 * 1.5;
 constexpr double arcsWidth = 15;

@@ -4,6 +4,7 @@
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/Views/Divider.h"
 
 #include <QFrame>
 #include <QHeaderView>
@@ -80,14 +81,7 @@ DevicesView::DevicesView(WindowState& model, QWidget* parent)
     table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     table_->setFrameShape(QFrame::NoFrame);
     column->addWidget(table_, 1);
-    auto* divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setFixedHeight(1);
-    QPalette line = divider->palette();
-    line.setColor(QPalette::WindowText, color(PaletteColor::separatorStrong));
-    divider->setPalette(line);
-    column->addWidget(divider);
+    column->addWidget(new Divider);
     summary_ = new QLabel;
     summary_->setObjectName("devicesSummary");
     summary_->setFixedHeight(28);

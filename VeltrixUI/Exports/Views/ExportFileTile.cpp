@@ -5,6 +5,7 @@
 #include "VeltrixUI/Support/ExportFolder.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/ThumbnailCache.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -19,11 +20,7 @@
 namespace veltrix::ui {
 namespace {
 
-QFont captionFont() {
-    QFont font = QApplication::font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    return font;
-}
+QFont captionFont() { return TextStyles::subheadline(); }
 
 // One element, a button named after the file; the caption is no child of it.
 class TileAccessible : public QAccessibleWidget {

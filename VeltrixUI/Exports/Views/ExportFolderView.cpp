@@ -1,11 +1,12 @@
 #include "VeltrixUI/Exports/Views/ExportFolderView.h"
 
-#include "VeltrixUI/CaptureGrid/Views/TileSizeBar.h"
 #include "VeltrixUI/Exports/ExportBrowserModel.h"
 #include "VeltrixUI/Exports/Views/ExportFileTile.h"
 #include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
+#include "VeltrixUI/Support/Views/TileSizeBar.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -130,10 +131,7 @@ void ExportFolderView::showFolder() {
     for (const auto& locale : folder->locales) {
         auto* heading = new QLabel(QString::fromStdString(locale.name));
         heading->setObjectName("exportLocaleHeading");
-        QFont font = heading->font();
-        font.setBold(true);
-        font.setPointSizeF(font.pointSizeF() * 1.1);
-        heading->setFont(font);
+        heading->setFont(TextStyles::sized(14, QFont::Bold));
         rows->addWidget(heading);
         for (const auto& device : locale.devices) {
             auto* grid = new QWidget;

@@ -2,7 +2,6 @@
 
 #include "VeltrixKit/Project/CaptureSet.h"
 #include "VeltrixUI/Exports/ExportSheetModel.h"
-#include "VeltrixUI/Setup/Views/SetupText.h"
 #include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Palette.h"
@@ -10,6 +9,7 @@
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 #include "VeltrixUI/Support/Views/ProminentButton.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -69,12 +69,12 @@ QWidget* statusRow(const ExportCheckRow& row, const std::function<void()>& press
     else if (!row.symbol.empty()) line->addWidget(symbol(row.symbol, color(row.ink)), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = SetupText::label(text(row.title), SetupText::body());
+    auto* title = TextStyles::label(text(row.title), TextStyles::body());
     title->setObjectName("exportRowTitle");
-    if (row.kind != ExportCheckRow::Kind::render) SetupText::selectable(title);
+    if (row.kind != ExportCheckRow::Kind::render) TextStyles::selectable(title);
     texts->addWidget(title);
     if (row.detail) {
-        auto* detail = SetupText::label(text(*row.detail), SetupText::callout(), PaletteColor::secondary);
+        auto* detail = TextStyles::label(text(*row.detail), TextStyles::callout(), PaletteColor::secondary);
         detail->setObjectName("exportRowDetail");
         texts->addWidget(detail);
     }
@@ -149,13 +149,13 @@ void ExportSheetView::build() {
     column->setSpacing(0);
 
     form_ = new QWidget;
-    auto* form = SetupText::column(form_, 16);
+    auto* form = TextStyles::column(form_, 16);
     column->addWidget(form_);
 
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
     header->addWidget(symbol("square.and.arrow.up", palette().color(QPalette::WindowText)));
-    auto* heading = SetupText::label("Export " + text(model_->setName()), SetupText::body(true), std::nullopt, false);
+    auto* heading = TextStyles::label("Export " + text(model_->setName()), TextStyles::body(true), std::nullopt, false);
     heading->setObjectName("exportTitle");
     header->addWidget(heading, 1);
     form->addLayout(header);
@@ -167,7 +167,7 @@ void ExportSheetView::build() {
     grid->setVerticalSpacing(12);
     grid->setColumnStretch(1, 1);
     const auto rowLabel = [&](const QString& name, int row) {
-        auto* label = SetupText::label(name, font(), PaletteColor::secondary, false);
+        auto* label = TextStyles::label(name, font(), PaletteColor::secondary, false);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(label, row, 0);
         return label;
@@ -200,7 +200,7 @@ void ExportSheetView::build() {
     folderRow->setSpacing(8);
     folder_ = new ElidedLabel(Qt::ElideMiddle);
     folder_->setObjectName("exportFolder");
-    folder_->setFont(SetupText::monospaced(SetupText::callout()));
+    folder_->setFont(TextStyles::monospaced(TextStyles::callout()));
     folderRow->addWidget(folder_, 1);
     auto* choose = new QPushButton("Choose\u2026");
     choose->setObjectName("exportChoose");
@@ -216,7 +216,7 @@ void ExportSheetView::build() {
     form->addWidget(checks_);
 
     auto* buttons = new QHBoxLayout;
-    note_ = SetupText::label({}, SetupText::caption(), PaletteColor::secondary, false);
+    note_ = TextStyles::label({}, TextStyles::caption(), PaletteColor::secondary, false);
     note_->setObjectName("exportLayoutNote");
     buttons->addWidget(note_);
     buttons->addStretch(1);
@@ -237,17 +237,17 @@ void ExportSheetView::build() {
     form->addLayout(buttons);
 
     summary_ = new QWidget;
-    auto* summary = SetupText::column(summary_, 16);
+    auto* summary = TextStyles::column(summary_, 16);
     auto* doneHeader = new QHBoxLayout;
     doneHeader->setSpacing(6);
     doneHeader->addWidget(symbol("checkmark.circle.fill", color(PaletteColor::statusCaptured)));
-    doneTitle_ = SetupText::label({}, SetupText::body(true), PaletteColor::statusCaptured, false);
+    doneTitle_ = TextStyles::label({}, TextStyles::body(true), PaletteColor::statusCaptured, false);
     doneTitle_->setObjectName("exportDoneTitle");
     doneHeader->addWidget(doneTitle_, 1);
     summary->addLayout(doneHeader);
     donePath_ = new ElidedLabel(Qt::ElideMiddle);
     donePath_->setObjectName("exportDonePath");
-    donePath_->setFont(SetupText::monospaced(SetupText::callout()));
+    donePath_->setFont(TextStyles::monospaced(TextStyles::callout()));
     donePath_->setMaximumLines(2);
     donePath_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     summary->addWidget(donePath_);
@@ -368,7 +368,7 @@ void ExportSheetView::refreshChecks() {
             auto* holder = new QWidget;
             auto* line = new QHBoxLayout(holder);
             line->setContentsMargins(0, 0, 0, 0);
-            auto* label = SetupText::label(text(row.title), SetupText::callout(), PaletteColor::secondary, false);
+            auto* label = TextStyles::label(text(row.title), TextStyles::callout(), PaletteColor::secondary, false);
             label->setObjectName("exportProblemHeader");
             line->addWidget(label, 1);
             if (row.button) {

@@ -4,14 +4,14 @@
 #include "VeltrixKit/Export/Releases/ReleaseReferenceStore.h"
 #include "VeltrixUI/Exports/ReleaseReviewModel.h"
 #include "VeltrixUI/Exports/ReleaseRowList.h"
-#include "VeltrixUI/Setup/Views/SetupText.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Task.h"
-#include "VeltrixUI/Support/WorkPools.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
+#include "VeltrixUI/Support/WorkPools.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,7 +31,7 @@ namespace veltrix::ui {
 
 namespace {
 
-using SetupText::of;
+using TextStyles::of;
 
 constexpr int listMinimum = 210;
 constexpr int listIdeal = 245;
@@ -53,7 +53,7 @@ public:
     static constexpr int gap = 4;
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        const QFontMetrics frame(frameFont()), caption(SetupText::caption());
+        const QFontMetrics frame(frameFont()), caption(TextStyles::caption());
         // The list's width decides; the rows elide to it.
         return {1, pad + frame.height() + gap + caption.height() * 2 + gap + pad};
     }
@@ -71,7 +71,7 @@ public:
         const QColor quiet = selected ? ink : color(PaletteColor::secondary);
         QRect line = option.rect.adjusted(pad, pad, -pad, 0);
         painter->save();
-        const QFontMetrics frameMetrics(frameFont()), caption(SetupText::caption());
+        const QFontMetrics frameMetrics(frameFont()), caption(TextStyles::caption());
         int textRight = line.right();
         if (row.reviewed) {
             const QRect mark(line.right() - symbolSize + 1, line.top() + (frameMetrics.height() - symbolSize) / 2,
@@ -85,7 +85,7 @@ public:
                           Qt::AlignLeft | Qt::AlignVCenter,
                           frameMetrics.elidedText(of(row.frame), Qt::ElideRight, textRight - line.left()));
         int y = line.top() + frameMetrics.height() + gap;
-        painter->setFont(SetupText::caption());
+        painter->setFont(TextStyles::caption());
         painter->setPen(quiet);
         painter->drawText(QRect(line.left(), y, line.width(), caption.height()), Qt::AlignLeft | Qt::AlignVCenter,
                           caption.elidedText(of(row.detail), Qt::ElideRight, line.width()));
@@ -97,7 +97,7 @@ public:
     }
 
 private:
-    static QFont frameFont() { return SetupText::sized(13, QFont::Medium); }
+    static QFont frameFont() { return TextStyles::sized(13, QFont::Medium); }
 };
 
 }  // namespace
@@ -150,9 +150,9 @@ ReleasePictureSide::ReleasePictureSide(QWidget* parent) : QWidget(parent), reads
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    title_ = SetupText::label({}, SetupText::sized(11, QFont::Medium), std::nullopt, false);
+    title_ = TextStyles::label({}, TextStyles::sized(11, QFont::Medium), std::nullopt, false);
     title_->setAlignment(Qt::AlignCenter);
-    version_ = SetupText::label({}, SetupText::caption(), PaletteColor::secondary, false);
+    version_ = TextStyles::label({}, TextStyles::caption(), PaletteColor::secondary, false);
     version_->setAlignment(Qt::AlignCenter);
     stack_ = new QStackedWidget;
     auto* spinning = new QWidget;
@@ -269,8 +269,8 @@ void ReleaseReviewSheet::build() {
     column->setSpacing(12);
 
     auto* header = new QHBoxLayout;
-    header->addWidget(SetupText::label("Compare Release \u00B7 " + of(model_->setName()), SetupText::body(true),
-                                       std::nullopt, false));
+    header->addWidget(TextStyles::label("Compare Release \u00B7 " + of(model_->setName()), TextStyles::body(true),
+                                        std::nullopt, false));
     header->addStretch(1);
     spinner_ = new SpinnerView(16);
     header->addWidget(spinner_);
@@ -287,7 +287,7 @@ void ReleaseReviewSheet::build() {
     body_->addWidget(none);
 
     auto* comparing = new QWidget;
-    auto* stack = SetupText::column(comparing, 12);
+    auto* stack = TextStyles::column(comparing, 12);
     auto* picker = new QHBoxLayout;
     picker->setSpacing(8);
     auto* pickerLabel = new QLabel("Reference");
@@ -338,15 +338,15 @@ void ReleaseReviewSheet::build() {
     body_->addWidget(comparing);
     column->addWidget(body_, 1);
 
-    error_ = SetupText::label({}, SetupText::callout(), PaletteColor::statusFailed);
+    error_ = TextStyles::label({}, TextStyles::callout(), PaletteColor::statusFailed);
     error_->setObjectName("releaseReviewError");
-    SetupText::selectable(error_);
+    TextStyles::selectable(error_);
     column->addWidget(error_);
-    auto* note = SetupText::label(of(ReleaseReviewTexts::note), SetupText::caption(), PaletteColor::secondary);
+    auto* note = TextStyles::label(of(ReleaseReviewTexts::note), TextStyles::caption(), PaletteColor::secondary);
     column->addWidget(note);
 
     auto* footer = new QHBoxLayout;
-    footer_ = SetupText::label({}, SetupText::callout(), PaletteColor::secondary, false);
+    footer_ = TextStyles::label({}, TextStyles::callout(), PaletteColor::secondary, false);
     footer_->setObjectName("releaseReviewCount");
     footer->addWidget(footer_);
     auto* reveal = new QPushButton("Show References in Finder");
@@ -382,14 +382,14 @@ QWidget* ReleaseReviewSheet::buildPane() {
         pictures->addWidget(side, 1);
     }
     column->addLayout(pictures, 1);
-    explanation_ = SetupText::label({}, SetupText::callout());
+    explanation_ = TextStyles::label({}, TextStyles::callout());
     explanation_->setObjectName("releaseExplanation");
     column->addWidget(explanation_);
     auto* review = new QHBoxLayout;
     review->setSpacing(6);
     statusSymbol_ = new QLabel;
     statusSymbol_->setFixedSize(symbolSize, symbolSize);
-    status_ = SetupText::label({}, font(), std::nullopt, false);
+    status_ = TextStyles::label({}, font(), std::nullopt, false);
     review->addWidget(statusSymbol_);
     review->addWidget(status_);
     review->addStretch(1);
@@ -465,10 +465,10 @@ void ReleaseReviewSheet::showPane() {
         current_->show(pane_->current, selected->id());
     }
     explanation_->setText(of(pane_->explanation));
-    SetupText::tint(explanation_, pane_->explanationInk);
+    TextStyles::tint(explanation_, pane_->explanationInk);
     statusSymbol_->setPixmap(symbolPixmap(pane_->statusSymbol, color(pane_->statusInk)));
     status_->setText(of(pane_->status));
-    SetupText::tint(status_, pane_->statusInk);
+    TextStyles::tint(status_, pane_->statusInk);
     toggle_->setText(of(pane_->toggle));
     toggle_->setEnabled(pane_->toggleEnabled);
 }

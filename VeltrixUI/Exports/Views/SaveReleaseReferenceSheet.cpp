@@ -1,12 +1,12 @@
 #include "VeltrixUI/Exports/Views/SaveReleaseReferenceSheet.h"
 
 #include "VeltrixUI/Exports/ReleaseReviewModel.h"
-#include "VeltrixUI/Setup/Views/SetupText.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/Views/ProminentButton.h"
 #include "VeltrixUI/Support/Views/SentenceLabel.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 #include "VeltrixUI/Support/Views/WrappedLabel.h"
 
 #include <QHBoxLayout>
@@ -38,30 +38,32 @@ void SaveReleaseReferenceSheet::build() {
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
 
-    title_ = SetupText::label({}, SetupText::body(true), std::nullopt, false);
+    title_ = TextStyles::label({}, TextStyles::body(true), std::nullopt, false);
     title_->setObjectName("releaseSaveTitle");
     column->addWidget(title_);
 
     editing_ = new QWidget;
-    auto* form = SetupText::column(editing_, 16);
+    auto* form = TextStyles::column(editing_, 16);
     name_ = new QLineEdit;
     name_->setObjectName("release-reference-name");
     name_->setPlaceholderText("For example, 1.0 approved");
     name_->setAccessibleName("Release name");
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& typed) { model_->setName(typed.toStdString()); });
     form->addWidget(name_);
-    form->addWidget(SetupText::label(SetupText::of(model_->explanation()), SetupText::callout(), PaletteColor::secondary));
-    form->addWidget(SetupText::label("Use Capture \u203A Compare Release\u2026 to inspect later captures beside this "
-                                     "reference. Saving a reference does not approve the next release.",
-                                     SetupText::callout(), PaletteColor::secondary));
-    error_ = SetupText::label({}, font(), PaletteColor::statusFailed);
+    form->addWidget(
+        TextStyles::label(TextStyles::of(model_->explanation()), TextStyles::callout(), PaletteColor::secondary));
+    form->addWidget(
+        TextStyles::label("Use Capture \u203A Compare Release\u2026 to inspect later captures beside this "
+                          "reference. Saving a reference does not approve the next release.",
+                          TextStyles::callout(), PaletteColor::secondary));
+    error_ = TextStyles::label({}, font(), PaletteColor::statusFailed);
     error_->setObjectName("releaseSaveError");
-    SetupText::selectable(error_);
+    TextStyles::selectable(error_);
     form->addWidget(error_);
     auto* buttons = new QHBoxLayout;
     spinner_ = new SpinnerView(16);
     buttons->addWidget(spinner_);
-    progress_ = SetupText::label("Saving captures\u2026", SetupText::callout(), std::nullopt, false);
+    progress_ = TextStyles::label("Saving captures\u2026", TextStyles::callout(), std::nullopt, false);
     buttons->addWidget(progress_);
     buttons->addStretch(1);
     auto* cancel = new QPushButton("Cancel");
@@ -78,7 +80,7 @@ void SaveReleaseReferenceSheet::build() {
     column->addWidget(editing_);
 
     saved_ = new QWidget;
-    auto* done = SetupText::column(saved_, 16);
+    auto* done = TextStyles::column(saved_, 16);
     summary_ = new WrappedLabel;
     summary_->setObjectName("releaseSaveSummary");
     done->addWidget(summary_);
@@ -115,14 +117,14 @@ void SaveReleaseReferenceSheet::refresh() {
     editing_->setVisible(!saved);
     saved_->setVisible(saved);
     if (saved) {
-        summary_->setText(SetupText::of(model_->summary()));
+        summary_->setText(TextStyles::of(model_->summary()));
         setFocusProxy(done_);
         done_->setFocus();
         return;
     }
-    if (name_->text() != SetupText::of(model_->name())) name_->setText(SetupText::of(model_->name()));
+    if (name_->text() != TextStyles::of(model_->name())) name_->setText(TextStyles::of(model_->name()));
     const auto& error = model_->error();
-    error_->setText(error ? SetupText::of(*error) : QString());
+    error_->setText(error ? TextStyles::of(*error) : QString());
     SentenceLabel::follow(error_);
     error_->setVisible(error.has_value());
     spinner_->setVisible(model_->isSaving());

@@ -5,6 +5,7 @@
 #include "VeltrixUI/Inspector/Views/PickerEntries.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/Views/ElidedComboBox.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -40,7 +41,7 @@ FrameEditorRow::FrameEditorRow(WindowServices& model, const std::string& setName
       flow_(new ElidedComboBox),
       state_(new ElidedComboBox) {
     setObjectName("frameRow");
-    setFont(InspectorFonts::callout());
+    setFont(TextStyles::callout());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(4);

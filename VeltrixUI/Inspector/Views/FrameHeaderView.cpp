@@ -1,9 +1,9 @@
 #include "VeltrixUI/Inspector/Views/FrameHeaderView.h"
 
-#include "VeltrixUI/Inspector/Views/InspectorFonts.h"
 #include "VeltrixUI/Inspector/Views/SegmentedChoice.h"
 #include "VeltrixUI/Support/Views/BannerStack.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 
 #include <QComboBox>
@@ -36,12 +36,9 @@ FrameHeaderView::FrameHeaderView(TemplateEditorModel& model, FrameHeader header,
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     title_->setObjectName("frameHeaderTitle");
-    QFont big = title_->font();
-    big.setPointSizeF(big.pointSizeF() * 17.0 / 13.0);
-    big.setWeight(QFont::DemiBold);
-    title_->setFont(big);
+    title_->setFont(TextStyles::title2());
     shows_->setObjectName("frameHeaderShows");
-    shows_->setFont(InspectorFonts::callout());
+    shows_->setFont(TextStyles::callout());
     shows_->setSecondary();
     titles->addWidget(title_);
     titles->addWidget(shows_);
@@ -53,7 +50,7 @@ FrameHeaderView::FrameHeaderView(TemplateEditorModel& model, FrameHeader header,
     scope_->setMenuFillsWidth(true);
     scope_->setAccessibleName(tr("Changes go to"));
     sentence_->setObjectName("frameHeaderScopeSentence");
-    sentence_->setFont(InspectorFonts::callout());
+    sentence_->setFont(TextStyles::callout());
     sentence_->setForegroundRole(QPalette::PlaceholderText);
     sentence_->setWordWrap(true);
     scopeGroup->addWidget(scope_);

@@ -13,6 +13,7 @@
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/ElidedComboBox.h"
 #include "VeltrixUI/Support/Views/Stepper.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 
 #include <QCheckBox>
@@ -183,7 +184,7 @@ FrameInspector::FrameInspector(TemplateEditorModel& model, TemplateInspectorInpu
     icon->setPixmap(SymbolIcons::icon(QStringLiteral("info.circle"), palette().color(QPalette::WindowText)).pixmap(16, 16));
     icon->setAlignment(Qt::AlignTop);
     noticeText_->setWordWrap(true);
-    noticeText_->setFont(InspectorFonts::callout());
+    noticeText_->setFont(TextStyles::callout());
     noticeText_->setObjectName("frameOverrideNoticeText");
     noticeRow->addWidget(icon);
     noticeRow->addWidget(noticeText_, 1);
@@ -337,7 +338,7 @@ std::unique_ptr<FrameInspector::Row> FrameInspector::makeRow(const FrameRow& fre
         column->addWidget(r->menu);
         r->note = new QLabel(fresh.note);
         r->note->setWordWrap(true);
-        r->note->setFont(InspectorFonts::caption());
+        r->note->setFont(TextStyles::caption());
         r->note->setForegroundRole(QPalette::PlaceholderText);
         r->note->setVisible(!fresh.note.isEmpty());
         column->addWidget(r->note);
@@ -351,7 +352,7 @@ std::unique_ptr<FrameInspector::Row> FrameInspector::makeRow(const FrameRow& fre
         // Four lines at most, then it scrolls.
         r->headline->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         r->headline->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        r->headline->setFont(InspectorFonts::callout());
+        r->headline->setFont(TextStyles::callout());
         r->updating = true;
         r->headline->setPlainText(fresh.shown);
         r->updating = false;
@@ -442,7 +443,7 @@ std::unique_ptr<FrameInspector::Row> FrameInspector::makeRow(const FrameRow& fre
         auto* line = new QHBoxLayout(plain);
         line->setContentsMargins(16, 2, 16, 2);
         auto* title = new QLabel(fresh.title);
-        title->setFont(InspectorFonts::callout());
+        title->setFont(TextStyles::callout());
         line->addWidget(title);
         line->addStretch(1);
         line->addWidget(control);

@@ -1,29 +1,13 @@
 #include "VeltrixUI/Inspector/Views/InspectorFonts.h"
 
 #include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
-#include <QApplication>
 #include <QWidget>
 
 namespace veltrix::ui::InspectorFonts {
 
-namespace {
-QFont scaledFont(double factor) {
-    QFont font = QApplication::font();
-    font.setPointSizeF(font.pointSizeF() * factor);
-    return font;
-}
-}  // namespace
-
-// A callout is twelve points beside a body of thirteen, a caption ten.
-QFont callout() { return scaledFont(12.0 / 13.0); }
-QFont caption() { return scaledFont(10.0 / 13.0); }
-
-QFont monospaced() {
-    QFont font = callout();
-    font.setFamilies({QStringLiteral("DejaVu Sans Mono"), font.family()});
-    return font;
-}
+QFont monospaced() { return TextStyles::monospaced(TextStyles::callout()); }
 
 void raise(QWidget* field) {
     QPalette palette = field->palette();

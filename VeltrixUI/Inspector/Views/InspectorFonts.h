@@ -1,7 +1,6 @@
 #pragma once
-// The inspector's text sizes beside the application font: the callout its
-// forms use throughout, and the smaller caption of its notes; and its text
-// fields' look.
+// The inspector's fixed-pitch callout (its forms and notes set the text
+// scale's callout and caption), and its text fields' look.
 
 #include <QFont>
 
@@ -9,8 +8,6 @@ class QWidget;
 
 namespace veltrix::ui::InspectorFonts {
 
-QFont callout();
-QFont caption();
 // The callout in a fixed-pitch face, for locales and positions.
 QFont monospaced();
 // A field or a switch drawn raised from the pane: in the dark look the pane's colour is their own.

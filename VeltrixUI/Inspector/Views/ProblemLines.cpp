@@ -1,8 +1,8 @@
 #include "VeltrixUI/Inspector/Views/ProblemLines.h"
 
-#include "VeltrixUI/Inspector/Views/InspectorFonts.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 #include "VeltrixUI/Support/Views/WrappedLabel.h"
 
 #include <QHBoxLayout>
@@ -36,13 +36,13 @@ void ProblemLines::setLines(const std::vector<std::string>& lines) {
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(5);
         auto* symbol = new QLabel;
-        const int size = QFontMetrics(InspectorFonts::callout()).height() - 2;
+        const int size = QFontMetrics(TextStyles::callout()).height() - 2;
         symbol->setPixmap(SymbolIcons::icon("exclamationmark.triangle.fill", ink, size).pixmap(size, size));
         symbol->setAlignment(Qt::AlignTop);
         row->addWidget(symbol, 0, Qt::AlignTop);
         auto* label = new WrappedLabel(text);
         label->setObjectName("problemText");
-        label->setFont(InspectorFonts::callout());
+        label->setFont(TextStyles::callout());
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, ink);
         label->setPalette(palette);

@@ -13,6 +13,7 @@
 #include "VeltrixUI/Support/Views/ElidedCheckBox.h"
 #include "VeltrixUI/Support/Views/ElidedComboBox.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -134,7 +135,7 @@ void place(QVBoxLayout* layout, std::vector<std::pair<std::string, Row*>>& rows,
 SetDetails::SetDetails(WindowServices& model, QString setName, QString addLocaleDraft, QWidget* parent)
     : InspectorForm(parent), model_(model), details_(model, setName.toStdString()) {
     setObjectName("setDetails");
-    setFont(InspectorFonts::callout());
+    setFont(TextStyles::callout());
     buildSetSection();
     buildReviewSection();
     buildDevices();
@@ -231,7 +232,7 @@ void SetDetails::buildReviewSection() {
     auto* note = new QLabel("Keep raw captures from one release to review beside the next.");
     note->setObjectName("reviewNote");
     note->setWordWrap(true);
-    note->setFont(InspectorFonts::caption());
+    note->setFont(TextStyles::caption());
     note->setContentsMargins(8, 0, 0, 0);
     QPalette palette = note->palette();
     palette.setColor(QPalette::WindowText, color(PaletteColor::secondary));

@@ -5,11 +5,11 @@
 #include "VeltrixUI/Inspector/Views/InspectorPlaceholder.h"
 #include "VeltrixUI/Inspector/Views/InspectorSlot.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
+#include "VeltrixUI/Support/Views/Divider.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
 #include "VeltrixUI/TemplateDesign/PreviewController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 
-#include <QFrame>
 #include <QVBoxLayout>
 
 namespace veltrix::ui {
@@ -22,11 +22,8 @@ TemplateInspector::TemplateInspector(TemplateEditorModel& model, QWidget* parent
     layout->setSpacing(0);
     source_ = InspectorFactories::shared().templateSource(model);
     if (source_) layout->addWidget(source_);
-    auto* divider = new QFrame;
+    auto* divider = new Divider;
     divider->setObjectName("templateInspectorDivider");
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setForegroundRole(QPalette::Mid);
     layout->addWidget(divider);
     divider_ = divider;
     frame_->setObjectName("templateFrameSettings");

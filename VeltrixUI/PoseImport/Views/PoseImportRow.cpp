@@ -5,6 +5,7 @@
 #include "VeltrixUI/PoseImport/Views/PosePicture.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 #include "VeltrixUI/Support/Views/WrappedLabel.h"
 
 #include <QCheckBox>
@@ -72,9 +73,7 @@ PoseCheck::PoseCheck(PoseImportModel& model, const std::string& id, QWidget* par
     const char* headers[] = {"Corner", "x", "y"};
     for (int column = 0; column < 3; ++column) {
         QLabel* header = secondaryText(headers[column], this);
-        QFont small = header->font();
-        small.setPointSizeF(small.pointSizeF() * 0.85);
-        header->setFont(small);
+        header->setFont(TextStyles::subheadline());
         table->addWidget(header, 0, column);
     }
     for (std::size_t corner = 0; corner < std::min<std::size_t>(4, row.corners.size()); ++corner) {

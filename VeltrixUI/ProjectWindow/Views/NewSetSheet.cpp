@@ -4,8 +4,9 @@
 #include "VeltrixUI/ProjectWindow/NewSetModel.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
-#include "VeltrixUI/Support/Views/SheetHost.h"
 #include "VeltrixUI/Support/Views/SentenceLabel.h"
+#include "VeltrixUI/Support/Views/SheetHost.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -107,8 +108,7 @@ void NewSetSheet::build() {
     problem_ = new QLabel;
     problem_->setObjectName("newSetProblem");
     problem_->setWordWrap(true);
-    QFont callout = problem_->font();
-    callout.setPointSizeF(callout.pointSizeF() * 0.92);
+    const QFont callout = TextStyles::callout();
     problem_->setFont(callout);
     problem_->setMaximumHeight(QFontMetrics(callout).lineSpacing() * 2 + 2);
     QPalette failed = problem_->palette();

@@ -96,7 +96,7 @@ void ProjectToolBar::rebuild() {
             lines->setContentsMargins(4, 0, 4, 0);
             lines->setSpacing(0);
             folder_ = ElidedLabel::line("toolbarFolder", Qt::ElideMiddle, QFont::DemiBold);
-            subtitle_ = ElidedLabel::line("toolbarSubtitle", Qt::ElideMiddle, QFont::Normal, 0.85);
+            subtitle_ = ElidedLabel::line("toolbarSubtitle", Qt::ElideMiddle, QFont::Normal, 11);
             subtitle_->setSecondary();
             lines->addWidget(folder_);
             lines->addWidget(subtitle_);

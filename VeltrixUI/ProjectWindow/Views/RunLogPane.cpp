@@ -8,6 +8,7 @@
 #include "VeltrixUI/Support/ReduceMotion.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/ContentSearchField.h"
+#include "VeltrixUI/Support/Views/Divider.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
 
 #include <QButtonGroup>
@@ -442,14 +443,7 @@ RunLogPane::RunLogPane(ProjectWindowModel& model, QWidget* parent)
     row->addStretch(1);
     column->addWidget(bar_);
 
-    auto* divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setFixedHeight(1);
-    QPalette line = divider->palette();
-    line.setColor(QPalette::WindowText, color(PaletteColor::separatorStrong));
-    divider->setPalette(line);
-    column->addWidget(divider);
+    column->addWidget(new Divider);
 
     stack_ = new QStackedWidget;
     list_ = new RunLogList(*model_, [this] { saveLog(); });

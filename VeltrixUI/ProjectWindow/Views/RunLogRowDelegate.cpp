@@ -5,6 +5,7 @@
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -38,13 +39,12 @@ RunLogRowDelegate::RunLogRowDelegate(std::function<double()> seconds, QObject* p
 
 QFont RunLogRowDelegate::timeFont(const QFont& base) {
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(base.pointSizeF() * 0.85);
+    mono.setPointSizeF(TextStyles::scaled(base, 11).pointSizeF());
     return mono;
 }
 
 QFont RunLogRowDelegate::titleFont(const QFont& base) {
-    QFont title = base;
-    title.setPointSizeF(base.pointSizeF() * 0.92);
+    QFont title = TextStyles::scaled(base, 12);
     title.setWeight(QFont::DemiBold);
     return title;
 }

@@ -4,6 +4,7 @@
 #include "VeltrixUI/ProjectWindow/SidebarListModel.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -22,8 +23,7 @@ QRect iconRect(const QRect& row) {
 }
 
 QFont captionFont(const QFont& base) {
-    QFont font = base;
-    font.setPointSizeF(base.pointSizeF() * 0.85);
+    QFont font = TextStyles::scaled(base, 11);
     font.setStyleHint(QFont::Monospace, QFont::PreferDefault);
     return font;
 }

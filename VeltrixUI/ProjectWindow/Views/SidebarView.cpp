@@ -5,13 +5,14 @@
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/SidebarListModel.h"
 #include "VeltrixUI/ProjectWindow/SidebarRowMenu.h"
-#include "VeltrixUI/ProjectWindow/WindowAlert.h"
 #include "VeltrixUI/ProjectWindow/Views/SidebarDelegate.h"
+#include "VeltrixUI/ProjectWindow/WindowAlert.h"
 #include "VeltrixUI/Support/EditCommands.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/AlertBox.h"
 #include "VeltrixUI/Support/Views/StillScrollBarStyle.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -39,10 +40,7 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(2, 0, 4, 0);
         auto* title = new QLabel(section.title);
-        QFont bold = title->font();
-        bold.setBold(true);
-        bold.setPointSizeF(bold.pointSizeF() * 0.9);
-        title->setFont(bold);
+        title->setFont(TextStyles::sized(12, QFont::Bold));
         QPalette secondary = title->palette();
         secondary.setColor(QPalette::WindowText, color(PaletteColor::secondary));
         title->setPalette(secondary);

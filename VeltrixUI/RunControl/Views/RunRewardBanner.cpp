@@ -4,6 +4,7 @@
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 #include "VeltrixUI/Support/Views/ProminentButton.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QEvent>
 #include <QLinearGradient>
@@ -184,7 +185,7 @@ RunRewardBanner::RunRewardBanner(RewardBanner banner, QWidget* parent) : QWidget
     const QString title = QString::fromStdString(banner_.reward.title());
     setAccessibleName(title);
     fan_ = new CaptureFanView(banner_.reward.captures, this);
-    title_ = ElidedLabel::line("rewardTitle", Qt::ElideRight, QFont::DemiBold, 1.3);
+    title_ = ElidedLabel::line("rewardTitle", Qt::ElideRight, QFont::DemiBold, 17);
     title_->setParent(this);
     title_->setText(title);
     title_->setToolTip(title);
@@ -218,7 +219,7 @@ RunRewardBanner::RunRewardBanner(RewardBanner banner, QWidget* parent) : QWidget
 
 void RunRewardBanner::styleTexts() {
     QFont font = detail_->font();
-    font.setPointSizeF(QWidget::font().pointSizeF() * 0.92);
+    font.setPointSizeF(TextStyles::scaled(QWidget::font(), 12).pointSizeF());
     detail_->setFont(font);
     close_->setIcon(SymbolIcons::icon("xmark", color(PaletteColor::secondary), 12));
     update();

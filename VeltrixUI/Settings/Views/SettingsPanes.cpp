@@ -8,13 +8,13 @@
 #include "VeltrixUI/Settings/PermissionRow.h"
 #include "VeltrixUI/Settings/ToolsModel.h"
 #include "VeltrixUI/Settings/Views/CheckRow.h"
-#include "VeltrixUI/Settings/Views/SettingsForm.h"
 #include "VeltrixUI/Support/AppSettings.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/SystemApps.h"
 #include "VeltrixUI/Support/UserDefaults.h"
+#include "VeltrixUI/Support/Views/GroupedForm.h"
 #include "VeltrixUI/Support/Views/Stepper.h"
 
 #include <QButtonGroup>
@@ -39,7 +39,7 @@ namespace {
 QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // A switch whose title has an explanatory line beneath; writes on clicks only.
-QCheckBox* addSwitch(SettingsSection* section, const QString& title, const QString& detail, const char* name) {
+QCheckBox* addSwitch(FormSection* section, const QString& title, const QString& detail, const char* name) {
     auto* box = new QCheckBox;
     box->setObjectName(name);
     box->setAccessibleName(title);
@@ -87,7 +87,7 @@ GeneralPane::GeneralPane(UserDefaults& defaults, std::string usageSuite, RunAtte
     : QWidget(parent), defaults_(defaults), attention_(attention ? *attention : RunAttention::shared()),
       reopen_(new QPushButton("Reopen Projects")),
       welcome_(new QPushButton("Show Welcome")) {
-    auto* form = new SettingsForm(this);
+    auto* form = new GroupedForm(this);
     auto* launch = form->addSection();
     auto* group = new QButtonGroup(this);
     for (QPushButton* segment : {reopen_, welcome_}) {
@@ -202,7 +202,7 @@ void GeneralPane::follow() {
 
 CapturePane::CapturePane(UserDefaults& defaults, RunAttention* attention, QWidget* parent)
     : QWidget(parent), defaults_(defaults), attention_(attention ? *attention : RunAttention::shared()) {
-    auto* form = new SettingsForm(this);
+    auto* form = new GroupedForm(this);
     auto* switches = form->addSection();
     booted_ = addSwitch(switches, "Keep simulators booted after a run",
                         "Leaves devices ready for another run. Uses more memory.", "keepSimulatorsBooted");
@@ -292,7 +292,7 @@ ToolsPane::ToolsPane(std::unique_ptr<ToolsModel> model, RunAttention* attention,
     xcodeRow_->setObjectName("xcodeRow");
     readerRow_->setObjectName("readerRow");
     cacheRow_->setObjectName("cacheRow");
-    auto* form = new SettingsForm(this);
+    auto* form = new GroupedForm(this);
     auto* section = form->addSection();
     for (QWidget* line : {xcodeRow_, readerRow_, cacheRow_}) section->addWide(line);
     auto* outer = new QVBoxLayout(this);

@@ -5,15 +5,15 @@
 #include "VeltrixUI/Setup/CaptureSetupModel.h"
 #include "VeltrixUI/Setup/SetupModel.h"
 #include "VeltrixUI/Setup/Views/CardBox.h"
-#include "VeltrixUI/Setup/Views/SetupText.h"
 #include "VeltrixUI/Shell/SampleOpening.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/SystemApps.h"
+#include "VeltrixUI/Support/Views/Divider.h"
 #include "VeltrixUI/Support/Views/ProminentButton.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QEvent>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -58,7 +58,7 @@ QPushButton* pushButton(const QString& title, const QString& objectName) {
 // A content line of a step: the callout in the secondary colour unless said.
 QLabel* callout(const QString& words, const QString& objectName,
                 std::optional<PaletteColor> ink = PaletteColor::secondary) {
-    QLabel* made = SetupText::label(words, SetupText::callout(), ink);
+    QLabel* made = TextStyles::label(words, TextStyles::callout(), ink);
     made->setObjectName(objectName);
     return made;
 }
@@ -80,7 +80,7 @@ QPixmap filledCheck(int size, qreal ratio) {
 }
 
 QLabel* caption(const QString& words, const QString& objectName) {
-    QLabel* made = SetupText::label(words, SetupText::caption(), PaletteColor::secondary);
+    QLabel* made = TextStyles::label(words, TextStyles::caption(), PaletteColor::secondary);
     made->setObjectName(objectName);
     return made;
 }
@@ -131,15 +131,15 @@ QWidget* CaptureSetupGuide::stepRow(int number, const QString& title, QWidget* c
     step.badge->setObjectName("stepBadge");
     step.badge->setFixedSize(24, 24);
     step.badge->setAlignment(Qt::AlignCenter);
-    QFont digits = SetupText::callout();
+    QFont digits = TextStyles::callout();
     digits.setWeight(QFont::DemiBold);
     digits.setFamilies({QStringLiteral("DejaVu Sans Mono"), digits.family()});
     step.badge->setFont(digits);
-    SetupText::tint(step.badge, PaletteColor::secondary);
+    TextStyles::tint(step.badge, PaletteColor::secondary);
     layout->addWidget(step.badge, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
-    step.title = SetupText::label(title, SetupText::body(true));
+    step.title = TextStyles::label(title, TextStyles::body(true));
     step.title->setObjectName("stepTitle");
     column->addWidget(step.title);
     column->addWidget(content);
@@ -155,7 +155,7 @@ void CaptureSetupGuide::build() {
 
     auto* header = new QVBoxLayout;
     header->setSpacing(4);
-    QLabel* title = SetupText::label("Set Up Capture", SetupText::title2());
+    QLabel* title = TextStyles::label("Set Up Capture", TextStyles::title2());
     title->setObjectName("guideTitle");
     header->addWidget(title);
     // The sample is only there to explore when the guide stands for it.
@@ -167,11 +167,11 @@ void CaptureSetupGuide::build() {
 
     // Step 1: Xcode.
     auto* xcode = new QWidget;
-    QVBoxLayout* xcodeColumn = SetupText::column(xcode, 4);
+    QVBoxLayout* xcodeColumn = TextStyles::column(xcode, 4);
     xcodeTitle_ = callout("", "xcodeTitle");
     xcodeDetail_ = caption("", "xcodeDetail");
     getXcode_ = new QWidget;
-    QVBoxLayout* getColumn = SetupText::column(getXcode_, 6);
+    QVBoxLayout* getColumn = TextStyles::column(getXcode_, 6);
     getColumn->addWidget(callout("Install Xcode, then open it once to finish setup. Command Line Tools alone don’t "
                                  "include iOS simulators.",
                                  "xcodeInstruction"));
@@ -193,17 +193,17 @@ void CaptureSetupGuide::build() {
 
     // Step 2: Xcode's licence and components.
     auto* components = new QWidget;
-    QVBoxLayout* componentsColumn = SetupText::column(components, 4);
+    QVBoxLayout* componentsColumn = TextStyles::column(components, 4);
     componentsReady_ = callout("An iOS simulator runtime is available.", "componentsReady");
     failures_ = new QWidget;
-    QVBoxLayout* failuresColumn = SetupText::column(failures_, 4);
+    QVBoxLayout* failuresColumn = TextStyles::column(failures_, 4);
     failureLines_ = new QVBoxLayout;
     failureLines_->setSpacing(4);
     failuresColumn->addLayout(failureLines_);
     failuresColumn->addWidget(
         callout("Resolve the tool or permission error above, then choose Check Again.", "inspectionAdvice"));
     componentsTodo_ = new QWidget;
-    QVBoxLayout* todoColumn = SetupText::column(componentsTodo_, 6);
+    QVBoxLayout* todoColumn = TextStyles::column(componentsTodo_, 6);
     todoColumn->addWidget(callout("Accept Xcode’s licence and install an iOS runtime in Xcode Settings › Components. "
                                   "Return here when it’s ready.",
                                   "componentsInstruction"));
@@ -217,7 +217,7 @@ void CaptureSetupGuide::build() {
 
     // Step 3: the simulator and the app, which the checklist that follows sets up.
     auto* simulator = new QWidget;
-    QVBoxLayout* simulatorColumn = SetupText::column(simulator, 4);
+    QVBoxLayout* simulatorColumn = TextStyles::column(simulator, 4);
     simulatorColumn->addWidget(callout(
         standAlone ? "Continue to choose or create one iPhone simulator and install Mossgate, the sample app. Veltrix "
                      "checks what’s needed first."
@@ -237,13 +237,13 @@ void CaptureSetupGuide::build() {
 
     auto* card = new QWidget;
     card->setObjectName("guideSteps");
-    QVBoxLayout* cardColumn = SetupText::column(card, 0);
+    QVBoxLayout* cardColumn = TextStyles::column(card, 0);
     cardColumn->addWidget(stepRow(1, "Get Xcode", xcode, steps_[0]));
-    cardColumn->addWidget(SetupText::divider());
+    cardColumn->addWidget(new Divider);
     cardColumn->addWidget(stepRow(2, "Finish Xcode setup", components, steps_[1]));
-    cardColumn->addWidget(SetupText::divider());
+    cardColumn->addWidget(new Divider);
     cardColumn->addWidget(stepRow(3, "Prepare a simulator", simulator, steps_[2]));
-    cardColumn->addWidget(SetupText::divider());
+    cardColumn->addWidget(new Divider);
     cardColumn->addWidget(
         stepRow(4, standAlone ? "Capture one screen" : "Continue your capture", capture, steps_[3]));
     cardColumn->addStretch(1);
@@ -308,8 +308,8 @@ void CaptureSetupGuide::refresh() {
     xcodeDetail_->setVisible(xcodeReady && !xcode->detail().empty());
     getXcode_->setVisible(!xcodeReady);
     if (xcodeReady) {
-        xcodeTitle_->setText(SetupText::of(xcode->title()));
-        xcodeDetail_->setText(SetupText::of(xcode->detail()));
+        xcodeTitle_->setText(TextStyles::of(xcode->title()));
+        xcodeDetail_->setText(TextStyles::of(xcode->detail()));
     }
     // Asked each time: the desktop may learn of Xcode meanwhile.
     const bool knowsXcode = SystemApps::isXcodeInstalled();
@@ -333,7 +333,7 @@ void CaptureSetupGuide::refresh() {
     }));
 
     error_->setVisible(sampleError_.has_value());
-    error_->setText(sampleError_ ? SetupText::of(*sampleError_) : QString());
+    error_->setText(sampleError_ ? TextStyles::of(*sampleError_) : QString());
     spinner_->setVisible(model.isChecking());
     checkAgain_->setEnabled(!model.isChecking());
     primary_->setEnabled(model.canContinue());
@@ -345,9 +345,9 @@ void CaptureSetupGuide::refreshFailures() {
         delete item;
     }
     for (const SetupCheck& failure : model_->inspectionFailures()) {
-        QLabel* title = callout(SetupText::of(failure.title()), "inspectionTitle", PaletteColor::statusFailed);
-        QLabel* detail = caption(SetupText::of(failure.detail()), "inspectionDetail");
-        SetupText::selectable(detail);
+        QLabel* title = callout(TextStyles::of(failure.title()), "inspectionTitle", PaletteColor::statusFailed);
+        QLabel* detail = caption(TextStyles::of(failure.detail()), "inspectionDetail");
+        TextStyles::selectable(detail);
         failureLines_->addWidget(title);
         failureLines_->addWidget(detail);
         title->show();

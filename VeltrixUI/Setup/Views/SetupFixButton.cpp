@@ -4,10 +4,10 @@
 #include "VeltrixKit/Simulator/SetupChecker.h"
 #include "VeltrixKit/Simulator/Simctl.h"
 #include "VeltrixUI/Setup/SetupModel.h"
-#include "VeltrixUI/Setup/Views/SetupText.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/SystemApps.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -39,7 +39,7 @@ SetupFixButton::SetupFixButton(std::shared_ptr<SetupModel> model, SetupCheck che
             [&](const SetupFix::CopyCommand& copy) {
                 QPushButton* copyButton = button("Copy", "fixCopy");
                 copyButton->setIcon(SymbolIcons::icon("doc.on.doc", palette().color(QPalette::ButtonText)));
-                connect(copyButton, &QPushButton::clicked, this, [copyButton, command = SetupText::of(copy.command)] {
+                connect(copyButton, &QPushButton::clicked, this, [copyButton, command = TextStyles::of(copy.command)] {
                     Desktop::shared().copyText(command);
                     // It stays "Copied" as long as the row shows the check.
                     copyButton->setText("Copied");
@@ -47,8 +47,8 @@ SetupFixButton::SetupFixButton(std::shared_ptr<SetupModel> model, SetupCheck che
             },
             [&](const SetupFix::CreateSimulator& create) {
                 QPushButton* createButton = button("Create Simulator", "fixCreateSimulator");
-                createButton->setToolTip(SetupText::of("Makes " + withArticle(create.deviceType.name) + " on " + create.runtime.name +
-                                              " called " + create.name));
+                createButton->setToolTip(TextStyles::of("Makes " + withArticle(create.deviceType.name) + " on " +
+                                                        create.runtime.name + " called " + create.name));
                 connect(createButton, &QPushButton::clicked, this, [this, create] {
                     model_->createSimulator(check_.id(), create.device, create.name, create.deviceType, create.runtime);
                 });
@@ -57,7 +57,7 @@ SetupFixButton::SetupFixButton(std::shared_ptr<SetupModel> model, SetupCheck che
                 choose_ = new QToolButton;
                 choose_->setObjectName("fixChooseSimulator");
                 choose_->setText("Choose…");
-                choose_->setFont(SetupText::callout());
+                choose_->setFont(TextStyles::callout());
                 choose_->setPopupMode(QToolButton::InstantPopup);
                 choose_->setToolButtonStyle(Qt::ToolButtonTextOnly);
                 auto* menu = new QMenu(choose_);
@@ -99,7 +99,7 @@ SetupFixButton::SetupFixButton(std::shared_ptr<SetupModel> model, SetupCheck che
 QPushButton* SetupFixButton::button(const QString& title, const QString& objectName) {
     auto* made = new QPushButton(title);
     made->setObjectName(objectName);
-    made->setFont(SetupText::callout());
+    made->setFont(TextStyles::callout());
     layout()->addWidget(made);
     return made;
 }
@@ -129,8 +129,8 @@ void SetupFixButton::buildMenu() {
         return compareNumerically(folded(a.name), folded(b.name)) < 0;
     });
     for (const SimulatorDevice& simulator : simulators) {
-        QAction* item = menu->addAction(SetupText::of(simulator.name + " · " + simulator.runtime));
-        item->setData(SetupText::of(simulator.udid));
+        QAction* item = menu->addAction(TextStyles::of(simulator.name + " · " + simulator.runtime));
+        item->setData(TextStyles::of(simulator.udid));
         connect(item, &QAction::triggered, this, [this, device, simulator] {
             model_->store().point(device, simulator, model_->simulators());
             model_->checkAgain();

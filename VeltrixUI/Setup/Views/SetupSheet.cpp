@@ -4,14 +4,14 @@
 #include "VeltrixUI/Setup/SetupModel.h"
 #include "VeltrixUI/Setup/Views/CardBox.h"
 #include "VeltrixUI/Setup/Views/SetupFixButton.h"
-#include "VeltrixUI/Setup/Views/SetupText.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/Views/Divider.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -71,7 +71,7 @@ public:
 };
 
 QWidget* divider() {
-    QWidget* line = SetupText::divider();
+    auto* line = new Divider;
     line->setObjectName("rowDivider");
     return line;
 }
@@ -112,15 +112,15 @@ CheckListRow::CheckListRow(std::shared_ptr<SetupModel> model, const SetupCheck& 
 
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    title_ = SetupText::label("", SetupText::body());
+    title_ = TextStyles::label("", TextStyles::body());
     title_->setObjectName("checkTitle");
-    command_ = SetupText::label("", SetupText::monospaced(SetupText::callout()));
+    command_ = TextStyles::label("", TextStyles::monospaced(TextStyles::callout()));
     command_->setObjectName("checkCommand");
-    SetupText::selectable(command_);
-    detail_ = SetupText::label("", SetupText::callout(), PaletteColor::secondary);
+    TextStyles::selectable(command_);
+    detail_ = TextStyles::label("", TextStyles::callout(), PaletteColor::secondary);
     detail_->setObjectName("checkDetail");
     detail_->setMaximumHeight(QFontMetrics(detail_->font()).lineSpacing() * 2 + 2);
-    SetupText::selectable(detail_);
+    TextStyles::selectable(detail_);
 
     failure_ = new QWidget;
     auto* failureRow = new QHBoxLayout(failure_);
@@ -128,27 +128,27 @@ CheckListRow::CheckListRow(std::shared_ptr<SetupModel> model, const SetupCheck& 
     failureRow->setSpacing(4);
     auto* failureIcon = new QLabel;
     failureIcon->setPixmap(SymbolIcons::icon("exclamationmark.circle", color(PaletteColor::statusFailed), 14).pixmap(14, 14));
-    failureText_ = SetupText::label("", SetupText::callout(), PaletteColor::statusFailed);
+    failureText_ = TextStyles::label("", TextStyles::callout(), PaletteColor::statusFailed);
     failureText_->setObjectName("checkFailure");
     failureRow->addWidget(failureIcon, 0, Qt::AlignTop);
     failureRow->addWidget(failureText_, 1);
     detailsToggle_ = new QToolButton;
     detailsToggle_->setObjectName("checkDetailsToggle");
     detailsToggle_->setText("Details");
-    detailsToggle_->setFont(SetupText::callout());
+    detailsToggle_->setFont(TextStyles::callout());
     detailsToggle_->setCheckable(true);
     detailsToggle_->setAutoRaise(true);
     detailsToggle_->setArrowType(Qt::RightArrow);
     detailsToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    details_ = SetupText::label("", SetupText::monospaced(SetupText::caption()));
+    details_ = TextStyles::label("", TextStyles::monospaced(TextStyles::caption()));
     details_->setObjectName("checkDetails");
-    SetupText::selectable(details_);
+    TextStyles::selectable(details_);
     details_->hide();
     connect(detailsToggle_, &QToolButton::toggled, this, [this](bool open) {
         detailsToggle_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
         details_->setVisible(open);
     });
-    hint_ = SetupText::label("In Xcode: Settings › Components", SetupText::callout(), PaletteColor::secondary);
+    hint_ = TextStyles::label("In Xcode: Settings › Components", TextStyles::callout(), PaletteColor::secondary);
     hint_->setObjectName("checkHint");
     for (QWidget* line : {static_cast<QWidget*>(title_), static_cast<QWidget*>(command_), static_cast<QWidget*>(detail_),
                           failure_, static_cast<QWidget*>(detailsToggle_), static_cast<QWidget*>(details_),
@@ -182,11 +182,11 @@ void CheckListRow::setCheck(const SetupCheck& check) {
     const bool sameFixes = check.fixes == check_.fixes && !buttons_.empty();
     check_ = check;
     glyph_->setResult(check.result);
-    title_->setText(SetupText::of(check.title()));
+    title_->setText(TextStyles::of(check.title()));
     const auto command = commandOf(check);
-    command_->setText(command ? SetupText::of(*command) : QString());
+    command_->setText(command ? TextStyles::of(*command) : QString());
     command_->setVisible(command.has_value());
-    const QString detail = SetupText::of(check.detail());
+    const QString detail = TextStyles::of(check.detail());
     detail_->setText(detail);
     detail_->setToolTip(detail);
     detail_->setVisible(!detail.isEmpty());
@@ -216,8 +216,8 @@ void CheckListRow::refresh() {
     failure_->setVisible(failed);
     const bool hasDetails = failed && failure->second.details.has_value();
     detailsToggle_->setVisible(hasDetails);
-    if (failed) failureText_->setText(SetupText::of(failure->second.message));
-    details_->setText(hasDetails ? SetupText::of(*failure->second.details) : QString());
+    if (failed) failureText_->setText(TextStyles::of(failure->second.message));
+    details_->setText(hasDetails ? TextStyles::of(*failure->second.details) : QString());
     details_->setVisible(hasDetails && detailsToggle_->isChecked());
     const bool mine = model_->working() == check_.id();
     trailing_->setCurrentIndex(mine ? 1 : 0);
@@ -264,7 +264,7 @@ void SetupSheet::build() {
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
 
-    title_ = SetupText::label("", SetupText::title2());
+    title_ = TextStyles::label("", TextStyles::title2());
     title_->setObjectName("setupTitle");
     column->addWidget(title_);
 
@@ -305,7 +305,7 @@ void SetupSheet::refresh() {
     const SetupReport& report = model_->report();
     title_->setText(report.isReady()
                         ? QString("Nothing to fix")
-                        : SetupText::of(SetupModel::title(static_cast<int>(report.problems().size()), model_->set())));
+                        : TextStyles::of(SetupModel::title(static_cast<int>(report.problems().size()), model_->set())));
     refreshRows();
     const bool busy = model_->isChecking() || model_->working().has_value();
     spinner_->setVisible(model_->isChecking());

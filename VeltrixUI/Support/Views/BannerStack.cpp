@@ -113,7 +113,7 @@ public:
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         title_ = ElidedLabel::line("bannerTitle", Qt::ElideRight, QFont::DemiBold);
-        detail_ = ElidedLabel::line("bannerDetail", Qt::ElideRight, QFont::Normal, 0.92);
+        detail_ = ElidedLabel::line("bannerDetail", Qt::ElideRight, QFont::Normal, 12);
         texts->addWidget(title_);
         texts->addWidget(detail_);
         row->addLayout(texts, 1);

@@ -1,4 +1,5 @@
 #include "VeltrixUI/Support/Views/ContentSearchField.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
 namespace veltrix::ui {
 
@@ -6,9 +7,7 @@ ContentSearchField::ContentSearchField(const QString& prompt, QWidget* parent) :
     setObjectName("contentSearchField");
     setPlaceholderText(prompt);
     setClearButtonEnabled(true);
-    QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.9);
-    setFont(small);
+    setFont(TextStyles::callout());
     setAttribute(Qt::WA_MacSmallSize);
     // It stretches over its row's free width and is the first to give way.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

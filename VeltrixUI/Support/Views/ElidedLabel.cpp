@@ -1,6 +1,7 @@
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 
 #include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QPainter>
 #include <QTextLayout>
@@ -18,12 +19,11 @@ ElidedLabel::ElidedLabel(Qt::TextElideMode mode, QWidget* parent) : QLabel(paren
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-ElidedLabel* ElidedLabel::line(const QString& name, Qt::TextElideMode mode, QFont::Weight weight, qreal scale) {
+ElidedLabel* ElidedLabel::line(const QString& name, Qt::TextElideMode mode, QFont::Weight weight, double points) {
     auto* label = new ElidedLabel(mode);
     label->setObjectName(name);
-    QFont font = label->font();
+    QFont font = TextStyles::scaled(label->font(), points);
     font.setWeight(weight);
-    font.setPointSizeF(font.pointSizeF() * scale);
     label->setFont(font);
     return label;
 }

@@ -13,8 +13,8 @@ class ElidedLabel : public QLabel {
 public:
     explicit ElidedLabel(Qt::TextElideMode mode = Qt::ElideRight, QWidget* parent = nullptr);
 
-    // A named line of text in its weight, its size scaled from the standard one.
-    static ElidedLabel* line(const QString& name, Qt::TextElideMode mode, QFont::Weight weight, qreal scale = 1);
+    // A named line of text in its weight, at that many points of the text scale.
+    static ElidedLabel* line(const QString& name, Qt::TextElideMode mode, QFont::Weight weight, double points = 13);
     // In the palette's secondary label colour.
     void setSecondary();
     // Wraps over up to that many lines, and cuts what does not fit in them.

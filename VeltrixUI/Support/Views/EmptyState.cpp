@@ -3,6 +3,7 @@
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/SentenceLabel.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -19,10 +20,7 @@ EmptyState::EmptyState(const QString& symbol, const QString& title, QWidget* par
     icon->setPixmap(SymbolIcons::icon(symbol, color(PaletteColor::secondary), 48).pixmap(48, 48));
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
-    QFont font = title_->font();
-    font.setPointSizeF(font.pointSizeF() * 1.5);
-    font.setBold(true);
-    title_->setFont(font);
+    title_->setFont(TextStyles::sized(20, QFont::Bold));
     title_->setObjectName("emptyStateTitle");
     title_->setAlignment(Qt::AlignCenter);
     layout->addWidget(title_);

@@ -2,6 +2,7 @@
 
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 
 #include <QLabel>
@@ -47,10 +48,7 @@ RenderProblemsView::RenderProblemsView(TemplateEditorModel& model, QWidget* pare
     column->addWidget(icon);
     auto* title = new QLabel("Can't Render");
     title->setObjectName("templateRenderErrorTitle");
-    QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.5);
-    font.setBold(true);
-    title->setFont(font);
+    title->setFont(TextStyles::sized(20, QFont::Bold));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     column->addSpacing(8);

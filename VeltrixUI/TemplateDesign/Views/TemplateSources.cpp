@@ -4,6 +4,7 @@
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 #include "VeltrixUI/TemplateDesign/NewTemplateModel.h"
 #include "VeltrixUI/TemplateDesign/SourceChoice.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
@@ -27,19 +28,9 @@ namespace veltrix::ui {
 
 namespace {
 
+// Sizes on the application's text scale.
 QLabel* line(const QString& text, double points, QFont::Weight weight, std::optional<PaletteColor> ink) {
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSizeF(points);
-    font.setWeight(weight);
-    label->setFont(font);
-    if (ink) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, color(*ink));
-        label->setPalette(palette);
-    }
-    return label;
+    return TextStyles::label(text, TextStyles::sized(points, weight), ink);
 }
 
 QString text(const std::string& s) { return QString::fromStdString(s); }

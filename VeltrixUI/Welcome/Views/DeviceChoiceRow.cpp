@@ -1,8 +1,8 @@
 #include "VeltrixUI/Welcome/Views/DeviceChoiceRow.h"
 
-#include "VeltrixUI/Setup/Views/SetupText.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/ElidedCheckBox.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 #include "VeltrixUI/Welcome/NewProjectModel.h"
 
 #include <QHBoxLayout>
@@ -23,8 +23,8 @@ DeviceChoiceRow::DeviceChoiceRow(NewProjectModel& model, SimulatorChoice choice,
     box_->setToolTip(QString::fromStdString(choice_.device.name));
     // The runtime beside the name; the free space after it.
     row->addWidget(box_);
-    auto* runtime = SetupText::label(QString::fromStdString(choice_.device.runtime), SetupText::callout(),
-                                     PaletteColor::secondary, false);
+    auto* runtime = TextStyles::label(QString::fromStdString(choice_.device.runtime), TextStyles::callout(),
+                                      PaletteColor::secondary, false);
     runtime->setObjectName("deviceRuntime");
     runtime->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(runtime);
@@ -35,7 +35,7 @@ DeviceChoiceRow::DeviceChoiceRow(NewProjectModel& model, SimulatorChoice choice,
     key_->setObjectName("deviceKey");
     key_->setAccessibleName("Slot");
     key_->setToolTip(keyHelp);
-    key_->setFont(SetupText::monospaced(SetupText::callout()));
+    key_->setFont(TextStyles::monospaced(TextStyles::callout()));
     key_->setAlignment(Qt::AlignRight);
     key_->setFixedWidth(keyWidth);
     row->addWidget(key_);
@@ -45,10 +45,10 @@ DeviceChoiceRow::DeviceChoiceRow(NewProjectModel& model, SimulatorChoice choice,
     auto* sizeRow = new QHBoxLayout(size);
     sizeRow->setContentsMargins(0, 0, 0, 0);
     sizeRow->setSpacing(2);
-    size_ = SetupText::label(mark.text, SetupText::callout(),
-                             mark.kind == NewProjectText::SizeMark::Kind::other ? PaletteColor::statusUnsettled
-                                                                                  : PaletteColor::secondary,
-                             false);
+    size_ = TextStyles::label(
+        mark.text, TextStyles::callout(),
+        mark.kind == NewProjectText::SizeMark::Kind::other ? PaletteColor::statusUnsettled : PaletteColor::secondary,
+        false);
     size_->setObjectName("deviceSize");
     sizeRow->addWidget(size_);
     check_ = new QLabel;

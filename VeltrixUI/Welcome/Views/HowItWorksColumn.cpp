@@ -3,9 +3,9 @@
 
 #include "VeltrixPlatform/SampleProject.h"
 #include "VeltrixUI/Setup/Views/CaptureSetupButton.h"
-#include "VeltrixUI/Setup/Views/SetupText.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 #include "VeltrixUI/Welcome/Views/WelcomeFan.h"
 
 #include <QHBoxLayout>
@@ -27,7 +27,7 @@ public:
     explicit StepNumber(int number) : QLabel(QString::number(number)) {
         setFixedSize(24, 24);
         setAlignment(Qt::AlignCenter);
-        QFont font = SetupText::callout();
+        QFont font = TextStyles::callout();
         font.setWeight(QFont::DemiBold);
         font.setStyleHint(QFont::Monospace);
         setFont(font);
@@ -57,12 +57,12 @@ WelcomeHeading::WelcomeHeading(const QString& title, OpenProjects& projects, QWi
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    auto* label = SetupText::label(title, SetupText::sized(20, QFont::DemiBold), std::nullopt, false);
+    auto* label = TextStyles::label(title, TextStyles::sized(20, QFont::DemiBold), std::nullopt, false);
     label->setObjectName("welcomeHeadingTitle");
     row->addWidget(label);
     row->addStretch(1);
     auto* setUp = new CaptureSetupButton(projects);
-    setUp->setFont(SetupText::callout());
+    setUp->setFont(TextStyles::callout());
     row->addWidget(setUp);
 }
 
@@ -77,9 +77,9 @@ SampleCard::SampleCard(std::function<void()> open, QWidget* parent) : QWidget(pa
     fan_->setImages(SampleProject::fanImages());
     row->addWidget(fan_);
     auto* texts = new QWidget;
-    auto* column = SetupText::column(texts, 3);
-    column->addWidget(SetupText::label("Sample Project", SetupText::body(true), std::nullopt, false));
-    column->addWidget(SetupText::label(detail, SetupText::callout(), PaletteColor::secondary));
+    auto* column = TextStyles::column(texts, 3);
+    column->addWidget(TextStyles::label("Sample Project", TextStyles::body(true), std::nullopt, false));
+    column->addWidget(TextStyles::label(detail, TextStyles::callout(), PaletteColor::secondary));
     row->addWidget(texts, 1, Qt::AlignVCenter);
     explore_ = new QPushButton("Explore");
     explore_->setObjectName("sampleExplore");
@@ -110,7 +110,7 @@ QWidget* HowItWorksColumn::step(int number, const QString& title, const QString&
     row->setSpacing(14);
     row->addWidget(new StepNumber(number), 0, Qt::AlignTop);
     auto* texts = new QWidget;
-    auto* column = SetupText::column(texts, 3);
+    auto* column = TextStyles::column(texts, 3);
     auto* heading = new QWidget;
     auto* label = new QHBoxLayout(heading);
     label->setContentsMargins(0, 0, 0, 0);
@@ -118,10 +118,10 @@ QWidget* HowItWorksColumn::step(int number, const QString& title, const QString&
     auto* icon = new QLabel;
     icon->setPixmap(SymbolIcons::icon(symbol, accent(step), 14).pixmap(14, 14));
     label->addWidget(icon);
-    label->addWidget(SetupText::label(title, SetupText::body(true), std::nullopt, false));
+    label->addWidget(TextStyles::label(title, TextStyles::body(true), std::nullopt, false));
     label->addStretch(1);
     column->addWidget(heading);
-    auto* detail = SetupText::label(text, SetupText::callout(), PaletteColor::secondary);
+    auto* detail = TextStyles::label(text, TextStyles::callout(), PaletteColor::secondary);
     detail->setMaximumWidth(420);
     column->addWidget(detail);
     row->addWidget(texts, 1);
@@ -136,7 +136,7 @@ HowItWorksColumn::HowItWorksColumn(OpenProjects& projects, std::function<void()>
     column->setSpacing(22);
     column->addWidget(new WelcomeHeading("How Veltrix works", projects));
     auto* steps = new QWidget;
-    auto* list = SetupText::column(steps, 18);
+    auto* list = TextStyles::column(steps, 18);
     list->addWidget(step(1, "Point it at your app", "point.topleft.down.to.point.bottomright.curvepath",
                          "Pick the app and its simulators, then name each screen by its deep link. No UI tests to write."));
     list->addWidget(step(2, "Capture everything", "square.grid.3x3",
@@ -152,7 +152,7 @@ HowItWorksColumn::HowItWorksColumn(OpenProjects& projects, std::function<void()>
         column->addWidget(card_);
     }
     column->addStretch(1);
-    auto* drop = SetupText::label(hint, SetupText::callout(), PaletteColor::secondary, false);
+    auto* drop = TextStyles::label(hint, TextStyles::callout(), PaletteColor::secondary, false);
     drop->setObjectName("welcomeDropHint");
     drop->setAlignment(Qt::AlignCenter);
     column->addWidget(drop);

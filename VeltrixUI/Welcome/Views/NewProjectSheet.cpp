@@ -1,10 +1,10 @@
 #include "VeltrixUI/Support/Views/ProminentButton.h"
 #include "VeltrixUI/Welcome/Views/NewProjectSheet.h"
 
-#include "VeltrixUI/Setup/Views/SetupText.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 #include "VeltrixUI/Welcome/NewProjectModel.h"
 #include "VeltrixUI/Welcome/Views/DeviceChoiceRow.h"
 #include "VeltrixUI/Welcome/Views/LocaleTokenField.h"
@@ -107,7 +107,7 @@ void NewProjectSheet::build() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* title = SetupText::label("New Project", SetupText::title2(), std::nullopt, false);
+    auto* title = TextStyles::label("New Project", TextStyles::title2(), std::nullopt, false);
     title->setObjectName("newProjectTitle");
     title->setContentsMargins(20, 20, 20, 0);
     column->addWidget(title);
@@ -124,9 +124,9 @@ void NewProjectSheet::build() {
     sections->setSpacing(12);
     sections->addWidget(folderSection());
     sections->addWidget(appSection());
-    QFont header = SetupText::callout();
+    QFont header = TextStyles::callout();
     header.setWeight(QFont::DemiBold);
-    auto* devicesHeader = SetupText::label("Devices", header, PaletteColor::secondary, false);
+    auto* devicesHeader = TextStyles::label("Devices", header, PaletteColor::secondary, false);
     devicesHeader->setContentsMargins(4, 0, 0, -6);
     sections->addWidget(devicesHeader);
     sections->addWidget(devicesSection());
@@ -146,7 +146,7 @@ QWidget* NewProjectSheet::folderSection() {
     auto* section = new FormSection;
     folderText_ = new ElidedLabel(Qt::ElideMiddle);
     folderText_->setObjectName("newProjectFolder");
-    folderText_->setFont(SetupText::monospaced(SetupText::callout()));
+    folderText_->setFont(TextStyles::monospaced(TextStyles::callout()));
     auto* choose = new QPushButton("Choose…");
     choose->setObjectName("newProjectChooseFolder");
     connect(choose, &QPushButton::clicked, this, &NewProjectSheet::chooseFolder);
@@ -154,10 +154,10 @@ QWidget* NewProjectSheet::folderSection() {
     static_cast<QHBoxLayout*>(folderRow->layout())->setStretch(0, 1);
     section->form->addRow("Folder", folderRow);
 
-    folderNote_ = SetupText::label({}, SetupText::callout(), PaletteColor::secondary);
+    folderNote_ = TextStyles::label({}, TextStyles::callout(), PaletteColor::secondary);
     folderNote_->setObjectName("newProjectFolderNote");
-    auto* warningText = SetupText::label("This folder already has a project.", SetupText::callout(),
-                                         PaletteColor::statusUnsettled);
+    auto* warningText =
+        TextStyles::label("This folder already has a project.", TextStyles::callout(), PaletteColor::statusUnsettled);
     warningText->setObjectName("newProjectFolderWarning");
     openIt_ = new QPushButton("Open It");
     openIt_->setObjectName("newProjectOpenIt");
@@ -170,7 +170,7 @@ QWidget* NewProjectSheet::folderSection() {
     warningRow->setStretch(1, 1);
     warningRow->addWidget(openIt_);
     auto* notes = new QWidget;
-    auto* noteColumn = SetupText::column(notes, 0);
+    auto* noteColumn = TextStyles::column(notes, 0);
     noteColumn->addWidget(folderNote_);
     noteColumn->addWidget(folderWarning_);
     section->form->addRow(notes);
@@ -179,7 +179,7 @@ QWidget* NewProjectSheet::folderSection() {
 
 QWidget* NewProjectSheet::appSection() {
     auto* holder = new QWidget;
-    auto* column = SetupText::column(holder, 6);
+    auto* column = TextStyles::column(holder, 6);
     auto* section = new FormSection;
     app_ = new QComboBox;
     app_->setObjectName("newProjectApp");
@@ -194,13 +194,13 @@ QWidget* NewProjectSheet::appSection() {
     bundleID_->setObjectName("newProjectBundleID");
     bundleID_->setAccessibleName("Bundle ID");
     bundleID_->setPlaceholderText("com.example.app");
-    bundleID_->setFont(SetupText::monospaced(SetupText::body()));
+    bundleID_->setFont(TextStyles::monospaced(TextStyles::body()));
     connect(bundleID_, &QLineEdit::textEdited, this,
             [this](const QString& typed) { model_->setTypedBundleID(typed.toStdString()); });
     section->form->addRow("Bundle ID", bundleID_);
     bundleRow_ = bundleID_;
     column->addWidget(section);
-    appFooter_ = SetupText::label(noAppsText, SetupText::callout(), PaletteColor::secondary);
+    appFooter_ = TextStyles::label(noAppsText, TextStyles::callout(), PaletteColor::secondary);
     appFooter_->setObjectName("newProjectNoApps");
     appFooter_->setContentsMargins(4, 0, 4, 0);
     column->addWidget(appFooter_);
@@ -216,26 +216,26 @@ QWidget* NewProjectSheet::devicesSection() {
     box->form->addRow(column);
 
     auto* spinner = new SpinnerView(14);
-    looking_ = rowOf({spinner, SetupText::label(lookingText, SetupText::body(), PaletteColor::secondary, false)});
+    looking_ = rowOf({spinner, TextStyles::label(lookingText, TextStyles::body(), PaletteColor::secondary, false)});
     looking_->setObjectName("newProjectLooking");
     static_cast<QHBoxLayout*>(looking_->layout())->addStretch(1);
     column->addWidget(looking_);
 
-    failedText_ = SetupText::label({}, SetupText::body(), PaletteColor::statusUnsettled);
+    failedText_ = TextStyles::label({}, TextStyles::body(), PaletteColor::statusUnsettled);
     failedText_->setObjectName("newProjectDevicesFailed");
     failed_ = rowOf({warningIcon(), failedText_}, 6);
     static_cast<QHBoxLayout*>(failed_->layout())->setStretch(1, 1);
     column->addWidget(failed_);
 
-    noSimulators_ = SetupText::label(noSimulatorsText, SetupText::body(), PaletteColor::secondary);
+    noSimulators_ = TextStyles::label(noSimulatorsText, TextStyles::body(), PaletteColor::secondary);
     noSimulators_->setObjectName("newProjectNoSimulators");
     column->addWidget(noSimulators_);
 
     rowsHolder_ = new QWidget;
-    rowsLayout_ = SetupText::column(rowsHolder_, 2);
+    rowsLayout_ = TextStyles::column(rowsHolder_, 2);
     column->addWidget(rowsHolder_);
 
-    auto* outer = SetupText::column(section, 0);
+    auto* outer = TextStyles::column(section, 0);
     outer->addWidget(box);
     return section;
 }
@@ -245,10 +245,10 @@ QWidget* NewProjectSheet::footer() {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(20, 8, 20, 20);
     row->setSpacing(8);
-    status_ = SetupText::label({}, SetupText::callout());
+    status_ = TextStyles::label({}, TextStyles::callout());
     status_->setObjectName("newProjectStatus");
     status_->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    status_->setMaximumHeight(QFontMetrics(SetupText::callout()).lineSpacing() * 2 + 2);
+    status_->setMaximumHeight(QFontMetrics(TextStyles::callout()).lineSpacing() * 2 + 2);
     row->addWidget(status_, 1);
     auto* cancel = new QPushButton("Cancel");
     cancel->setObjectName("newProjectCancel");
@@ -284,7 +284,7 @@ void NewProjectSheet::refresh() {
 
     const NewProjectText::Status status = NewProjectText::status(model);
     status_->setText(status.text);
-    SetupText::tint(status_, status.failed ? PaletteColor::statusFailed : PaletteColor::secondary);
+    TextStyles::tint(status_, status.failed ? PaletteColor::statusFailed : PaletteColor::secondary);
     createButton_->setEnabled(model.canCreate());
 }
 

@@ -4,6 +4,7 @@
 #include "VeltrixUI/Shell/OpenProjects.h"
 #include "VeltrixUI/Support/RecentProjects.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 #include "VeltrixUI/Welcome/NewProjectModel.h"
 #include "VeltrixUI/Welcome/Views/NewProjectSheet.h"
 
@@ -32,10 +33,7 @@ QWidget* emptySidebar() {
     sidebar->setStyleSheet("QTreeWidget { padding: 8px 4px; } QTreeWidget::item { padding: 4px 6px; }");
     for (const char* section : {"Sets", "Template"}) {
         auto* item = new QTreeWidgetItem(sidebar, QStringList{section});
-        QFont font = sidebar->font();
-        font.setWeight(QFont::DemiBold);
-        font.setPointSizeF(font.pointSizeF() * 0.9);
-        item->setFont(0, font);
+        item->setFont(0, TextStyles::sized(12, QFont::DemiBold));
         item->setForeground(0, sidebar->palette().color(QPalette::PlaceholderText));
         item->setFlags(Qt::ItemIsEnabled);
     }

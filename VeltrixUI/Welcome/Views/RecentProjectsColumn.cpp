@@ -1,13 +1,13 @@
 #include "VeltrixUI/Welcome/Views/RecentProjectsColumn.h"
 
 #include "VeltrixPlatform/SampleProject.h"
-#include "VeltrixUI/Setup/Views/SetupText.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/RecentProjects.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 #include "VeltrixUI/Welcome/RecentRows.h"
 #include "VeltrixUI/Welcome/Views/HowItWorksColumn.h"
 #include "VeltrixUI/Welcome/Views/WelcomeFan.h"
@@ -48,13 +48,14 @@ RecentProjectRowView::RecentProjectRowView(const fs::path& folder, std::function
     strip_ = new ProjectPreviewStrip;
     row->addWidget(strip_);
     auto* texts = new QWidget;
-    auto* lines = SetupText::column(texts, 4);
-    name_ = SetupText::label(qstring(folder.filename().string()), SetupText::sized(14, QFont::DemiBold), std::nullopt, false);
+    auto* lines = TextStyles::column(texts, 4);
+    name_ = TextStyles::label(qstring(folder.filename().string()), TextStyles::sized(14, QFont::DemiBold), std::nullopt,
+                              false);
     name_->setObjectName("recentName");
     lines->addWidget(name_);
     path_ = new ElidedLabel(Qt::ElideMiddle);
     path_->setObjectName("recentPath");
-    path_->setFont(SetupText::monospaced(SetupText::caption()));
+    path_->setFont(TextStyles::monospaced(TextStyles::caption()));
     path_->setSecondary();
     path_->setText(HomePath::shortened(folder));
     path_->setToolTip(qstring(folder.string()));
@@ -66,14 +67,14 @@ RecentProjectRowView::RecentProjectRowView(const fs::path& folder, std::function
     glyph_ = new QLabel;
     glyph_->setObjectName("recentGlyph");
     standingRow->addWidget(glyph_);
-    standing_ = SetupText::label({}, SetupText::callout(), PaletteColor::secondary, false);
+    standing_ = TextStyles::label({}, TextStyles::callout(), PaletteColor::secondary, false);
     standing_->setObjectName("recentStanding");
     standingRow->addWidget(standing_, 1);
     lines->addWidget(standing);
     row->addWidget(texts, 1);
     remove_ = new QPushButton("Remove");
     remove_->setObjectName("recentRemove");
-    remove_->setFont(SetupText::callout());
+    remove_->setFont(TextStyles::callout());
     connect(remove_, &QPushButton::clicked, this, [remove = std::move(remove)] {
         if (remove) remove();
     });
@@ -91,8 +92,8 @@ void RecentProjectRowView::display(const RecentProject& project) {
         glyph_->setPixmap(SymbolIcons::icon(spec.symbol, color(spec.ink), 12).pixmap(12, 12));
     }
     standing_->setText(qstring(line.text));
-    SetupText::tint(standing_, line.glyph == CellStatus::failed && !project.exists ? PaletteColor::statusFailed
-                                                                                   : PaletteColor::secondary);
+    TextStyles::tint(standing_, line.glyph == CellStatus::failed && !project.exists ? PaletteColor::statusFailed
+                                                                                    : PaletteColor::secondary);
     remove_->setVisible(!project.exists);
 }
 
@@ -110,11 +111,12 @@ SampleProjectRow::SampleProjectRow(std::function<void()> open, QWidget* parent) 
     row->addWidget(strip_);
     auto* texts = new QWidget;
     texts->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* lines = SetupText::column(texts, 4);
-    for (QLabel* line : {SetupText::label("Sample Project", SetupText::sized(14, QFont::DemiBold), std::nullopt, false),
-                         SetupText::label("Mossgate · Veltrix sample", SetupText::caption(), PaletteColor::secondary, false),
-                         SetupText::label("Explore and export · No Xcode needed", SetupText::callout(),
-                                          PaletteColor::secondary, false)}) {
+    auto* lines = TextStyles::column(texts, 4);
+    for (QLabel* line :
+         {TextStyles::label("Sample Project", TextStyles::sized(14, QFont::DemiBold), std::nullopt, false),
+          TextStyles::label("Mossgate · Veltrix sample", TextStyles::caption(), PaletteColor::secondary, false),
+          TextStyles::label("Explore and export · No Xcode needed", TextStyles::callout(), PaletteColor::secondary,
+                            false)}) {
         // Inside a button a label would take the button's text colour.
         line->setForegroundRole(QPalette::WindowText);
         lines->addWidget(line);
@@ -196,7 +198,7 @@ RecentProjectsColumn::RecentProjectsColumn(std::vector<fs::path> recents, OpenPr
         sampleRow_ = new SampleProjectRow(openSample_);
         column->addWidget(inset(sampleRow_, 40));
     }
-    auto* drop = SetupText::label(hint, SetupText::callout(), PaletteColor::secondary, false);
+    auto* drop = TextStyles::label(hint, TextStyles::callout(), PaletteColor::secondary, false);
     drop->setObjectName("welcomeDropHint");
     drop->setAlignment(Qt::AlignCenter);
     column->addWidget(drop);

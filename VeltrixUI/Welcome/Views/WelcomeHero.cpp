@@ -2,10 +2,10 @@
 
 #include "VeltrixPlatform/AppBundle.h"
 #include "VeltrixPlatform/SampleProject.h"
-#include "VeltrixUI/Setup/Views/SetupText.h"
 #include "VeltrixUI/Support/AppIcon.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 #include "VeltrixUI/Welcome/Views/WelcomeFan.h"
 
 #include <QEvent>
@@ -28,7 +28,7 @@ QColor faded(double opacity) {
 }
 
 QLabel* heroLabel(const QString& text, const QFont& font, const QColor& ink, bool wraps = false) {
-    QLabel* label = SetupText::label(text, font, std::nullopt, wraps);
+    QLabel* label = TextStyles::label(text, font, std::nullopt, wraps);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, ink);
     label->setPalette(palette);
@@ -81,11 +81,11 @@ QPushButton* WelcomeHero::heroButton(const QString& title, const QString& symbol
     icon->setFixedWidth(16);
     icon->setPixmap(SymbolIcons::icon(symbol, white, 16).pixmap(16, 16));
     row->addWidget(icon);
-    auto* name = heroLabel(title, SetupText::body(true), white);
+    auto* name = heroLabel(title, TextStyles::body(true), white);
     name->setObjectName("heroButtonTitle");
     row->addWidget(name);
     row->addStretch(1);
-    auto* hint = heroLabel(shortcut, SetupText::caption(), faded(0.6));
+    auto* hint = heroLabel(shortcut, TextStyles::caption(), faded(0.6));
     hint->setObjectName("heroButtonHint");
     row->addWidget(hint);
     for (QLabel* label : {icon, name, hint}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -114,18 +114,18 @@ WelcomeHero::WelcomeHero(std::function<void()> newProject, std::function<void()>
     headerRow->setSpacing(12);
     headerRow->addWidget(new HeroIcon);
     auto* names = new QWidget;
-    auto* nameLines = SetupText::column(names, 2);
-    auto* title = heroLabel("Veltrix", SetupText::sized(24, QFont::Bold), white);
+    auto* nameLines = TextStyles::column(names, 2);
+    auto* title = heroLabel("Veltrix", TextStyles::sized(24, QFont::Bold), white);
     title->setObjectName("heroTitle");
     nameLines->addWidget(title);
-    auto* versionLine = heroLabel(version(AppBundle::built()), SetupText::caption(), faded(0.6));
+    auto* versionLine = heroLabel(version(AppBundle::built()), TextStyles::caption(), faded(0.6));
     versionLine->setObjectName("heroVersion");
     nameLines->addWidget(versionLine);
     headerRow->addWidget(names);
     headerRow->addStretch(1);
     column->addWidget(header);
 
-    auto* taglineLabel = heroLabel(tagline, SetupText::sized(15), faded(0.86), true);
+    auto* taglineLabel = heroLabel(tagline, TextStyles::sized(15), faded(0.86), true);
     taglineLabel->setObjectName("heroTagline");
     taglineLabel->setMaximumWidth(330);
     column->addWidget(taglineLabel);
@@ -144,7 +144,7 @@ WelcomeHero::WelcomeHero(std::function<void()> newProject, std::function<void()>
 
     auto* buttons = new QWidget;
     buttons->setFixedWidth(250);
-    auto* buttonColumn = SetupText::column(buttons, 8);
+    auto* buttonColumn = TextStyles::column(buttons, 8);
     newProject_ = heroButton("New Project…", "plus", "Ctrl+N", std::move(newProject));
     newProject_->setObjectName("heroNewProject");
     openProject_ = heroButton("Open Project…", "folder", "Ctrl+O", std::move(openProject));

@@ -6,7 +6,6 @@
 // the grid to the viewer and back, and the devices table over the stand-in's
 // simulators.
 
-#include "VeltrixUI/CaptureGrid/Views/TileSizeBar.h"
 #include "VeltrixUI/Exports/ExportBrowserModel.h"
 #include "VeltrixUI/Exports/Views/DevicesView.h"
 #include "VeltrixUI/Exports/Views/ExportFileTile.h"
@@ -18,6 +17,7 @@
 #include "VeltrixUI/Shell/DetailFocusOwner.h"
 #include "VeltrixUI/Support/ExportFolder.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
+#include "VeltrixUI/Support/Views/TileSizeBar.h"
 #include "VeltrixUI/TemplateDesign/StageController.h"
 #include "VeltrixUI/TemplateDesign/Views/StageContent.h"
 #include "tests/VeltrixUI/ProjectWindow/StandInWindows.h"

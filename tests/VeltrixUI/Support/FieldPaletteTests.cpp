@@ -1,5 +1,5 @@
-#include "VeltrixUI/Settings/Views/SettingsForm.h"
 #include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/Views/GroupedForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -94,7 +94,7 @@ TEST(FieldPalette, FieldsAndUntickedBoxesShowAnEdgeOnEveryPane) {
         layout->addStretch(1);
         QWidget* pane = row;
         if (c.pane == Pane::settings) {
-            auto* section = new SettingsSection;
+            auto* section = new FormSection;
             section->addWide(row);
             pane = section;
         } else if (c.pane == Pane::inspector) {

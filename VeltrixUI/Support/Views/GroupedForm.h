@@ -1,7 +1,7 @@
 #pragma once
-// The grouped form every Settings pane is built from: 640 points wide,
-// sections of rows with an optional header and footer, titles with an
-// explanatory line beneath.
+// The grouped form the Settings panes and the profile and state editors are
+// built from: 640 points wide, sections of rows with an optional header and
+// footer, titles with an explanatory line beneath.
 
 #include <QFrame>
 #include <QString>
@@ -11,10 +11,10 @@ class QGridLayout;
 
 namespace veltrix::ui {
 
-class SettingsSection : public QFrame {
+class FormSection : public QFrame {
     Q_OBJECT
 public:
-    explicit SettingsSection(QWidget* parent = nullptr);
+    explicit FormSection(QWidget* parent = nullptr);
     // A title (with an optional second line) on the left, `value` on the right.
     void addRow(const QString& title, const QString& detail, QWidget* value);
     // A widget across the whole row.
@@ -28,12 +28,12 @@ private:
     int count_ = 0;
 };
 
-class SettingsForm : public QWidget {
+class GroupedForm : public QWidget {
     Q_OBJECT
 public:
     static constexpr int width = 640;
-    explicit SettingsForm(QWidget* parent = nullptr);
-    SettingsSection* addSection(const QString& header = {}, const QString& footer = {});
+    explicit GroupedForm(QWidget* parent = nullptr);
+    FormSection* addSection(const QString& header = {}, const QString& footer = {});
 
 private:
     QVBoxLayout* layout_;

@@ -1,4 +1,4 @@
-#include "VeltrixUI/CaptureGrid/TileImage.h"
+#include "VeltrixUI/RunControl/TileImage.h"
 
 #include "VeltrixUI/RunControl/CellBox.h"
 #include "VeltrixUI/Support/ThumbnailCache.h"
@@ -19,7 +19,8 @@ std::optional<Source> source(const CellState& state, const std::optional<std::fi
     return Source{std::move(*url), captured.isValid() ? std::optional(captured) : std::nullopt};
 }
 
-std::optional<Source> SourceMemo::source(const CellState& state, const std::optional<std::filesystem::path>& outputRoot) {
+std::optional<Source> SourceMemo::source(const CellState& state,
+                                         const std::optional<std::filesystem::path>& outputRoot) {
     if (!outputRoot || !state.record) return std::nullopt;
     const CellRecord& record = *state.record;
     const std::string* stored = record.imagePath();
@@ -46,8 +47,8 @@ TileImages::TileImages(ThumbnailCache& cache, QObject* parent) : QObject(parent)
 
 TileImages::~TileImages() { keepOnly({}); }
 
-std::optional<QImage> TileImages::currentImage(const std::string& cellID, const std::optional<TileImage::Source>& source,
-                                               int pixels) const {
+std::optional<QImage> TileImages::currentImage(const std::string& cellID,
+                                               const std::optional<TileImage::Source>& source, int pixels) const {
     if (!source) return std::nullopt;
     const auto tile = tiles_.find(cellID);
     if (tile != tiles_.end() && tile->second.loaded && tile->second.loaded->source == *source)
@@ -75,25 +76,24 @@ void TileImages::show(const std::string& cellID, CellBox& box, const std::option
     // An earlier load of this tile still lands: it carries its own source.
     auto ticket = std::make_shared<ThumbnailCache::Ticket>(0);
     auto answering = std::make_shared<bool>(true);
-    *ticket = cache_.load(
-        QString::fromStdString(source->url.string()), pixels,
-        [this, cellID, source = *source, pixels, ticket, answering](const QImage& image) {
-            const auto found = tiles_.find(cellID);
-            if (found != tiles_.end()) found->second.loads.erase(*ticket);
-            if (*answering || !prepare_ || image.isNull() || found == tiles_.end()) {
-                land(cellID, source, pixels, image);
-                return;
-            }
-            const TileImage::LoadKey key{source, pixels};
-            found->second.preparing = key;
-            prepare_(cellID, image, [this, cellID, source, pixels, key, image] {
-                const auto tile = tiles_.find(cellID);
-                // The tile left the screen, or asks for another picture since.
-                if (tile == tiles_.end() || tile->second.preparing != key) return;
-                tile->second.preparing.reset();
-                land(cellID, source, pixels, image);
-            });
-        });
+    *ticket = cache_.load(QString::fromStdString(source->url.string()), pixels,
+                          [this, cellID, source = *source, pixels, ticket, answering](const QImage& image) {
+                              const auto found = tiles_.find(cellID);
+                              if (found != tiles_.end()) found->second.loads.erase(*ticket);
+                              if (*answering || !prepare_ || image.isNull() || found == tiles_.end()) {
+                                  land(cellID, source, pixels, image);
+                                  return;
+                              }
+                              const TileImage::LoadKey key{source, pixels};
+                              found->second.preparing = key;
+                              prepare_(cellID, image, [this, cellID, source, pixels, key, image] {
+                                  const auto tile = tiles_.find(cellID);
+                                  // The tile left the screen, or asks for another picture since.
+                                  if (tile == tiles_.end() || tile->second.preparing != key) return;
+                                  tile->second.preparing.reset();
+                                  land(cellID, source, pixels, image);
+                              });
+                          });
     *answering = false;
     if (*ticket) tile.loads.insert(*ticket);
 }
@@ -110,9 +110,9 @@ void TileImages::land(const std::string& cellID, const TileImage::Source& source
 }
 
 bool TileImages::settled() const {
-    return !tiles_.empty() &&
-           std::all_of(tiles_.begin(), tiles_.end(),
-                       [](const auto& tile) { return tile.second.loads.empty() && !tile.second.preparing; });
+    return !tiles_.empty() && std::all_of(tiles_.begin(), tiles_.end(), [](const auto& tile) {
+        return tile.second.loads.empty() && !tile.second.preparing;
+    });
 }
 
 void TileImages::keepOnly(const std::set<std::string>& onScreen) {

@@ -1,4 +1,4 @@
-#include "VeltrixUI/CaptureGrid/Views/TileSizeBar.h"
+#include "VeltrixUI/Support/Views/TileSizeBar.h"
 
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"

@@ -71,7 +71,6 @@ int pixels(double height, double pixelRatio);
 
 }  // namespace TileImage
 
-
 // The thumbnails of one grid's tiles. A tile on screen asks with `show`
 // whenever it is laid out; a changed source or size starts a new load,
 // an unchanged one nothing. Tiles that leave the screen let their

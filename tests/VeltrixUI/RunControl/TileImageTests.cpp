@@ -2,8 +2,8 @@
 // images, and the thumbnail cache's loads joined, withdrawn and decoded off
 // the main thread, through a decoder the test opens when it wants.
 
-#include "VeltrixUI/CaptureGrid/TileImage.h"
 #include "VeltrixUI/CaptureInspection/CaptureFacts.h"
+#include "VeltrixUI/RunControl/TileImage.h"
 #include "tests/support/ClaimedSizePng.h"
 
 #include "VeltrixUI/RunControl/CellBox.h"
@@ -19,9 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <condition_variable>
 #include <functional>
-#include <sys/stat.h>
 #include <mutex>
 
 namespace veltrix::ui::testing {
@@ -178,9 +178,8 @@ public:
     }
     bool waitForStart(const QString& path) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10), [&] {
-            return std::count(started_.begin(), started_.end(), path) > 0;
-        });
+        return changed_.wait_for(lock, std::chrono::seconds(10),
+                                 [&] { return std::count(started_.begin(), started_.end(), path) > 0; });
     }
     std::vector<QString> started() {
         std::lock_guard lock(mutex_);
@@ -230,8 +229,8 @@ protected:
 TEST_F(TileLoading, LoadsOfOneKeyShareADecodeAndWithdrawnOnesNeverStart) {
     load("a.png");
     ASSERT_TRUE(gate.waitForStart(path("a.png")));  // the pool's one thread is busy now
-    load("a.png");                                     // joins
-    const auto leaving = load("b.png");                // waits for the thread
+    load("a.png");                                  // joins
+    const auto leaving = load("b.png");             // waits for the thread
     const auto joinedThenLeft = load("c.png");
     load("c.png");
     EXPECT_EQ(cache.loadsInFlight(), 5);

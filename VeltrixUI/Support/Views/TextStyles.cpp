@@ -1,24 +1,28 @@
-#include "VeltrixUI/Setup/Views/SetupText.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QApplication>
-#include <QFrame>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
-namespace veltrix::ui::SetupText {
+namespace veltrix::ui::TextStyles {
+
+QFont scaled(QFont base, double points) {
+    base.setPointSizeF(base.pointSizeF() * points / 13.0);
+    return base;
+}
 
 QFont sized(double points, QFont::Weight weight) {
-    QFont font = QApplication::font();
     // The application font is the body of thirteen points.
-    font.setPointSizeF(font.pointSizeF() * points / 13.0);
+    QFont font = scaled(QApplication::font(), points);
     font.setWeight(weight);
     return font;
 }
 
 QFont title2() { return sized(17, QFont::DemiBold); }
+QFont headline() { return sized(13, QFont::DemiBold); }
 QFont body(bool semibold) { return sized(13, semibold ? QFont::DemiBold : QFont::Normal); }
 QFont callout() { return sized(12); }
+QFont subheadline() { return sized(11); }
 QFont caption() { return sized(10); }
 
 QFont monospaced(const QFont& size) {
@@ -48,14 +52,6 @@ void selectable(QLabel* label) {
     label->setCursor(Qt::IBeamCursor);
 }
 
-QWidget* divider() {
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    tint(line, PaletteColor::tileEdge);
-    return line;
-}
-
 QVBoxLayout* column(QWidget* holder, int spacing) {
     auto* parts = new QVBoxLayout(holder);
     parts->setContentsMargins(0, 0, 0, 0);
@@ -63,4 +59,4 @@ QVBoxLayout* column(QWidget* holder, int spacing) {
     return parts;
 }
 
-}  // namespace veltrix::ui::SetupText
+}  // namespace veltrix::ui::TextStyles

@@ -1,8 +1,9 @@
-#include "VeltrixUI/Settings/Views/SettingsForm.h"
+#include "VeltrixUI/Support/Views/GroupedForm.h"
 
 #include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/Views/Divider.h"
+#include "VeltrixUI/Support/Views/TextStyles.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -25,14 +26,12 @@ QWidget* secondaryLabel(const QString& text, bool mono, bool selectable) {
     auto* label = new QLabel(text);
     label->setWordWrap(!mono);
     paintSecondary(label);
-    QFont font = mono ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : label->font();
-    font.setPointSizeF(label->font().pointSizeF() * 0.92);
-    label->setFont(font);
+    label->setFont(mono ? TextStyles::monospaced(TextStyles::callout()) : TextStyles::callout());
     if (selectable) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
 
-SettingsSection::SettingsSection(QWidget* parent) : QFrame(parent), rows_(new QVBoxLayout(this)) {
+FormSection::FormSection(QWidget* parent) : QFrame(parent), rows_(new QVBoxLayout(this)) {
     setObjectName("settingsSection");
     setFrameShape(QFrame::StyledPanel);
     rows_->setContentsMargins(12, 6, 12, 6);
@@ -42,23 +41,20 @@ SettingsSection::SettingsSection(QWidget* parent) : QFrame(parent), rows_(new QV
 // Raised above the window; in the dark a shade lighter than it. Painted, not
 // set as the section's window colour: that would pass to the controls inside,
 // whose edges Fusion draws from their own window colour (fieldPalette).
-void SettingsSection::paintEvent(QPaintEvent* event) {
+void FormSection::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.fillRect(rect(), currentAppearance() == Appearance::dark ? QColor(0x38, 0x38, 0x3C)
-                                                                     : palette().color(QPalette::Base));
+    painter.fillRect(
+        rect(), currentAppearance() == Appearance::dark ? QColor(0x38, 0x38, 0x3C) : palette().color(QPalette::Base));
     painter.end();
     QFrame::paintEvent(event);
 }
 
-void SettingsSection::addWide(QWidget* widget) {
+void FormSection::addWide(QWidget* widget) {
+    // The hairline in the middle of a three-point strip between rows.
     if (count_++ > 0) {
-        auto* line = new QFrame;
-        line->setFrameShape(QFrame::HLine);
-        line->setFrameShadow(QFrame::Plain);
-        QPalette palette = line->palette();
-        palette.setColor(QPalette::WindowText, color(PaletteColor::tileEdge));
-        line->setPalette(palette);
-        rows_->addWidget(line);
+        rows_->addSpacing(1);
+        rows_->addWidget(new Divider);
+        rows_->addSpacing(1);
     }
     auto* holder = new QWidget;
     auto* layout = new QHBoxLayout(holder);
@@ -67,7 +63,7 @@ void SettingsSection::addWide(QWidget* widget) {
     rows_->addWidget(holder);
 }
 
-void SettingsSection::addRow(const QString& title, const QString& detail, QWidget* value) {
+void FormSection::addRow(const QString& title, const QString& detail, QWidget* value) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -80,13 +76,13 @@ void SettingsSection::addRow(const QString& title, const QString& detail, QWidge
     addWide(row);
 }
 
-SettingsForm::SettingsForm(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(this)) {
+GroupedForm::GroupedForm(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(this)) {
     setFixedWidth(width);
     layout_->setContentsMargins(20, 20, 20, 20);
     layout_->setSpacing(18);
 }
 
-SettingsSection* SettingsForm::addSection(const QString& header, const QString& footer) {
+FormSection* GroupedForm::addSection(const QString& header, const QString& footer) {
     auto* block = new QVBoxLayout;
     block->setSpacing(6);
     if (!header.isEmpty()) {
@@ -96,7 +92,7 @@ SettingsSection* SettingsForm::addSection(const QString& header, const QString& 
         title->setFont(font);
         block->addWidget(title);
     }
-    auto* section = new SettingsSection;
+    auto* section = new FormSection;
     block->addWidget(section);
     if (!footer.isEmpty()) block->addWidget(secondaryLabel(footer));
     layout_->addLayout(block);

@@ -59,7 +59,7 @@ public:
     // The frame header and frame inspector of the selected frame.
     QWidget* frameSettings(TemplateEditorModel& editor, const TemplateInspectorInputs& inputs) const;
 
-    // The placeholder in the place of an inspector that has not landed.
+    // The placeholder where no maker is installed, or it made nothing.
     static QWidget* notHere(const QString& objectName, const QString& title, const QString& what);
 
 private:

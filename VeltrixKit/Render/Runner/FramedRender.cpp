@@ -36,7 +36,9 @@ constexpr const char* temporaryPrefix = "render-";
 
 // Each render's pictures wait in a folder of its own under ".lumeno/", on the
 // output folder's file system so they move in by rename; a later render
-// removes what a killed one left.
+// removes what a killed one left. They wait side by side, under names of
+// their job and place in it: a tree of folders mirroring the framed one
+// would cost its making and its removal.
 fs::path makeTemporaryFolder(const fs::path& outputRoot) {
     return makeProcessFolder(outputRoot / ".lumeno", temporaryPrefix);
 }
@@ -113,6 +115,11 @@ std::optional<std::string> lastPicture(const std::vector<RenderManifest::Record>
     return std::nullopt;
 }
 
+// The file the job's `wanted`th wanted picture waits in.
+std::string stagedName(std::size_t job, std::size_t wanted) {
+    return std::to_string(job) + "-" + std::to_string(wanted) + ".png";
+}
+
 std::string moveError(const std::string& relative, int error) {
     return "couldn't move " + relative + " into place: " + std::strerror(error);
 }
@@ -153,7 +160,7 @@ public:
     RenderSummary finish();
 
 private:
-    void encodeWanted(GroupJob& job) const;
+    void encodeWanted(std::size_t i);
     void commitGroup(std::size_t i);
     void commitVariant();
 
@@ -182,9 +189,11 @@ private:
         std::string writeError;
         QSize size;
         std::string digest;
+        std::string staged;
     };
     std::vector<Pending> pending;  // this variant's results
     std::vector<RenderManifest::Record> records;
+    std::vector<std::string> staged;  // per record: where its picture waits
 
     RenderManifest manifest;
     std::vector<RenderManifest::Record> keeping;  // the manifest's records before this render
@@ -259,14 +268,15 @@ void FramedRender::drawAndEncode() {
             const RecyclingBitmaps recycling(&bitmaps);
             context->draw(jobs[i].group);
             if (jobs[i].group.error) return;
-            encodeWanted(jobs[i]);
+            encodeWanted(i);
         },
         [&](std::size_t i) { commitGroup(i); }, [&] { return runner.cancellation.isCancelled(); });
     runner.cancellation.check();
 }
 
 // Pictures are encoded on the pool too.
-void FramedRender::encodeWanted(GroupJob& job) const {
+void FramedRender::encodeWanted(std::size_t i) {
+    GroupJob& job = jobs[i];
     for (std::size_t k = 0; k < job.group.frames.size(); ++k) {
         const OutputFrame& f = job.group.frames[k];
         if (std::find(job.group.wanted.begin(), job.group.wanted.end(), f) == job.group.wanted.end()) continue;
@@ -278,8 +288,7 @@ void FramedRender::encodeWanted(GroupJob& job) const {
         job.sizes.push_back(picture.size());
         try {
             if (runner.checkpoint) runner.checkpoint("write " + f.relativePath());
-            const fs::path file = temporary.folder / f.relativePath();
-            fs::create_directories(file.parent_path());
+            const fs::path file = temporary.folder / stagedName(i, job.written.size());
             const PhaseTimer timer(RenderPhase::encode);
             digest = Images::writeOpaquePNG(std::move(picture), file);
         } catch (...) {
@@ -297,7 +306,7 @@ void FramedRender::commitGroup(std::size_t i) {
     for (std::size_t k = 0; k < results.size(); ++k) {
         pending.push_back({std::move(results[k]), k < job.written.size() ? job.written[k] : std::string(),
                            k < job.sizes.size() ? job.sizes[k] : QSize(),
-                           k < job.digests.size() ? job.digests[k] : std::string()});
+                           k < job.digests.size() ? job.digests[k] : std::string(), stagedName(i, k)});
     }
     job.group = FrameGroup{};
     if (job.lastOfVariant) {
@@ -311,7 +320,7 @@ void FramedRender::commitVariant() {
     std::stable_sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) {
         return a.result.frame.position < b.result.frame.position;
     });
-    for (auto& [result, writeError, size, digest] : pending) {
+    for (auto& [result, writeError, size, digest, stagedAs] : pending) {
         RenderManifest::Record record = recordFor(result.frame, startedAt, print);
         if (auto it = context->sources().find(result.frame.id()); it != context->sources().end()) {
             record.sources = it->second;
@@ -332,6 +341,7 @@ void FramedRender::commitVariant() {
             }
         }
         records.push_back(std::move(record));
+        staged.push_back(std::move(stagedAs));
     }
     pending.clear();
 }
@@ -368,7 +378,8 @@ void FramedRender::writeTheInterimManifest() {
 }
 
 void FramedRender::movePicturesIntoPlace() {
-    for (RenderManifest::Record& r : records) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        RenderManifest::Record& r = records[i];
         if (!r.output) continue;
         const std::string relative = *r.output;
         const fs::path target = outputRoot / relative;
@@ -382,7 +393,7 @@ void FramedRender::movePicturesIntoPlace() {
                     (checked.link ? checked.link->string() + " is a symbolic link" : checked.refusal));
             }
             fs::create_directories(target.parent_path());
-            if (std::rename((temporary.folder / relative).c_str(), target.c_str()) != 0) {
+            if (std::rename((temporary.folder / staged[i]).c_str(), target.c_str()) != 0) {
                 throw std::runtime_error(moveError(relative, errno));
             }
             if (runner.log) runner.log("    ✓ " + relative);

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <stop_token>
 
 namespace veltrix::rendertest {
@@ -496,38 +497,60 @@ TEST(RenderRunner, InjectedFailuresLeaveTheStatesTheNextRenderCompletes) {
     }
 }
 
-// Run by the test below in a process of its own, which it kills in the middle of the moves.
-TEST(RenderRunnerChild, RenderKilledAtTheThirdMove) {
+// Run by the test below in a process of its own, which it kills at the third
+// checkpoint of the kind it names ("write" or "move").
+TEST(RenderRunnerChild, RenderKilledAtTheThirdOfAStep) {
     const QByteArray root = qgetenv("VELTRIX_RENDER_CHILD_ROOT");
-    if (root.isEmpty()) GTEST_SKIP() << "run by KilledDuringTheMovesLeavesAManifestThatLoads";
+    if (root.isEmpty()) GTEST_SKIP() << "run by AKilledRenderLeavesWhatTheNextOneClears";
+    const std::string step = qgetenv("VELTRIX_RENDER_CHILD_STEP").toStdString() + " ";
     RenderFixture f{fs::path(root.toStdString())};
     RenderRunner runner = f.runner();
-    int moves = 0;
+    int reached = 0;
     runner.checkpoint = [&](std::string_view at) {
-        if (at.rfind("move", 0) == 0 && ++moves == 3) ::raise(SIGKILL);
+        if (at.rfind(step, 0) == 0 && ++reached == 3) ::raise(SIGKILL);
     };
     runner.run("store", {});
 }
 
-TEST(RenderRunner, KilledDuringTheMovesLeavesAManifestThatLoads) {
-    RenderFixture f;
-    f.render();
-    f.writeTemplate(R"({"schemaVersion": 1, "canvas": {"phone": [90, 180]},
-      "defaults": {"device": {"pose": "small"}, "background": {"color": "#112233"}}})");
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("VELTRIX_RENDER_CHILD_ROOT", QString::fromStdString(f.root.string()));
-    child.setProcessEnvironment(environment);
-    child.start(QString::fromStdString(fs::read_symlink("/proc/self/exe").string()),
-                {"--gtest_filter=RenderRunnerChild.*"});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
-    const RenderManifest interim = f.manifest();
-    ASSERT_EQ(interim.frames.size(), 12u);
-    for (const auto& r : interim.frames) EXPECT_EQ(r.error, "the render that wrote this was interrupted");
-    EXPECT_TRUE(f.temporaryLeft());
-    EXPECT_EQ(f.render().rendered(), 12);
-    EXPECT_FALSE(f.temporaryLeft());
+// Killed among the writes, a render leaves the last manifest and pictures as
+// they were; among the moves, a manifest that loads. Either way the next
+// render clears what it left, and the framed folder holds nothing else.
+TEST(RenderRunner, AKilledRenderLeavesWhatTheNextOneClears) {
+    for (const std::string step : {"write", "move"}) {
+        SCOPED_TRACE(step);
+        RenderFixture f;
+        f.render();
+        const QByteArray before = bytes(f.manifestFile());
+        f.writeTemplate(R"({"schemaVersion": 1, "canvas": {"phone": [90, 180]},
+          "defaults": {"device": {"pose": "small"}, "background": {"color": "#112233"}}})");
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VELTRIX_RENDER_CHILD_ROOT", QString::fromStdString(f.root.string()));
+        environment.insert("VELTRIX_RENDER_CHILD_STEP", QString::fromStdString(step));
+        child.setProcessEnvironment(environment);
+        child.start(QString::fromStdString(fs::read_symlink("/proc/self/exe").string()),
+                    {"--gtest_filter=RenderRunnerChild.*"});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
+        if (step == "write") {
+            EXPECT_EQ(bytes(f.manifestFile()), before);
+        } else {
+            const RenderManifest interim = f.manifest();
+            ASSERT_EQ(interim.frames.size(), 12u);
+            for (const auto& r : interim.frames) EXPECT_EQ(r.error, "the render that wrote this was interrupted");
+        }
+        EXPECT_TRUE(f.temporaryLeft());
+        EXPECT_EQ(f.render().rendered(), 12);
+        EXPECT_FALSE(f.temporaryLeft());
+        std::set<std::string> left;
+        for (const auto& entry : fs::recursive_directory_iterator(f.framed()))
+            if (!entry.is_directory()) left.insert(fs::relative(entry.path(), f.framed()).generic_string());
+        std::set<std::string> expected{"manifest.json"};
+        for (const auto& r : f.manifest().frames)
+            expected.insert(fs::path(r.output.value_or("")).lexically_relative("store.t").generic_string());
+        EXPECT_EQ(expected.size(), 13u);
+        EXPECT_EQ(left, expected);
+    }
 }
 
 TEST(RenderRunner, CancellationChangesNothing) {

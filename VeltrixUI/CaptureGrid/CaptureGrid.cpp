@@ -1,5 +1,6 @@
 #include "VeltrixUI/CaptureGrid/CaptureGrid.h"
 
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Shell/WindowServices.h"
 
 namespace veltrix::ui {

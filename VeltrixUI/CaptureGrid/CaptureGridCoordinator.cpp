@@ -1,5 +1,6 @@
 #include "VeltrixUI/CaptureGrid/CaptureGridCoordinator.h"
 #include "VeltrixUI/CaptureGrid/GridMenus.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Records/RecordFiles.h"

@@ -3,6 +3,7 @@
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixUI/CaptureGrid/CaptureGridCoordinator.h"
 #include "VeltrixUI/CaptureInspection/CaptureReport.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/DesktopSeams.h"

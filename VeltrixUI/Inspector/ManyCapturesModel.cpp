@@ -1,6 +1,7 @@
 #include "VeltrixUI/Inspector/ManyCapturesModel.h"
 
 #include "VeltrixUI/CaptureGrid/GridMenus.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/DesktopSeams.h"

@@ -1,5 +1,10 @@
 #include "VeltrixUI/PoseImport/PoseImportFlow.h"
 
+#include "VeltrixKit/Render/Import/PoseImporter.h"
+
+#include <algorithm>
+#include <iterator>
+
 namespace veltrix::ui {
 
 std::string rawValue(PoseDestination destination) {
@@ -12,6 +17,13 @@ std::string identity(const PoseImportFlow::Question& question) {
     std::string names;
     for (const std::string& name : done.names) names += (names.empty() ? "" : ",") + name;
     return "done " + rawValue(done.destination) + " " + names;
+}
+
+std::vector<std::filesystem::path> mayHoldPoses(const std::vector<std::filesystem::path>& urls) {
+    std::vector<std::filesystem::path> kept;
+    std::copy_if(urls.begin(), urls.end(), std::back_inserter(kept),
+                 [](const std::filesystem::path& url) { return PoseImporter::mayHoldPoses(url); });
+    return kept;
 }
 
 }  // namespace veltrix::ui

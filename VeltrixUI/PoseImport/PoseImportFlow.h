@@ -2,6 +2,7 @@
 // Where a window's Import Poses flow stands: choosing files, and the question
 // asked when an import ends.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <variant>
@@ -34,5 +35,8 @@ struct PoseImportFlow {
 
 // "done project a,b": what tells one question's alert from another's.
 std::string identity(const PoseImportFlow::Question& question);
+
+// What of a drop may hold poses, in the dropped order.
+std::vector<std::filesystem::path> mayHoldPoses(const std::vector<std::filesystem::path>& urls);
 
 }  // namespace veltrix::ui

@@ -4,6 +4,7 @@
 // program wrote, nor into a folder other than the one it opened, and the
 // sentences that say so.
 
+#include "VeltrixUI/ProjectStore/StoreFiles.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 
 #include <QByteArray>
@@ -31,9 +32,8 @@ std::optional<std::string> of(const QByteArray& bytes);
 // Whether the path itself is a symbolic link.
 bool isLink(const std::filesystem::path& path);
 
-// What a save does with a file that changed on disk since it was read or
-// last written: refuse (ProjectFileChanged) or write over it.
-enum class ChangedFile { refuse, replace };
+// Refuse or write over a file changed on disk (StoreFiles.h).
+using ChangedFile = ui::ChangedFile;
 
 // "<shown> was changed by another program since it was opened."
 std::string changedByAnother(const std::string& shown = "project.json");

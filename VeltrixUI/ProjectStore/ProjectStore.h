@@ -17,6 +17,7 @@
 #include "VeltrixUI/ProjectStore/DiskMarks.h"
 #include "VeltrixUI/ProjectStore/EditingStore.h"
 #include "VeltrixUI/ProjectStore/ProjectSave.h"
+#include "VeltrixUI/ProjectStore/StoreFiles.h"
 #include "VeltrixUI/ProjectStore/UndoSnapshots.h"
 #include "VeltrixUI/ProjectStore/WorkingSnapshot.h"
 #include "VeltrixUI/Recorder/FlowNotes.h"
@@ -90,14 +91,7 @@ struct SetupRequest {
 class ProjectStore : public QObject, public EditingStore, public RecordingStore {
     Q_OBJECT
 public:
-    // One template as the rest of the application sees it.
-    struct TemplateFile {
-        QUuid id{};
-        std::string name{};
-        std::filesystem::path url{};  // its file now, or where the save writes it
-        bool isNew = false;           // no file on disk yet
-        bool operator==(const TemplateFile&) const = default;
-    };
+    using TemplateFile = ui::TemplateFile;
     // What one save did to the template files.
     using SavedTemplates = ui::SavedTemplates;
     using Documents = IdMap<TemplateDocument*>;
@@ -230,7 +224,7 @@ public:
 
     // What a save does when project.json or an edited template it writes
     // changed on disk since it was read or last saved.
-    using ChangedFile = DiskMarks::ChangedFile;
+    using ChangedFile = ui::ChangedFile;
     // One transaction: everything or, after a rollback, nothing. Throws;
     // refuses before anything is touched when the folder is not the one
     // loaded (PlainMessage) or, as asked, when project.json or one of the

@@ -4,6 +4,7 @@
 // deleted one's place.
 
 #include "VeltrixKit/Core/Text.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 
 #include "VeltrixUI/ProjectStore/ItemNames.h"

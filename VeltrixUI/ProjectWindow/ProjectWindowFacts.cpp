@@ -1,6 +1,7 @@
 // What the menus and the toolbar read of the window, worked out on every
 // read, and the view, zoom and small commands the menus call.
 
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 

@@ -5,7 +5,9 @@
 #include "VeltrixUI/Editors/StatesModel.h"
 #include "VeltrixUI/PoseImport/PoseImportModel.h"
 #include "VeltrixUI/PoseImport/PoseLibraryNotice.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
+#include "VeltrixUI/ProjectWindow/WindowMemoryKeeper.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Support/Bidi.h"
@@ -16,7 +18,6 @@
 #include "VeltrixUI/Support/Task.h"
 #include "VeltrixUI/Support/TypingInProgress.h"
 #include "VeltrixUI/Support/UserDefaults.h"
-#include "VeltrixUI/ProjectWindow/WindowMemoryKeeper.h"
 #include "VeltrixUI/TemplateDesign/StageController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 
@@ -141,6 +142,10 @@ void ProjectWindowModel::setQuickLookItems(std::vector<std::filesystem::path> it
 void ProjectWindowModel::setRevealRequest(std::optional<RevealRequest> request) {
     assign(this, revealRequest_, std::move(request), &ProjectWindowModel::revealRequestChanged);
 }
+const std::optional<std::string>& ProjectWindowModel::interruptedSave() const { return store_.interruptedSave(); }
+void ProjectWindowModel::setInterruptedSave(std::optional<std::string> sentence) {
+    store_.setInterruptedSave(std::move(sentence));
+}
 void ProjectWindowModel::setSaveError(std::optional<std::string> error) {
     assign(this, saveError_, std::move(error), &ProjectWindowModel::saveErrorChanged);
 }
@@ -261,13 +266,6 @@ void ProjectWindowModel::posesMayHaveChanged() {
 }
 
 // ---- Importing poses
-
-std::vector<std::filesystem::path> ProjectWindowModel::mayHoldPoses(const std::vector<std::filesystem::path>& urls) {
-    std::vector<std::filesystem::path> kept;
-    std::copy_if(urls.begin(), urls.end(), std::back_inserter(kept),
-                 [](const std::filesystem::path& url) { return PoseImporter::mayHoldPoses(url); });
-    return kept;
-}
 
 void ProjectWindowModel::importPoses(std::vector<std::filesystem::path> urls, bool dropped) {
     if (dropped) urls = mayHoldPoses(urls);

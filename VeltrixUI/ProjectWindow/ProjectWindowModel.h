@@ -14,13 +14,16 @@
 // ProjectWindowSaving.cpp, ProjectWindowRunning.cpp and
 // ProjectWindowEditing.cpp (saving, running and editing commands).
 
+#include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixUI/CaptureInspection/CaptureReport.h"
 #include "VeltrixUI/PoseImport/PoseImportFlow.h"
 #include "VeltrixUI/ProjectStore/Deletion.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/Identity.h"
+#include "VeltrixUI/ProjectStore/StoreFiles.h"
 #include "VeltrixUI/Recorder/RecorderFrames.h"
 #include "VeltrixUI/Shell/MenuState.h"
 #include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Support/UndoManager.h"
 #include "VeltrixUI/Values/WindowMemory.h"
 #include "VeltrixUI/Values/WindowRouting.h"
 
@@ -43,33 +46,30 @@
 #include <vector>
 
 namespace veltrix {
+struct CaptureSet;
+struct DeviceSlot;
 class FlowRecorder;
+struct FlowStep;
+struct ProjectBundle;
 class Simctl;
-}
+}  // namespace veltrix
 
 namespace veltrix::ui {
 
 class FlowEditorModel;
 class PoseImportEngine;
+class ProjectStore;
 class RecorderModel;
 class RunController;
 class StageController;
 class StatesModel;
 class TemplateDocument;
 class TemplateEditorModel;
-class UndoManager;
-
-// Which columns of the window show: the sidebar and the detail, or the detail alone.
-enum class SidebarVisibility { all, detailOnly };
 
 class ProjectWindowModel : public WindowServices {
     Q_OBJECT
 public:
-    struct ExportContext {
-        std::string set;
-        std::optional<std::string> templateName;
-        bool operator==(const ExportContext&) const = default;
-    };
+    using ExportContext = ui::ExportContext;
     // Where the window gets the sample project's folder (tests point it elsewhere).
     using SampleFolder = std::function<std::filesystem::path()>;
 
@@ -96,44 +96,44 @@ public:
     void setInspectorShown(bool shown) override;
     bool runLogShown() const override { return runLogShown_; }
     void setRunLogShown(bool shown) override;
-    SidebarVisibility sidebarVisibility() const { return sidebarVisibility_; }
-    void setSidebarVisibility(SidebarVisibility visibility);
+    SidebarVisibility sidebarVisibility() const override { return sidebarVisibility_; }
+    void setSidebarVisibility(SidebarVisibility visibility) override;
     bool captureDetailsOpen() const override { return captureDetailsOpen_; }
     void setCaptureDetailsOpen(bool open) override;
-    const std::optional<ContentRoute>& renaming() const { return renaming_; }
-    void setRenaming(std::optional<ContentRoute> renaming);
+    const std::optional<ContentRoute>& renaming() const override { return renaming_; }
+    void setRenaming(std::optional<ContentRoute> renaming) override;
     // Tells observers on every assignment.
-    const std::optional<PendingDeletion>& pendingDeletion() const { return pendingDeletion_; }
-    void setPendingDeletion(std::optional<PendingDeletion> deletion);
-    const std::optional<std::string>& renameProblem() const { return renameProblem_; }
-    void setRenameProblem(std::optional<std::string> problem);
+    const std::optional<PendingDeletion>& pendingDeletion() const override { return pendingDeletion_; }
+    void setPendingDeletion(std::optional<PendingDeletion> deletion) override;
+    const std::optional<std::string>& renameProblem() const override { return renameProblem_; }
+    void setRenameProblem(std::optional<std::string> problem) override;
     // Tells observers on every assignment.
-    const PoseImportFlow& poseImport() const { return poseImport_; }
-    void setPoseImport(PoseImportFlow flow);
+    const PoseImportFlow& poseImport() const override { return poseImport_; }
+    void setPoseImport(PoseImportFlow flow) override;
     // The picture in Quick Look; none: closed. Opening takes the pictures
     // there as its list, closing empties it.
     const std::optional<std::filesystem::path>& quickLook() const override { return quickLook_; }
     void setQuickLook(std::optional<std::filesystem::path> picture) override;
-    const std::vector<std::filesystem::path>& quickLookItems() const { return quickLookItems_; }
+    const std::vector<std::filesystem::path>& quickLookItems() const override { return quickLookItems_; }
     void setQuickLookItems(std::vector<std::filesystem::path> items);
     // What Quick Look says of its picture in place of the file's name: the
     // test a picture of a test's scratch folder comes from; none otherwise.
-    std::optional<std::string> quickLookCaption() const;
+    std::optional<std::string> quickLookCaption() const override;
     // Quick Look on the picture the store's last test left, said to be that test's.
     void showTestPicture();
-    const std::optional<RevealRequest>& revealRequest() const { return revealRequest_; }
+    const std::optional<RevealRequest>& revealRequest() const override { return revealRequest_; }
     void setRevealRequest(std::optional<RevealRequest> request);
     // Written by the grid when it has carried a request out; no signal.
-    const std::optional<QUuid>& revealDone() const { return revealDone_; }
+    const std::optional<QUuid>& revealDone() const override { return revealDone_; }
     void setRevealDone(std::optional<QUuid> id) override { revealDone_ = std::move(id); }
     StageController& stage() const override { return *stage_; }
     StageController& exportStage() const override { return *exportStage_; }
     // The store's: that the last save was interrupted and what was done,
     // until it has been told; clearing it here clears it there.
-    const std::optional<std::string>& interruptedSave() const { return store_.interruptedSave(); }
-    void setInterruptedSave(std::optional<std::string> sentence) { store_.setInterruptedSave(std::move(sentence)); }
-    const std::optional<std::string>& saveError() const { return saveError_; }
-    void setSaveError(std::optional<std::string> error);
+    const std::optional<std::string>& interruptedSave() const;
+    void setInterruptedSave(std::optional<std::string> sentence);
+    const std::optional<std::string>& saveError() const override { return saveError_; }
+    void setSaveError(std::optional<std::string> error) override;
     // Set when a save found project.json or a template changed by another
     // program: the question whether to write over it.
     const std::optional<std::string>& changedFile() const { return changedFile_; }
@@ -141,16 +141,18 @@ public:
     // Asks that question; Save Anyway then does `anyway` (which writes over
     // the file and goes on with what was refused), or without one saves all.
     void askOverChangedFile(std::string question, std::function<void()> anyway = {}) override;
-    const std::optional<std::string>& simulatorError() const { return simulatorError_; }
-    void setSimulatorError(std::optional<std::string> error);
+    const std::optional<std::string>& simulatorError() const override { return simulatorError_; }
+    void setSimulatorError(std::optional<std::string> error) override;
     // Why the run log could not be written to the file the user chose.
-    const std::optional<std::string>& logSaveError() const { return logSaveError_; }
-    void setLogSaveError(std::optional<std::string> error);
+    const std::optional<std::string>& logSaveError() const override { return logSaveError_; }
+    void setLogSaveError(std::optional<std::string> error) override;
     UndoManager* undoManager() const { return undoManager_; }
     // Also the store's.
     void setUndoManager(UndoManager* manager);
-    const std::map<std::string, WindowMemory::TemplateView>& restoredTemplates() const { return restoredTemplates_; }
-    void setRestoredTemplates(std::map<std::string, WindowMemory::TemplateView> views);
+    const std::map<std::string, WindowMemory::TemplateView>& restoredTemplates() const override {
+        return restoredTemplates_;
+    }
+    void setRestoredTemplates(std::map<std::string, WindowMemory::TemplateView> views) override;
     int templatesOpened() const { return templatesOpened_; }
     StatesModel& states() const override { return *states_; }
 
@@ -160,18 +162,18 @@ public:
     const std::optional<ProjectSheet>& sheet() const;
     void setSheet(std::optional<ProjectSheet> sheet);
     // The routed item's name, with " · Edited" while anything is unsaved.
-    std::string navigationSubtitle() const;
+    std::string navigationSubtitle() const override;
     // The routed template's editor once its document has loaded, with no page over it.
-    TemplateEditorModel* openTemplate();
+    TemplateEditorModel* openTemplate() override;
     // The store's recorder when it records the routed flow.
-    RecorderModel* recordingHere() const;
+    RecorderModel* recordingHere() const override;
     // The window became active (or showed already active): a finished run of
     // the routed set reads as idle from now on, and the environment is read again.
     void activated();
     // The routed flow's editor, when the project has the flow.
-    FlowEditorModel* sidebarPasteTarget();
+    FlowEditorModel* sidebarPasteTarget() override;
     // The run whose log the run-log pane shows.
-    RunController* logRun();
+    RunController* logRun() override;
     // Commits typing first; false while anything runs or records, a rename
     // blocks the routed set, or the project has problems (then in `saveError`).
     bool canRun() override;
@@ -184,10 +186,8 @@ public:
 
     // Opens the Import Poses sheet over a new import of those files; dropped
     // ones are filtered first. Nothing while an import cannot start.
-    void importPoses(std::vector<std::filesystem::path> urls, bool dropped);
-    void dismissPoseImportResult();
-    // What of a drop may hold poses, in the dropped order.
-    static std::vector<std::filesystem::path> mayHoldPoses(const std::vector<std::filesystem::path>& urls);
+    void importPoses(std::vector<std::filesystem::path> urls, bool dropped) override;
+    void dismissPoseImportResult() override;
     // The importer an import uses; none: the real one. For tests.
     std::function<std::shared_ptr<PoseImportEngine>()> poseImportEngine;
 
@@ -212,16 +212,16 @@ public:
     std::filesystem::path exportFolder(const std::string& name) const override;
     // The export route's file selected for its folder, if any.
     void selectExportFile(const std::string& name, const QUrl& file) override;
-    TemplateEditorModel& templateModel(const ProjectStore::TemplateFile& file) override;
+    TemplateEditorModel& templateModel(const TemplateFile& file) override;
     std::map<std::string, TemplateEditorModel*> openTemplateModels() const override;
     FlowEditorModel& flowModel(const std::string& flow) override;
     // The window's folder is the installed sample's, both in canonical form.
     bool showsSample() const override;
     // `restored`: the remembered route, given only when its item still exists.
     std::optional<ContentRoute> firstRoute(const std::optional<ContentRoute>& restored) const;
-    std::optional<ExportContext> exportContext();
-    bool hasColumns() const;
-    bool hasInspector() const;
+    std::optional<ExportContext> exportContext() override;
+    bool hasColumns() const override;
+    bool hasInspector() const override;
     bool canToggleRunLog() const override;
 
     // ---- Pictures and zoom
@@ -263,8 +263,8 @@ public:
 
     // ---- Saving and reverting
 
-    bool hasUnsavedChanges() const;
-    std::vector<std::string> saveProblems() const;
+    bool hasUnsavedChanges() const override;
+    std::vector<std::string> saveProblems() const override;
     bool saveAll() override;
     // What the changed file's question was asked for, writing over what
     // another program wrote: a save as saveAll does, or a render that saves first.
@@ -273,15 +273,14 @@ public:
     bool templateIsEdited(const std::string& templateName) const override;
     // Throws PlainMessage, ProjectFileChanged when another program wrote the
     // template (unless told to replace it), or the write's error.
-    void saveTemplateIfEdited(const std::string& templateName,
-                              ProjectStore::ChangedFile changed = ProjectStore::ChangedFile::refuse) override;
+    void saveTemplateIfEdited(const std::string& templateName, ChangedFile changed = ChangedFile::refuse) override;
 
     // ---- Runs, recording and simulators
 
     RunController* run() override;
     std::optional<std::string> runBlocked() const override;
     void captureSample();
-    void run(const std::string& set);
+    void run(const std::string& set) override;
     void runAll() override;
     void runFailed() override;
     void runSignedOut() override;
@@ -299,15 +298,15 @@ public:
     // ---- Editing items
 
     void add(EditableKind kind) override;
-    void addSet(const std::string& name, CaptureSet set);
-    void createTemplate(const std::string& name, const std::string& source);
-    void duplicate(EditableKind kind, const std::string& name);
+    void addSet(const std::string& name, CaptureSet set) override;
+    void createTemplate(const std::string& name, const std::string& source) override;
+    void duplicate(EditableKind kind, const std::string& name) override;
     // True when the item now has the typed name; a refusal goes to `renameProblem`.
-    bool rename(EditableKind kind, const std::string& current, const std::string& typed);
+    bool rename(EditableKind kind, const std::string& current, const std::string& typed) override;
     void renameFrame(const std::string& current, const std::string& typed, const std::string& set) override;
-    void confirmDelete(const PendingDeletion& deletion);
+    void confirmDelete(const PendingDeletion& deletion) override;
     std::optional<ContentRoute> fallbackRoute(const ContentRoute& route) const;
-    std::optional<std::filesystem::path> finderURL(EditableKind kind, const std::string& name) const;
+    std::optional<std::filesystem::path> finderURL(EditableKind kind, const std::string& name) const override;
 
     // ---- What the menus and toolbar ask
 
@@ -317,7 +316,7 @@ public:
     // The routed template's editor when a listing can be rendered from it now.
     TemplateEditorModel* renderableTemplate();
     bool canExport();
-    bool canImportPose() const;
+    bool canImportPose() const override;
     bool hasProblems();
     // The routed set's cells row by row, each row in column order.
     std::vector<Cell> cellsInReadingOrder() const;
@@ -357,19 +356,8 @@ public:
     SampleFolder sampleFolder;
 
 signals:
-    void sidebarVisibilityChanged();
-    void renamingChanged();
-    void pendingDeletionChanged();
-    void renameProblemChanged();
-    void poseImportChanged();
-    void quickLookChanged();
-    void quickLookItemsChanged();
     void interruptedSaveChanged();
-    void saveErrorChanged();
     void changedFileChanged();
-    void simulatorErrorChanged();
-    void logSaveErrorChanged();
-    void restoredTemplatesChanged();
 
 private:
     // The routed set's cells and where each id stands among them, worked out
@@ -389,7 +377,7 @@ private:
     const RoutedCells& routedCells() const;
     const Cell* findCell(const std::string& cellID) const;
 
-    bool save(ProjectStore::ChangedFile changed);
+    bool save(ChangedFile changed);
     // The pictures of those cells that exist, in their order.
     std::vector<std::filesystem::path> picturesOf(const std::vector<Cell>& cells);
     // Each cell's picture place as `imageURL` gives it and whether its file is

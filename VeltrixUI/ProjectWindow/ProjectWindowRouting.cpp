@@ -2,6 +2,7 @@
 // routed set's cells, the export context, the editor models kept per window,
 // and the pictures and zoom of the capture viewer.
 
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/WindowRules.h"
 

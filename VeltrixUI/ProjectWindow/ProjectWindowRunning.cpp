@@ -3,6 +3,7 @@
 // Each returns at once; runs go on in the store's run controllers and the
 // simulator is opened off the main thread.
 
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 
 #include "VeltrixKit/Simulator/Simctl.h"

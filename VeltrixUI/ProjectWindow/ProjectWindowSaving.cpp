@@ -2,6 +2,7 @@
 // template documents open in this window's editors, which keep their own
 // saved copies.
 
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"

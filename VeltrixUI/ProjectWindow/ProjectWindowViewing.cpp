@@ -3,6 +3,7 @@
 // problem. The routed set's cells, their ids and the step's places are
 // worked out once and kept until the project or the route's set changes.
 
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 
 #include "VeltrixUI/RunControl/RunController.h"

@@ -1,5 +1,6 @@
 #include "VeltrixUI/ProjectWindow/RunButton.h"
 
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/WindowServices.h"
 

@@ -1,7 +1,8 @@
 #include "VeltrixUI/ProjectWindow/RunLogPaneModel.h"
 
 #include "VeltrixUI/Editors/FlowEditorModel.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Observed.h"
 
 #include <QFileInfo>
@@ -32,12 +33,12 @@ QString plainReason(int error, const QString& fallback, const QFileInfo& folder)
 
 }  // namespace
 
-RunLogPaneModel::RunLogPaneModel(ProjectWindowModel& window, QObject* parent) : QObject(parent), window_(window) {
+RunLogPaneModel::RunLogPaneModel(WindowServices& window, QObject* parent) : QObject(parent), window_(window) {
     later_.setSingleShot(true);
     later_.setInterval(0);
     connect(&later_, &QTimer::timeout, this, &RunLogPaneModel::refresh);
     // Which log shows follows the route and, for a flow, the project's frames.
-    connect(&window_, &ProjectWindowModel::routeChanged, this, &RunLogPaneModel::due);
+    connect(&window_, &WindowServices::routeChanged, this, &RunLogPaneModel::due);
     connect(&window_.store(), &ProjectStore::workingChanged, this, &RunLogPaneModel::due);
     // A test of the flow shows its own log.
     connect(&window_.store(), &ProjectStore::isAnyRunActiveChanged, this, &RunLogPaneModel::due);

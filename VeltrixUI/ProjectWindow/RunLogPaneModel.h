@@ -22,7 +22,7 @@
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
+class WindowServices;
 
 class RunLogPaneModel : public QObject {
     Q_OBJECT
@@ -33,10 +33,10 @@ public:
         bool operator==(const EmptyState&) const = default;
     };
 
-    explicit RunLogPaneModel(ProjectWindowModel& window, QObject* parent = nullptr);
+    explicit RunLogPaneModel(WindowServices& window, QObject* parent = nullptr);
     ~RunLogPaneModel() override;
 
-    ProjectWindowModel& window() const { return window_; }
+    WindowServices& window() const { return window_; }
 
     RunLog::Filter filter() const { return filter_; }
     void setFilter(RunLog::Filter filter);
@@ -94,7 +94,7 @@ private:
     void due();
     void startAfresh();
 
-    ProjectWindowModel& window_;
+    WindowServices& window_;
     RunLog::Filter filter_ = RunLog::Filter::all;
     std::string search_;
     RunLogLines::Chosen chosen_;

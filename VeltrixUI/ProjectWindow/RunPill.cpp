@@ -1,5 +1,6 @@
 #include "VeltrixUI/ProjectWindow/RunPill.h"
 
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/WindowServices.h"

@@ -1,24 +1,25 @@
 #include "VeltrixUI/ProjectWindow/SceneRecord.h"
 
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectWindow/WindowMemoryKeeper.h"
 #include "VeltrixUI/ProjectWindow/WindowRules.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 
 namespace veltrix::ui::SceneRecord {
 
-void apply(const SceneStorage& stored, ProjectWindowModel& model) {
+void apply(const SceneStorage& stored, WindowServices& model) {
     model.setInspectorShown(stored.inspector);
     model.setRunLogShown(stored.runLog);
     if (stored.memory)
         if (const auto memory = WindowMemory::decoded(*stored.memory)) WindowMemoryKeeper::restore(model, *memory);
 }
 
-std::optional<ContentRoute> restoredRoute(const SceneStorage& stored, const ProjectWindowModel& model) {
+std::optional<ContentRoute> restoredRoute(const SceneStorage& stored, const WindowServices& model) {
     return WindowRules::existing(model.store(), stored.storedRoute());
 }
 
-SceneStorage of(const ProjectWindowModel& model, const std::set<SidebarSection>& expanded) {
+SceneStorage of(const WindowServices& model, const std::set<SidebarSection>& expanded) {
     SceneStorage record;
     record.storeRoute(model.route());
     record.storeExpanded(expanded);
@@ -30,12 +31,12 @@ SceneStorage of(const ProjectWindowModel& model, const std::set<SidebarSection>&
 
 std::string sidebarHiddenKey(const std::filesystem::path& folder) { return "SidebarHidden " + folder.string(); }
 
-void applySidebar(const UserDefaults& defaults, ProjectWindowModel& model) {
+void applySidebar(const UserDefaults& defaults, WindowServices& model) {
     const bool hidden = defaults.boolean(sidebarHiddenKey(model.store().folder())).value_or(false);
     model.setSidebarVisibility(hidden ? SidebarVisibility::detailOnly : SidebarVisibility::all);
 }
 
-void storeSidebar(UserDefaults& defaults, const ProjectWindowModel& model) {
+void storeSidebar(UserDefaults& defaults, const WindowServices& model) {
     defaults.set(sidebarHiddenKey(model.store().folder()), model.sidebarVisibility() == SidebarVisibility::detailOnly);
 }
 

@@ -13,24 +13,24 @@
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
 class UserDefaults;
+class WindowServices;
 
 namespace SceneRecord {
 
 // First appearance: the stored switches and memory into the model. A window
 // not restored at launch passes a fresh SceneStorage and keeps its defaults.
 // Its route comes later, from restoredRoute, after the queued requests.
-void apply(const SceneStorage& stored, ProjectWindowModel& model);
+void apply(const SceneStorage& stored, WindowServices& model);
 // The stored route while its item still exists.
-std::optional<ContentRoute> restoredRoute(const SceneStorage& stored, const ProjectWindowModel& model);
+std::optional<ContentRoute> restoredRoute(const SceneStorage& stored, const WindowServices& model);
 // The window's record now, with the sections its sidebar has open.
-SceneStorage of(const ProjectWindowModel& model, const std::set<SidebarSection>& expanded);
+SceneStorage of(const WindowServices& model, const std::set<SidebarSection>& expanded);
 
 // "SidebarHidden " and the folder's path.
 std::string sidebarHiddenKey(const std::filesystem::path& folder);
-void applySidebar(const UserDefaults& defaults, ProjectWindowModel& model);
-void storeSidebar(UserDefaults& defaults, const ProjectWindowModel& model);
+void applySidebar(const UserDefaults& defaults, WindowServices& model);
+void storeSidebar(UserDefaults& defaults, const WindowServices& model);
 
 }  // namespace SceneRecord
 }  // namespace veltrix::ui

@@ -1,7 +1,8 @@
 #include "VeltrixUI/ProjectWindow/SidebarListModel.h"
 
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 
 #include <algorithm>
 #include <set>
@@ -20,13 +21,13 @@ SidebarListModel::SidebarListModel(QObject* parent) : QAbstractItemModel(parent)
     for (auto& section : sections_) section.rows.clear();
 }
 
-void SidebarListModel::follow(ProjectWindowModel& model) {
+void SidebarListModel::follow(WindowServices& model) {
     model_ = &model;
     ProjectStore& store = model.store();
     for (auto signal : {&ProjectStore::workingChanged, &ProjectStore::templateEntriesChanged,
                         &ProjectStore::exportFoldersChanged})
         connect(&store, signal, this, &SidebarListModel::refresh);
-    connect(&model, &ProjectWindowModel::renamingChanged, this, &SidebarListModel::refresh);
+    connect(&model, &WindowServices::renamingChanged, this, &SidebarListModel::refresh);
     refresh();
 }
 

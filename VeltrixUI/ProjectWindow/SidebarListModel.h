@@ -15,8 +15,8 @@
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
 class RunController;
+class WindowServices;
 
 class SidebarListModel : public QAbstractItemModel {
     Q_OBJECT
@@ -29,7 +29,7 @@ public:
 
     // Keeps the rows current with the window model, its store and the sets'
     // run controllers, which it makes as their rows appear.
-    void follow(ProjectWindowModel& model);
+    void follow(WindowServices& model);
     void refresh();
 
     // `unchanged`: sections whose rows already show what they would get.
@@ -62,7 +62,7 @@ private:
     SetBadge badge(const std::string& set);
 
     std::vector<SidebarSectionRows> sections_;
-    QPointer<ProjectWindowModel> model_;
+    QPointer<WindowServices> model_;
     std::set<const RunController*> watched_;
 };
 

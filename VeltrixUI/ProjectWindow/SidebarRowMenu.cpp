@@ -1,8 +1,9 @@
 #include "VeltrixUI/ProjectWindow/SidebarRowMenu.h"
 
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectWindow/SidebarRows.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/TemplateDesign/NewTemplateModel.h"
 #include "VeltrixUI/Values/EditableKind.h"
@@ -31,7 +32,7 @@ std::vector<SidebarMenuItem> items(const ContentRoute& route, const SidebarMenuF
     return out;
 }
 
-SidebarMenuFacts facts(ProjectWindowModel& model, const ContentRoute& route) {
+SidebarMenuFacts facts(WindowServices& model, const ContentRoute& route) {
     const auto editable = EditableKinds::editable(route);
     if (!editable) return {};
     const auto& [kind, name] = *editable;
@@ -54,7 +55,7 @@ SidebarMenuFacts facts(ProjectWindowModel& model, const ContentRoute& route) {
     return facts;
 }
 
-void perform(SidebarMenuItem::Action action, ProjectWindowModel& model, const ContentRoute& route) {
+void perform(SidebarMenuItem::Action action, WindowServices& model, const ContentRoute& route) {
     using A = SidebarMenuItem::Action;
     const auto editable = EditableKinds::editable(route);
     if (!editable) return;

@@ -13,7 +13,7 @@
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
+class WindowServices;
 
 struct SidebarMenuItem {
     enum class Action { runAll, runFailed, createTemplate, rename, duplicate, showInFinder, deleteItem, divider };
@@ -41,8 +41,8 @@ namespace SidebarRowMenu {
 std::vector<SidebarMenuItem> items(const ContentRoute& route, const SidebarMenuFacts& facts);
 
 // The facts of this moment; building a set's menu may make its run controller.
-SidebarMenuFacts facts(ProjectWindowModel& model, const ContentRoute& route);
-void perform(SidebarMenuItem::Action action, ProjectWindowModel& model, const ContentRoute& route);
+SidebarMenuFacts facts(WindowServices& model, const ContentRoute& route);
+void perform(SidebarMenuItem::Action action, WindowServices& model, const ContentRoute& route);
 
 }  // namespace SidebarRowMenu
 

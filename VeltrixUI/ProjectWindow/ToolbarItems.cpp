@@ -1,12 +1,13 @@
 #include "VeltrixUI/ProjectWindow/ToolbarItems.h"
 
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectWindow/SaveWaits.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 
 namespace veltrix::ui::ToolbarItems {
 
-Facts facts(ProjectWindowModel& model) {
+Facts facts(WindowServices& model) {
     const ProjectStore& store = model.store();
     Facts facts;
     facts.showsDetail = model.hasColumns();

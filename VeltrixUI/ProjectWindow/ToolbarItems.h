@@ -14,7 +14,7 @@
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
+class WindowServices;
 
 struct ToolbarItem {
     enum class Kind {
@@ -64,7 +64,7 @@ struct Facts {
 };
 
 // Reading makes the routed template's editor on first use.
-Facts facts(ProjectWindowModel& model);
+Facts facts(WindowServices& model);
 std::vector<ToolbarItem> items(const Facts& facts);
 
 }  // namespace ToolbarItems

@@ -1,13 +1,13 @@
 #include "VeltrixUI/ProjectWindow/UnsavedBanner.h"
 
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/SaveWaits.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 
 #include <QStringList>
 
 namespace veltrix::ui::UnsavedBanner {
 
-Facts facts(const ProjectWindowModel& model) {
+Facts facts(const WindowServices& model) {
     return {.hasUnsavedChanges = model.hasUnsavedChanges(),
             .saveProblems = model.saveProblems(),
             .runBlocked = model.runBlocked(),

@@ -11,7 +11,7 @@
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
+class WindowServices;
 
 namespace UnsavedBanner {
 
@@ -23,7 +23,7 @@ struct Facts {
     bool operator==(const Facts&) const = default;
 };
 
-Facts facts(const ProjectWindowModel& model);
+Facts facts(const WindowServices& model);
 // None while nothing is unsaved.
 std::optional<ProjectBanner> banner(const Facts& facts, std::function<void()> revert, std::function<void()> save);
 

@@ -1,8 +1,9 @@
 #include "VeltrixUI/ProjectWindow/WindowMemoryKeeper.h"
 
 #include "VeltrixKit/Project/CaptureMatrix.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/TemplateDesign/StageController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 
@@ -33,20 +34,20 @@ bool has(const std::vector<T>& values, const T& value) {
 
 }  // namespace
 
-WindowMemoryKeeper::WindowMemoryKeeper(ProjectWindowModel& model, const std::optional<QByteArray>& saved, Store store,
+WindowMemoryKeeper::WindowMemoryKeeper(WindowServices& model, const std::optional<QByteArray>& saved, Store store,
                                        QObject* parent)
     : QObject(parent), model_(model), store_(std::move(store)) {
     last_ = memory(model);
     for (auto signal : {&WindowState::selectionChanged, &WindowState::tileHeightChanged,
                         &WindowState::captureDetailsOpenChanged, &WindowState::templatesOpenedChanged})
         connect(&model, signal, this, &WindowMemoryKeeper::keep);
-    connect(&model, &ProjectWindowModel::restoredTemplatesChanged, this, &WindowMemoryKeeper::keep);
+    connect(&model, &WindowServices::restoredTemplatesChanged, this, &WindowMemoryKeeper::keep);
     watchEditors();
     if (saved)
         if (const auto stored = WindowMemory::decoded(*saved)) restore(model, *stored);
 }
 
-WindowMemory WindowMemoryKeeper::memory(const ProjectWindowModel& model) {
+WindowMemory WindowMemoryKeeper::memory(const WindowServices& model) {
     WindowMemory memory;
     for (const auto& [set, cells] : model.selection())
         if (!cells.empty()) memory.selection.emplace(set, cells);
@@ -67,9 +68,9 @@ WindowMemory::TemplateView WindowMemoryKeeper::remembered(const TemplateEditorMo
     return view;
 }
 
-void WindowMemoryKeeper::restore(ProjectWindowModel& model, const WindowMemory& memory) {
+void WindowMemoryKeeper::restore(WindowServices& model, const WindowMemory& memory) {
     const WindowMemory::Kept kept = memory.kept(cellsBySet(model.store().project()));
-    ProjectWindowModel::CellSelection selection = model.selection();
+    WindowServices::CellSelection selection = model.selection();
     for (const auto& [set, cells] : kept.selection) selection[set] = cells;
     model.setSelection(std::move(selection));
     model.setTileHeight(kept.tileHeight);

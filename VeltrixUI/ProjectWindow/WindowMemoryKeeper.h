@@ -14,8 +14,8 @@
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
 class TemplateEditorModel;
+class WindowServices;
 
 class WindowMemoryKeeper : public QObject {
     Q_OBJECT
@@ -23,13 +23,13 @@ public:
     using Store = std::function<void(std::optional<QByteArray>)>;
 
     // Restores `saved` when it reads; unreadable memory is left alone until the next write.
-    WindowMemoryKeeper(ProjectWindowModel& model, const std::optional<QByteArray>& saved, Store store,
+    WindowMemoryKeeper(WindowServices& model, const std::optional<QByteArray>& saved, Store store,
                        QObject* parent = nullptr);
 
     // The window's memory now.
-    static WindowMemory memory(const ProjectWindowModel& model);
+    static WindowMemory memory(const WindowServices& model);
     // Brings the window to it, as far as the project still has what it names.
-    static void restore(ProjectWindowModel& model, const WindowMemory& memory);
+    static void restore(WindowServices& model, const WindowMemory& memory);
     // What one editor shows.
     static WindowMemory::TemplateView remembered(const TemplateEditorModel& editor);
     // Brings one editor to a remembered view, as far as its set allows.
@@ -41,7 +41,7 @@ public:
 private:
     void watchEditors();
 
-    ProjectWindowModel& model_;
+    WindowServices& model_;
     Store store_;
     WindowMemory last_;
     std::vector<QMetaObject::Connection> editors_;

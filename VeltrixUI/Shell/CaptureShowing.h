@@ -48,8 +48,11 @@ public:
     virtual void stepViewer(MoveDirection direction) = 0;
     virtual void closeViewerIfItsCaptureIsGone() = 0;
     virtual void reveal(const std::string& set, const std::optional<std::string>& cellID = std::nullopt) = 0;
+    // The last reveal asked for, carried out or not.
+    virtual const std::optional<RevealRequest>& revealRequest() const = 0;
     virtual std::optional<RevealRequest> pendingReveal() const = 0;
     // Written by the grid when it has carried a request out; no signal.
+    virtual const std::optional<QUuid>& revealDone() const = 0;
     virtual void setRevealDone(std::optional<QUuid> id) = 0;
     // Shows and selects that capture (a cell id, "set/…").
     virtual void showCapture(const std::string& cellID) = 0;

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace veltrix::ui {
 
@@ -15,6 +17,10 @@ public:
     virtual const std::optional<std::filesystem::path>& quickLook() const = 0;
     // Opening takes the pictures there as its list, closing empties it.
     virtual void setQuickLook(std::optional<std::filesystem::path> picture) = 0;
+    // The pictures its arrow keys step through.
+    virtual const std::vector<std::filesystem::path>& quickLookItems() const = 0;
+    // What it says of its picture in place of the file's name; none: the name.
+    virtual std::optional<std::string> quickLookCaption() const = 0;
     virtual void toggleQuickLook() = 0;
     // Drops from Quick Look's items the pictures no cell names any more.
     virtual void refreshQuickLook() = 0;

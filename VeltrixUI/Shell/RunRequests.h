@@ -9,13 +9,19 @@
 
 namespace veltrix::ui {
 
+class RecorderModel;
 class RunController;
 
 class RunRequests {
 public:
     virtual ~RunRequests() = default;
 
+    // The routed set's run.
     virtual RunController* run() = 0;
+    // Shows that set and runs all of it, through `canRun`.
+    virtual void run(const std::string& set) = 0;
+    // The run whose log the run-log pane shows.
+    virtual RunController* logRun() = 0;
     // Commits typing first; false while anything runs or records, a rename
     // blocks the routed set, or the project has problems.
     virtual bool canRun() = 0;
@@ -29,6 +35,8 @@ public:
     virtual void startRecording(const std::string& flow) = 0;
     virtual std::optional<std::string> recordBlocked(const std::string& flow) = 0;
     virtual void record(const std::string& flow, const QUuid& fromStep) = 0;
+    // The store's recorder when it records the routed flow.
+    virtual RecorderModel* recordingHere() const = 0;
 };
 
 }  // namespace veltrix::ui

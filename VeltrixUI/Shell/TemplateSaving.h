@@ -3,7 +3,7 @@
 // question whether to write over a file another program changed. The window
 // model implements it.
 
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/StoreFiles.h"
 
 #include <functional>
 #include <string>
@@ -17,8 +17,7 @@ public:
     virtual bool templateIsEdited(const std::string& templateName) const = 0;
     // Throws PlainMessage, ProjectFileChanged when another program wrote the
     // template (unless told to replace it), or the write's error.
-    virtual void saveTemplateIfEdited(const std::string& templateName,
-                                      ProjectStore::ChangedFile changed = ProjectStore::ChangedFile::refuse) = 0;
+    virtual void saveTemplateIfEdited(const std::string& templateName, ChangedFile changed = ChangedFile::refuse) = 0;
     // Asks the question; Save Anyway then does `anyway`, or without one saves all.
     virtual void askOverChangedFile(std::string question, std::function<void()> anyway = {}) = 0;
 };

@@ -1,16 +1,20 @@
 #pragma once
-// Everything the window offers the feature areas, for the views that use
-// several of its roles, with the menus' commands; a part that needs one role
-// takes that role alone.
+// Everything the window offers the feature areas and its own sidebar,
+// toolbar and panes, for the parts that use several of its roles, with the
+// menus' commands; a part that needs one role takes that role alone.
 // The window model implements it.
 
 #include "VeltrixUI/Shell/CaptureShowing.h"
 #include "VeltrixUI/Shell/EditorModels.h"
 #include "VeltrixUI/Shell/ExportBrowsing.h"
+#include "VeltrixUI/Shell/ItemCommands.h"
 #include "VeltrixUI/Shell/MenuState.h"
+#include "VeltrixUI/Shell/PoseImporting.h"
 #include "VeltrixUI/Shell/QuickLookControl.h"
 #include "VeltrixUI/Shell/RunRequests.h"
 #include "VeltrixUI/Shell/TemplateSaving.h"
+#include "VeltrixUI/Shell/UnsavedWork.h"
+#include "VeltrixUI/Shell/WindowMessages.h"
 #include "VeltrixUI/Shell/WindowStages.h"
 #include "VeltrixUI/Shell/WindowState.h"
 
@@ -24,6 +28,10 @@ class WindowServices : public WindowState,
                        public RunRequests,
                        public ExportBrowsing,
                        public EditorModels,
+                       public ItemCommands,
+                       public PoseImporting,
+                       public UnsavedWork,
+                       public WindowMessages,
                        public WindowCommands {
     Q_OBJECT
 public:

@@ -1,9 +1,11 @@
 #pragma once
 // The project window's view state the feature areas read and set: the route
 // and the pages over it, the selected cells, tile heights, each export
-// folder's selected file and which panes show. Every field tells of a real
-// change by its own signal. The window model implements it; the areas take
-// this instead of the model, so a change to the model rebuilds none of them.
+// folder's selected file, which columns and panes show and the row being
+// renamed. Every field tells of a real change by its own signal; the other
+// roles' fields have theirs here too, as this is the one QObject among them.
+// The window model implements it; the areas take this instead of the model,
+// so a change to the model rebuilds none of them.
 
 #include "VeltrixUI/Values/WindowRouting.h"
 
@@ -20,6 +22,9 @@
 namespace veltrix::ui {
 
 class ProjectStore;
+
+// Which columns of the window show: the sidebar and the detail, or the detail alone.
+enum class SidebarVisibility { all, detailOnly };
 
 class WindowState : public QObject {
     Q_OBJECT
@@ -49,6 +54,16 @@ public:
     virtual bool canToggleRunLog() const = 0;
     virtual bool captureDetailsOpen() const = 0;
     virtual void setCaptureDetailsOpen(bool open) = 0;
+    virtual SidebarVisibility sidebarVisibility() const = 0;
+    virtual void setSidebarVisibility(SidebarVisibility visibility) = 0;
+    // The sidebar row whose name field is open, if any.
+    virtual const std::optional<ContentRoute>& renaming() const = 0;
+    virtual void setRenaming(std::optional<ContentRoute> renaming) = 0;
+    // The project is open: the sidebar and the detail column show.
+    virtual bool hasColumns() const = 0;
+    virtual bool hasInspector() const = 0;
+    // The routed item's name, with " · Edited" while anything is unsaved.
+    virtual std::string navigationSubtitle() const = 0;
 
     // Installed by the capture grid.
     std::function<void()> fitColumns;
@@ -63,9 +78,21 @@ signals:
     void inspectorShownChanged();
     void runLogShownChanged();
     void captureDetailsOpenChanged();
+    void sidebarVisibilityChanged();
+    void renamingChanged();
     void revealRequestChanged();
     // A template editor applied its remembered view.
     void templatesOpenedChanged();
+    void restoredTemplatesChanged();
+    void quickLookChanged();
+    void quickLookItemsChanged();
+    // These two on every assignment.
+    void pendingDeletionChanged();
+    void poseImportChanged();
+    void saveErrorChanged();
+    void renameProblemChanged();
+    void simulatorErrorChanged();
+    void logSaveErrorChanged();
 };
 
 }  // namespace veltrix::ui

@@ -11,14 +11,15 @@
 #include "VeltrixUI/Exports/Views/ExportFileViewer.h"
 #include "VeltrixUI/Exports/Views/ExportFolderView.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/Shell/DetailFocusOwner.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/ExportFolder.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/ThumbnailCache.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "bench/Files.h"
 #include "bench/Median.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -157,7 +158,8 @@ int main(int argc, char** argv) {
         std::printf("the generated project did not load: %s\n", store.loadError()->c_str());
         return 1;
     }
-    ProjectWindowModel model(store);
+    const std::unique_ptr<WindowServices> owned = veltrix::ui::testing::windowModel(store);
+    WindowServices& model = *owned;
     model.setRoute(ContentRoute::exportNamed("store"));
 
     // The first paint: made, shown, read through its task and laid out.

@@ -2,8 +2,9 @@
 
 #include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
 #include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/ThumbnailCache.h"
 #include "bench/Median.h"
 
@@ -68,7 +69,7 @@ void settle() {
 
 }  // namespace
 
-bool gridPaint(ProjectWindowModel& model, ProjectStore& store) {
+bool gridPaint(WindowServices& model, ProjectStore& store) {
     SetScreen screen(model);
     screen.resize(1400, 900);
     screen.show();

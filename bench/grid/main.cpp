@@ -21,13 +21,14 @@
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixUI/CaptureGrid/CaptureGridCoordinator.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/RunControl/TileImage.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/ThumbnailCache.h"
 #include "bench/Median.h"
 #include "bench/grid/GridPaint.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -309,7 +310,8 @@ int main(int argc, char** argv) {
 
     SimulatorClaims claims{SimulatorClaims::Listing{}};
     ProjectStore store(root, claims, nullptr);
-    ProjectWindowModel model(store);
+    const std::unique_ptr<WindowServices> owned = veltrix::ui::testing::windowModel(store);
+    WindowServices& model = *owned;
     model.setRoute(ContentRoute::set("store"));
     QObject view;
     CaptureGridCoordinator coordinator([](const std::string& name) { return 8.0 * double(name.size()); });

@@ -6,12 +6,13 @@
 #include "VeltrixUI/Inspector/SetDetailsModel.h"
 #include "VeltrixUI/Inspector/Views/SetDetails.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/UndoManager.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "bench/Files.h"
 #include "bench/Median.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -77,8 +78,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     veltrix::ui::UndoManager undo;
-    veltrix::ui::ProjectWindowModel model(store);
-    model.setUndoManager(&undo);
+    const std::unique_ptr<veltrix::ui::WindowServices> owned = veltrix::ui::testing::windowModel(store, &undo);
+    veltrix::ui::WindowServices& model = *owned;
     model.setRoute(veltrix::ui::ContentRoute::set("store"));
     veltrix::ui::SetDetails details(model, "store", "");
     details.resize(320, 900);

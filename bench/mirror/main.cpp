@@ -11,13 +11,14 @@
 #include "VeltrixKit/Simulator/ProcessRunner.h"
 #include "VeltrixUI/Editors/FlowEditorModel.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/Recorder/Views/MirrorPane.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "bench/Files.h"
 #include "bench/Median.h"
 #include "bench/mirror/ClockBlocks.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -172,7 +173,8 @@ int main(int argc, char** argv) {
     bench::put(std::filesystem::path(folder.path().toStdString()) / "project.json", generate().encoded());
     SimulatorClaims claims{SimulatorClaims::Listing{}};
     ProjectStore store(folder.path().toStdString(), claims, nullptr);
-    ProjectWindowModel window(store);
+    const std::unique_ptr<WindowServices> owned = veltrix::ui::testing::windowModel(store);
+    WindowServices& window = *owned;
     const std::optional<Cell> cell = window.flowModel("clock").testCell();
     if (!cell || !store.bundle()) {
         std::fprintf(stderr, "The benchmark's project did not open.\n");

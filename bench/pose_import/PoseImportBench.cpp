@@ -9,11 +9,11 @@
 // 100 ms.
 
 #include "VeltrixUI/PoseImport/PoseImportEngine.h"
+#include "VeltrixUI/PoseImport/PoseImportFlow.h"
 #include "VeltrixUI/PoseImport/PoseImportModel.h"
 #include "VeltrixUI/PoseImport/Views/PoseImportRow.h"
 #include "VeltrixUI/PoseImport/Views/PoseImportSheet.h"
 #include "VeltrixUI/PoseImport/Views/PosePicture.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "bench/Median.h"
 
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     // The drop handler: what a drop of the folder keeps.
     QElapsedTimer t;
     t.start();
-    const auto kept = ProjectWindowModel::mayHoldPoses({pictures});
+    const auto kept = mayHoldPoses({pictures});
     const double dropMs = ms(t);
 
     auto engine = std::make_shared<TimedEngine>();
@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
         for (int f = 0; f < 99; ++f) QFile(QString::fromStdString((folder / ("note-" + std::to_string(f) + ".txt")).string())).open(QIODevice::WriteOnly);
     }
     t.start();
-    const auto treeKept = ProjectWindowModel::mayHoldPoses({tree});
+    const auto treeKept = mayHoldPoses({tree});
     const double treeMs = ms(t);
 
     std::printf("pose_import: %zu rows from 60 pictures of 1290 x 2796\n", model->rows().size());

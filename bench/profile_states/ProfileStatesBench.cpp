@@ -12,13 +12,14 @@
 #include "VeltrixUI/Editors/Views/ProfileEditor.h"
 #include "VeltrixUI/Editors/Views/StatesView.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/UndoManager.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "VeltrixUI/Support/Views/Stepper.h"
 #include "bench/Files.h"
 #include "bench/Median.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -110,8 +111,8 @@ int main(int argc, char** argv) {
     // Every change a step of its own, each with its snapshot.
     auto now = std::chrono::steady_clock::now();
     store.setUndoClock([&now] { return now += std::chrono::seconds(1); }, [] { return false; });
-    veltrix::ui::ProjectWindowModel model(store);
-    model.setUndoManager(&undo);
+    const std::unique_ptr<veltrix::ui::WindowServices> owned = veltrix::ui::testing::windowModel(store, &undo);
+    veltrix::ui::WindowServices& model = *owned;
 
     // The editor as the detail column shows it, with the user's clicks and choices.
     veltrix::ui::ProfileEditor editor(store, "profile-7");

@@ -10,14 +10,15 @@
 // Goals: an update under 5 ms, Copy All under 10 ms.
 
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/RunLogRows.h"
 #include "VeltrixUI/ProjectWindow/Views/RunLogPane.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/UndoManager.h"
 #include "bench/Files.h"
 #include "bench/Median.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -109,8 +110,8 @@ int main(int argc, char** argv) {
     SimulatorClaims claims{SimulatorClaims::Listing{}};
     UndoManager undo;
     ProjectStore store(folder.path().toStdString(), claims, nullptr);
-    ProjectWindowModel model(store);
-    model.setUndoManager(&undo);
+    const std::unique_ptr<WindowServices> owned = veltrix::ui::testing::windowModel(store, &undo);
+    WindowServices& model = *owned;
     model.setRoute(ContentRoute::set("store"));
     RunController& run = store.runController("store");
     const std::vector<Cell> cells = model.cells();

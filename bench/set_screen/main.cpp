@@ -16,14 +16,15 @@
 #include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
 #include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/LargeBlocks.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/ThumbnailCache.h"
 #include "bench/Median.h"
 #include "bench/RunMix.h"
 #include "bench/window/WindowProject.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -74,7 +75,8 @@ void untilNextTick(const QElapsedTimer& tick) {
 bool duringARun(const fs::path& root) {
     SimulatorClaims claims{SimulatorClaims::Listing{}};
     ProjectStore store(root, claims, nullptr);
-    ProjectWindowModel model(store);
+    const std::unique_ptr<WindowServices> owned = veltrix::ui::testing::windowModel(store);
+    WindowServices& model = *owned;
     model.setRoute(ContentRoute::set("store"));
     const std::vector<Cell> cells = model.cells();
     if (cells.size() != 1920) {
@@ -168,7 +170,7 @@ bool anEdit() {
     std::vector<RunController*> controllers;
     for (int s = 0; s < bench::kSets; ++s) controllers.push_back(&store.runController(bench::setName(s)));
     const std::string edited = bench::setName(5);
-    shown->model().setRoute(ContentRoute::set(edited));
+    veltrix::ui::testing::roles(*shown).setRoute(ContentRoute::set(edited));
     bench::refreshed(*shown);
     const auto workedOut = [&] {
         int n = 0;

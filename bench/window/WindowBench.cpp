@@ -5,12 +5,13 @@
 // the change through to the whole window painted again. Goals: open under 500 ms,
 // a switch and an edit's refresh under 16 ms.
 
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/ToolbarItems.h"
 #include "VeltrixUI/ProjectWindow/UnsavedBanner.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectToolBar.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "bench/Median.h"
 #include "bench/window/WindowProject.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
         untilPainted(painted);
     });
     ProjectStore& store = shown->store();
-    ProjectWindowModel& model = shown->model();
+    WindowServices& model = veltrix::ui::testing::roles(*shown);
     if (store.loadError()) {
         std::printf("the generated project did not load: %s\n", store.loadError()->c_str());
         return 1;

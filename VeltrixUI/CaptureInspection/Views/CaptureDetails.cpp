@@ -3,6 +3,7 @@
 #include "VeltrixUI/CaptureInspection/CaptureFacts.h"
 #include "VeltrixUI/CaptureInspection/Views/RowOrColumn.h"
 #include "VeltrixUI/Inspector/Views/InspectorFonts.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Palette.h"

@@ -10,6 +10,7 @@
 #include "VeltrixUI/CaptureInspection/Views/RowOrColumn.h"
 #include "VeltrixUI/CaptureInspection/Views/SimulatorMenu.h"
 #include "VeltrixUI/Inspector/Views/InspectorFonts.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Palette.h"

@@ -3,6 +3,7 @@
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixUI/CaptureInspection/Views/Filmstrip.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/DetailFocusOwner.h"
 #include "VeltrixUI/Shell/WindowServices.h"

@@ -4,6 +4,7 @@
 #include "VeltrixUI/Exports/ExportFolderRows.h"
 #include "VeltrixUI/Inspector/Views/InspectorForm.h"
 #include "VeltrixUI/Inspector/Views/InspectorSection.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Palette.h"

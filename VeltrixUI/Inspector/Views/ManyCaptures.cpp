@@ -1,5 +1,6 @@
 #include "VeltrixUI/Inspector/Views/ManyCaptures.h"
 
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Palette.h"

@@ -1,10 +1,12 @@
 #include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
 
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/PoseImport/PoseImportFlow.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectWindow/Views/DetailFactories.h"
 #include "VeltrixUI/ProjectWindow/Views/InspectorSplitView.h"
 #include "VeltrixUI/ProjectWindow/WindowRules.h"
 #include "VeltrixUI/Shell/DetailFocusOwner.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -14,7 +16,7 @@
 
 namespace veltrix::ui {
 
-DetailColumn::DetailColumn(ProjectWindowModel& model, const QString& autosaveName, QWidget* parent)
+DetailColumn::DetailColumn(WindowServices& model, const QString& autosaveName, QWidget* parent)
     : QWidget(parent), model_(model) {
     setObjectName("detailColumn");
     setMinimumWidth(narrowest);
@@ -35,16 +37,16 @@ DetailColumn::DetailColumn(ProjectWindowModel& model, const QString& autosaveNam
 
     connect(split_, &InspectorSplitView::inspectorShownChanged, this, &DetailColumn::inspectorDragged);
     connect(split_, &InspectorSplitView::bottomShownChanged, this, &DetailColumn::logDragged);
-    connect(&model_, &ProjectWindowModel::routeChanged, this, [this] {
+    connect(&model_, &WindowServices::routeChanged, this, [this] {
         showPage();
         showFlags();
     });
-    connect(&model_, &ProjectWindowModel::pathChanged, this, [this] {
+    connect(&model_, &WindowServices::pathChanged, this, [this] {
         showPage();
         showFlags();
     });
-    connect(&model_, &ProjectWindowModel::inspectorShownChanged, this, &DetailColumn::showFlags);
-    connect(&model_, &ProjectWindowModel::runLogShownChanged, this, &DetailColumn::showFlags);
+    connect(&model_, &WindowServices::inspectorShownChanged, this, &DetailColumn::showFlags);
+    connect(&model_, &WindowServices::runLogShownChanged, this, &DetailColumn::showFlags);
     // Made after the page's own hook, so a changed path has its new page before the keys move.
     focus_ = new DetailFocusOwner(model_, this);
     connect(focus_, &DetailFocusOwner::focusChanged, this, &DetailColumn::showFocus);
@@ -137,7 +139,7 @@ void DetailColumn::dropEvent(QDropEvent* event) {
     if (event->mimeData())
         for (const QUrl& url : event->mimeData()->urls())
             if (url.isLocalFile()) dropped.push_back(url.toLocalFile().toStdString());
-    const auto kept = ProjectWindowModel::mayHoldPoses(dropped);
+    const auto kept = mayHoldPoses(dropped);
     if (kept.empty() || !model_.canImportPose()) {
         event->ignore();
         return;

@@ -19,14 +19,14 @@ namespace veltrix::ui {
 
 class DetailFocusOwner;
 class InspectorSplitView;
-class ProjectWindowModel;
+class WindowServices;
 
 class DetailColumn : public QWidget {
     Q_OBJECT
 public:
     static constexpr int narrowest = 728;
 
-    DetailColumn(ProjectWindowModel& model, const QString& autosaveName, QWidget* parent = nullptr);
+    DetailColumn(WindowServices& model, const QString& autosaveName, QWidget* parent = nullptr);
 
     InspectorSplitView* split() const { return split_; }
     QWidget* page() const { return page_; }
@@ -47,7 +47,7 @@ private:
     void inspectorDragged(bool shown);
     void logDragged(bool shown);
 
-    ProjectWindowModel& model_;
+    WindowServices& model_;
     InspectorSplitView* split_;
     QVBoxLayout* pageSide_;
     QPointer<QWidget> banner_;

@@ -1,29 +1,29 @@
 #include "VeltrixUI/ProjectWindow/Views/DetailFactories.h"
 
 #include "VeltrixKit/Project/Project.h"
+#include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
 #include "VeltrixUI/CaptureInspection/Views/CaptureInspector.h"
 #include "VeltrixUI/CaptureInspection/Views/CaptureViewer.h"
-#include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
 #include "VeltrixUI/Editors/FlowEditorModel.h"
 #include "VeltrixUI/Editors/Views/FlowEditorView.h"
 #include "VeltrixUI/Editors/Views/FlowStepInspector.h"
 #include "VeltrixUI/Editors/Views/ProfileEditor.h"
 #include "VeltrixUI/Editors/Views/StateInspector.h"
 #include "VeltrixUI/Editors/Views/StatesView.h"
+#include "VeltrixUI/Exports/ExportSheetModel.h"
+#include "VeltrixUI/Exports/ReleaseReviewModel.h"
 #include "VeltrixUI/Exports/Views/DevicesView.h"
 #include "VeltrixUI/Exports/Views/ExportFileViewer.h"
 #include "VeltrixUI/Exports/Views/ExportFolderView.h"
 #include "VeltrixUI/Exports/Views/ExportInspectors.h"
+#include "VeltrixUI/Exports/Views/ExportSheetView.h"
+#include "VeltrixUI/Exports/Views/ReleaseReviewSheet.h"
+#include "VeltrixUI/Exports/Views/SaveReleaseReferenceSheet.h"
 #include "VeltrixUI/Inspector/Views/FrameInspector.h"
 #include "VeltrixUI/Inspector/Views/InspectorFactories.h"
 #include "VeltrixUI/Inspector/Views/ProjectInspector.h"
 #include "VeltrixUI/PoseImport/Views/PoseImportSheet.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
-#include "VeltrixUI/Exports/ReleaseReviewModel.h"
-#include "VeltrixUI/Exports/Views/ExportSheetView.h"
-#include "VeltrixUI/Exports/Views/ReleaseReviewSheet.h"
-#include "VeltrixUI/Exports/Views/SaveReleaseReferenceSheet.h"
-#include "VeltrixUI/Exports/ExportSheetModel.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectWindow/Views/NewSetSheet.h"
 #include "VeltrixUI/ProjectWindow/Views/QuickLookWindow.h"
 #include "VeltrixUI/ProjectWindow/Views/RunLogPane.h"
@@ -31,6 +31,7 @@
 #include "VeltrixUI/Setup/Views/SampleWelcomeNotice.h"
 #include "VeltrixUI/Setup/Views/SetupSheet.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
 #include "VeltrixUI/TemplateDesign/NewTemplateModel.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
@@ -80,47 +81,45 @@ DetailFactories windowFactories() {
     // One screen for every set: it follows the route, and each set keeps its place in the grid.
     factories.setPage(
         ContentRoute::Kind::set,
-        [](ProjectWindowModel& model, const ContentRoute&) { return static_cast<QWidget*>(new SetScreen(model)); },
-        true);
-    factories.setPage(ContentRoute::Kind::flow, [](ProjectWindowModel& model, const ContentRoute& route) {
+        [](WindowServices& model, const ContentRoute&) { return static_cast<QWidget*>(new SetScreen(model)); }, true);
+    factories.setPage(ContentRoute::Kind::flow, [](WindowServices& model, const ContentRoute& route) {
         return static_cast<QWidget*>(new FlowEditorView(model.flowModel(route.name)));
     });
     InspectorFactories::shared().setFlowStep(
         [](FlowEditorModel& flow) { return static_cast<QWidget*>(new FlowStepInspector(flow)); });
-    factories.setPage(ContentRoute::Kind::profile, [](ProjectWindowModel& model, const ContentRoute& route) {
+    factories.setPage(ContentRoute::Kind::profile, [](WindowServices& model, const ContentRoute& route) {
         return static_cast<QWidget*>(new ProfileEditor(model.store(), route.name));
     });
     // One list for every state: a route to another state moves its selection.
     factories.setPage(
         ContentRoute::Kind::state,
-        [](ProjectWindowModel& model, const ContentRoute&) { return static_cast<QWidget*>(new StatesView(model)); },
-        true);
-    factories.setPage(ContentRoute::Kind::exportFolder, [](ProjectWindowModel& model, const ContentRoute& route) {
+        [](WindowServices& model, const ContentRoute&) { return static_cast<QWidget*>(new StatesView(model)); }, true);
+    factories.setPage(ContentRoute::Kind::exportFolder, [](WindowServices& model, const ContentRoute& route) {
         return static_cast<QWidget*>(new ExportFolderView(model, route.name));
     });
     // One table for every slot: a route to another slot moves its selection.
     factories.setPage(
         ContentRoute::Kind::devices,
-        [](ProjectWindowModel& model, const ContentRoute&) { return static_cast<QWidget*>(new DevicesView(model)); },
-        true);
+        [](WindowServices& model, const ContentRoute&) { return static_cast<QWidget*>(new DevicesView(model)); }, true);
     // One viewer follows the path from capture to capture.
     factories.setPushed(
         DetailFactories::PageKind::capture,
-        [](ProjectWindowModel& model, const DetailPage& page, DetailFocusOwner& focus) {
+        [](WindowServices& model, const DetailPage& page, DetailFocusOwner& focus) {
             return static_cast<QWidget*>(new CaptureViewer(model, std::get<CaptureID>(page.page), focus));
         },
         true);
-    factories.setPage(ContentRoute::Kind::templateFile, [](ProjectWindowModel& model, const ContentRoute& route) {
+    factories.setPage(ContentRoute::Kind::templateFile, [](WindowServices& model, const ContentRoute& route) {
         const auto file = model.store().templateNamed(route.name);
         if (!file) return static_cast<QWidget*>(nullptr);
         auto* editor = new TemplateEditorView(model.templateModel(*file));
         // A frame chosen from "Can't Render" is mended in the inspector.
-        editor->renderProblems()->chosen = [window = QPointer<ProjectWindowModel>(&model)] {
+        editor->renderProblems()->chosen = [window = QPointer<WindowServices>(&model)] {
             if (window) window->setInspectorShown(true);
         };
         return static_cast<QWidget*>(editor);
     });
-    factories.setSheet(SheetView::newTemplate, [](ProjectWindowModel& model, const ProjectSheet& sheet, std::function<void()>) {
+    factories.setSheet(SheetView::newTemplate, [](WindowServices& model, const ProjectSheet& sheet,
+                                                  std::function<void()>) {
         const auto& request = std::get<ProjectSheet::NewTemplate>(sheet.sheet);
         if (!request.model) return static_cast<QWidget*>(nullptr);
         return static_cast<QWidget*>(new NewTemplateSheet(
@@ -129,17 +128,17 @@ DetailFactories windowFactories() {
     // One viewer follows the path from file to file.
     factories.setPushed(
         DetailFactories::PageKind::exportFile,
-        [](ProjectWindowModel& model, const DetailPage& page, DetailFocusOwner& focus) {
+        [](WindowServices& model, const DetailPage& page, DetailFocusOwner& focus) {
             return static_cast<QWidget*>(new ExportFileViewer(model, std::get<QUrl>(page.page), focus));
         },
         true);
-    factories.setSheet(SheetView::importPoses, [](ProjectWindowModel&, const ProjectSheet& sheet, std::function<void()>) {
+    factories.setSheet(SheetView::importPoses, [](WindowServices&, const ProjectSheet& sheet, std::function<void()>) {
         const auto& request = std::get<ProjectSheet::ImportPoses>(sheet.sheet);
         return request.model ? static_cast<QWidget*>(new PoseImportSheet(request.model)) : nullptr;
     });
-    factories.setInspector([](ProjectWindowModel& model) { return static_cast<QWidget*>(new ProjectInspector(model)); });
-    factories.setRunLog([](ProjectWindowModel& model) { return static_cast<QWidget*>(new RunLogPane(model)); });
-    factories.setSheet(SheetView::newSet, [](ProjectWindowModel& model, const ProjectSheet& sheet, std::function<void()>) {
+    factories.setInspector([](WindowServices& model) { return static_cast<QWidget*>(new ProjectInspector(model)); });
+    factories.setRunLog([](WindowServices& model) { return static_cast<QWidget*>(new RunLogPane(model)); });
+    factories.setSheet(SheetView::newSet, [](WindowServices& model, const ProjectSheet& sheet, std::function<void()>) {
         const auto& request = std::get<ProjectSheet::NewSet>(sheet.sheet);
         if (!request.model) return static_cast<QWidget*>(nullptr);
         return static_cast<QWidget*>(new NewSetSheet(request.model, [&model](const std::string& name, const CaptureSet& set) {
@@ -148,7 +147,7 @@ DetailFactories windowFactories() {
     });
     // The checklist, or the guide continuing it while Xcode is not ready.
     const auto setup = [](std::function<QWidget*(const std::shared_ptr<SetupModel>&)> make) {
-        return [make](ProjectWindowModel&, const ProjectSheet& sheet, std::function<void()>) {
+        return [make](WindowServices&, const ProjectSheet& sheet, std::function<void()>) {
             const auto& request = std::get<ProjectSheet::Setup>(sheet.sheet);
             return request.model ? make(request.model) : nullptr;
         };
@@ -158,13 +157,15 @@ DetailFactories windowFactories() {
     factories.setSheet(SheetView::captureSetupGuide, setup([](const std::shared_ptr<SetupModel>& model) {
                            return new CaptureSetupGuide(model, nullptr);
                        }));
-    factories.setSheet(SheetView::exportSheet, [](ProjectWindowModel& model, const ProjectSheet&, std::function<void()> close) {
+    factories.setSheet(SheetView::exportSheet, [](WindowServices& model, const ProjectSheet&,
+                                                  std::function<void()> close) {
         const auto context = model.exportContext();
         if (!context) return static_cast<QWidget*>(nullptr);
         return static_cast<QWidget*>(new ExportSheetView(
             std::make_unique<ExportSheetModel>(model.store(), context->set, context->templateName, &model), std::move(close)));
     });
-    factories.setSheet(SheetView::releaseReview, [](ProjectWindowModel& model, const ProjectSheet& sheet, std::function<void()> close) {
+    factories.setSheet(SheetView::releaseReview, [](WindowServices& model, const ProjectSheet& sheet,
+                                                    std::function<void()> close) {
         const auto bundle = model.store().bundle();
         if (!bundle) return static_cast<QWidget*>(nullptr);
         ProjectStore& store = model.store();
@@ -176,7 +177,7 @@ DetailFactories windowFactories() {
             [](QuickLookSource& source, QWidget* parent) { return new QuickLookWindow(source, parent); }));
     });
     factories.setSheet(SheetView::saveReleaseReference,
-                       [](ProjectWindowModel& model, const ProjectSheet& sheet, std::function<void()> close) {
+                       [](WindowServices& model, const ProjectSheet& sheet, std::function<void()> close) {
                            auto bundle = model.store().bundle();
                            if (!bundle) return static_cast<QWidget*>(nullptr);
                            const auto& request = std::get<ProjectSheet::SaveReleaseReference>(sheet.sheet);
@@ -201,7 +202,7 @@ QWidget* DetailFactories::empty(const QString& objectName) {
 
 namespace {
 // The installed sample's template has its notice above it.
-QWidget* withSampleNotice(ProjectWindowModel& model, const ContentRoute& route, QWidget* page) {
+QWidget* withSampleNotice(WindowServices& model, const ContentRoute& route, QWidget* page) {
     if (route.kind != ContentRoute::Kind::templateFile || !model.showsSample() ||
         !model.store().templateNamed(route.name))
         return page;
@@ -216,7 +217,7 @@ QWidget* withSampleNotice(ProjectWindowModel& model, const ContentRoute& route, 
 }
 }  // namespace
 
-QWidget* DetailFactories::page(ProjectWindowModel& model, const std::optional<ContentRoute>& route) const {
+QWidget* DetailFactories::page(WindowServices& model, const std::optional<ContentRoute>& route) const {
     if (!route) return new EmptyState("sidebar.left", "Nothing Selected");
     const auto found = pages_.find(route->kind);
     QWidget* page = found != pages_.end() && found->second ? found->second(model, *route) : nullptr;
@@ -228,7 +229,7 @@ namespace {
 // page is left, by Escape, which goes back to the page beneath and its grid.
 class EmptyPushedPage final : public QWidget {
 public:
-    explicit EmptyPushedPage(ProjectWindowModel& model) : model_(&model) {
+    explicit EmptyPushedPage(WindowServices& model) : model_(&model) {
         setObjectName("emptyPushedPage");
         setFocusPolicy(Qt::StrongFocus);
     }
@@ -248,13 +249,13 @@ protected:
     }
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() != Qt::Key_Escape || !model_) return QWidget::keyPressEvent(event);
-        ProjectWindowModel* model = model_;
+        WindowServices* model = model_;
         model->closeViewer();
         if (model->focusGrid) model->focusGrid();
     }
 
 private:
-    QPointer<ProjectWindowModel> model_;
+    QPointer<WindowServices> model_;
 };
 }  // namespace
 
@@ -262,7 +263,7 @@ bool DetailFactories::keepsPage(const std::optional<ContentRoute>& shown, const 
     return shown && next && shown->kind == next->kind && pagesAcrossNames_.contains(next->kind);
 }
 
-QWidget* DetailFactories::pushed(ProjectWindowModel& model, const DetailPage& page, DetailFocusOwner& focus) const {
+QWidget* DetailFactories::pushed(WindowServices& model, const DetailPage& page, DetailFocusOwner& focus) const {
     const auto found = pushed_.find(kindOf(page));
     if (found != pushed_.end() && found->second)
         if (QWidget* widget = found->second(model, page, focus)) return widget;
@@ -283,17 +284,17 @@ QWidget* emptyPane(const QString& objectName) {
 }
 }  // namespace
 
-QWidget* DetailFactories::inspector(ProjectWindowModel& model) const {
+QWidget* DetailFactories::inspector(WindowServices& model) const {
     QWidget* made = inspector_ ? inspector_(model) : nullptr;
     return made ? made : emptyPane("emptyInspector");
 }
 
-QWidget* DetailFactories::runLog(ProjectWindowModel& model) const {
+QWidget* DetailFactories::runLog(WindowServices& model) const {
     QWidget* made = runLog_ ? runLog_(model) : nullptr;
     return made ? made : emptyPane("emptyRunLog");
 }
 
-QWidget* DetailFactories::sheet(ProjectWindowModel& model, const ProjectSheet& sheet, const SheetChoice& choice,
+QWidget* DetailFactories::sheet(WindowServices& model, const ProjectSheet& sheet, const SheetChoice& choice,
                                 std::function<void()> close) const {
     QWidget* made = nullptr;
     if (choice.hasContent) {

@@ -21,18 +21,18 @@ class QWidget;
 namespace veltrix::ui {
 
 class DetailFocusOwner;
-class ProjectWindowModel;
+class WindowServices;
 
 class DetailFactories {
 public:
     enum class PageKind { capture, exportFile };
 
-    using Page = std::function<QWidget*(ProjectWindowModel&, const ContentRoute&)>;
+    using Page = std::function<QWidget*(WindowServices&, const ContentRoute&)>;
     // `focus` is the column's: who holds the keys, the page's stage or the grid beneath.
-    using Pushed = std::function<QWidget*(ProjectWindowModel&, const DetailPage&, DetailFocusOwner& focus)>;
-    using Pane = std::function<QWidget*(ProjectWindowModel&)>;
+    using Pushed = std::function<QWidget*(WindowServices&, const DetailPage&, DetailFocusOwner& focus)>;
+    using Pane = std::function<QWidget*(WindowServices&)>;
     // `close` ends the sheet: the window clears the store's request.
-    using Sheet = std::function<QWidget*(ProjectWindowModel&, const ProjectSheet&, std::function<void()> close)>;
+    using Sheet = std::function<QWidget*(WindowServices&, const ProjectSheet&, std::function<void()> close)>;
 
     static DetailFactories& shared();
 
@@ -55,17 +55,17 @@ public:
     void setSheet(SheetView view, Sheet make) { sheets_[view] = std::move(make); }
 
     // "Nothing Selected" without a route; an empty page for a route no maker makes a page for.
-    QWidget* page(ProjectWindowModel& model, const std::optional<ContentRoute>& route) const;
+    QWidget* page(WindowServices& model, const std::optional<ContentRoute>& route) const;
     // Whether the page shown for `shown` also shows `next`.
     bool keepsPage(const std::optional<ContentRoute>& shown, const std::optional<ContentRoute>& next) const;
-    QWidget* pushed(ProjectWindowModel& model, const DetailPage& page, DetailFocusOwner& focus) const;
+    QWidget* pushed(WindowServices& model, const DetailPage& page, DetailFocusOwner& focus) const;
     // Whether the pushed page shown for `shown` also shows `next`.
     bool keepsPushed(const DetailPage& shown, const DetailPage& next) const;
     static PageKind kindOf(const DetailPage& page) { return page.cell() ? PageKind::capture : PageKind::exportFile; }
-    QWidget* inspector(ProjectWindowModel& model) const;
-    QWidget* runLog(ProjectWindowModel& model) const;
+    QWidget* inspector(WindowServices& model) const;
+    QWidget* runLog(WindowServices& model) const;
     // The panel for the request; empty when the request has no content here.
-    QWidget* sheet(ProjectWindowModel& model, const ProjectSheet& sheet, const SheetChoice& choice,
+    QWidget* sheet(WindowServices& model, const ProjectSheet& sheet, const SheetChoice& choice,
                    std::function<void()> close) const;
 
     // An empty page, pane or panel named so tests and pictures find it.

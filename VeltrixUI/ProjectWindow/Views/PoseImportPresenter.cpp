@@ -1,7 +1,7 @@
 #include "VeltrixUI/ProjectWindow/Views/PoseImportPresenter.h"
 
 #include "VeltrixUI/PoseImport/PoseImportTexts.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/AlertContent.h"
 #include "VeltrixUI/Support/Views/AlertBox.h"
 #include "VeltrixUI/Values/FrontSheet.h"
@@ -43,9 +43,9 @@ void PoseFileDialog::accept() {
     QDialog::accept();
 }
 
-PoseImportPresenter::PoseImportPresenter(ProjectWindowModel& model, QWidget* window)
+PoseImportPresenter::PoseImportPresenter(WindowServices& model, QWidget* window)
     : QObject(window), model_(model), window_(window) {
-    connect(&model_, &ProjectWindowModel::poseImportChanged, this, &PoseImportPresenter::show);
+    connect(&model_, &WindowServices::poseImportChanged, this, &PoseImportPresenter::show);
     show();
 }
 

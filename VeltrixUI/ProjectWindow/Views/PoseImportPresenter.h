@@ -14,7 +14,7 @@ class QMessageBox;
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
+class WindowServices;
 
 // Picks files and folders together: its confirm hands over every selected
 // entry, where Qt's own dialog would open a selected folder instead.
@@ -31,7 +31,7 @@ signals:
 class PoseImportPresenter : public QObject {
     Q_OBJECT
 public:
-    PoseImportPresenter(ProjectWindowModel& model, QWidget* window);
+    PoseImportPresenter(WindowServices& model, QWidget* window);
 
     PoseFileDialog* dialog() const { return dialog_; }
     QMessageBox* alert() const { return alert_; }
@@ -39,7 +39,7 @@ public:
 private:
     void show();
 
-    ProjectWindowModel& model_;
+    WindowServices& model_;
     QWidget* window_;
     QPointer<PoseFileDialog> dialog_;
     QPointer<QMessageBox> alert_;

@@ -1,8 +1,9 @@
 #include "VeltrixUI/ProjectWindow/Views/ProjectToolBar.h"
 
 #include "VeltrixUI/Editors/Views/FlowToolbar.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectWindow/Views/RunControls.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Shell/WindowWatch.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
@@ -44,8 +45,11 @@ bool isButton(Kind kind) {
 
 }  // namespace
 
-ProjectToolBar::ProjectToolBar(ProjectWindowModel& model, QWidget* parent)
-    : QToolBar(parent), model_(model), watch_(new WindowWatch(model, [this] { refresh(); }, this)) {
+ProjectToolBar::ProjectToolBar(WindowServices& model, QWidget* parent)
+    : QToolBar(parent),
+      model_(model),
+      watch_(new WindowWatch(
+          model, [this] { refresh(); }, this)) {
     setObjectName("projectToolbar");
     setMovable(false);
     setFloatable(false);
@@ -189,7 +193,7 @@ void ProjectToolBar::update(const ToolbarItem& item, QAction* action) {
 
 void ProjectToolBar::triggered(Kind kind) {
     switch (kind) {
-    case Kind::exportButton: model_.setSheet(ProjectSheet{ProjectSheet::Export{}}); break;
+    case Kind::exportButton: model_.store().setSheet(ProjectSheet{ProjectSheet::Export{}}); break;
     case Kind::runLogButton: model_.setRunLogShown(!model_.runLogShown()); break;
     case Kind::inspectorButton: model_.setInspectorShown(!model_.inspectorShown()); break;
     default: break;

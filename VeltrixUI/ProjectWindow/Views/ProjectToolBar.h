@@ -15,13 +15,13 @@ class QAction;
 namespace veltrix::ui {
 
 class ElidedLabel;
-class ProjectWindowModel;
+class WindowServices;
 class WindowWatch;
 
 class ProjectToolBar : public QToolBar {
     Q_OBJECT
 public:
-    ProjectToolBar(ProjectWindowModel& model, QWidget* parent);
+    ProjectToolBar(WindowServices& model, QWidget* parent);
 
     const std::vector<ToolbarItem>& items() const { return items_; }
     // Reads the model now instead of in the next turn.
@@ -36,7 +36,7 @@ private:
     void update(const ToolbarItem& item, QAction* action);
     void triggered(ToolbarItem::Kind kind);
 
-    ProjectWindowModel& model_;
+    WindowServices& model_;
     WindowWatch* watch_;
     std::vector<ToolbarItem> items_;
     std::vector<QAction*> actions_;

@@ -229,10 +229,11 @@ void ProjectWindow::build() {
         sidebar_->setVisible(parts_->model->sidebarVisibility() == SidebarVisibility::all);
         SceneRecord::storeSidebar(*setup_.defaults, *parts_->model);
     });
-    for (auto changed : {&ProjectWindowModel::interruptedSaveChanged, &ProjectWindowModel::saveErrorChanged,
-                         &ProjectWindowModel::changedFileChanged,
-                         &ProjectWindowModel::renameProblemChanged, &ProjectWindowModel::simulatorErrorChanged,
-                         &ProjectWindowModel::logSaveErrorChanged})
+    using Changed = void (ProjectWindowModel::*)();
+    for (Changed changed : std::initializer_list<Changed>{
+             &ProjectWindowModel::interruptedSaveChanged, &ProjectWindowModel::saveErrorChanged,
+             &ProjectWindowModel::changedFileChanged, &ProjectWindowModel::renameProblemChanged,
+             &ProjectWindowModel::simulatorErrorChanged, &ProjectWindowModel::logSaveErrorChanged})
         connect(&model, changed, this, &ProjectWindow::showAlert);
 
     updateTitle();

@@ -1,6 +1,6 @@
 #include "VeltrixUI/ProjectWindow/Views/QuickLookWindow.h"
 
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/QuickLookSource.h"
 #include "VeltrixUI/Support/ThumbnailCache.h"
@@ -23,10 +23,10 @@ constexpr int pixelStep = 256;
 // The window model's Quick Look as a source.
 class WindowQuickLook : public QuickLookSource {
 public:
-    WindowQuickLook(ProjectWindowModel& model, QObject* owner) : QuickLookSource(owner), model_(&model) {
-        connect(&model, &ProjectWindowModel::quickLookChanged, this, &QuickLookSource::changed);
+    WindowQuickLook(WindowServices& model, QObject* owner) : QuickLookSource(owner), model_(&model) {
+        connect(&model, &WindowServices::quickLookChanged, this, &QuickLookSource::changed);
         // Captures changed meanwhile: a rewritten picture loads again.
-        connect(&model, &ProjectWindowModel::quickLookItemsChanged, this, &QuickLookSource::changed);
+        connect(&model, &WindowServices::quickLookItemsChanged, this, &QuickLookSource::changed);
     }
     std::optional<std::filesystem::path> picture() const override {
         return model_ ? model_->quickLook() : std::nullopt;
@@ -45,12 +45,12 @@ public:
     }
 
 private:
-    QPointer<ProjectWindowModel> model_;
+    QPointer<WindowServices> model_;
 };
 
 }  // namespace
 
-QuickLookWindow::QuickLookWindow(ProjectWindowModel& model, QWidget* parent)
+QuickLookWindow::QuickLookWindow(WindowServices& model, QWidget* parent)
     : QuickLookWindow(*new WindowQuickLook(model, nullptr), parent) {
     source_->setParent(this);
 }

@@ -19,14 +19,14 @@ class QLabel;
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
 class QuickLookSource;
+class WindowServices;
 
 class QuickLookWindow : public QWidget {
     Q_OBJECT
 public:
     // A tool window over `parent`, following `model`'s Quick Look.
-    QuickLookWindow(ProjectWindowModel& model, QWidget* parent);
+    QuickLookWindow(WindowServices& model, QWidget* parent);
     // A tool window over `parent`, following `source`.
     QuickLookWindow(QuickLookSource& source, QWidget* parent);
     ~QuickLookWindow() override;

@@ -1,8 +1,9 @@
 #include "VeltrixUI/ProjectWindow/Views/RunControls.h"
 
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
@@ -83,7 +84,7 @@ QColor capsuleFill(const QPalette& palette, bool down, bool hovered) {
 
 // ---- The watch
 
-RunControlsWatch::RunControlsWatch(ProjectWindowModel& model, std::function<void()> changed, QObject* parent)
+RunControlsWatch::RunControlsWatch(WindowServices& model, std::function<void()> changed, QObject* parent)
     : QObject(parent), model_(model), changed_(std::move(changed)) {
     due_.setSingleShot(true);
     due_.setInterval(0);
@@ -100,7 +101,7 @@ RunControlsWatch::RunControlsWatch(ProjectWindowModel& model, std::function<void
     // where counting a wide set's results again would cost the step its frame.
     for (auto signal : {&WindowState::routeChanged, &WindowState::runLogShownChanged})
         connect(&model, signal, this, later);
-    connect(&model, &ProjectWindowModel::sidebarVisibilityChanged, this, later);
+    connect(&model, &WindowServices::sidebarVisibilityChanged, this, later);
     watchRunAndRecorder();
 }
 
@@ -124,7 +125,7 @@ void RunControlsWatch::watchRunAndRecorder() {
 
 // ---- The button
 
-RunButtonView::RunButtonView(ProjectWindowModel& model, QWidget* parent) : QToolButton(parent), model_(model) {
+RunButtonView::RunButtonView(WindowServices& model, QWidget* parent) : QToolButton(parent), model_(model) {
     setObjectName("runButton");
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setAutoRaise(false);
@@ -162,8 +163,7 @@ void RunButtonView::refresh() {
 
 // ---- The popover
 
-RunPopoverView::RunPopoverView(ProjectWindowModel& model, QWidget* parent)
-    : QFrame(parent, Qt::Popup), model_(model) {
+RunPopoverView::RunPopoverView(WindowServices& model, QWidget* parent) : QFrame(parent, Qt::Popup), model_(model) {
     setObjectName("runPopover");
     setAttribute(Qt::WA_DeleteOnClose);
     // A press on the pill that closes the popover is not also a click on it.
@@ -231,7 +231,7 @@ void RunPopoverView::refresh() {
 
 // ---- The pill
 
-RunPillView::RunPillView(ProjectWindowModel& model, QWidget* parent)
+RunPillView::RunPillView(WindowServices& model, QWidget* parent)
     : QAbstractButton(parent), model_(model), spinner_(new SpinnerView(indicatorSide, this)) {
     setObjectName("runPill");
     setFocusPolicy(Qt::TabFocus);

@@ -26,8 +26,8 @@ class QPushButton;
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
 class SpinnerView;
+class WindowServices;
 
 // Calls `changed` once, in the next pass of the event loop, after any number
 // of changes of what the run controls read; the run and recorder it watches
@@ -35,12 +35,12 @@ class SpinnerView;
 class RunControlsWatch : public QObject {
     Q_OBJECT
 public:
-    RunControlsWatch(ProjectWindowModel& model, std::function<void()> changed, QObject* parent);
+    RunControlsWatch(WindowServices& model, std::function<void()> changed, QObject* parent);
 
 private:
     void watchRunAndRecorder();
 
-    ProjectWindowModel& model_;
+    WindowServices& model_;
     std::function<void()> changed_;
     QTimer due_;
     std::vector<QMetaObject::Connection> passing_;
@@ -49,14 +49,14 @@ private:
 class RunButtonView : public QToolButton {
     Q_OBJECT
 public:
-    explicit RunButtonView(ProjectWindowModel& model, QWidget* parent = nullptr);
+    explicit RunButtonView(WindowServices& model, QWidget* parent = nullptr);
 
     const RunButton& shown() const { return shown_; }
     // Reads the model now.
     void refresh();
 
 private:
-    ProjectWindowModel& model_;
+    WindowServices& model_;
     RunButton shown_;
 };
 
@@ -65,12 +65,12 @@ class RunPopoverView : public QFrame {
 public:
     static constexpr int preferredWidth = 420;
 
-    explicit RunPopoverView(ProjectWindowModel& model, QWidget* parent = nullptr);
+    explicit RunPopoverView(WindowServices& model, QWidget* parent = nullptr);
 
     void refresh();
 
 private:
-    ProjectWindowModel& model_;
+    WindowServices& model_;
     QLabel* note_;
     QLabel* device_;
     QLabel* frame_;
@@ -86,7 +86,7 @@ public:
     static constexpr int widest = 460;
     static constexpr int lowest = 30;
 
-    explicit RunPillView(ProjectWindowModel& model, QWidget* parent = nullptr);
+    explicit RunPillView(WindowServices& model, QWidget* parent = nullptr);
     ~RunPillView() override;
 
     // What it shows: the set's run line, the recording's, or nothing.
@@ -112,7 +112,7 @@ private:
     QRect contentRect() const;
     int naturalWidth() const;
 
-    ProjectWindowModel& model_;
+    WindowServices& model_;
     std::optional<RunPill::Line> line_;
     bool recording_ = false;
     SpinnerView* spinner_;

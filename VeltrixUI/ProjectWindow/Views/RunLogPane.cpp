@@ -1,8 +1,8 @@
 #include "VeltrixUI/ProjectWindow/Views/RunLogPane.h"
 
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/RunLogRows.h"
 #include "VeltrixUI/ProjectWindow/Views/RunLogRowDelegate.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/ReduceMotion.h"
@@ -152,9 +152,9 @@ RunLogList::RunLogList(RunLogPaneModel& pane, std::function<void()> save, QWidge
         if (selectedByGrid_ && *selectedByGrid_ == pane_.selection()) selectedByGrid_.reset();
         showSelection();
     });
-    ProjectWindowModel& window = pane_.window();
-    connect(&window, &ProjectWindowModel::selectionChanged, this, &RunLogList::followCurrentCell);
-    connect(&window, &ProjectWindowModel::pathChanged, this, &RunLogList::followCurrentCell);
+    WindowServices& window = pane_.window();
+    connect(&window, &WindowServices::selectionChanged, this, &RunLogList::followCurrentCell);
+    connect(&window, &WindowServices::pathChanged, this, &RunLogList::followCurrentCell);
     showEntries();
 }
 
@@ -248,7 +248,7 @@ void RunLogList::resizeEvent(QResizeEvent* event) {
 }
 
 void RunLogList::followCurrentCell() {
-    ProjectWindowModel& window = pane_.window();
+    WindowServices& window = pane_.window();
     const auto cell = window.currentCell();
     const std::optional<std::string> id = cell ? std::optional(cell->id()) : std::nullopt;
     if (id == currentCell_) return;
@@ -283,7 +283,7 @@ void RunLogList::selectionMade() {
     if (ids.size() != 1) return;
     const auto cell = RunLogLines::cellOfRow(*ids.begin());
     if (!cell) return;
-    ProjectWindowModel& window = pane_.window();
+    WindowServices& window = pane_.window();
     const auto current = window.currentCell();
     if (current && current->id() == *cell) return;
     const auto& route = window.route();
@@ -381,7 +381,7 @@ void RunLogList::contextMenuEvent(QContextMenuEvent* event) {
 
 // ---- The pane
 
-RunLogPane::RunLogPane(ProjectWindowModel& model, QWidget* parent)
+RunLogPane::RunLogPane(WindowServices& model, QWidget* parent)
     : QWidget(parent), model_(new RunLogPaneModel(model, this)) {
     setObjectName("runLogPane");
     setBackgroundRole(QPalette::Base);

@@ -91,7 +91,7 @@ class RunLogPane : public QWidget {
 public:
     static constexpr int barHeight = 30;
 
-    explicit RunLogPane(ProjectWindowModel& model, QWidget* parent = nullptr);
+    explicit RunLogPane(WindowServices& model, QWidget* parent = nullptr);
     ~RunLogPane() override;
 
     RunLogPaneModel& model() const { return *model_; }

@@ -1,7 +1,7 @@
 #include "VeltrixUI/ProjectWindow/Views/SidebarDelegate.h"
 
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/SidebarListModel.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/TextStyles.h"
@@ -60,7 +60,7 @@ void SidebarRenameField::focusOutEvent(QFocusEvent* event) {
     state_.focusChanged(false);
 }
 
-SidebarDelegate::SidebarDelegate(ProjectWindowModel& model, const SidebarListModel& rows, std::function<void()> done,
+SidebarDelegate::SidebarDelegate(WindowServices& model, const SidebarListModel& rows, std::function<void()> done,
                                  QObject* parent)
     : QStyledItemDelegate(parent), model_(model), rows_(rows), done_(std::move(done)) {}
 
@@ -134,7 +134,7 @@ QWidget* SidebarDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
     if (!row || !row->kind) return nullptr;
     const EditableKind kind = *row->kind;
     const std::string name = row->name;
-    ProjectWindowModel* model = &model_;
+    WindowServices* model = &model_;
     const auto done = done_;
     auto* field = new SidebarRenameField(
         name,

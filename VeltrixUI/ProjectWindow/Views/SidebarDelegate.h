@@ -13,8 +13,8 @@
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
 class SidebarListModel;
+class WindowServices;
 
 // The inline name field: Return commits, Escape cancels, losing the focus
 // commits; a field taken away without any of them does nothing.
@@ -36,8 +36,7 @@ private:
 
 class SidebarDelegate : public QStyledItemDelegate {
 public:
-    SidebarDelegate(ProjectWindowModel& model, const SidebarListModel& rows, std::function<void()> done,
-                    QObject* parent);
+    SidebarDelegate(WindowServices& model, const SidebarListModel& rows, std::function<void()> done, QObject* parent);
 
     // Turns of the running sets' spinners.
     void setSpinnerPhase(int phase) { phase_ = phase; }
@@ -55,7 +54,7 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
-    ProjectWindowModel& model_;
+    WindowServices& model_;
     const SidebarListModel& rows_;
     std::function<void()> done_;
     int phase_ = 0;

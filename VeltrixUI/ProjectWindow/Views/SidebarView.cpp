@@ -2,11 +2,12 @@
 
 #include "VeltrixUI/Editors/FlowEditorModel.h"
 #include "VeltrixUI/Editors/Views/FlowEditorView.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectWindow/SidebarListModel.h"
 #include "VeltrixUI/ProjectWindow/SidebarRowMenu.h"
 #include "VeltrixUI/ProjectWindow/Views/SidebarDelegate.h"
 #include "VeltrixUI/ProjectWindow/WindowAlert.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/EditCommands.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
@@ -34,8 +35,7 @@ namespace {
 // the header yet stays clickable and visible to assistive tools.
 class SidebarSectionHeader : public QWidget {
 public:
-    SidebarSectionHeader(const SidebarSectionRows& section, ProjectWindowModel& model, QWidget* parent)
-        : QWidget(parent) {
+    SidebarSectionHeader(const SidebarSectionRows& section, WindowServices& model, QWidget* parent) : QWidget(parent) {
         setObjectName("sidebarHeader:" + section.title);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(2, 0, 4, 0);
@@ -88,7 +88,7 @@ private:
 // behave as in any tree.
 class SidebarList : public QTreeView, public EditCommandTarget {
 public:
-    SidebarList(ProjectWindowModel& model, QWidget* parent) : QTreeView(parent), model_(model) {}
+    SidebarList(WindowServices& model, QWidget* parent) : QTreeView(parent), model_(model) {}
 
     bool canPerform(EditCommand command) override {
         switch (command) {
@@ -132,11 +132,13 @@ private:
         return route ? EditableKinds::editable(*route) : std::nullopt;
     }
 
-    ProjectWindowModel& model_;
+    WindowServices& model_;
 };
 
-SidebarView::SidebarView(ProjectWindowModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), rows_(std::make_unique<SidebarListModel>()),
+SidebarView::SidebarView(WindowServices& model, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      rows_(std::make_unique<SidebarListModel>()),
       expanded_(SidebarSections::expandedByDefault()) {
     setObjectName("sidebar");
     setMinimumWidth(200);
@@ -177,12 +179,12 @@ SidebarView::SidebarView(ProjectWindowModel& model, QWidget* parent)
     connect(list_, &QTreeView::expanded, this, [this](const QModelIndex& index) { sectionToggled(index, true); });
     connect(list_, &QTreeView::collapsed, this, [this](const QModelIndex& index) { sectionToggled(index, false); });
     connect(list_, &QWidget::customContextMenuRequested, this, &SidebarView::showRowMenu);
-    connect(&model_, &ProjectWindowModel::routeChanged, this, &SidebarView::followRoute);
-    connect(&model_, &ProjectWindowModel::renamingChanged, this, [this] {
+    connect(&model_, &WindowServices::routeChanged, this, &SidebarView::followRoute);
+    connect(&model_, &WindowServices::renamingChanged, this, [this] {
         // While a rename is under way a click in the list leaves the field its focus.
         list_->setFocusPolicy(model_.renaming() ? Qt::TabFocus : Qt::StrongFocus);
     });
-    connect(&model_, &ProjectWindowModel::pendingDeletionChanged, this, &SidebarView::askDeletion);
+    connect(&model_, &WindowServices::pendingDeletionChanged, this, &SidebarView::askDeletion);
 
     placeHeaders();
     rows_->follow(model_);

@@ -20,15 +20,15 @@ class QTreeView;
 
 namespace veltrix::ui {
 
-class ProjectWindowModel;
 class SidebarDelegate;
 class SidebarList;
 class SidebarListModel;
+class WindowServices;
 
 class SidebarView : public QWidget {
     Q_OBJECT
 public:
-    SidebarView(ProjectWindowModel& model, QWidget* parent = nullptr);
+    SidebarView(WindowServices& model, QWidget* parent = nullptr);
     ~SidebarView() override;
 
     // The sections shown open; a new window starts with the default ones.
@@ -59,7 +59,7 @@ private:
     void askDeletion();
     void animateSpinners();
 
-    ProjectWindowModel& model_;
+    WindowServices& model_;
     std::unique_ptr<SidebarListModel> rows_;
     SidebarList* list_ = nullptr;
     SidebarDelegate* delegate_ = nullptr;

@@ -1,13 +1,13 @@
 #include "VeltrixUI/ProjectWindow/Views/UnsavedBannerStack.h"
 
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/UnsavedBanner.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Shell/WindowWatch.h"
 #include "VeltrixUI/Support/Views/BannerStack.h"
 
 namespace veltrix::ui {
 
-BannerStack* UnsavedBannerStack::make(ProjectWindowModel& model, QWidget* parent) {
+BannerStack* UnsavedBannerStack::make(WindowServices& model, QWidget* parent) {
     auto* stack = new BannerStack(parent);
     stack->setObjectName("unsavedBanner");
     stack->setTrailingSpace(8);

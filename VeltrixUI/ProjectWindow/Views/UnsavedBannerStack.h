@@ -7,10 +7,10 @@ class QWidget;
 namespace veltrix::ui {
 
 class BannerStack;
-class ProjectWindowModel;
+class WindowServices;
 
 namespace UnsavedBannerStack {
-BannerStack* make(ProjectWindowModel& model, QWidget* parent);
+BannerStack* make(WindowServices& model, QWidget* parent);
 }
 
 }  // namespace veltrix::ui

@@ -255,7 +255,7 @@ TEST_F(GridCoordination, APinchZoomsTheLayoutAndStoresTheHeightOnceAtTheEnd) {
         show();
         coordinator.setVisible({0, 0, 400, 300});
         ASSERT_EQ(coordinator.layout().tileHeight(), 260);
-        QSignalSpy stored(model.get(), &ProjectWindowModel::tileHeightChanged);
+        QSignalSpy stored(model.get(), &WindowState::tileHeightChanged);
         coordinator.pinch(0.5, {100, 100}, PinchPhase::began);
         EXPECT_EQ(coordinator.layout().tileHeight(), 390);
         EXPECT_TRUE(coordinator.isPinching());
@@ -278,7 +278,7 @@ TEST_F(GridCoordination, APinchZoomsTheLayoutAndStoresTheHeightOnceAtTheEnd) {
 TEST_F(GridCoordination, AWheelNotchIsOneWholePinchAboutThePointer) {
     show();
     coordinator.setVisible({0, 0, 100, 100});
-    QSignalSpy stored(model.get(), &ProjectWindowModel::tileHeightChanged);
+    QSignalSpy stored(model.get(), &WindowState::tileHeightChanged);
     QSignalSpy scrolls(&coordinator, &Coordinator::scrollRequested);
     coordinator.pinchOnce(0.1, {60, 90});
     EXPECT_EQ(model->tileHeight().at("a"), 286);
@@ -368,7 +368,7 @@ TEST_F(GridCoordination, HeaderClicksSelectARowAColumnOrADeviceAndControlAdds) {
 TEST_F(GridCoordination, TheWindowsSelectionReachesTheViewWithoutComingBack) {
     show();
     QSignalSpy shown(&coordinator, &Coordinator::selectionChanged);
-    QSignalSpy written(model.get(), &ProjectWindowModel::selectionChanged);
+    QSignalSpy written(model.get(), &WindowState::selectionChanged);
     bool applying = false;
     QObject::connect(&coordinator, &Coordinator::selectionChanged, [&] {
         applying = coordinator.isApplyingSelection();

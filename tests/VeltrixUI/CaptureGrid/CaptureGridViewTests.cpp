@@ -203,7 +203,7 @@ TEST_F(CaptureGridViewTest, APressOnOneOfThreeNarrowsOnReleaseAndADragCarriesAll
 
 TEST_F(CaptureGridViewTest, ARubberBandChangesTheWindowsSelectionOnceOnRelease) {
     click(list("fr-FR"));
-    QSignalSpy changes(model.get(), &ProjectWindowModel::selectionChanged);
+    QSignalSpy changes(model.get(), &WindowState::selectionChanged);
     const QPoint start(port()->width() - 8, centre(home("en-US")).y() - 40);
     press(start);
     for (int step = 1; step <= 6; ++step)
@@ -624,7 +624,7 @@ TEST_F(CaptureGridViewTest, APinchGestureZoomsAndStoresTheHeightOnceAtItsEnd) {
                                   value, QPointF(), 0);
         QApplication::sendEvent(port(), &event);
     };
-    QSignalSpy stored(model.get(), &ProjectWindowModel::tileHeightChanged);
+    QSignalSpy stored(model.get(), &WindowState::tileHeightChanged);
     gesture(Qt::BeginNativeGesture, 0);
     gesture(Qt::ZoomNativeGesture, 0.5);
     gesture(Qt::ZoomNativeGesture, 0.5);

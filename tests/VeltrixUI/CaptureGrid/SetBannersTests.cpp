@@ -213,12 +213,12 @@ TEST_F(SetBannersTest, EveryOtherCandidateComesInItsFixedOrder) {
                            std::make_shared<veltrix::testing::FakeAwake>());
     attention.requestAttention = [] {};
     ProjectStore offered(folder(), claims, &attention);
-    ProjectWindowModel offeredModel(offered);
-    offeredModel.setRoute(ContentRoute::set("a"));
+    const auto offeredModel = windowModel(offered);
+    offeredModel->setRoute(ContentRoute::set("a"));
     RunController& watched = offered.runController("a");
     attention.runEnded(watched, RunEnding("a", RunPhase{RunPhase::Finished{1, 1, 61}}, std::nullopt, {}, 1, 1, 61), false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return attention.offersNotifications(); }, 5000));
-    const auto withOffer = SetBanners(offeredModel, "a", offeredModel.cells(), projects).banners();
+    const auto withOffer = SetBanners(*offeredModel, "a", offeredModel->cells(), projects).banners();
     ASSERT_FALSE(withOffer.empty());
     const ProjectBanner& offer = withOffer.back();
     EXPECT_EQ(offer.id, "notification-offer");
@@ -230,7 +230,8 @@ TEST_F(SetBannersTest, EveryOtherCandidateComesInItsFixedOrder) {
     offer.dismiss();
     EXPECT_FALSE(attention.offersNotifications());
     EXPECT_EQ(defaults.boolean("NotificationOfferAnswered"), true);
-    EXPECT_FALSE(find(SetBanners(offeredModel, "a", offeredModel.cells(), projects).banners(), "notification-offer").has_value());
+    EXPECT_FALSE(find(SetBanners(*offeredModel, "a", offeredModel->cells(), projects).banners(), "notification-offer")
+                     .has_value());
 }
 
 TEST_F(SetBannersTest, EachBannerSaysWhatStandsInTheWayWithTheOneActionThatHelps) {
@@ -315,7 +316,7 @@ TEST_F(SetBannersTest, CaptureSetupIsOptionalAtTheInstalledSamplesPlaceEvenThrou
     const std::filesystem::path link = folder().parent_path() / (folder().filename().string() + "-link");
     std::filesystem::create_directory_symlink(folder(), link);
     for (const std::filesystem::path& sample : {folder(), link}) {
-        model->sampleFolder = [sample] { return sample; };
+        setSampleFolder(*model, [sample] { return sample; });
         const auto shown = banners();
         ASSERT_FALSE(shown.empty());
         EXPECT_EQ(shown[0].id, "setup");

@@ -7,10 +7,11 @@
 #include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
 #include "VeltrixUI/CaptureGrid/Views/TileDelegate.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/Views/RunControls.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Views/BannerStack.h"
 #include "tests/VeltrixUI/ProjectWindow/StandInWindows.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QProcess>
 
@@ -32,8 +33,8 @@ TEST_F(SetScreenRealWindow, ACommandLineRunOfOneFrameReachesTheScreenASecondAfte
     ProjectWindow& window = openSample();
     // Room for the whole today row.
     window.resize(1600, 1000);
-    window.model().setTileHeight({{"app-store", 160}});
-    ASSERT_EQ(window.model().route(), ContentRoute::set("app-store"));
+    roles(window).setTileHeight({{"app-store", 160}});
+    ASSERT_EQ(roles(window).route(), ContentRoute::set("app-store"));
     auto* screen = window.findChild<SetScreen*>();
     auto* pill = window.findChild<RunPillView*>("runPill");
     ASSERT_TRUE(screen && pill);
@@ -43,7 +44,7 @@ TEST_F(SetScreenRealWindow, ACommandLineRunOfOneFrameReachesTheScreenASecondAfte
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return shows("never-run"); }, 10'000));
     std::vector<Cell> today;
-    for (const Cell& cell : window.model().cells())
+    for (const Cell& cell : roles(window).cells())
         if (cell.frame.name == "today") today.push_back(cell);
     ASSERT_EQ(today.size(), 4u);
 

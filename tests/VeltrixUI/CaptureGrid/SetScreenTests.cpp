@@ -59,7 +59,7 @@ protected:
     }
     ~SetScreenTest() override { screen.reset(); }
 
-    SetScreen& show(ProjectWindowModel& over) {
+    SetScreen& show(WindowServices& over) {
         screen = std::make_unique<SetScreen>(over, projects);
         screen->resize(900, 700);
         screen->show();
@@ -173,9 +173,9 @@ TEST_F(SetScreenTest, TheOffersCloseAndTurnOnAnswerItForGood) {
                                {}, std::make_shared<veltrix::testing::FakeAwake>());
         attention.requestAttention = [] {};
         ProjectStore offered(folder(), claims, &attention);
-        ProjectWindowModel offeredModel(offered);
-        offeredModel.setRoute(ContentRoute::set("a"));
-        show(offeredModel);
+        const auto offeredModel = windowModel(offered);
+        offeredModel->setRoute(ContentRoute::set("a"));
+        show(*offeredModel);
         attention.runEnded(offered.runController("a"),
                            RunEnding("a", RunPhase{RunPhase::Finished{1, 1, 61}}, std::nullopt, {}, 1, 1, 61), false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return named("banner-notification-offer") != nullptr; }, 5000));
@@ -280,7 +280,7 @@ TEST_F(SetScreenTest, TheDevelopmentSwitchChoosesTheFirstSelectionOnlyWhenNoneIs
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ProjectWindowModel::CellSelection selection;
+        WindowState::CellSelection selection;
         if (c.stored) selection["a"] = *c.stored;
         model->setSelection(selection);
         qputenv("LUMENO_CELL", QByteArray::fromStdString(c.cell));
@@ -336,7 +336,7 @@ TEST_F(SetScreenTest, TheSliderStartsAt260AndItsEndsWriteExactly120And480) {
     QTest::keyClick(&slider, Qt::Key_End);
     EXPECT_EQ(model->tileHeight().at("a"), 480.0);
     // A height from elsewhere moves the slider and writes nothing back.
-    QSignalSpy writes(model.get(), &ProjectWindowModel::tileHeightChanged);
+    QSignalSpy writes(model.get(), &WindowState::tileHeightChanged);
     model->setTileHeight({{"a", 300.5}});
     EXPECT_EQ(slider.value(), 30050);
     EXPECT_EQ(writes.count(), 1);

@@ -5,6 +5,7 @@
 
 #include "tests/VeltrixUI/ProjectWindow/FolderWindow.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
+#include "tests/support/WindowRoles.h"
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Preflight/Preflight.h"
@@ -357,7 +358,7 @@ TEST_F(PreflightCardInWindow, IgnoreAndStopIgnoringLeaveTheKeysOnTheCard) {
     ProjectWindow& shown = make();
     shown.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&shown));
-    ProjectWindowModel& model = shown.model();
+    WindowServices& model = roles(shown);
     model.setRoute(ContentRoute::set("a"));
     model.setSelection({{"a", {cell.id()}}});
     PreflightCard* card = nullptr;

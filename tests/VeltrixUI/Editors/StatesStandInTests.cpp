@@ -6,8 +6,8 @@
 #include "VeltrixKit/Simulator/CaptureState.h"
 #include "VeltrixUI/Editors/StatesModel.h"
 #include "VeltrixUI/Editors/Views/StateInspector.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "tests/VeltrixUI/Editors/ChildNamed.h"
 #include "tests/VeltrixUI/RunControl/StandInWorld.h"
@@ -50,7 +50,7 @@ protected:
         store = std::make_unique<ui::ProjectStore>(world->sample.folder(), world->claims, nullptr);
         store->usage = nullptr;
         ASSERT_FALSE(store->loadError()) << *store->loadError();
-        model = std::make_unique<ui::ProjectWindowModel>(*store);
+        model = ui::testing::windowModel(*store);
     }
     void TearDown() override {
         inspector.reset();
@@ -75,7 +75,7 @@ protected:
 
     std::unique_ptr<StandInWorld> world;
     std::unique_ptr<ui::ProjectStore> store;
-    std::unique_ptr<ui::ProjectWindowModel> model;
+    std::unique_ptr<ui::WindowServices> model;
     QWidget window;
     std::unique_ptr<ui::StateInspector> inspector;
 };

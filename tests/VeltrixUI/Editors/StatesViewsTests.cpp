@@ -7,13 +7,14 @@
 #include "VeltrixUI/Editors/StatesTableModel.h"
 #include "VeltrixUI/Editors/Views/StateInspector.h"
 #include "VeltrixUI/Editors/Views/StatesView.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
 #include "tests/VeltrixUI/Editors/ChildNamed.h"
 #include "tests/VeltrixUI/Editors/StatesFixture.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,7 +31,7 @@ namespace {
 class StatesViewsTest : public StatesFixture {
 protected:
     StatesViewsTest() {
-        model = std::make_unique<ProjectWindowModel>(*store);
+        model = windowModel(*store);
         model->states().simctl = states.simctl;
         window.resize(1200, 800);
     }
@@ -63,7 +64,7 @@ protected:
     }
     SheetHost* host() const { return SheetHost::of(&window); }
 
-    std::unique_ptr<ProjectWindowModel> model;
+    std::unique_ptr<WindowServices> model;
     QWidget window;
     std::unique_ptr<StatesView> list;
     std::unique_ptr<StateInspector> inspector;

@@ -5,14 +5,15 @@
 #include "VeltrixUI/Exports/Views/ExportFileTile.h"
 #include "VeltrixUI/Exports/Views/ExportFileViewer.h"
 #include "VeltrixUI/Exports/Views/ExportFolderView.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/SidebarListModel.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
 #include "VeltrixUI/ProjectWindow/Views/SidebarView.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -48,7 +49,7 @@ protected:
         window->store().setupChecker = checkerOver(runner, folder());
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        window->model().setRoute(ContentRoute::exportNamed("shots"));
+        testing::roles(*window).setRoute(ContentRoute::exportNamed("shots"));
         EXPECT_TRUE(QTest::qWaitFor([&] {
             auto* view = window->findChild<ExportFolderView*>();
             return view && view->tiles().size() == 2;

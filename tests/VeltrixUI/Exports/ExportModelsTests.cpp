@@ -178,7 +178,7 @@ TEST_F(ExportWindowTest, StepsInTheViewerReadTheFolderAndStopAtTheEnds) {
     EXPECT_EQ(model->path(), last);
     EXPECT_EQ(selected(), url("fr-FR/phone-01-home.png"));
     // Past the last file, and up or down without a same-named file: nothing changes.
-    QSignalSpy paths(model.get(), &ProjectWindowModel::pathChanged);
+    QSignalSpy paths(model.get(), &WindowState::pathChanged);
     model->stepExportFile(MoveDirection::right);
     model->stepExportFile(MoveDirection::down);
     EXPECT_EQ(model->path(), last);
@@ -234,7 +234,7 @@ TEST_F(ExportWindowTest, TheBrowserSelectsOpensAndPinches) {
     model->setPath({});
 
     // A pinch shows its clamped height and stores it once, at its end; the next starts there.
-    QSignalSpy stored(model.get(), &ProjectWindowModel::tileHeightChanged);
+    QSignalSpy stored(model.get(), &WindowState::tileHeightChanged);
     EXPECT_EQ(made->height(), 260);
     made->pinchChanged(1.5);
     made->pinchChanged(2);

@@ -5,13 +5,14 @@
 
 #include "VeltrixUI/Exports/ExportSheetModel.h"
 #include "VeltrixUI/Exports/Views/ExportSheetView.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
 #include "tests/VeltrixUI/Inspector/InspectorDefaults.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QApplication>
 #include <QFile>
@@ -50,7 +51,7 @@ protected:
     }
     ~ExportSheetViewTest() override { Desktop::setShared(nullptr); }
 
-    ExportSheetView* present(std::optional<std::string> templateName, ProjectWindowModel* windowModel = nullptr,
+    ExportSheetView* present(std::optional<std::string> templateName, WindowServices* services = nullptr,
                              std::vector<PreflightProblem> preflight = {}) {
         ExportEngine engine;
         engine.check = [preflight](const ExportJob&, const Cancellation&) {
@@ -69,7 +70,7 @@ protected:
             return ExportWriter::Summary{{"en-US/phone-01-home.png"}, {}};
         };
         auto* view = new ExportSheetView(
-            std::make_unique<ExportSheetModel>(*store, "a", std::move(templateName), windowModel, std::move(engine)),
+            std::make_unique<ExportSheetModel>(*store, "a", std::move(templateName), services, std::move(engine)),
             [guard = QPointer<SheetHost>(host)] {
                 if (guard) guard->dismiss();
             });
@@ -127,22 +128,22 @@ TEST_F(ExportSheetViewTest, CopyPathAndShowInFinderAfterAnExport) {
 }
 
 TEST_F(ExportSheetViewTest, ShowProblemsClosesAndRevealsTheFirstProblemsCapture) {
-    ProjectWindowModel windowModel(*store);
-    windowModel.setInspectorShown(false);
+    const auto windowModel = testing::windowModel(*store);
+    windowModel->setInspectorShown(false);
     std::vector<PreflightProblem> problems(2);
     problems[0].capture = "a/en-US/phone/light/home";
     problems[0].sentence = "A placeholder is showing.";
     problems[1].capture = "a/de-DE/phone/light/home";
     problems[1].sentence = "A placeholder is showing.";
-    ExportSheetView* view = present(std::nullopt, &windowModel, problems);
+    ExportSheetView* view = present(std::nullopt, windowModel.get(), problems);
     auto* show = view->findChild<QPushButton*>("exportShowProblems");
     ASSERT_TRUE(show);
     QTest::mouseClick(show, Qt::LeftButton);
     EXPECT_FALSE(host->isUp());
-    ASSERT_TRUE(windowModel.revealRequest());
-    EXPECT_EQ(windowModel.revealRequest()->cell, "a/en-US/phone/light/home");
-    EXPECT_EQ(windowModel.setName(), "a");
-    EXPECT_TRUE(windowModel.inspectorShown());
+    ASSERT_TRUE(windowModel->revealRequest());
+    EXPECT_EQ(windowModel->revealRequest()->cell, "a/en-US/phone/light/home");
+    EXPECT_EQ(windowModel->setName(), "a");
+    EXPECT_TRUE(windowModel->inspectorShown());
 }
 
 TEST_F(ExportSheetViewTest, TheFolderChoosersExportHereSetsTheDestination) {

@@ -13,8 +13,8 @@
 #include "VeltrixUI/Exports/Views/ExportFolderView.h"
 #include "VeltrixUI/Exports/Views/ExportInspectors.h"
 #include "VeltrixUI/Inspector/Views/InspectorForm.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/Shell/DetailFocusOwner.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/ExportFolder.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 #include "VeltrixUI/Support/Views/TileSizeBar.h"
@@ -22,6 +22,7 @@
 #include "VeltrixUI/TemplateDesign/Views/StageContent.h"
 #include "tests/VeltrixUI/ProjectWindow/StandInWindows.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -100,7 +101,7 @@ TEST_F(ExportViewsTest, TheBrowsersKeysAndClicks) {
     QTest::mouseDClick(second, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(model->path(), (std::vector<DetailPage>{DetailPage::exportFile(url("en-US/phone-02-list.png"))}));
     model->setPath({});
-    QSignalSpy selections(model.get(), &ProjectWindowModel::exportSelectionChanged);
+    QSignalSpy selections(model.get(), &WindowState::exportSelectionChanged);
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
     EXPECT_EQ(selections.count(), 0);
     QTest::keyClick(grid, Qt::Key_Return);
@@ -111,7 +112,7 @@ TEST_F(ExportViewsTest, PinchesAndTheSizeBarSetTheTileHeight) {
     auto view = shownBrowser();
     ExportFileTile* tile = view->tiles().front();
     EXPECT_EQ(tile->sizeHint().height() - ExportFileTile::captionHeight() - 4, 260);
-    QSignalSpy stored(model.get(), &ProjectWindowModel::tileHeightChanged);
+    QSignalSpy stored(model.get(), &WindowState::tileHeightChanged);
     // A Ctrl+wheel notch is one whole pinch, stored at once.
     QWheelEvent wheel(QPointF(50, 50), view->scrollArea()->viewport()->mapToGlobal(QPointF(50, 50)), {},
                       QPoint(0, 120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
@@ -230,7 +231,7 @@ protected:
 
 TEST_F(ExportsRealWindow, TheKeysGoFromTheGridToTheViewerAndBack) {
     ProjectWindow& window = openSample();
-    ProjectWindowModel& model = window.model();
+    WindowServices& model = roles(window);
     model.setRoute(ContentRoute::exportNamed("hand"));
     ExportFolderView* browser = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -269,7 +270,7 @@ TEST_F(ExportsRealWindow, TheKeysGoFromTheGridToTheViewerAndBack) {
 
 TEST_F(ExportsRealWindow, TheDevicesTableListsTheSlotsWithThisMachinesSimulators) {
     ProjectWindow& window = openSample();
-    window.model().setRoute(ContentRoute::devices("iphone-6.9"));
+    roles(window).setRoute(ContentRoute::devices("iphone-6.9"));
     QLabel* summary = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         summary = window.findChild<QLabel*>("devicesSummary");

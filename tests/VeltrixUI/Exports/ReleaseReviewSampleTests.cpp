@@ -6,10 +6,11 @@
 #include "VeltrixKit/Records/RunLease.h"
 #include "VeltrixUI/Exports/ReleaseReviewModel.h"
 #include "VeltrixUI/Exports/Views/ReleaseReviewSheet.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/Views/QuickLookWindow.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "tests/VeltrixUI/ProjectStore/SavedSample.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QLabel>
 #include <QListView>
@@ -85,7 +86,7 @@ TEST_F(ReleaseReviewSample, ThePreviewStepsTheRowsPicturesAndACaptureTakenAgainR
     QTest::keyClick(preview, Qt::Key_Right);
     EXPECT_EQ(sheet->quickLook().picture(), current);
     EXPECT_EQ(preview->nameLabel()->text().toStdString(), current.filename().string());
-    EXPECT_FALSE(window.model().quickLook());
+    EXPECT_FALSE(testing::roles(window).quickLook());
     EXPECT_FALSE(window.quickLook()->isVisible());
     QTest::keyClick(preview, Qt::Key_Left);
     EXPECT_EQ(sheet->quickLook().picture(), reference);

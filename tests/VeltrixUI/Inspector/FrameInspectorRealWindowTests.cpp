@@ -8,13 +8,14 @@
 #include "VeltrixUI/Inspector/Views/SegmentedChoice.h"
 #include "VeltrixUI/Inspector/Views/SliderField.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/UndoManager.h"
 #include "VeltrixUI/TemplateDesign/PreviewController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 #include "tests/VeltrixUI/Inspector/InspectorDefaults.h"
 #include "tests/VeltrixUI/ProjectStore/SavedSample.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,8 +43,9 @@ protected:
         window->resize(1480, 1000);
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        window->model().setRoute(ContentRoute::templateNamed("listing"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = window->model().openTemplate()) != nullptr; }, 5000));
+        testing::roles(*window).setRoute(ContentRoute::templateNamed("listing"));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (editor = testing::roles(*window).openTemplate()) != nullptr; }, 5000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return editor->document() && !editor->preview().isRendering(); }, 20000));
         editor->setSelectedFrame("today");
         ASSERT_TRUE(QTest::qWaitFor([&] { return (inspector = window->findChild<FrameInspector*>()) != nullptr; }));

@@ -7,10 +7,11 @@
 #include "VeltrixUI/CaptureInspection/Views/CaptureViewer.h"
 #include "VeltrixUI/Inspector/Views/FrameEditorRow.h"
 #include "VeltrixUI/Inspector/Views/SetDetails.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "tests/VeltrixUI/Inspector/InspectorDefaults.h"
 #include "tests/VeltrixUI/ProjectStore/SavedSample.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -37,7 +38,7 @@ TEST_F(InspectorRealWindow, AFrameRenamedInTheInspectorAndSavedMovesItsCaptures)
     ProjectWindow& window = shell.open(folder);
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    ASSERT_EQ(window.model().route(), ContentRoute::set("app-store"));
+    ASSERT_EQ(testing::roles(window).route(), ContentRoute::set("app-store"));
 
     SetDetails* details = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (details = window.findChild<SetDetails*>()) != nullptr; }));
@@ -57,7 +58,7 @@ TEST_F(InspectorRealWindow, AFrameRenamedInTheInspectorAndSavedMovesItsCaptures)
         return save && save->isEnabled();
     }));
     QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_FALSE(window.model().saveError()) << *window.model().saveError();
+    EXPECT_FALSE(testing::roles(window).saveError()) << *testing::roles(window).saveError();
     for (const char* appearance : {"light", "dark"}) {
         EXPECT_TRUE(fs::exists(pictures / appearance / "01-welcome.png")) << appearance;
         EXPECT_FALSE(fs::exists(pictures / appearance / "01-today.png")) << appearance;
@@ -73,7 +74,7 @@ TEST_F(InspectorRealWindow, TheViewersArrowsShowEachCapturesFactsInTheInspector)
     ProjectWindow& window = shell.open(folder);
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    ProjectWindowModel& model = window.model();
+    WindowServices& model = testing::roles(window);
     ASSERT_EQ(model.route(), ContentRoute::set("app-store"));
     const std::vector<Cell> cells = model.cells();
     ASSERT_FALSE(cells.empty());

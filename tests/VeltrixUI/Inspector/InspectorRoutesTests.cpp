@@ -1,5 +1,5 @@
 #include "VeltrixUI/Inspector/InspectorRoutes.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
 #include "tests/support/TestCells.h"
 

@@ -3,6 +3,7 @@
 
 #include "VeltrixUI/PoseImport/PoseImportModel.h"
 #include "VeltrixUI/PoseImport/PoseLibraryNotice.h"
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "tests/VeltrixUI/Inspector/InspectorDefaults.h"
 #include "tests/VeltrixUI/PoseImport/FakePoseEngine.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
@@ -13,7 +14,7 @@ namespace veltrix::ui::testing {
 namespace {
 namespace fs = std::filesystem;
 
-class PoseImportCommandsTest : public WindowFixture {
+class PoseImportCommandsTest : public WindowFixtureOf<ProjectWindowModel> {
 protected:
     PoseImportCommandsTest() {
         model->poseImportEngine = [this] { return engine = std::make_shared<FakePoseEngine>(); };
@@ -76,7 +77,7 @@ TEST_F(PoseImportCommandsTest, ADropKeepsWhatMayHoldPoses) {
         EXPECT_EQ(import()->sources(), c.sources);
         EXPECT_EQ(engine->scanned, c.sources) << "the scan started";
     }
-    EXPECT_EQ(ProjectWindowModel::mayHoldPoses({drop("notes.txt"), drop("Frames.zip"), drop("frames")}),
+    EXPECT_EQ(mayHoldPoses({drop("notes.txt"), drop("Frames.zip"), drop("frames")}),
               (std::vector<fs::path>{drop("Frames.zip"), drop("frames")}));
 }
 

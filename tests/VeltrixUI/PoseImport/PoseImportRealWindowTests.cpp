@@ -11,13 +11,14 @@
 #include "VeltrixUI/PoseImport/Views/PoseImportRow.h"
 #include "VeltrixUI/PoseImport/Views/PoseImportSheet.h"
 #include "VeltrixUI/PoseImport/Views/PosePicture.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 #include "tests/VeltrixUI/Inspector/InspectorDefaults.h"
 #include "tests/VeltrixUI/ProjectStore/SavedSample.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QCheckBox>
 #include <QApplication>
@@ -126,10 +127,12 @@ protected:
 
     // The window's listing editor, open with its document.
     static TemplateEditorModel* openListing(ProjectWindow& window) {
-        window.model().setRoute(ContentRoute::templateNamed("listing"));
+        testing::roles(window).setRoute(ContentRoute::templateNamed("listing"));
         TemplateEditorModel* editor = nullptr;
         const bool open = QTest::qWaitFor(
-            [&] { return (editor = window.model().openTemplate()) != nullptr && editor->document() != nullptr; },
+            [&] {
+                return (editor = testing::roles(window).openTemplate()) != nullptr && editor->document() != nullptr;
+            },
             20000);
         return open ? editor : nullptr;
     }
@@ -246,7 +249,7 @@ TEST_F(SavedSamplePoseImport, ADroppedFolderIsImportedThenReplacedAndThePoseMenu
     for (const std::string& name : names) EXPECT_TRUE(fs::exists(folder / "poses" / name / "pose.json")) << name;
     shoot(window, "done");
     done->accept();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.model().poseImport().question; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !testing::roles(window).poseImport().question; }));
 
     // The same folder again, all ticked: the question, then the old ones in the Trash.
     dropOn(window, drop);

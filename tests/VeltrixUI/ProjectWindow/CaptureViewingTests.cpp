@@ -2,6 +2,7 @@
 // filmstrip, variants, Quick Look, problems in reading order, tile steps and
 // the menu items they enable, over pictures on disk in a test folder.
 
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
 
 #include "VeltrixUI/RunControl/RunController.h"
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 using Status = CellState::Status;
 
 // Set "grid": frames A, B, C; columns en-US light, de-DE light, en-US dark, de-DE dark.
-class CaptureViewing : public WindowFixture {
+class CaptureViewing : public WindowFixtureOf<ProjectWindowModel> {
 protected:
     CaptureViewing() {
         Project p = sampleProject();

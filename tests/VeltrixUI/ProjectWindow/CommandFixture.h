@@ -3,6 +3,7 @@
 // template files written into it and their editors opened on demand.
 
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
 
@@ -23,7 +24,7 @@ inline bool holds(const ProjectStore& store, EditableKind kind, const std::strin
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-class CommandFixture : public WindowFixture {
+class CommandFixture : public WindowFixtureOf<ProjectWindowModel> {
 protected:
     void writeTemplate(const std::string& name, const Template& content) {
         writeFile("templates/" + name + ".json", content.encoded().toStdString());

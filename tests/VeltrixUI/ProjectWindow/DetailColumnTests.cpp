@@ -1,8 +1,8 @@
 #include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
 #include "VeltrixUI/ProjectWindow/Views/DetailFactories.h"
 #include "VeltrixUI/ProjectWindow/Views/InspectorSplitView.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
 
 #include <QApplication>
@@ -47,7 +47,7 @@ TEST_F(DetailColumnTest, EachRouteShowsItsFactorysPageOrAnEmptyOneInTheChrome) {
     model->setRoute(ContentRoute::templateNamed("x"));
     EXPECT_EQ(pageName(), "emptyPage");
     std::optional<ContentRoute> built;
-    DetailFactories::shared().setPage(ContentRoute::Kind::flow, [&](ProjectWindowModel&, const ContentRoute& route) {
+    DetailFactories::shared().setPage(ContentRoute::Kind::flow, [&](WindowServices&, const ContentRoute& route) {
         built = route;
         auto* page = new QLabel("flow");
         page->setObjectName("flowPage");

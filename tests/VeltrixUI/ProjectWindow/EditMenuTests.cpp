@@ -7,12 +7,13 @@
 #include "VeltrixUI/CaptureInspection/Views/CaptureViewer.h"
 #include "VeltrixUI/Editors/FlowEditorModel.h"
 #include "VeltrixUI/Editors/Views/FlowEditorView.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/TemplateDesign/StageController.h"
 #include "tests/VeltrixUI/CaptureGrid/GridFixture.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -80,7 +81,7 @@ protected:
     }
     // The window's viewer on that capture, once it shows and has taken the keys.
     CaptureViewer* view(const std::string& cell) {
-        window_->model().setPath({DetailPage::capture({cell})});
+        testing::roles(*window_).setPath({DetailPage::capture({cell})});
         const auto focused = [] { return qobject_cast<CaptureViewer*>(QApplication::focusWidget()); };
         return QTest::qWaitFor([&] { return focused() != nullptr; }) ? focused() : nullptr;
     }
@@ -94,7 +95,7 @@ private:
 
 TEST_F(EditMenuTest, StepsPasteIntoTheFlowByCtrlVAndTheMenuAndDeleteRemovesTheSelectedOne) {
     ProjectWindow& window = open();
-    window.model().setRoute(ContentRoute::flow("main"));
+    testing::roles(window).setRoute(ContentRoute::flow("main"));
     auto* editor = window.findChild<FlowEditorView*>();
     ASSERT_TRUE(editor);
     focus(editor->list());
@@ -123,7 +124,7 @@ TEST_F(EditMenuTest, StepsPasteIntoTheFlowByCtrlVAndTheMenuAndDeleteRemovesTheSe
     EXPECT_EQ(flow("main").size(), 2u);
     QTest::keyClick(editor->list(), Qt::Key_Delete);
     EXPECT_EQ(flow("main").size(), 1u);
-    window.model().flowModel("main").setSelection(std::nullopt);
+    testing::roles(window).flowModel("main").setSelection(std::nullopt);
     EXPECT_FALSE(enabled("Delete"));
     QTest::keyClick(editor->list(), Qt::Key_Backspace);
     EXPECT_EQ(flow("main").size(), 1u);
@@ -136,17 +137,17 @@ TEST_F(EditMenuTest, TheSidebarPastesIntoTheSelectedFlowAndDeletesTheSelectedIte
     seen->text = QString::fromStdString(waitStep);
 
     // On a set there is nothing to paste into; Delete asks about the set.
-    window.model().setRoute(ContentRoute::set("b"));
+    testing::roles(window).setRoute(ContentRoute::set("b"));
     focus(list);
     EXPECT_FALSE(enabled("Paste"));
     ASSERT_TRUE(enabled("Delete"));
     item("Delete")->trigger();
-    ASSERT_TRUE(window.model().pendingDeletion());
-    EXPECT_EQ(window.model().pendingDeletion()->name, "b");
-    window.model().setPendingDeletion(std::nullopt);
+    ASSERT_TRUE(testing::roles(window).pendingDeletion());
+    EXPECT_EQ(testing::roles(window).pendingDeletion()->name, "b");
+    testing::roles(window).setPendingDeletion(std::nullopt);
     EXPECT_TRUE(window.store().project()->sets.contains("b"));
 
-    window.model().setRoute(ContentRoute::flow("main"));
+    testing::roles(window).setRoute(ContentRoute::flow("main"));
     focus(list);
     ASSERT_TRUE(enabled("Paste"));
     item("Paste")->trigger();
@@ -157,7 +158,7 @@ TEST_F(EditMenuTest, TheSidebarPastesIntoTheSelectedFlowAndDeletesTheSelectedIte
     EXPECT_EQ(flow("main").size(), 3u);
 
     // A device slot is not deleted from here.
-    window.model().setRoute(ContentRoute::devices("phone"));
+    testing::roles(window).setRoute(ContentRoute::devices("phone"));
     focus(list);
     EXPECT_FALSE(enabled("Delete"));
     EXPECT_FALSE(enabled("Paste"));
@@ -166,7 +167,7 @@ TEST_F(EditMenuTest, TheSidebarPastesIntoTheSelectedFlowAndDeletesTheSelectedIte
 TEST_F(EditMenuTest, CopyInTheGridAndTheViewerPutsTheSelectedPictureOnTheClipboard) {
     const std::string home = captured();
     ProjectWindow& window = open();
-    window.model().setRoute(ContentRoute::set("a"));
+    testing::roles(window).setRoute(ContentRoute::set("a"));
     auto* grid = window.findChild<CaptureGridView*>();
     ASSERT_TRUE(grid);
     focus(grid);
@@ -174,7 +175,7 @@ TEST_F(EditMenuTest, CopyInTheGridAndTheViewerPutsTheSelectedPictureOnTheClipboa
     item("Copy")->trigger();
     EXPECT_EQ(seen->copies, 0);
 
-    window.model().setSelection({{"a", {home}}});
+    testing::roles(window).setSelection({{"a", {home}}});
     // The run's records load off the main thread.
     ASSERT_TRUE(QTest::qWaitFor([&] { return enabled("Copy"); }));
     EXPECT_FALSE(enabled("Paste"));
@@ -194,11 +195,11 @@ TEST_F(EditMenuTest, CopyInTheGridAndTheViewerPutsTheSelectedPictureOnTheClipboa
 TEST_F(EditMenuTest, CtrlEqualsZoomsTheViewerInLikeCtrlPlus) {
     const std::string home = captured();
     ProjectWindow& window = open();
-    window.model().setRoute(ContentRoute::set("a"));
+    testing::roles(window).setRoute(ContentRoute::set("a"));
     CaptureViewer* viewer = view(home);
     ASSERT_TRUE(viewer);
     ASSERT_TRUE(enabled("Zoom In"));
-    StageController& stage = window.model().stage();
+    StageController& stage = testing::roles(window).stage();
     for (const auto key : {Qt::Key_Equal, Qt::Key_Plus}) {
         const double before = stage.magnification();
         QTest::keyClick(viewer, key, Qt::ControlModifier);
@@ -211,14 +212,14 @@ TEST_F(EditMenuTest, TextFieldsKeepTheirOwnCutCopyPasteAndDeleteKey) {
     auto* field = new QLineEdit("hello", &window);
     field->show();
     // Straight from a list whose Delete is on, before the menus follow: the key is the field's.
-    window.model().setRoute(ContentRoute::set("b"));
+    testing::roles(window).setRoute(ContentRoute::set("b"));
     focus(window.findChild<QTreeView*>("sidebarList"));
     ASSERT_TRUE(enabled("Delete"));
     field->setFocus(Qt::OtherFocusReason);
     field->setCursorPosition(0);
     QTest::keyClick(field, Qt::Key_Delete);
     EXPECT_EQ(field->text(), "ello");
-    EXPECT_FALSE(window.model().pendingDeletion());
+    EXPECT_FALSE(testing::roles(window).pendingDeletion());
     field->setText("hello");
 
     focus(field);

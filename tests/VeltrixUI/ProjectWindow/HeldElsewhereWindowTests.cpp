@@ -10,15 +10,16 @@
 #include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
 #include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
 #include "VeltrixUI/Editors/StatesModel.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/RunPill.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
 #include "VeltrixUI/ProjectWindow/Views/RunControls.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Views/BannerStack.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 #include "tests/VeltrixUI/ProjectWindow/StandInWindows.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QAction>
 #include <QJsonArray>
@@ -79,7 +80,7 @@ protected:
     // The inspector's Capture Again of the set's one capture, picked in the grid as a click picks it.
     static QPushButton* captureAgain(ProjectWindow& window) {
         auto* grid = window.findChild<CaptureGridView*>();
-        const Cell cell = window.model().cells().front();
+        const Cell cell = roles(window).cells().front();
         const auto path = grid ? grid->coordinator().path(cell.id()) : std::nullopt;
         if (!path) return nullptr;
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->tileRect(*path).center());
@@ -141,8 +142,10 @@ TEST_F(HeldElsewhereWindow, ASimulatorHeldElsewhereLeavesTheCaptureAndTheWindowN
     EXPECT_EQ(run.box(captured.front().id).state().status(), CellState::Status::captured);
     const QString busy = QString::fromStdString(inUse());
     ASSERT_TRUE(QTest::qWaitFor([&] { return pill(window)->spokenText() == busy; }))
-        << pill(window)->spokenText().toStdString() << " / " << RunPill::summary(window.model())->text << " / " << run.runError().value_or("none") << " / "
-        << int(run.runProblem()) << " / " << run.runLog().plainLines().size() << " " << (run.runLog().plainLines().empty() ? std::string() : run.runLog().plainLines().front());
+        << pill(window)->spokenText().toStdString() << " / " << RunPill::summary(roles(window))->text << " / "
+        << run.runError().value_or("none") << " / " << int(run.runProblem()) << " / "
+        << run.runLog().plainLines().size() << " "
+        << (run.runLog().plainLines().empty() ? std::string() : run.runLog().plainLines().front());
     QWidget* banner = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (banner = window.findChild<QWidget*>("banner-run-error")) != nullptr; }));
     QWidget* detail = banner->findChild<QWidget*>("bannerDetail");
@@ -167,9 +170,9 @@ TEST_F(HeldElsewhereWindow, AFolderMovedAwayIsNeverWrittenIntoAndItsResultsReadU
     EXPECT_FALSE(button(window)->isEnabled());
     EXPECT_EQ(button(window)->toolTip().toStdString(), refused);
     QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
-    window.store().beginRun("app-store", window.model().cells());
-    window.model().states().save("seeded", window.store());
-    EXPECT_EQ(window.model().states().message(), refused);
+    window.store().beginRun("app-store", roles(window).cells());
+    roles(window).states().save("seeded", window.store());
+    EXPECT_EQ(roles(window).states().message(), refused);
     EXPECT_FALSE(window.store().isAnyRunActive());
     EXPECT_FALSE(fs::exists(folder));
 
@@ -182,8 +185,8 @@ TEST_F(HeldElsewhereWindow, AFolderMovedAwayIsNeverWrittenIntoAndItsResultsReadU
 // a flow each refuse in that process's sentence, and touch nothing.
 TEST_F(HeldElsewhereWindow, StatesAndRecordingsRefuseASimulatorHeldElsewhere) {
     ProjectWindow& window = openIdle();
-    StatesModel& states = window.model().states();
-    window.model().setRoute(ContentRoute::state("seeded"));
+    StatesModel& states = roles(window).states();
+    roles(window).setRoute(ContentRoute::state("seeded"));
     states.setDevice(slotKey);
     states.save("seeded", window.store());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !states.working(); }, engineLimit));
@@ -203,7 +206,7 @@ TEST_F(HeldElsewhereWindow, StatesAndRecordingsRefuseASimulatorHeldElsewhere) {
     EXPECT_EQ(states.message(), inUse());
     EXPECT_EQ(fs::last_write_time(saved), savedAt);
 
-    window.model().setRoute(ContentRoute::flow("today"));
+    roles(window).setRoute(ContentRoute::flow("today"));
     QAction* record = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (record = menuItem(window, "Record Flow")) && record->isEnabled(); }));
     record->trigger();

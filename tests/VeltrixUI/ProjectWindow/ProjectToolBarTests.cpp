@@ -90,8 +90,8 @@ TEST_F(ProjectToolBarTest, ButtonsActOnTheWindow) {
     EXPECT_FALSE(action("inspectorButton")->isChecked());
 
     QTest::mouseClick(toolbar().findChild<QToolButton*>("exportButton"), Qt::LeftButton);
-    ASSERT_TRUE(model->sheet());
-    EXPECT_EQ(model->sheet()->id(), "export");
+    ASSERT_TRUE(store->sheet());
+    EXPECT_EQ(store->sheet()->id(), "export");
 
     // The viewer over the set: Run Log stays, disabled.
     model->setPath({DetailPage::capture({"a/en-US/phone/light/home"})});

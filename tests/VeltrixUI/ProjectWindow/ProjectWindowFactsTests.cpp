@@ -1,6 +1,7 @@
 // What the menus read of the window model, and the view, zoom and picture
 // commands they call.
 
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
 
 #include "VeltrixUI/RunControl/RunController.h"
@@ -14,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class WindowFacts : public WindowFixture {
+class WindowFacts : public WindowFixtureOf<ProjectWindowModel> {
 protected:
     const std::string home = "a/en-US/phone/light/home";
     const std::string list = "a/en-US/phone/light/list";

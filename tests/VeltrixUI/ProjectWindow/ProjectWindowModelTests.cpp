@@ -1,3 +1,4 @@
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
 
 #include "VeltrixUI/Editors/FlowEditorModel.h"
@@ -18,7 +19,7 @@ namespace {
 
 using Model = ProjectWindowModel;
 
-class WindowModelState : public WindowFixture {};
+class WindowModelState : public WindowFixtureOf<ProjectWindowModel> {};
 
 TEST_F(WindowModelState, StartsWithTheInitialValues) {
     EXPECT_EQ(model->route(), std::nullopt);
@@ -85,7 +86,7 @@ TEST_F(WindowModelState, TheSheetIsTheStores) {
     EXPECT_EQ(sheets.count(), 2);
 }
 
-class WindowModelSubtitle : public WindowFixture {
+class WindowModelSubtitle : public WindowFixtureOf<ProjectWindowModel> {
 protected:
     WindowModelSubtitle() {
         writeTemplate("listing", "a");
@@ -123,7 +124,7 @@ TEST_F(WindowModelSubtitle, NamesTheRoutedItemAndSaysWhenAnythingIsUnsaved) {
     }
 }
 
-class WindowModelRunGate : public WindowFixture {};
+class WindowModelRunGate : public WindowFixtureOf<ProjectWindowModel> {};
 
 TEST_F(WindowModelRunGate, CommitsTypingAndPassesWhenNothingStandsInTheWay) {
     bool committed = false;
@@ -175,7 +176,7 @@ TEST_F(WindowModelRunGate, ARunInItsSetupCheckRefusesSilently) {
     store->stopAllRuns();
 }
 
-class WindowModelLogRun : public WindowFixture {};
+class WindowModelLogRun : public WindowFixtureOf<ProjectWindowModel> {};
 
 TEST_F(WindowModelLogRun, IsTheSetsRunOrTheRunOfTheFlowsTestCell) {
     change([](Project& p) { p.flows["spare"] = {FlowStep::launch()}; });
@@ -198,7 +199,7 @@ TEST_F(WindowModelLogRun, IsTheSetsRunOrTheRunOfTheFlowsTestCell) {
     }
 }
 
-class WindowModelShowCapture : public WindowFixture {
+class WindowModelShowCapture : public WindowFixtureOf<ProjectWindowModel> {
 protected:
     const std::string home = "a/en-US/phone/light/home";
     const std::string list = "a/en-US/phone/light/list";
@@ -247,7 +248,7 @@ TEST_F(WindowModelShowCapture, ElsewhereRoutesToTheSetOnlyWhenTheProjectHasIt) {
     }
 }
 
-class WindowModelSimulatorTask : public WindowFixture {};
+class WindowModelSimulatorTask : public WindowFixtureOf<ProjectWindowModel> {};
 
 // Every tool call of the fixture's runner fails: the task names the simulator,
 // logs the error on the routed set's run, and lets the simulator go.
@@ -287,7 +288,7 @@ TEST_F(WindowModelSimulatorTask, TheClaimIsReleasedWhenTheWindowHasGone) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !claims.holder(slot); }));
 }
 
-class WindowModelEditors : public WindowFixture {
+class WindowModelEditors : public WindowFixtureOf<ProjectWindowModel> {
 protected:
     WindowModelEditors() {
         writeTemplate("listing", "a");

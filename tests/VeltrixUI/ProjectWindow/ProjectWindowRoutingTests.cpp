@@ -1,3 +1,4 @@
+#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
 
 #include "VeltrixUI/Editors/FlowEditorModel.h"
@@ -11,7 +12,7 @@ namespace {
 
 using Model = ProjectWindowModel;
 
-class WindowNavigation : public WindowFixture {
+class WindowNavigation : public WindowFixtureOf<ProjectWindowModel> {
 protected:
     const std::string home = "a/en-US/phone/light/home";
 };

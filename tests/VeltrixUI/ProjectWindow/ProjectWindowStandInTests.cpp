@@ -2,8 +2,8 @@
 // the sample: the app starts there, and the claim goes whether the task
 // succeeds or fails.
 
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "tests/VeltrixUI/RunControl/StandInWorld.h"
 #include "tests/support/RequireBuilt.h"
@@ -26,7 +26,7 @@ protected:
         world = std::make_unique<StandInWorld>();
         // Made after the copy, which points HOME at the stand-in's simulators.
         store = std::make_unique<ui::ProjectStore>(world->sample.folder(), world->claims, nullptr);
-        model = std::make_unique<ui::ProjectWindowModel>(*store);
+        model = ui::testing::windowModel(*store);
     }
     void TearDown() override {
         model.reset();
@@ -41,7 +41,7 @@ protected:
 
     std::unique_ptr<StandInWorld> world;
     std::unique_ptr<ui::ProjectStore> store;
-    std::unique_ptr<ui::ProjectWindowModel> model;
+    std::unique_ptr<ui::WindowServices> model;
 };
 
 TEST_F(WindowStandIn, OpenSimulatorStartsTheAppThereAndLetsTheSimulatorGo) {

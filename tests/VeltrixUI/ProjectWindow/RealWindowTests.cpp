@@ -3,26 +3,27 @@
 
 #include "VeltrixKit/Simulator/CaptureState.h"
 #include "VeltrixUI/CaptureGrid/GridTableModel.h"
+#include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
 #include "VeltrixUI/Editors/Views/FlowEditorView.h"
 #include "VeltrixUI/Editors/Views/StatesView.h"
-#include "VeltrixUI/ProjectWindow/Views/QuickLookWindow.h"
-#include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
+#include "VeltrixUI/ProjectWindow/Views/QuickLookWindow.h"
 #include "VeltrixUI/ProjectWindow/Views/RunControls.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
 #include "VeltrixUI/Shell/Views/MenuController.h"
 #include "VeltrixUI/Shell/Views/QuitFlow.h"
 #include "VeltrixUI/Shell/Views/WindowRegistry.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
-#include "tests/VeltrixUI/RunControl/RunControllerFixture.h"
-#include "tests/support/Fifo.h"
 #include "tests/VeltrixUI/ProjectWindow/StandInWindows.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
+#include "tests/VeltrixUI/RunControl/RunControllerFixture.h"
+#include "tests/support/Fifo.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QAction>
 #include <QFile>
@@ -143,7 +144,7 @@ TEST_F(RealWindowTest, TryAgainLoadsAMendedProjectJson) {
 // cells with the selection, and again the old ones after the undo.
 TEST_F(RealWindowTest, ARenamedSetKeepsTheGridsSelectionAndItsUndoBringsItBack) {
     ProjectWindow& window = open();
-    ProjectWindowModel& model = window.model();
+    WindowServices& model = testing::roles(window);
     ASSERT_EQ(model.route(), ContentRoute::set("a"));
     QPointer<CaptureGridView> grid = window.findChild<CaptureGridView*>();
     ASSERT_TRUE(grid);
@@ -151,7 +152,7 @@ TEST_F(RealWindowTest, ARenamedSetKeepsTheGridsSelectionAndItsUndoBringsItBack) 
     const auto path = grid->coordinator().path(home);
     ASSERT_TRUE(path);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->tileRect(*path).center());
-    ASSERT_EQ(model.selection(), (ProjectWindowModel::CellSelection{{"a", {home}}}));
+    ASSERT_EQ(model.selection(), (WindowState::CellSelection{{"a", {home}}}));
     // One screen serves every set: the grid follows the route.
     const auto shown = [&](const std::string& set, const std::string& cell) {
         const bool followed = QTest::qWaitFor([&] {
@@ -161,7 +162,7 @@ TEST_F(RealWindowTest, ARenamedSetKeepsTheGridsSelectionAndItsUndoBringsItBack) 
         EXPECT_TRUE(followed) << set;
         EXPECT_EQ(window.findChildren<CaptureGridView*>().size(), 1);
         if (!grid) return;
-        EXPECT_EQ(model.selection(), (ProjectWindowModel::CellSelection{{set, {cell}}}));
+        EXPECT_EQ(model.selection(), (WindowState::CellSelection{{set, {cell}}}));
         const auto path = grid->coordinator().path(cell);
         ASSERT_TRUE(path) << cell;
         EXPECT_EQ(grid->coordinator().selectedPaths(), std::set{*path}) << cell;
@@ -186,8 +187,8 @@ TEST_F(RealWindowTest, AWindowOpenedOnASelectedCaptureOpensItOnReturn) {
     veltrix::testing::writeCapture(folder() / Project::defaultOutput, cell);
     shell.projects.reveal({folder(), "a", cell.id()});
     ProjectWindow& window = open();
-    ProjectWindowModel& model = window.model();
-    ASSERT_EQ(model.selection(), (ProjectWindowModel::CellSelection{{"a", {cell.id()}}}));
+    WindowServices& model = testing::roles(window);
+    ASSERT_EQ(model.selection(), (WindowState::CellSelection{{"a", {cell.id()}}}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.hasPicture(cell); }));
     QWidget* keys = QApplication::focusWidget();
     ASSERT_TRUE(keys);
@@ -199,8 +200,8 @@ TEST_F(RealWindowTest, AWindowOpenedOnASelectedCaptureOpensItOnReturn) {
 
 TEST_F(RealWindowTest, EachSetKeepsItsSelectionWhenTheWindowGoesToAnotherAndBack) {
     ProjectWindow& window = open();
-    ProjectWindowModel& model = window.model();
-    const ProjectWindowModel::CellSelection both{{"a", {"a/en-US/phone/light/home"}}, {"b", {"b/en-US/phone/light/home"}}};
+    WindowServices& model = testing::roles(window);
+    const WindowState::CellSelection both{{"a", {"a/en-US/phone/light/home"}}, {"b", {"b/en-US/phone/light/home"}}};
     model.setSelection(both);
     auto* grid = window.findChild<CaptureGridView*>();
     ASSERT_TRUE(grid);
@@ -220,7 +221,7 @@ TEST_F(RealWindowTest, EachSetKeepsItsSelectionWhenTheWindowGoesToAnotherAndBack
 // between the two sets replaces the set screen.
 TEST_F(RealWindowTest, ZoomToFitActsOnTheGridOfTheSetJustRoutedTo) {
     ProjectWindow& window = open();
-    ProjectWindowModel& model = window.model();
+    WindowServices& model = testing::roles(window);
     QPointer<CaptureGridView> before = window.findChild<CaptureGridView*>();
     model.setRoute(ContentRoute::flow("main"));
     model.setRoute(ContentRoute::set("b"));
@@ -255,7 +256,7 @@ TEST_F(RealWindowTest, AStateWhoseFileIsAFifoReadsNotSavedYetAndHoldsNoWindowUp)
 
     shell.projects.show(folder(), ContentRoute::state("cart"));
     ProjectWindow& window = open();
-    ASSERT_EQ(window.model().route(), ContentRoute::state("cart"));
+    ASSERT_EQ(testing::roles(window).route(), ContentRoute::state("cart"));
     auto* list = window.findChild<StatesView*>();
     ASSERT_TRUE(list);
     QTableView* table = list->table();
@@ -268,10 +269,10 @@ TEST_F(RealWindowTest, AStateWhoseFileIsAFifoReadsNotSavedYetAndHoldsNoWindowUp)
     EXPECT_TRUE(QTest::qWaitFor([&] { return inspectorSays("stateNotSaved"); }));
 
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(1, 0)).center());
-    EXPECT_EQ(window.model().route(), ContentRoute::state("seeded"));
+    EXPECT_EQ(testing::roles(window).route(), ContentRoute::state("seeded"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return inspectorSays("stateFrom"); }));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 0)).center());
-    EXPECT_EQ(window.model().route(), ContentRoute::state("cart"));
+    EXPECT_EQ(testing::roles(window).route(), ContentRoute::state("cart"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return inspectorSays("stateNotSaved"); }));
     watch.done();
     EXPECT_FALSE(watch.waited()) << "the window waited on the FIFO";
@@ -408,7 +409,7 @@ protected:
 
 TEST_F(RealWindowRun, CtrlRRunsTheSetAndARenameMovesItsCapturesOnSave) {
     ProjectWindow* window = &openSample();
-    ASSERT_EQ(window->model().route(), ContentRoute::set("app-store"));
+    ASSERT_EQ(testing::roles(*window).route(), ContentRoute::set("app-store"));
     const fs::path manifest = world->sample.folder() / "captures/app-store/manifest.json";
     ASSERT_FALSE(fs::exists(manifest));
     ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -418,7 +419,7 @@ TEST_F(RealWindowRun, CtrlRRunsTheSetAndARenameMovesItsCapturesOnSave) {
     QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->store().isAnyRunActive(); }, 10'000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->store().isAnyRunActive(); }, 120'000));
-    EXPECT_FALSE(window->model().saveError()) << *window->model().saveError();
+    EXPECT_FALSE(testing::roles(*window).saveError()) << *testing::roles(*window).saveError();
     ASSERT_TRUE(fs::exists(manifest));
     QFile file(QString::fromStdString(manifest.string()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -426,14 +427,14 @@ TEST_F(RealWindowRun, CtrlRRunsTheSetAndARenameMovesItsCapturesOnSave) {
     EXPECT_EQ(window->store().runController("app-store").capturedCount(), 1);
 
     // Renamed, the set's captures move to their new folder when the project is saved.
-    ASSERT_TRUE(window->model().rename(EditableKind::set, "app-store", "shots"));
+    ASSERT_TRUE(testing::roles(*window).rename(EditableKind::set, "app-store", "shots"));
     EXPECT_TRUE(fs::exists(manifest));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         QAction* save = RealWindowTest::menuItem(*window, "Save");
         return save && save->isEnabled();
     }));
     QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_FALSE(window->model().saveError()) << *window->model().saveError();
+    EXPECT_FALSE(testing::roles(*window).saveError()) << *testing::roles(*window).saveError();
     EXPECT_FALSE(fs::exists(world->sample.folder() / "captures/app-store"));
     EXPECT_TRUE(fs::exists(world->sample.folder() / "captures/shots/manifest.json"));
 }
@@ -474,7 +475,7 @@ TEST_F(RealWindowTestUpToHere, ATestOfACutFlowShowsItsScreenAsATestAndLeavesTheS
     const std::optional<CellRecord> record = set.box(cell).state().record;
     ASSERT_TRUE(record && record->status == CellRecord::Status::captured);
 
-    window.model().setRoute(ContentRoute::flow("journal-entry"));
+    testing::roles(window).setRoute(ContentRoute::flow("journal-entry"));
     auto* editor = window.findChild<FlowEditorView*>();
     ASSERT_TRUE(editor);
     FlowStepListView* list = editor->list();
@@ -505,13 +506,13 @@ TEST_F(RealWindowTestUpToHere, ATestOfACutFlowShowsItsScreenAsATestAndLeavesTheS
     QuickLookWindow* look = window.quickLook();
     ASSERT_TRUE(QTest::qWaitFor([&] { return look->isVisible(); }, 10'000));
     EXPECT_EQ(look->nameLabel()->text(), "Test of journal-entry up to step 1 of 3 \u00B7 not kept");
-    const auto shown = window.model().quickLook();
+    const auto shown = testing::roles(window).quickLook();
     ASSERT_TRUE(shown && store.testOutput());
     EXPECT_EQ(shown->string().rfind(store.testOutput()->string(), 0), 0u) << *shown;
     // The screen the app opens on, before the tap: not the set's capture.
     EXPECT_NE(bytesOf(*shown), captured);
     EXPECT_EQ(store.testRun().box(cell).state().record->status, CellRecord::Status::captured);
-    EXPECT_EQ(window.model().logRun(), &store.testRun());
+    EXPECT_EQ(testing::roles(window).logRun(), &store.testRun());
     const std::vector<std::string> lines = [&] {
         std::vector<std::string> texts;
         for (const auto& slot : store.testRun().runLog().logSlots())

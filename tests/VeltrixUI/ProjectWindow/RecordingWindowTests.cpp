@@ -4,11 +4,12 @@
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixUI/Editors/FlowStepList.h"
 #include "VeltrixUI/Editors/Views/FlowEditorView.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
 #include "tests/VeltrixUI/Recorder/RecordingFixture.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -54,16 +55,18 @@ protected:
     ProjectWindow& onFlow(bool appMissing = false) {
         window = &shell.open(folder());
         window->store().setupChecker = checkerOver(runner, folder());
-        window->model().makeFlowRecorder = [this, appMissing](const ProjectBundle& bundle, const Cell& cell) {
-            engine = appMissing ? std::make_shared<MissingAppEngine>(bundle, cell)
-                                : std::make_shared<ScriptedEngine>(bundle, cell);
-            engine->answer(garden);
-            return engine;
-        };
-        window->model().recordingFrames = frames.source();
+        scriptRecordings(
+            roles(*window),
+            [this, appMissing](const ProjectBundle& bundle, const Cell& cell) {
+                engine = appMissing ? std::make_shared<MissingAppEngine>(bundle, cell)
+                                    : std::make_shared<ScriptedEngine>(bundle, cell);
+                engine->answer(garden);
+                return engine;
+            },
+            frames.source());
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        window->model().setRoute(ContentRoute::flow("main"));
+        roles(*window).setRoute(ContentRoute::flow("main"));
         // The tool bar takes the flow's items on its next turn.
         EXPECT_TRUE(QTest::qWaitFor([&] { return recordButton(); }));
         return *window;

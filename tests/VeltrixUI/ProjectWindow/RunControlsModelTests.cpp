@@ -237,7 +237,7 @@ TEST_F(RunControlsModel, ActivationTurnsAFinishedRunIdleAndKeepsEveryOtherPhase)
     };
     for (const Case& c : cases) {
         run().setPhase(c.before);
-        model->activated();
+        activated(*model);
         EXPECT_EQ(run().phase(), c.after);
     }
 }

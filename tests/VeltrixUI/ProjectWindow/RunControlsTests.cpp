@@ -3,18 +3,19 @@
 // cannot open its project showing no toolbar items.
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectToolBar.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
 #include "VeltrixUI/ProjectWindow/Views/RunControls.h"
 #include "VeltrixUI/ProjectWindow/Views/RunLogPane.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/RecentProjects.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
 #include "tests/VeltrixUI/ProjectWindow/FolderWindow.h"
 #include "tests/VeltrixUI/ProjectWindow/StandInWindows.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -79,7 +80,7 @@ protected:
             runner.keepsMacAwake = false;
             return runner;
         };
-        ASSERT_EQ(window->model().route(), ContentRoute::set("app-store"));
+        ASSERT_EQ(testing::roles(*window).route(), ContentRoute::set("app-store"));
         pill = window->findChild<RunPillView*>("runPill");
         button = window->findChild<RunButtonView*>("runButton");
         ASSERT_TRUE(pill && button);
@@ -154,7 +155,7 @@ class RunControlsInWindow : public testing::FolderWindow {};
 
 TEST_F(RunControlsInWindow, ThePopoversShowLogOpensTheRunLogPane) {
     ProjectWindow& shown = make();
-    shown.model().setRoute(ContentRoute::set("a"));
+    testing::roles(shown).setRoute(ContentRoute::set("a"));
     auto* pill = shown.findChild<RunPillView*>("runPill");
     ASSERT_TRUE(QTest::qWaitFor([&] { return pill->isVisible() && pill->line(); }));
     EXPECT_GE(pill->width(), RunPillView::narrowest);
@@ -168,13 +169,13 @@ TEST_F(RunControlsInWindow, ThePopoversShowLogOpensTheRunLogPane) {
     auto* showLog = pill->popover()->findChild<QPushButton*>("runPopoverLog");
     EXPECT_EQ(showLog->text(), "Show Log");
     QTest::mouseClick(showLog, Qt::LeftButton);
-    EXPECT_TRUE(shown.model().runLogShown());
+    EXPECT_TRUE(testing::roles(shown).runLogShown());
     auto* pane = shown.findChild<RunLogPane*>("runLogPane");
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane && pane->isVisible(); }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return showLog->text() == "Hide Log"; }));
 
     // A flow no recording is on shows no pill.
-    shown.model().setRoute(ContentRoute::flow("main"));
+    testing::roles(shown).setRoute(ContentRoute::flow("main"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.findChild<RunPillView*>("runPill")->isVisible(); }));
 }
 

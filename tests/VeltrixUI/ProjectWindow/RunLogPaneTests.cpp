@@ -13,6 +13,7 @@
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
 #include "tests/VeltrixUI/RunControl/RunControllerFixture.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -273,10 +274,10 @@ protected:
     RunLogInWindow() {
         write(sixFrames());
         make();
-        window->model().setRoute(Route::set("a"));
-        window->model().setRunLogShown(true);
+        roles(*window).setRoute(Route::set("a"));
+        roles(*window).setRunLogShown(true);
         settlePane();
-        cells = window->model().cells();
+        cells = roles(*window).cells();
         pane = window->findChild<RunLogPane*>("runLogPane");
         // The pane slides open.
         EXPECT_TRUE(QTest::qWaitFor([&] { return pane && pane->height() == InspectorSplitView::bottomInitial; }));
@@ -327,13 +328,13 @@ TEST_F(RunLogInWindow, AHeaderPickedInTheLogShowsItsCaptureAndTheGridsCaptureSel
     const QRect place = list.visualRect(picked);
     ASSERT_TRUE(list.viewport()->rect().contains(place.center()));
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, place.center());
-    EXPECT_EQ(window->model().currentCell(), cells[4]);
-    EXPECT_EQ(window->model().selection().at("a"), std::set<std::string>{cells[4].id()});
+    EXPECT_EQ(roles(*window).currentCell(), cells[4]);
+    EXPECT_EQ(roles(*window).selection().at("a"), std::set<std::string>{cells[4].id()});
     settlePane();
     EXPECT_EQ(bar->value(), before);
 
     // A capture picked in the grid: its header is selected and scrolled to the top.
-    window->model().showCapture(cells[0].id());
+    roles(*window).showCapture(cells[0].id());
     settlePane();
     EXPECT_EQ(pane->model().selection(), RunLogLines::RowIDs{header(cells[0])});
     EXPECT_EQ(list.visualRect(list.rows().indexOf(header(cells[0]))).top(), 0);
@@ -414,7 +415,7 @@ TEST_F(RunLogInWindow, SaveLogWritesEveryLineWhateverIsShownOrSaysWhyNot) {
     std::ifstream unchanged(file);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(unchanged), {}), whole);
     alert->buttons().front()->click();
-    EXPECT_FALSE(window->model().logSaveError());
+    EXPECT_FALSE(roles(*window).logSaveError());
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ TEST_F(SceneRecordTest, ARestoredRecordKeepsRouteSectionsSwitchesAndMemory) {
     EXPECT_EQ(stored.expanded(), (std::set{SidebarSection::flows, SidebarSection::states}));
     EXPECT_FALSE(model->inspectorShown());
     EXPECT_TRUE(model->runLogShown());
-    EXPECT_EQ(model->selection(), (ProjectWindowModel::CellSelection{{"a", {"a/en-US/phone/light/list"}}}));
+    EXPECT_EQ(model->selection(), (WindowState::CellSelection{{"a", {"a/en-US/phone/light/list"}}}));
     EXPECT_EQ(model->tileHeight(), (std::map<std::string, double>{{"a", 300}}));
     EXPECT_TRUE(model->captureDetailsOpen());
 }

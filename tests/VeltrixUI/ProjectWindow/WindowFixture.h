@@ -1,21 +1,25 @@
 #pragma once
 // A window model over a store of a test's own project folder, with the
-// store's undo on a fake clock and the window's undo manager.
+// store's undo on a fake clock and the window's undo manager. The model is
+// used through its roles; a test of the model itself names it as `Model`
+// (WindowFixtureOf<ProjectWindowModel>) and includes it.
 
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
 #include "tests/VeltrixUI/Recorder/RecordingFixture.h"
+#include "tests/support/WindowRoles.h"
 
 #include <functional>
 #include <memory>
 
 namespace veltrix::ui::testing {
 
-class WindowFixture : public StoreFolder {
+template <class Model = WindowServices>
+class WindowFixtureOf : public StoreFolder {
 protected:
-    WindowFixture() { reopen(); }
+    WindowFixtureOf() { reopen(); }
 
     // A fresh store and model over the folder as it is now.
     void reopen() {
@@ -23,14 +27,17 @@ protected:
         store = open();
         store->setUndoClock(time.clock(), time.mouse());
         store->poseLibraryFolder = folder() / "library";
-        model = std::make_unique<ProjectWindowModel>(*store);
-        model->setUndoManager(&undo);
+        std::unique_ptr<WindowServices> made = windowModel(*store, &undo);
+        model.reset(&dynamic_cast<Model&>(*made));
+        made.release();
         // Recordings never reach a simulator here.
-        model->makeFlowRecorder = [this](const ProjectBundle& bundle, const Cell& cell) {
-            engine = std::make_shared<ScriptedEngine>(bundle, cell);
-            return engine;
-        };
-        model->recordingFrames = frames.source();
+        scriptRecordings(
+            *model,
+            [this](const ProjectBundle& bundle, const Cell& cell) {
+                engine = std::make_shared<ScriptedEngine>(bundle, cell);
+                return engine;
+            },
+            frames.source());
     }
     std::shared_ptr<ScriptedEngine> engine;
     ScriptedFrames frames;
@@ -56,7 +63,9 @@ protected:
     FakeClock time;
     UndoManager undo;
     std::unique_ptr<ProjectStore> store;
-    std::unique_ptr<ProjectWindowModel> model;
+    std::unique_ptr<Model> model;
 };
+
+using WindowFixture = WindowFixtureOf<>;
 
 }  // namespace veltrix::ui::testing

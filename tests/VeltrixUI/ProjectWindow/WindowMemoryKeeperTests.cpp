@@ -29,7 +29,7 @@ TEST_F(WindowMemoryKeeperTest, RestoresWhatStillExistsAndWritesTheCleanedForm) {
 
     const auto kept = keeper(stored(memory));
     EXPECT_EQ(model->selection(),
-              (ProjectWindowModel::CellSelection{{"a", {homeId, listId}}, {"b", {"b/en-US/phone/light/home"}}}));
+              (WindowState::CellSelection{{"a", {homeId, listId}}, {"b", {"b/en-US/phone/light/home"}}}));
     EXPECT_EQ(model->tileHeight(), (std::map<std::string, double>{{"a", 480}, {"b", 120}, {"export:final", 480}}));
     EXPECT_EQ(model->restoredTemplates(), memory.templates);
     EXPECT_FALSE(model->captureDetailsOpen());  // none stored: closed
@@ -49,7 +49,7 @@ TEST_F(WindowMemoryKeeperTest, UnreadableMemoryIsIgnoredWhole) {
     for (const QByteArray& saved : {QByteArray("{not json"),
                                     QByteArray(R"({"selection":{"a":[]},"tileHeight":{"a":300}})")}) {
         const auto kept = keeper(saved);
-        EXPECT_EQ(model->selection(), (ProjectWindowModel::CellSelection{{"a", {homeId}}}));
+        EXPECT_EQ(model->selection(), (WindowState::CellSelection{{"a", {homeId}}}));
         EXPECT_EQ(model->tileHeight(), (std::map<std::string, double>{{"a", 200}}));
         EXPECT_TRUE(writes.empty());
     }

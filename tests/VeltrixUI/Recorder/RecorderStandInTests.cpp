@@ -6,10 +6,10 @@
 
 #include "VeltrixUI/Editors/Views/FlowEditorView.h"
 #include "VeltrixUI/Editors/Views/FlowToolbar.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/RunButton.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/Recorder/Views/MirrorPane.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/UndoManager.h"
 #include "VeltrixUI/Support/Views/BannerStack.h"
@@ -78,8 +78,7 @@ protected:
         store = std::make_unique<ui::ProjectStore>(world->sample.folder(), world->claims, nullptr);
         store->usage = nullptr;
         ASSERT_FALSE(store->loadError()) << *store->loadError();
-        model = std::make_unique<ui::ProjectWindowModel>(*store);
-        model->setUndoManager(&undo);
+        model = ui::testing::windowModel(*store, &undo);
         model->setRoute(ui::ContentRoute::flow("plant-tap"));
         page = std::make_unique<ui::FlowEditorView>(model->flowModel("plant-tap"));
         page->resize(900, 700);
@@ -107,7 +106,7 @@ protected:
     std::unique_ptr<StandInWorld> world;
     ui::UndoManager undo;
     std::unique_ptr<ui::ProjectStore> store;
-    std::unique_ptr<ui::ProjectWindowModel> model;
+    std::unique_ptr<ui::WindowServices> model;
     std::unique_ptr<ui::FlowEditorView> page;
     std::unique_ptr<ui::FlowToolbar> bar;
 };

@@ -31,12 +31,12 @@ protected:
 
 TEST_F(SampleNotice, ShowsOverTheInstalledSamplesTemplatesOnly) {
     const auto listing = ContentRoute::templateNamed("listing");
-    model->sampleFolder = [] { return fs::path("/nonexistent/Sample Project"); };
+    setSampleFolder(*model, [] { return fs::path("/nonexistent/Sample Project"); });
     EXPECT_FALSE(noticeOn(listing));
     // The same folder reached another way is the sample too.
     fs::create_directory_symlink(folder(), folder().parent_path() / (folder().filename().string() + "-link"));
     const fs::path link = folder().parent_path() / (folder().filename().string() + "-link");
-    model->sampleFolder = [link] { return link; };
+    setSampleFolder(*model, [link] { return link; });
     ASSERT_TRUE(noticeOn(listing));
     EXPECT_FALSE(noticeOn(ContentRoute::templateNamed("missing")));
     EXPECT_FALSE(noticeOn(ContentRoute::set("a")));
@@ -44,7 +44,7 @@ TEST_F(SampleNotice, ShowsOverTheInstalledSamplesTemplatesOnly) {
 }
 
 TEST_F(SampleNotice, ClosingItLastsAsLongAsThePage) {
-    model->sampleFolder = [this] { return folder(); };
+    setSampleFolder(*model, [this] { return folder(); });
     SampleWelcomeNotice* notice = noticeOn(ContentRoute::templateNamed("listing"));
     ASSERT_TRUE(notice);
     page->show();

@@ -4,17 +4,18 @@
 
 #include "VeltrixKit/Project/Project.h"
 #include "VeltrixPlatform/SampleProject.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Setup/CaptureSetupModel.h"
 #include "VeltrixUI/Setup/SetupModel.h"
 #include "VeltrixUI/Setup/Views/CaptureSetupGuide.h"
 #include "VeltrixUI/Setup/Views/SampleWelcomeNotice.h"
 #include "VeltrixUI/Setup/Views/SetupSheet.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
 #include "tests/support/RequireBuilt.h"
 #include "tests/support/StandInHome.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -174,8 +175,8 @@ TEST_F(SetupStandIn, ExploreSampleProjectOpensTheInstalledSampleOnItsListing) {
     menuItem(*welcome, "Explore Sample Project")->trigger();
     ProjectWindow* window = sampleWindow();
     ASSERT_TRUE(window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->model().route().has_value(); }, stepLimit));
-    EXPECT_EQ(window->model().route(), ContentRoute::templateNamed("listing"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return roles(*window).route().has_value(); }, stepLimit));
+    EXPECT_EQ(roles(*window).route(), ContentRoute::templateNamed("listing"));
     auto* notice = window->findChild<SampleWelcomeNotice*>();
     ASSERT_TRUE(notice);
     EXPECT_TRUE(notice->isVisible());

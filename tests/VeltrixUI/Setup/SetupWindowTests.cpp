@@ -2,9 +2,9 @@
 // menu's Explore Sample Project when the sample cannot be installed.
 
 #include "VeltrixPlatform/SampleProject.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/Setup/Views/CaptureSetupGuide.h"
 #include "VeltrixUI/Setup/Views/SetupSheet.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
 #include "tests/VeltrixUI/Setup/SetupFixture.h"
 

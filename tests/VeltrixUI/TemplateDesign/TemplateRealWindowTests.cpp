@@ -6,12 +6,13 @@
 #include "VeltrixKit/Records/RenderManifest.h"
 #include "VeltrixKit/Render/Runner/RenderRunner.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
-#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
 #include "VeltrixUI/TemplateDesign/PreviewController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 #include "tests/VeltrixUI/ProjectStore/SavedSample.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -41,9 +42,10 @@ protected:
         window = &shell.open(folder);
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        window->model().setRoute(ContentRoute::templateNamed("listing"));
+        testing::roles(*window).setRoute(ContentRoute::templateNamed("listing"));
         TemplateEditorModel* editor = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return (editor = window->model().openTemplate()) && editor->document(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return (editor = testing::roles(*window).openTemplate()) && editor->document(); }, 5000));
         return editor;
     }
 
@@ -239,8 +241,9 @@ TEST_F(TemplateRealWindow, AnUnreadableTemplatesInspectorSaysWhatTheCanvasSays) 
     ProjectWindow& window = shell.open(folder);
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    window.model().setRoute(ContentRoute::templateNamed("listing"));
-    TemplateEditorModel& editor = window.model().templateModel(*window.model().store().templateNamed("listing"));
+    testing::roles(window).setRoute(ContentRoute::templateNamed("listing"));
+    TemplateEditorModel& editor =
+        testing::roles(window).templateModel(*testing::roles(window).store().templateNamed("listing"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor.loadError().has_value(); }, 5000));
 
     const auto texts = [](QWidget* state) {

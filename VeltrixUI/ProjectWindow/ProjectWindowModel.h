@@ -246,7 +246,7 @@ public:
     // read once: a wide set's strip holds hundreds. `known`: pictures found
     // there by an earlier call, by cell id, which are not looked for again.
     std::vector<std::pair<Cell, std::optional<std::filesystem::path>>> filmstripPictures(
-        const Cell& around, const std::map<std::string, std::filesystem::path>& known = {}) override;
+        const Cell& around, const std::unordered_map<std::string, std::filesystem::path>& known = {}) override;
     void closeViewerIfItsCaptureIsGone() override;
     // The viewed capture's cells of its frame that differ from it only along
     // the axis, by their value on it ("light" or "dark" for appearances).
@@ -369,13 +369,15 @@ private:
         std::vector<Cell> cells;
         std::vector<std::string> ids;  // the cells' ids, in their order
         std::unordered_map<std::string, std::size_t> byID;
-        // Where each cell stands for the viewer's arrow steps, made on the first step.
+        // Where each cell stands for the viewer's arrow steps and strip, made when first asked.
         struct Places;
         mutable std::shared_ptr<const Places> places;
     };
     // Valid until the project or the route changes.
     const RoutedCells& routedCells() const;
     const Cell* findCell(const std::string& cellID) const;
+    // The routed cells' places; none without a routed set.
+    const RoutedCells::Places* routedPlaces() const;
 
     bool save(ChangedFile changed);
     // The pictures of those cells that exist, in their order.
@@ -383,6 +385,9 @@ private:
     // Each cell's picture place as `imageURL` gives it and whether its file is
     // there; the output folder's links looked at once per folder, not per cell.
     std::vector<std::pair<std::optional<std::filesystem::path>, bool>> picturePlaces(const std::vector<Cell>& cells);
+    // The same for the cells of these ids.
+    std::vector<std::pair<std::optional<std::filesystem::path>, bool>> picturePlaces(
+        const std::vector<const std::string*>& cellIDs);
     // The documents of the editors of templates that have a file, in template order.
     std::vector<TemplateDocument*> openDocuments() const;
     void followMovedTemplates(const IdMap<std::filesystem::path>& placed, const std::set<QUuid, IdOrder>& written);

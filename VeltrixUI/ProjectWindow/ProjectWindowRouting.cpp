@@ -260,18 +260,29 @@ std::vector<std::filesystem::path> ProjectWindowModel::picturesOf(const std::vec
 
 std::vector<std::pair<std::optional<std::filesystem::path>, bool>> ProjectWindowModel::picturePlaces(
     const std::vector<Cell>& cells) {
+    std::vector<std::string> ids;
+    ids.reserve(cells.size());
+    for (const Cell& cell : cells) ids.push_back(cell.id());
+    std::vector<const std::string*> named;
+    named.reserve(ids.size());
+    for (const std::string& id : ids) named.push_back(&id);
+    return picturePlaces(named);
+}
+
+std::vector<std::pair<std::optional<std::filesystem::path>, bool>> ProjectWindowModel::picturePlaces(
+    const std::vector<const std::string*>& cellIDs) {
     std::vector<std::pair<std::optional<std::filesystem::path>, bool>> places;
-    places.reserve(cells.size());
+    places.reserve(cellIDs.size());
     const auto set = setName();
     const auto output = store_.outputRoot();
     if (!set || !output) {
-        places.resize(cells.size());
+        places.resize(cellIDs.size());
         return places;
     }
     RunController& run = store_.runController(*set);
     PathsBelow confined(*output);
-    for (const Cell& cell : cells) {
-        const auto& record = run.box(cell.id()).state().record;
+    for (const std::string* id : cellIDs) {
+        const auto& record = run.box(*id).state().record;
         const std::string* stored = record ? record->imagePath() : nullptr;
         const PathsBelow::Place place = stored ? confined.of(*stored) : PathsBelow::Place::outside;
         if (place != PathsBelow::Place::outside) {
@@ -279,7 +290,7 @@ std::vector<std::pair<std::optional<std::filesystem::path>, bool>> ProjectWindow
             continue;
         }
         // What the quick check refuses (an odd stored spelling, say) gets the full one.
-        auto url = imageURL(cell);
+        auto url = record ? record->imageURL(*output) : std::nullopt;
         std::error_code error;
         const bool there = url && std::filesystem::exists(*url, error);
         places.emplace_back(std::move(url), there);

@@ -111,12 +111,10 @@ void ProjectWindowModel::stepViewer(MoveDirection direction) {
     if (path_.empty() || !path_.back().cell()) return;
     const Cell* viewed = findCell(*path_.back().cell());
     const auto set = setName();
-    const auto& project = store_.project();
-    if (!viewed || !set || !project || !project->sets.count(*set)) return;
+    const RoutedCells::Places* found = routedPlaces();
+    if (!viewed || !set || !found) return;
     const RoutedCells& routed = routedCells();
-    if (!routed.places)
-        routed.places = std::make_shared<const RoutedCells::Places>(routed.cells, project->sets.at(*set).frameNames());
-    const RoutedCells::Places& places = *routed.places;
+    const RoutedCells::Places& places = *found;
     const auto place = places.of(*viewed);
     if (!place) return;
     const int width = static_cast<int>(places.columns.size());
@@ -149,40 +147,54 @@ std::vector<Cell> ProjectWindowModel::filmstrip(const Cell& around) {
 }
 
 std::vector<std::pair<Cell, std::optional<std::filesystem::path>>> ProjectWindowModel::filmstripPictures(
-    const Cell& around, const std::map<std::string, std::filesystem::path>& known) {
-    const auto& project = store_.project();
-    std::vector<std::string> frames;
-    if (project && project->sets.count(around.setName)) frames = project->sets.at(around.setName).frameNames();
-    const auto found = std::find(frames.begin(), frames.end(), around.frame.name);
-    std::optional<std::string> nextFrame;
-    if (found != frames.end() && found + 1 != frames.end()) nextFrame = *(found + 1);
-
-    std::vector<Cell> near;
-    for (const Cell& cell : routedCells().cells)
-        if (cell.frame.name == around.frame.name || cell.frame.name == nextFrame) near.push_back(cell);
-    const PlacedCells placed(near);
-    std::vector<Cell> candidates = placed.row(around.frame.name);
-    if (nextFrame)
-        for (Cell& cell : placed.row(*nextFrame)) candidates.push_back(std::move(cell));
-    std::vector<std::string> ids;
-    ids.reserve(candidates.size());
-    std::vector<Cell> unknown;
-    for (const Cell& cell : candidates) {
-        ids.push_back(cell.id());
-        if (!known.count(ids.back())) unknown.push_back(cell);
+    const Cell& around, const std::unordered_map<std::string, std::filesystem::path>& known) {
+    const RoutedCells::Places* places = routedPlaces();
+    if (!places) return {};
+    const auto row = places->rowAt.find(around.frame.name);
+    if (row == places->rowAt.end()) return {};
+    // The row's cells and the next row's, in column order.
+    const RoutedCells& routed = routedCells();
+    const std::size_t width = places->columns.size();
+    std::vector<std::size_t> candidates;
+    candidates.reserve(2 * width);
+    for (std::size_t y = row->second; y < std::min(row->second + 2, places->frames.size()); ++y)
+        for (std::size_t x = 0; x < width; ++x)
+            if (const std::size_t index = places->at[y * width + x]; index != RoutedCells::Places::none)
+                candidates.push_back(index);
+    std::vector<const std::filesystem::path*> had(candidates.size(), nullptr);
+    std::vector<const std::string*> unknown;
+    for (std::size_t at = 0; at < candidates.size(); ++at) {
+        const std::size_t index = candidates[at];
+        if (const auto found = known.find(routed.ids[index]); found != known.end())
+            had[at] = &found->second;
+        else
+            unknown.push_back(&routed.ids[index]);
     }
-    std::vector<std::pair<std::optional<std::filesystem::path>, bool>> places = picturePlaces(unknown);
+    std::vector<std::pair<std::optional<std::filesystem::path>, bool>> looked = picturePlaces(unknown);
     const std::string shown = around.id();
     std::vector<std::pair<Cell, std::optional<std::filesystem::path>>> strip;
-    for (std::size_t at = 0, looked = 0; at < candidates.size(); ++at) {
-        std::pair<std::optional<std::filesystem::path>, bool> place;
-        if (const auto found = known.find(ids[at]); found != known.end())
-            place = {found->second, true};
-        else
-            place = std::move(places[looked++]);
-        if (place.second || ids[at] == shown) strip.emplace_back(std::move(candidates[at]), std::move(place.first));
+    strip.reserve(candidates.size());
+    auto next = looked.begin();
+    for (std::size_t at = 0; at < candidates.size(); ++at) {
+        const std::size_t index = candidates[at];
+        if (had[at]) {
+            strip.emplace_back(routed.cells[index], *had[at]);
+            continue;
+        }
+        auto& [url, there] = *next++;
+        if (there || routed.ids[index] == shown) strip.emplace_back(routed.cells[index], std::move(url));
     }
     return strip;
+}
+
+const ProjectWindowModel::RoutedCells::Places* ProjectWindowModel::routedPlaces() const {
+    const auto set = setName();
+    const auto& project = store_.project();
+    if (!set || !project || !project->sets.count(*set)) return nullptr;
+    const RoutedCells& routed = routedCells();
+    if (!routed.places)
+        routed.places = std::make_shared<const RoutedCells::Places>(routed.cells, project->sets.at(*set).frameNames());
+    return routed.places.get();
 }
 
 void ProjectWindowModel::closeViewerIfItsCaptureIsGone() {

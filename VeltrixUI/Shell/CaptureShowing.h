@@ -10,9 +10,9 @@
 #include <QUuid>
 
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,7 +36,7 @@ public:
     // `known`: pictures found there by an earlier call, by cell id, which are
     // not looked for again.
     virtual std::vector<std::pair<Cell, std::optional<std::filesystem::path>>> filmstripPictures(
-        const Cell& around, const std::map<std::string, std::filesystem::path>& known = {}) = 0;
+        const Cell& around, const std::unordered_map<std::string, std::filesystem::path>& known = {}) = 0;
     // The pictures of the viewed capture, else of the selected cells, that exist.
     virtual std::vector<std::filesystem::path> selectedPictures() = 0;
     // Copies the paths, a line each; nothing for none.

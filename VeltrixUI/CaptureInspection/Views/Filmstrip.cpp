@@ -4,9 +4,12 @@
 #include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Palette.h"
 
+#include <QAccessibleWidget>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -23,6 +26,32 @@ std::optional<ViewerSource> sourceAt(WindowServices& model, const Cell& cell,
     return ViewerSource{*url, capturedAt};
 }
 
+QString toolTipOf(const Cell& cell) { return QString::fromStdString(CaptureViewerRules::toolTip(cell)); }
+
+// A button named after its capture when asked: a step hands hundreds of
+// thumbnails on, and a screen reader reads a few.
+class ThumbnailAccessible : public QAccessibleWidget {
+public:
+    explicit ThumbnailAccessible(FilmstripThumbnail* thumbnail) : QAccessibleWidget(thumbnail, QAccessible::Button) {}
+    QString text(QAccessible::Text t) const override {
+        const Cell& cell = static_cast<FilmstripThumbnail*>(widget())->cell();
+        if (t == QAccessible::Name) return QString::fromStdString(CaptureViewerRules::accessibleName(cell));
+        if (t == QAccessible::Description) return toolTipOf(cell);
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction()) static_cast<FilmstripThumbnail*>(widget())->click();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+QAccessibleInterface* thumbnailAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("veltrix::ui::FilmstripThumbnail") && object && object->isWidgetType())
+        return new ThumbnailAccessible(static_cast<FilmstripThumbnail*>(object));
+    return nullptr;
+}
+
 }  // namespace
 
 std::optional<ViewerSource> viewerSource(WindowServices& model, const Cell& cell) {
@@ -32,9 +61,9 @@ std::optional<ViewerSource> viewerSource(WindowServices& model, const Cell& cell
 // ---- A thumbnail
 
 FilmstripThumbnail::FilmstripThumbnail(const Cell& cell, QWidget* parent) : QAbstractButton(parent), cell_(cell) {
+    static const bool accessible = (QAccessible::installFactory(&thumbnailAccessible), true);
+    (void)accessible;
     setObjectName("filmstripThumbnail");
-    setToolTip(QString::fromStdString(CaptureViewerRules::toolTip(cell)));
-    setAccessibleName(QString::fromStdString(CaptureViewerRules::accessibleName(cell)));
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -42,8 +71,11 @@ FilmstripThumbnail::FilmstripThumbnail(const Cell& cell, QWidget* parent) : QAbs
 
 void FilmstripThumbnail::setCell(const Cell& cell) {
     cell_ = cell;
-    setToolTip(QString::fromStdString(CaptureViewerRules::toolTip(cell)));
-    setAccessibleName(QString::fromStdString(CaptureViewerRules::accessibleName(cell)));
+    // What a screen reader was told of the thumbnail is old now.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 FilmstripThumbnail::~FilmstripThumbnail() {
@@ -56,21 +88,32 @@ void FilmstripThumbnail::setSource(const std::optional<ViewerSource>& source, co
     source_ = source;
     if (ticket_) ThumbnailCache::shared().withdraw(ticket_);
     ticket_ = 0;
-    const auto show = [this](const QImage& image, const std::optional<ViewerSource>& from) {
-        const QSize before = sizeHint();
-        image_ = image;
-        imageSource_ = from;
-        update();
-        if (sizeHint() != before) emit shapeChanged();
-    };
-    if (!source) return show(QImage(), std::nullopt);
-    if (!image.isNull()) return show(image, source);
-    const ViewerSource wanted = *source;
+    if (!source) return showImage(QImage(), std::nullopt);
+    if (!image.isNull()) showImage(image, source);
+}
+
+void FilmstripThumbnail::ask() {
+    if (!source_ || ticket_ || imageSource_ == source_) return;
+    const ViewerSource wanted = *source_;
     ticket_ = ThumbnailCache::shared().load(QString::fromStdString(wanted.url.string()), 200,
-                                            [this, wanted, show](const QImage& image) {
+                                            [this, wanted](const QImage& image) {
                                                 ticket_ = 0;
-                                                if (source_ == wanted) show(image, wanted);
+                                                if (source_ == wanted) showImage(image, wanted);
                                             });
+}
+
+void FilmstripThumbnail::showImage(const QImage& image, const std::optional<ViewerSource>& from) {
+    const QSize before = sizeHint();
+    image_ = image;
+    imageSource_ = from;
+    update();
+    if (sizeHint() != before) emit shapeChanged();
+}
+
+bool FilmstripThumbnail::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QAbstractButton::event(event);
+    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), toolTipOf(cell_), this);
+    return true;
 }
 
 void FilmstripThumbnail::setMarked(bool marked) {
@@ -120,6 +163,7 @@ Filmstrip::Filmstrip(WindowServices& model, QWidget* parent) : QScrollArea(paren
     row_ = new QWidget;
     row_->setAutoFillBackground(false);
     setWidget(row_);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &Filmstrip::askNearView);
 }
 
 void Filmstrip::show(const Cell& current, bool reread) {
@@ -146,7 +190,7 @@ void Filmstrip::show(const Cell& current, bool reread) {
         listedFrame_ = current.frame.name;
     }
     const std::vector<Cell>& cells = listed_;
-    std::map<std::string, FilmstripThumbnail*> kept;
+    std::unordered_map<std::string, FilmstripThumbnail*> kept;
     std::vector<FilmstripThumbnail*> order;
     order.reserve(cells.size());
     bool moved = cells.size() != order_.size();
@@ -159,7 +203,7 @@ void Filmstrip::show(const Cell& current, bool reread) {
         byID_.erase(found);
     }
     // The row that leaves keeps its pictures for a step back; after a reread they may be old.
-    std::map<std::string, std::pair<ViewerSource, QImage>> left;
+    std::unordered_map<std::string, std::pair<ViewerSource, QImage>> left;
     if (!reread)
         for (const auto& [id, thumbnail] : byID_)
             if (const auto& from = thumbnail->imageSource()) left.emplace(id, std::pair(*from, thumbnail->image()));
@@ -196,6 +240,7 @@ void Filmstrip::show(const Cell& current, bool reread) {
         // The least scroll that shows the marked one.
         if (const auto marked = byID_.find(shown); marked != byID_.end()) ensureWidgetVisible(marked->second, 0, 0);
     }
+    askNearView();
 }
 
 void Filmstrip::place() {
@@ -214,16 +259,34 @@ void Filmstrip::place() {
     if (row_->size() != QSize(shown, FilmstripThumbnail::height)) row_->resize(shown, FilmstripThumbnail::height);
 }
 
+void Filmstrip::askNearView() {
+    const int width = viewport()->width();
+    const int left = horizontalScrollBar()->value() - width / 4;
+    const int right = left + width + width / 2;
+    // The thumbnails are placed left to right.
+    auto near = std::partition_point(order_.begin(), order_.end(),
+                                     [&](const FilmstripThumbnail* one) { return one->geometry().right() < left; });
+    for (; near != order_.end() && (*near)->x() <= right; ++near) (*near)->ask();
+}
+
 // Pictures come in one by one: one placing for all that came in this turn.
 void Filmstrip::placeLater() {
     if (placing_) return;
     placing_ = true;
-    QMetaObject::invokeMethod(this, [this] { if (placing_) place(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!placing_) return;
+            place();
+            askNearView();
+        },
+        Qt::QueuedConnection);
 }
 
 void Filmstrip::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     place();
+    askNearView();
 }
 
 }  // namespace veltrix::ui

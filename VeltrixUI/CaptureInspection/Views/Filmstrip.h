@@ -3,7 +3,8 @@
 // row and the next frame's, those with a picture, each a small thumbnail
 // button that moves the viewer there; the shown one marked. A wide set holds
 // hundreds of them, so a step keeps the thumbnails it has, hands those of a
-// row that left to the row that came, and places them without a layout.
+// row that left to the row that came, places them without a layout, and asks
+// pictures only of those near the view, the others' as they scroll in.
 
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixUI/CaptureInspection/CaptureViewerRules.h"
@@ -12,9 +13,8 @@
 #include <QAbstractButton>
 #include <QScrollArea>
 
-#include <map>
 #include <optional>
-
+#include <unordered_map>
 
 namespace veltrix::ui {
 
@@ -32,9 +32,12 @@ public:
     // Another capture's thumbnail from now on.
     void setCell(const Cell& cell);
 
-    // A new source loads; the picture shown stays until the new one is in. None clears it.
-    // `image`: the source's picture as this strip already had it, shown without asking again.
+    // A new source, loaded when asked; the picture shown stays until the new
+    // one is in. None clears it. `image`: the source's picture as this strip
+    // already had it, shown without asking.
     void setSource(const std::optional<ViewerSource>& source, const QImage& image = {});
+    // Loads the source's picture unless it shows or is on its way.
+    void ask();
     void setMarked(bool marked);
     bool isMarked() const { return marked_; }
     const QImage& image() const { return image_; }
@@ -47,9 +50,13 @@ signals:
     void shapeChanged();
 
 protected:
+    // The tooltip and the accessible name are made from the cell when asked.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void showImage(const QImage& image, const std::optional<ViewerSource>& from);
+
     Cell cell_;
     std::optional<ViewerSource> source_;
     bool sourced_ = false;
@@ -78,6 +85,8 @@ private:
     // centred while the row is narrower than the strip.
     void place();
     void placeLater();
+    // The pictures of the thumbnails in view and a quarter of its width either side.
+    void askNearView();
 
     WindowServices& model_;
     QWidget* row_;
@@ -87,14 +96,14 @@ private:
     std::vector<std::string> listedIDs_;  // listed_'s ids, made once: a step compares hundreds
     std::optional<std::string> listedFrame_;
     std::optional<std::string> onlyShown_;
-    std::map<std::string, std::optional<ViewerSource>> sources_;
+    std::unordered_map<std::string, std::optional<ViewerSource>> sources_;
     // Until the next reread: the pictures found for rows shown before, so
     // stepping back to a row looks at no file again.
-    std::map<std::string, std::filesystem::path> found_;
+    std::unordered_map<std::string, std::filesystem::path> found_;
     // Only the row that left last: pictures are large, and this is what a
     // step back asks for.
-    std::map<std::string, std::pair<ViewerSource, QImage>> images_;
-    std::map<std::string, FilmstripThumbnail*> byID_;
+    std::unordered_map<std::string, std::pair<ViewerSource, QImage>> images_;
+    std::unordered_map<std::string, FilmstripThumbnail*> byID_;
     std::vector<FilmstripThumbnail*> order_;
     std::optional<std::string> current_;
 };

@@ -12,10 +12,13 @@
 #include "VeltrixUI/TemplateDesign/Views/StageView.h"
 #include "VeltrixUI/TemplateDesign/Views/ZoomControl.h"
 
+#include <QAccessible>
 #include <QBuffer>
+#include <QHelpEvent>
 #include <QImage>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +124,15 @@ TEST_F(CaptureViewerTest, AStepDownKeepsTheStripsThumbnailsForTheRowsItNowShows)
     EXPECT_EQ(cellsOf(), (std::vector<std::string>{id("en-US"), id("de-DE"), id("fr-FR"), id("en-US", "list"),
                                                    id("de-DE", "list")}));
     const std::set<FilmstripThumbnail*> before(strip->thumbnails().begin(), strip->thumbnails().end());
+    // What a pointer resting on it and a screen reader are told.
+    const auto told = [](FilmstripThumbnail* one) {
+        QHelpEvent hover(QEvent::ToolTip, one->rect().center(), one->mapToGlobal(one->rect().center()));
+        QCoreApplication::sendEvent(one, &hover);
+        const std::string tip = QToolTip::text().toStdString();
+        QToolTip::hideText();
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(one);
+        return std::pair(tip, accessible ? accessible->text(QAccessible::Name).toStdString() : std::string());
+    };
 
     key(Qt::Key_Down);
     ASSERT_EQ(viewed(), id("en-US", "list"));
@@ -129,7 +141,8 @@ TEST_F(CaptureViewerTest, AStepDownKeepsTheStripsThumbnailsForTheRowsItNowShows)
     for (FilmstripThumbnail* thumbnail : strip->thumbnails()) {
         EXPECT_TRUE(before.count(thumbnail)) << thumbnail->cell().id();
         EXPECT_EQ(thumbnail->isMarked(), thumbnail->cell().id() == id("en-US", "list"));
-        EXPECT_EQ(thumbnail->toolTip().toStdString(), CaptureViewerRules::toolTip(thumbnail->cell()));
+        EXPECT_EQ(told(thumbnail), std::pair(CaptureViewerRules::toolTip(thumbnail->cell()),
+                                             CaptureViewerRules::accessibleName(thumbnail->cell())));
     }
     // Side by side, in order, none over another.
     for (std::size_t i = 1; i < strip->thumbnails().size(); ++i)

@@ -74,8 +74,8 @@ std::string ExportCommand::resultLine(const std::vector<std::string>& locales, c
 void ExportCommand::run(CommandIO& io) {
     const ProjectBundle bundle = ProjectBundle::load(projectOption.project);
     const std::string name = setName(set, bundle.project);
-    std::optional<fs::path> templateURL;
-    if (templateName) templateURL = RenderRunner::loadTemplate(*templateName, bundle).second;
+    std::optional<fs::path> templateFile;
+    if (templateName) templateFile = RenderRunner::loadTemplate(*templateName, bundle).second;
 
     std::optional<Appearance> look;
     if (appearance) {
@@ -85,7 +85,7 @@ void ExportCommand::run(CommandIO& io) {
     const auto layout = exportLayoutFromRawValue(QString::fromStdString(format).toLower().toStdString());
     if (!layout) throw ValidationError("--format must be upload or copperleaf");
 
-    ExportJob job(bundle, *layout, name, templateURL, look);
+    ExportJob job(bundle, *layout, name, templateFile, look);
     job.checksPreflight = !ignorePreflight;
     // The writer runs the App Store checks just before it writes.
     const ExportJob::Check check = job.check({}, ExportJob::Pictures::leftToWriting);

@@ -31,9 +31,7 @@ std::optional<double> numberIn(const std::string& text) {
     return value;
 }
 
-fs::path sourceURL(const std::string& text) {
-    return fs::absolute(fs::path(expandTilde(text))).lexically_normal();
-}
+fs::path sourcePath(const std::string& text) { return fs::absolute(fs::path(expandTilde(text))).lexically_normal(); }
 
 }  // namespace
 
@@ -147,7 +145,7 @@ void PoseImportCommand::run(CommandIO& io) {
         destination = ProjectBundle::load(project.value_or(".")).root / "poses";
     }
     std::vector<fs::path> urls;
-    for (const std::string& source : sources) urls.push_back(sourceURL(source));
+    for (const std::string& source : sources) urls.push_back(sourcePath(source));
     // Ctrl-C ends the scan through its token, so its staging folder goes with it.
     const SignalCancellation interrupts;
     PoseImporter importer(destination);

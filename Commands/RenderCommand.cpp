@@ -43,7 +43,7 @@ std::optional<std::string> RenderCommand::libraryOnlyWarning(const std::vector<s
 void RenderCommand::run(CommandIO& io) {
     ProjectBundle bundle = ProjectBundle::load(projectOption.project);
     const std::string name = setName(set, bundle.project);
-    auto [tmpl, templateURL] = RenderRunner::loadTemplate(templateName, bundle);
+    auto [tmpl, templateFile] = RenderRunner::loadTemplate(templateName, bundle);
 
     MatrixFilter filter;
     filter.frames.insert(frames.begin(), frames.end());
@@ -60,10 +60,10 @@ void RenderCommand::run(CommandIO& io) {
     std::sort(libraryOnly.begin(), libraryOnly.end());
     if (auto warning = libraryOnlyWarning(libraryOnly, projectOption.project)) io.log(*warning);
 
-    const std::string folder = RenderRunner::framedFolder(name, templateURL);
-    io.log("Rendering set " + name + " with " + templateURL.filename().string() + " into " +
+    const std::string folder = RenderRunner::framedFolder(name, templateFile);
+    io.log("Rendering set " + name + " with " + templateFile.filename().string() + " into " +
            (bundle.outputRoot() / folder).string());
-    RenderRunner runner{bundle, tmpl, templateURL, [&io](const std::string& line) { io.log(line); }};
+    RenderRunner runner{bundle, tmpl, templateFile, [&io](const std::string& line) { io.log(line); }};
     const RenderSummary summary = runner.run(name, filter);
     io.log("");
     io.log(std::to_string(summary.rendered()) + " rendered, " + std::to_string(summary.failed()) +

@@ -55,7 +55,7 @@ void StateSaveCommand::configure(CLI::App& app) {
 
 void StateSaveCommand::run(CommandIO& io) {
     ProjectBundle bundle = ProjectBundle::load(projectOption.project);
-    auto folder = bundle.stateURL(name);
+    auto folder = bundle.stateFolder(name);
     Simctl simctl(commandRunner());
     SimulatorDevice simulator = resolveDevice(device, &bundle, simctl);
     io.log(warningSign + CaptureStateStore::realDataWarning);
@@ -89,7 +89,7 @@ void StateRestoreCommand::run(CommandIO& io) {
     ProjectBundle bundle = ProjectBundle::load(projectOption.project);
     Simctl simctl(commandRunner());
     SimulatorDevice simulator = resolveDevice(device, &bundle, simctl);
-    auto folder = bundle.stateURL(name);
+    auto folder = bundle.stateFolder(name);
     CaptureStateStore store(simctl);
     const SimulatorLock held = SimulatorLock::take(simulator);
     for (const auto& warning : store.restore(bundle.project.app.bundleID, simulator, folder, QDateTime::currentDateTimeUtc()))

@@ -98,7 +98,7 @@ CaptureRunner::CellOutcome CaptureRunner::capture(const Cell& cell, const Device
         simctl.terminate(udid, bundleID, cancellation);
         simctl.setAppearance(udid, cell.appearance, cancellation);
         if (cell.frame.state) {
-            const std::filesystem::path folder = bundle.stateURL(*cell.frame.state);
+            const std::filesystem::path folder = bundle.stateFolder(*cell.frame.state);
             for (const std::string& warning : CaptureStateStore(simctl).restore(
                      bundleID, context.device, folder, QDateTime::currentDateTimeUtc(), cancellation))
                 log("    \u26A0\uFE0E " + warning);

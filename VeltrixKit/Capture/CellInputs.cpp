@@ -11,7 +11,7 @@ CaptureInputs CaptureRunner::inputs(const Cell& cell) const {
     EnvironmentFacts facts;
     if (cell.frame.state) {
         try {
-            if (auto state = EnvironmentFacts::StateFacts::at(bundle.stateURL(*cell.frame.state)))
+            if (auto state = EnvironmentFacts::StateFacts::at(bundle.stateFolder(*cell.frame.state)))
                 facts.states.emplace(*cell.frame.state, *state);
         } catch (const std::exception&) {
             // A state the project lacks leaves its facts out; the capture itself reports it.

@@ -18,7 +18,7 @@ std::string SetBeingCaptured::sentence(const std::string& set) {
 }
 
 fs::path SetClaim::lockFile(std::string_view set, const fs::path& outputRoot) {
-    return CaptureSnapshotAccess::lockURL(set, outputRoot).parent_path() / ("run-" + std::string(set) + ".lock");
+    return CaptureSnapshotAccess::lockFile(set, outputRoot).parent_path() / ("run-" + std::string(set) + ".lock");
 }
 
 SetClaim SetClaim::take(std::string_view set, const fs::path& outputRoot) {

@@ -47,14 +47,14 @@ public:
     enum class Pictures { checked, leftToWriting };
 
     ExportJob(ProjectBundle bundle, ExportLayout layout, std::string set,
-              std::optional<std::filesystem::path> templateURL = std::nullopt,
+              std::optional<std::filesystem::path> templateFile = std::nullopt,
               std::optional<Appearance> appearance = std::nullopt);
 
     ProjectBundle bundle;
     ExportLayout layout = ExportLayout::upload;
     std::string set;
     // None: the plain captures; else that template's framed images.
-    std::optional<std::filesystem::path> templateURL;
+    std::optional<std::filesystem::path> templateFile;
     // None: the set's only appearance.
     std::optional<Appearance> appearance;
     // Off: preflight runs neither in the check nor when writing checks again.

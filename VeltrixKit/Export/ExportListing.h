@@ -54,14 +54,14 @@ public:
     ExportListing(ProjectBundle bundle, ExportLayout layout);
 
     // The images the set would export now, or every reason it can't.
-    std::vector<ExportItem> items(const std::string& set, const std::optional<std::filesystem::path>& templateURL,
+    std::vector<ExportItem> items(const std::string& set, const std::optional<std::filesystem::path>& templateFile,
                                   std::optional<Appearance> appearance) const;
     // Whether the framed set is older than its template or its captures; never fails.
-    bool isRenderOutOfDate(const std::string& set, const std::filesystem::path& templateURL,
+    bool isRenderOutOfDate(const std::string& set, const std::filesystem::path& templateFile,
                            std::optional<Appearance> appearance) const;
     // The preflight problems of the captures behind the listed images.
     std::vector<PreflightProblem> preflightProblems(const std::string& set,
-                                                    const std::optional<std::filesystem::path>& templateURL,
+                                                    const std::optional<std::filesystem::path>& templateFile,
                                                     std::optional<Appearance> appearance,
                                                     const Cancellation& cancellation = {}) const;
 

@@ -70,11 +70,11 @@ private:
     // `keptInPlace` gets the paths where something other than a file was left.
     std::vector<std::string> commit(const std::vector<std::string>& written, const std::vector<std::string>& previous,
                                     const std::filesystem::path& destination, const std::filesystem::path& staging,
-                                    const std::filesystem::path& markerURL, bool& keepsStaging,
+                                    const std::filesystem::path& markerFile, bool& keepsStaging,
                                     std::vector<std::string>& keptInPlace) const;
     // Completes or undoes what earlier exports left in the destination.
     void recoverInterruptedSwaps(const std::filesystem::path& destination,
-                                 const std::filesystem::path& markerURL) const;
+                                 const std::filesystem::path& markerFile) const;
     // Answers the paths that could not be put back.
     std::vector<std::string> putBack(const std::vector<std::string>& paths, const std::filesystem::path& previousFolder,
                                      const std::filesystem::path& destination) const;

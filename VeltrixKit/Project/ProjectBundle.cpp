@@ -162,7 +162,7 @@ fs::path ProjectBundle::resolve(const fs::path& root, std::string_view path) {
 
 fs::path ProjectBundle::outputRoot() const { return resolve(project.output); }
 
-fs::path ProjectBundle::stateURL(std::string_view name) const {
+fs::path ProjectBundle::stateFolder(std::string_view name) const {
     const auto state = project.states.find(std::string(name));
     if (state == project.states.end()) throw VeltrixError::unknownName("state", std::string(name));
     return resolve(state->second.path);
@@ -170,18 +170,18 @@ fs::path ProjectBundle::stateURL(std::string_view name) const {
 
 std::optional<fs::path> ProjectBundle::appBuild() const {
     if (!project.app.build) return std::nullopt;
-    const fs::path buildURL = resolve(*project.app.build);
+    const fs::path buildFolder = resolve(*project.app.build);
     std::error_code ec;
     // Following links is the point: a link inside the folder may lead out of it.
-    const fs::path buildPath = fs::canonical(buildURL, ec);
+    const fs::path buildPath = fs::canonical(buildFolder, ec);
     if (ec) return std::nullopt;
     const fs::path rootPath = fs::canonical(standardised(root), ec);
     if (ec) return std::nullopt;
     std::string prefix = rootPath.string();
     if (prefix.empty() || prefix.back() != '/') prefix += '/';
     if (!buildPath.string().starts_with(prefix)) return std::nullopt;
-    if (!fs::is_regular_file(buildURL / "Info.plist", ec)) return std::nullopt;
-    return buildURL;
+    if (!fs::is_regular_file(buildFolder / "Info.plist", ec)) return std::nullopt;
+    return buildFolder;
 }
 
 }  // namespace veltrix

@@ -57,7 +57,7 @@ struct ProjectBundle {
 
     std::filesystem::path outputRoot() const;
     // Throws VeltrixError::unknownName("state", name) for a state the project lacks.
-    std::filesystem::path stateURL(std::string_view name) const;
+    std::filesystem::path stateFolder(std::string_view name) const;
     // The project's own app build, only when it lies inside the project folder
     // (after following symbolic links) and holds an Info.plist.
     std::optional<std::filesystem::path> appBuild() const;

@@ -100,7 +100,7 @@ void FlowRecorder::freshStart(const Cancellation& cancellation) {
     std::lock_guard lock(mutex_);
     simctl.terminate(udid(), bundleID(), cancellation);
     if (!cell.frame.state || !device) return;
-    const auto folder = bundle.stateURL(*cell.frame.state);
+    const auto folder = bundle.stateFolder(*cell.frame.state);
     for (const std::string& warning :
          CaptureStateStore(simctl).restore(bundleID(), *device, folder, QDateTime::currentDateTimeUtc(), cancellation))
         say("    \u26A0\uFE0E " + warning);

@@ -14,7 +14,7 @@ namespace veltrix::CaptureSnapshotAccess {
 
 namespace fs = std::filesystem;
 
-fs::path lockURL(std::string_view set, const fs::path& outputRoot) {
+fs::path lockFile(std::string_view set, const fs::path& outputRoot) {
     const fs::path folder = outputRoot / ".lumeno";
     std::error_code ec;
     if (fs::is_symlink(fs::symlink_status(folder, ec))) throw CaptureLockError(CaptureLockError::Kind::symlinkedFolder);

@@ -49,7 +49,7 @@ namespace CaptureSnapshotAccess {
 // output root / ".lumeno" / "snapshot-<sha256 of the set name>.lock"; creates
 // the folder, refuses a symbolically linked one. Does not open the file.
 // Throws CaptureLockError or std::filesystem::filesystem_error.
-std::filesystem::path lockURL(std::string_view set, const std::filesystem::path& outputRoot);
+std::filesystem::path lockFile(std::string_view set, const std::filesystem::path& outputRoot);
 
 // Opens the lock file (mode 0600, never through a symbolic link) and applies
 // the flock operation; answers the descriptor that holds the lock. Throws

@@ -55,7 +55,7 @@ const std::string* CellRecord::imagePath() const {
     return nullptr;
 }
 
-std::optional<std::filesystem::path> CellRecord::imageURL(const std::filesystem::path& outputRoot) const {
+std::optional<std::filesystem::path> CellRecord::imageFile(const std::filesystem::path& outputRoot) const {
     const std::string* path = imagePath();
     if (!path) return std::nullopt;
     return pathBelow(outputRoot, *path);

@@ -93,8 +93,8 @@ struct CellRecord {
     // The picture the record shows: its first output, else its failure
     // screenshot, under the output root; none when the stored path leaves the
     // folder (see pathBelow). Not checked on disk.
-    std::optional<std::filesystem::path> imageURL(const std::filesystem::path& outputRoot) const;
-    // The stored path imageURL resolves: the first output, else the failure's screenshot.
+    std::optional<std::filesystem::path> imageFile(const std::filesystem::path& outputRoot) const;
+    // The stored path imageFile resolves: the first output, else the failure's screenshot.
     const std::string* imagePath() const;
 
     bool operator==(const CellRecord&) const = default;

@@ -33,7 +33,7 @@ EnvironmentFacts EnvironmentFacts::read(const ProjectBundle& bundle, const Simct
     for (const auto& [name, reference] : bundle.project.states) {
         std::filesystem::path folder;
         try {
-            folder = bundle.stateURL(name);
+            folder = bundle.stateFolder(name);
         } catch (const std::exception&) {
             continue;
         }

@@ -23,7 +23,7 @@ fs::path RunLease::leaseFile(std::string_view set, const fs::path& outputRoot) {
 }
 
 RunLease RunLease::take(std::string_view set, const fs::path& outputRoot) {
-    const fs::path lock = CaptureSnapshotAccess::lockURL(set, outputRoot);
+    const fs::path lock = CaptureSnapshotAccess::lockFile(set, outputRoot);
     const int descriptor = CaptureSnapshotAccess::acquire(lock, LOCK_SH);
     const fs::path file = leaseFile(set, outputRoot);
     try {
@@ -60,7 +60,7 @@ std::optional<pid_t> RunLease::holder(std::string_view set, const fs::path& outp
     // a run holds the snapshot lock shared, so a free lock means no run.
     try {
         const int probe =
-            CaptureSnapshotAccess::acquire(CaptureSnapshotAccess::lockURL(set, outputRoot), LOCK_EX | LOCK_NB);
+            CaptureSnapshotAccess::acquire(CaptureSnapshotAccess::lockFile(set, outputRoot), LOCK_EX | LOCK_NB);
         CaptureSnapshotAccess::release(probe);
         return std::nullopt;
     } catch (const std::exception&) {

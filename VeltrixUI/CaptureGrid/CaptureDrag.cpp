@@ -71,7 +71,7 @@ std::string dragName(const fs::path& picture, const Cell& cell, int selectedCoun
 std::vector<DraggedCapture> draggedCaptures(CaptureShowing& model, const std::vector<Cell>& cells) {
     std::vector<DraggedCapture> captures;
     for (const Cell& cell : cells) {
-        auto picture = model.imageURL(cell);
+        auto picture = model.imageFile(cell);
         std::error_code error;
         if (!picture || !fs::is_regular_file(*picture, error)) continue;
         std::string name = dragName(*picture, cell, 2);

@@ -109,7 +109,7 @@ std::optional<Menu> tile(CaptureGridCoordinator& coordinator, MatrixLayout::Tile
                             if (model) model->openViewer(clicked);
                         }});
         menu.push_back({"Quick Look", [model, clicked] {
-                            if (model) model->setQuickLook(model->imageURL(clicked));
+                            if (model) model->setQuickLook(model->imageFile(clicked));
                         }});
     }
     if (n >= 1) {

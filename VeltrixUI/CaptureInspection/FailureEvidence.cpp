@@ -18,12 +18,12 @@ Content content(const Cell& cell, const CellRecord& record, const std::optional<
     }
     if (record.failure)
         if (const auto* wait = std::get_if<FailureReason::ElementWait>(&record.failure->value)) return Wait{wait->failure};
-    if (treeURL(record, outputRoot)) return OnScreen{};
+    if (treeFile(record, outputRoot)) return OnScreen{};
     return Nothing{};
 }
 
-std::optional<std::filesystem::path> treeURL(const CellRecord& record,
-                                             const std::optional<std::filesystem::path>& outputRoot) {
+std::optional<std::filesystem::path> treeFile(const CellRecord& record,
+                                              const std::optional<std::filesystem::path>& outputRoot) {
     if (!outputRoot || !record.failureAccessibilityTree) return std::nullopt;
     return pathBelow(*outputRoot, *record.failureAccessibilityTree);
 }

@@ -41,8 +41,8 @@ using Content = std::variant<Nothing, SignIn, Wait, OnScreen>;
 Content content(const Cell& cell, const CellRecord& record, const std::optional<std::filesystem::path>& outputRoot);
 // The failure's saved tree inside the output folder; none without a bundle,
 // without a path, or for a path that leads out of the folder.
-std::optional<std::filesystem::path> treeURL(const CellRecord& record,
-                                             const std::optional<std::filesystem::path>& outputRoot);
+std::optional<std::filesystem::path> treeFile(const CellRecord& record,
+                                              const std::optional<std::filesystem::path>& outputRoot);
 
 // "Tried to Tap" or "Waited For".
 std::string waitHeading(const ElementWaitFailure& failure);

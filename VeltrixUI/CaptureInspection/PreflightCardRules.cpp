@@ -22,8 +22,8 @@ bool isHighlighted(const PreflightProblem& problem, const std::optional<int>& hi
     return problem.element && highlight && problem.element->treeIndex == *highlight;
 }
 
-std::optional<std::filesystem::path> treeURL(const CellRecord& record,
-                                             const std::optional<std::filesystem::path>& outputRoot) {
+std::optional<std::filesystem::path> treeFile(const CellRecord& record,
+                                              const std::optional<std::filesystem::path>& outputRoot) {
     if (!outputRoot || !record.accessibilityTree) return std::nullopt;
     return pathBelow(*outputRoot, *record.accessibilityTree);
 }

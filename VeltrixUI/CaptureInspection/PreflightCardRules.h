@@ -27,8 +27,8 @@ std::optional<int> firstHighlight(const std::vector<PreflightProblem>& problems)
 bool isHighlighted(const PreflightProblem& problem, const std::optional<int>& highlight);
 // The capture's saved tree inside the output folder; none without a bundle,
 // without a path, or for a path that leads out of the folder.
-std::optional<std::filesystem::path> treeURL(const CellRecord& record,
-                                             const std::optional<std::filesystem::path>& outputRoot);
+std::optional<std::filesystem::path> treeFile(const CellRecord& record,
+                                              const std::optional<std::filesystem::path>& outputRoot);
 // The tree shows while a current problem (not an ignored one) has an element.
 bool showsTree(const std::vector<PreflightProblem>& problems);
 

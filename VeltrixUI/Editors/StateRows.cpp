@@ -25,7 +25,7 @@ std::vector<StateRows::Folder> StateRows::folders(const std::optional<ProjectBun
     // The project's table is ordered by plain string comparison already.
     for (const auto& [name, reference] : bundle->project.states) {
         try {
-            found.push_back({name, bundle->stateURL(name)});
+            found.push_back({name, bundle->stateFolder(name)});
         } catch (...) {
         }
     }
@@ -36,7 +36,7 @@ std::optional<std::filesystem::path> StateRows::folder(const std::optional<Proje
                                                        const std::string& name) {
     if (!bundle || name.empty()) return std::nullopt;
     try {
-        return bundle->stateURL(name);
+        return bundle->stateFolder(name);
     } catch (...) {
         return std::nullopt;
     }

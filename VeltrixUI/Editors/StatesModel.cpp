@@ -71,7 +71,7 @@ void StatesModel::save(const std::string& name, ProjectStore& store) {
         return caught([&] {
             const SimulatorDevice device = job.simctl.resolve(job.slot, job.key);
             const SimulatorLock held = SimulatorLock::take(device);
-            const auto folder = job.bundle.stateURL(name);
+            const auto folder = job.bundle.stateFolder(name);
             const CaptureStateMetadata saved =
                 CaptureStateStore(job.simctl).save(job.bundle.project.app.bundleID, device, folder, true);
             return Outcome{"Saved " + name + " from " + saved.simulator + ".", true};
@@ -87,7 +87,7 @@ void StatesModel::restore(const std::string& name, ProjectStore& store) {
         return caught([&] {
             const SimulatorDevice device = job.simctl.resolve(job.slot, job.key);
             const SimulatorLock held = SimulatorLock::take(device);
-            const auto folder = job.bundle.stateURL(name);
+            const auto folder = job.bundle.stateFolder(name);
             const std::vector<std::string> warnings = CaptureStateStore(job.simctl).restore(
                 job.bundle.project.app.bundleID, device, folder, QDateTime::currentDateTimeUtc());
             std::string message = "Restored " + name + " onto " + device.name + ".";

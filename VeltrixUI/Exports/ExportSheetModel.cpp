@@ -28,9 +28,9 @@ namespace veltrix::ui {
 // ---- The engine
 
 void ExportEngine::renderAll(const ProjectBundle& bundle, const Template& tmpl,
-                             const std::filesystem::path& templateURL, const std::string& set,
+                             const std::filesystem::path& templateFile, const std::string& set,
                              const Cancellation& cancellation) {
-    RenderRunner runner{bundle, tmpl, templateURL, [](const std::string&) {}};
+    RenderRunner runner{bundle, tmpl, templateFile, [](const std::string&) {}};
     runner.cancellation = cancellation;
     runner.run(set, MatrixFilter{});
 }
@@ -173,7 +173,7 @@ bool ExportSheetModel::canExport() const {
            !items_.empty() && destination_ && renderState_ == ExportRenderState::current;
 }
 
-std::optional<std::filesystem::path> ExportSheetModel::templateURL() const {
+std::optional<std::filesystem::path> ExportSheetModel::templateFile() const {
     if (!templateName_) return std::nullopt;
     const auto file = store_.templateNamed(*templateName_);
     return file ? std::optional(file->url) : std::nullopt;
@@ -182,7 +182,7 @@ std::optional<std::filesystem::path> ExportSheetModel::templateURL() const {
 std::optional<ExportJob> ExportSheetModel::jobNow() const {
     auto bundle = store_.bundle();
     if (!bundle) return std::nullopt;
-    return ExportJob(std::move(*bundle), layout_, setName_, templateURL(), appearance_);
+    return ExportJob(std::move(*bundle), layout_, setName_, templateFile(), appearance_);
 }
 
 // ---- Check

@@ -49,7 +49,7 @@ struct ExportEngine {
     std::function<ExportCheckResult(const ExportJob&, const Cancellation&)> check =
         [](const ExportJob& job, const Cancellation& cancellation) { return job.check(cancellation); };
     // Throws the renderer's errors, or Cancelled.
-    std::function<void(const ProjectBundle&, const Template&, const std::filesystem::path& templateURL,
+    std::function<void(const ProjectBundle&, const Template&, const std::filesystem::path& templateFile,
                        const std::string& set, const Cancellation&)>
         render = renderAll;
     // Writes the check's listing, checking again with the same job first.
@@ -58,7 +58,7 @@ struct ExportEngine {
         write = [](const ExportJob& job, const ExportCheckResult& checked, const std::filesystem::path& destination,
                    const Cancellation& cancellation) { return job.write(checked, destination, cancellation); };
 
-    static void renderAll(const ProjectBundle& bundle, const Template& tmpl, const std::filesystem::path& templateURL,
+    static void renderAll(const ProjectBundle& bundle, const Template& tmpl, const std::filesystem::path& templateFile,
                           const std::string& set, const Cancellation& cancellation);
 };
 
@@ -177,7 +177,7 @@ private:
     };
     void setPhase(ExportPhase phase);
     void readTemplateChoices();
-    std::optional<std::filesystem::path> templateURL() const;
+    std::optional<std::filesystem::path> templateFile() const;
     std::optional<ExportJob> jobNow() const;
     void environmentRefreshed();
     void list(Waiting waiting);

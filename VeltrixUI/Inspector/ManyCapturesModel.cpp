@@ -32,7 +32,7 @@ void ManyCapturesModel::captureAgain() { GridMenus::captureAgain(&model_, cells_
 void ManyCapturesModel::showInFinder() {
     QStringList files;
     for (const Cell& cell : cells_)
-        if (const auto picture = model_.imageURL(cell)) files << QString::fromStdString(picture->string());
+        if (const auto picture = model_.imageFile(cell)) files << QString::fromStdString(picture->string());
     // With no picture yet the file manager still opens, on the project folder.
     if (files.isEmpty()) {
         Desktop::shared().openUrl(QUrl::fromLocalFile(QString::fromStdString(model_.store().folder().string())));

@@ -278,7 +278,7 @@ std::optional<ContentRoute> ProjectWindowModel::fallbackRoute(const ContentRoute
 
 // ---- Finder
 
-std::optional<std::filesystem::path> ProjectWindowModel::finderURL(EditableKind kind, const std::string& name) const {
+std::optional<std::filesystem::path> ProjectWindowModel::finderPath(EditableKind kind, const std::string& name) const {
     std::optional<std::filesystem::path> location;
     switch (kind) {
     case EditableKind::templateFile:

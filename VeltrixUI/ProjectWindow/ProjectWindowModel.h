@@ -227,7 +227,7 @@ public:
     // ---- Pictures and zoom
 
     // The record's picture (or failure screenshot) under the output folder; not checked on disk.
-    std::optional<std::filesystem::path> imageURL(const Cell& cell) override;
+    std::optional<std::filesystem::path> imageFile(const Cell& cell) override;
     bool hasPicture(const Cell& cell) override;
     // The routed set's pictures, or the routed export folder's files.
     std::vector<std::filesystem::path> picturesThere();
@@ -242,7 +242,7 @@ public:
     void stepViewer(MoveDirection direction) override;
     // The cell's frame row and the next frame's: the cell itself and those with a picture.
     std::vector<Cell> filmstrip(const Cell& around);
-    // The same cells, each with its picture's place as `imageURL` gives it,
+    // The same cells, each with its picture's place as `imageFile` gives it,
     // read once: a wide set's strip holds hundreds. `known`: pictures found
     // there by an earlier call, by cell id, which are not looked for again.
     std::vector<std::pair<Cell, std::optional<std::filesystem::path>>> filmstripPictures(
@@ -306,7 +306,7 @@ public:
     void renameFrame(const std::string& current, const std::string& typed, const std::string& set) override;
     void confirmDelete(const PendingDeletion& deletion) override;
     std::optional<ContentRoute> fallbackRoute(const ContentRoute& route) const;
-    std::optional<std::filesystem::path> finderURL(EditableKind kind, const std::string& name) const override;
+    std::optional<std::filesystem::path> finderPath(EditableKind kind, const std::string& name) const override;
 
     // ---- What the menus and toolbar ask
 
@@ -382,7 +382,7 @@ private:
     bool save(ChangedFile changed);
     // The pictures of those cells that exist, in their order.
     std::vector<std::filesystem::path> picturesOf(const std::vector<Cell>& cells);
-    // Each cell's picture place as `imageURL` gives it and whether its file is
+    // Each cell's picture place as `imageFile` gives it and whether its file is
     // there; the output folder's links looked at once per folder, not per cell.
     std::vector<std::pair<std::optional<std::filesystem::path>, bool>> picturePlaces(const std::vector<Cell>& cells);
     // The same for the cells of these ids.

@@ -235,13 +235,13 @@ std::optional<std::string> ProjectWindowModel::runBlocked() const {
 
 // ---- Pictures and zoom
 
-std::optional<std::filesystem::path> ProjectWindowModel::imageURL(const Cell& cell) {
+std::optional<std::filesystem::path> ProjectWindowModel::imageFile(const Cell& cell) {
     const auto set = setName();
     const auto output = store_.outputRoot();
     if (!set || !output) return std::nullopt;
     const auto& record = store_.runController(*set).box(cell.id()).state().record;
     // Stored paths are the manifest's: only those inside the output folder count.
-    return record ? record->imageURL(*output) : std::nullopt;
+    return record ? record->imageFile(*output) : std::nullopt;
 }
 
 bool ProjectWindowModel::hasPicture(const Cell& cell) { return !picturesOf({cell}).empty(); }
@@ -290,7 +290,7 @@ std::vector<std::pair<std::optional<std::filesystem::path>, bool>> ProjectWindow
             continue;
         }
         // What the quick check refuses (an odd stored spelling, say) gets the full one.
-        auto url = record ? record->imageURL(*output) : std::nullopt;
+        auto url = record ? record->imageFile(*output) : std::nullopt;
         std::error_code error;
         const bool there = url && std::filesystem::exists(*url, error);
         places.emplace_back(std::move(url), there);

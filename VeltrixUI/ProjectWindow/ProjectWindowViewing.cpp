@@ -269,7 +269,7 @@ void ProjectWindowModel::show(VariantAxis axis, const std::string& value) {
 
 void ProjectWindowModel::toggleQuickLook() {
     if (quickLook_) return setQuickLook(std::nullopt);
-    if (const auto current = currentCell()) setQuickLook(imageURL(*current));
+    if (const auto current = currentCell()) setQuickLook(imageFile(*current));
 }
 
 void ProjectWindowModel::refreshQuickLook() {
@@ -277,7 +277,7 @@ void ProjectWindowModel::refreshQuickLook() {
     if (quickLookOpenedWith_.empty() || isKind(route_, ContentRoute::Kind::exportFolder)) return;
     std::set<std::filesystem::path> named;
     for (const Cell& cell : routedCells().cells)
-        if (auto url = imageURL(cell)) named.insert(std::move(*url));
+        if (auto url = imageFile(cell)) named.insert(std::move(*url));
     std::vector<std::filesystem::path> kept;
     for (const auto& picture : quickLookOpenedWith_)
         if (named.count(picture)) kept.push_back(picture);

@@ -51,7 +51,7 @@ SidebarMenuFacts facts(WindowServices& model, const ContentRoute& route) {
             }
         }
     }
-    facts.canShowInFinder = model.finderURL(kind, name).has_value();
+    facts.canShowInFinder = model.finderPath(kind, name).has_value();
     return facts;
 }
 
@@ -76,7 +76,8 @@ void perform(SidebarMenuItem::Action action, WindowServices& model, const Conten
         break;
     case A::duplicate: model.duplicate(kind, name); break;
     case A::showInFinder:
-        if (const auto where = model.finderURL(kind, name)) Desktop::shared().reveal(QString::fromStdString(where->string()));
+        if (const auto where = model.finderPath(kind, name))
+            Desktop::shared().reveal(QString::fromStdString(where->string()));
         break;
     case A::deleteItem:
         model.setPendingDeletion(PendingDeletion{kind, name, model.store().deletion(kind, name)});

@@ -13,7 +13,7 @@ namespace TileImage {
 
 std::optional<Source> source(const CellState& state, const std::optional<std::filesystem::path>& outputRoot) {
     if (!outputRoot || !state.record) return std::nullopt;
-    auto url = state.record->imageURL(*outputRoot);
+    auto url = state.record->imageFile(*outputRoot);
     if (!url) return std::nullopt;
     const QDateTime& captured = state.record->capturedAt;
     return Source{std::move(*url), captured.isValid() ? std::optional(captured) : std::nullopt};
@@ -27,7 +27,7 @@ std::optional<Source> SourceMemo::source(const CellState& state,
     if (!stored) return std::nullopt;
     auto found = seen_.find(*stored);
     if (found == seen_.end() || found->second.root != *outputRoot)
-        found = seen_.insert_or_assign(*stored, Seen{*outputRoot, record.imageURL(*outputRoot)}).first;
+        found = seen_.insert_or_assign(*stored, Seen{*outputRoot, record.imageFile(*outputRoot)}).first;
     if (!found->second.url) return std::nullopt;
     const QDateTime& captured = record.capturedAt;
     return Source{*found->second.url, captured.isValid() ? std::optional(captured) : std::nullopt};

@@ -29,10 +29,10 @@ public:
     // The last page's capture, else the one selected cell.
     virtual std::optional<Cell> currentCell() const = 0;
     // The record's picture (or failure screenshot) under the output folder; not checked on disk.
-    virtual std::optional<std::filesystem::path> imageURL(const Cell& cell) = 0;
+    virtual std::optional<std::filesystem::path> imageFile(const Cell& cell) = 0;
     virtual bool hasPicture(const Cell& cell) = 0;
     // The cell's frame row and the next frame's with each picture's place as
-    // `imageURL` gives it, read once: a wide set's strip holds hundreds.
+    // `imageFile` gives it, read once: a wide set's strip holds hundreds.
     // `known`: pictures found there by an earlier call, by cell id, which are
     // not looked for again.
     virtual std::vector<std::pair<Cell, std::optional<std::filesystem::path>>> filmstripPictures(

@@ -30,7 +30,7 @@ public:
     virtual void addSet(const std::string& name, CaptureSet set) = 0;
     virtual void createTemplate(const std::string& name, const std::string& source) = 0;
     // What Show in Finder reveals; none for an item with nothing on disk.
-    virtual std::optional<std::filesystem::path> finderURL(EditableKind kind, const std::string& name) const = 0;
+    virtual std::optional<std::filesystem::path> finderPath(EditableKind kind, const std::string& name) const = 0;
 };
 
 }  // namespace veltrix::ui

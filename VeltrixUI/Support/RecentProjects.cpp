@@ -33,16 +33,16 @@ constexpr const char* recentKey = "RecentDocuments";
 StoredRecentDocuments::StoredRecentDocuments(std::string domain, fs::path folder)
     : domain_(std::move(domain)), folder_(folder.empty() ? DefaultsStore::userFolder() : std::move(folder)) {}
 
-std::vector<fs::path> StoredRecentDocuments::recentDocumentURLs() const {
+std::vector<fs::path> StoredRecentDocuments::recentDocumentPaths() const {
     std::vector<fs::path> folders;
     for (const std::string& path : DefaultsStore(domain_, folder_).list(recentKey).value_or(DefaultsList{}))
         folders.emplace_back(path);
     return folders;
 }
 
-void StoredRecentDocuments::noteNewRecentDocumentURL(const fs::path& folder) {
+void StoredRecentDocuments::noteNewRecentDocumentPath(const fs::path& folder) {
     DefaultsList paths{folder.string()};
-    for (const fs::path& existing : recentDocumentURLs())
+    for (const fs::path& existing : recentDocumentPaths())
         if (existing != folder && paths.size() < kept) paths.push_back(existing.string());
     DefaultsStore(domain_, folder_).set(recentKey, paths);
 }
@@ -72,7 +72,7 @@ void RecentProjects::adoptLegacyList() {
     if (!legacy) return;
     defaults().remove(legacyKey);
     for (auto it = legacy->rbegin(); it != legacy->rend(); ++it)
-        list_->noteNewRecentDocumentURL(ProjectFolder::canonical(*it));
+        list_->noteNewRecentDocumentPath(ProjectFolder::canonical(*it));
 }
 
 std::set<std::string> RecentProjects::hidden() const {
@@ -90,7 +90,7 @@ void RecentProjects::add(const fs::path& folder) {
     auto set = hidden();
     set.erase(canonical.string());
     writeHidden(set);
-    list_->noteNewRecentDocumentURL(canonical);
+    list_->noteNewRecentDocumentPath(canonical);
     revision_.bump();
 }
 
@@ -118,7 +118,7 @@ std::vector<fs::path> RecentProjects::visible(const std::vector<fs::path>& folde
 
 std::vector<fs::path> RecentProjects::listed() {
     adoptLegacyList();
-    return visible(list_->recentDocumentURLs(), hidden());
+    return visible(list_->recentDocumentPaths(), hidden());
 }
 
 std::vector<fs::path> RecentProjects::all() {

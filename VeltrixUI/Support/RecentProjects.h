@@ -23,8 +23,8 @@ std::filesystem::path canonical(const std::filesystem::path& folder);
 class RecentDocumentList {
 public:
     virtual ~RecentDocumentList() = default;
-    virtual std::vector<std::filesystem::path> recentDocumentURLs() const = 0;
-    virtual void noteNewRecentDocumentURL(const std::filesystem::path& folder) = 0;
+    virtual std::vector<std::filesystem::path> recentDocumentPaths() const = 0;
+    virtual void noteNewRecentDocumentPath(const std::filesystem::path& folder) = 0;
     virtual void clearRecentDocuments() = 0;
 };
 
@@ -33,8 +33,8 @@ class StoredRecentDocuments : public RecentDocumentList {
 public:
     static constexpr std::size_t kept = 10;
     explicit StoredRecentDocuments(std::string domain, std::filesystem::path folder = {});
-    std::vector<std::filesystem::path> recentDocumentURLs() const override;
-    void noteNewRecentDocumentURL(const std::filesystem::path& folder) override;
+    std::vector<std::filesystem::path> recentDocumentPaths() const override;
+    void noteNewRecentDocumentPath(const std::filesystem::path& folder) override;
     void clearRecentDocuments() override;
 
 private:

@@ -17,8 +17,8 @@ namespace veltrix::ui {
 PreviewController::PreviewController(QObject* parent)
     : QObject(parent), pictures_(std::make_shared<PictureCache>()), slot_(this, &WorkPools::previews()) {
     renderer = [](const Request& request, const Cancellation& cancellation,
-                                          const std::shared_ptr<PictureCache>& pictures) {
-        RenderRunner runner{request.bundle, request.tmpl, request.templateURL, [](const std::string&) {}};
+                  const std::shared_ptr<PictureCache>& pictures) {
+        RenderRunner runner{request.bundle, request.tmpl, request.templateFile, [](const std::string&) {}};
         runner.threads = request.threads;
         runner.cancellation = cancellation;
         return runner.renderListing(request.set, request.locale, request.device, request.appearance,

@@ -36,7 +36,7 @@ public:
     struct Request {
         ProjectBundle bundle;
         Template tmpl;
-        std::filesystem::path templateURL;
+        std::filesystem::path templateFile;
         std::string set;
         std::string locale;
         std::string device;

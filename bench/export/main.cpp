@@ -172,14 +172,14 @@ int main(int argc, char** argv) {
     for (int k = 1; k <= frameCount; ++k) project += (k > 1 ? ", " : "") + std::string(R"({"flow": "f", "name": "f)") + std::to_string(k) + "\"}";
     project += "]}}}";
     writeAtomically(root / "project.json", QByteArray::fromStdString(project));
-    const fs::path templateURL = root / "templates" / "t.json";
-    writeAtomically(templateURL, R"({"schemaVersion": 1, "canvas": {"phone": [1320, 2868], "pad": [2064, 2752]}})");
+    const fs::path templateFile = root / "templates" / "t.json";
+    writeAtomically(templateFile, R"({"schemaVersion": 1, "canvas": {"phone": [1320, 2868], "pad": [2064, 2752]}})");
     const ProjectBundle bundle = ProjectBundle::load(root.string());
     const fs::path outputRoot = bundle.outputRoot();
 
     std::fprintf(stderr, "Generating 500 pictures...\n");
     const std::string fingerprint =
-        RenderRunner::fingerprint(Template::decoded(readWholeFile(templateURL)), "store", bundle, templateURL);
+        RenderRunner::fingerprint(Template::decoded(readWholeFile(templateFile)), "store", bundle, templateFile);
     const QDateTime captured = ManifestDates::now().addSecs(-60);
     std::vector<CellRecord> cells;
     RenderManifest rendered;
@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
     writeAtomically(outputRoot / "store.t" / "manifest.json", RenderManifest::encoded(rendered));
     const fs::path framed = outputRoot / "store.t";
 
-    ExportJob job(bundle, ExportLayout::upload, "store", templateURL, Appearance::light);
+    ExportJob job(bundle, ExportLayout::upload, "store", templateFile, Appearance::light);
     job.checksPreflight = false;
     // Three rounds, the order of export and cp swapped each round: on this
     // machine whichever copy runs second after a sync runs slower.

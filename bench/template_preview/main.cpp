@@ -206,7 +206,8 @@ int main(int argc, char** argv) {
         preview.renderer = [&, first](const PreviewController::Request& request, const Cancellation& cancellation,
                                       const std::shared_ptr<PictureCache>& pictures) {
             const bool isFirst = calls.fetch_add(1) == 0;
-            RenderRunner runner{request.bundle, request.tmpl, request.templateURL, [isFirst, first](const std::string& line) {
+            RenderRunner runner{request.bundle, request.tmpl, request.templateFile,
+                                [isFirst, first](const std::string& line) {
                                     // A group's first log line comes as it is handed over.
                                     if (isFirst && line.rfind("  \u2022", 0) == 0) {
                                         ++first->drawn;

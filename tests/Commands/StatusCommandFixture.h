@@ -43,7 +43,7 @@ inline const std::string projectText = R"({
 inline CellRecord capturedRecord(const ProjectBundle& bundle, const Cell& cell) {
     EnvironmentFacts facts;
     for (const auto& [name, state] : bundle.project.states) {
-        if (auto read = EnvironmentFacts::StateFacts::at(bundle.stateURL(name))) facts.states[name] = *read;
+        if (auto read = EnvironmentFacts::StateFacts::at(bundle.stateFolder(name))) facts.states[name] = *read;
     }
     FreshnessChecker checker(bundle.project, facts, QDateTime::currentDateTimeUtc());
     CellRecord record = CaptureRunner::identifyingRecord(bundle.project.app.bundleID, cell, std::nullopt,

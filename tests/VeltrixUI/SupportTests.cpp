@@ -299,8 +299,8 @@ TEST(ProjectFolder, CanonicalThroughLinksDotsAndSlashes) {
 class MemoryRecents : public RecentDocumentList {
 public:
     std::vector<fs::path> list;
-    std::vector<fs::path> recentDocumentURLs() const override { return list; }
-    void noteNewRecentDocumentURL(const fs::path& folder) override {
+    std::vector<fs::path> recentDocumentPaths() const override { return list; }
+    void noteNewRecentDocumentPath(const fs::path& folder) override {
         std::erase(list, folder);
         list.insert(list.begin(), folder);
     }
@@ -355,9 +355,9 @@ TEST_F(RecentTest, TheOlderListMovesOnceMostRecentFirst) {
 TEST(StoredRecentDocuments, KeepsTenNewestFirst) {
     QTemporaryDir dir;
     StoredRecentDocuments stored("app.test.recent", dir.path().toStdString());
-    for (int i = 0; i < 12; ++i) stored.noteNewRecentDocumentURL("/p" + std::to_string(i));
-    stored.noteNewRecentDocumentURL("/p5");
-    const auto list = stored.recentDocumentURLs();
+    for (int i = 0; i < 12; ++i) stored.noteNewRecentDocumentPath("/p" + std::to_string(i));
+    stored.noteNewRecentDocumentPath("/p5");
+    const auto list = stored.recentDocumentPaths();
     ASSERT_EQ(list.size(), 10u);
     EXPECT_EQ(list[0], "/p5");
     EXPECT_EQ(list[1], "/p11");

@@ -53,7 +53,8 @@ std::string keyText(const ReleaseCaptureKey& key) {
 class SnapshotHold {
 public:
     SnapshotHold(std::string_view set, const fs::path& outputRoot)
-        : descriptor_(CaptureSnapshotAccess::acquire(CaptureSnapshotAccess::lockURL(set, outputRoot), LOCK_EX | LOCK_NB)) {}
+        : descriptor_(
+              CaptureSnapshotAccess::acquire(CaptureSnapshotAccess::lockFile(set, outputRoot), LOCK_EX | LOCK_NB)) {}
     ~SnapshotHold() { CaptureSnapshotAccess::release(descriptor_); }
     SnapshotHold(const SnapshotHold&) = delete;
     SnapshotHold& operator=(const SnapshotHold&) = delete;

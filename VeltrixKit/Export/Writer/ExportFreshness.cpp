@@ -13,18 +13,18 @@ namespace veltrix {
 
 namespace fs = std::filesystem;
 
-bool ExportListing::isRenderOutOfDate(const std::string& set, const fs::path& templateURL,
+bool ExportListing::isRenderOutOfDate(const std::string& set, const fs::path& templateFile,
                                       std::optional<Appearance> appearance) const {
     const fs::path outputRoot = bundle_.outputRoot();
-    const std::optional<RenderManifest> rendered = ExportInputs::framedManifest(outputRoot, set, templateURL);
+    const std::optional<RenderManifest> rendered = ExportInputs::framedManifest(outputRoot, set, templateFile);
     if (!rendered) return false;
 
-    const std::optional<Template> tmpl = ExportInputs::templateAt(templateURL);
+    const std::optional<Template> tmpl = ExportInputs::templateAt(templateFile);
     std::optional<std::string> currentFingerprint;
     std::optional<std::set<std::string>> currentIDs;
     if (tmpl) {
         try {
-            currentFingerprint = RenderRunner::fingerprint(*tmpl, set, bundle_, templateURL);
+            currentFingerprint = RenderRunner::fingerprint(*tmpl, set, bundle_, templateFile);
         } catch (const std::exception&) {
         }
         try {
@@ -32,7 +32,7 @@ bool ExportListing::isRenderOutOfDate(const std::string& set, const fs::path& te
         } catch (const std::exception&) {
         }
     }
-    const QFileInfo templateInfo(QString::fromStdString(templateURL.string()));
+    const QFileInfo templateInfo(QString::fromStdString(templateFile.string()));
     const std::optional<QDateTime> modified =
         templateInfo.exists() ? std::optional(templateInfo.lastModified().toUTC()) : std::nullopt;
     RunManifest manifest;
@@ -59,7 +59,7 @@ bool ExportListing::isRenderOutOfDate(const std::string& set, const fs::path& te
 }
 
 std::vector<PreflightProblem> ExportListing::preflightProblems(const std::string& set,
-                                                               const std::optional<fs::path>& templateURL,
+                                                               const std::optional<fs::path>& templateFile,
                                                                std::optional<Appearance> appearance,
                                                                const Cancellation& cancellation) const {
     const auto found = bundle_.project.sets.find(set);
@@ -74,9 +74,9 @@ std::vector<PreflightProblem> ExportListing::preflightProblems(const std::string
     for (const PreflightProblem& problem : report.problems) {
         if (!kept || problem.appearance == *kept) problems.push_back(problem);
     }
-    if (!templateURL) return problems;
+    if (!templateFile) return problems;
 
-    const std::optional<RenderManifest> rendered = ExportInputs::framedManifest(outputRoot, set, *templateURL);
+    const std::optional<RenderManifest> rendered = ExportInputs::framedManifest(outputRoot, set, *templateFile);
     if (!rendered) return problems;
     std::set<std::string> sources;
     for (const RenderManifest::Record& record : rendered->frames) sources.insert(record.sources.begin(), record.sources.end());

@@ -22,12 +22,12 @@ std::optional<std::filesystem::path> confinedSource(const std::filesystem::path&
 // Nothing with `unreadable` set when the file can't be read; throws
 // json::DecodingError when it reads but doesn't decode.
 std::optional<RenderManifest> renderManifest(const std::filesystem::path& file, bool& unreadable);
-// The render manifest of the set's framed folder for `templateURL`; nothing
+// The render manifest of the set's framed folder for `templateFile`; nothing
 // when it can't be read or decoded.
 std::optional<RenderManifest> framedManifest(const std::filesystem::path& outputRoot, const std::string& set,
-                                             const std::filesystem::path& templateURL);
+                                             const std::filesystem::path& templateFile);
 // Nothing (with the failure's text) when the template can't be read or decoded.
-std::optional<Template> templateAt(const std::filesystem::path& templateURL, std::string* failure = nullptr);
+std::optional<Template> templateAt(const std::filesystem::path& templateFile, std::string* failure = nullptr);
 // The first capture record, in manifest order, with an output at `path`.
 const CellRecord* capturedFrom(const std::string& path, const RunManifest& manifest);
 // One message per source capture of a framed image that can't be used.

@@ -11,23 +11,23 @@ ExportJob::ExportJob(ProjectBundle bundle_, ExportLayout layout_, std::string se
     : bundle(std::move(bundle_)),
       layout(layout_),
       set(std::move(set_)),
-      templateURL(std::move(templateURL_)),
+      templateFile(std::move(templateURL_)),
       appearance(appearance_) {}
 
 ExportJob::Check ExportJob::check(const Cancellation& cancellation, Pictures pictures) const {
     const ExportListing listing(bundle, layout);
     Check result;
-    if (templateURL) result.rendersAreOld = listing.isRenderOutOfDate(set, *templateURL, appearance);
+    if (templateFile) result.rendersAreOld = listing.isRenderOutOfDate(set, *templateFile, appearance);
     if (checksPreflight) {
         try {
-            result.preflight = listing.preflightProblems(set, templateURL, appearance, cancellation);
+            result.preflight = listing.preflightProblems(set, templateFile, appearance, cancellation);
         } catch (const std::exception&) {
             result.preflight = std::nullopt;
             result.preflightFailure = std::current_exception();
         }
     }
     try {
-        result.items = listing.items(set, templateURL, appearance);
+        result.items = listing.items(set, templateFile, appearance);
         if (pictures == Pictures::checked) result.problems = ExportListing::problems(result.items, cancellation);
     } catch (const ExportListing::RenderIncomplete&) {
         result.incomplete = true;

@@ -76,19 +76,19 @@ std::optional<RenderManifest> renderManifest(const fs::path& file, bool& unreada
 }
 
 std::optional<RenderManifest> framedManifest(const fs::path& outputRoot, const std::string& set,
-                                             const fs::path& templateURL) {
+                                             const fs::path& templateFile) {
     try {
         bool unreadable = false;
-        return renderManifest(outputRoot / RenderRunner::framedFolder(set, templateURL) / RenderManifest::fileName,
+        return renderManifest(outputRoot / RenderRunner::framedFolder(set, templateFile) / RenderManifest::fileName,
                               unreadable);
     } catch (const std::exception&) {
         return std::nullopt;
     }
 }
 
-std::optional<Template> templateAt(const fs::path& templateURL, std::string* failure) {
+std::optional<Template> templateAt(const fs::path& templateFile, std::string* failure) {
     try {
-        return Template::decoded(readWholeFile(templateURL));
+        return Template::decoded(readWholeFile(templateFile));
     } catch (const std::exception& error) {
         if (failure) *failure = error.what();
         return std::nullopt;
@@ -97,7 +97,7 @@ std::optional<Template> templateAt(const fs::path& templateURL, std::string* fai
 
 }  // namespace ExportInputs
 
-std::vector<ExportItem> ExportListing::items(const std::string& set, const std::optional<fs::path>& templateURL,
+std::vector<ExportItem> ExportListing::items(const std::string& set, const std::optional<fs::path>& templateFile,
                                              std::optional<Appearance> appearance) const {
     const auto found = bundle_.project.sets.find(set);
     if (found == bundle_.project.sets.end()) throw VeltrixError::unknownName("set", set);
@@ -119,7 +119,7 @@ std::vector<ExportItem> ExportListing::items(const std::string& set, const std::
     std::vector<std::string> messages;
     const RunManifest manifest = RunManifest::load(RunManifest::url(outputRoot, set), set);
 
-    if (!templateURL) {
+    if (!templateFile) {
         std::map<std::string, const CellRecord*> records;
         for (const CellRecord& record : manifest.cells) records[record.id] = &record;
         for (const Cell& cell : bundle_.project.cells(set, {})) {
@@ -154,12 +154,12 @@ std::vector<ExportItem> ExportListing::items(const std::string& set, const std::
                               std::nullopt, shot->sha256});
         }
     } else {
-        const fs::path framed = outputRoot / RenderRunner::framedFolder(set, *templateURL);
+        const fs::path framed = outputRoot / RenderRunner::framedFolder(set, *templateFile);
         bool unreadable = false;
         const auto rendered = ExportInputs::renderManifest(framed / RenderManifest::fileName, unreadable);
         if (unreadable) throw VeltrixError::notRendered();
         std::string failure;
-        const auto tmpl = ExportInputs::templateAt(*templateURL, &failure);
+        const auto tmpl = ExportInputs::templateAt(*templateFile, &failure);
         if (!tmpl) throw VeltrixError::invalidTemplate({failure});
 
         std::map<std::string, const RenderManifest::Record*> records;

@@ -93,14 +93,14 @@ ExportWriter::Summary ExportWriter::write(const std::vector<ExportItem>& items, 
     // Other refusals (file systems that lock no read-only descriptor) let the export go on.
     ExportEnd end(destination, existed, std::move(lock));
 
-    const fs::path markerURL = destination / ExportMarker::fileName;
-    recoverInterruptedSwaps(destination, markerURL);
+    const fs::path markerFile = destination / ExportMarker::fileName;
+    recoverInterruptedSwaps(destination, markerFile);
     if (checkpoint) checkpoint("recovered");
 
     std::vector<std::string> previous;
     std::optional<ExportMarker> marker;
     try {
-        marker = ExportMarker::decoded(readWholeFile(markerURL));
+        marker = ExportMarker::decoded(readWholeFile(markerFile));
     } catch (const RecordFileError&) {
     }
     if (marker) {
@@ -150,13 +150,13 @@ ExportWriter::Summary ExportWriter::write(const std::vector<ExportItem>& items, 
 
     std::vector<std::string> kept;
     std::vector<std::string> removed =
-        commit(written, previous, destination, *end.staging, markerURL, end.keepsStaging, kept);
+        commit(written, previous, destination, *end.staging, markerFile, end.keepsStaging, kept);
     return {written, std::move(removed), std::move(kept)};
 }
 
 std::vector<std::string> ExportWriter::commit(const std::vector<std::string>& written,
                                               const std::vector<std::string>& previous, const fs::path& destination,
-                                              const fs::path& staging, const fs::path& markerURL, bool& keepsStaging,
+                                              const fs::path& staging, const fs::path& markerFile, bool& keepsStaging,
                                               std::vector<std::string>& keptInPlace) const {
     const ExportJournal journal{freshUUID(), written};
     if (checkpoint) checkpoint("journal");
@@ -192,7 +192,7 @@ std::vector<std::string> ExportWriter::commit(const std::vector<std::string>& wr
             placed.push_back(path);
         }
         if (checkpoint) checkpoint("marker");
-        writeAtomically(markerURL, ExportMarker{written, journal.id}.encoded());
+        writeAtomically(markerFile, ExportMarker{written, journal.id}.encoded());
     } catch (...) {
         const std::exception_ptr first = std::current_exception();
         std::error_code ignored;
@@ -228,10 +228,10 @@ std::vector<std::string> ExportWriter::commit(const std::vector<std::string>& wr
     return removed;
 }
 
-void ExportWriter::recoverInterruptedSwaps(const fs::path& destination, const fs::path& markerURL) const {
+void ExportWriter::recoverInterruptedSwaps(const fs::path& destination, const fs::path& markerFile) const {
     std::optional<std::string> markerID;
     try {
-        if (const auto marker = ExportMarker::decoded(readWholeFile(markerURL))) markerID = marker->id;
+        if (const auto marker = ExportMarker::decoded(readWholeFile(markerFile))) markerID = marker->id;
     } catch (const RecordFileError&) {
     }
     std::vector<std::string> names;

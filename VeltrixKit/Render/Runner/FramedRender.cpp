@@ -229,7 +229,7 @@ void FramedRender::holdTheFramedFolder() {
     folder = runner.framedFolder(set);
     framed = outputRoot / folder;
     manifestFile = framed / std::string(RenderManifest::fileName);
-    refuseForeignFolder(bundle, set, runner.templateURL.stem().string(), folder, framed);
+    refuseForeignFolder(bundle, set, runner.templateFile.stem().string(), folder, framed);
     fs::create_directories(framed);
 
     // A lock that cannot be taken for another reason does not stop the render.
@@ -237,7 +237,7 @@ void FramedRender::holdTheFramedFolder() {
     if (lock.busy())
         throw VeltrixError::renderFailed("Another render of " + folder + " is running; try again when it's finished.");
 
-    print = RenderRunner::fingerprint(runner.tmpl, set, bundle, runner.templateURL);
+    print = RenderRunner::fingerprint(runner.tmpl, set, bundle, runner.templateFile);
     temporary.folder = makeTemporaryFolder(outputRoot);
 }
 
@@ -359,7 +359,7 @@ void FramedRender::writeTheInterimManifest() {
         manifest.set = set;
         manifest.updatedAt = QDateTime::currentDateTimeUtc();
     }
-    manifest.templatePath = runner.templateURL.string();
+    manifest.templatePath = runner.templateFile.string();
     keeping = manifest.frames;
     fs::create_directories(framed);
 

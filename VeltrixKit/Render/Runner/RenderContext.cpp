@@ -82,7 +82,7 @@ T RenderContext::cached(Cache<T>& cache, const std::string& key, Load&& load) {
 }
 
 fs::path RenderContext::resolve(const std::string& path) const {
-    return resolvedAgainst(runner_.templateURL.parent_path(), path);
+    return resolvedAgainst(runner_.templateFile.parent_path(), path);
 }
 
 std::vector<FrameGroup> RenderContext::plan(const std::string& locale, const std::string& device,

@@ -68,10 +68,10 @@ std::string stampLine(const fs::path& item, const std::string& root) {
 }  // namespace
 
 std::vector<fs::path> RenderRunner::filesNamed(const Template& tmpl, const ProjectBundle& bundle,
-                                               const fs::path& templateURL) {
+                                               const fs::path& templateFile) {
     std::set<fs::path> found;
     try {
-        walk(json::Value::parse(tmpl.encoded()), templateURL.parent_path(), bundle, found);
+        walk(json::Value::parse(tmpl.encoded()), templateFile.parent_path(), bundle, found);
     } catch (const std::exception&) {
         return {};
     }
@@ -116,7 +116,7 @@ std::vector<std::string> RenderRunner::stamps(const fs::path& item, const fs::pa
 }
 
 std::string RenderRunner::fingerprint(const Template& tmpl, const std::string& set, const ProjectBundle& bundle,
-                                      const fs::path& templateURL) {
+                                      const fs::path& templateFile) {
     QByteArray input = tmpl.encoded();
     std::vector<std::string> lines;
     if (auto it = bundle.project.sets.find(set); it != bundle.project.sets.end()) {
@@ -134,7 +134,7 @@ std::string RenderRunner::fingerprint(const Template& tmpl, const std::string& s
         }
     }
     std::vector<std::string> stampLines;
-    for (const fs::path& file : filesNamed(tmpl, bundle, templateURL)) {
+    for (const fs::path& file : filesNamed(tmpl, bundle, templateFile)) {
         for (std::string& line : stamps(file, bundle.root)) stampLines.push_back(std::move(line));
     }
     sortTexts(stampLines);

@@ -86,8 +86,8 @@ std::pair<Template, fs::path> RenderRunner::loadTemplate(const std::string& name
     }
 }
 
-std::string RenderRunner::framedFolder(std::string_view set, const fs::path& templateURL) {
-    return std::string(set) + "." + templateURL.stem().string();
+std::string RenderRunner::framedFolder(std::string_view set, const fs::path& templateFile) {
+    return std::string(set) + "." + templateFile.stem().string();
 }
 
 std::pair<std::vector<std::string>, std::unique_ptr<RenderContext>> RenderRunner::prepare(const std::string& set) const {
@@ -99,7 +99,7 @@ std::pair<std::vector<std::string>, std::unique_ptr<RenderContext>> RenderRunner
     }
     FontLibrary fonts;
     std::vector<fs::path> files;
-    for (const std::string& f : tmpl.fontFiles) files.push_back(resolvedAgainst(templateURL.parent_path(), f));
+    for (const std::string& f : tmpl.fontFiles) files.push_back(resolvedAgainst(templateFile.parent_path(), f));
     const RunManifest captures = RunManifest::load(RunManifest::url(bundle.outputRoot(), set), set);
     auto context = std::make_unique<RenderContext>(*this, set, captures);
     context->fonts().registerFiles(files);

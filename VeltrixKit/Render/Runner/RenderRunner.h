@@ -37,7 +37,7 @@ struct ListingOptions {
 struct RenderRunner {
     ProjectBundle bundle;
     Template tmpl;
-    std::filesystem::path templateURL;
+    std::filesystem::path templateFile;
     std::function<void(const std::string&)> log;
     int threads = 0;  // frame groups drawn at once; 0: every core
     Cancellation cancellation{};
@@ -53,8 +53,8 @@ struct RenderRunner {
     // Throws VeltrixError::invalidTemplate, or the file system's error.
     static std::pair<Template, std::filesystem::path> loadTemplate(const std::string& nameOrPath,
                                                                   const ProjectBundle& bundle);
-    static std::string framedFolder(std::string_view set, const std::filesystem::path& templateURL);
-    std::string framedFolder(std::string_view set) const { return framedFolder(set, templateURL); }
+    static std::string framedFolder(std::string_view set, const std::filesystem::path& templateFile);
+    std::string framedFolder(std::string_view set) const { return framedFolder(set, templateFile); }
 
     // Renders, writes the pictures and the manifest. Throws VeltrixError,
     // Cancelled, RecordFileError or the file system's error.
@@ -70,9 +70,9 @@ struct RenderRunner {
 
     // Fingerprints of what a framed picture depends on besides its captures.
     static std::string fingerprint(const Template& tmpl, const std::string& set, const ProjectBundle& bundle,
-                                   const std::filesystem::path& templateURL);
+                                   const std::filesystem::path& templateFile);
     static std::vector<std::filesystem::path> filesNamed(const Template& tmpl, const ProjectBundle& bundle,
-                                                         const std::filesystem::path& templateURL);
+                                                         const std::filesystem::path& templateFile);
     static std::vector<std::string> stamps(const std::filesystem::path& item, const std::filesystem::path& projectRoot);
     static std::set<std::string> outputIDs(const Template& tmpl, const std::string& set, const Project& project);
 };

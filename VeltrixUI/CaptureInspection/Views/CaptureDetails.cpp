@@ -151,10 +151,10 @@ CaptureFooter::CaptureFooter(WindowServices& model, Cell cell, QWidget* parent)
     row->addWidget(reveal_);
     row->addWidget(copy_);
     connect(reveal_, &QPushButton::clicked, this, [this] {
-        if (const auto url = model_.imageURL(cell_)) Desktop::shared().reveal(QString::fromStdString(url->string()));
+        if (const auto url = model_.imageFile(cell_)) Desktop::shared().reveal(QString::fromStdString(url->string()));
     });
     connect(copy_, &QPushButton::clicked, this, [this] {
-        const auto url = model_.imageURL(cell_);
+        const auto url = model_.imageFile(cell_);
         if (!url) return;
         const QImage image = CaptureFacts::fullPicture(*url);
         // A file that gives no picture leaves the clipboard as it was.
@@ -171,6 +171,6 @@ void CaptureFooter::setCell(const Cell& cell) {
     refresh();
 }
 
-void CaptureFooter::refresh() { setEnabled(model_.imageURL(cell_).has_value()); }
+void CaptureFooter::refresh() { setEnabled(model_.imageFile(cell_).has_value()); }
 
 }  // namespace veltrix::ui

@@ -142,7 +142,7 @@ CaptureImageWell::CaptureImageWell(WindowServices& model, Cell cell, QWidget* pa
     setObjectName("imageWell");
     picture_ = new WellPicture;
     picture_->setAccessibleName(QString::fromStdString("Capture " + cell_.frame.name));
-    picture_->quickLook = [this] { model_.setQuickLook(model_.imageURL(cell_)); };
+    picture_->quickLook = [this] { model_.setQuickLook(model_.imageFile(cell_)); };
     picture_->openViewer = [this] { model_.openViewer(cell_); };
 
     // Regular: the picture 12 points inside a rounded empty-tile panel.
@@ -198,7 +198,7 @@ void CaptureImageWell::setCell(const Cell& cell) {
 
 void CaptureImageWell::show(const CellState& state) {
     state_ = state;
-    const auto key = ImageWell::loadKey(model_.imageURL(cell_), state_);
+    const auto key = ImageWell::loadKey(model_.imageFile(cell_), state_);
     if (key != wantedKey_) load(key);
     showPicture();
 }
@@ -207,7 +207,7 @@ void CaptureImageWell::load(const std::optional<QString>& key) {
     wantedKey_ = key;
     if (ticket_) ThumbnailCache::shared().withdraw(ticket_);
     ticket_ = 0;
-    const auto url = model_.imageURL(cell_);
+    const auto url = model_.imageFile(cell_);
     if (!key || !url) {
         loadedKey_.reset();
         loaded_ = QImage();

@@ -195,7 +195,7 @@ void FailureEvidenceCard::buildWait(const ElementWaitFailure& failure) {
         }
     }
     initialSearch_ = FailureEvidence::initialSearch(failure);
-    if (FailureEvidence::treeURL(*record_, model_.store().outputRoot())) {
+    if (FailureEvidence::treeFile(*record_, model_.store().outputRoot())) {
         tree_ = new AccessibilityTreeView;
         items()->addWidget(tree_);
         showTree();
@@ -228,7 +228,7 @@ void FailureEvidenceCard::buildSignIn() {
     highlight_ = evidence.secureField ? evidence.secureField->treeIndex : std::nullopt;
     revealRequest_ = 0;
     initialSearch_.clear();
-    if (FailureEvidence::treeURL(*record_, model_.store().outputRoot())) {
+    if (FailureEvidence::treeFile(*record_, model_.store().outputRoot())) {
         tree_ = new AccessibilityTreeView;
         items()->addWidget(tree_);
         showTree();
@@ -271,7 +271,7 @@ void FailureEvidenceCard::select(int treeIndex) {
 
 void FailureEvidenceCard::showTree() {
     if (!tree_ || !record_) return;
-    const auto url = FailureEvidence::treeURL(*record_, model_.store().outputRoot());
+    const auto url = FailureEvidence::treeFile(*record_, model_.store().outputRoot());
     if (!url) return;
     tree_->show({*url, record_->capturedAt}, initialSearch_, highlight_, revealRequest_);
 }

@@ -55,7 +55,7 @@ QAccessibleInterface* thumbnailAccessible(const QString& className, QObject* obj
 }  // namespace
 
 std::optional<ViewerSource> viewerSource(WindowServices& model, const Cell& cell) {
-    return sourceAt(model, cell, model.imageURL(cell));
+    return sourceAt(model, cell, model.imageFile(cell));
 }
 
 // ---- A thumbnail

@@ -147,7 +147,8 @@ void PreflightCard::build() {
             items()->addWidget(row);
         }
     }
-    if (PreflightCardRules::showsTree(problems_) && PreflightCardRules::treeURL(*record_, model_.store().outputRoot())) {
+    if (PreflightCardRules::showsTree(problems_) &&
+        PreflightCardRules::treeFile(*record_, model_.store().outputRoot())) {
         if (!tree_) tree_ = new AccessibilityTreeView;
         items()->addWidget(tree_);
     } else if (tree_) {
@@ -227,7 +228,7 @@ void PreflightCard::showMarks() {
 
 void PreflightCard::showTree() {
     if (!tree_ || !record_) return;
-    const auto url = PreflightCardRules::treeURL(*record_, model_.store().outputRoot());
+    const auto url = PreflightCardRules::treeFile(*record_, model_.store().outputRoot());
     if (url) tree_->show({*url, record_->capturedAt}, {}, highlight_, revealRequest_);
 }
 

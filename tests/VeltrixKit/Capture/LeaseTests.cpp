@@ -32,7 +32,7 @@ TEST(LeaseRun, HoldsThePidWhileTakenAndNothingAfter) {
 
         // A second run of the set shares the lock; a release reference is refused.
         RunLease second = RunLease::take("store", root);
-        const fs::path lock = CaptureSnapshotAccess::lockURL("store", root);
+        const fs::path lock = CaptureSnapshotAccess::lockFile("store", root);
         try {
             CaptureSnapshotAccess::acquire(lock, LOCK_EX | LOCK_NB);
             FAIL() << "an exclusive lock was granted during a run";
@@ -54,7 +54,7 @@ TEST(LeaseRun, IsHeldReadsOnlyALiveProcessNumber) {
     QTemporaryDir dir;
     const fs::path root = path(dir.path());
     // What a run holds beside its lease file.
-    const int shared = CaptureSnapshotAccess::acquire(CaptureSnapshotAccess::lockURL("s", root), LOCK_SH);
+    const int shared = CaptureSnapshotAccess::acquire(CaptureSnapshotAccess::lockFile("s", root), LOCK_SH);
     const pid_t child = ::fork();
     if (child == 0) ::_exit(0);
     ::waitpid(child, nullptr, 0);
@@ -86,7 +86,7 @@ TEST(LeaseRun, LiveNumberWithoutTheSnapshotLockIsNotHeld) {
     const fs::path root = path(dir.path());
     writeFile(RunLease::leaseFile("s", root), QByteArray::number(static_cast<qint64>(::getpid())));
     EXPECT_FALSE(RunLease::isHeld("s", root));
-    const int shared = CaptureSnapshotAccess::acquire(CaptureSnapshotAccess::lockURL("s", root), LOCK_SH);
+    const int shared = CaptureSnapshotAccess::acquire(CaptureSnapshotAccess::lockFile("s", root), LOCK_SH);
     EXPECT_TRUE(RunLease::isHeld("s", root));
     CaptureSnapshotAccess::release(shared);
     EXPECT_FALSE(RunLease::isHeld("s", root));
@@ -118,7 +118,7 @@ bool aLockWaitsOn(const fs::path& file) {
 TEST(LeaseRun, WaitsForAReleaseReferenceThatHoldsTheLock) {
     QTemporaryDir dir;
     const fs::path root = path(dir.path());
-    const fs::path lock = CaptureSnapshotAccess::lockURL("s", root);
+    const fs::path lock = CaptureSnapshotAccess::lockFile("s", root);
     const int exclusive = CaptureSnapshotAccess::acquire(lock, LOCK_EX | LOCK_NB);
     auto run = std::async(std::launch::async, [&] { return RunLease::take("s", root); });
     // Until the run's request for the lock is seen waiting in the kernel (a
@@ -138,8 +138,8 @@ TEST(LeaseRun, WaitsForAReleaseReferenceThatHoldsTheLock) {
 TEST(LeaseSnapshotLock, NamesByDigestDirectlyInTheHiddenFolder) {
     QTemporaryDir dir;
     const fs::path root = path(dir.path()) / "missing" / "out";
-    const fs::path a = CaptureSnapshotAccess::lockURL("store", root);
-    const fs::path b = CaptureSnapshotAccess::lockURL("store/extra", root);
+    const fs::path a = CaptureSnapshotAccess::lockFile("store", root);
+    const fs::path b = CaptureSnapshotAccess::lockFile("store/extra", root);
     EXPECT_TRUE(fs::is_directory(root / ".lumeno"));
     EXPECT_EQ(a.parent_path(), root / ".lumeno");
     EXPECT_EQ(b.parent_path(), root / ".lumeno");
@@ -155,7 +155,7 @@ TEST(LeaseSnapshotLock, RefusesLinksAndFilesThatAreNotRegular) {
     fs::create_directories(base / "linked");
     fs::create_directory_symlink(base / "real", base / "linked" / ".lumeno");
     try {
-        CaptureSnapshotAccess::lockURL("s", base / "linked");
+        CaptureSnapshotAccess::lockFile("s", base / "linked");
         FAIL() << "a linked hidden folder was accepted";
     } catch (const CaptureLockError& e) {
         EXPECT_EQ(e.message(), CaptureSnapshotAccess::symlinkedFolderMessage);
@@ -165,7 +165,7 @@ TEST(LeaseSnapshotLock, RefusesLinksAndFilesThatAreNotRegular) {
     EXPECT_FALSE(fs::exists(base / "real" / "run-s.lease"));
 
     const fs::path root = base / "out";
-    const fs::path lock = CaptureSnapshotAccess::lockURL("s", root);
+    const fs::path lock = CaptureSnapshotAccess::lockFile("s", root);
     writeFile(base / "target", "keep");
     fs::create_symlink(base / "target", lock);
     try {
@@ -179,7 +179,7 @@ TEST(LeaseSnapshotLock, RefusesLinksAndFilesThatAreNotRegular) {
     EXPECT_THROW(RunLease::take("s", root), std::system_error);
     EXPECT_FALSE(fs::exists(RunLease::leaseFile("s", root)));
 
-    const fs::path pipe = CaptureSnapshotAccess::lockURL("p", root);
+    const fs::path pipe = CaptureSnapshotAccess::lockFile("p", root);
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     try {
         CaptureSnapshotAccess::acquire(pipe, LOCK_EX | LOCK_NB);
@@ -192,7 +192,7 @@ TEST(LeaseSnapshotLock, RefusesLinksAndFilesThatAreNotRegular) {
 
 TEST(LeaseSnapshotLock, AKilledHolderLeavesTheLockFree) {
     QTemporaryDir dir;
-    const fs::path lock = CaptureSnapshotAccess::lockURL("s", path(dir.path()));
+    const fs::path lock = CaptureSnapshotAccess::lockFile("s", path(dir.path()));
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();

@@ -95,10 +95,10 @@ struct ExportFixture {
     fs::path outputRoot() const { return root / "captures"; }
     fs::path destination() const { return root / "out"; }
     ExportListing listing(ExportLayout layout = ExportLayout::upload) const { return ExportListing(bundle(), layout); }
-    ExportJob job(std::optional<fs::path> templateURL = std::nullopt,
+    ExportJob job(std::optional<fs::path> templateFile = std::nullopt,
                   std::optional<Appearance> look = Appearance::light,
                   ExportLayout layout = ExportLayout::upload) const {
-        return ExportJob(bundle(), layout, "store", std::move(templateURL), look);
+        return ExportJob(bundle(), layout, "store", std::move(templateFile), look);
     }
 
     static std::string relative(const std::string& locale, const std::string& device, const std::string& look,

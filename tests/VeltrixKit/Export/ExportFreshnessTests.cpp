@@ -15,18 +15,18 @@ namespace {
 const std::string canvasOnly = R"({"schemaVersion": 1, "canvas": {"phone": [1320, 2868], "pad": [2064, 2752]}})";
 
 struct Framed : ExportFixture {
-    fs::path templateURL() const { return root / "templates" / "t.json"; }
+    fs::path templateFile() const { return root / "templates" / "t.json"; }
     fs::path folder() const { return outputRoot() / "store.t"; }
 
     Framed() {
-        put(templateURL(), canvasOnly);
+        put(templateFile(), canvasOnly);
         render();
     }
 
     // A rendered record for every output, made a second after its capture.
     void render(const std::function<void(RenderManifest::Record&)>& edit = {}) const {
-        const Template tmpl = Template::decoded(bytes(templateURL()));
-        const std::string fingerprint = RenderRunner::fingerprint(tmpl, "store", bundle(), templateURL());
+        const Template tmpl = Template::decoded(bytes(templateFile()));
+        const std::string fingerprint = RenderRunner::fingerprint(tmpl, "store", bundle(), templateFile());
         RenderManifest m;
         m.set = "store";
         m.templatePath = "templates/t.json";
@@ -54,7 +54,7 @@ struct Framed : ExportFixture {
     }
 
     std::vector<ExportItem> framedItems(Appearance look = Appearance::light) const {
-        return listing().items("store", templateURL(), look);
+        return listing().items("store", templateFile(), look);
     }
 };
 
@@ -74,7 +74,7 @@ TEST(FramedListingTest, ListsTheRenderedImages) {
     EXPECT_EQ(items[0].relativePath(), "en-US/phone-01-home.png");
     EXPECT_EQ(items[0].source, f.folder() / "en-US/phone/light/01-home.png");
     EXPECT_EQ(items[2].relativePath(), "en-US/pad-01-home.png");  // locale, then device
-    EXPECT_FALSE(f.listing().isRenderOutOfDate("store", f.templateURL(), Appearance::light));
+    EXPECT_FALSE(f.listing().isRenderOutOfDate("store", f.templateFile(), Appearance::light));
 }
 
 // Listed pictures carry the digests their records keep, raw and framed, so
@@ -112,11 +112,7 @@ TEST(FramedListingTest, Refusals) {
     const std::vector<Case> cases{
         {"never rendered", [](Framed& f) { fs::remove(f.folder() / "manifest.json"); },
          "Nothing has been rendered with this template yet."},
-        {"bad template",
-         [](Framed& f) {
-             put(f.templateURL(), "{");
-         },
-         "Invalid template:\n  - "},
+        {"bad template", [](Framed& f) { put(f.templateFile(), "{"); }, "Invalid template:\n  - "},
         {"missing and failed",
          [&](Framed& f) {
              RenderManifest m = RenderManifest::decoded(bytes(f.folder() / "manifest.json"));
@@ -167,9 +163,9 @@ TEST(FramedListingTest, OutOfDate) {
     };
     const std::vector<Case> cases{
         {"template edited",
-         [](Framed& f) { put(f.templateURL(), R"({"schemaVersion": 1, "canvas": {"phone": [1320, 2868]}})"); },
+         [](Framed& f) { put(f.templateFile(), R"({"schemaVersion": 1, "canvas": {"phone": [1320, 2868]}})"); },
          Appearance::light, true},
-        {"unreadable template", [](Framed& f) { put(f.templateURL(), "{"); }, Appearance::light, true},
+        {"unreadable template", [](Framed& f) { put(f.templateFile(), "{"); }, Appearance::light, true},
         {"recaptured at the render's instant",
          [](Framed& f) {
              const auto rendered = RenderManifest::decoded(bytes(f.folder() / "manifest.json")).frames.front();
@@ -187,22 +183,33 @@ TEST(FramedListingTest, OutOfDate) {
          },
          std::nullopt, true},
         {"no fingerprint, template older",
-         [](Framed& f) { f.render([](RenderManifest::Record& r) { r.fingerprint.reset(); r.renderedAt = r.renderedAt.addSecs(3600); }); },
+         [](Framed& f) {
+             f.render([](RenderManifest::Record& r) {
+                 r.fingerprint.reset();
+                 r.renderedAt = r.renderedAt.addSecs(3600);
+             });
+         },
          Appearance::light, false},
         {"no fingerprint, template newer",
-         [](Framed& f) { f.render([](RenderManifest::Record& r) { r.fingerprint.reset(); r.sources.clear(); r.renderedAt = r.renderedAt.addSecs(-3600); }); },
+         [](Framed& f) {
+             f.render([](RenderManifest::Record& r) {
+                 r.fingerprint.reset();
+                 r.sources.clear();
+                 r.renderedAt = r.renderedAt.addSecs(-3600);
+             });
+         },
          Appearance::light, true},
         {"no framed manifest", [](Framed& f) { fs::remove(f.folder() / "manifest.json"); }, Appearance::light, false},
     };
     for (const Case& c : cases) {
         Framed f;
         c.edit(f);
-        EXPECT_EQ(f.listing().isRenderOutOfDate("store", f.templateURL(), c.look), c.stale) << c.name;
+        EXPECT_EQ(f.listing().isRenderOutOfDate("store", f.templateFile(), c.look), c.stale) << c.name;
     }
 
     // Writing checks again and refuses a render gone stale since, even without preflight.
     Framed f;
-    ExportJob job = f.job(f.templateURL());
+    ExportJob job = f.job(f.templateFile());
     job.checksPreflight = false;
     const ExportJob::Check check = job.check();
     ASSERT_EQ(check.items.size(), 8u);

@@ -47,7 +47,7 @@ TEST(ExportJobTest, TheCheckTellsWhatStopsAnExport) {
         {"never rendered",
          [](const ExportFixture& f, ExportJob& job) {
              put(f.root / "templates/t.json", R"({"schemaVersion": 1, "canvas": {"phone": [1320, 2868]}})");
-             job.templateURL = f.root / "templates/t.json";
+             job.templateFile = f.root / "templates/t.json";
          },
          ExportJob::Pictures::checked,
          0,

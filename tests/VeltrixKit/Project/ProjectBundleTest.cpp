@@ -234,8 +234,8 @@ TEST(ProjectBundlePaths, ResolvesAgainstTheRootOrTheHomeFolder) {
     EXPECT_EQ(bundle.outputRoot(), fs::path("/tmp/out"));
 
     bundle.project.states["signed-in"] = StateReference{"states/signed-in"};
-    EXPECT_EQ(bundle.stateURL("signed-in"), fs::path("/work/p/states/signed-in"));
-    EXPECT_EQ(errorOf([&] { bundle.stateURL("signed-out"); }), VeltrixError::unknownName("state", "signed-out"));
+    EXPECT_EQ(bundle.stateFolder("signed-in"), fs::path("/work/p/states/signed-in"));
+    EXPECT_EQ(errorOf([&] { bundle.stateFolder("signed-out"); }), VeltrixError::unknownName("state", "signed-out"));
 }
 
 TEST(ProjectBundlePaths, HomeFallsBackToThePasswordDatabase) {

@@ -242,8 +242,8 @@ TEST(EvidenceTrees, APathLeadingOutOfTheOutputFolderIsNoTree) {
         CellRecord r = record(RecordStatus::failed, false);
         r.failureAccessibilityTree = c.path;
         r.accessibilityTree = c.path;
-        EXPECT_EQ(FailureEvidence::treeURL(r, root).has_value(), c.inside) << c.path;
-        EXPECT_EQ(PreflightCardRules::treeURL(r, root).has_value(), c.inside) << c.path;
+        EXPECT_EQ(FailureEvidence::treeFile(r, root).has_value(), c.inside) << c.path;
+        EXPECT_EQ(PreflightCardRules::treeFile(r, root).has_value(), c.inside) << c.path;
     }
     std::filesystem::remove_all(root);
 }

@@ -96,7 +96,9 @@ protected:
     ~StatesFixture() override { gate.open(); }
 
     DeviceSlot slot(const std::string& key = "phone") const { return store->project()->devices.at(key); }
-    std::filesystem::path stateFolder(const std::string& name = "cart") const { return store->bundle()->stateURL(name); }
+    std::filesystem::path stateFolder(const std::string& name = "cart") const {
+        return store->bundle()->stateFolder(name);
+    }
     // Waits until the model's copy has ended.
     bool ended(const StatesModel& model) {
         return QTest::qWaitFor([&] { return !model.working(); }, 20'000);

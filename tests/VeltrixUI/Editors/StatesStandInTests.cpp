@@ -6,12 +6,14 @@
 #include "VeltrixKit/Simulator/CaptureState.h"
 #include "VeltrixUI/Editors/StatesModel.h"
 #include "VeltrixUI/Editors/Views/StateInspector.h"
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "tests/VeltrixUI/Editors/ChildNamed.h"
 #include "tests/VeltrixUI/RunControl/StandInWorld.h"
 #include "tests/support/RequireBuilt.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -91,7 +93,7 @@ TEST_F(StatesStandIn, SaveFromTheIPhoneThenRestoreOntoIt) {
     EXPECT_EQ(world->claims.holder(slot()), ui::StatesModel::holder);
     ASSERT_TRUE(copied());
     EXPECT_EQ(model->states().message(), "Saved seeded from iPhone 16 Pro Max.");
-    const CaptureStateMetadata saved = CaptureStateStore::metadata(store->bundle()->stateURL("seeded"));
+    const CaptureStateMetadata saved = CaptureStateStore::metadata(store->bundle()->stateFolder("seeded"));
     EXPECT_EQ(saved.simulator, "iPhone 16 Pro Max");
     EXPECT_EQ(saved.bundleId, store->project()->app.bundleID);
     EXPECT_TRUE(QTest::qWaitFor([&] {

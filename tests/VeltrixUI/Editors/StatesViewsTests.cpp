@@ -224,7 +224,8 @@ TEST_F(StatesViewsTest, ASaveOntoAFolderThatIsNoStateLeavesItAsItWasAndSaysSo) {
     part<QCheckBox>("stateSaveConfirmed")->click();
     part<QPushButton>("stateSaveConfirm")->click();
     ASSERT_TRUE(ended(shared));
-    EXPECT_EQ(shared.message(), store->bundle()->stateURL("cart").string() + " isn't a capture state, so it was not replaced.");
+    EXPECT_EQ(shared.message(),
+              store->bundle()->stateFolder("cart").string() + " isn't a capture state, so it was not replaced.");
     EXPECT_EQ(readFile(docs / "notes.txt"), "keep me");
     EXPECT_EQ(readFile(docs / "inner/plan.bin"), std::string("\x00\x01\x02", 3));
     std::vector<std::string> names;

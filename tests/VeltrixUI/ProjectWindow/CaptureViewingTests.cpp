@@ -118,7 +118,7 @@ TEST_F(CaptureViewing, AFailureScreenshotIsAPictureAndAFailureWithoutOneIsPassed
     writeFile("captures/failures/B.png", "png");
     state(id("B"), Status::failed, failed);
     state(id("C"), Status::failed, CellRecord{});
-    EXPECT_EQ(model->imageURL(*model->cell(id("B"))), output() / "failures/B.png");
+    EXPECT_EQ(model->imageFile(*model->cell(id("B"))), output() / "failures/B.png");
     view(id("A"));
     model->stepViewer(MoveDirection::down);
     EXPECT_EQ(viewed(), id("B"));
@@ -277,7 +277,7 @@ TEST_F(CaptureViewing, PicturesLeavingTheOutputFolderAreNoPictures) {
     picture(id("B", "de-DE"), false, Status::captured, "linked.png");
     picture(id("B", "en-US", "dark"), false, Status::captured, "link/../" + id("A") + ".png");
     for (const auto& cell : {id("B"), id("C"), id("A", "de-DE"), id("B", "de-DE"), id("B", "en-US", "dark")}) {
-        EXPECT_FALSE(model->imageURL(*model->cell(cell))) << cell;
+        EXPECT_FALSE(model->imageFile(*model->cell(cell))) << cell;
         EXPECT_FALSE(model->hasPicture(*model->cell(cell))) << cell;
     }
     // The strip leaves them out too, though it checks a whole row at once.

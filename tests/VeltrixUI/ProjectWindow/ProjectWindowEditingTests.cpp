@@ -370,7 +370,7 @@ TEST_F(WindowEditing, TheFinderShowsOnlyWhatIsOnDisk) {
         {EditableKind::flow, "main", std::nullopt},
         {EditableKind::profile, "clean", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(model->finderURL(c.kind, c.name), c.location) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(model->finderPath(c.kind, c.name), c.location) << c.name;
 }
 
 }  // namespace

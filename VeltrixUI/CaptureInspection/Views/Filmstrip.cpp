@@ -86,6 +86,7 @@ void FilmstripThumbnail::setSource(const std::optional<ViewerSource>& source, co
     if (sourced_ && source == source_) return;
     sourced_ = true;
     source_ = source;
+    pictured_ = false;
     if (ticket_) ThumbnailCache::shared().withdraw(ticket_);
     ticket_ = 0;
     if (!source) return showImage(QImage(), std::nullopt);
@@ -93,7 +94,7 @@ void FilmstripThumbnail::setSource(const std::optional<ViewerSource>& source, co
 }
 
 void FilmstripThumbnail::ask() {
-    if (!source_ || ticket_ || imageSource_ == source_) return;
+    if (!source_ || pictured_ || ticket_) return;
     const ViewerSource wanted = *source_;
     ticket_ = ThumbnailCache::shared().load(QString::fromStdString(wanted.url.string()), 200,
                                             [this, wanted](const QImage& image) {
@@ -106,6 +107,7 @@ void FilmstripThumbnail::showImage(const QImage& image, const std::optional<View
     const QSize before = sizeHint();
     image_ = image;
     imageSource_ = from;
+    pictured_ = true;
     update();
     if (sizeHint() != before) emit shapeChanged();
 }
@@ -180,12 +182,15 @@ void Filmstrip::show(const Cell& current, bool reread) {
         found_.erase(shown);
         listed_.clear();
         listedIDs_.clear();
+        listedSources_.clear();
         for (auto& [cell, url] : model_.filmstripPictures(current, found_)) {
             std::string id = cell.id();
-            if (!sources_.count(id)) sources_.emplace(id, sourceAt(model_, cell, url));
-            if (url && id != onlyShown_) found_.emplace(id, *url);
+            const auto [source, added] = sources_.try_emplace(id);
+            if (added) source->second = sourceAt(model_, cell, url);
+            if (url && id != onlyShown_) found_.try_emplace(id, std::move(*url));
             listed_.push_back(std::move(cell));
             listedIDs_.push_back(std::move(id));
+            listedSources_.push_back(&source->second);
         }
         listedFrame_ = current.frame.name;
     }
@@ -203,10 +208,10 @@ void Filmstrip::show(const Cell& current, bool reread) {
         byID_.erase(found);
     }
     // The row that leaves keeps its pictures for a step back; after a reread they may be old.
-    std::unordered_map<std::string, std::pair<ViewerSource, QImage>> left;
+    std::unordered_map<std::string, QImage> left;
     if (!reread)
         for (const auto& [id, thumbnail] : byID_)
-            if (const auto& from = thumbnail->imageSource()) left.emplace(id, std::pair(*from, thumbnail->image()));
+            if (thumbnail->isPictured() && !thumbnail->image().isNull()) left.emplace(id, thumbnail->image());
     auto spare = byID_.begin();
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const Cell& cell = cells[i];
@@ -221,10 +226,10 @@ void Filmstrip::show(const Cell& current, bool reread) {
             thumbnail->show();
         }
         const std::string& id = listedIDs_[i];
-        const std::optional<ViewerSource>& source = sources_.at(id);
+        const std::optional<ViewerSource>& source = *listedSources_[i];
+        // Sources stay until a reread, which drops these pictures.
         const auto had = images_.find(id);
-        thumbnail->setSource(source,
-                             had != images_.end() && source == had->second.first ? had->second.second : QImage());
+        thumbnail->setSource(source, had != images_.end() ? had->second : QImage());
         thumbnail->setMarked(id == shown);
         moved = moved || order_[i] != thumbnail;
         kept.emplace(id, thumbnail);

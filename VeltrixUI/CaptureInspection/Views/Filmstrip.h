@@ -43,6 +43,8 @@ public:
     const QImage& image() const { return image_; }
     // The source the picture shown came from; none while it is another's or none.
     const std::optional<ViewerSource>& imageSource() const { return imageSource_; }
+    // The picture shown is the source's, or none for none: nothing to ask.
+    bool isPictured() const { return pictured_; }
     QSize sizeHint() const override;
 
 signals:
@@ -62,6 +64,7 @@ private:
     bool sourced_ = false;
     QImage image_;
     std::optional<ViewerSource> imageSource_;
+    bool pictured_ = false;
     ThumbnailCache::Ticket ticket_ = 0;
     bool marked_ = false;
 };
@@ -94,6 +97,7 @@ private:
     // What the last listing read, and the one cell it held only for being shown.
     std::vector<Cell> listed_;
     std::vector<std::string> listedIDs_;  // listed_'s ids, made once: a step compares hundreds
+    std::vector<const std::optional<ViewerSource>*> listedSources_;  // theirs in sources_
     std::optional<std::string> listedFrame_;
     std::optional<std::string> onlyShown_;
     std::unordered_map<std::string, std::optional<ViewerSource>> sources_;
@@ -102,7 +106,7 @@ private:
     std::unordered_map<std::string, std::filesystem::path> found_;
     // Only the row that left last: pictures are large, and this is what a
     // step back asks for.
-    std::unordered_map<std::string, std::pair<ViewerSource, QImage>> images_;
+    std::unordered_map<std::string, QImage> images_;
     std::unordered_map<std::string, FilmstripThumbnail*> byID_;
     std::vector<FilmstripThumbnail*> order_;
     std::optional<std::string> current_;

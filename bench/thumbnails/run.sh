@@ -17,7 +17,7 @@ cp -r "$source/SampleProject" "$work/project"
 "$build/bin/thumbnails_bench" "$work/project"
 
 if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
-  VELTRIX_APP="$build/bin/Veltrix" PROJECT="$work/project" WORK="$work" xvfb-run -a bash -c '
+  VELTRIX_APP="$build/bin/Veltrix" PROJECT="$work/project" WORK="$work" "$source/scripts/with-xvfb" -a -- bash -c '
     times=()
     for round in 1 2 3 4 5; do
       fresh=$WORK/launch-$round

@@ -15,7 +15,7 @@ if [ -z "${VELTRIX_LAUNCH_INNER:-}" ]; then
   # programs looking at the same moment rarely pick the same one. Without
   # -noreset the server resets when the last window program quits, and the
   # next launch can come while it does and find no display.
-  exec xvfb-run -a -n $((100 + $$ % 800)) -s "-screen 0 1280x1024x24 -noreset" "$0" "$source" "$build"
+  exec "$source/scripts/with-xvfb" -a -n $((100 + $$ % 800)) -s "-screen 0 1280x1024x24 -noreset" -- "$0" "$source" "$build"
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/veltrix-launch.XXXXXX")

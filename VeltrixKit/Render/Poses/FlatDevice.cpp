@@ -76,6 +76,12 @@ std::optional<std::string> FlatDevice::problem(double scale) const {
     return std::nullopt;
 }
 
+PixelSize FlatDevice::pixels(double s) const {
+    const double t = bezel.value_or(defaultBezel) + rim.value_or(defaultRim);
+    return {static_cast<int>(std::round(s * (screen[0] + 2 * t))),
+            static_cast<int>(std::round(s * (screen[1] + 2 * t)))};
+}
+
 Pose FlatDevice::pose(const std::string& name, double s) const {
     if (auto message = problem(s)) throw VeltrixError::poseInvalid(name, *message);
     const double b = bezel.value_or(defaultBezel);
@@ -86,8 +92,7 @@ Pose FlatDevice::pose(const std::string& name, double s) const {
     const double c = cornerRadius;
     const double W = w + 2 * t;
     const double H = h + 2 * t;
-    const int pw = static_cast<int>(std::round(s * W));
-    const int ph = static_cast<int>(std::round(s * H));
+    const auto [pw, ph] = pixels(s);
 
     QImage bodyPicture = Images::makeBitmap(pw, ph);
     if (bodyPicture.isNull()) throw VeltrixError::renderFailed("couldn't draw pose " + name);

@@ -3,6 +3,7 @@
 // radius, bezel, rim, colours and a camera island. Lengths in pose points.
 
 #include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Project/PixelSize.h"
 
 #include <optional>
 #include <string>
@@ -29,6 +30,8 @@ struct FlatDevice {
     std::optional<std::string> problem(double scale) const;
     // Throws VeltrixError (poseInvalid, renderFailed).
     Pose pose(const std::string& name, double scale) const;
+    // The size of the body `pose` draws at `scale`, without drawing it.
+    PixelSize pixels(double scale) const;
 
     bool operator==(const FlatDevice&) const = default;
 };

@@ -46,6 +46,9 @@ struct Pose {
 
     // Throws VeltrixError (poseInvalid, imageUnreadable, renderFailed).
     static Pose load(const std::filesystem::path& folder);
+    // The size of the body `load` gives, from "pose.json" and the body's
+    // header, without drawing or decoding it; nothing when it can't be told.
+    static std::optional<PixelSize> bodyPixels(const std::filesystem::path& folder);
     Pose mirrored() const;
 };
 

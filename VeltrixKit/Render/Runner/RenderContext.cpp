@@ -151,12 +151,10 @@ double RenderContext::cost(FrameGroup& group) {
     double compositing = 0;  // the most while a frame's devices are made from its captures
     for (const OutputFrame& frame : group.frames) {
         double made = 0;
-        for (const auto& [name, mirrored] : posesShown(frame)) {
-            try {
-                made += bytes(loadPose(name, mirrored).body.size());
-            } catch (...) {
-                made += oneCanvas;  // drawing says why it can't be loaded
-            }
+        // From the poses' files: an estimate does not wait for a pose to be drawn.
+        for (const auto& pose : posesShown(frame)) {
+            const std::optional<QSize> size = poseSize(pose.first);
+            made += size ? bytes(*size) : oneCanvas;  // drawing says why it can't be loaded
         }
         double shown = 0;
         for (const std::string& captureFrame : captureFrames(frame)) {
@@ -269,15 +267,21 @@ std::vector<QImage> RenderContext::render(const std::vector<OutputFrame>& frames
     for (std::size_t i = 0; i < n; ++i) {
         const OutputFrame& frame = frames[i];
         const ResolvedStyle style = t.style(frame.name, frame.deviceKey);
-        auto [poses, pictures] = deviceInputs(frame, report);
+        // The caption first: a thread's first one sets up its fonts, which
+        // goes on while the poses are drawn. The devices' inputs fail first.
         std::optional<Caption> caption;
         std::optional<FrameLayout::CaptionBox> box;
-        {
+        std::exception_ptr captionFailed;
+        try {
             const PhaseTimer timer(RenderPhase::caption);
             caption = Caption::make(style.caption, frame.locale, QSizeF(W, H), fonts_,
                                     [this](const std::string& path) { return image(path); });
             if (caption) box = caption->box(style.caption, W);
+        } catch (...) {
+            captionFailed = std::current_exception();
         }
+        auto [poses, pictures] = deviceInputs(frame, report);
+        if (captionFailed) std::rethrow_exception(captionFailed);
         if (caption) {
             if (auto tail = FrameLayout::overflow(*box, QSizeF(W, H), style.layout)) {
                 throw VeltrixError::renderFailed(frame.name + ": the " + frame.locale + " caption doesn't fit: " + *tail);
@@ -377,8 +381,11 @@ std::pair<std::vector<const Pose*>, std::vector<QImage>> RenderContext::deviceIn
                                   {frame.name},
                                   frame.name + ": no device.pose in the frame or the defaults"}});
     }
-    out.first.push_back(&loadPose(*style.pose, style.mirror));
     const std::string shown = style.capture.value_or(frame.name);
+    // The pictures decode while the poses may still be drawn on other threads;
+    // what fails is told in the order below.
+    for (const std::string& captureFrame : captureFrames(frame)) prefetch(captureFrame, frame);
+    out.first.push_back(&loadPose(*style.pose, style.mirror));
     out.second.push_back(style.screen ? image(*style.screen) : capture(shown, frame, report));
     if (style.layout == Layout::twoDevices) {
         const auto [secondFrame, secondPose] = secondDevice(style, shown, setFrames_);
@@ -398,18 +405,7 @@ QImage RenderContext::maskOf(const Pose& pose) {
 const Pose& RenderContext::loadPose(const std::string& name, bool mirrored) {
     const std::string key = mirrored ? name + "#mirrored" : name;
     const std::shared_ptr<const Pose> pose = cached(poses_, key, [&]() -> std::shared_ptr<const Pose> {
-        fs::path folder;
-        if (name.find('/') != std::string::npos) {
-            folder = resolve(name);
-        } else {
-            auto found = PoseLibrary::lookup(name, runner_.bundle.root, PoseLibrary::userFolder());
-            if (!found) {
-                throw VeltrixError::poseInvalid(
-                    name, "it isn't in the project's poses/, your pose library or the poses built into Veltrix. "
-                          "Import it, or copy it in from the Mac that has it");
-            }
-            folder = found->folder;
-        }
+        const fs::path folder = poseFolder(name);
         const auto load = [&]() -> std::shared_ptr<const Pose> {
             const PhaseTimer timer(RenderPhase::decode);
             Pose loaded = Pose::load(folder);
@@ -418,6 +414,33 @@ const Pose& RenderContext::loadPose(const std::string& name, bool mirrored) {
         return kept_ ? kept_->pose(folder, (mirrored ? "mirrored" : "") + scaleKey(), load) : load();
     });
     return *pose;
+}
+
+fs::path RenderContext::poseFolder(const std::string& name) const {
+    if (name.find('/') != std::string::npos) return resolve(name);
+    auto found = PoseLibrary::lookup(name, runner_.bundle.root, PoseLibrary::userFolder());
+    if (!found) {
+        throw VeltrixError::poseInvalid(name,
+                                        "it isn't in the project's poses/, your pose library or the poses built into "
+                                        "Veltrix. Import it, or copy it in from the Mac that has it");
+    }
+    return found->folder;
+}
+
+std::optional<QSize> RenderContext::poseSize(const std::string& name) {
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = poseSizes_.find(name); it != poseSizes_.end()) return it->second;
+    }
+    std::optional<QSize> size;
+    try {
+        if (const std::optional<PixelSize> pixels = Pose::bodyPixels(poseFolder(name))) {
+            size = QSize(pixels->width, pixels->height);
+            if (scale_ < 1) size = QSize(scaled(size->width(), scale_), scaled(size->height(), scale_));
+        }
+    } catch (...) {}
+    std::lock_guard lock(mutex_);
+    return poseSizes_.emplace(name, size).first->second;
 }
 
 std::string RenderContext::captureID(const std::string& captureFrame, const OutputFrame& frame) {
@@ -456,6 +479,16 @@ QImage RenderContext::capture(const std::string& captureFrame, const OutputFrame
         releaseUse(id);
     }
     return picture;
+}
+
+void RenderContext::prefetch(const std::string& captureFrame, const OutputFrame& frame) {
+    const std::string id = captureID(captureFrame, frame);
+    try {
+        const fs::path file = captureFile(id, frame, nullptr);
+        (void)cached(pictures_, id, [&] { return decoded(file); });
+    } catch (...) {
+        // `capture` says why, in its turn.
+    }
 }
 
 QImage RenderContext::image(const std::string& path) {

@@ -85,8 +85,8 @@ public:
     // Kept in the group; safe to call while other groups draw.
     double cost(FrameGroup& group);
     // Starts loading the frames' poses and their screen masks, each on a
-    // thread of its own, so the first groups of each pose and their estimates
-    // find them loaded instead of waiting in turn for one thread to load it.
+    // thread of its own, while the first groups make their captions and
+    // decode their captures, instead of waiting in turn for one thread to load it.
     void warmPoses(const std::vector<OutputFrame>& frames);
     // Draws one group; safe to call for several groups at once.
     void draw(FrameGroup& group);
@@ -101,6 +101,11 @@ private:
     std::vector<QImage> render(const std::vector<OutputFrame>& frames, GroupReport& report);
     std::pair<std::vector<const Pose*>, std::vector<QImage>> deviceInputs(const OutputFrame& frame, GroupReport& report);
     const Pose& loadPose(const std::string& name, bool mirrored);
+    // Throws VeltrixError::poseInvalid when no folder holds it.
+    std::filesystem::path poseFolder(const std::string& name) const;
+    // The pose's body at this render's scale, from its files; nothing when
+    // they can't tell it.
+    std::optional<QSize> poseSize(const std::string& name);
     QImage maskOf(const Pose& pose);
     // The poses an output frame shows, with whether they are mirrored.
     std::vector<std::pair<std::string, bool>> posesShown(const OutputFrame& frame) const;
@@ -108,6 +113,8 @@ private:
     std::vector<std::string> captureFrames(const OutputFrame& frame) const;
     static std::string captureID(const std::string& captureFrame, const OutputFrame& frame);
     QImage capture(const std::string& captureFrame, const OutputFrame& frame, GroupReport& report);
+    // Decodes the capture into the held pictures without taking it or reporting.
+    void prefetch(const std::string& captureFrame, const OutputFrame& frame);
     // The capture's picture file, confined to the output folder; throws as `capture` does.
     std::filesystem::path captureFile(const std::string& id, const OutputFrame& frame, GroupReport* report);
     // One planned use of a capture is over: its last lets the picture go. Under `mutex_`.
@@ -133,6 +140,7 @@ private:
     Cache<QImage> pictures_;  // captures, by their cell's id, while a planned group still wants them
     std::map<std::string, int> captureUses_;  // by the cell's id: groups planned and not yet drawn
     Cache<QImage> masks_;                     // by the pose's address
+    std::map<std::string, std::optional<QSize>> poseSizes_;  // by the pose's name
     std::shared_ptr<PictureCache> kept_;
     double scale_ = 1;
     std::vector<std::string> setFrames_;

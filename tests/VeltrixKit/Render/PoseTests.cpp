@@ -171,6 +171,38 @@ TEST(FlatDeviceTest, GeometryAndScale) {
     EXPECT_EQ(rounded.body.pixelColor(524, 1).red(), 166);  // the rim in 65% grey, not an error
 }
 
+// The size a pose's body loads at, told from its files alone; nothing where
+// they can't tell it.
+TEST(PoseLoading, TheBodysSizeIsToldFromItsFiles) {
+    const std::string picture =
+        R"("scale": 2, "screenOrigin": [10, 20], "placeholder": "M0 0L10 0L10 20L0 20Z", "screenPath": "M0 0L10 0L10 20L0 20Z")";
+    const std::vector<std::string> loadable{
+        R"({"schemaVersion": 1, "scale": 3, "flat": {"screen": [390, 844], "cornerRadius": 47}})",
+        R"({"schemaVersion": 1, "scale": 2.5, "flat": {"screen": [390, 844], "cornerRadius": 47, "bezel": 2.3, "rim": 0.7}})",
+        "{\"schemaVersion\": 1, " + picture + "}",
+        "{\"schemaVersion\": 1, " + picture + ", \"body\": \"frame.png\"}",
+    };
+    for (const std::string& json : loadable) {
+        PoseFolder p(json);
+        p.picture("body.png", 300, 400);
+        p.picture("frame.png", 310, 420);
+        const QSize loaded = Pose::load(p.folder).body.size();
+        const std::optional<PixelSize> told = Pose::bodyPixels(p.folder);
+        ASSERT_TRUE(told) << json;
+        EXPECT_EQ(QSize(told->width, told->height), loaded) << json;
+    }
+    for (const std::string json :
+         {R"({"schemaVersion": 1})",
+          R"({"schemaVersion": 1, "scale": 0, "flat": {"screen": [10, 20], "cornerRadius": 1}})",
+          R"({"schemaVersion": 1, "scale": 1, "flat": {"screen": [10, 20], "cornerRadius": -1}})",
+          R"({"schemaVersion": 1, "scale": 1, "body": "gone.png"})"}) {
+        PoseFolder p(json);
+        EXPECT_FALSE(Pose::bodyPixels(p.folder)) << json;
+    }
+    QTemporaryDir empty;
+    EXPECT_FALSE(Pose::bodyPixels(fs::path(empty.path().toStdString()) / "x"));
+}
+
 TEST(PoseScreenTest, FittingPrefersExactPixelsThenShape) {
     QTemporaryDir dir;
     const fs::path folder(dir.path().toStdString());

@@ -5,6 +5,7 @@
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixKit/Render/Drawing/PhaseTimes.h"
 #include "VeltrixKit/Render/Runner/OrderedRunner.h"
 #include "VeltrixKit/Render/Runner/PictureCache.h"
 #include "VeltrixKit/Render/Runner/RenderContext.h"
@@ -336,16 +337,21 @@ TEST(RenderRunner, ASharedCaptureIsKeptUntilItsLastPlannedUseEvenAFailedOne) {
     EXPECT_EQ(context->heldCaptures(), 0u);
 }
 
+// The largest iPad's canvas with a drawn tablet around a screen of its size.
+void tabletTemplate(RenderFixture& f) {
+    put(f.root / "poses" / "tablet" / "pose.json", R"({"schemaVersion": 1, "scale": 2,
+      "flat": {"screen": [1032, 1376], "cornerRadius": 20, "bezel": 22, "rim": 4, "hasIsland": false}})");
+    f.writeTemplate(R"({"schemaVersion": 1, "canvas": {"phone": [2064, 2752]},
+      "defaults": {"device": {"pose": "tablet"}, "background": {"color": "#DDEEDD"}}})");
+}
+
 // The largest iPad's picture (a 2064 x 2752 canvas, a capture as large and a
 // drawn device around it) holds its device with its capture, then its device
 // with its canvas, never all three: within a picture's share, so a render on
 // eight threads draws eight of them at once.
 TEST(RenderRunner, APicturesWorkingSetIsItsDeviceWithItsCaptureOrItsCanvas) {
     RenderFixture f;
-    put(f.root / "poses" / "tablet" / "pose.json", R"({"schemaVersion": 1, "scale": 2,
-      "flat": {"screen": [1032, 1376], "cornerRadius": 20, "bezel": 22, "rim": 4, "hasIsland": false}})");
-    f.writeTemplate(R"({"schemaVersion": 1, "canvas": {"phone": [2064, 2752]},
-      "defaults": {"device": {"pose": "tablet"}, "background": {"color": "#DDEEDD"}}})");
+    tabletTemplate(f);
     QImage capture(2064, 2752, QImage::Format_RGB32);
     capture.fill(Qt::darkGreen);
     ASSERT_TRUE(capture.save(QString::fromStdString((f.root / "captures/store/en-US/phone/light/01-home.png").string())));
@@ -366,6 +372,75 @@ TEST(RenderRunner, APicturesWorkingSetIsItsDeviceWithItsCaptureOrItsCanvas) {
     auto [wideNames, wideContext] = wide.prepare("store");
     std::vector<FrameGroup> panorama = wideContext->plan("en-US", "phone", Appearance::light, wideNames, {});
     EXPECT_DOUBLE_EQ(wideContext->cost(panorama[0]), std::max(2 * device + 2 * canvas, 4 * canvas));
+}
+
+// An estimate reads a pose's size from its files: the first pictures start
+// while the poses are drawn, and the figure is the drawn pose's.
+TEST(RenderRunner, AnEstimateDrawsNoPose) {
+    RenderFixture f;
+    tabletTemplate(f);
+    const RenderRunner runner = f.runner();
+    for (const double scale : {1.0, 0.5}) {
+        auto [names, context] = runner.prepare("store");
+        context->drawAt(scale);
+        std::vector<FrameGroup> groups = context->plan("en-US", "phone", Appearance::light, names, {});
+        PhaseTimes times;
+        timePhasesInto(&times);
+        const double cost = context->cost(groups[0]);
+        timePhasesInto(nullptr);
+        EXPECT_EQ(times.seconds(RenderPhase::decode), 0) << scale;
+        EXPECT_EQ(times.seconds(RenderPhase::masks), 0) << scale;
+        // The drawn pose is the size the estimate counted.
+        const double device = scale == 1 ? 4.0 * 2168 * 2856 : 4.0 * 1084 * 1428;
+        const double canvas = 4.0 * 2064 * 2752 * scale * scale;
+        EXPECT_DOUBLE_EQ(cost, device + canvas) << scale;
+        timePhasesInto(&times);
+        context->draw(groups[0]);
+        timePhasesInto(nullptr);
+        EXPECT_FALSE(groups[0].error) << scale;
+        EXPECT_GT(times.seconds(RenderPhase::decode), 0) << scale;
+    }
+}
+
+// A frame's caption and captures are made before its pose is waited for;
+// what fails is still told pose first, then capture, then caption.
+TEST(RenderRunner, WhatFailsIsToldPoseFirstThenCaptureThenCaption) {
+    const std::string badFont = R"("caption": {"headline": {"en": "Hello"}, "font": "NoSuchFont-Regular"})";
+    const std::string goodCaption = R"("caption": {"headline": {"en": "Hello"}})";
+    struct Case {
+        std::string pose;
+        std::string caption;
+        bool captureGone;
+        std::string error;
+    };
+    const std::string fontError = VeltrixError::fontNotFound("NoSuchFont-Regular").description();
+    const std::vector<Case> cases{
+        {"nowhere", badFont, true, "Pose nowhere: "},
+        {"nowhere", goodCaption, true, "Pose nowhere: "},
+        {"small", badFont, true, "No capture for store/en-US/phone/light/home yet."},
+        {"small", badFont, false, fontError},
+    };
+    for (const Case& c : cases) {
+        RenderFixture f;
+        f.writeTemplate(R"({"schemaVersion": 1, "canvas": {"phone": [90, 180]},
+          "defaults": {"device": {"pose": ")" +
+                        c.pose + R"("}, "background": {"color": "#DDEEDD"}, )" + c.caption + "}}");
+        if (c.captureGone) {
+            std::vector<CellRecord> cells =
+                RunManifest::load(RunManifest::url(f.root / "captures", "store"), "store").cells;
+            cells[0].status = CellRecord::Status::failed;  // en-US light home
+            RunManifest::make("store", QDateTime::currentDateTimeUtc(), cells)
+                .write(RunManifest::url(f.root / "captures", "store"));
+        }
+        MatrixFilter only;
+        only.frames = {"home"};
+        only.locales = {"en-US"};
+        only.appearances = {Appearance::light};
+        const RenderSummary summary = f.render(1, only);
+        ASSERT_EQ(summary.records.size(), 1u) << c.pose << c.caption;
+        ASSERT_TRUE(summary.records[0].error) << c.pose << c.caption;
+        EXPECT_EQ(summary.records[0].error->rfind(c.error, 0), 0u) << *summary.records[0].error;
+    }
 }
 
 // A link inside the framed folder fails the records whose pictures would

@@ -14,6 +14,8 @@
 
 #include <openssl/evp.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -23,7 +25,6 @@
 #include <memory>
 #include <optional>
 #include <system_error>
-#include <unistd.h>
 
 namespace veltrix::Images {
 
@@ -190,11 +191,22 @@ QImage loadForDrawing(const fs::path& path) {
     return image;
 }
 
-QImage makeBitmap(int width, int height, QImage::Format format) {
-    if (width <= 0 || height <= 0) return {};
+namespace {
+
+bool withinLimit(int width, int height) {
+    if (width <= 0 || height <= 0) return false;
     const double bytes = static_cast<double>(width) * height * 4;
-    if (bytes > static_cast<double>(allocationLimitMB) * 1024 * 1024) return {};
-    return newBitmap(width, height, format);
+    return bytes <= static_cast<double>(allocationLimitMB) * 1024 * 1024;
+}
+
+}  // namespace
+
+QImage makeBitmap(int width, int height, QImage::Format format) {
+    return withinLimit(width, height) ? newBitmap(width, height, format) : QImage();
+}
+
+QImage makeClearBitmap(int width, int height, QImage::Format format) {
+    return withinLimit(width, height) ? newClearBitmap(width, height, format) : QImage();
 }
 
 PixelSize size(const QImage& image) { return {image.width(), image.height()}; }
@@ -323,7 +335,14 @@ std::optional<std::string> writeRGBPNG(const QImage& picture, const fs::path& fi
                    EVP_DigestUpdate(context.get(), data, size) == 1;
         },
         options);
-    if (!written || std::fflush(out.get()) != 0 || std::fclose(out.release()) != 0) return std::nullopt;
+    if (!written || std::fflush(out.get()) != 0) return std::nullopt;
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Its writing out starts here, on the thread that made it: the rename
+    // over an older picture would otherwise do it on the thread that moves
+    // every picture into place, one after another. A hint, so not checked.
+    (void)::sync_file_range(::fileno(out.get()), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    if (std::fclose(out.release()) != 0) return std::nullopt;
     return hexDigest(context.get());
 }
 

@@ -40,6 +40,9 @@ QImage forDrawing(QImage image);
 // A bitmap within the reader's allocation limit; null when it would pass it,
 // since the system may hand out the memory and kill the process later.
 QImage makeBitmap(int width, int height, QImage::Format format = QImage::Format_ARGB32_Premultiplied);
+// The same with every byte zero (clear, in a format with alpha), whose
+// memory the system hands out only where it is drawn on.
+QImage makeClearBitmap(int width, int height, QImage::Format format = QImage::Format_ARGB32_Premultiplied);
 PixelSize size(const QImage& image);
 // Width and height divided (rounded down, at least 1); a divisor below 1 counts as 1.
 PixelBuffer thumbnail(const QImage& image, int divisor);

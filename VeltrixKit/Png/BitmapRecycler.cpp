@@ -146,6 +146,30 @@ RecyclingBitmaps::RecyclingBitmaps(BitmapRecycler* recycler) : previous_(current
 
 RecyclingBitmaps::~RecyclingBitmaps() { current = previous_; }
 
+namespace {
+
+void unmapBlock(void* info) {
+    auto* block = static_cast<Block*>(info);
+    release(*block);
+    delete block;
+}
+
+}  // namespace
+
+QImage newClearBitmap(int width, int height, QImage::Format format) {
+    if (width <= 0 || height <= 0) return {};
+    const qsizetype line = bytesPerLine(width, format);
+    const std::size_t bytes = static_cast<std::size_t>(line) * static_cast<std::size_t>(height);
+    // Fresh anonymous pages read as zero until written.
+    void* data = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data == MAP_FAILED) return {};
+    preferHugePages(data, bytes);
+    auto* block = new Block{data, bytes};
+    QImage image(static_cast<uchar*>(data), width, height, line, format, unmapBlock, block);
+    if (image.isNull()) unmapBlock(block);
+    return image;
+}
+
 QImage newBitmap(int width, int height, QImage::Format format) {
     if (current && width > 0 && height > 0 &&
         static_cast<std::size_t>(bytesPerLine(width, format)) * static_cast<std::size_t>(height) >= smallest)

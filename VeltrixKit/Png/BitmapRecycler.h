@@ -51,5 +51,8 @@ private:
 // large and one is set, else fresh with 2 MB pages preferred. Null when the
 // memory can't be had.
 QImage newBitmap(int width, int height, QImage::Format format);
+// A bitmap of zero bytes, never a recycled one: its pages are the system's
+// until drawn on. Null when the memory can't be had.
+QImage newClearBitmap(int width, int height, QImage::Format format);
 
 }  // namespace veltrix

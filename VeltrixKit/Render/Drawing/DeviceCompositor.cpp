@@ -41,14 +41,15 @@ void drawSmoothly(QPainter& painter, const QRectF& target, const QImage& picture
     painter.drawImage(target, shrunkFor(picture, target.width() * sx, target.height() * sy));
 }
 
-QImage DeviceCompositor::screenMask(const Pose& pose) {
+QImage DeviceCompositor::screenMask(const Pose& pose) { return screenMask(pose.outline()); }
+
+QImage DeviceCompositor::screenMask(const PoseOutline& outline) {
     // Only its alpha is read: a byte a pixel.
-    QImage mask = Images::makeBitmap(pose.body.width(), pose.body.height(), QImage::Format_Alpha8);
+    QImage mask = Images::makeClearBitmap(outline.body.width(), outline.body.height(), QImage::Format_Alpha8);
     if (mask.isNull()) return mask;
-    mask.fill(Qt::transparent);
     QPainter painter(&mask);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(QTransform::fromScale(pose.scale, pose.scale).map(pose.screenPath), Qt::white);
+    painter.fillPath(QTransform::fromScale(outline.scale, outline.scale).map(outline.screen), Qt::white);
     return mask;
 }
 
@@ -207,7 +208,12 @@ QImage DeviceCompositor::render(const QImage& capture, const Pose& pose, const Q
         painter.drawImage(QPointF(0, 0), pose.body);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
-    if (pose.overlay) painter.drawImage(QPointF(0, 0), *pose.overlay);
+    if (pose.overlay) {
+        // Only where it has anything: clear pixels drawn over change none.
+        const QRect all = pose.overlay->rect();
+        const QRect drawn = pose.overlayBounds ? *pose.overlayBounds & all : all;
+        painter.drawImage(drawn.topLeft(), *pose.overlay, drawn);
+    }
     painter.end();
     return device;
 }

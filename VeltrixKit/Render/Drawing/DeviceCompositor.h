@@ -7,6 +7,7 @@
 namespace veltrix {
 
 struct Pose;
+struct PoseOutline;
 
 namespace DeviceCompositor {
 
@@ -22,6 +23,9 @@ QImage render(const QImage& capture, const Pose& pose, const QImage& mask, Path 
 // White where the pose's screen is, at the body's pixel size; null when
 // that bitmap can't be made, which `render` then reports.
 QImage screenMask(const Pose& pose);
+// The same from the outline alone, the bits `screenMask(pose)` gives for a
+// pose of that outline.
+QImage screenMask(const PoseOutline& outline);
 
 }  // namespace DeviceCompositor
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace veltrix {
 
@@ -82,7 +83,13 @@ PixelSize FlatDevice::pixels(double s) const {
             static_cast<int>(std::round(s * (screen[1] + 2 * t)))};
 }
 
-Pose FlatDevice::pose(const std::string& name, double s) const {
+PoseOutline FlatDevice::outline(double s) const {
+    const double t = bezel.value_or(defaultBezel) + rim.value_or(defaultRim);
+    const auto [pw, ph] = pixels(s);
+    return {QSize(pw, ph), pw / (screen[0] + 2 * t), rounded(QRectF(t, t, screen[0], screen[1]), cornerRadius)};
+}
+
+Pose FlatDevice::pose(const std::string& name, double s, PoseDrawing drawing) const {
     if (auto message = problem(s)) throw VeltrixError::poseInvalid(name, *message);
     const double b = bezel.value_or(defaultBezel);
     const double r = rim.value_or(defaultRim);
@@ -94,9 +101,26 @@ Pose FlatDevice::pose(const std::string& name, double s) const {
     const double H = h + 2 * t;
     const auto [pw, ph] = pixels(s);
 
-    QImage bodyPicture = Images::makeBitmap(pw, ph);
+    // The island covers the screen, over a clear bitmap of the body's size
+    // whose memory is taken only where the island is drawn.
+    const std::vector<double>& is = island.value_or(defaultIsland);
+    const QRectF islandRect(t + w / 2 - is[0] / 2, t + is[2], is[0], is[1]);
+    auto drawOverlay = [&]() -> std::optional<QImage> {
+        if (!hasIsland.value_or(true)) return std::nullopt;
+        QImage picture = Images::makeClearBitmap(pw, ph);
+        if (picture.isNull()) throw VeltrixError::renderFailed("couldn't draw pose " + name);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(s, s);
+        painter.fillPath(rounded(islandRect, is[1] / 2), Qt::black);
+        painter.end();
+        return picture;
+    };
+    std::future<std::optional<QImage>> overlayDrawn;
+    if (drawing == PoseDrawing::sideBySide) overlayDrawn = std::async(std::launch::async, drawOverlay);
+
+    QImage bodyPicture = Images::makeClearBitmap(pw, ph);
     if (bodyPicture.isNull()) throw VeltrixError::renderFailed("couldn't draw pose " + name);
-    bodyPicture.fill(Qt::transparent);
     {
         QPainter painter(&bodyPicture);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -109,27 +133,19 @@ Pose FlatDevice::pose(const std::string& name, double s) const {
         painter.fillPath(rounded(outer.adjusted(r, r, -r, -r), b + c), partColour(bezelColor, "#0B0B0D", 0.04));
     }
 
-    std::optional<QImage> overlayPicture;
-    if (hasIsland.value_or(true)) {
-        const std::vector<double>& is = island.value_or(defaultIsland);
-        QImage picture = Images::makeBitmap(pw, ph);
-        if (picture.isNull()) throw VeltrixError::renderFailed("couldn't draw pose " + name);
-        picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(s, s);
-        painter.fillPath(rounded(QRectF(t + w / 2 - is[0] / 2, t + is[2], is[0], is[1]), is[1] / 2), Qt::black);
-        painter.end();
-        overlayPicture = picture;
-    }
-
+    const PoseOutline drawn = outline(s);
     Pose pose;
     pose.name = name;
     pose.body = bodyPicture;
-    pose.overlay = overlayPicture;
-    pose.scale = pw / W;
+    pose.overlay = overlayDrawn.valid() ? overlayDrawn.get() : drawOverlay();
+    if (pose.overlay) {
+        // The island's pixels, a pixel more on each side for its smoothed edge.
+        const QRectF scaledIsland(islandRect.topLeft() * s, islandRect.size() * s);
+        pose.overlayBounds = scaledIsland.toAlignedRect().adjusted(-1, -1, 1, 1) & pose.overlay->rect();
+    }
+    pose.scale = drawn.scale;
     pose.corners = {QPointF(t, t), QPointF(t + w, t), QPointF(t + w, t + h), QPointF(t, t + h)};
-    pose.screenPath = rounded(QRectF(t, t, w, h), c);
+    pose.screenPath = drawn.screen;
     return pose;
 }
 

@@ -12,6 +12,8 @@
 namespace veltrix {
 
 struct Pose;
+struct PoseOutline;
+enum class PoseDrawing;
 
 struct FlatDevice {
     std::vector<double> screen;  // [width, height]
@@ -29,9 +31,11 @@ struct FlatDevice {
     // The first reason it cannot be drawn at `scale`, or nothing.
     std::optional<std::string> problem(double scale) const;
     // Throws VeltrixError (poseInvalid, renderFailed).
-    Pose pose(const std::string& name, double scale) const;
+    Pose pose(const std::string& name, double scale, PoseDrawing drawing) const;
     // The size of the body `pose` draws at `scale`, without drawing it.
     PixelSize pixels(double scale) const;
+    // The outline of the pose `pose` draws at `scale`, without drawing it.
+    PoseOutline outline(double scale) const;
 
     bool operator==(const FlatDevice&) const = default;
 };

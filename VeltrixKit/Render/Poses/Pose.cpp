@@ -94,32 +94,46 @@ double Pose::aspect() const {
     return s.width() / s.height();
 }
 
-Pose Pose::load(const fs::path& folder) {
-    const std::string name = folder.filename().string();
-    const File f = readFile(folder, name, true);
-    if (f.schemaVersion != 1) invalid(name, "schemaVersion " + std::to_string(f.schemaVersion));
-    if (f.flat) {
-        if (!(f.scale > 0)) invalid(name, "scale must be positive");
-        return f.flat->pose(name, f.scale);
-    }
+namespace {
+
+// A pictured pose's placeholder and screen, shifted to the body's origin.
+struct PicturedScreen {
+    SVGPath::Parsed placeholder;
+    SVGPath::Parsed screen;
+};
+
+PicturedScreen picturedScreen(const Pose::File& f, const std::string& name) {
     if (!(f.scale > 0) || !f.screenOrigin || f.screenOrigin->size() != 2 || !f.placeholder || !f.screenPath) {
         invalid(name, "needs a positive scale, screenOrigin [x, y], placeholder and screenPath (or flat)");
     }
     const double ox = (*f.screenOrigin)[0];
     const double oy = (*f.screenOrigin)[1];
     const auto shift = [ox, oy](QPointF p) { return QPointF(p.x() + ox, p.y() + oy); };
-    const SVGPath::Parsed placeholder = SVGPath::parse(*f.placeholder, shift);
-    if (placeholder.anchors.size() < 4) {
-        invalid(name, "placeholder needs four corners, found " + std::to_string(placeholder.anchors.size()));
+    PicturedScreen out{SVGPath::parse(*f.placeholder, shift), SVGPath::parse(*f.screenPath, shift)};
+    if (out.placeholder.anchors.size() < 4) {
+        invalid(name, "placeholder needs four corners, found " + std::to_string(out.placeholder.anchors.size()));
     }
-    const SVGPath::Parsed screen = SVGPath::parse(*f.screenPath, shift);
-    if (screen.path.elementCount() == 0) invalid(name, "screenPath draws nothing");
+    if (out.screen.path.elementCount() == 0) invalid(name, "screenPath draws nothing");
+    return out;
+}
+
+}  // namespace
+
+Pose Pose::load(const fs::path& folder, PoseDrawing drawing) {
+    const std::string name = folder.filename().string();
+    const File f = readFile(folder, name, true);
+    if (f.schemaVersion != 1) invalid(name, "schemaVersion " + std::to_string(f.schemaVersion));
+    if (f.flat) {
+        if (!(f.scale > 0)) invalid(name, "scale must be positive");
+        return f.flat->pose(name, f.scale, drawing);
+    }
+    const PicturedScreen screen = picturedScreen(f, name);
 
     Pose pose;
     pose.name = name;
     pose.scale = f.scale;
-    pose.corners.assign(placeholder.anchors.begin(), placeholder.anchors.begin() + 4);
-    pose.screenPath = screen.path;
+    pose.corners.assign(screen.placeholder.anchors.begin(), screen.placeholder.anchors.begin() + 4);
+    pose.screenPath = screen.screen.path;
     pose.body = Images::loadForDrawing(folder / f.body.value_or("body.png"));
 
     const fs::path overlay = folder / f.overlay.value_or("overlay.png");
@@ -148,6 +162,45 @@ std::optional<PixelSize> Pose::bodyPixels(const fs::path& folder) {
     }
 }
 
+std::optional<PoseOutline> Pose::readOutline(const fs::path& folder) {
+    try {
+        const std::string name = folder.filename().string();
+        const File f = readFile(folder, name, true);
+        if (f.schemaVersion != 1) return std::nullopt;
+        if (f.flat) {
+            if (!(f.scale > 0) || f.flat->problem(f.scale)) return std::nullopt;
+            return f.flat->outline(f.scale);
+        }
+        const PicturedScreen screen = picturedScreen(f, name);
+        const std::optional<PixelSize> pixels = Images::pixelSize(folder / f.body.value_or("body.png"));
+        if (!pixels) return std::nullopt;
+        return PoseOutline{QSize(pixels->width, pixels->height), f.scale, screen.screen.path};
+    } catch (...) {
+        return std::nullopt;  // loading says why
+    }
+}
+
+PoseOutline PoseOutline::mirrored() const {
+    const double width = body.width() / scale;
+    return {body, scale, QTransform(-1, 0, 0, 1, width, 0).map(screen)};
+}
+
+std::string PoseOutline::key() const {
+    std::string out;
+    auto put = [&out](const auto& value) { out.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    put(body.width());
+    put(body.height());
+    put(scale);
+    for (int i = 0; i < screen.elementCount(); ++i) {
+        const QPainterPath::Element e = screen.elementAt(i);
+        put(static_cast<int>(e.type));
+        put(e.x);
+        put(e.y);
+    }
+    put(static_cast<int>(screen.fillRule()));
+    return out;
+}
+
 Pose Pose::mirrored() const {
     const double width = body.width() / scale;
     auto flip = [width](QPointF p) { return QPointF(width - p.x(), p.y()); };
@@ -160,8 +213,12 @@ Pose Pose::mirrored() const {
         out.overlay = flippedLeftToRight(*overlay);
         if (out.overlay->isNull()) throw VeltrixError::renderFailed("couldn't mirror pose " + name);
     }
+    if (overlayBounds) {
+        const QRect& r = *overlayBounds;
+        out.overlayBounds = QRect(body.width() - 1 - r.right(), r.top(), r.width(), r.height());
+    }
     out.corners = {flip(corners[1]), flip(corners[0]), flip(corners[3]), flip(corners[2])};
-    out.screenPath = QTransform(-1, 0, 0, 1, width, 0).map(screenPath);
+    out.screenPath = outline().mirrored().screen;
     return out;
 }
 

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRect>
+#include <QSize>
 #include <QSizeF>
 
 #include <filesystem>
@@ -17,6 +19,22 @@
 #include <vector>
 
 namespace veltrix {
+
+// Where a pose's screen lies in its body's pixels: all its screen mask is
+// drawn from, which a render can draw while the body is still being drawn.
+struct PoseOutline {
+    QSize body;           // pixels
+    double scale = 1;     // body pixels per pose point
+    QPainterPath screen;  // in points
+
+    PoseOutline mirrored() const;
+    // The same text for the same numbers to the bit, and only for them.
+    std::string key() const;
+};
+
+// How a pose's pictures are drawn: one after the other on the caller's
+// thread, or side by side on threads of their own.
+enum class PoseDrawing { inTurn, sideBySide };
 
 struct Pose {
     static constexpr std::string_view fileName = "pose.json";
@@ -37,15 +55,22 @@ struct Pose {
     std::string name;
     QImage body;
     std::optional<QImage> overlay;
+    // Where the overlay has anything, in body pixels: the rest is clear and
+    // drawing it changes nothing. Nothing: all of it may have something.
+    std::optional<QRect> overlayBounds;
     double scale = 1;                // body pixels per pose point
     std::vector<QPointF> corners;    // top-left, top-right, bottom-right, bottom-left, in points
     QPainterPath screenPath;         // in points
 
     QSizeF size() const;  // in points
     double aspect() const;
+    PoseOutline outline() const { return {body.size(), scale, screenPath}; }
 
     // Throws VeltrixError (poseInvalid, imageUnreadable, renderFailed).
-    static Pose load(const std::filesystem::path& folder);
+    static Pose load(const std::filesystem::path& folder, PoseDrawing drawing = PoseDrawing::inTurn);
+    // The outline `load` gives, from "pose.json" and the body's header,
+    // without drawing or decoding anything; nothing when they can't tell it.
+    static std::optional<PoseOutline> readOutline(const std::filesystem::path& folder);
     // The size of the body `load` gives, from "pose.json" and the body's
     // header, without drawing or decoding it; nothing when it can't be told.
     static std::optional<PixelSize> bodyPixels(const std::filesystem::path& folder);

@@ -13,7 +13,6 @@
 #include "VeltrixKit/Render/Templates/FrameLayout.h"
 
 #include <algorithm>
-#include <cstdint>
 
 namespace veltrix {
 
@@ -36,13 +35,24 @@ std::pair<std::string, std::string> secondDevice(const ResolvedStyle& style, con
     return {Template::nextFrame(shown, setFrames), *style.pose};
 }
 
+// The outline of a pose whose pictures are that fraction of their pixels.
+PoseOutline atScale(PoseOutline outline, double scale) {
+    if (scale >= 1) return outline;
+    const int width = outline.body.width();
+    outline.body = QSize(scaled(width, scale), scaled(outline.body.height(), scale));
+    outline.scale *= static_cast<double>(outline.body.width()) / width;
+    return outline;
+}
+
 // The pose's pictures that fraction of their pixels; its points stay.
 Pose atScale(Pose pose, double scale) {
     if (scale >= 1) return pose;
-    const int width = pose.body.width();
-    pose.body = atScale(pose.body, scale);
-    if (pose.overlay) pose.overlay = pose.overlay->scaled(pose.body.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    pose.scale *= static_cast<double>(pose.body.width()) / width;
+    const PoseOutline outline = atScale(pose.outline(), scale);
+    pose.body = pose.body.scaled(outline.body, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (pose.overlay)
+        pose.overlay = pose.overlay->scaled(outline.body, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    pose.scale = outline.scale;
+    pose.overlayBounds.reset();  // smoothing spreads the overlay's edges
     return pose;
 }
 
@@ -188,12 +198,17 @@ void RenderContext::warmPoses(const std::vector<OutputFrame>& frames) {
     for (const OutputFrame& frame : frames) {
         for (const auto& pose : posesShown(frame)) {
             if (!started.insert(pose).second) continue;
+            // The pictures and the mask drawn at once: the mask needs only the outline.
             warming_.push_back(std::async(std::launch::async, [this, pose] {
                 try {
-                    (void)maskOf(loadPose(pose.first, pose.second));
+                    (void)loadPose(pose.first, pose.second, PoseDrawing::sideBySide);
                 } catch (...) {
                     // Kept with the pose: its frames' estimates and drawings say why.
                 }
+            }));
+            warming_.push_back(std::async(std::launch::async, [this, pose] {
+                if (const std::optional<PoseOutline> outline = outlineOf(pose.first, pose.second))
+                    (void)maskOf(*outline);
             }));
         }
     }
@@ -303,7 +318,7 @@ std::vector<QImage> RenderContext::render(const std::vector<OutputFrame>& frames
         }
         std::vector<QImage> devices;
         for (std::size_t d = 0; d < std::min(poses.size(), pictures.size()); ++d) {
-            devices.push_back(DeviceCompositor::render(pictures[d], *poses[d], maskOf(*poses[d])));
+            devices.push_back(DeviceCompositor::render(pictures[d], *poses[d], maskOf(poses[d]->outline())));
         }
         CanvasPiece piece;
         piece.slotX = W * static_cast<double>(i);
@@ -395,20 +410,32 @@ std::pair<std::vector<const Pose*>, std::vector<QImage>> RenderContext::deviceIn
     return out;
 }
 
-QImage RenderContext::maskOf(const Pose& pose) {
-    return cached(masks_, std::to_string(reinterpret_cast<std::uintptr_t>(&pose)), [&] {
+QImage RenderContext::maskOf(const PoseOutline& outline) {
+    // By what it is drawn from, so a mask drawn ahead from the pose's files
+    // serves its pose only when the pose came out with that outline.
+    return cached(masks_, outline.key(), [&] {
         const PhaseTimer timer(RenderPhase::masks);
-        return DeviceCompositor::screenMask(pose);
+        return DeviceCompositor::screenMask(outline);
     });
 }
 
-const Pose& RenderContext::loadPose(const std::string& name, bool mirrored) {
+std::optional<PoseOutline> RenderContext::outlineOf(const std::string& name, bool mirrored) const {
+    try {
+        std::optional<PoseOutline> outline = Pose::readOutline(poseFolder(name));
+        if (!outline) return std::nullopt;
+        return atScale(mirrored ? outline->mirrored() : *outline, scale_);
+    } catch (...) {
+        return std::nullopt;  // loading the pose says why
+    }
+}
+
+const Pose& RenderContext::loadPose(const std::string& name, bool mirrored, PoseDrawing drawing) {
     const std::string key = mirrored ? name + "#mirrored" : name;
     const std::shared_ptr<const Pose> pose = cached(poses_, key, [&]() -> std::shared_ptr<const Pose> {
         const fs::path folder = poseFolder(name);
         const auto load = [&]() -> std::shared_ptr<const Pose> {
             const PhaseTimer timer(RenderPhase::decode);
-            Pose loaded = Pose::load(folder);
+            Pose loaded = Pose::load(folder, drawing);
             return std::make_shared<const Pose>(atScale(mirrored ? loaded.mirrored() : std::move(loaded), scale_));
         };
         return kept_ ? kept_->pose(folder, (mirrored ? "mirrored" : "") + scaleKey(), load) : load();

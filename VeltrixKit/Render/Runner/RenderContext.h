@@ -84,8 +84,8 @@ public:
     // captures and canvas (a size that can't be known counts as a canvas).
     // Kept in the group; safe to call while other groups draw.
     double cost(FrameGroup& group);
-    // Starts loading the frames' poses and their screen masks, each on a
-    // thread of its own, while the first groups make their captions and
+    // Starts loading the frames' poses and drawing their screen masks, each
+    // on a thread of its own, while the first groups make their captions and
     // decode their captures, instead of waiting in turn for one thread to load it.
     void warmPoses(const std::vector<OutputFrame>& frames);
     // Draws one group; safe to call for several groups at once.
@@ -100,13 +100,15 @@ public:
 private:
     std::vector<QImage> render(const std::vector<OutputFrame>& frames, GroupReport& report);
     std::pair<std::vector<const Pose*>, std::vector<QImage>> deviceInputs(const OutputFrame& frame, GroupReport& report);
-    const Pose& loadPose(const std::string& name, bool mirrored);
+    const Pose& loadPose(const std::string& name, bool mirrored, PoseDrawing drawing = PoseDrawing::inTurn);
     // Throws VeltrixError::poseInvalid when no folder holds it.
     std::filesystem::path poseFolder(const std::string& name) const;
     // The pose's body at this render's scale, from its files; nothing when
     // they can't tell it.
     std::optional<QSize> poseSize(const std::string& name);
-    QImage maskOf(const Pose& pose);
+    QImage maskOf(const PoseOutline& outline);
+    // The outline of the pose as this render draws it, from its files; nothing when they can't tell it.
+    std::optional<PoseOutline> outlineOf(const std::string& name, bool mirrored) const;
     // The poses an output frame shows, with whether they are mirrored.
     std::vector<std::pair<std::string, bool>> posesShown(const OutputFrame& frame) const;
     // The frames whose captures an output frame shows, as `deviceInputs` takes them.
@@ -139,7 +141,7 @@ private:
     Cache<QImage> images_;    // template pictures, by their text
     Cache<QImage> pictures_;  // captures, by their cell's id, while a planned group still wants them
     std::map<std::string, int> captureUses_;  // by the cell's id: groups planned and not yet drawn
-    Cache<QImage> masks_;                     // by the pose's address
+    Cache<QImage> masks_;                     // by the outline they are drawn from
     std::map<std::string, std::optional<QSize>> poseSizes_;  // by the pose's name
     std::shared_ptr<PictureCache> kept_;
     double scale_ = 1;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 using namespace veltrix;
@@ -83,6 +84,35 @@ TEST(BitmapRecycler, APictureOutlivesItsRecyclerAndACopyDrawnOnIsItsOwn) {
     EXPECT_EQ(picture.pixel(1199, 999), QColor(Qt::green).rgb());
     picture = QImage();  // given back to nothing: its memory goes
     EXPECT_EQ(copy.pixel(1199, 999), QColor(Qt::red).rgb());
+}
+
+// A clear bitmap is the system's fresh zero pages: an idle block, drawn on
+// before, is neither lent to it nor handed what it lets go of.
+TEST(BitmapRecycler, AClearBitmapIsZeroAndNeverARecycledBlock) {
+    BitmapRecycler recycler(64 * megabytes);
+    const RecyclingBitmaps scope(&recycler);
+    QImage drawn = Images::makeBitmap(1200, 1000);
+    ASSERT_FALSE(drawn.isNull());
+    drawn.fill(Qt::red);
+    const uchar* block = drawn.constBits();
+    drawn = QImage();
+    const std::size_t idle = recycler.idleBytes();
+    ASSERT_GT(idle, 0u);
+
+    for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_Alpha8}) {
+        QImage clear = Images::makeClearBitmap(1200, 1000, format);
+        ASSERT_FALSE(clear.isNull());
+        EXPECT_NE(clear.constBits(), block);
+        EXPECT_EQ(clear.format(), format);
+        const auto* bytes = clear.constBits();
+        EXPECT_TRUE(std::all_of(bytes, bytes + clear.sizeInBytes(), [](uchar b) { return b == 0; }));
+        clear.setPixelColor(1199, 999, Qt::white);
+        EXPECT_EQ(clear.pixelColor(1199, 999).alpha(), 255);
+        clear = QImage();
+        EXPECT_EQ(recycler.idleBytes(), idle);
+    }
+    EXPECT_TRUE(Images::makeClearBitmap(0, 10).isNull());
+    EXPECT_TRUE(Images::makeClearBitmap(100000, 100000).isNull());
 }
 
 }  // namespace

@@ -360,11 +360,33 @@ TEST(DeviceCompositing, AMovedCaptureComesOutAsThePaintersLayersDo) {
         const QImage mask = DeviceCompositor::screenMask(pose);
         const QImage fast = DeviceCompositor::render(capture, pose, mask);
         const QImage painted = DeviceCompositor::render(capture, pose, mask, DeviceCompositor::Path::painter);
-        ASSERT_EQ(fast.size(), painted.size());
-        int differing = 0;
-        for (int y = 0; y < fast.height(); ++y)
-            differing += std::memcmp(fast.constScanLine(y), painted.constScanLine(y), 4 * static_cast<std::size_t>(fast.width())) != 0;
-        EXPECT_EQ(differing, 0) << "rows differ";
+        const auto differingRows = [](const QImage& a, const QImage& b) {
+            if (a.size() != b.size()) return -1;
+            int differing = 0;
+            for (int y = 0; y < a.height(); ++y)
+                differing +=
+                    std::memcmp(a.constScanLine(y), b.constScanLine(y), 4 * static_cast<std::size_t>(a.width())) != 0;
+            return differing;
+        };
+        EXPECT_EQ(differingRows(fast, painted), 0) << "rows differ";
+
+        // An island drawn only over its own pixels, a pose drawn side by side
+        // and a mirrored one: the bits of the whole overlay drawn in turn.
+        EXPECT_EQ(pose.overlayBounds.has_value(), pose.overlay.has_value());
+        const Pose beside = Pose::load(folder, PoseDrawing::sideBySide);
+        EXPECT_EQ(beside.body, pose.body);
+        EXPECT_EQ(beside.overlay, pose.overlay);
+        for (const Pose& drawn : {pose, pose.mirrored()}) {
+            Pose whole = drawn;
+            whole.overlayBounds.reset();
+            const QImage drawnMask = DeviceCompositor::screenMask(drawn);
+            for (const auto path : {DeviceCompositor::Path::fastest, DeviceCompositor::Path::painter}) {
+                EXPECT_EQ(differingRows(DeviceCompositor::render(capture, drawn, drawnMask, path),
+                                        DeviceCompositor::render(capture, whole, drawnMask, path)),
+                          0)
+                    << drawn.name;
+            }
+        }
     }
 }
 

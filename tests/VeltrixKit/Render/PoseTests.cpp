@@ -1,6 +1,7 @@
 #include "RenderFixture.h"
 
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Render/Drawing/DeviceCompositor.h"
 #include "VeltrixKit/Render/Poses/Pose.h"
 #include "VeltrixKit/Render/Poses/PoseLibrary.h"
 #include "VeltrixKit/Render/Poses/SVGPath.h"
@@ -171,9 +172,9 @@ TEST(FlatDeviceTest, GeometryAndScale) {
     EXPECT_EQ(rounded.body.pixelColor(524, 1).red(), 166);  // the rim in 65% grey, not an error
 }
 
-// The size a pose's body loads at, told from its files alone; nothing where
-// they can't tell it.
-TEST(PoseLoading, TheBodysSizeIsToldFromItsFiles) {
+// The size a pose's body loads at and the outline its screen mask is drawn
+// from, told from its files alone; nothing where they can't tell it.
+TEST(PoseLoading, TheBodysSizeAndOutlineAreToldFromItsFiles) {
     const std::string picture =
         R"("scale": 2, "screenOrigin": [10, 20], "placeholder": "M0 0L10 0L10 20L0 20Z", "screenPath": "M0 0L10 0L10 20L0 20Z")";
     const std::vector<std::string> loadable{
@@ -186,10 +187,18 @@ TEST(PoseLoading, TheBodysSizeIsToldFromItsFiles) {
         PoseFolder p(json);
         p.picture("body.png", 300, 400);
         p.picture("frame.png", 310, 420);
-        const QSize loaded = Pose::load(p.folder).body.size();
+        const Pose pose = Pose::load(p.folder);
         const std::optional<PixelSize> told = Pose::bodyPixels(p.folder);
         ASSERT_TRUE(told) << json;
-        EXPECT_EQ(QSize(told->width, told->height), loaded) << json;
+        EXPECT_EQ(QSize(told->width, told->height), pose.body.size()) << json;
+        const std::optional<PoseOutline> outline = Pose::readOutline(p.folder);
+        ASSERT_TRUE(outline) << json;
+        EXPECT_EQ(outline->key(), pose.outline().key()) << json;
+        EXPECT_EQ(outline->mirrored().key(), pose.mirrored().outline().key()) << json;
+        EXPECT_EQ(DeviceCompositor::screenMask(*outline), DeviceCompositor::screenMask(pose)) << json;
+        PoseOutline nudged = *outline;
+        nudged.scale = std::nextafter(nudged.scale, 100.0);
+        EXPECT_NE(nudged.key(), outline->key()) << json;
     }
     for (const std::string json :
          {R"({"schemaVersion": 1})",
@@ -198,9 +207,11 @@ TEST(PoseLoading, TheBodysSizeIsToldFromItsFiles) {
           R"({"schemaVersion": 1, "scale": 1, "body": "gone.png"})"}) {
         PoseFolder p(json);
         EXPECT_FALSE(Pose::bodyPixels(p.folder)) << json;
+        EXPECT_FALSE(Pose::readOutline(p.folder)) << json;
     }
     QTemporaryDir empty;
     EXPECT_FALSE(Pose::bodyPixels(fs::path(empty.path().toStdString()) / "x"));
+    EXPECT_FALSE(Pose::readOutline(fs::path(empty.path().toStdString()) / "x"));
 }
 
 TEST(PoseScreenTest, FittingPrefersExactPixelsThenShape) {

@@ -70,6 +70,42 @@ Timing render(const ProjectBundle& bundle, int threads, int expected, std::share
     return {timer.nsecsElapsed() / 1e9, cpuSeconds(RUSAGE_SELF) - cpu};
 }
 
+// One thread against all cores over the same pictures, in turns: each
+// all-core render follows a one-thread one, as a render's process meets
+// memory the machine has taken back, and one more follows it at once, with
+// the memory the last render just let go of.
+struct Scaling {
+    Timing one;        // medians
+    Timing all;        // after a one-thread render
+    Timing allAgain;   // right after an all-core render
+    double ratio = 0;  // the turns' median of one's CPU time over all's wall time
+};
+
+Timing median(std::vector<Timing> runs) {
+    std::vector<double> walls, cpus;
+    for (const Timing& t : runs) {
+        walls.push_back(t.wall);
+        cpus.push_back(t.cpu);
+    }
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
+}
+
+Scaling scaling(const ProjectBundle& bundle, int count, int turns) {
+    render(bundle, 0, count);  // warm: the files
+    std::vector<Timing> ones, alls, again;
+    std::vector<double> ratios;
+    for (int turn = 0; turn < turns; ++turn) {
+        ones.push_back(render(bundle, 1, count));
+        alls.push_back(render(bundle, 0, count));
+        again.push_back(render(bundle, 0, count));
+        ratios.push_back(ones.back().cpu / alls.back().wall);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    return {median(ones), median(alls), median(again), ratios[ratios.size() / 2]};
+}
+
 QString number(double v) { return QString::number(v, 'f', 1); }
 
 // The framed pictures encoded at zlib's levels and strategies: milliseconds
@@ -265,13 +301,9 @@ int main(int argc, char** argv) {
     const ProjectBundle largeBundle = ProjectBundle::load(large);
     render(bundle, 0, 24);  // warm: fonts, file caches
     const auto phases = std::make_shared<PhaseTimes>();
-    const Timing one = render(bundle, 1, 24, phases);
-    const Timing all = render(bundle, 0, 24);
-    // 96 pictures, 12 a core: a steady rate, which the start and the last
-    // pictures drawing alone weigh less on.
-    render(largeBundle, 0, 96);  // warm: the copy's files
-    const Timing oneLarge = render(largeBundle, 1, 96);
-    const Timing allLarge = render(largeBundle, 0, 96);
+    render(bundle, 1, 24, phases);  // where one picture's time goes
+    const Scaling sample = scaling(bundle, 24, 5);
+    const Scaling quadrupled = scaling(largeBundle, 96, 3);
 
     // The same 24 compositions for ImageMagick, at the geometry the renderer
     // computes for them: the caption box measured as it measures it.
@@ -340,6 +372,8 @@ int main(int argc, char** argv) {
     const QByteArray loadAverage = load.open(QIODevice::ReadOnly) ? load.readLine().trimmed() : "unknown";
     std::printf("render bench: the sample's 24 framed images, %d cores (load average %s)\n", cores,
                 loadAverage.constData());
+    const Timing& one = sample.one;
+    const Timing& all = sample.all;
     const double oneCore = images / one.cpu;  // images a CPU second
     std::printf("  Veltrix, 1 thread      %6.2f images/s; %5.2f s of CPU, %6.2f images a CPU second (one core)\n",
                 images / one.wall, one.cpu, oneCore);
@@ -355,17 +389,19 @@ int main(int argc, char** argv) {
     }
     std::printf("; the largest: %s\n", std::string(renderPhaseNames[largest]).c_str());
     // All cores against one core over the same pictures: the sample's 24
-    // (three a core) and the copy's 96 (twelve a core), each judged.
-    const auto allCores = [&](const char* pass, double count, const Timing& oneThread, const Timing& every) {
-        const double scaling = count / every.wall / (count / oneThread.cpu);
+    // (three a core) and the copy's 96 (twelve a core), each judged on the
+    // all-core render that follows a one-thread one.
+    const auto allCores = [&](const char* pass, double count, const Scaling& s, int turns) {
         std::printf(
             "  Veltrix, all cores, %s  %6.2f images/s  (%.2f x one core on the same pictures; goal >= 0.75 x %d = "
-            "%.2f: %s); %5.2f s of CPU against %5.2f on one thread\n",
-            pass, count / every.wall, scaling, counted, 0.75 * counted, scaling >= 0.75 * counted ? "met" : "not met",
-            every.cpu, oneThread.cpu);
+            "%.2f: %s); %5.2f s of CPU against %5.2f on one thread; medians of %d turns\n",
+            pass, count / s.all.wall, s.ratio, counted, 0.75 * counted, s.ratio >= 0.75 * counted ? "met" : "not met",
+            s.all.cpu, s.one.cpu, turns);
+        std::printf("    right after an all-core render   %6.2f images/s  (%.2f x one core); %5.2f s of CPU\n",
+                    count / s.allAgain.wall, s.one.cpu / s.allAgain.wall, s.allAgain.cpu);
     };
-    allCores("the sample's 24    ", images, one, all);
-    allCores("96 (4 x the sample)", 96, oneLarge, allLarge);
+    allCores("the sample's 24    ", images, sample, 5);
+    allCores("96 (4 x the sample)", 96, quadrupled, 3);
     std::printf("  convert, 1 process     %6.2f images/s; %5.2f s of CPU (MAGICK_THREAD_LIMIT=1)\n",
                 images / magickOne.wall, magickOne.cpu);
     std::printf("  convert, %d processes  %6.2f images/s (MAGICK_THREAD_LIMIT=1)\n", cores, images / magickAll.wall);

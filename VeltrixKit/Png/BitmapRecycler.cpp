@@ -27,6 +27,15 @@ void release(Block block) {
     if (block.data) ::munmap(block.data, block.capacity);
 }
 
+// Fresh anonymous pages, which read as zero until written; no block when
+// the memory can't be had.
+Block mapFresh(std::size_t bytes) {
+    void* fresh = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (fresh == MAP_FAILED) return {};
+    preferHugePages(fresh, bytes);
+    return {fresh, bytes};
+}
+
 qsizetype bytesPerLine(int width, QImage::Format format) {
     const int depth = QImage::toPixelFormat(format).bitsPerPixel();
     return ((static_cast<qsizetype>(width) * depth + 31) >> 5) << 2;
@@ -72,10 +81,8 @@ struct BitmapRecycler::Shared {
             }
         }
         if (!block.data) {
-            void* fresh = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (fresh == MAP_FAILED) return {};
-            preferHugePages(fresh, bytes);
-            block = {fresh, bytes};
+            block = mapFresh(bytes);
+            if (!block.data) return {};
         }
         std::lock_guard lock(mutex);
         lentBytes += block.capacity;
@@ -160,12 +167,10 @@ QImage newClearBitmap(int width, int height, QImage::Format format) {
     if (width <= 0 || height <= 0) return {};
     const qsizetype line = bytesPerLine(width, format);
     const std::size_t bytes = static_cast<std::size_t>(line) * static_cast<std::size_t>(height);
-    // Fresh anonymous pages read as zero until written.
-    void* data = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (data == MAP_FAILED) return {};
-    preferHugePages(data, bytes);
-    auto* block = new Block{data, bytes};
-    QImage image(static_cast<uchar*>(data), width, height, line, format, unmapBlock, block);
+    const Block fresh = mapFresh(bytes);
+    if (!fresh.data) return {};
+    auto* block = new Block{fresh};
+    QImage image(static_cast<uchar*>(fresh.data), width, height, line, format, unmapBlock, block);
     if (image.isNull()) unmapBlock(block);
     return image;
 }

@@ -149,19 +149,6 @@ Pose Pose::load(const fs::path& folder, PoseDrawing drawing) {
     return pose;
 }
 
-std::optional<PixelSize> Pose::bodyPixels(const fs::path& folder) {
-    try {
-        const File f = readFile(folder, folder.filename().string(), true);
-        if (f.flat) {
-            if (!(f.scale > 0) || f.flat->problem(f.scale)) return std::nullopt;
-            return f.flat->pixels(f.scale);
-        }
-        return Images::pixelSize(folder / f.body.value_or("body.png"));
-    } catch (...) {
-        return std::nullopt;  // loading says why
-    }
-}
-
 std::optional<PoseOutline> Pose::readOutline(const fs::path& folder) {
     try {
         const std::string name = folder.filename().string();

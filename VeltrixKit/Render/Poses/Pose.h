@@ -68,12 +68,10 @@ struct Pose {
 
     // Throws VeltrixError (poseInvalid, imageUnreadable, renderFailed).
     static Pose load(const std::filesystem::path& folder, PoseDrawing drawing = PoseDrawing::inTurn);
-    // The outline `load` gives, from "pose.json" and the body's header,
-    // without drawing or decoding anything; nothing when they can't tell it.
+    // The outline `load` gives, its body's size with it, from "pose.json" and
+    // the body's header, without drawing or decoding anything; nothing when
+    // they can't tell it.
     static std::optional<PoseOutline> readOutline(const std::filesystem::path& folder);
-    // The size of the body `load` gives, from "pose.json" and the body's
-    // header, without drawing or decoding it; nothing when it can't be told.
-    static std::optional<PixelSize> bodyPixels(const std::filesystem::path& folder);
     Pose mirrored() const;
 };
 

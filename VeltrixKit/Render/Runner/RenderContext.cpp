@@ -163,8 +163,8 @@ double RenderContext::cost(FrameGroup& group) {
         double made = 0;
         // From the poses' files: an estimate does not wait for a pose to be drawn.
         for (const auto& pose : posesShown(frame)) {
-            const std::optional<QSize> size = poseSize(pose.first);
-            made += size ? bytes(*size) : oneCanvas;  // drawing says why it can't be loaded
+            const std::optional<PoseOutline> outline = outlineOf(pose.first, pose.second);
+            made += outline ? bytes(outline->body) : oneCanvas;  // drawing says why it can't be loaded
         }
         double shown = 0;
         for (const std::string& captureFrame : captureFrames(frame)) {
@@ -419,14 +419,16 @@ QImage RenderContext::maskOf(const PoseOutline& outline) {
     });
 }
 
-std::optional<PoseOutline> RenderContext::outlineOf(const std::string& name, bool mirrored) const {
-    try {
-        std::optional<PoseOutline> outline = Pose::readOutline(poseFolder(name));
-        if (!outline) return std::nullopt;
-        return atScale(mirrored ? outline->mirrored() : *outline, scale_);
-    } catch (...) {
-        return std::nullopt;  // loading the pose says why
-    }
+std::optional<PoseOutline> RenderContext::outlineOf(const std::string& name, bool mirrored) {
+    const std::optional<PoseOutline> outline = cached(fileOutlines_, name, [&]() -> std::optional<PoseOutline> {
+        try {
+            return Pose::readOutline(poseFolder(name));
+        } catch (...) {
+            return std::nullopt;  // loading the pose says why
+        }
+    });
+    if (!outline) return std::nullopt;
+    return atScale(mirrored ? outline->mirrored() : *outline, scale_);
 }
 
 const Pose& RenderContext::loadPose(const std::string& name, bool mirrored, PoseDrawing drawing) {
@@ -452,22 +454,6 @@ fs::path RenderContext::poseFolder(const std::string& name) const {
                                         "Veltrix. Import it, or copy it in from the Mac that has it");
     }
     return found->folder;
-}
-
-std::optional<QSize> RenderContext::poseSize(const std::string& name) {
-    {
-        std::lock_guard lock(mutex_);
-        if (auto it = poseSizes_.find(name); it != poseSizes_.end()) return it->second;
-    }
-    std::optional<QSize> size;
-    try {
-        if (const std::optional<PixelSize> pixels = Pose::bodyPixels(poseFolder(name))) {
-            size = QSize(pixels->width, pixels->height);
-            if (scale_ < 1) size = QSize(scaled(size->width(), scale_), scaled(size->height(), scale_));
-        }
-    } catch (...) {}
-    std::lock_guard lock(mutex_);
-    return poseSizes_.emplace(name, size).first->second;
 }
 
 std::string RenderContext::captureID(const std::string& captureFrame, const OutputFrame& frame) {

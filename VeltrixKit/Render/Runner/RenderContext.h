@@ -103,12 +103,10 @@ private:
     const Pose& loadPose(const std::string& name, bool mirrored, PoseDrawing drawing = PoseDrawing::inTurn);
     // Throws VeltrixError::poseInvalid when no folder holds it.
     std::filesystem::path poseFolder(const std::string& name) const;
-    // The pose's body at this render's scale, from its files; nothing when
-    // they can't tell it.
-    std::optional<QSize> poseSize(const std::string& name);
     QImage maskOf(const PoseOutline& outline);
-    // The outline of the pose as this render draws it, from its files; nothing when they can't tell it.
-    std::optional<PoseOutline> outlineOf(const std::string& name, bool mirrored) const;
+    // The outline of the pose as this render draws it, its body's size with
+    // it, from its files (read once); nothing when they can't tell it.
+    std::optional<PoseOutline> outlineOf(const std::string& name, bool mirrored);
     // The poses an output frame shows, with whether they are mirrored.
     std::vector<std::pair<std::string, bool>> posesShown(const OutputFrame& frame) const;
     // The frames whose captures an output frame shows, as `deviceInputs` takes them.
@@ -142,7 +140,7 @@ private:
     Cache<QImage> pictures_;  // captures, by their cell's id, while a planned group still wants them
     std::map<std::string, int> captureUses_;  // by the cell's id: groups planned and not yet drawn
     Cache<QImage> masks_;                     // by the outline they are drawn from
-    std::map<std::string, std::optional<QSize>> poseSizes_;  // by the pose's name
+    Cache<std::optional<PoseOutline>> fileOutlines_;  // by the pose's name, as its files tell it
     std::shared_ptr<PictureCache> kept_;
     double scale_ = 1;
     std::vector<std::string> setFrames_;

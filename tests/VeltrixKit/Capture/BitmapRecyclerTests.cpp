@@ -15,14 +15,20 @@ namespace {
 
 constexpr std::size_t megabytes = 1u << 20;
 
+// A 1200 x 1000 bitmap drawn on and let go of: the block it leaves idle, or
+// null when it couldn't be made.
+const uchar* drawnAndLetGo() {
+    QImage drawn = Images::makeBitmap(1200, 1000);
+    if (drawn.isNull()) return nullptr;
+    drawn.fill(Qt::red);
+    return drawn.constBits();
+}
+
 TEST(BitmapRecycler, ABitmapLetGoOfLendsItsBlockToTheNextOnItsThread) {
     BitmapRecycler recycler(64 * megabytes);
     const RecyclingBitmaps scope(&recycler);
-    QImage first = Images::makeBitmap(1200, 1000);
-    ASSERT_FALSE(first.isNull());
-    first.fill(Qt::red);
-    const uchar* block = first.constBits();
-    first = QImage();
+    const uchar* block = drawnAndLetGo();
+    ASSERT_NE(block, nullptr);
     EXPECT_GT(recycler.idleBytes(), 1200u * 1000 * 4 - 1);
 
     // Smaller, of another format: the same block, its size and format its own.
@@ -91,11 +97,8 @@ TEST(BitmapRecycler, APictureOutlivesItsRecyclerAndACopyDrawnOnIsItsOwn) {
 TEST(BitmapRecycler, AClearBitmapIsZeroAndNeverARecycledBlock) {
     BitmapRecycler recycler(64 * megabytes);
     const RecyclingBitmaps scope(&recycler);
-    QImage drawn = Images::makeBitmap(1200, 1000);
-    ASSERT_FALSE(drawn.isNull());
-    drawn.fill(Qt::red);
-    const uchar* block = drawn.constBits();
-    drawn = QImage();
+    const uchar* block = drawnAndLetGo();
+    ASSERT_NE(block, nullptr);
     const std::size_t idle = recycler.idleBytes();
     ASSERT_GT(idle, 0u);
 

@@ -188,11 +188,9 @@ TEST(PoseLoading, TheBodysSizeAndOutlineAreToldFromItsFiles) {
         p.picture("body.png", 300, 400);
         p.picture("frame.png", 310, 420);
         const Pose pose = Pose::load(p.folder);
-        const std::optional<PixelSize> told = Pose::bodyPixels(p.folder);
-        ASSERT_TRUE(told) << json;
-        EXPECT_EQ(QSize(told->width, told->height), pose.body.size()) << json;
         const std::optional<PoseOutline> outline = Pose::readOutline(p.folder);
         ASSERT_TRUE(outline) << json;
+        EXPECT_EQ(outline->body, pose.body.size()) << json;
         EXPECT_EQ(outline->key(), pose.outline().key()) << json;
         EXPECT_EQ(outline->mirrored().key(), pose.mirrored().outline().key()) << json;
         EXPECT_EQ(DeviceCompositor::screenMask(*outline), DeviceCompositor::screenMask(pose)) << json;
@@ -206,11 +204,9 @@ TEST(PoseLoading, TheBodysSizeAndOutlineAreToldFromItsFiles) {
           R"({"schemaVersion": 1, "scale": 1, "flat": {"screen": [10, 20], "cornerRadius": -1}})",
           R"({"schemaVersion": 1, "scale": 1, "body": "gone.png"})"}) {
         PoseFolder p(json);
-        EXPECT_FALSE(Pose::bodyPixels(p.folder)) << json;
         EXPECT_FALSE(Pose::readOutline(p.folder)) << json;
     }
     QTemporaryDir empty;
-    EXPECT_FALSE(Pose::bodyPixels(fs::path(empty.path().toStdString()) / "x"));
     EXPECT_FALSE(Pose::readOutline(fs::path(empty.path().toStdString()) / "x"));
 }
 

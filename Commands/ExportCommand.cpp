@@ -41,8 +41,8 @@ std::string keptLine(const std::vector<std::string>& kept) {
 }  // namespace
 
 CommandInfo ExportCommand::info() const {
-    return {"export", "Write a set's images in the upload layout or Copperleaf's linked-folder layout.",
-            "With --template, exports that template's framed images; without, the plain captures. --format upload "
+    return {"export", "Write a set's images in fastlane's deliver layout or Copperleaf's linked-folder layout.",
+            "With --template, exports that template's framed images; without, the plain captures. --format fastlane "
             "(default) writes <locale>/<device>-NN-<frame>.png; --format copperleaf writes "
             "<locale>/<Copperleaf device>/<frame>-NN.png, the layout Copperleaf's linked folder matches by device. "
             "Every image is checked against App Store Connect's sizes and rules first."};
@@ -53,8 +53,8 @@ void ExportCommand::configure(CLI::App& app) {
     app.add_option("-s,--set", set, "The set to export. Optional when the project has only one.");
     app.add_option("-t,--template", templateName, "Export this template's framed images instead of the plain captures.");
     app.add_option("--appearance", appearance, "Which appearance to export, when the set has more than one.");
-    app.add_option("--to", destination, "Destination folder, e.g. screenshots.")->required();
-    app.add_option("--format", format, "upload or copperleaf.")->capture_default_str();
+    app.add_option("--to", destination, "Destination folder, e.g. fastlane/screenshots.")->required();
+    app.add_option("--format", format, "fastlane or copperleaf.")->capture_default_str();
     app.add_flag("--ignore-preflight", ignorePreflight,
                  "Export even with preflight problems in the images. To let one through for good, ignore it in "
                  "project.json.");
@@ -83,7 +83,7 @@ void ExportCommand::run(CommandIO& io) {
         if (!look) throw ValidationError("--appearance must be light or dark");
     }
     const auto layout = exportLayoutFromRawValue(QString::fromStdString(format).toLower().toStdString());
-    if (!layout) throw ValidationError("--format must be upload or copperleaf");
+    if (!layout) throw ValidationError("--format must be fastlane or copperleaf");
 
     ExportJob job(bundle, *layout, name, templateFile, look);
     job.checksPreflight = !ignorePreflight;

@@ -1,6 +1,6 @@
 #pragma once
 // `veltrix export`: writes one appearance of a set's plain or framed images
-// into a folder in the upload or Copperleaf layout, after the App Store,
+// into a folder in the fastlane or Copperleaf layout, after the App Store,
 // freshness and preflight checks.
 
 #include "Commands/Command.h"
@@ -30,7 +30,7 @@ public:
     std::optional<std::string> templateName;
     std::optional<std::string> appearance;
     std::string destination;
-    std::string format = "upload";
+    std::string format = "fastlane";
     bool ignorePreflight = false;
 };
 

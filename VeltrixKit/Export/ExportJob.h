@@ -51,7 +51,7 @@ public:
               std::optional<Appearance> appearance = std::nullopt);
 
     ProjectBundle bundle;
-    ExportLayout layout = ExportLayout::upload;
+    ExportLayout layout = ExportLayout::fastlane;
     std::string set;
     // None: the plain captures; else that template's framed images.
     std::optional<std::filesystem::path> templateFile;

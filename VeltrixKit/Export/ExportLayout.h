@@ -1,5 +1,5 @@
 #pragma once
-// The two folder layouts an export writes: the upload layout (one folder a locale) and
+// The two folder layouts an export writes: fastlane's deliver layout (one folder a locale) and
 // Copperleaf's linked-folder layout, with Copperleaf's device folders.
 
 #include "VeltrixKit/Project/PixelSize.h"
@@ -14,14 +14,14 @@
 
 namespace veltrix {
 
-enum class ExportLayout { upload, copperleaf };
+enum class ExportLayout { fastlane, copperleaf };
 
 inline constexpr std::array<std::pair<ExportLayout, std::string_view>, 2> exportLayoutRawValues{{
-    {ExportLayout::upload, "upload"},
+    {ExportLayout::fastlane, "fastlane"},
     {ExportLayout::copperleaf, "copperleaf"},
 }};
 
-inline constexpr std::array<ExportLayout, 2> allExportLayouts{ExportLayout::upload, ExportLayout::copperleaf};
+inline constexpr std::array<ExportLayout, 2> allExportLayouts{ExportLayout::fastlane, ExportLayout::copperleaf};
 
 std::string_view rawValue(ExportLayout layout);
 // Exact match only, letter case included.

@@ -22,7 +22,7 @@ ExportLayout ExportFolderRows::layoutOf(const std::filesystem::path& folder) {
         for (const auto& entry : ExportFolder::listing(locale.path))
             if (entry.isFolder) return ExportLayout::copperleaf;
     }
-    return ExportLayout::upload;
+    return ExportLayout::fastlane;
 }
 
 ExportFolderRows ExportFolderRows::of(const std::optional<std::filesystem::path>& current, const std::string& name,

@@ -30,7 +30,7 @@ struct ExportFolderRows {
     std::optional<File> file;
     std::string title;  // the folder's name
     std::string folder;
-    std::string layout;  // "upload" or "Copperleaf"
+    std::string layout;  // "fastlane" or "Copperleaf"
     bool revealsFolder = false;
 
     // The viewer's file, else the folder's selected one.

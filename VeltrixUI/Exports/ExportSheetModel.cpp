@@ -64,8 +64,10 @@ std::optional<CaptureFreshnessNotice> CaptureFreshnessNotice::make(
 namespace {
 ExportLayout rememberedLayout(const std::filesystem::path& folder) {
     const auto stored = UserDefaults::standard().string(ExportSheetModel::layoutKey(folder));
+    // Earlier builds stored fastlane's layout as "upload".
+    if (stored == "upload") return ExportLayout::fastlane;
     const auto layout = stored ? exportLayoutFromRawValue(*stored) : std::nullopt;
-    return layout.value_or(ExportLayout::upload);
+    return layout.value_or(ExportLayout::fastlane);
 }
 
 }  // namespace

@@ -193,7 +193,7 @@ private:
 
     std::optional<std::string> templateName_;
     std::optional<veltrix::Appearance> appearance_;
-    ExportLayout layout_ = ExportLayout::upload;
+    ExportLayout layout_ = ExportLayout::fastlane;
     std::optional<std::filesystem::path> destination_;
     ExportPhase phase_ = ExportPhase::checking;
     int doneCount_ = 0;

@@ -113,7 +113,7 @@ ExportFolder ExportFolder::read(const fs::path& folder) {
         auto devices = groups(entry.path, copperleaf);
         if (!devices.empty()) read.locales.push_back({entry.path.filename().string(), std::move(devices)});
     }
-    read.layout = copperleaf ? ExportLayout::copperleaf : ExportLayout::upload;
+    read.layout = copperleaf ? ExportLayout::copperleaf : ExportLayout::fastlane;
     return read;
 }
 

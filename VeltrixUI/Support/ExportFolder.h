@@ -51,7 +51,7 @@ struct ExportFolder {
     };
 
     std::vector<Locale> locales;
-    ExportLayout layout = ExportLayout::upload;
+    ExportLayout layout = ExportLayout::fastlane;
 
     // Any thread; never fails.
     static ExportFolder read(const std::filesystem::path& folder);

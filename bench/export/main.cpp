@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
     writeAtomically(outputRoot / "store.t" / "manifest.json", RenderManifest::encoded(rendered));
     const fs::path framed = outputRoot / "store.t";
 
-    ExportJob job(bundle, ExportLayout::upload, "store", templateFile, Appearance::light);
+    ExportJob job(bundle, ExportLayout::fastlane, "store", templateFile, Appearance::light);
     job.checksPreflight = false;
     // Three rounds, the order of export and cp swapped each round: on this
     // machine whichever copy runs second after a sync runs slower.
@@ -258,7 +258,8 @@ int main(int argc, char** argv) {
     const double cpFirst = median(cpFirsts);
     const double cpAgain = median(cpAgains);
 
-    std::printf("%zu pictures, %.0f MB, upload layout, checks as under --ignore-preflight; medians of 3\n", first.written, megabytes);
+    std::printf("%zu pictures, %.0f MB, fastlane layout, checks as under --ignore-preflight; medians of 3\n",
+                first.written, megabytes);
     report("export into a new folder", first, cpFirst, megabytes);
     report("export into the same folder", again, cpAgain, megabytes);
     std::printf("goal: the first export at least 0.80 of cp's throughput: %s\n",

@@ -1,5 +1,5 @@
 // Times the export folder browser and the exported file viewer over a
-// generated export folder of 1,000 pictures in the upload layout (25 locales
+// generated export folder of 1,000 pictures in the fastlane layout (25 locales
 // x 4 devices x 10): the folder's read; the first paint of the browser; a
 // relayout at a new tile height; a grid arrow step; a viewer arrow step, the
 // folder's read from the disk included; and thumbnails per second through

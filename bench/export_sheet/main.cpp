@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     // The background parts of one check, each on its own.
     const ProjectBundle bundle = *store.bundle();
     const fs::path url = store.templateNamed("listing")->url;
-    const ExportListing listing(bundle, ExportLayout::upload);
+    const ExportListing listing(bundle, ExportLayout::fastlane);
     std::vector<ExportItem> items;
     const double listingMs = bench::medianMs(10, [&] {
         (void)listing.isRenderOutOfDate("app-store", url, veltrix::Appearance::light);

@@ -79,13 +79,14 @@ void exportsInBothLayouts(CapturedSample& sample) {
     EXPECT_TRUE(fs::exists(copperleaf / "en-US/iPad/shop-06.png"));
 
     for (const auto& [option, value, message] : std::vector<std::tuple<std::string, std::string, std::string>>{
-             {"--format", "folders", "--format must be upload or copperleaf"},
+             {"--format", "folders", "--format must be fastlane or copperleaf"},
+             {"--format", "deliver", "--format must be fastlane or copperleaf"},
              {"--appearance", "Light", "--appearance must be light or dark"}}) {
         const auto refused = testing::runVeltrix({"export", "-p", project.string(), option, value, "--to", "x"});
         EXPECT_EQ(refused.status, exitStatus::usage) << refused.err;
         EXPECT_NE(refused.err.find(message), std::string::npos) << refused.err;
     }
-    EXPECT_EQ(testing::runVeltrix({"export", "-p", project.string(), "--format", "UPLOAD", "--appearance", "light",
+    EXPECT_EQ(testing::runVeltrix({"export", "-p", project.string(), "--format", "FASTLANE", "--appearance", "light",
                                    "--to", out.string()})
                   .status,
               0);

@@ -116,7 +116,7 @@ TEST(RootCommand, ExitStatusesAndWhereOutputGoes) {
         {{"run", "--help"}, 0, "Usage: veltrix run [OPTIONS]", ""},
         {{"state"}, 0, "restore", ""},
         {{"reference"}, 0, "review", ""},
-        {{"export", "--help"}, 0, "--format upload (default)", ""},
+        {{"export", "--help"}, 0, "--format fastlane (default)", ""},
         {{"--version"}, 0, version() + "\n", ""},
         {{"nonsense"}, 64, "", "Error: "},
         {{"run", "--no-such-option"}, 64, "", "Error: "},
@@ -258,8 +258,8 @@ TEST(RootCommand, OutcomesOfARunReachTheUserAsTheirKindSays) {
          },
          1, "screens: 2 captures\n", "Error: Unknown set \"x\".\n"},
         {"validation error raised by the run",
-         [](CommandIO&) { throw ValidationError("--format must be upload or copperleaf"); }, 64, "",
-         "Error: --format must be upload or copperleaf\nUsage: veltrix scripted [OPTIONS] [values...]\n"
+         [](CommandIO&) { throw ValidationError("--format must be fastlane or copperleaf"); }, 64, "",
+         "Error: --format must be fastlane or copperleaf\nUsage: veltrix scripted [OPTIONS] [values...]\n"
          "See 'veltrix scripted --help' for more information.\n"},
     };
     for (const Case& c : cases) {

@@ -12,10 +12,10 @@ std::string_view rawValue(ExportLayout layout) { return rawValueIn(exportLayoutR
 
 std::optional<ExportLayout> exportLayoutFromRawValue(std::string_view raw) { return caseIn(exportLayoutRawValues, raw); }
 
-std::string_view title(ExportLayout layout) { return layout == ExportLayout::upload ? "upload" : "Copperleaf"; }
+std::string_view title(ExportLayout layout) { return layout == ExportLayout::fastlane ? "fastlane" : "Copperleaf"; }
 
 std::string_view pattern(ExportLayout layout) {
-    return layout == ExportLayout::upload ? "<locale>/<device>-NN-<frame>.png"
+    return layout == ExportLayout::fastlane ? "<locale>/<device>-NN-<frame>.png"
                                             : "<locale>/<Copperleaf device>/<frame>-NN.png";
 }
 
@@ -73,7 +73,7 @@ std::map<std::string, std::string> copperleafFolders(const std::vector<std::stri
         for (const std::string& other : others) joined += (joined.empty() ? "" : ", ") + other;
         messages.push_back(device + ": Copperleaf can't tell it from " + joined + " (beside another " + kind +
                            ", it can only be told apart as a 6.9\u2033 or 6.5\u2033 iPhone or a 13\u2033 or 11\u2033 "
-                           "iPad). Use the upload layout for this set.");
+                           "iPad). Use the fastlane layout for this set.");
     }
     std::map<std::string, std::vector<std::string>> byFolder;
     for (const auto& [device, folder] : folders) byFolder[folder].push_back(device);
@@ -83,7 +83,7 @@ std::map<std::string, std::string> copperleafFolders(const std::vector<std::stri
         std::string names;
         for (const std::string& name : group) names += (names.empty() ? "" : " and ") + name;
         messages.push_back(names + " would both go in Copperleaf's " + folder +
-                           " folder, so Copperleaf couldn't tell them apart. Use the upload layout for this set.");
+                           " folder, so Copperleaf couldn't tell them apart. Use the fastlane layout for this set.");
     }
     if (!messages.empty()) throw VeltrixError::exportFailed(messages);
     return folders;

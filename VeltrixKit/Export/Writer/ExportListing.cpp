@@ -197,7 +197,7 @@ std::vector<ExportItem> ExportListing::items(const std::string& set, const std::
     }
     if (!messages.empty()) throw VeltrixError::exportFailed(messages);
 
-    if (layout_ == ExportLayout::upload) return listed;
+    if (layout_ == ExportLayout::fastlane) return listed;
     std::vector<std::string> devices;
     std::map<std::string, PixelSize> sizes;
     for (const std::string& device : captureSet.devices) {

@@ -94,10 +94,12 @@ struct ExportFixture {
     ProjectBundle bundle() const { return ProjectBundle{root, Project::decoded(bytes(root / "project.json"))}; }
     fs::path outputRoot() const { return root / "captures"; }
     fs::path destination() const { return root / "out"; }
-    ExportListing listing(ExportLayout layout = ExportLayout::upload) const { return ExportListing(bundle(), layout); }
+    ExportListing listing(ExportLayout layout = ExportLayout::fastlane) const {
+        return ExportListing(bundle(), layout);
+    }
     ExportJob job(std::optional<fs::path> templateFile = std::nullopt,
                   std::optional<Appearance> look = Appearance::light,
-                  ExportLayout layout = ExportLayout::upload) const {
+                  ExportLayout layout = ExportLayout::fastlane) const {
         return ExportJob(bundle(), layout, "store", std::move(templateFile), look);
     }
 
@@ -156,7 +158,7 @@ struct ExportFixture {
     }
 
     std::vector<ExportItem> items(Appearance look = Appearance::light,
-                                  ExportLayout layout = ExportLayout::upload) const {
+                                  ExportLayout layout = ExportLayout::fastlane) const {
         return listing(layout).items("store", std::nullopt, look);
     }
 };

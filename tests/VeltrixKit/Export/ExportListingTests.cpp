@@ -38,21 +38,29 @@ TEST(ExportLayoutTest, CopperleafFolders) {
     };
     const std::string dp = "\u2033";
     const std::string cant = " (beside another iPhone, it can only be told apart as a 6.9" + dp + " or 6.5" + dp +
-                             " iPhone or a 13" + dp + " or 11" + dp + " iPad). Use the upload layout for this set.";
+                             " iPhone or a 13" + dp + " or 11" + dp + " iPad). Use the fastlane layout for this set.";
     const std::vector<Case> cases{
         {{}, {}, {}, {}},
         {{"p", "t"}, {{"p", small}, {"t", pad11}}, {{"p", "iPhone"}, {"t", "iPad"}}, {}},
         {{"a", "b"}, {{"a", big}, {"b", older}}, {{"a", "iPhone 17 Pro Max"}, {"b", "iPhone 15 Pro Max"}}, {}},
-        {{"c", "t1", "t2"}, {{"c", big}, {"t1", pad13}, {"t2", pad11}},
-         {{"c", "iPhone"}, {"t1", "iPad Pro 12.9"}, {"t2", "iPad Pro 11"}}, {}},
-        {{"b", "a"}, {{"a", big}, {"b", big}}, {},
+        {{"c", "t1", "t2"},
+         {{"c", big}, {"t1", pad13}, {"t2", pad11}},
+         {{"c", "iPhone"}, {"t1", "iPad Pro 12.9"}, {"t2", "iPad Pro 11"}},
+         {}},
+        {{"b", "a"},
+         {{"a", big}, {"b", big}},
+         {},
          {"a and b would both go in Copperleaf's iPhone 17 Pro Max folder, so Copperleaf couldn't tell them apart. "
-          "Use the upload layout for this set."}},
+          "Use the fastlane layout for this set."}},
         {{"a", "b"}, {{"a", big}, {"b", small}}, {}, {"b: Copperleaf can't tell it from a" + cant}},
-        {{"x", "y", "z"}, {{"x", small}, {"y", small}, {"z", small}}, {},
+        {{"x", "y", "z"},
+         {{"x", small}, {"y", small}, {"z", small}},
+         {},
          {"x: Copperleaf can't tell it from y, z" + cant, "y: Copperleaf can't tell it from x, z" + cant,
           "z: Copperleaf can't tell it from x, y" + cant}},
-        {{"a", "b", "c"}, {{"a", big}, {"b", big}, {"c", {100, 100}}}, {},
+        {{"a", "b", "c"},
+         {{"a", big}, {"b", big}, {"c", {100, 100}}},
+         {},
          {"c: its pictures aren't an App Store size, so there's no Copperleaf device for it"}},
         {{"a"}, {}, {}, {"a: its pictures aren't an App Store size, so there's no Copperleaf device for it"}},
     };

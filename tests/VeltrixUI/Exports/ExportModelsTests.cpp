@@ -134,7 +134,7 @@ TEST_F(ExportWindowTest, TheFolderInspectorFollowsTheViewerThenTheSelection) {
     EXPECT_FALSE(none.file);
     EXPECT_EQ(none.title, "shots");
     EXPECT_EQ(none.folder, exports().string());
-    EXPECT_EQ(none.layout, "upload");
+    EXPECT_EQ(none.layout, "fastlane");
     EXPECT_TRUE(none.revealsFolder);
 
     model->selectExportFile("shots", url("en-US/iphone-6.9-01-home.png"));
@@ -153,7 +153,7 @@ TEST_F(ExportWindowTest, TheFolderInspectorFollowsTheViewerThenTheSelection) {
     EXPECT_EQ(rows().layout, "Copperleaf");
     std::ofstream(exports() / "en-US/Tall/home-01.png") << "png";
     EXPECT_EQ(Rows::of(exports() / "en-US/Tall/home-01.png", "shots", exports()).file->device, "Tall");
-    EXPECT_EQ(Rows::layoutOf(folder() / "missing"), ExportLayout::upload);
+    EXPECT_EQ(Rows::layoutOf(folder() / "missing"), ExportLayout::fastlane);
     // A file whose size cannot be read has no size.
     {
         std::ofstream(exports() / "en-US/broken.png") << "not a picture";

@@ -436,19 +436,24 @@ TEST_F(ExportSheetModelTest, TheNoticeKeepsTheChosenAppearance) {
 }
 
 TEST_F(ExportSheetModelTest, TheLayoutNoteAndItsMemoryPerFolder) {
-    EXPECT_EQ(ExportSheetModel::layoutNote(ExportLayout::upload),
-              "Written as upload's layout: <locale>/<device>-NN-<frame>.png");
+    EXPECT_EQ(ExportSheetModel::layoutNote(ExportLayout::fastlane),
+              "Written as fastlane's layout: <locale>/<device>-NN-<frame>.png");
     EXPECT_EQ(ExportSheetModel::layoutNote(ExportLayout::copperleaf),
               "Written as Copperleaf's layout: " + std::string(pattern(ExportLayout::copperleaf)));
     EXPECT_EQ(ExportSheetModel::layoutKey("/p/Sample/"), "ExportLayout /p/Sample");
     {
         auto model = sheet();
-        EXPECT_EQ(model->layout(), ExportLayout::upload);
+        EXPECT_EQ(model->layout(), ExportLayout::fastlane);
         model->setLayout(ExportLayout::copperleaf);
     }
     EXPECT_EQ(sheet()->layout(), ExportLayout::copperleaf);
-    UserDefaults::standard().set(ExportSheetModel::layoutKey(store->folder()), DefaultsValue(std::string("fastlane")));
-    EXPECT_EQ(sheet()->layout(), ExportLayout::upload);
+    // Earlier builds' name for fastlane reads back as it; an unknown value as the default.
+    for (const std::string stored : {"fastlane", "upload", "deliver"}) {
+        UserDefaults::standard().set(ExportSheetModel::layoutKey(store->folder()), DefaultsValue(stored));
+        EXPECT_EQ(sheet()->layout(), ExportLayout::fastlane) << stored;
+        sheet()->setLayout(ExportLayout::copperleaf);
+        EXPECT_EQ(sheet()->layout(), ExportLayout::copperleaf);
+    }
 }
 
 TEST_F(ExportSheetModelTest, TheTemplateChoice) {

@@ -55,7 +55,7 @@ TEST_F(ExportSheetSample, PlainCapturesInTheCopperleafLayoutAndTheLayoutRemember
     {
         savetests::OpenStore store(folder);
         auto model = sheet(*store.store, std::nullopt);
-        EXPECT_EQ(model->layout(), ExportLayout::upload);
+        EXPECT_EQ(model->layout(), ExportLayout::fastlane);
         model->setLayout(ExportLayout::copperleaf);
         ASSERT_TRUE(QTest::qWaitFor([&] { return model->canExport(); }, kWaitMs))
             << (model->problems().empty() ? "" : model->problems().front());
@@ -66,12 +66,12 @@ TEST_F(ExportSheetSample, PlainCapturesInTheCopperleafLayoutAndTheLayoutRemember
                                             "en-US/iPhone/today-01.png"}));
         EXPECT_EQ(model->doneTitle(), "3 screenshots exported");
     }
-    // The next sheet of that folder starts on Copperleaf, even after a relaunch; another copy on upload.
+    // The next sheet of that folder starts on Copperleaf, even after a relaunch; another copy on fastlane.
     defaults.relaunch();
     savetests::OpenStore again(folder);
     EXPECT_EQ(ExportSheetModel(*again.store, "app-store", std::nullopt, nullptr).layout(), ExportLayout::copperleaf);
     savetests::OpenStore second(copy());
-    EXPECT_EQ(ExportSheetModel(*second.store, "app-store", std::nullopt, nullptr).layout(), ExportLayout::upload);
+    EXPECT_EQ(ExportSheetModel(*second.store, "app-store", std::nullopt, nullptr).layout(), ExportLayout::fastlane);
 }
 
 TEST_F(ExportSheetSample, ACaptureRetakenBeforeTheRevalidationEndsInANewCheckWithNothingPlaced) {

@@ -61,10 +61,10 @@ TEST_F(ExportFolderTest, ReadsBothLayoutsAndMixedOrHandMadeFolders) {
         ExportLayout layout;
     };
     const std::vector<Case> cases = {
-        {"upload layout",
+        {"fastlane layout",
          {"en-US/iphone-6.9-01-home.png", "en-US/iphone-6.9-02-garden.png", "en-US/ipad-13-01-home.png"},
          {"en-US/ipad-13: ipad-13-01-home.png", "en-US/iphone-6.9: iphone-6.9-01-home.png iphone-6.9-02-garden.png"},
-         ExportLayout::upload},
+         ExportLayout::fastlane},
         {"copperleaf: position order, unnumbered last",
          {"de-DE/Tall/home-10.png", "de-DE/Tall/home-2.png", "de-DE/Tall/cover.png"},
          {"de-DE/Tall: home-2.png home-10.png cover.png"},
@@ -76,12 +76,12 @@ TEST_F(ExportFolderTest, ReadsBothLayoutsAndMixedOrHandMadeFolders) {
         {"hand-made: a device apart in name order makes two groups, a cover its own",
          {"en/a-01-x.png", "en/a-05b-x.png", "en/a-9-x.png", "en/cover.png"},
          {"en/a: a-01-x.png", "en/a-05b-x: a-05b-x.png", "en/a: a-9-x.png", "en/cover: cover.png"},
-         ExportLayout::upload},
+         ExportLayout::fastlane},
         {"hidden entries, other files, upper-case extension; a locale without pictures is none",
          {".lumeno-export.json", ".staging/en/x-01-y.png", "en/.hidden.png", "en/notes.txt", "en/shot.PNG",
           "empty/readme.txt", "empty/Sub/readme.txt", "en/.Hidden/p-1.png"},
          {"en/shot: shot.PNG"},
-         ExportLayout::upload},
+         ExportLayout::fastlane},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,7 +109,7 @@ TEST_F(ExportFolderTest, AMissingFolderOrALinkedFolderReadsAsNothing) {
     EXPECT_EQ(folder.locales[0].name, "de-DE");
     ASSERT_EQ(folder.locales[0].devices.size(), 1u);
     EXPECT_EQ(folder.locales[0].devices[0].name, "phone");
-    EXPECT_EQ(folder.layout, ExportLayout::upload);
+    EXPECT_EQ(folder.layout, ExportLayout::fastlane);
 }
 
 TEST_F(ExportFolderTest, NamesAndNumbersFollowThePatterns) {

@@ -64,6 +64,24 @@ private:
     std::optional<std::int64_t> offset_;
 };
 
+// A file of a newer schemaVersion than this build reads: its fields may mean
+// what this build doesn't know, so it is refused, never read as this build's.
+// Callers that set an unreadable file aside leave this one where it is.
+class NewerSchemaError : public DecodingError {
+public:
+    // Located at the file's schemaVersion.
+    NewerSchemaError(std::int64_t version, std::int64_t current);
+    // The same, naming the file in place of the location.
+    NewerSchemaError inFile(const std::string& file) const;
+    // Throws when `version` is above `current`.
+    static void check(std::int64_t version, std::int64_t current);
+
+private:
+    NewerSchemaError(CodingPath path, std::string description, std::int64_t version, std::int64_t current);
+    std::int64_t version_;
+    std::int64_t current_;
+};
+
 // Text that isn't JSON, placed in its file: "<file>, line 3, column 7: " and
 // the reader's description, lines and columns counting characters. Other
 // errors, and errors without an offset, come back as they are.

@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <regex>
+#include <unordered_set>
 
 namespace veltrix::json {
 
@@ -75,6 +76,30 @@ DecodingError::DecodingError(Kind kind, CodingPath path, std::string description
     what_ = location.empty() ? description_ : location + ": " + description_;
 }
 
+namespace {
+std::string newerSentence(const std::string& file, std::int64_t version, std::int64_t current) {
+    return file + " was written by a newer Veltrix (schemaVersion " + std::to_string(version) + "; this one reads " +
+           std::to_string(current) + ")";
+}
+}  // namespace
+
+NewerSchemaError::NewerSchemaError(CodingPath path, std::string description, std::int64_t version, std::int64_t current)
+    : DecodingError(Kind::DataCorrupted, std::move(path), std::move(description)),
+      version_(version),
+      current_(current) {}
+
+NewerSchemaError::NewerSchemaError(std::int64_t version, std::int64_t current)
+    : NewerSchemaError({CodingKey::member("schemaVersion")}, newerSentence("this file", version, current), version,
+                       current) {}
+
+NewerSchemaError NewerSchemaError::inFile(const std::string& file) const {
+    return NewerSchemaError({}, newerSentence(file, version_, current_), version_, current_);
+}
+
+void NewerSchemaError::check(std::int64_t version, std::int64_t current) {
+    if (version > current) throw NewerSchemaError(version, current);
+}
+
 DecodingError placed(const DecodingError& error, const std::string& file, const QByteArray& bytes) {
     if (!error.offset() || error.kind() != DecodingError::Kind::DataCorrupted || !error.codingPath().empty())
         return error;
@@ -129,8 +154,9 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 // A strict reader of JSON texts: whatever it is unsure of (and every error)
 // it leaves to Qt's reader, which then either names the fault or reads the
 // text in a form this one takes. So it takes a part of what Qt takes, and
-// reads it the same: duplicate keys keep the last value, numbers are
-// doubles unless they are whole and fit 64 bits.
+// reads it the same: numbers are doubles unless they are whole and fit 64
+// bits. A key given twice in one object, which Qt takes (the last wins), it
+// refuses at the second one: a reader of the file would see another value.
 class StrictReader {
 public:
     StrictReader(const QByteArray& text, std::size_t start, Document& doc)
@@ -144,6 +170,8 @@ public:
         blanks();
         return p_ == end_;
     }
+    // A fault that Qt's reader would let through, found on the way.
+    const std::optional<DecodingError>& fault() const { return fault_; }
 
 private:
     void blanks() {
@@ -182,6 +210,8 @@ private:
     bool container(int depth, Kind kind, char closing) {
         if (depth > deepestNesting) return false;
         const std::uint32_t at = push(kind, offset(), 0);
+        const std::size_t firstName = names_.size();
+        std::unordered_set<std::string> manyNames;  // an object of many members: its names so far
         ++p_;
         blanks();
         if (p_ < end_ && *p_ == closing) {
@@ -189,7 +219,11 @@ private:
         } else {
             for (;;) {
                 if (kind == Kind::object) {
+                    const std::uint32_t nameAt = offset();
                     if (p_ == end_ || *p_ != '"' || !string()) return false;
+                    if (givenBefore(firstName, manyNames))
+                        return fail(nameAt, "the key \"" + lastName() + "\" is given twice");
+                    names_.push_back(static_cast<std::uint32_t>(doc_.items.size() - 1));
                     blanks();
                     if (p_ == end_ || *p_ != ':') return false;
                     ++p_;
@@ -208,7 +242,41 @@ private:
             }
         }
         doc_.items[at].extent = static_cast<std::uint32_t>(doc_.items.size());
+        names_.resize(firstName);
         return true;
+    }
+
+    std::string lastName() const { return doc_.stringAt(static_cast<std::uint32_t>(doc_.items.size() - 1)); }
+
+    // Whether the name just read repeats one of this object's names before it:
+    // compared one by one in a small object, through a set in a large one.
+    bool givenBefore(std::size_t firstName, std::unordered_set<std::string>& manyNames) const {
+        const auto latest = static_cast<std::uint32_t>(doc_.items.size() - 1);
+        constexpr std::size_t fewNames = 16;
+        if (names_.size() - firstName >= fewNames) {
+            if (manyNames.empty())
+                for (std::size_t i = firstName; i < names_.size(); ++i) manyNames.insert(doc_.stringAt(names_[i]));
+            return !manyNames.insert(doc_.stringAt(latest)).second;
+        }
+        const Document::Item& name = doc_.items[latest];
+        std::optional<std::string> text;  // decoded once, if escapes make the bytes differ
+        for (std::size_t i = firstName; i < names_.size(); ++i) {
+            const Document::Item& earlier = doc_.items[names_[i]];
+            if (!name.escaped && !earlier.escaped) {
+                if (doc_.span(name) == doc_.span(earlier)) return true;
+                continue;
+            }
+            if (!text) text = doc_.stringAt(latest);
+            if (*text == doc_.stringAt(names_[i])) return true;
+        }
+        return false;
+    }
+
+    bool fail(std::uint32_t at, const std::string& what) {
+        fault_ =
+            DecodingError(DecodingError::Kind::DataCorrupted, {}, "The given data was not valid JSON: " + what + ".");
+        fault_->at(at);
+        return false;
     }
 
     static int hexValue(char c) {
@@ -237,7 +305,17 @@ private:
                 if (end_ - p_ < 2) return false;
                 const char e = p_[1];
                 if (e == 'u') {
-                    if (!hexUnit(p_ + 2)) return false;
+                    const std::optional<std::uint32_t> unit = hexUnit(p_ + 2);
+                    if (!unit) return false;
+                    // Half of a surrogate pair alone stands for no character; the text would differ between readers.
+                    if (*unit >= 0xD800 && *unit <= 0xDBFF) {
+                        const std::optional<std::uint32_t> low =
+                            end_ - p_ >= 12 && p_[6] == '\\' && p_[7] == 'u' ? hexUnit(p_ + 8) : std::nullopt;
+                        if (!low || *low < 0xDC00 || *low > 0xDFFF) return false;
+                        p_ += 6;
+                    } else if (*unit >= 0xDC00 && *unit <= 0xDFFF) {
+                        return false;
+                    }
                     p_ += 6;
                     continue;
                 }
@@ -308,7 +386,88 @@ private:
     const char* begin_;
     const char* end_;
     Document& doc_;
+    std::vector<std::uint32_t> names_;  // the member names of the objects open now, outermost first
+    std::optional<DecodingError> fault_;
 };
+
+// What Qt's reader takes but this system refuses, in a text the strict reader
+// left to it: a NUL byte or half a surrogate pair inside a string; and how
+// many member names the text gives, to tell whether Qt merged a repeated key.
+struct LenientScan {
+    std::optional<DecodingError> fault;
+    std::size_t names = 0;
+};
+
+LenientScan scanLeniently(const QByteArray& text, int skipped) {
+    LenientScan scan;
+    const auto refuse = [&](qsizetype at, const std::string& what) {
+        scan.fault =
+            DecodingError(DecodingError::Kind::DataCorrupted, {}, "The given data was not valid JSON: " + what + ".");
+        scan.fault->at(at);
+        return scan;
+    };
+    const auto unitAt = [&](qsizetype at) -> std::optional<std::uint32_t> {
+        if (at + 4 > text.size()) return std::nullopt;
+        std::uint32_t unit = 0;
+        for (qsizetype i = at; i < at + 4; ++i) {
+            const char c = text[i];
+            const bool hex = (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+            if (!hex) return std::nullopt;
+            unit = unit * 16 + static_cast<std::uint32_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+        }
+        return unit;
+    };
+    // The names of each open object as written; an array's set stays empty.
+    std::vector<std::unordered_set<std::string_view>> open;
+    qsizetype lastString = -1, lastStringEnd = -1;
+    bool inString = false;
+    for (qsizetype i = skipped; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!inString) {
+            if (c == '"') {
+                inString = true;
+                lastString = i;
+            } else if (c == '{' || c == '[') {
+                open.emplace_back();
+            } else if ((c == '}' || c == ']') && !open.empty()) {
+                open.pop_back();
+            } else if (c == ':') {
+                ++scan.names;
+                if (open.empty() || lastString < 0 || lastStringEnd < lastString) continue;
+                const std::string_view name(text.constData() + lastString + 1,
+                                            static_cast<std::size_t>(lastStringEnd - lastString - 1));
+                if (!open.back().insert(name).second)
+                    return refuse(lastString, "the key \"" + std::string(name) + "\" is given twice");
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = false;
+            lastStringEnd = i;
+        } else if (c == '\0') {
+            return refuse(i, "a NUL character inside a string");
+        } else if (c == '\\' && i + 1 < text.size()) {
+            if (text[i + 1] != 'u') {
+                ++i;
+                continue;
+            }
+            const std::optional<std::uint32_t> unit = unitAt(i + 2);
+            if (!unit) continue;  // Qt's reader names it
+            const bool high = *unit >= 0xD800 && *unit <= 0xDBFF;
+            if (high) {
+                const bool paired = i + 7 < text.size() && text[i + 6] == '\\' && text[i + 7] == 'u';
+                const std::optional<std::uint32_t> low = paired ? unitAt(i + 8) : std::nullopt;
+                if (!low || *low < 0xDC00 || *low > 0xDFFF)
+                    return refuse(i, "a \\u escape gives half a surrogate pair");
+                i += 6;
+            } else if (*unit >= 0xDC00 && *unit <= 0xDFFF) {
+                return refuse(i, "a \\u escape gives half a surrogate pair");
+            }
+            i += 5;
+        }
+    }
+    return scan;
+}
 
 std::uint32_t hexAt(std::string_view text, std::size_t at) {
     std::uint32_t unit = 0;
@@ -408,11 +567,14 @@ Value Value::parse(const QByteArray& input) {
     doc->text = input;  // shared, not copied
     if (input.size() < std::numeric_limits<std::uint32_t>::max()) {
         doc->items.reserve(itemsAtMost(input));
-        if (StrictReader(doc->text, static_cast<std::size_t>(skipped), *doc).read())
-            return Value(std::move(doc), 0, {});
+        StrictReader reader(doc->text, static_cast<std::size_t>(skipped), *doc);
+        if (reader.read()) return Value(std::move(doc), 0, {});
+        if (reader.fault()) throw *reader.fault();
     }
     // Qt's reader names the fault, or reads what this one left to it; its
     // plain rewriting then reads here.
+    const LenientScan scan = scanLeniently(input, skipped);
+    if (scan.fault) throw *scan.fault;
     const QByteArray bytes = input.mid(skipped);
     QJsonParseError error{};
     const qsizetype start =
@@ -437,6 +599,10 @@ Value Value::parse(const QByteArray& input) {
     rewritten->text = plain;
     if (!StrictReader(rewritten->text, 0, *rewritten).read())
         throw DecodingError(DecodingError::Kind::DataCorrupted, {}, kNotJson).at(skipped);
+    // Fewer names than the text gives: Qt kept one of a key given twice.
+    if (scanLeniently(plain, 0).names != scan.names)
+        throw DecodingError(DecodingError::Kind::DataCorrupted, {},
+                            "The given data was not valid JSON: an object gives a key twice.");
     // A scalar is the wrapping array's one element.
     return Value(std::move(rewritten), container ? 0 : 1, {});
 }

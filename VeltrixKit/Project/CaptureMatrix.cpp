@@ -2,6 +2,7 @@
 
 #include "VeltrixKit/Project/VeltrixError.h"
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <algorithm>
@@ -154,6 +155,15 @@ bool isLanguageCode(std::string_view code) {
     // Macro codes the platform only knows through a locale of its own ("no").
     if (language == QLocale::AnyLanguage) language = QLocale(text).language();
     return language != QLocale::AnyLanguage && language != QLocale::C;
+}
+
+bool isLanguageTag(std::string_view locale) {
+    static const QRegularExpression shape(
+        QStringLiteral("^(?:[A-Za-z]{2,3}|[A-Za-z]{5,8})(?:-[A-Za-z]{4})?(?:-(?:[A-Za-z]{2}|[0-9]{3}))?$"));
+    if (!shape.match(QString::fromLatin1(locale.data(), static_cast<qsizetype>(locale.size()))).hasMatch())
+        return false;
+    const LocaleParts parts = parseLocale(locale);
+    return parts.language && isLanguageCode(*parts.language);
 }
 
 std::array<std::string, 4> LocaleArguments::arguments(std::string_view tag) {

@@ -58,6 +58,11 @@ struct LocaleParts {
 LocaleParts parseLocale(std::string_view identifier);
 // Whether the code names an ISO 639 language the platform knows.
 bool isLanguageCode(std::string_view code);
+// Whether a set's locale reads as a language tag of the shape the store's
+// locales have: an ISO 639 language, an optional script and an optional
+// region, joined by "-", each subtag of bounded length (so its folder name
+// stays short).
+bool isLanguageTag(std::string_view locale);
 
 namespace LocaleArguments {
 // -AppleLanguages, (tag), -AppleLocale, language[-Script][_REGION]: the launch

@@ -65,6 +65,8 @@ std::size_t longestFrameName(int position, const std::vector<std::string>& devic
     return longest;
 }
 
+std::size_t longestDeviceKey() { return room(std::string_view("-NN-x.png").size()); }
+
 std::size_t longestTemplateName(const std::vector<std::string>& setNames) {
     // "<template>.json" kept by a save as ".lumeno-before-<UUID>-<template>.json" until it ends.
     std::size_t longest = room(15 + 36 + 1 + 5);

@@ -32,6 +32,8 @@ std::size_t longestSetName(const std::vector<std::string>& templateNames);
 // A frame at this position of its set (1, 2, ...): "NN-<frame>.png", its
 // ".accessibility.json" tree, and "<device>-NN-<frame>.png" in an export.
 std::size_t longestFrameName(int position, const std::vector<std::string>& deviceKeys);
+// A device slot key: its folder, and "<device>-NN-<frame>.png" in an export.
+std::size_t longestDeviceKey();
 // A template: "templates/<template>.json" and "<set>.<template>" for each set.
 std::size_t longestTemplateName(const std::vector<std::string>& setNames);
 // A capture state: its folder "states/<state>" and the one a save stages beside it.

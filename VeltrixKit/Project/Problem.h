@@ -18,6 +18,7 @@ struct Problem {
         bundleIDMissing,             //
         appBuildOutside,             // build
         deviceNameCharacters,        // device
+        deviceNameTooLong,           // device, longest allowed
         deviceNeedsSimulator,        // device
         deviceSizeNotPositive,       // device
         appClockUnreadable,          // profile, value

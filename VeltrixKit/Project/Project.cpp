@@ -61,6 +61,7 @@ void decode(const json::Value& value, Project& project) {
     // Fields in declaration order, so the first failure is the one a reader
     // of the file meets first.
     project.schemaVersion = value.required("schemaVersion").integer();
+    json::NewerSchemaError::check(project.schemaVersion, Project::currentSchemaVersion);
     decode(value.required("app"), project.app);
     project.devices = json::decodeMap<DeviceSlot>(value.required("devices"));
     project.profiles = optionalMap<Profile>(value, "profiles");

@@ -72,11 +72,20 @@ public:
     std::vector<Problem> problems;
 };
 
+// A name so long that a file named after it would pass what a disk allows.
+std::string tooLongDetail(std::size_t longest) {
+    return "too long: the names of the files named after it would pass 255 characters (at most " +
+           std::to_string(longest) + " here)";
+}
+
 void checkDevices(const Project& project, Found& out) {
     for (const auto& [key, slot] : project.devices) {
         const std::string at = "devices." + key;
         if (!isPathSafe(key))
             out.add(Kind::deviceNameCharacters, at, "device names may only use letters, digits, - _ .", {key});
+        if (const std::size_t longest = longestDeviceKey(); key.size() > longest)
+            out.add(Kind::deviceNameTooLong, at, "the name is " + tooLongDetail(longest),
+                    {key, std::to_string(longest)});
         if (!slot.simulator && !slot.udid)
             out.add(Kind::deviceNeedsSimulator, at, "needs a simulator name or a udid", {key});
         if (slot.expectedSize && (slot.expectedSize->width < 1 || slot.expectedSize->height < 1)) {
@@ -171,18 +180,6 @@ void reportRepeats(const std::string& set, const std::string& field, const std::
     for (const std::string& value : sameIgnoringCase(list))
         out.add(Kind::setListRepeat, "sets." + set + "." + field, inQuotes(value) + " is listed twice",
                 {set, field, value});
-}
-
-bool isLanguageTag(const std::string& locale) {
-    if (!isPathSafe(locale)) return false;
-    const LocaleParts parts = parseLocale(locale);
-    return parts.language && isLanguageCode(*parts.language);
-}
-
-// A name so long that a file named after it would pass what a disk allows.
-std::string tooLongDetail(std::size_t longest) {
-    return "too long: the names of the files named after it would pass 255 characters (at most " +
-           std::to_string(longest) + " here)";
 }
 
 void checkSet(const Project& project, const std::string& name, const CaptureSet& set,

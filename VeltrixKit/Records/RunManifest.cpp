@@ -43,6 +43,8 @@ RunManifest RunManifest::load(const fs::path& file, std::string_view set) {
     const QByteArray bytes = readWholeFile(file);
     try {
         return decoded(bytes);
+    } catch (const json::NewerSchemaError& error) {
+        throw error.inFile(file.string());
     } catch (const json::DecodingError& error) {
         // Text that isn't JSON is placed in the file, as project.json's is.
         throw json::placed(error, file.string(), bytes);
@@ -52,9 +54,10 @@ RunManifest RunManifest::load(const fs::path& file, std::string_view set) {
 OpenedManifest RunManifest::openForRun(const fs::path& file, std::string_view set) {
     try {
         return {load(file, set), std::nullopt};
+    } catch (const json::NewerSchemaError&) {
+        throw;  // a newer Veltrix's records, kept as they are
     } catch (const RecordFileError&) {
-    } catch (const json::DecodingError&) {
-    }
+    } catch (const json::DecodingError&) {}
     const std::string uuid = freshUUID();
     const fs::path aside = file.parent_path() / (file.stem().string() + ".unreadable-" + uuid + ".json");
     std::error_code ec;
@@ -101,7 +104,10 @@ QByteArray RunManifest::encoded(const RunManifest& manifest) {
 RunManifest RunManifest::decoded(const QByteArray& bytes) {
     // The quick reader takes the writer's own form; whatever it leaves, the
     // general reader reads or refuses with its sentence.
-    if (std::optional<RunManifest> quick = quickManifest(bytes)) return std::move(*quick);
+    if (std::optional<RunManifest> quick = quickManifest(bytes)) {
+        json::NewerSchemaError::check(quick->schemaVersion, currentSchemaVersion);
+        return std::move(*quick);
+    }
     RunManifest manifest;
     decode(json::Value::parse(bytes), manifest);
     return manifest;
@@ -109,6 +115,7 @@ RunManifest RunManifest::decoded(const QByteArray& bytes) {
 
 void decode(const json::Value& value, RunManifest& manifest) {
     manifest.schemaVersion = value.required("schemaVersion").integer();
+    json::NewerSchemaError::check(manifest.schemaVersion, RunManifest::currentSchemaVersion);
     manifest.set = value.required("set").string();
     manifest.updatedAt = ManifestDates::decodeDate(value.required("updatedAt"));
     manifest.cells = json::decodeArray<CellRecord>(value.required("cells"));

@@ -225,9 +225,7 @@ std::vector<std::string> NewProjectPlan::problems() const {
         out.push_back("Add at least one locale.");
     } else {
         for (const auto& locale : locales) {
-            auto language = parseLocale(locale).language;
-            if (!isPathSafe(locale) || !language || !isLanguageCode(*language))
-                out.push_back(locale + " isn't a language tag, like en-US.");
+            if (!isLanguageTag(locale)) out.push_back(locale + " isn't a language tag, like en-US.");
         }
     }
     for (const auto& repeated : sameIgnoringCase(locales)) out.push_back(repeated + " is there twice.");

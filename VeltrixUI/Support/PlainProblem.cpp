@@ -91,6 +91,7 @@ QString sentence(const Problem& problem) {
     case Kind::appBuildOutside:
         return "The app's build has to be a .app inside the project folder, like Build/MyApp.app.";
     case Kind::deviceNameCharacters: return "The device name “" + a.name(0) + "” " + characters;
+    case Kind::deviceNameTooLong: return "The device name “" + a.name(0) + "” is " + tooLong(a.raw(1));
     case Kind::deviceNeedsSimulator: return "The device " + a.name(0) + " needs a simulator.";
     case Kind::deviceSizeNotPositive: return "The device " + a.name(0) + "'s screen size has to be more than 0.";
     case Kind::appClockUnreadable: return profile + "the app's clock has to be a time like 9:41 or 2026-01-13T09:41.";

@@ -444,7 +444,7 @@ TEST(PlainProblem, EachKindInPlainWords) {
 TEST(PlainProblem, EveryRuleOfTheProjectCheckInPlainWords) {
     const Project project = Project::decoded(testing::readBytes(testing::fixturePath("every-rule.json")));
     const std::vector<std::string> expected{
-        "schemaVersion 2 is not supported (expected 1)",
+        "schemaVersion 0 is not supported (expected 1)",
         "The project needs the app's bundle ID.",
         "The app's build has to be a .app inside the project folder, like Build/MyApp.app.",
         "The device name “bad key” can only use letters, digits, hyphens, underscores and dots.",

@@ -6,14 +6,15 @@
 
 #include <QTemporaryDir>
 
-#include <atomic>
-#include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdexcept>
 #include <sys/file.h>
-#include <thread>
 #include <unistd.h>
+#include <atomic>
+#include <cerrno>
+#include <functional>
+#include <stdexcept>
+#include <thread>
 
 using namespace veltrix;
 using namespace recordfixtures;
@@ -120,6 +121,32 @@ TEST(ManifestLoad, AnUnreadableManifestIsMovedAsideForARun) {
     const OpenedManifest readable = RunManifest::openForRun(file, "s");
     EXPECT_FALSE(readable.keptAside);
     EXPECT_EQ(readable.manifest.cells.size(), 1u);
+}
+
+// A newer Veltrix's records are refused by name, in the quick reader's form
+// and any other, and a run leaves them where they are.
+TEST(ManifestLoad, ANewerVersionsManifestIsRefusedAndKept) {
+    QTemporaryDir dir;
+    const fs::path file = RunManifest::url(path(dir.path()), "s");
+    RunManifest newer = RunManifest::make("s", ManifestDates::now(), {record("a")});
+    newer.schemaVersion = 2;
+    const QByteArray written = RunManifest::encoded(newer);
+    for (const QByteArray& bytes : {written, QByteArray(written).replace("\"set\"", "\"later\": 1, \"set\"")}) {
+        writeFile(file, bytes);
+        const std::string sentence =
+            file.string() + " was written by a newer Veltrix (schemaVersion 2; this one reads 1)";
+        for (const auto& read : std::vector<std::function<void()>>{[&] { RunManifest::load(file, "s"); },
+                                                                   [&] { RunManifest::openForRun(file, "s"); }}) {
+            try {
+                read();
+                ADD_FAILURE() << "read as this version's";
+            } catch (const json::NewerSchemaError& error) {
+                EXPECT_EQ(std::string(error.what()), sentence);
+            }
+        }
+        EXPECT_EQ(readFile(file), bytes);
+        EXPECT_EQ(fs::directory_iterator(file.parent_path())->path(), file);
+    }
 }
 
 TEST(ManifestLock, BodyRunsOnceUnderAnExclusiveLockAndPassesItsResult) {

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 using namespace veltrix::json;
@@ -107,14 +108,13 @@ TEST(JsonReader, MembersComeSortedByKey) {
     for (const auto& [k, v] : doc.members()) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"Z", "a", "b", "\u00e9"}));
     EXPECT_EQ(doc.members()[1].second.path(), CodingPath{CodingKey::member("a")});
-    // One at a time, in the same order, each value at its own path; of a key
-    // written twice (once escaped) the last.
+    // One at a time, in the same order, each value at its own path.
     std::vector<std::pair<std::string, int>> visited;
-    Value::parse(R"({"b": 1, "\u0062": 5, "a": 2})").eachMember([&](std::string key, const Value& value) {
+    Value::parse(R"({"b": 1, "\u0063": 5, "a": 2})").eachMember([&](std::string key, const Value& value) {
         EXPECT_EQ(value.path(), CodingPath{CodingKey::member(key)});
         visited.emplace_back(std::move(key), value.intValue());
     });
-    EXPECT_EQ(visited, (std::vector<std::pair<std::string, int>>{{"a", 2}, {"b", 5}}));
+    EXPECT_EQ(visited, (std::vector<std::pair<std::string, int>>{{"a", 2}, {"b", 1}, {"c", 5}}));
 }
 
 TEST(JsonReader, ReadsTopLevelScalars) {
@@ -167,11 +167,10 @@ TEST(JsonReader, BadInputIsDataCorruptedWithAClearSentence) {
 }
 
 // The reader gives what Qt's gives, also for what it leaves to Qt's reader
-// (a control character, a lone surrogate, "1."): last of a repeated key,
-// escapes, whole numbers exact.
+// (a control character, "1."): escapes, whole numbers exact.
 TEST(JsonReader, ReadsWhatQtsReaderReads) {
     const QByteArray texts[] = {
-        R"({"a": 1, "b": [true, false, null], "a": {"x": "y"}})",
+        R"({"a": 1, "b": [true, false, null], "c": {"x": "y", "a": {"a": 2}}})",
         R"(["caf\u00e9", "\ud83c\udf31 tab\there", "\"q\" \\ \/ \b\f\n\r", "plain Ã©"])",
         R"([0, -0, 15, 15.0, 1.5e3, -2.25E-2, 9007199254740993, 9223372036854775808])",
         "[\"a\x01b\", 1.]",
@@ -185,13 +184,51 @@ TEST(JsonReader, ReadsWhatQtsReaderReads) {
         const QJsonValue expected = qt.isArray() ? QJsonValue(qt.array()) : QJsonValue(qt.object());
         EXPECT_EQ(Value::parse(text).raw(), expected);
     }
-    const Value doc = Value::parse(R"({"k": 1, "k": 2, "\u006b": 3})");
-    EXPECT_EQ(doc.required("k").intValue(), 3);
-    ASSERT_EQ(doc.members().size(), 1u);
-    EXPECT_EQ(doc.members()[0].second.intValue(), 3);
     EXPECT_EQ(Value::parse(R"(["\ud83c\udf31"])").array()[0].string(), "\xF0\x9F\x8C\xB1");
-    // Half a pair reads as Qt's text of it, a question mark.
-    EXPECT_EQ(Value::parse(R"(["\ud800", "\udc00x", "\ud800\u0041"])").raw(), QJsonValue(QJsonArray{"?", "?x", "?A"}));
+}
+
+// What Qt's reader takes but readers disagree on is refused where it stands:
+// a key given twice (the last would win here, the first elsewhere), a NUL
+// inside a string, half of a surrogate pair.
+TEST(JsonReader, RefusesWhatReadersDisagreeOn) {
+    std::string many = "{";
+    for (int i = 0; i < 40; ++i) many += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+    many += "\"k7\": 0}";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::string description;
+        std::optional<std::int64_t> offset;
+    };
+    const std::string twice = "The given data was not valid JSON: the key ";
+    const std::string half = "The given data was not valid JSON: a \\u escape gives half a surrogate pair.";
+    const std::vector<Case> cases = {
+        {"key twice", R"({"app": {"bundleId": "a", "x": 1, "bundleId": "b"}})", twice + "\"bundleId\" is given twice.",
+         34},
+        {"key twice, once escaped", R"({"k": 1, "\u006b": 2})", twice + "\"k\" is given twice.", 9},
+        {"key twice in a large object", QByteArray::fromStdString(many), twice + "\"k7\" is given twice.",
+         static_cast<std::int64_t>(many.size() - 8)},
+        {"key twice beside what Qt alone reads", "{\"a\": 1., \"a\": 2}", twice + "\"a\" is given twice.", 10},
+        {"key twice, once escaped, beside what Qt alone reads", "{\"a\": 1., \"\\u0061\": 2}",
+         "The given data was not valid JSON: an object gives a key twice.", std::nullopt},
+        {"NUL in a string", QByteArray("[\"a\0b\"]", 7),
+         "The given data was not valid JSON: a NUL character inside a string.", 3},
+        {"lone high surrogate", R"(["\ud800"])", half, 2},
+        {"lone low surrogate", R"(["x\udc00"])", half, 3},
+        {"high surrogate before a letter", R"(["\ud800\u0041"])", half, 2},
+        {"lone surrogate beside a control character", "[\"\x01\", \"\\uD800\"]", half, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodingError e = errorOf([&] { Value::parse(c.bytes); });
+        EXPECT_EQ(e.kind(), Kind::DataCorrupted);
+        EXPECT_TRUE(e.codingPath().empty());
+        EXPECT_EQ(e.description(), c.description);
+        EXPECT_EQ(e.offset(), c.offset);
+    }
+    EXPECT_EQ(placed(errorOf([] { Value::parse("{\"a\": 1,\n \"a\": 2}"); }), "project.json", "{\"a\": 1,\n \"a\": 2}")
+                  .description(),
+              "project.json, line 2, column 2: " + twice + "\"a\" is given twice.");
 }
 
 TEST(JsonReader, NestingWithinTheLimitReads) {

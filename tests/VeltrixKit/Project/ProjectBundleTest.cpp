@@ -136,10 +136,21 @@ TEST_F(ProjectBundleTest, DecodingErrorsBecomeOneLocatedMessage) {
 }
 
 TEST_F(ProjectBundleTest, ValidationMessagesStopTheLoadInTheirOrder) {
-    QByteArray bytes = minimalWith("schemaVersion", "2");
+    QByteArray bytes = minimalWith("schemaVersion", "0");
     bytes.replace("org.example.garden", "");
     EXPECT_EQ(loadMessages(bytes),
-              (std::vector<std::string>{"schemaVersion 2 is not supported (expected 1)", "app.bundleId is empty"}));
+              (std::vector<std::string>{"schemaVersion 0 is not supported (expected 1)", "app.bundleId is empty"}));
+}
+
+// A newer Veltrix's project may mean other things by the same fields: it is
+// refused before any of them is read, also when they would read.
+TEST_F(ProjectBundleTest, ANewerVersionsProjectIsRefusedAsSuch) {
+    const std::vector<std::string> newer{
+        "schemaVersion: this file was written by a newer Veltrix (schemaVersion 2; this one reads 1)"};
+    EXPECT_EQ(loadMessages(minimalWith("schemaVersion", "2")), newer);
+    QByteArray changed = minimalWith("schemaVersion", "2");
+    changed.replace("\"devices\"", "\"slots\"");
+    EXPECT_EQ(loadMessages(changed), newer);
 }
 
 // The templates in templates/ take part: a set named like another set's

@@ -18,7 +18,7 @@ using Messages = std::vector<std::string>;
 TEST(Validation, EveryMessageInRuleOrder) {
     const Project project = Project::decoded(readBytes(fixturePath("every-rule.json")));
     const Messages expected{
-        "schemaVersion 2 is not supported (expected 1)",
+        "schemaVersion 0 is not supported (expected 1)",
         "app.bundleId is empty",
         "app.build: \"Build/../MyApp.app\" must be a .app inside the project folder, like \"Build/MyApp.app\"",
         "devices.bad key: device names may only use letters, digits, - _ .",
@@ -140,26 +140,38 @@ TEST(Validation, SingleRulesAndTheirEdges) {
         {"no sets", [](Project& p) { p.sets.clear(); }, {"sets: define at least one set"}},
         {"build inside", [](Project& p) { p.app.build = "Build/MyApp.app"; }, {}},
         {"build ..x", [](Project& p) { p.app.build = "Build/..x.app"; }, {}},
-        {"build case", [](Project& p) { p.app.build = "Build/MyApp.APP"; }, {"app.build: \"Build/MyApp.APP" + badBuild}},
-        {"build absolute", [](Project& p) { p.app.build = "/Users/me/MyApp.app"; },
+        {"build case",
+         [](Project& p) { p.app.build = "Build/MyApp.APP"; },
+         {"app.build: \"Build/MyApp.APP" + badBuild}},
+        {"build absolute",
+         [](Project& p) { p.app.build = "/Users/me/MyApp.app"; },
          {"app.build: \"/Users/me/MyApp.app" + badBuild}},
         {"build home", [](Project& p) { p.app.build = "~/MyApp.app"; }, {"app.build: \"~/MyApp.app" + badBuild}},
         {"build empty", [](Project& p) { p.app.build = ""; }, {"app.build: \"" + badBuild}},
         {"state inside", [](Project& p) { p.states["in"] = StateReference{"states/./in/../signed-in/"}; }, {}},
         {"state dot", [](Project& p) { p.states["dot"] = StateReference{"."}; }, {"states.dot.path: \"." + badState}},
-        {"state folding to the project", [](Project& p) { p.states["s"] = StateReference{"states/.."}; },
+        {"state folding to the project",
+         [](Project& p) { p.states["s"] = StateReference{"states/.."}; },
          {"states.s.path: \"states/.." + badState}},
         {"state empty", [](Project& p) { p.states["s"] = StateReference{""}; }, {"states.s.path: \"" + badState}},
         {"state above", [](Project& p) { p.states["up"] = StateReference{".."}; }, {"states.up.path: \".." + badState}},
-        {"state beside", [](Project& p) { p.states["s"] = StateReference{"states/../../victim"}; },
+        {"state beside",
+         [](Project& p) { p.states["s"] = StateReference{"states/../../victim"}; },
          {"states.s.path: \"states/../../victim" + badState}},
-        {"state absolute", [](Project& p) { p.states["s"] = StateReference{"/tmp/victim"}; },
+        {"state absolute",
+         [](Project& p) { p.states["s"] = StateReference{"/tmp/victim"}; },
          {"states.s.path: \"/tmp/victim" + badState}},
         {"state home", [](Project& p) { p.states["s"] = StateReference{"~"}; }, {"states.s.path: \"~" + badState}},
-        {"state under home", [](Project& p) { p.states["s"] = StateReference{"~/states/s"}; },
+        {"state under home",
+         [](Project& p) { p.states["s"] = StateReference{"~/states/s"}; },
          {"states.s.path: \"~/states/s" + badState}},
-        {"udid only", [](Project& p) { p.devices["phone"] = DeviceSlot{std::nullopt, "UDID", std::nullopt, std::nullopt}; }, {}},
-        {"device key", [](Project& p) { p.devices["ph\xC3\xB6ne"] = p.devices["phone"]; },
+        {"udid only",
+         [](Project& p) {
+             p.devices["phone"] = DeviceSlot{std::nullopt, "UDID", std::nullopt, std::nullopt};
+         },
+         {}},
+        {"device key",
+         [](Project& p) { p.devices["ph\xC3\xB6ne"] = p.devices["phone"]; },
          {"devices.ph\xC3\xB6ne: device names may only use letters, digits, - _ ."}},
         {"clock on status bar", clockProfile("status-bar", "9:41"), {}},
         {"clock on dated status bar", clockProfile("status-bar", "2026-01-13T09:41"), {}},
@@ -169,41 +181,83 @@ TEST(Validation, SingleRulesAndTheirEdges) {
         {"empty flow", [](Project& p) { p.flows["home"].clear(); }, {"flows.home: must start with a launch step"}},
         {"wait for empty label", [&](Project& p) { step(p, FlowStep::waitFor(label)); }, {}},
         {"wait for absence", [&](Project& p) { step(p, FlowStep::waitFor(goneLabel)); }, {}},
-        {"one swipe", [&](Project& p) { step(p, FlowStep::scrollTo({more, ScrollDirection::up, 1})); }, {}},
-        {"fifty swipes", [&](Project& p) { step(p, FlowStep::scrollTo({more, ScrollDirection::down, 50})); }, {}},
-        {"no swipes", [&](Project& p) { step(p, FlowStep::scrollTo({more, ScrollDirection::down, 0})); },
+        {"one swipe",
+         [&](Project& p) {
+             step(p, FlowStep::scrollTo({more, ScrollDirection::up, 1}));
+         },
+         {}},
+        {"fifty swipes",
+         [&](Project& p) {
+             step(p, FlowStep::scrollTo({more, ScrollDirection::down, 50}));
+         },
+         {}},
+        {"no swipes",
+         [&](Project& p) {
+             step(p, FlowStep::scrollTo({more, ScrollDirection::down, 0}));
+         },
          {"flows.home[1].scrollTo.swipes: must be 1 to 50"}},
         {"link url", [&](Project& p) { step(p, FlowStep::openURL("garden://plants/12")); }, {}},
-        {"locales", [&](Project& p) { set(p).locales = {"en-US", "en_GB", "de", "zh-Hans", "zh-Hant-TW", "no"}; }, {}},
-        {"made-up locales", [&](Project& p) { set(p).locales = {"und", "123", "-US", "e"}; },
+        {"locales", [&](Project& p) { set(p).locales = {"en-US", "de", "zh-Hans", "zh-Hant-TW", "no", "es-419"}; }, {}},
+        // A locale is a folder name: only the subtags the store's locales have, each of bounded length.
+        {"locales of other shapes",
+         [&](Project& p) {
+             set(p).locales = {"en_US", "en-" + std::string(300, 'a'), "en-US-x", "de-DE-1996", "en-"};
+         },
+         {"sets.store.locales: \"en_US\" is not a language tag like en-US",
+          "sets.store.locales: \"en-" + std::string(300, 'a') + "\" is not a language tag like en-US",
+          "sets.store.locales: \"en-US-x\" is not a language tag like en-US",
+          "sets.store.locales: \"de-DE-1996\" is not a language tag like en-US",
+          "sets.store.locales: \"en-\" is not a language tag like en-US"}},
+        {"made-up locales",
+         [&](Project& p) {
+             set(p).locales = {"und", "123", "-US", "e"};
+         },
          {"sets.store.locales: \"und\" is not a language tag like en-US",
           "sets.store.locales: \"123\" is not a language tag like en-US",
           "sets.store.locales: \"-US\" is not a language tag like en-US",
           "sets.store.locales: \"e\" is not a language tag like en-US"}},
-        {"repeated locales", [&](Project& p) { set(p).locales = {"en-US", "en-us", "en-US"}; },
+        {"repeated locales",
+         [&](Project& p) {
+             set(p).locales = {"en-US", "en-us", "en-US"};
+         },
          {"sets.store.locales: \"en-us\" is listed twice", "sets.store.locales: \"en-US\" is listed twice"}},
         {"empty locales", [&](Project& p) { set(p).locales.clear(); }, {"sets.store.locales: empty"}},
         {"device twice missing",
-         [&](Project& p) { set(p).devices = {"phone", "tablet", "tablet"}; },
+         [&](Project& p) {
+             set(p).devices = {"phone", "tablet", "tablet"};
+         },
          {"sets.store.devices: \"tablet\" is listed twice", "sets.store.devices: no device named \"tablet\"",
           "sets.store.devices: no device named \"tablet\""}},
         {"frames in other case",
-         [&](Project& p) { set(p).frames = {Frame{"Home", "home", {}, {}}, Frame{"home", "home", {}, {}}}; }, {}},
-        {"frame name", [&](Project& p) { set(p).frames[0].name = ".."; },
+         [&](Project& p) {
+             set(p).frames = {Frame{"Home", "home", {}, {}}, Frame{"home", "home", {}, {}}};
+         },
+         {}},
+        {"frame name",
+         [&](Project& p) { set(p).frames[0].name = ".."; },
          {"sets.store.frames[0].name: \"..\" may only use letters, digits, - _ ."}},
         {"set name with a dot", [](Project& p) { p.sets["store.v2"] = p.sets["store"]; }, {}},
-        {"hidden set", [](Project& p) { p.sets[".hidden"] = p.sets["store"]; },
+        {"hidden set",
+         [](Project& p) { p.sets[".hidden"] = p.sets["store"]; },
          {"sets..hidden: names starting with _ or . are Veltrix's own"}},
         {"link argument", [](Project& p) { p.links = LinkSettings{"-link"}; }, {}},
-        {"empty link argument", [](Project& p) { p.links = LinkSettings{""}; },
+        {"empty link argument",
+         [](Project& p) { p.links = LinkSettings{""}; },
          {"links.launchArgument: \"\" must be one launch argument, like -link"}},
-        {"link argument with a no-break space", [](Project& p) { p.links = LinkSettings{"-link\xC2\xA0x"}; },
+        {"link argument with a no-break space",
+         [](Project& p) { p.links = LinkSettings{"-link\xC2\xA0x"}; },
          {"links.launchArgument: \"-link\xC2\xA0x\" must be one launch argument, like -link"}},
         {"no link argument", [](Project& p) { p.links = LinkSettings{}; }, {}},
-        {"settle edges", [](Project& p) { p.settle = SettleOptions{0.1, -1, 1, 1, -1}; }, {}},
-        {"settle frames", [](Project& p) { p.settle.stableFrames = 0; },
+        {"settle edges",
+         [](Project& p) {
+             p.settle = SettleOptions{0.1, -1, 1, 1, -1};
+         },
+         {}},
+        {"settle frames",
+         [](Project& p) { p.settle.stableFrames = 0; },
          {"settle: timeout must be positive, stableFrames at least 1, threshold within 0...1"}},
-        {"settle threshold", [](Project& p) { p.settle.threshold = -0.1; },
+        {"settle threshold",
+         [](Project& p) { p.settle.threshold = -0.1; },
          {"settle: timeout must be positive, stableFrames at least 1, threshold within 0...1"}},
     };
     for (const Case& c : cases) {
@@ -251,4 +305,11 @@ TEST(Validation, NamesWhoseFilesWouldBeTooLong) {
     EXPECT_EQ(project.validate({"listing"}), Messages{});
     EXPECT_EQ(project.validate({std::string(30, 't')}),
               Messages{"sets." + std::string(230, 's') + ": the name is " + tail + "224 here)"});
+
+    // A device key is a folder and the front of every exported file's name.
+    project = veltrix::testing::minimalProject();
+    project.devices[std::string(246, 'd')] = project.devices.at("phone");
+    EXPECT_EQ(project.validate(), Messages{});
+    project.devices[std::string(247, 'd')] = project.devices.at("phone");
+    EXPECT_EQ(project.validate(), Messages{"devices." + std::string(247, 'd') + ": the name is " + tail + "246 here)"});
 }

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 namespace veltrix {
 namespace {
@@ -105,6 +107,50 @@ std::string notExpectedMessage(const CLI::App& root) {
         node = chosen.empty() ? nullptr : chosen.front();
     }
     return "Some arguments were not expected.";
+}
+
+// The option of `node` that a word names: "--to", "--to=out", "-p" or "-pout".
+const CLI::Option* optionNamed(const CLI::App& node, std::string_view word) {
+    std::string name;
+    if (word.size() > 2 && word.starts_with("--")) {
+        name = std::string(word.substr(2, word.find('=') - 2));
+    } else if (word.size() >= 2 && word[0] == '-' && word[1] != '-') {
+        name = std::string(1, word[1]);
+    } else {
+        return nullptr;
+    }
+    for (const CLI::Option* option : node.get_options()) {
+        if (word[1] == '-' ? option->check_lname(name) : option->check_sname(name)) return option;
+    }
+    return nullptr;
+}
+
+// The parser takes whatever word follows an option that wants a value, so
+// "--to --ignore-preflight" would export into a folder named after the flag.
+// A value that is one of the command's own options is a value left out:
+// this walks the words as the parser does and names the first such option in
+// the parser's own sentence for a missing value, with the command it is of.
+std::optional<std::pair<const CLI::App*, std::string>> valueLeftOut(const CLI::App& root,
+                                                                    const std::vector<std::string>& arguments) {
+    const CLI::App* node = &root;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& word = arguments[i];
+        if (word == "--") break;
+        if (const CLI::Option* option = optionNamed(*node, word)) {
+            const bool attached = word[1] == '-' ? word.find('=') != std::string::npos : word.size() > 2;
+            const int wanted = std::min(option->get_type_size_min(), option->get_items_expected_min());
+            for (int taken = attached ? 1 : 0; taken < wanted && i + 1 < arguments.size(); ++taken) {
+                if (optionNamed(*node, arguments[++i]))
+                    return std::pair{node, std::string(CLI::ArgumentMismatch::TypedAtLeast(option->get_name(), wanted,
+                                                                                           option->get_type_name())
+                                                           .what())};
+            }
+            continue;
+        }
+        const auto chosen = node->get_subcommands([&](const CLI::App* sub) { return sub->check_name(word); });
+        if (!chosen.empty()) node = chosen.front();
+    }
+    return std::nullopt;
 }
 
 int runCommand(Command& command, const CLI::App& node, CommandIO& io) {
@@ -244,6 +290,7 @@ int Veltrix::dispatch(const std::vector<std::string>& arguments, const CommandEn
         tree.helpTopic.assign(arguments.begin() + 1, arguments.end());
         return showHelpTopic(tree, io);
     }
+    if (const auto leftOut = valueLeftOut(root, arguments)) return usageError(io, *leftOut->first, leftOut->second);
     try {
         // The parser takes the arguments last first.
         root.parse(std::vector<std::string>(arguments.rbegin(), arguments.rend()));

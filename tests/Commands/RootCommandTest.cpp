@@ -126,7 +126,10 @@ TEST(RootCommand, ExitStatusesAndWhereOutputGoes) {
         {{"help", "--help"}, 0, "Usage: veltrix help [OPTIONS] [command...]", ""},
         {{"help", "-h", "run"}, 0, "Usage: veltrix help [OPTIONS] [command...]", ""},
         {{"help", "state", "-h"}, 0, "Usage: veltrix help [OPTIONS] [command...]", ""},
-        {{"devices", "one", "two", "three"}, 64, "", "Error: The following arguments were not expected: one two three\n"},
+        {{"devices", "one", "two", "three"},
+         64,
+         "",
+         "Error: The following arguments were not expected: one two three\n"},
         {{"--generate-completion-script", "tcsh"}, 64, "", "Error: "},
     };
     for (const Case& c : cases) {
@@ -216,6 +219,41 @@ TEST(RootCommand, AStrayCommandNameAfterAnyCommandIsAUsageError) {
     EXPECT_EQ(covered, paths);
 }
 
+// The parser takes any word after an option that wants a value; one of the
+// command's own options there is a value left out, said as when nothing follows.
+TEST(RootCommand, AnOptionInPlaceOfAValueIsAMissingValue) {
+    const std::string nowhere = "/nonexistent/project";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> valueAtTheEnd;  // the same option with nothing after it
+    };
+    const std::vector<Case> cases = {
+        {{"export", "-p", nowhere, "--appearance", "light", "--to", "--ignore-preflight"},
+         {"export", "-p", nowhere, "--appearance", "light", "--ignore-preflight", "--to"}},
+        {{"pose", "import", "-p", nowhere, "a.zip", "--preview", "--name", "pv"},
+         {"pose", "import", "-p", nowhere, "a.zip", "--name", "pv", "--preview"}},
+        {{"export", "-p", "-s", "store", "--to", "out"}, {"export", "-s", "store", "--to", "out", "-p"}},
+        {{"export", "-p", nowhere, "--to", "--format=copperleaf"},
+         {"export", "-p", nowhere, "--format=copperleaf", "--to"}},
+        {{"state", "save", "demo", "--device", "-p", nowhere}, {"state", "save", "demo", "-p", nowhere, "--device"}},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.arguments) shown += " " + a;
+        const auto result = runVeltrix(c.arguments);
+        const auto atTheEnd = runVeltrix(c.valueAtTheEnd);
+        EXPECT_EQ(result.status, 64) << shown << "\n" << result.err;
+        EXPECT_EQ(result.err, atTheEnd.err) << shown;
+        EXPECT_EQ(result.out, "") << shown;
+    }
+    EXPECT_EQ(
+        runVeltrix(cases[0].arguments).err.rfind("Error: --to: 1 required TEXT missing\nUsage: veltrix export", 0), 0u);
+    // Given with "=", a value may look like anything.
+    const auto attached = runVeltrix({"export", "-p", nowhere, "--to=--ignore-preflight"});
+    EXPECT_EQ(attached.status, 1) << attached.err;
+    EXPECT_EQ(attached.err, "Error: No project.json at " + nowhere + ".\n");
+}
+
 TEST(RootCommand, UsageErrorShowsTheCommandsUsageAndWhereHelpIs) {
     auto result = runVeltrix({"render", "-p", "x"});
     EXPECT_EQ(result.status, 64);
@@ -241,11 +279,9 @@ TEST(RootCommand, OutcomesOfARunReachTheUserAsTheirKindSays) {
              throw CheckFailed();
          },
          1, "1 problem\n", ""},
-        {"engine error with a hint",
-         [](CommandIO&) { throw VeltrixError::deviceNotFound("iphone"); }, 1, "",
+        {"engine error with a hint", [](CommandIO&) { throw VeltrixError::deviceNotFound("iphone"); }, 1, "",
          "Run `veltrix devices` to list them.\nError: " + VeltrixError::deviceNotFound("iphone").description() + "\n"},
-        {"engine error without a hint",
-         [](CommandIO&) { throw VeltrixError::unknownName("set", "shop"); }, 1, "",
+        {"engine error without a hint", [](CommandIO&) { throw VeltrixError::unknownName("set", "shop"); }, 1, "",
          "Error: Unknown set \"shop\".\n"},
         {"command-line error",
          [](CommandIO&) { throw CLIError("The project has several sets; pick one with --set (a, b)."); }, 1, "",

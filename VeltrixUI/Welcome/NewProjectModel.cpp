@@ -80,13 +80,29 @@ void NewProjectModel::setChosen(const std::string& udid, bool chosen) {
         next.insert(udid);
     else
         next.erase(udid);
-    assign(this, chosen_, std::move(next), &NewProjectModel::chosenChanged);
+    if (assign(this, chosen_, std::move(next), &NewProjectModel::chosenChanged))
+        assign(this, keys_, withProposedKeys(keys_), &NewProjectModel::keysChanged);
 }
 
 void NewProjectModel::setKey(const std::string& udid, std::string key) {
+    editedKeys_.insert(udid);
     std::map<std::string, std::string> next = keys_;
     next[udid] = std::move(key);
-    assign(this, keys_, std::move(next), &NewProjectModel::keysChanged);
+    assign(this, keys_, withProposedKeys(std::move(next)), &NewProjectModel::keysChanged);
+}
+
+std::map<std::string, std::string> NewProjectModel::withProposedKeys(std::map<std::string, std::string> keys) const {
+    std::set<std::string> taken;
+    for (const std::string& udid : chosen_)
+        if (const auto key = keys.find(udid); key != keys.end()) taken.insert(key->second);
+    for (const SimulatorChoice& choice : simulators_) {
+        if (chosen_.contains(choice.id()) || editedKeys_.contains(choice.id())) continue;
+        const std::string base = NewProjectPlan::slotKeys({choice}).front();
+        std::string key = base;
+        for (int n = 2; taken.contains(key); ++n) key = base + "-" + std::to_string(n);
+        keys[choice.id()] = std::move(key);
+    }
+    return keys;
 }
 
 void NewProjectModel::setLocales(std::vector<std::string> locales) {
@@ -183,10 +199,6 @@ void NewProjectModel::cancelLoading() { loading_.cancel(); }
 void NewProjectModel::take(std::vector<SimulatorChoice> simulators, std::vector<AppChoice> apps) {
     assign(this, simulators_, std::move(simulators), &NewProjectModel::simulatorsChanged);
     assign(this, apps_, std::move(apps), &NewProjectModel::appsChanged);
-    const std::vector<std::string> slotKeys = NewProjectPlan::slotKeys(simulators_);
-    std::map<std::string, std::string> keys;
-    for (std::size_t i = 0; i < simulators_.size(); ++i) keys[simulators_[i].id()] = slotKeys[i];
-    assign(this, keys_, std::move(keys), &NewProjectModel::keysChanged);
     if (appPick_.isOther() && typedBundleID_.empty() && !apps_.empty()) setAppPick(AppPick::app(apps_.front().bundleID));
     // The simulators that already hold the picked app come first among alike ones.
     std::set<std::string> holding;
@@ -194,7 +206,18 @@ void NewProjectModel::take(std::vector<SimulatorChoice> simulators, std::vector<
         if (app.bundleID == bundleID()) holding = app.simulators;
     std::set<std::string> chosen;
     for (const SimulatorChoice& choice : NewProjectPlan::defaultDevices(simulators_, holding)) chosen.insert(choice.id());
-    assign(this, chosen_, std::move(chosen), &NewProjectModel::chosenChanged);
+    // Numbered among the ticked ones, in the list's order as the plan takes them.
+    std::vector<SimulatorChoice> ticked;
+    for (const SimulatorChoice& choice : simulators_)
+        if (chosen.contains(choice.id())) ticked.push_back(choice);
+    const std::vector<std::string> slotKeys = NewProjectPlan::slotKeys(ticked);
+    std::map<std::string, std::string> keys;
+    for (std::size_t i = 0; i < ticked.size(); ++i) keys[ticked[i].id()] = slotKeys[i];
+    editedKeys_.clear();
+    const bool chosenMoved = chosen != chosen_;
+    chosen_ = std::move(chosen);
+    assign(this, keys_, withProposedKeys(std::move(keys)), &NewProjectModel::keysChanged);
+    if (chosenMoved) emit chosenChanged();
     assign(this, phase_, Phase::ready(), &NewProjectModel::phaseChanged);
 }
 

@@ -135,6 +135,9 @@ signals:
 
 private:
     void writeFolder(std::optional<std::filesystem::path> folder);
+    // Keys are numbered among the chosen slots: an unticked simulator whose key
+    // the user left alone is offered the key it would take if ticked now.
+    std::map<std::string, std::string> withProposedKeys(std::map<std::string, std::string> keys) const;
 
     QUuid id_ = QUuid::createUuid();
     Phase phase_;
@@ -147,6 +150,7 @@ private:
     std::vector<SimulatorChoice> simulators_;
     std::set<std::string> chosen_;
     std::map<std::string, std::string> keys_;
+    std::set<std::string> editedKeys_;
     std::vector<std::string> locales_;
     std::optional<std::filesystem::path> created_;
     std::optional<std::string> createError_;

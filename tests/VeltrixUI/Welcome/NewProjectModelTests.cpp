@@ -77,10 +77,20 @@ TEST_F(NewProjectModelTest, TheDiscoveryGivesEverySimulatorItsKeyAndTicksTheDefa
     model->load();
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->phase() == NewProjectModel::Phase::ready(); }));
     EXPECT_EQ(phases.count(), 1);
-    EXPECT_EQ(model->keys(), (std::map<std::string, std::string>{
-                                 {"P1", "iphone-6.9"}, {"P2", "iphone-6.9-2"}, {"T1", "ipad-13"}, {"O1", "ipad-a16-test"}}));
-    // Of the two 6.9-inch iPhones, the one that holds the app.
+    // Of the two 6.9-inch iPhones, the one that holds the app; keys are numbered among the ticked ones.
     EXPECT_EQ(model->chosen(), (std::set<std::string>{"P2", "T1"}));
+    EXPECT_EQ(model->keys(),
+              (std::map<std::string, std::string>{
+                  {"P1", "iphone-6.9-2"}, {"P2", "iphone-6.9"}, {"T1", "ipad-13"}, {"O1", "ipad-a16-test"}}));
+    EXPECT_EQ(model->plan().devices.front().key, "iphone-6.9");
+    // Ticking the other one numbers it past the ticked; unticking the first offers its key to the other.
+    model->setChosen("P1", true);
+    EXPECT_EQ(model->keys().at("P1"), "iphone-6.9-2");
+    EXPECT_EQ(model->keys().at("P2"), "iphone-6.9");
+    model->setChosen("P1", false);
+    model->setChosen("P2", false);
+    EXPECT_EQ(model->keys().at("P1"), "iphone-6.9");
+    model->setChosen("P2", true);
     EXPECT_EQ(model->appPick(), NewProjectModel::AppPick::app("com.example.garden"));
     EXPECT_EQ(model->folder(), suggested("Garden"));
 

@@ -259,8 +259,10 @@ FrameLayout::CaptionBox Caption::box(const CaptionStyle& style, double canvasWid
     const double margin = style.margin.value_or(FrameLayout::sideMargin);
     const double width = FrameLayout::fittedCaptionWidth(FrameLayout::captionWidth(canvasWidth, style.width), canvasWidth,
                                                          alignment, margin);
-    const bool cut = !text.empty() && setText(text, align, width, textLimit).cut;
-    return {height(width),
+    const double tall = height(width);
+    // Past the limit only when its lines were cut there (or it is over the canvas anyway).
+    const bool cut = !text.empty() && tall - logoHeight() - logoGap > textLimit;
+    return {tall,
             width,
             style.position.value_or(CaptionPosition::top),
             alignment,

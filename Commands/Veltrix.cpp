@@ -22,11 +22,14 @@ constexpr std::string_view completionOption = "--generate-completion-script";
 
 // Qt's messages while a command runs. Its image readers' ("libpng error: Read
 // Error" and the like) are left out: the command says in its own sentence
-// which picture could not be read. Every other message goes on as before.
+// which picture could not be read. So are its notes of each fallback font it
+// passes over for a caption's script: a caption says itself which character
+// no font draws. Every other message goes on as before.
 std::atomic<QtMessageHandler> formerHandler{nullptr};
 
 void commandMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type != QtFatalMsg && context.category && std::string_view(context.category).starts_with("qt.gui.imageio")) return;
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("  OpenType support missing for "))) return;
     if (const QtMessageHandler former = formerHandler.load()) {
         former(type, context, message);
     } else {

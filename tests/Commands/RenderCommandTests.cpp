@@ -68,6 +68,26 @@ TEST(RenderCommandTest, AFailedOutputExitsOne) {
     EXPECT_NE(result.err.find("5 rendered, 1 failed. Manifest: "), std::string::npos) << result.err;
 }
 
+// A caption character no font draws fails its pictures with a sentence; no
+// picture of boxes is written.
+TEST(RenderCommandTest, ACaptionCharacterNoFontDrawsFailsItsPictures) {
+    rendertest::RenderFixture f;
+    f.writeTemplate(R"({"schemaVersion": 1, "canvas": {"phone": [90, 180]},
+      "defaults": {"device": {"pose": "small"}, "background": {"color": "#DDEEDD"},
+                   "caption": {"headline": {"en": "Hello", "de": "Hallo \uDB80\uDC41"}}}})");
+    const CommandResult result = runVeltrix({"render", "-p", f.root.string(), "-t", "t"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(
+        result.err.find("    ✗ store.t/de-DE/phone/light/01-home.png: Render failed: no font draws \"\U000F0041\" "
+                        "(U+F0041) of the de-DE headline; install one that does, or name one in the "
+                        "template's fontFiles\n"),
+        std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("6 rendered, 6 failed."), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(f.framed() / "de-DE"));
+    EXPECT_TRUE(std::filesystem::exists(f.framed() / "en-US/phone/light/01-home.png"));
+}
+
 // A cut-off capture is the command's own sentence alone: nothing of libpng's
 // "libpng error: Read Error" reaches standard error before it.
 TEST(RenderCommandTest, ACutOffCaptureIsTheCommandsSentenceAlone) {

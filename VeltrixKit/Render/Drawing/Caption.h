@@ -12,8 +12,10 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QTextLayout>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +31,9 @@ struct CaptionParagraph {
     QColor color;
     double spacingBefore = 0;
     double lineHeight = 1;  // multiple of the font's line height
+    // Runs of Chinese, Japanese or Korean characters the font lacks, in the
+    // locale's own face.
+    QList<QTextLayout::FormatRange> runs{};
 };
 
 struct Caption {
@@ -38,14 +43,19 @@ struct Caption {
     std::optional<QImage> logo = std::nullopt;
     double logoWidth = 0;
     double logoGap = 0;
+    // Text taller than this fails anyway (it doesn't fit the canvas), so its
+    // lines beyond it are not laid out: one long run of letters would
+    // otherwise cost its whole length again for every line.
+    double textLimit = std::numeric_limits<double>::infinity();
 
     // Nothing when the style has no headline, subtitle or logo. Throws
-    // VeltrixError (renderFailed for a missing locale text, fontNotFound) and
-    // whatever `loadImage` throws.
+    // VeltrixError (renderFailed for a missing locale text or a character no
+    // font draws, fontNotFound) and whatever `loadImage` throws.
     static std::optional<Caption> make(const CaptionStyle& style, const std::string& locale, QSizeF canvas,
                                        FontLibrary& fonts, const std::function<QImage(const std::string&)>& loadImage);
 
     double logoHeight() const;
+    // Above the canvas's height when the text was cut at `textLimit`.
     double height(double width) const;
     double balancedWidth(double within) const;
     // The box the frame layout places: measured at the style's width for its

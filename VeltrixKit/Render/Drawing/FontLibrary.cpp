@@ -5,6 +5,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QRegularExpression>
 #include <QString>
 
 #include <fontconfig/fontconfig.h>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 namespace veltrix {
 
@@ -21,6 +23,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* interFolder = "/usr/share/fonts/opentype/inter/";
+constexpr const char* notoFolder = "/usr/share/fonts/truetype/noto/";
+constexpr const char* notoCJKFolder = "/usr/share/fonts/opentype/noto/";
+
+// The scripts of the store's locales that Inter lacks, each a Noto family of
+// Debian's fonts-noto-core, by the word in its family and file names.
+constexpr const char* notoScripts[] = {"Arabic",  "Hebrew",    "Devanagari", "Bengali", "Gujarati", "Gurmukhi",
+                                       "Kannada", "Malayalam", "Oriya",      "Tamil",   "Telugu",   "Thai"};
 
 struct Face {
     QString family;
@@ -103,7 +112,61 @@ std::optional<Face> face(const std::string& postScript) {
     return std::nullopt;
 }
 
+// Registers the fallback families' files once, whichever are installed; a
+// character none of them has fails its caption with a sentence.
+void registerFallbacks() {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    std::vector<fs::path> files;
+    for (const char* weight : {"Regular", "Bold"}) {
+        files.push_back(fs::path(notoFolder) / ("NotoSans-" + std::string(weight) + ".ttf"));
+        for (const char* script : notoScripts)
+            files.push_back(fs::path(notoFolder) / ("NotoSans" + std::string(script) + "-" + weight + ".ttf"));
+        files.push_back(fs::path(notoCJKFolder) / ("NotoSansCJK-" + std::string(weight) + ".ttc"));
+    }
+    files.push_back(fs::path(notoFolder) / "NotoColorEmoji.ttf");
+    for (const fs::path& file : files) {
+        std::error_code error;
+        if (fs::is_regular_file(file, error)) addFile(r, file);
+    }
+}
+
 }  // namespace
+
+QStringList FontLibrary::fallbackFamilies() {
+    QStringList out{"Noto Sans"};
+    for (const char* script : notoScripts) out << QStringLiteral("Noto Sans ") + script;
+    // Before the Chinese, Japanese and Korean faces, which draw some emoji's characters in black.
+    out << "Noto Color Emoji";
+    for (const char* region : {"SC", "TC", "HK", "JP", "KR"}) out << QStringLiteral("Noto Sans CJK ") + region;
+    return out;
+}
+
+QString FontLibrary::cjkFamily(const std::string& locale) {
+    const QStringList tags = QString::fromStdString(locale).toLower().split(QRegularExpression("[-_]"));
+    const auto has = [&](const char* tag) { return tags.contains(QLatin1String(tag)); };
+    QString region = "SC";
+    if (tags.front() == "ja") region = "JP";
+    if (tags.front() == "ko") region = "KR";
+    if (tags.front() == "zh" && !has("hans")) {
+        if (has("hant") || has("tw")) region = "TC";
+        if (has("hk") || has("mo")) region = "HK";
+    }
+    return "Noto Sans CJK " + region;
+}
+
+QFont FontLibrary::withFallbacks(QFont font, const QString& first) {
+    registerFallbacks();
+    // The fallbacks are matched by weight as well as style name.
+    font.setWeight(static_cast<QFont::Weight>(QFontInfo(font).weight()));
+    QStringList families{first.isEmpty() ? font.family() : first};
+    families << fallbackFamilies();
+    font.setFamilies(families);
+    return font;
+}
 
 void FontLibrary::registerFiles(const std::vector<fs::path>& files) {
     for (const fs::path& file : files) {

@@ -254,6 +254,7 @@ void FramedRender::planTheJobs() {
 void FramedRender::drawAndEncode() {
     OrderedRunner pool{runner.threads};
     pool.budgetBytes = RenderContext::budget(pool.threadCount());
+    pool.held = [&] { return context->posesBeyondShare(); };
     if (pool.threadCount() > 1) {
         std::vector<OutputFrame> frames;
         for (const GroupJob& job : jobs) frames.insert(frames.end(), job.group.frames.begin(), job.group.frames.end());

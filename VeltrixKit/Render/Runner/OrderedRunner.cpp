@@ -63,7 +63,9 @@ void OrderedRunner::run(std::size_t count, const std::function<double(std::size_
         changed.wait(lock, [&] { return running == 0; });
     };
     // Under the lock. A job over the budget on its own runs alone.
-    auto fits = [&] { return running == 0 || (running < n && inFlight + *nextCost <= budgetBytes); };
+    auto fits = [&] {
+        return running == 0 || (running < n && inFlight + (held ? held() : 0.0) + *nextCost <= budgetBytes);
+    };
 
     try {
         while (committed < count) {

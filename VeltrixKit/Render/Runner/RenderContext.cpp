@@ -13,6 +13,7 @@
 #include "VeltrixKit/Render/Templates/FrameLayout.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace veltrix {
 
@@ -134,6 +135,7 @@ std::vector<FrameGroup> RenderContext::plan(const std::string& locale, const std
                 handled.insert(f.name);
             }
         }
+        const auto poses = posesOf(group);
         {
             std::lock_guard lock(mutex_);
             for (const OutputFrame& f : group.frames)
@@ -142,6 +144,7 @@ std::vector<FrameGroup> RenderContext::plan(const std::string& locale, const std
                     ++captureUses_[id];
                     group.report.untakenCaptures.insert(id);
                 }
+            for (const auto& shown : poses) ++poseUses_[shown.first];
         }
         group.canvas = {size.width * static_cast<int>(group.frames.size()), size.height};
         groups.push_back(std::move(group));
@@ -193,25 +196,98 @@ std::vector<std::pair<std::string, bool>> RenderContext::posesShown(const Output
     return poses;
 }
 
+std::map<std::string, std::pair<std::string, bool>> RenderContext::posesOf(const FrameGroup& group) const {
+    std::map<std::string, std::pair<std::string, bool>> out;
+    for (const OutputFrame& frame : group.frames)
+        for (const auto& pose : posesShown(frame)) out.emplace(poseKey(pose.first, pose.second), pose);
+    return out;
+}
+
 void RenderContext::warmPoses(const std::vector<OutputFrame>& frames) {
     std::set<std::pair<std::string, bool>> started;
     for (const OutputFrame& frame : frames) {
         for (const auto& pose : posesShown(frame)) {
             if (!started.insert(pose).second) continue;
+            const std::string key = poseKey(pose.first, pose.second);
+            const double bytes = poseEstimate(pose.first, pose.second);
+            // Held from here, so the pictures' budget counts it before it is loaded.
+            std::shared_ptr<PosePromise> promise;
+            std::uint64_t id = 0;
+            {
+                std::lock_guard lock(mutex_);
+                if (poses_.contains(key) || heldPoseBytesLocked() + bytes > posesShare_) continue;
+                auto [future, mine, entry] = holdPose(key, bytes);
+                promise = std::make_shared<PosePromise>(std::move(*mine));
+                id = entry;
+            }
             // The pictures and the mask drawn at once: the mask needs only the outline.
-            warming_.push_back(std::async(std::launch::async, [this, pose] {
-                try {
-                    (void)loadPose(pose.first, pose.second, PoseDrawing::sideBySide);
-                } catch (...) {
-                    // Kept with the pose: its frames' estimates and drawings say why.
-                }
+            warming_.push_back(std::async(std::launch::async, [this, pose, promise, id] {
+                // A failure is kept with the pose: its frames' drawings say why.
+                fillPose(pose.first, pose.second, PoseDrawing::sideBySide, *promise, id);
             }));
-            warming_.push_back(std::async(std::launch::async, [this, pose] {
+            warming_.push_back(std::async(std::launch::async, [this, pose, key] {
                 if (const std::optional<PoseOutline> outline = outlineOf(pose.first, pose.second))
-                    (void)maskOf(*outline);
+                    (void)maskOf(*outline, key);
             }));
         }
     }
+}
+
+double RenderContext::heldPoseBytesLocked() const {
+    double bytes = 0;
+    for (const auto& [key, held] : poses_) bytes += held.bytes;
+    return bytes;
+}
+
+double RenderContext::posesBeyondShare() {
+    std::lock_guard lock(mutex_);
+    return std::max(0.0, heldPoseBytesLocked() - posesShare_);
+}
+
+std::size_t RenderContext::heldPoses() {
+    std::lock_guard lock(mutex_);
+    return poses_.size();
+}
+
+double RenderContext::heldPoseBytes() {
+    std::lock_guard lock(mutex_);
+    return heldPoseBytesLocked();
+}
+
+void RenderContext::releasePoses(const FrameGroup& group) {
+    for (const auto& [key, pose] : posesOf(group)) {
+        if (--posesDrawn_[key] <= 0) posesDrawn_.erase(key);
+        if (--poseUses_[key] <= 0) {
+            poseUses_.erase(key);
+            if (!posesDrawn_.contains(key)) letPoseGo(key);
+        }
+    }
+    // Beyond their share, the poses no group draws with go, least recently used first.
+    while (heldPoseBytesLocked() > posesShare_) {
+        auto oldest = poses_.end();
+        for (auto it = poses_.begin(); it != poses_.end(); ++it) {
+            const bool loaded = it->second.pose.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+            if (loaded && !posesDrawn_.contains(it->first) &&
+                (oldest == poses_.end() || it->second.lastUse < oldest->second.lastUse))
+                oldest = it;
+        }
+        if (oldest == poses_.end()) break;
+        letPoseGo(oldest->first);
+    }
+}
+
+bool RenderContext::maskHeld(const std::string& mask) const {
+    return std::any_of(poses_.begin(), poses_.end(),
+                       [&](const auto& held) { return held.second.masks.contains(mask); });
+}
+
+void RenderContext::letPoseGo(const std::string& key) {
+    auto it = poses_.find(key);
+    if (it == poses_.end()) return;
+    const std::set<std::string> masks = std::move(it->second.masks);
+    poses_.erase(it);
+    for (const std::string& mask : masks)
+        if (!maskHeld(mask)) masks_.erase(mask);
 }
 
 void RenderContext::draw(FrameGroup& group) {
@@ -219,6 +295,11 @@ void RenderContext::draw(FrameGroup& group) {
     std::string line = "  • " + first.locale + " " + first.deviceKey + " " + std::string(rawValue(first.appearance)) + " ";
     for (std::size_t i = 0; i < group.frames.size(); ++i) line += (i ? " + " : "") + group.frames[i].name;
     group.report.log.push_back(line);
+    {
+        // Drawing with them, it keeps its poses held until it is done.
+        std::lock_guard lock(mutex_);
+        for (const auto& shown : posesOf(group)) ++posesDrawn_[shown.first];
+    }
     try {
         // Whatever the canvas, a render never holds more than its budget.
         if (cost(group) > memoryBudget)
@@ -235,6 +316,7 @@ void RenderContext::draw(FrameGroup& group) {
     std::lock_guard lock(mutex_);
     for (const std::string& id : group.report.untakenCaptures) releaseUse(id);
     group.report.untakenCaptures.clear();
+    releasePoses(group);
 }
 
 std::size_t RenderContext::heldCaptures() {
@@ -303,7 +385,7 @@ std::vector<QImage> RenderContext::render(const std::vector<OutputFrame>& frames
             }
         }
         std::vector<double> aspects;
-        for (const Pose* pose : poses) aspects.push_back(pose->aspect());
+        for (const ShownPose& shown : poses) aspects.push_back(shown.pose->aspect());
         FrameLayout layout = FrameLayout::compute(QSizeF(W, H), style.layout, box, aspects, style.scale,
                                                   QPointF(style.offsetX, style.offsetY));
         if (layout.devices.size() == 2 && style.second) {
@@ -318,7 +400,8 @@ std::vector<QImage> RenderContext::render(const std::vector<OutputFrame>& frames
         }
         std::vector<QImage> devices;
         for (std::size_t d = 0; d < std::min(poses.size(), pictures.size()); ++d) {
-            devices.push_back(DeviceCompositor::render(pictures[d], *poses[d], maskOf(poses[d]->outline())));
+            const Pose& pose = *poses[d].pose;
+            devices.push_back(DeviceCompositor::render(pictures[d], pose, maskOf(pose.outline(), poses[d].key)));
         }
         CanvasPiece piece;
         piece.slotX = W * static_cast<double>(i);
@@ -384,10 +467,10 @@ std::vector<std::string> RenderContext::captureFrames(const OutputFrame& frame) 
     return out;
 }
 
-std::pair<std::vector<const Pose*>, std::vector<QImage>> RenderContext::deviceInputs(const OutputFrame& frame,
-                                                                                      GroupReport& report) {
+std::pair<std::vector<RenderContext::ShownPose>, std::vector<QImage>> RenderContext::deviceInputs(
+    const OutputFrame& frame, GroupReport& report) {
     const ResolvedStyle style = runner_.tmpl.style(frame.name, frame.deviceKey);
-    std::pair<std::vector<const Pose*>, std::vector<QImage>> out;
+    std::pair<std::vector<ShownPose>, std::vector<QImage>> out;
     if (style.layout == Layout::none) return out;
     if (!style.pose) {
         throw VeltrixError::invalidTemplate(
@@ -400,23 +483,36 @@ std::pair<std::vector<const Pose*>, std::vector<QImage>> RenderContext::deviceIn
     // The pictures decode while the poses may still be drawn on other threads;
     // what fails is told in the order below.
     for (const std::string& captureFrame : captureFrames(frame)) prefetch(captureFrame, frame);
-    out.first.push_back(&loadPose(*style.pose, style.mirror));
+    out.first.push_back(loadPose(*style.pose, style.mirror));
     out.second.push_back(style.screen ? image(*style.screen) : capture(shown, frame, report));
     if (style.layout == Layout::twoDevices) {
         const auto [secondFrame, secondPose] = secondDevice(style, shown, setFrames_);
-        out.first.push_back(&loadPose(secondPose, style.mirror));
+        out.first.push_back(loadPose(secondPose, style.mirror));
         out.second.push_back(capture(secondFrame, frame, report));
     }
     return out;
 }
 
-QImage RenderContext::maskOf(const PoseOutline& outline) {
-    // By what it is drawn from, so a mask drawn ahead from the pose's files
-    // serves its pose only when the pose came out with that outline.
-    return cached(masks_, outline.key(), [&] {
+QImage RenderContext::maskOf(const PoseOutline& outline, const std::string& poseKey) {
+    const auto draw = [&] {
         const PhaseTimer timer(RenderPhase::masks);
         return DeviceCompositor::screenMask(outline);
-    });
+    };
+    const std::string key = outline.key();
+    {
+        // Kept only with a pose held, so it goes when the pose does.
+        std::lock_guard lock(mutex_);
+        auto held = poses_.find(poseKey);
+        if (held == poses_.end()) return draw();
+        held->second.masks.insert(key);
+    }
+    // By what it is drawn from, so a mask drawn ahead from the pose's files
+    // serves its pose only when the pose came out with that outline.
+    QImage mask = cached(masks_, key, draw);
+    std::lock_guard lock(mutex_);
+    // The pose went while its mask was drawn: so does the mask.
+    if (!maskHeld(key)) masks_.erase(key);
+    return mask;
 }
 
 std::optional<PoseOutline> RenderContext::outlineOf(const std::string& name, bool mirrored) {
@@ -431,18 +527,72 @@ std::optional<PoseOutline> RenderContext::outlineOf(const std::string& name, boo
     return atScale(mirrored ? outline->mirrored() : *outline, scale_);
 }
 
-const Pose& RenderContext::loadPose(const std::string& name, bool mirrored, PoseDrawing drawing) {
-    const std::string key = mirrored ? name + "#mirrored" : name;
-    const std::shared_ptr<const Pose> pose = cached(poses_, key, [&]() -> std::shared_ptr<const Pose> {
+double RenderContext::poseEstimate(const std::string& name, bool mirrored) {
+    // Its body, an overlay as large and a byte a pixel of mask; nothing when
+    // its files can't tell, as loading it then says why.
+    const std::optional<PoseOutline> outline = outlineOf(name, mirrored);
+    return outline ? 9.0 * outline->body.width() * outline->body.height() : 0;
+}
+
+std::tuple<RenderContext::PoseFuture, std::optional<RenderContext::PosePromise>, std::uint64_t> RenderContext::holdPose(
+    const std::string& key, double bytes) {
+    auto it = poses_.find(key);
+    std::optional<PosePromise> promise;
+    if (it == poses_.end()) {
+        promise.emplace();
+        HeldPose held;
+        held.pose = promise->get_future().share();
+        held.bytes = bytes;
+        held.id = ++poseClock_;
+        it = poses_.emplace(key, std::move(held)).first;
+    }
+    it->second.lastUse = ++poseClock_;
+    return {it->second.pose, std::move(promise), it->second.id};
+}
+
+void RenderContext::fillPose(const std::string& name, bool mirrored, PoseDrawing drawing, PosePromise& promise,
+                             std::uint64_t id) {
+    try {
         const fs::path folder = poseFolder(name);
         const auto load = [&]() -> std::shared_ptr<const Pose> {
             const PhaseTimer timer(RenderPhase::decode);
             Pose loaded = Pose::load(folder, drawing);
             return std::make_shared<const Pose>(atScale(mirrored ? loaded.mirrored() : std::move(loaded), scale_));
         };
-        return kept_ ? kept_->pose(folder, (mirrored ? "mirrored" : "") + scaleKey(), load) : load();
-    });
-    return *pose;
+        std::shared_ptr<const Pose> pose =
+            kept_ ? kept_->pose(folder, (mirrored ? "mirrored" : "") + scaleKey(), load) : load();
+        const double bytes = static_cast<double>(pose->body.sizeInBytes()) +
+                             (pose->overlay ? static_cast<double>(pose->overlay->sizeInBytes()) : 0.0) +
+                             static_cast<double>(pose->body.width()) * pose->body.height();
+        {
+            // What it holds now it is loaded, unless it went meanwhile.
+            std::lock_guard lock(mutex_);
+            if (auto it = poses_.find(poseKey(name, mirrored)); it != poses_.end() && it->second.id == id)
+                it->second.bytes = bytes;
+        }
+        promise.set_value(std::move(pose));
+    } catch (...) {
+        {
+            std::lock_guard lock(mutex_);
+            if (auto it = poses_.find(poseKey(name, mirrored)); it != poses_.end() && it->second.id == id)
+                it->second.bytes = 0;
+        }
+        promise.set_exception(std::current_exception());
+    }
+}
+
+RenderContext::ShownPose RenderContext::loadPose(const std::string& name, bool mirrored, PoseDrawing drawing) {
+    const std::string key = poseKey(name, mirrored);
+    const double bytes = poseEstimate(name, mirrored);
+    PoseFuture future;
+    std::optional<PosePromise> promise;
+    std::uint64_t id = 0;
+    {
+        std::lock_guard lock(mutex_);
+        std::tie(future, promise, id) = holdPose(key, bytes);
+    }
+    if (promise) fillPose(name, mirrored, drawing, *promise, id);
+    return {key, future.get()};
 }
 
 fs::path RenderContext::poseFolder(const std::string& name) const {

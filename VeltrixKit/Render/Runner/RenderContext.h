@@ -14,13 +14,16 @@
 #include <QImage>
 #include <QSize>
 
+#include <cstdint>
 #include <exception>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace veltrix {
@@ -58,6 +61,12 @@ public:
     // budget is drawn alone.
     static constexpr double memoryPerPicture = 64.0 * 1024 * 1024;
     static double budget(int threads) { return memoryPerPicture * threads; }
+    // What poses and their screen masks may hold besides the pictures'
+    // shares, the fixed part: poses are warmed ahead, and kept between the
+    // groups that show them, within it. A pose that doesn't fit is loaded by
+    // its group and let go after it, so a render's memory doesn't grow with
+    // the number of poses it shows.
+    static constexpr double memoryForPoses = 96.0 * 1024 * 1024;
 
     struct Result {
         OutputFrame frame;
@@ -86,8 +95,18 @@ public:
     double cost(FrameGroup& group);
     // Starts loading the frames' poses and drawing their screen masks, each
     // on a thread of its own, while the first groups make their captions and
-    // decode their captures, instead of waiting in turn for one thread to load it.
+    // decode their captures, instead of waiting in turn for one thread to
+    // load it: in the order the frames show them, those that fit within the
+    // poses' share.
     void warmPoses(const std::vector<OutputFrame>& frames);
+    // The poses' share; a test makes it small.
+    void keepPosesWithin(double bytes) { posesShare_ = bytes; }
+    // What the poses held (loaded, or being loaded, with their masks) take
+    // beyond their share: room the pictures' budget gives up while they are held.
+    double posesBeyondShare();
+    // The poses held and what they hold, as counted against the budget.
+    std::size_t heldPoses();
+    double heldPoseBytes();
     // Draws one group; safe to call for several groups at once.
     void draw(FrameGroup& group);
     // Takes over a drawn group's log lines and sources (in group order) and
@@ -98,12 +117,30 @@ public:
     std::size_t heldCaptures();
 
 private:
+    // A pose a device shows, with the key it is held by.
+    struct ShownPose {
+        std::string key;
+        std::shared_ptr<const Pose> pose;
+    };
     std::vector<QImage> render(const std::vector<OutputFrame>& frames, GroupReport& report);
-    std::pair<std::vector<const Pose*>, std::vector<QImage>> deviceInputs(const OutputFrame& frame, GroupReport& report);
-    const Pose& loadPose(const std::string& name, bool mirrored, PoseDrawing drawing = PoseDrawing::inTurn);
+    std::pair<std::vector<ShownPose>, std::vector<QImage>> deviceInputs(const OutputFrame& frame, GroupReport& report);
+    static std::string poseKey(const std::string& name, bool mirrored) { return mirrored ? name + "#mirrored" : name; }
+    ShownPose loadPose(const std::string& name, bool mirrored, PoseDrawing drawing = PoseDrawing::inTurn);
+    // What the pose will hold loaded, with its mask, from its files.
+    double poseEstimate(const std::string& name, bool mirrored);
+    // The distinct poses a group shows, by their keys, with their names and mirroring.
+    std::map<std::string, std::pair<std::string, bool>> posesOf(const FrameGroup& group) const;
+    // A group is done with its poses: those no planned group shows any more
+    // go, then the least recently used others while the poses hold more than
+    // their share. Under `mutex_`.
+    void releasePoses(const FrameGroup& group);
+    void letPoseGo(const std::string& key);
+    // Whether a pose held goes with the mask. Under `mutex_`.
+    bool maskHeld(const std::string& mask) const;
     // Throws VeltrixError::poseInvalid when no folder holds it.
     std::filesystem::path poseFolder(const std::string& name) const;
-    QImage maskOf(const PoseOutline& outline);
+    // Drawn for the pose held by `poseKey`, which it goes with.
+    QImage maskOf(const PoseOutline& outline, const std::string& poseKey);
     // The outline of the pose as this render draws it, its body's size with
     // it, from its files (read once); nothing when they can't tell it.
     std::optional<PoseOutline> outlineOf(const std::string& name, bool mirrored);
@@ -135,7 +172,27 @@ private:
     RunManifest captures_;
     FontLibrary fonts_;
     std::mutex mutex_;
-    Cache<std::shared_ptr<const Pose>> poses_;
+    // A pose loaded or being loaded: what it holds with its masks (the
+    // estimate until it is loaded), the groups drawing with it, its last use.
+    struct HeldPose {
+        std::shared_future<std::shared_ptr<const Pose>> pose;
+        double bytes = 0;
+        std::uint64_t lastUse = 0;
+        std::uint64_t id = 0;
+        std::set<std::string> masks;  // the keys of `masks_` drawn for it
+    };
+    using PoseFuture = std::shared_future<std::shared_ptr<const Pose>>;
+    using PosePromise = std::promise<std::shared_ptr<const Pose>>;
+    // The pose held by the key, and when this call is the one to load it, its
+    // promise and the entry's id. Under `mutex_`.
+    std::tuple<PoseFuture, std::optional<PosePromise>, std::uint64_t> holdPose(const std::string& key, double bytes);
+    void fillPose(const std::string& name, bool mirrored, PoseDrawing drawing, PosePromise& promise, std::uint64_t id);
+    double heldPoseBytesLocked() const;
+    std::map<std::string, HeldPose> poses_;  // by `poseKey`
+    std::map<std::string, int> poseUses_;    // by `poseKey`: groups planned and not yet drawn
+    std::map<std::string, int> posesDrawn_;  // by `poseKey`: groups drawing with it now
+    std::uint64_t poseClock_ = 0;
+    double posesShare_ = memoryForPoses;
     Cache<QImage> images_;    // template pictures, by their text
     Cache<QImage> pictures_;  // captures, by their cell's id, while a planned group still wants them
     std::map<std::string, int> captureUses_;  // by the cell's id: groups planned and not yet drawn

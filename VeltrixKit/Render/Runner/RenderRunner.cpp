@@ -115,7 +115,7 @@ std::vector<RenderedFrame> RenderRunner::renderListing(const std::string& set, c
     const double scale = context->scale();
     std::vector<FrameGroup> groups = context->plan(locale, device, appearance, captureNames, {});
     std::vector<RenderContext::Result> results;
-    OrderedRunner drawing{threads, RenderContext::memoryBudget};
+    OrderedRunner drawing{threads, RenderContext::memoryBudget, [&] { return context->posesBeyondShare(); }};
     drawing.run(
         groups.size(), [&](std::size_t i) { return context->cost(groups[i]); },
         [&](std::size_t i) { context->draw(groups[i]); },

@@ -36,6 +36,7 @@ double FrameLayout::fittedCaptionWidth(double width, double canvasWidth, TextAli
 std::optional<std::string> FrameLayout::overflow(const CaptionBox& box, QSizeF canvas, Layout layout) {
     const double H = canvas.height();
     const double t = box.position == CaptionPosition::center ? (H - box.height) / 2 : box.inset * H;
+    if (box.cut) return "it's taller than the " + pixels(H) + " px canvas";
     if (t < 0 || box.height + t > H) {
         return "it's " + pixels(box.height) + " px tall on a " + pixels(H) + " px canvas";
     }

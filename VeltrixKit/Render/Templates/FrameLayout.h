@@ -24,6 +24,7 @@ struct FrameLayout {
         TextAlignment align = TextAlignment::center;
         double inset = edgeMargin;   // of the canvas height
         double margin = sideMargin;  // of the canvas width
+        bool cut = false;            // laid out only until it was taller than the canvas
         bool operator==(const CaptionBox&) const = default;
     };
 

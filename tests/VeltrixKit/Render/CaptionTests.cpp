@@ -7,8 +7,13 @@
 #include "tests/support/Fifo.h"
 
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 namespace veltrix::rendertest {
 namespace {
@@ -108,6 +113,129 @@ TEST(CaptionMaking, BalancedWidthKeepsTheLineCount) {
     unbalanced.balance = false;
     EXPECT_EQ(two->height(860), unbalanced.height(balanced));
     EXPECT_GT(two->height(860), one->height(860));
+}
+
+// The families the font engine drew a paragraph's glyphs with; "missing"
+// stands for the font's missing glyph (a box).
+std::set<QString> drawnWith(const CaptionParagraph& paragraph) {
+    QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QTextLayout layout(paragraph.text, paragraph.font, &device);
+    layout.setFormats(paragraph.runs);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) line.setLineWidth(4000);
+    layout.endLayout();
+    std::set<QString> families;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        for (const quint32 glyph : run.glyphIndexes())
+            families.insert(glyph == 0 ? "missing" : run.rawFont().familyName());
+    }
+    return families;
+}
+
+// Each language's own forms: one Han character differs between them.
+TEST(CaptionFonts, ChineseJapaneseAndKoreanCaptionsAreDrawnInTheirLanguagesFaces) {
+    struct Case {
+        std::string locale;
+        std::string headline;
+        QString family;
+    };
+    const std::vector<Case> cases{{"ja", "すべての植物をひとつに", "Noto Sans CJK JP"},
+                                  {"ko", "모든 식물을 한곳에", "Noto Sans CJK KR"},
+                                  {"zh-Hans", "所有植物，尽在一处", "Noto Sans CJK SC"},
+                                  {"zh-Hant", "所有植物，盡在一處", "Noto Sans CJK TC"},
+                                  {"zh-HK", "所有植物，盡在一處", "Noto Sans CJK HK"}};
+    FontLibrary fonts;
+    for (const Case& c : cases) {
+        const auto caption =
+            Caption::make(style(R"({"headline": {")" + c.locale + R"(": "Moss )" + c.headline +
+                                R"("}, "subtitle": {")" + c.locale + R"(": ")" + c.headline + R"("}})"),
+                          c.locale, {1320, 2868}, fonts, noLogo);
+        ASSERT_TRUE(caption) << c.locale;
+        for (const CaptionParagraph& paragraph : caption->text) {
+            // Inter draws the Latin letters and the spaces.
+            std::set<QString> drawn = drawnWith(paragraph);
+            EXPECT_TRUE(drawn.contains(c.family)) << c.locale;
+            drawn.erase(c.family);
+            drawn.erase("Inter");
+            EXPECT_TRUE(drawn.empty()) << c.locale << ": " << drawn.begin()->toStdString();
+        }
+    }
+}
+
+// Emoji in colour and the store's other scripts, each from the fixed fallbacks.
+TEST(CaptionFonts, EmojiAndOtherScriptsAreDrawnByTheirNotoFaces) {
+    const std::vector<std::pair<std::string, QString>> cases{
+        {"Grow 🌱", "Noto Color Emoji"},   {"مرحبا", "Noto Sans Arabic"}, {"שלום", "Noto Sans Hebrew"},
+        {"नमस्ते", "Noto Sans Devanagari"}, {"สวัสดี", "Noto Sans Thai"},    {"வணக்கம்", "Noto Sans Tamil"}};
+    FontLibrary fonts;
+    for (const auto& [text, family] : cases) {
+        const auto caption =
+            Caption::make(style(R"({"headline": {"en": ")" + text + R"("}})"), "en", {1320, 2868}, fonts, noLogo);
+        const std::set<QString> drawn = drawnWith(caption->text[0]);
+        EXPECT_TRUE(drawn.contains(family)) << text;
+        EXPECT_FALSE(drawn.contains("missing")) << text;
+    }
+}
+
+// A caption Inter draws alone has no fallbacks to change it.
+TEST(CaptionFonts, ALatinCaptionIsInterAlone) {
+    FontLibrary fonts;
+    const auto caption =
+        Caption::make(style(R"({"headline": {"en": "Café — naïve 100 %"}, "subtitle": {"en": "Ελληνικά Русский"}})"),
+                      "en", {1320, 2868}, fonts, noLogo);
+    for (const CaptionParagraph& paragraph : caption->text) {
+        EXPECT_EQ(paragraph.font.families(), QStringList{"Inter"});
+        EXPECT_EQ(drawnWith(paragraph), std::set<QString>{"Inter"});
+    }
+}
+
+TEST(CaptionFonts, ACharacterNoFontDrawsFailsTheCaptionWithItsName) {
+    struct Case {
+        std::string json;
+        std::string locale;
+        std::string error;
+    };
+    const std::string tail = "; install one that does, or name one in the template's fontFiles";
+    const std::vector<Case> cases{{R"({"headline": {"ja": "すべて\uDB80\uDC41です"}})", "ja",
+                                   "no font draws \"\U000F0041\" (U+F0041) of the ja headline" + tail},
+                                  {R"({"headline": {"en": "Fine"}, "subtitle": {"en": "a b \uDB80\uDC02 c"}})", "en-US",
+                                   "no font draws \"\U000F0002\" (U+F0002) of the en-US subtitle" + tail},
+                                  {R"({"headline": {"zh-Hans": "植物\uDBFF\uDFFD"}})", "zh-Hans",
+                                   "no font draws \"\U0010FFFD\" (U+10FFFD) of the zh-Hans headline" + tail}};
+    FontLibrary fonts;
+    for (const Case& c : cases) {
+        try {
+            Caption::make(style(c.json), c.locale, {1320, 2868}, fonts, noLogo);
+            ADD_FAILURE() << c.json;
+        } catch (const VeltrixError& e) {
+            EXPECT_EQ(e.description(), "Render failed: " + c.error);
+        }
+    }
+}
+
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Laying out stops once the text is taller than the canvas, so one long run
+// of letters costs about its length, not its length again for every line.
+TEST(CaptionMaking, AVeryLongRunOfLettersIsCutAtTheCanvasQuickly) {
+    FontLibrary fonts;
+    CaptionStyle long_;
+    long_.headline = LocalizedText{{"en", std::string(100000, 'W')}};
+    const double start = cpuSeconds();
+    const auto caption = Caption::make(long_, "en", {1320, 2868}, fonts, noLogo);
+    const FrameLayout::CaptionBox box = caption->box(long_, 1320);
+    EXPECT_LT(cpuSeconds() - start, 10.0);
+    EXPECT_TRUE(box.cut);
+    EXPECT_GT(box.height, 2868);
+    EXPECT_EQ(FrameLayout::overflow(box, {1320, 2868}, Layout::centered),
+              "it's taller than the " + QLocale().toString(2868).toStdString() + " px canvas");
+    // A caption that fits is laid out whole, as before.
+    const auto fits = Caption::make(style(R"({"headline": {"en": "Short"}})"), "en", {1320, 2868}, fonts, noLogo);
+    EXPECT_FALSE(fits->box(long_, 1320).cut);
 }
 
 }  // namespace

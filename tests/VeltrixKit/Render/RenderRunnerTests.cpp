@@ -9,6 +9,7 @@
 #include "VeltrixKit/Render/Runner/OrderedRunner.h"
 #include "VeltrixKit/Render/Runner/PictureCache.h"
 #include "VeltrixKit/Render/Runner/RenderContext.h"
+#include "VeltrixKit/Render/Runner/RenderPaths.h"
 #include "tests/support/ClaimedSizePng.h"
 
 #include <QPainter>
@@ -335,6 +336,56 @@ TEST(RenderRunner, ASharedCaptureIsKeptUntilItsLastPlannedUseEvenAFailedOne) {
     context->draw(groups[2]);
     EXPECT_TRUE(groups[2].error);
     EXPECT_EQ(context->heldCaptures(), 0u);
+}
+
+// Each frame shows a pose of its own, in every variant: a render holds the
+// poses that fit their share, warmed ahead or kept between their frames,
+// and loads the others again for the frame that shows them, so what it holds
+// doesn't grow with the number of poses; the pictures stay the same.
+TEST(RenderRunner, PosesAreWarmedAndKeptWithinTheirShare) {
+    RenderFixture f;
+    for (int i = 0; i < 3; ++i) {
+        put(f.root / "poses" / ("p" + std::to_string(i)) / "pose.json",
+            R"({"schemaVersion": 1, "scale": 1, "flat": {"screen": [)" + std::to_string(30 + 2 * i) +
+                R"(, 60], "cornerRadius": 4, "bezel": 3, "rim": 1, "island": [10, 3, 2]}})");
+    }
+    f.writeTemplate(R"({"schemaVersion": 1, "canvas": {"phone": [90, 180]},
+      "defaults": {"background": {"color": "#DDEEDD"}},
+      "frames": {"home": {"device": {"pose": "p0"}}, "list": {"device": {"pose": "p1"}},
+                 "detail": {"device": {"pose": "p2"}}}})");
+    const RenderRunner runner = f.runner();
+    const auto drawAll = [&](double share, std::vector<double>& heldAfterEach) {
+        auto [names, context] = runner.prepare("store");
+        context->keepPosesWithin(share);
+        std::vector<FrameGroup> groups;
+        for (const std::string locale : {"en-US", "de-DE"})
+            for (const Appearance look : {Appearance::light, Appearance::dark})
+                for (FrameGroup& g : context->plan(locale, "phone", look, names, {})) groups.push_back(std::move(g));
+        std::vector<OutputFrame> frames;
+        for (const FrameGroup& g : groups) frames.insert(frames.end(), g.frames.begin(), g.frames.end());
+        context->warmPoses(frames);
+        heldAfterEach.push_back(static_cast<double>(context->heldPoses()));
+        std::vector<QImage> pictures;
+        for (FrameGroup& g : groups) {
+            context->draw(g);
+            EXPECT_FALSE(g.error) << describe(g.error);
+            heldAfterEach.push_back(context->heldPoseBytes());
+            for (RenderContext::Result& r : context->commit(g)) pictures.push_back(r.image.value_or(QImage()));
+        }
+        EXPECT_EQ(context->heldPoses(), 0u);  // the last frame that shows a pose lets it go
+        return pictures;
+    };
+    std::vector<double> all;
+    const std::vector<QImage> kept = drawAll(RenderContext::memoryForPoses, all);
+    EXPECT_EQ(all.front(), 3);  // all warmed
+    const double everyPose = *std::max_element(all.begin() + 1, all.end());
+    std::vector<double> held;
+    const double share = everyPose / 2;  // room for one of them
+    const std::vector<QImage> reloaded = drawAll(share, held);
+    EXPECT_EQ(held.front(), 1);
+    for (std::size_t i = 1; i < held.size(); ++i) EXPECT_LE(held[i], share) << "after group " << i;
+    ASSERT_EQ(reloaded.size(), kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(reloaded[i], kept[i]) << i;
 }
 
 // The largest iPad's canvas with a drawn tablet around a screen of its size.
@@ -865,6 +916,29 @@ TEST(OrderedRunner, AJobThatEndsFreesItsRoomBeforeTheEarlierOnesCommit) {
         [&](std::size_t i) { commits.push_back(i); });
     EXPECT_TRUE(firstSawIt);
     EXPECT_EQ(commits, (std::vector<std::size_t>{0, 1, 2, 3}));
+}
+
+// Memory held outside the jobs (a render's poses beyond their share) takes
+// from the same budget: with two of three held, one job runs at a time.
+TEST(OrderedRunner, MemoryHeldOutsideTheJobsTakesFromTheirBudget) {
+    std::mutex mutex;
+    int running = 0;
+    int most = 0;
+    int asked = 0;
+    OrderedRunner runner{4, 3.0, [&] { return ++asked, 2.0; }};
+    runner.run(
+        8, [](std::size_t) { return 1.0; },
+        [&](std::size_t) {
+            {
+                std::lock_guard lock(mutex);
+                most = std::max(most, ++running);
+            }
+            std::lock_guard lock(mutex);
+            --running;
+        },
+        [](std::size_t) {});
+    EXPECT_EQ(most, 1);
+    EXPECT_GT(asked, 0);
 }
 
 // The budget still bounds what runs at once, each job's cost asked once.

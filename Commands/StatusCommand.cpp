@@ -107,7 +107,7 @@ void StatusCommand::run(CommandIO& io) {
     const RunManifest manifest = RunManifest::load(RunManifest::url(outputRoot, name), name);
 
     const EnvironmentFacts facts = EnvironmentFacts::read(bundle, Simctl(commandRunner()), SimulatorApps::forUser());
-    FreshnessChecker checker(bundle.project, facts, QDateTime::currentDateTimeUtc());
+    FreshnessChecker checker(bundle.project, facts, QDateTime::currentDateTimeUtc(), outputRoot);
     const PreflightReport preflight = Preflight{bundle}.check(name, manifest.cells);
 
     std::map<std::string, const CellRecord*> records;

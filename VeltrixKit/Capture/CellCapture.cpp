@@ -1,10 +1,11 @@
 #include "VeltrixKit/Capture/CaptureFailure.h"
 #include "VeltrixKit/Capture/CaptureRunner.h"
-#include "VeltrixKit/Capture/ProjectFolderGone.h"
 #include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Capture/ProjectFolderGone.h"
 #include "VeltrixKit/Capture/SettleDetector.h"
 #include "VeltrixKit/Capture/SettledScreenCheck.h"
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Records/CaptureFile.h"
 #include "VeltrixKit/Simulator/CaptureState.h"
 
 #include <QDateTime>
@@ -150,6 +151,7 @@ CaptureRunner::CellOutcome CaptureRunner::capture(const Cell& cell, const Device
         record.status = settled.result.settled ? CellRecord::Status::captured : CellRecord::Status::unsettled;
         record.outputs = {CellRecord::Output{std::string(CellRecord::Output::screenshotKind), cell.relativePath(),
                                              size.width, size.height, stored.sha256}};
+        CaptureFile::stamp(record.outputs.front(), bundle.outputRoot() / cell.relativePath());
         record.settle = settled.result;
         record.accessibilityTree = tree;
         if (captureSet && captureSet->profile) {

@@ -1,5 +1,6 @@
 #include "VeltrixKit/Capture/Images.h"
 
+#include "VeltrixKit/Core/Digest.h"
 #include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Png/BitmapRecycler.h"
 #include "VeltrixKit/Png/PngReader.h"
@@ -422,15 +423,7 @@ std::optional<PixelSize> pixelSizeOf(const QByteArray& bytes) {
 std::optional<std::string> sha256(const fs::path& path) {
     const std::unique_ptr<QFile> file = opened(path);
     if (!file) return std::nullopt;
-    const Digest context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
-    std::vector<char> chunk(1 << 20);
-    for (;;) {
-        const qint64 n = file->read(chunk.data(), static_cast<qint64>(chunk.size()));
-        if (n <= 0) break;  // the end, or a failed read: the input ends here
-        EVP_DigestUpdate(context.get(), chunk.data(), static_cast<std::size_t>(n));
-    }
-    return hexDigest(context.get());
+    return sha256Hex(*file);
 }
 
 }  // namespace veltrix::Images

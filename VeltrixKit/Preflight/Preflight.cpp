@@ -10,6 +10,7 @@
 #include "VeltrixKit/Preflight/TranslationCheck.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Records/CaptureFile.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunManifest.h"
 
@@ -307,11 +308,27 @@ std::vector<PreflightProblem> Preflight::statusBarProblems(const std::vector<Cel
         groups[record.device + "|" + std::string(appearanceWord(record.appearance))].push_back(&record);
     for (const auto& [groupKey, members] : groups) {
         std::vector<std::optional<std::pair<StatusBarCheck::Mask, std::string>>> read(members.size());
+        // Why a screenshot can't be read: a problem of its own, never a capture quietly left out.
+        std::vector<std::optional<std::string>> unreadable(members.size());
         forEachIndex(members.size(), cancellation, [&](std::size_t i) {
             const CellRecord::Output* shot = members[i]->screenshot();
             if (!shot) return;
-            if (const auto path = pathBelow(outputRoot, shot->path)) read[i] = StatusBarCheck::mask(*path);
+            // Only the strip is decoded below: a file cut short after it, or
+            // with a checksum wrong further down, is found by its record.
+            const CaptureFile::Verdict file = CaptureFile::check(*members[i], *shot, outputRoot);
+            if (file.standing == CaptureFile::Standing::damaged) {
+                unreadable[i] = file.why;
+                return;
+            }
+            bool undecodable = false;
+            if (const auto path = pathBelow(outputRoot, shot->path))
+                read[i] = StatusBarCheck::mask(*path, &undecodable);
+            if (undecodable) unreadable[i] = "it doesn't decode as a picture";
         }, parallelFrom);
+        for (std::size_t i = 0; i < members.size(); ++i)
+            if (unreadable[i])
+                out.push_back(problemOf(*members[i], PreflightCheck::statusBar, "unreadable screenshot", std::nullopt,
+                                        "Its screenshot can't be read: " + *unreadable[i] + "."));
         std::string cacheKey = outputRoot.string() + "|" + groupKey;
         StatusBarCheck::Masks masks;
         for (std::size_t i = 0; i < members.size(); ++i) {

@@ -208,7 +208,8 @@ std::optional<std::string> StatusBarCheck::identity(const std::filesystem::path&
     return shortest(seconds) + "/" + std::to_string(static_cast<long long>(info.st_size));
 }
 
-std::optional<std::pair<StatusBarCheck::Mask, std::string>> StatusBarCheck::mask(const std::filesystem::path& file) {
+std::optional<std::pair<StatusBarCheck::Mask, std::string>> StatusBarCheck::mask(const std::filesystem::path& file,
+                                                                                 bool* undecodable) {
     const auto id = identity(file);
     if (!id) return std::nullopt;
     const std::string path = file.string();
@@ -223,7 +224,8 @@ std::optional<std::pair<StatusBarCheck::Mask, std::string>> StatusBarCheck::mask
     try {
         if (const std::optional<QImage> top = strip(file)) made = stripMask(*top);
     } catch (const std::exception&) {
-        return std::nullopt;  // unreadable or undecodable: the capture takes no part
+        if (undecodable) *undecodable = true;
+        return std::nullopt;  // unreadable or undecodable: the capture takes no part in the comparison
     }
     if (!made) return std::nullopt;
 
@@ -267,13 +269,19 @@ StatusBarCheck::Outliers StatusBarCheck::compare(const Masks& masks) {
         return result;
     }
 
-    // Consensus of the first mask's size; masks of other sizes count among
-    // the voters' number but cannot vote.
-    const Mask& first = masks.front().second;
-    const std::size_t pixels = static_cast<std::size_t>(first.width) * first.height;
+    // Consensus of the size most masks have (the first of equally common
+    // sizes): one odd picture first in its group must not make the rest odd.
+    // Masks of other sizes count among the voters' number but cannot vote.
+    std::map<std::pair<int, int>, std::size_t> sizes;
+    for (const auto& entry : masks) ++sizes[{entry.second.width, entry.second.height}];
+    const Mask* common = &masks.front().second;
+    for (const auto& entry : masks)
+        if (sizes[{entry.second.width, entry.second.height}] > sizes[{common->width, common->height}])
+            common = &entry.second;
+    const std::size_t pixels = static_cast<std::size_t>(common->width) * common->height;
     std::vector<int> votes(pixels, 0);
     for (const auto& [id, mask] : masks) {
-        if (mask.width != first.width || mask.height != first.height) continue;
+        if (mask.width != common->width || mask.height != common->height) continue;
         for (std::size_t w = 0; w < mask.words.size(); ++w)
             for (std::uint64_t word = mask.words[w]; word != 0; word &= word - 1) {
                 const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(word));
@@ -282,7 +290,7 @@ StatusBarCheck::Outliers StatusBarCheck::compare(const Masks& masks) {
     }
     std::vector<bool> bits(pixels, false);
     for (std::size_t i = 0; i < pixels; ++i) bits[i] = static_cast<std::size_t>(votes[i]) * 2 > masks.size();
-    const Mask consensus(first.width, first.height, bits);
+    const Mask consensus(common->width, common->height, bits);
 
     std::vector<double> distances;
     for (const auto& entry : masks) distances.push_back(entry.second.distance(consensus));

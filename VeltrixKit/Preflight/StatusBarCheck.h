@@ -64,7 +64,10 @@ struct StatusBarCheck {
 
     // The driver passes the resolved path of a capture's screenshot; the
     // result is its mask with the file's identity, through the mask cache.
-    static std::optional<std::pair<Mask, std::string>> mask(const std::filesystem::path& file);
+    // `undecodable`, when given, tells a file that doesn't decode from a
+    // picture too small for a strip.
+    static std::optional<std::pair<Mask, std::string>> mask(const std::filesystem::path& file,
+                                                            bool* undecodable = nullptr);
     // Modification time since 2001-01-01 UTC in shortest form with a decimal
     // point, a slash and the size ("0.0/0" parts when unknown); none for a missing file.
     static std::optional<std::string> identity(const std::filesystem::path& file);

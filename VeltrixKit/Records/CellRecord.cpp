@@ -106,6 +106,8 @@ void decode(const json::Value& value, CellRecord::Output& output) {
     output.width = value.required("width").intValue();
     output.height = value.required("height").intValue();
     output.sha256 = optionalString(value, "sha256");
+    if (auto size = value.optional("fileSize")) output.fileSize = size->integer();
+    if (auto time = value.optional("modifiedAt")) output.modifiedAt = ManifestDates::decodeDate(*time);
 }
 
 namespace {
@@ -113,8 +115,10 @@ namespace {
 // The members in key order, for a node and for the manifest's writer alike.
 template <class Out>
 void encodeCellOutputMembers(const CellRecord::Output& output, Out& out) {
+    if (output.fileSize) out.set("fileSize", *output.fileSize);
     out.set("height", output.height);
     out.set("kind", output.kind);
+    if (output.modifiedAt) out.set("modifiedAt", ManifestDates::format(*output.modifiedAt));
     out.set("path", output.path);
     if (output.sha256) out.set("sha256", *output.sha256);
     out.set("width", output.width);

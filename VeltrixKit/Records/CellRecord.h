@@ -14,6 +14,7 @@
 #include <QDateTime>
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -49,6 +50,10 @@ struct CellRecord {
         int width = 0;
         int height = 0;
         std::optional<std::string> sha256 = std::nullopt;
+        // The file as it was written: a file of another size or time is read
+        // again before it counts as the capture (see CaptureFile).
+        std::optional<std::int64_t> fileSize = std::nullopt;
+        std::optional<QDateTime> modifiedAt = std::nullopt;
         bool operator==(const Output&) const = default;
     };
 

@@ -4,8 +4,12 @@
 
 namespace veltrix {
 
-FreshnessChecker::FreshnessChecker(Project project, EnvironmentFacts facts, QDateTime now)
-    : project_(std::move(project)), facts_(std::move(facts)), now_(std::move(now)) {}
+FreshnessChecker::FreshnessChecker(Project project, EnvironmentFacts facts, QDateTime now,
+                                   std::optional<std::filesystem::path> outputRoot)
+    : project_(std::move(project)),
+      facts_(std::move(facts)),
+      now_(std::move(now)),
+      outputRoot_(std::move(outputRoot)) {}
 
 std::string FreshnessChecker::flowFingerprint(const std::string& flow) {
     if (auto cached = flows_.find(flow); cached != flows_.end()) return cached->second;

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,7 +19,9 @@ namespace veltrix {
 
 class FreshnessChecker {
 public:
-    FreshnessChecker(Project project, EnvironmentFacts facts, QDateTime now);
+    // With an output folder, each capture's file is held to its record too.
+    FreshnessChecker(Project project, EnvironmentFacts facts, QDateTime now,
+                     std::optional<std::filesystem::path> outputRoot = std::nullopt);
 
     // "clock" is left absent; the capture fills it in.
     CaptureInputs inputs(std::string_view set, const Frame& frame);
@@ -26,6 +29,7 @@ public:
     const Project& project() const { return project_; }
     const EnvironmentFacts& facts() const { return facts_; }
     const QDateTime& now() const { return now_; }
+    const std::optional<std::filesystem::path>& outputRoot() const { return outputRoot_; }
 
 private:
     std::string flowFingerprint(const std::string& flow);
@@ -34,6 +38,7 @@ private:
     Project project_;
     EnvironmentFacts facts_;
     QDateTime now_;
+    std::optional<std::filesystem::path> outputRoot_;
     std::map<std::string, std::string> flows_;
     std::map<std::string, std::string> profiles_;
 };

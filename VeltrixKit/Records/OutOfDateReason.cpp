@@ -1,6 +1,8 @@
 #include "VeltrixKit/Records/OutOfDateReason.h"
 
 #include "VeltrixKit/Core/Overloaded.h"
+#include "VeltrixKit/Records/CaptureFile.h"
+#include "VeltrixKit/Simulator/Simctl.h"
 
 #include <optional>
 #include <utility>
@@ -30,6 +32,15 @@ std::string OutOfDateReason::explanation() const {
             },
             [](const PackageChanged&) {
                 return std::string("Its settings for Veltrix for iOS were edited after this capture");
+            },
+            [](const FileChanged&) { return std::string("Its file was changed on disk since it was captured"); },
+            [](const FileDamaged& r) { return "Its file is damaged: " + r.why; },
+            [](const SimulatorChanged& r) {
+                return "Captured on " + r.captured + "; its device slot now names " + r.named;
+            },
+            [](const SizeChanged& r) {
+                return "Captured at " + r.captured.description() + "; its device slot now expects " +
+                       r.expected.description();
             },
         },
         value);
@@ -62,6 +73,45 @@ const Frame* frameNamed(const CaptureSet& set, const std::string& name) {
     return nullptr;
 }
 
+// What the file of a capture says against its record; a file that is gone
+// is the caller's "file missing", not a reason.
+void fileReasons(const CellRecord& record, const std::filesystem::path& outputRoot,
+                 std::vector<OutOfDateReason>& reasons) {
+    for (const CellRecord::Output& output : record.outputs) {
+        const CaptureFile::Verdict verdict = CaptureFile::check(record, output, outputRoot);
+        if (verdict.standing == CaptureFile::Standing::changed) {
+            reasons.push_back({OutOfDateReason::FileChanged{}});
+            return;
+        }
+        if (verdict.standing == CaptureFile::Standing::damaged) {
+            reasons.push_back({OutOfDateReason::FileDamaged{verdict.why}});
+            return;
+        }
+    }
+}
+
+// The slot's simulator and size against the ones the capture was taken with,
+// by the rule the run picks a simulator by. A record that doesn't say which
+// simulator it was taken on is held to nothing here.
+void deviceReasons(const CellRecord& record, const Project& project, std::vector<OutOfDateReason>& reasons) {
+    const auto slot = project.devices.find(record.device);
+    if (slot == project.devices.end()) return;
+    if (record.simulator) {
+        const CellRecord::Simulator& used = *record.simulator;
+        const SimulatorDevice device{used.udid, used.name, {}, used.runtime, std::nullopt};
+        if ((slot->second.udid || slot->second.simulator) && Simctl::match(slot->second, {device}).empty()) {
+            std::string named = slot->second.udid ? "udid " + *slot->second.udid : *slot->second.simulator;
+            if (!slot->second.udid && slot->second.runtime) named += " (" + *slot->second.runtime + ")";
+            reasons.push_back({OutOfDateReason::SimulatorChanged{used.name + " (" + used.runtime + ")", named}});
+        }
+    }
+    if (const CellRecord::Output* shot = record.screenshot(); shot && slot->second.expectedSize) {
+        const PixelSize captured{shot->width, shot->height};
+        if (captured != *slot->second.expectedSize)
+            reasons.push_back({OutOfDateReason::SizeChanged{captured, *slot->second.expectedSize}});
+    }
+}
+
 constexpr qint64 msecsPerDay = 86'400'000;
 constexpr qint64 oldAfterDays = 15;
 
@@ -81,6 +131,9 @@ std::vector<OutOfDateReason> outOfDateReasons(FreshnessChecker& checker, const C
     const Frame* found = frameNamed(set, record.frame);
     if (!found) return reasons;
     const Frame& frame = *found;
+
+    if (checker.outputRoot()) fileReasons(record, *checker.outputRoot(), reasons);
+    deviceReasons(record, project, reasons);
 
     if (record.app.bundleId == project.app.bundleID) {
         if (auto installed = facts.installed.find(record.device); installed != facts.installed.end()) {

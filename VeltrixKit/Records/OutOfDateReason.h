@@ -2,6 +2,7 @@
 // Why a saved capture no longer matches what a capture would make now. A
 // record is out of date exactly when its list of reasons is not empty.
 
+#include "VeltrixKit/Project/PixelSize.h"
 #include "VeltrixKit/Records/CellRecord.h"
 #include "VeltrixKit/Records/FreshnessChecker.h"
 
@@ -47,9 +48,28 @@ struct OutOfDateReason {
     struct PackageChanged {
         bool operator==(const PackageChanged&) const = default;
     };
+    // The file is a whole PNG, but not the one captured.
+    struct FileChanged {
+        bool operator==(const FileChanged&) const = default;
+    };
+    struct FileDamaged {
+        std::string why;  // "it holds a JPEG picture, not a PNG"
+        bool operator==(const FileDamaged&) const = default;
+    };
+    // The device slot now names a simulator the capture wasn't taken on.
+    struct SimulatorChanged {
+        std::string captured;  // "iPhone 16 Pro Max (iOS 18.2)"
+        std::string named;     // the slot's simulator, as it names it
+        bool operator==(const SimulatorChanged&) const = default;
+    };
+    struct SizeChanged {
+        PixelSize captured;
+        PixelSize expected;
+        bool operator==(const SizeChanged&) const = default;
+    };
 
     using Case = std::variant<AppChanged, OtherApp, FlowChanged, ProfileChanged, StateChanged, StateOld, ClockChanged,
-                              PackageChanged>;
+                              PackageChanged, FileChanged, FileDamaged, SimulatorChanged, SizeChanged>;
     Case value = PackageChanged{};
 
     // The user's sentence, without a final full stop.
@@ -58,10 +78,12 @@ struct OutOfDateReason {
     bool operator==(const OutOfDateReason&) const = default;
 };
 
-// The reasons of one record of set `set`, in the order app, flow, profile or
+// The reasons of one record of set `set`, in the order file (when the
+// checker knows the output folder), simulator, size, app, flow, profile or
 // clock, package, state changed, state old. Only captured and unsettled
 // records are judged; a record whose set or frame is gone gets none. Never
-// throws for missing facts: they only mean fewer reasons.
+// throws for missing facts: they only mean fewer reasons, and a field an
+// older record lacks is no reason either.
 std::vector<OutOfDateReason> outOfDateReasons(FreshnessChecker& checker, const CellRecord& record,
                                               std::string_view set);
 

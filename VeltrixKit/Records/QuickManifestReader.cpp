@@ -34,7 +34,8 @@ constexpr std::uint32_t quickRequiredRecordKeys = 1u << qkApp | 1u << qkAppearan
 
 constexpr std::array<std::string_view, 4> quickManifestKeys{"cells", "schemaVersion", "set", "updatedAt"};
 constexpr std::array<std::string_view, 4> quickAppKeys{"build", "bundleId", "name", "version"};
-constexpr std::array<std::string_view, 5> quickOutputKeys{"height", "kind", "path", "sha256", "width"};
+constexpr std::array<std::string_view, 7> quickOutputKeys{"fileSize", "height", "kind", "modifiedAt",
+                                                          "path",     "sha256", "width"};
 
 // Deeper values are left to the general reader, whose own limit is far above.
 constexpr int quickNestingLimit = 256;
@@ -314,14 +315,16 @@ private:
         CellRecord::Output output;
         const std::uint32_t seen = object(quickOutputKeys, [&](std::size_t key) {
             switch (key) {
-                case 0: output.height = intValue(); break;
-                case 1: output.kind = string(); break;
-                case 2: output.path = string(); break;
-                case 3: output.sha256 = optionalString(); break;
-                default: output.width = intValue(); break;
+            case 0: output.fileSize = null() ? std::nullopt : std::optional(integer()); break;
+            case 1: output.height = intValue(); break;
+            case 2: output.kind = string(); break;
+            case 3: output.modifiedAt = null() ? std::nullopt : std::optional(date()); break;
+            case 4: output.path = string(); break;
+            case 5: output.sha256 = optionalString(); break;
+            default: output.width = intValue(); break;
             }
         });
-        if ((seen & 0b10111) != 0b10111) giveUp();
+        if ((seen & 0b1010110) != 0b1010110) giveUp();
         return output;
     }
 

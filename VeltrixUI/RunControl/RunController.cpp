@@ -145,6 +145,7 @@ void RunController::runEngine(const std::string& set, const std::vector<Cell>& c
     tellEnding(false);
 
     const Project& project = bundle.project;
+    outputRoot_ = bundle.outputRoot();
     std::vector<DeviceSlot> wanted = slotsToClaim(cells, project);
     if (const std::optional<std::string> holder = claims_.claim(wanted, set + " is running")) {
         live_.runError = "A simulator this needs is in use: " + *holder + ".";

@@ -357,6 +357,8 @@ private:
     // Results on disk and standing
     std::optional<std::set<std::string>> matrix_;
     std::optional<Freshness> latestFreshness_;
+    // Where the shown captures' files are, to hold each to its record.
+    std::optional<std::filesystem::path> outputRoot_;
     std::set<QUuid> lookers_;
     int outOfDateRefreshes_ = 0;
     std::optional<HeldLoad> heldLoad_;

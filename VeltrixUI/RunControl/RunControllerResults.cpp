@@ -52,6 +52,7 @@ void RunController::load(const std::string& set, const ProjectBundle& bundle, co
 
     const Live before = live_;
     const std::filesystem::path outputRoot = bundle.outputRoot();
+    outputRoot_ = outputRoot;
     const std::string savedName = renames.savedName(set);
     RunManifest manifest;
     try {
@@ -105,7 +106,7 @@ void RunController::refreshOutOfDate(const std::string& set, const Project& proj
     latestFreshness_ = Freshness{set, project, facts};
     ++outOfDateRefreshes_;
 
-    FreshnessChecker checker(project, facts, now);
+    FreshnessChecker checker(project, facts, now, outputRoot_);
     for (auto& [id, cellBox] : boxes_) {
         const std::optional<CellRecord>& record = cellBox->state().record;
         std::vector<OutOfDateReason> reasons;

@@ -360,7 +360,8 @@ void RunController::cellFinished(CellRecord& record, Batch& batch) {
     batch.logTouched = true;
 
     if (latestFreshness_) {
-        if (!batch.checker) batch.checker.emplace(latestFreshness_->project, latestFreshness_->facts, batch.now(clock));
+        if (!batch.checker)
+            batch.checker.emplace(latestFreshness_->project, latestFreshness_->facts, batch.now(clock), outputRoot_);
         std::vector<OutOfDateReason> reasons = outOfDateReasons(*batch.checker, kept, latestFreshness_->set);
         if (!reasons.empty()) {
             old.outOfDate = std::move(reasons);

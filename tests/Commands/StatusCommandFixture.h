@@ -7,6 +7,7 @@
 #include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
+#include "VeltrixKit/Records/CaptureFile.h"
 #include "VeltrixKit/Records/EnvironmentFacts.h"
 #include "VeltrixKit/Records/FreshnessChecker.h"
 #include "VeltrixKit/Records/RunManifest.h"
@@ -14,6 +15,7 @@
 #include "tests/VeltrixKit/Simulator/PlistFiles.h"
 #include "tests/VeltrixKit/Simulator/ScriptedRunner.h"
 #include "tests/VeltrixKit/Simulator/TempFolder.h"
+#include "tests/support/ClaimedSizePng.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -55,8 +57,10 @@ inline CellRecord capturedRecord(const ProjectBundle& bundle, const Cell& cell) 
     record.inputs->clock = false;
     record.capturedAt = *ManifestDates::parse("2026-01-14T09:41:00.000Z");
     const std::filesystem::path png = bundle.outputRoot() / cell.relativePath();
-    std::filesystem::create_directories(png.parent_path());
-    std::ofstream(png) << "png";
+    // A real picture, stamped as the capture stamps it: a file that doesn't
+    // hold its record is out of date. Too small for a status-bar strip.
+    testing::writeWidePng(png, 4, 4);
+    CaptureFile::stamp(record.outputs.front(), png);
     return record;
 }
 

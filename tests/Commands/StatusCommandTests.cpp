@@ -1,8 +1,13 @@
 #include "CommandHarness.h"
 #include "Commands/StatusCommand.h"
 #include "tests/Commands/StatusCommandFixture.h"
+#include "tests/support/ClaimedSizePng.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace veltrix {
 namespace {
@@ -124,6 +129,59 @@ TEST(StatusCommand, DeletedCaptureFileAndEditedProject) {
     EXPECT_EQ(result.out, "file missing  " + phoneHome + "\nout of date   " + phoneList + "\n" + reasons +
                               "captured      " + ipadHome + "\nout of date   " + ipadList + "\n" + reasons +
                               "1 of 4 current and captured.\n");
+}
+
+// A capture is judged by what its file holds, not by its name: one cut
+// short, one holding JPEG bytes and one replaced by another picture are not
+// current; a slot pointed at another simulator makes its captures out of date.
+TEST(StatusCommand, CapturesWhoseFilesNoLongerHoldThem) {
+    StatusMac mac;
+    std::vector<CellRecord> records = allCaptured(mac);
+    for (CellRecord& record : records)
+        record.simulator = CellRecord::Simulator{record.device == "ipad" ? "iPad Air" : "iPhone 16", "U", "iOS 18.2"};
+    mac.writeManifest(records);
+    const auto file = [&](const std::string& name) { return mac.outputRoot() / ("store/en-US/" + name); };
+    const auto replace = [&](const std::string& name, const QByteArray& bytes) {
+        QFile out(QString::fromStdString(file(name).string()));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+        // Later than the capture, as any later write is.
+        const auto written = std::filesystem::last_write_time(file(name));
+        std::filesystem::last_write_time(file(name), written + std::chrono::seconds(2));
+    };
+    QFile original(QString::fromStdString(file("phone/light/01-home.png").string()));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray png = original.readAll();
+    const QByteArray jpeg = veltrix::testing::encodedPicture(4, 4, Qt::red, "JPEG");
+    const QByteArray other = veltrix::testing::encodedPicture(4, 4, Qt::red);
+    replace("phone/light/01-home.png", png.left(png.size() - 6));
+    replace("phone/light/02-list.png", jpeg);
+    replace("ipad/light/01-home.png", other);
+    std::string edited = statusfixtures::projectText;
+    edited.replace(edited.find(R"("iPad Air")"), 10, R"("iPad Pro")");
+    mac.writeProject(edited);
+
+    auto result = runVeltrix({"status", "-p", mac.project()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(
+        result.out,
+        "needs review  " + phoneHome +
+            "\n    Its screenshot can't be read: it's cut short or its data doesn't match its checksums."
+            "\n    Its file is damaged: it's cut short or its data doesn't match its checksums\n"
+            "needs review  " +
+            phoneList +
+            "\n    Its screenshot can't be read: it holds a JPEG picture, not a PNG."
+            "\n    Its file is damaged: it holds a JPEG picture, not a PNG\n"
+            "out of date   " +
+            ipadHome +
+            "\n    Its file was changed on disk since it was captured"
+            "\n    Captured on iPad Air (iOS 18.2); its device slot now names iPad Pro\n"
+            "out of date   " +
+            ipadList +
+            "\n    Captured on iPad Air (iOS 18.2); its device slot now names iPad Pro\n"
+            "0 of 4 current and captured.\n"
+            "Couldn't read the installed app for ipad, so its version wasn't compared. `veltrix check` says why.\n");
 }
 
 TEST(StatusCommand, PreflightProblemsComeBeforeReasons) {

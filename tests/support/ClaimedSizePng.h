@@ -1,5 +1,6 @@
 #pragma once
-// Pictures larger than Veltrix draws, cheap to make: a few hundred bytes of
+// Pictures of one colour in any format, and pictures larger than Veltrix
+// draws, cheap to make: a few hundred bytes of
 // PNG whose header claims any size (the rest of it holds 4 × 4 pixels), and
 // a real, whole PNG only a few rows tall but wider than the bound.
 
@@ -15,14 +16,20 @@
 
 namespace veltrix::testing {
 
+// A picture of one colour, encoded as `format` ("PNG", "JPEG", "BMP").
+inline QByteArray encodedPicture(int width, int height, QColor color = Qt::darkGreen, const char* format = "PNG") {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, format);
+    return bytes;
+}
+
 // A 4 × 4 PNG whose header, its checksum made right, says width × height.
 inline QByteArray pngClaiming(quint32 width, quint32 height) {
-    QImage small(4, 4, QImage::Format_RGB32);
-    small.fill(Qt::darkGreen);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    small.save(&buffer, "PNG");
+    QByteArray png = encodedPicture(4, 4);
     // The header follows the signature: length, type, width, height, then five bytes and the checksum.
     for (int i = 0; i < 4; ++i) {
         png[16 + i] = static_cast<char>(width >> (24 - 8 * i));

@@ -3,6 +3,7 @@
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Core/TextOrder.h"
+#include "VeltrixKit/Png/PngHead.h"
 #include "VeltrixKit/Png/PngReader.h"
 #include "VeltrixKit/Project/AppStoreSizes.h"
 #include "VeltrixKit/Render/Runner/OrderedRunner.h"
@@ -27,46 +28,15 @@ struct Header {
     int width = 0;
     int height = 0;
     bool alpha = false;
-    // Why the picture was not read: its header claims more than Veltrix draws.
+    // Why the picture was refused unread: its header claims more than Veltrix
+    // draws, or its bytes are not a still PNG.
     std::optional<std::string> refusal = std::nullopt;
 };
 
-// Whether every pixel of the file reads: a PNG inflated row by row, any other decoded.
-bool readsWhole(QImageReader& reader, QFile& file, const std::filesystem::path& source) {
-    if (reader.format() == "png") {
-        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(source.c_str(), "rbe"), &std::fclose);
-        return PngReader::isWhole(stream.get());
-    }
-    reader.setAutoTransform(false);
-    QImageReader::setAllocationLimit(0);
-    if (!file.seek(0)) return false;
-    QImageReader whole(&file);
-    return !whole.read().isNull();
-}
-
-// Whether a palette PNG's transparency chunk makes any entry see-through:
-// the reader reports such a file as opaque Format_Indexed8, its alpha in the
-// colour table. Read from the chunks before the image data.
-bool paletteHasAlpha(QFile& file) {
-    if (!file.seek(0) || file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8)) return false;
-    bool palette = false;
-    for (;;) {
-        const QByteArray head = file.read(8);
-        if (head.size() != 8) return false;
-        const quint32 length = (quint32(uchar(head[0])) << 24) | (quint32(uchar(head[1])) << 16) |
-                               (quint32(uchar(head[2])) << 8) | quint32(uchar(head[3]));
-        const QByteArray type = head.mid(4, 4);
-        if (type == "IDAT" || type == "IEND" || length > (1u << 24)) return false;
-        if (type == "IHDR" || (type == "tRNS" && palette)) {
-            const QByteArray data = file.read(length);
-            if (data.size() != qsizetype(length)) return false;
-            if (type == "IHDR") palette = data.size() >= 10 && data[9] == 3;
-            else return std::any_of(data.begin(), data.end(), [](char entry) { return uchar(entry) < 255; });
-            if (!file.seek(file.pos() + 4)) return false;
-        } else if (!file.seek(file.pos() + qint64(length) + 4)) {
-            return false;
-        }
-    }
+// Whether every pixel of the PNG reads, inflated row by row.
+bool readsWhole(const std::filesystem::path& source) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(source.c_str(), "rbe"), &std::fclose);
+    return PngReader::isWhole(stream.get());
 }
 
 // Size and alpha from the header: the colour type and any transparency
@@ -82,14 +52,26 @@ std::optional<Header> header(const ExportItem& item) {
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     if (const std::optional<VeltrixError> refused = Images::oversized(file, source))
         return Header{.refusal = refused->description()};
+    // App Store Connect's upload tool refuses a file whose bytes aren't what
+    // its name says, and takes still pictures only.
+    if (!file.seek(0)) return std::nullopt;
+    const PngHead::Format format = PngHead::formatOf(file.read(16));
+    if (format != PngHead::Format::png)
+        return Header{.refusal =
+                          source.string() + " holds " + std::string(PngHead::description(format)) + ", not a PNG"};
+    const std::optional<PngHead::Chunks> chunks = PngHead::chunks(file);
+    if (!chunks) return std::nullopt;
+    if (chunks->animated)
+        return Header{.refusal = source.string() + " is an animated PNG; App Store Connect takes still pictures"};
+    if (!file.seek(0)) return std::nullopt;
     QImageReader reader(&file);
     const QSize size = reader.size();
     if (!reader.canRead() || !size.isValid()) return std::nullopt;
-    const QImage::Format format = reader.imageFormat();
-    if (format == QImage::Format_Invalid) return std::nullopt;
-    const bool alpha = QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha ||
-                       ((format == QImage::Format_Indexed8 || format == QImage::Format_Mono) && paletteHasAlpha(file));
-    if (!vouched && !readsWhole(reader, file, source)) return std::nullopt;
+    const QImage::Format pixels = reader.imageFormat();
+    if (pixels == QImage::Format_Invalid) return std::nullopt;
+    const bool alpha = QImage::toPixelFormat(pixels).alphaUsage() == QPixelFormat::UsesAlpha ||
+                       ((pixels == QImage::Format_Indexed8 || pixels == QImage::Format_Mono) && chunks->paletteAlpha);
+    if (!vouched && !readsWhole(source)) return std::nullopt;
     return Header{size.width(), size.height(), alpha};
 }
 

@@ -319,6 +319,42 @@ TEST(AppStoreChecksTest, APalettePictureWithSeeThroughEntriesHasAlpha) {
               (std::vector<std::string>{"en-US/phone-01-f.png: has an alpha channel"}));
 }
 
+// The upload tool refuses a file whose bytes aren't what its name says, and
+// App Store Connect takes still pictures: a picture is judged by its
+// signature and chunks, never by its name.
+TEST(AppStoreChecksTest, OnlyAStillPngPasses) {
+    ExportFixture f;
+    const fs::path pics = f.root / "pics";
+    writePNG(pics / "still.png", 1320, 2868, 1);
+    const QByteArray still = bytes(pics / "still.png");
+    const auto encoded = [](const char* format) {
+        return veltrix::testing::encodedPicture(1320, 2868, Qt::darkGreen, format);
+    };
+    // An animation control chunk (one frame, played once) before the image data.
+    QByteArray acTL(
+        "\0\0\0\x08"
+        "acTL\0\0\0\x01\0\0\0\0",
+        16);
+    const quint32 crc = static_cast<quint32>(::crc32(0, reinterpret_cast<const Bytef*>(acTL.constData() + 4), 12));
+    for (int i = 0; i < 4; ++i) acTL.append(static_cast<char>(crc >> (24 - 8 * i)));
+    QByteArray animated = still;
+    animated.insert(animated.indexOf("IDAT") - 4, acTL);
+    put(pics / "jpeg.png", encoded("JPEG").toStdString());
+    put(pics / "animated.png", animated.toStdString());
+    put(pics / "bitmap.png", encoded("BMP").toStdString());
+    ASSERT_EQ(QImageReader(QString::fromStdString((pics / "jpeg.png").string())).size(), QSize(1320, 2868));
+    const auto item = [&](const std::string& file, int position) {
+        return ExportItem{pics / file, "en-US", "phone", position, "f", std::nullopt, std::nullopt};
+    };
+    EXPECT_EQ(ExportListing::problems(
+                  {item("still.png", 1), item("jpeg.png", 2), item("animated.png", 3), item("bitmap.png", 4)}),
+              (std::vector<std::string>{
+                  "en-US/phone-02-f.png: " + (pics / "jpeg.png").string() + " holds a JPEG picture, not a PNG",
+                  "en-US/phone-03-f.png: " + (pics / "animated.png").string() +
+                      " is an animated PNG; App Store Connect takes still pictures",
+                  "en-US/phone-04-f.png: " + (pics / "bitmap.png").string() + " holds a BMP picture, not a PNG"}));
+}
+
 // A picture whose bytes are the ones its record's digest names is the one
 // the engine wrote whole and is taken without decoding; any other is decoded.
 // The cut picture with its own digest shows that no decode took place.

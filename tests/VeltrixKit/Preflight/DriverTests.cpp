@@ -3,6 +3,7 @@
 #include "DriverTestsProject.h"
 
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "tests/support/ClaimedSizePng.h"
 
 #include <gtest/gtest.h>
 
@@ -215,4 +216,30 @@ TEST(PreflightDriver, ADuplicatedIdCountsAsItsFirstRecord) {
     EXPECT_EQ(report.checked, 1);
     ASSERT_EQ(report.problems.size(), 1u);
     EXPECT_EQ(report.problems[0].text, "Lorem");
+}
+
+TEST(PreflightDriver, AScreenshotThatDoesNotReadIsAProblem) {
+    PreflightProject project({"en-US"}, {"home", "list", "shop"});
+    const std::string tree = PreflightProject::tree({"Garden"});
+    const QByteArray png = veltrix::testing::encodedPicture(10, 200, Qt::white);
+    const QByteArray jpeg = veltrix::testing::encodedPicture(10, 200, Qt::white, "JPEG");
+
+    CellRecord whole = project.record("en-US", "home", tree);
+    CellRecord cut = project.record("en-US", "list", tree);
+    CellRecord other = project.record("en-US", "shop", tree);
+    for (CellRecord* r : {&whole, &cut, &other}) r->outputs.front().height = 200;
+    project.write(whole.outputs.front().path, png.toStdString());
+    // Cut off after the rows the strip check reads: only the whole file tells.
+    project.write(cut.outputs.front().path, png.left(png.size() - 14).toStdString());
+    project.write(other.outputs.front().path, jpeg.toStdString());
+
+    const PreflightReport report = Preflight{project.bundle}.check("s", {whole, cut, other});
+    EXPECT_EQ(sentences(report.problems),
+              (std::vector<std::string>{
+                  cut.id + " Its screenshot can't be read: it's cut short or its data doesn't match its checksums.",
+                  other.id + " Its screenshot can't be read: it holds a JPEG picture, not a PNG."}));
+    for (const PreflightProblem& problem : report.problems) {
+        EXPECT_EQ(problem.check, PreflightCheck::statusBar);
+        EXPECT_EQ(problem.text, "unreadable screenshot");
+    }
 }

@@ -273,14 +273,18 @@ TEST(StatusBarCheck, Outliers) {
         {"two alike", {{"a", plain}, {"b", near}}, {}},
         {"two that differ name each other", {{"a", plain}, {"b", far}}, {{"a", "b"}, {"b", "a"}}},
         {"the dense one takes no part", {{"a", plain}, {"d", dense}}, {}},
-        {"the dense one is left out before comparing", {{"d", dense}, {"a", plain}, {"b", far}}, {{"a", "b"}, {"b", "a"}}},
+        {"the dense one is left out before comparing",
+         {{"d", dense}, {"a", plain}, {"b", far}},
+         {{"a", "b"}, {"b", "a"}}},
         {"three: the odd one out", {{"a", plain}, {"b", far}, {"c", near}}, {{"b", "a"}}},
         {"equal distances: the first is the reference", {{"b", far}, {"a", plain}, {"c", plain}}, {{"b", "a"}}},
-        // Only the first mask's size votes; the other size is counted but always far.
+        // Only the most common size votes; the other size is counted but always far.
         {"another size", {{"a", plain}, {"s", small}, {"c", plain}}, {{"s", "a"}}},
-        // The first size's only voter cannot reach a majority of three.
-        {"all unlike: even the reference", {{"s", small}, {"a", plain}, {"b", far}},
-         {{"s", "s"}, {"a", "s"}, {"b", "s"}}},
+        {"one odd size first: the rest still agree", {{"s", small}, {"a", plain}, {"c", plain}}, {{"s", "a"}}},
+        // Two voters of the common size cannot reach a majority of three where they differ.
+        {"all unlike: even the reference",
+         {{"s", small}, {"a", plain}, {"b", far}},
+         {{"s", "a"}, {"a", "a"}, {"b", "a"}}},
     };
     for (const auto& c : cases) EXPECT_EQ(StatusBarCheck::outliers(c.masks, std::nullopt), c.expected) << c.name;
 }

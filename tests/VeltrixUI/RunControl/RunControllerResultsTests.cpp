@@ -6,6 +6,8 @@
 
 #include <QSignalSpy>
 
+#include <chrono>
+
 namespace veltrix::testing {
 namespace {
 
@@ -206,6 +208,23 @@ TEST_F(RunControllerResults, TheStandingCountsOnlyTheSetsCellsOnceTheyAreKnown) 
     // A set the project no longer defines counts nothing.
     controller.refreshOutOfDate("nowhere", bundle.project, EnvironmentFacts{}, now);
     EXPECT_EQ(controller.standing().counts.total, 0);
+}
+
+// The grid shows the reasons status gives: a capture whose file was cut
+// short after it was loaded is out of date on the next refresh.
+TEST_F(RunControllerResults, ACaptureWhoseFileNoLongerHoldsItIsOutOfDate) {
+    writeManifest({saved(today), saved(garden)});
+    reload();
+    controller.refreshOutOfDate("store", bundle.project, EnvironmentFacts{}, now);
+    EXPECT_EQ(controller.standing().outOfDate(), 0);
+    const std::filesystem::path file = outputRoot() / stateOf(today).record->outputs.front().path;
+    std::filesystem::resize_file(file, 20);
+    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(2));
+    controller.refreshOutOfDate("store", bundle.project, EnvironmentFacts{}, now);
+    EXPECT_EQ(stateOf(today).outOfDate, (std::vector<OutOfDateReason>{{OutOfDateReason::FileDamaged{
+                                            "it's cut short or its data doesn't match its checksums"}}}));
+    EXPECT_TRUE(stateOf(garden).outOfDate.empty());
+    EXPECT_EQ(controller.standing().outOfDate(), 1);
 }
 
 TEST_F(RunControllerResults, LookupsOverCellLists) {

@@ -214,6 +214,7 @@ void PoseAddCommand::configure(CLI::App& app) {
 }
 
 void PoseAddCommand::run(CommandIO& io) {
+    if (names.empty()) throw CLIError("Nothing to add: name the poses of your library to copy.");
     const ProjectBundle bundle = ProjectBundle::load(projectOption.project);
     recoverPoseFolders(bundle.root);
     const fs::path library = PoseLibrary::userFolder();

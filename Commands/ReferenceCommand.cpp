@@ -3,6 +3,7 @@
 #include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Export/Releases/ReleaseReferenceStore.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
+#include "VeltrixKit/Project/VeltrixError.h"
 
 namespace veltrix {
 
@@ -79,9 +80,10 @@ void ReferenceListCommand::configure(CLI::App& app) {
 void ReferenceListCommand::run(CommandIO& io) {
     const ProjectBundle bundle = ProjectBundle::load(projectOption.project);
     const std::string chosen = setName(set, bundle.project);
-    for (const ReleaseReference& reference : ReleaseReferenceStore(bundle).references(chosen)) {
-        io.print(ReferenceCommand::referenceLine(reference));
-    }
+    const std::vector<ReleaseReference> references = ReleaseReferenceStore(bundle).references(chosen);
+    // A set the project no longer has may still have references to list.
+    if (references.empty() && !bundle.project.sets.contains(chosen)) throw VeltrixError::unknownName("set", chosen);
+    for (const ReleaseReference& reference : references) io.print(ReferenceCommand::referenceLine(reference));
 }
 
 CommandInfo ReferenceCompareCommand::info() const {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <iostream>
 #include <unistd.h>
@@ -53,6 +54,11 @@ void withoutRuntimeFolderNotice(QtMsgType type, const QMessageLogContext& contex
 
 int runCommandLine(int argc, char** argv, const std::vector<std::string>& arguments) {
     holdClosedStandardStreams();
+    // A reader that went (`veltrix run … | head`) must not end the work mid-capture,
+    // leaving its lease and an "interrupted" record: a write there fails instead,
+    // and a failed report on standard output fails the command at its end.
+    // Child programs start with the default again (ChildProcess).
+    ::signal(SIGPIPE, SIG_IGN);
     // Drawing text needs a GUI application; the offscreen one needs no display.
     const bool draws = std::find(arguments.begin(), arguments.end(), "render") != arguments.end() ||
                        std::find(arguments.begin(), arguments.end(), "pose") != arguments.end();

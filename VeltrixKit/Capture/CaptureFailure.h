@@ -17,4 +17,12 @@ private:
     std::string description_;
 };
 
+// A settled capture whose picture could not be put in place (a full disk, a
+// write-ahead record that could not be saved): the picture on disk, and so
+// the record that names it, are as they were.
+class PictureNotStored : public CaptureFailure {
+public:
+    using CaptureFailure::CaptureFailure;
+};
+
 }  // namespace veltrix

@@ -1,13 +1,14 @@
 #include "VeltrixKit/Capture/AccessibilitySnapshot.h"
 #include "VeltrixKit/Capture/AXeDriver.h"
 #include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Records/CellRecord.h"
+#include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Simulator/AppClock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace veltrix {
 
@@ -40,30 +41,38 @@ FlowPlayer CaptureRunner::player(const Cell& cell, const std::string& udid) cons
 std::optional<std::string> CaptureRunner::saveTree(const std::optional<QByteArray>& tree, const Cell& cell) const {
     const std::string relative = CellRecord::treePath(cell.relativePath());
     const QString file = filePath(bundle.outputRoot(), relative);
+    const auto unsaved = [&](const std::string& problem) -> std::optional<std::string> {
+        log("    ⚠︎ couldn't save the screen's accessibility tree, so preflight can't check its text: " + problem);
+        return std::nullopt;
+    };
+    // Nothing is written, or removed, through a link.
+    const PathBelow checked = checkPathBelow(bundle.outputRoot(), relative, LastPiece::linkItself);
+    if (!checked) return tree ? unsaved(checked.refusal) : std::nullopt;
     if (!tree) {
         QFile::remove(file);
         return std::nullopt;
     }
-    QString problem;
+    std::string problem;
     if (!makeFolderFor(bundle.root, file)) {
-        problem = "The folder for " + file + " couldn't be created.";
+        problem = "The folder for " + file.toStdString() + " couldn't be created.";
     } else {
-        QSaveFile out(file);
-        if (out.open(QIODevice::WriteOnly) && out.write(*tree) == tree->size() && out.flush() && out.commit())
+        try {
+            writeAtomically(checked.path, *tree);
             return relative;
-        problem = out.errorString();
+        } catch (const RecordFileError& error) {
+            problem = error.what();
+        }
     }
     QFile::remove(file);
-    log("    ⚠︎ couldn't save the screen's accessibility tree, so preflight can't check its text: " +
-        problem.toStdString());
-    return std::nullopt;
+    return unsaved(problem);
 }
 
 std::optional<std::string> CaptureRunner::saveFailureScreenshot(const Cell& cell, const std::string& udid,
                                                                 const Cancellation& cancellation) const {
     const std::string relative = "_failures/" + cell.relativePath();
     const QString file = filePath(bundle.outputRoot(), relative);
-    if (!makeFolderFor(bundle.root, file)) return std::nullopt;
+    // The simulator writes where it is told, following any link there.
+    if (!pathBelow(bundle.outputRoot(), relative) || !makeFolderFor(bundle.root, file)) return std::nullopt;
     try {
         simctl.screenshot(udid, file.toStdString(), cancellation);
     } catch (const Cancelled&) {
@@ -104,7 +113,7 @@ CaptureRunner::FailureTree CaptureRunner::saveFailureTree(const Cell& cell, cons
     const std::string relative = "_failures/" + CellRecord::treeName(cell.relativePath());
     const QString file = filePath(bundle.outputRoot(), relative);
     QFile out(file);
-    if (makeFolderFor(bundle.root, file) && out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+    if (pathBelow(bundle.outputRoot(), relative) && makeFolderFor(bundle.root, file) && out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
         out.write(*answer.raw) == answer.raw->size())
         answer.path = relative;
     return answer;

@@ -306,8 +306,16 @@ void SetRun::captureCells(const std::vector<Cell>& deviceCells, const CaptureRun
         CellRecord& captured = outcome.record;
         if (captured.signedOut) captured.signedOut->clockTurnedOff = clockBlamed;
 
+        if (outcome.pictureKept && saveToManifest({captured}, true).empty()) {
+            // The picture on record was never touched, so its record stays
+            // too; this run finished nothing here, as with a failed device.
+            ++kept;
+            currentCell.reset();
+            runner.onEvent(RunEvent::cellAbandoned(cell));
+            continue;
+        }
         records.push_back(captured);
-        saveToManifest({captured});
+        if (!outcome.pictureKept) saveToManifest({captured});
         currentCell.reset();
         runner.onEvent(RunEvent::cellFinished(captured));
         if (!outcome.signedOut) continue;

@@ -113,11 +113,15 @@ struct CaptureRunner {
     static CellRecord identifyingRecord(const std::string& bundleID, const Cell& cell,
                                         const std::optional<SimulatorDevice>& simulator, const InstalledApp& app,
                                         const std::optional<std::string>& profileName);
-    // Stores the settled frame, decoded, as the cell's PNG after its size check. A PNG
-    // that is being replaced first gets an "interrupted" record through
-    // `recordUnfinished`, so a crash never leaves an old record beside a new
-    // picture. Returns the written size and the file's SHA-256, which the
-    // record keeps so that an export knows the picture whole by its bytes.
+    // Stores the settled frame, decoded, as the cell's PNG after its size check
+    // and a check that no symbolic link is on its way. The new file is written
+    // whole beside the old one; only then does a PNG that is being replaced
+    // get an "interrupted" record through `recordUnfinished`, so a crash never
+    // leaves an old record beside a new picture, and a full disk never costs
+    // the old picture its record. What fails from the writing on throws
+    // PictureNotStored, the old PNG as it was. Returns the written size and
+    // the file's SHA-256, which the record keeps so that an export knows the
+    // picture whole by its bytes.
     struct StoredCapture {
         PixelSize size;
         std::string sha256;
@@ -131,6 +135,8 @@ struct CaptureRunner {
         CellRecord record;
         bool signedOut = false;  // the failure was taken for the app having signed out
         bool signedIn = false;   // on success, what the settled-screen check saw
+        // The new picture could not be stored, so the earlier one, and its record, stay.
+        bool pictureKept = false;
         bool operator==(const CellOutcome&) const = default;
     };
 

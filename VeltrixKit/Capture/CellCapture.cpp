@@ -4,6 +4,8 @@
 #include "VeltrixKit/Capture/ProjectFolderGone.h"
 #include "VeltrixKit/Capture/SettleDetector.h"
 #include "VeltrixKit/Capture/SettledScreenCheck.h"
+#include "VeltrixKit/Core/FileErrorText.h"
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/CaptureFile.h"
 #include "VeltrixKit/Simulator/CaptureState.h"
@@ -60,17 +62,29 @@ CaptureRunner::StoredCapture CaptureRunner::storeCapture(const Cell& cell, const
     if (context.slot.expectedSize && *context.slot.expectedSize != size)
         throw VeltrixError::sizeMismatch(*context.slot.expectedSize, size);
 
-    const std::filesystem::path destination = bundle.outputRoot() / cell.relativePath();
     ProjectFolderGone::require(bundle.root);
-    std::filesystem::create_directories(destination.parent_path());
-    if (std::filesystem::exists(destination)) {
-        CellRecord unfinished = identifyingRecord(cell, context, profileName);
-        unfinished.status = CellRecord::Status::failed;
-        unfinished.error = std::string(CellRecord::interruptedSentence);
-        unfinished.failure = FailureReason{FailureReason::Other{}};
-        recordUnfinished(unfinished);
+    // Readers refuse a capture reached through a link, so nothing is written through one.
+    const PathBelow checked = checkPathBelow(bundle.outputRoot(), cell.relativePath(), LastPiece::linkItself);
+    if (!checked) throw CaptureFailure("The capture wasn't saved: " + checked.refusal);
+    const std::filesystem::path& destination = checked.path;
+    try {
+        std::filesystem::create_directories(destination.parent_path());
+        std::string digest = Images::writeOpaquePNG(std::move(lastFrame), destination, [&] {
+            if (!entryExists(destination)) return;
+            CellRecord unfinished = identifyingRecord(cell, context, profileName);
+            unfinished.status = CellRecord::Status::failed;
+            unfinished.error = std::string(CellRecord::interruptedSentence);
+            unfinished.failure = FailureReason{FailureReason::Other{}};
+            recordUnfinished(unfinished);
+        });
+        return {size, std::move(digest)};
+    } catch (const Cancelled&) {
+        throw;
+    } catch (const std::filesystem::filesystem_error& error) {
+        throw PictureNotStored(fileErrorSentence(error));
+    } catch (const std::exception& error) {
+        throw PictureNotStored(error.what());
     }
-    return {size, Images::writeOpaquePNG(std::move(lastFrame), destination)};
 }
 
 CaptureRunner::CellOutcome CaptureRunner::capture(const Cell& cell, const DeviceContext& context,

@@ -1,4 +1,5 @@
 #include "VeltrixKit/Capture/AccessibilitySnapshot.h"
+#include "VeltrixKit/Capture/CaptureFailure.h"
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Capture/FailureReasonOfError.h"
 #include "VeltrixKit/Capture/SettledScreenCheck.h"
@@ -13,6 +14,7 @@ namespace {
 // What the failure path needs to know of the error, read in one pass.
 struct ErrorFacts {
     bool cancelled = false;
+    bool pictureKept = false;
     std::string text = "The capture failed for a reason it could not name.";
     // The tree the failing wait or check read last, so the evidence shows what it saw.
     std::optional<QByteArray> tree = std::nullopt;
@@ -30,6 +32,9 @@ ErrorFacts factsOf(const std::exception_ptr& error) {
     } catch (const SignInScreen& signIn) {
         facts.text = signIn.what();
         facts.tree = signIn.tree();
+    } catch (const PictureNotStored& notStored) {
+        facts.text = notStored.what();
+        facts.pictureKept = true;
     } catch (const std::exception& other) {
         facts.text = other.what();
     } catch (...) {
@@ -82,7 +87,7 @@ CaptureRunner::CellOutcome CaptureRunner::failCapture(std::exception_ptr error, 
         record.error = signOutSentence(text, clock.has_value(), seenSignedIn);
     }
     log("    \u2717 " + *record.error);
-    return {record, field.has_value(), false};
+    return {record, field.has_value(), false, facts.pictureKept && !field};
 }
 
 std::optional<AccessibilityElement> CaptureRunner::signOutField(const FailureTree& tree,

@@ -157,6 +157,21 @@ std::optional<AccessibilityElement> FlowPlayer::waitFor(const ElementQuery& quer
         }
     } measure{*this, query, reads, failed, start};
 
+    // An app that ended (crashed at launch, say) shows no element ever: that
+    // is the cause to give, not the element, and as soon as it shows.
+    const auto throwIfEnded = [&] {
+        std::optional<bool> runs;
+        try {
+            runs = simctl.appRuns(udid, bundleID, cancellation);
+        } catch (const Cancelled&) {
+            throw;
+        } catch (const std::exception&) {
+        }
+        if (runs == false)
+            throw AppQuit("The app isn't running: it quit or crashed before " + query.description() + " showed.");
+    };
+    double askedAt = start;
+
     for (;;) {
         if (WaitForFramesExperiment::isOn()) WaitForFramesExperiment::takeFrame(simctl, udid, cancellation);
         ++reads;
@@ -185,21 +200,15 @@ std::optional<AccessibilityElement> FlowPlayer::waitFor(const ElementQuery& quer
         }
         // The time is judged only after a read, so a zero time-out still reads once.
         if (clock->now() - start < query.timeout) {
+            if (clock->now() - askedAt >= appCheckPause) {
+                askedAt = clock->now();
+                throwIfEnded();
+            }
             clock->sleep(readPause, cancellation);
             continue;
         }
         if (latestError) std::rethrow_exception(latestError);
-        // An app that ended (crashed at launch, say) shows no element ever:
-        // that is the cause to give, not the element.
-        std::optional<bool> runs;
-        try {
-            runs = simctl.appRuns(udid, bundleID, cancellation);
-        } catch (const Cancelled&) {
-            throw;
-        } catch (const std::exception&) {
-        }
-        if (runs == false)
-            throw AppQuit("The app isn't running: it quit or crashed before " + query.description() + " showed.");
+        throwIfEnded();
         ElementWaitFailure failure{0, isTap, query, closestMatches(query, last.elements, 3), std::nullopt};
         throw ElementWaitTimeout(VeltrixError::elementWaitTimedOut(query.description(), query.timeout), last.raw,
                                  std::move(failure));

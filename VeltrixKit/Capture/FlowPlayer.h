@@ -70,6 +70,8 @@ struct FlowPlayer {
     static constexpr double firstLinkRetryPause = 2;
     static constexpr double longestLinkRetryPause = 16;
     static constexpr double swipePause = 0.8;
+    // How often an element wait asks whether the app still runs.
+    static constexpr double appCheckPause = 2;
 
     FlowPlayer(Simctl simctl, std::shared_ptr<AccessibilityDriver> accessibility, std::string bundleID);
 

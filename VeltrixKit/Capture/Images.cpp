@@ -1,6 +1,7 @@
 #include "VeltrixKit/Capture/Images.h"
 
 #include "VeltrixKit/Core/Digest.h"
+#include "VeltrixKit/Core/FileErrorText.h"
 #include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Png/BitmapRecycler.h"
 #include "VeltrixKit/Png/PngReader.h"
@@ -322,29 +323,39 @@ std::optional<std::string> hexDigest(EVP_MD_CTX* context) {
     return out;
 }
 
-// The file written and its SHA-256 taken from the bytes on their way out,
-// so the file is not read back for it.
-std::optional<std::string> writeRGBPNG(const QImage& picture, const fs::path& file, const PngWriter::Options& options) {
+// What writing a picture's file came to: its SHA-256, taken from the bytes
+// on their way out so the file is not read back for it, or why it failed.
+struct WrittenPNG {
+    std::optional<std::string> digest;
+    int error = 0;  // the system's errno when a write failed; 0 when the encoder or digest did
+};
+
+WrittenPNG writeRGBPNG(const QImage& picture, const fs::path& file, const PngWriter::Options& options) {
     const Digest context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return {};
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(file.c_str(), "wb"), &std::fclose);
-    if (!out) return std::nullopt;
+    if (!out) return {std::nullopt, errno != 0 ? errno : EIO};
+    int failed = 0;
     const bool written = PngWriter::write(
         picture,
         [&](const unsigned char* data, std::size_t size) {
-            return std::fwrite(data, 1, size, out.get()) == size &&
-                   EVP_DigestUpdate(context.get(), data, size) == 1;
+            if (std::fwrite(data, 1, size, out.get()) != size) {
+                failed = errno != 0 ? errno : EIO;
+                return false;
+            }
+            return EVP_DigestUpdate(context.get(), data, size) == 1;
         },
         options);
-    if (!written || std::fflush(out.get()) != 0) return std::nullopt;
+    if (!written) return {std::nullopt, failed};
+    if (std::fflush(out.get()) != 0) return {std::nullopt, errno != 0 ? errno : EIO};
 #ifdef SYNC_FILE_RANGE_WRITE
     // Its writing out starts here, on the thread that made it: the rename
     // over an older picture would otherwise do it on the thread that moves
     // every picture into place, one after another. A hint, so not checked.
     (void)::sync_file_range(::fileno(out.get()), 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
-    if (std::fclose(out.release()) != 0) return std::nullopt;
-    return hexDigest(context.get());
+    if (std::fclose(out.release()) != 0) return {std::nullopt, errno != 0 ? errno : EIO};
+    return {hexDigest(context.get()), 0};
 }
 
 }  // namespace
@@ -362,7 +373,7 @@ DecodedScreenshot decodeScreenshot(const QByteArray& bytes, const fs::path& path
     return {std::move(picture), std::move(reduced)};
 }
 
-std::string writeOpaquePNG(QImage image, const fs::path& destination) {
+std::string writeOpaquePNG(QImage image, const fs::path& destination, const std::function<void()>& beforeReplacing) {
     const std::string where = destination.string();
     // An opaque screenshot is already what gets written; only one with an
     // alpha channel is flattened onto black first.
@@ -398,13 +409,16 @@ std::string writeOpaquePNG(QImage image, const fs::path& destination) {
         }
     } cleanup{temporary};
 
-    const std::optional<std::string> digest = writeRGBPNG(surface, temporary, options);
-    if (!digest) throw VeltrixError::imageUnreadable(where);
+    const WrittenPNG written = writeRGBPNG(surface, temporary, options);
+    // The system's reason, a full disk say, names the picture it was for.
+    if (written.error != 0) throw FileWriteError(destination, written.error);
+    if (!written.digest) throw VeltrixError::imageUnreadable(where);
+    if (beforeReplacing) beforeReplacing();
     if (std::rename(temporary.c_str(), destination.c_str()) != 0) {
         const int error = errno != 0 ? errno : EIO;
         throw std::system_error(error, std::generic_category(), "rename " + where);
     }
-    return *digest;
+    return *written.digest;
 }
 
 std::optional<PixelSize> pixelSize(const fs::path& path) {

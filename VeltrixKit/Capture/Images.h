@@ -11,6 +11,7 @@
 class QIODevice;
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -59,7 +60,11 @@ DecodedScreenshot decodeScreenshot(const QByteArray& bytes, const std::filesyste
 // Composes over black, writes beside the destination and renames; returns the
 // file's SHA-256. Failing, the destination is as it was and nothing is left behind.
 // A picture handed over (moved in) is flattened in place instead of copied.
-std::string writeOpaquePNG(QImage image, const std::filesystem::path& destination);
+// A write the system refused (a full disk) throws FileWriteError naming the
+// destination. `beforeReplacing` runs once the new file is whole, just before
+// the rename; what it throws leaves the destination as it was.
+std::string writeOpaquePNG(QImage image, const std::filesystem::path& destination,
+                           const std::function<void()>& beforeReplacing = {});
 // From the header, without decoding the pixels.
 std::optional<PixelSize> pixelSize(const std::filesystem::path& path);
 std::optional<PixelSize> pixelSizeOf(const QByteArray& bytes);

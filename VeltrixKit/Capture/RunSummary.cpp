@@ -16,7 +16,7 @@ int RunSummary::unsettled() const { return count(records, CellRecord::Status::un
 int RunSummary::failed() const { return count(records, CellRecord::Status::failed); }
 int RunSummary::signedOut() const { return count(records, CellRecord::Status::skipped); }
 bool RunSummary::succeeded() const {
-    return failedDevices.empty() && captured() == static_cast<int>(records.size());
+    return failedDevices.empty() && kept == 0 && captured() == static_cast<int>(records.size());
 }
 
 std::vector<std::string> RunSummary::terminalHints() const {

@@ -15,14 +15,16 @@ struct RunSummary {
     std::filesystem::path manifest{};
     // The keys of the devices that could not be prepared, in run order.
     std::vector<std::string> failedDevices{};
-    // Cells of those devices whose earlier capture stays: no record of this run.
+    // Cells whose earlier capture stays, no record of this run: those of the
+    // devices that failed, and those whose new picture couldn't be stored.
     int kept = 0;
 
     int captured() const;
     int unsettled() const;
     int failed() const;
     int signedOut() const;  // skipped records
-    // Every record captured (also when there are none) and every device prepared.
+    // Every record captured (also when there are none), every device prepared
+    // and nothing left as it was.
     bool succeeded() const;
     // Each advice line once, in the order it first arose.
     std::vector<std::string> terminalHints() const;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <string_view>
+#include <system_error>
 
 namespace veltrix {
 
@@ -61,6 +62,10 @@ std::string fileErrorSentence(const fs::filesystem_error& error) {
         what = operation + (first.empty() ? "" : " " + first.string());
     }
     return "Couldn't " + what + ": " + why + ".";
+}
+
+std::string writeErrorSentence(const fs::path& file, int code) {
+    return "Couldn't write " + file.string() + ": " + lowered(std::generic_category().message(code != 0 ? code : EIO)) + ".";
 }
 
 }  // namespace veltrix

@@ -56,6 +56,7 @@ struct Problem {
         frameStateMissing,           // set, frame index, state
         setFolderIsFramed,           // set, other set, template
         setFolderShared,             // set, template, folder, other set, its template
+        setFolderInProjectFolder,    // set, the project's folder (templates, poses, releases, states)
 
         // a template
         templateSchemaUnsupported,  // version

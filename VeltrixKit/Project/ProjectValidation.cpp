@@ -6,7 +6,9 @@
 #include <QString>
 #include <QUrl>
 
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace veltrix {
@@ -182,6 +184,19 @@ void reportRepeats(const std::string& set, const std::string& field, const std::
                 {set, field, value});
 }
 
+// The project's own folder that a set's captures would land in, when its
+// output (relative to the project) puts them there; absolute outputs and
+// those that leave the project are the user's.
+std::optional<std::string> projectFolderHolding(const std::string& output, const std::string& set) {
+    if (output.empty() || output.front() == '/' || output.front() == '~') return std::nullopt;
+    const std::filesystem::path folder = (std::filesystem::path(output) / set).lexically_normal();
+    if (folder.empty()) return std::nullopt;
+    const std::string first = folder.begin()->string();
+    for (const char* own : {"templates", "poses", "releases", "states"})
+        if (first == own) return first;
+    return std::nullopt;
+}
+
 void checkSet(const Project& project, const std::string& name, const CaptureSet& set,
               const std::vector<std::string>& templateNames, Found& out) {
     const std::string at = "sets." + name;
@@ -190,6 +205,10 @@ void checkSet(const Project& project, const std::string& name, const CaptureSet&
     if (!name.empty() && (name.front() == '_' || name.front() == '.')) {
         out.add(Kind::setNameReserved, at, "names starting with _ or . are Veltrix's own", {name});
     }
+    if (const std::optional<std::string> own = projectFolderHolding(project.output, name))
+        out.add(Kind::setFolderInProjectFolder, at,
+                "its captures would go into the project's " + *own + " folder; give the set or the output another name",
+                {name, *own});
     if (const std::size_t longest = longestSetName(templateNames); name.size() > longest)
         out.add(Kind::setNameTooLong, at, "the name is " + tooLongDetail(longest), {name, std::to_string(longest)});
     if (set.profile && !project.profiles.contains(*set.profile)) {

@@ -136,6 +136,9 @@ QString sentence(const Problem& problem) {
     case Kind::setFolderShared:
         return "Framed with the template " + a.name(1) + ", the set " + a.name(0) + " shares the folder " + a.name(2) +
                " with " + a.name(3) + " framed with " + a.name(4) + ": give one of them another name.";
+    case Kind::setFolderInProjectFolder:
+        return "The set " + a.name(0) + "'s captures would go into the project's " + a.raw(1) +
+               " folder: give the set or the output folder another name.";
     case Kind::templateSchemaUnsupported: return "This template is from another version of Veltrix.";
     case Kind::templateDeviceNotInSet:
         return "It has settings for the device " + a.name(0) + ", which this set doesn't have.";

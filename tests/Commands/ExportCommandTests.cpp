@@ -14,6 +14,7 @@
 #include <QJsonObject>
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -228,6 +229,21 @@ void refusesSourcesOutsideTheOutputFolder(CapturedSample& sample) {
               std::string::npos)
         << result.err;
     EXPECT_FALSE(fs::exists(out));
+}
+
+// A set the project lacks, with no references saved under its name, is
+// refused as `status` refuses it, rather than listed as nothing.
+TEST(ReferenceCommand, ListingASetTheProjectLacksIsRefused) {
+    QTemporaryDir dir;
+    const fs::path project = fs::path(dir.path().toStdString()) / "project";
+    fs::copy(testing::fixture("two-sets"), project, fs::copy_options::recursive);
+    const auto unknown = testing::runVeltrix({"reference", "list", "-p", project.string(), "--set", "nope"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err, "Error: Unknown set \"nope\".\n");
+    const auto none = testing::runVeltrix({"reference", "list", "-p", project.string(), "--set", "screens"});
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.out, "");
 }
 
 void savesComparesAndReviewsARelease(CapturedSample& sample) {

@@ -152,6 +152,7 @@ TEST(PoseCommandTest, RefusalsAndUsage) {
          "Error: --name and --corners are for one pose; these hold 2.\n"},
         {{"pose", "import", "-p", p, (f.root / "bundle").string(), "--corners", "1,1 9,1 9,9 1,9"}, 1,
          "Error: --corners is for a device frame, not a pose bundle.\n"},
+        {{"pose", "add", "-p", p}, 1, "Error: Nothing to add: name the poses of your library to copy.\n"},
         {{"pose", "add", "-p", p, "iphone-6.9"}, 1,
          "Error: iphone-6.9 isn't in your pose library (" + (f.root / "library").string() + ").\n"},
         // A source skipped beside one imported: the import goes on, and the exit says a source was left out.

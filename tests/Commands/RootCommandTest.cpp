@@ -19,6 +19,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace veltrix {
 namespace {
 
@@ -400,6 +405,39 @@ TEST(RootCommand, AFailedWriteOnStandardOutputEndsWithStatus1) {
         EXPECT_EQ(process.readAllStandardError().toStdString(), "Error: Could not write the output: Bad file descriptor\n")
             << arguments.join(' ').toStdString();
     }
+}
+
+// A reader that went (`veltrix … | head`) never ends the program by SIGPIPE:
+// the write fails, the command finishes and says so on standard error.
+TEST(RootCommand, AClosedPipeOnStandardOutputFailsTheWriteNotTheProgram) {
+    const std::string bin = veltrix::testing::buildPath("/bin/veltrix");
+    QTemporaryDir dir;
+    const std::string errors = (dir.path() + "/err").toStdString();
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    ::close(pipe[0]);  // no reader, ever
+    const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(err, 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+    const std::string project = testing::fixture("two-sets");
+    std::vector<char*> argv{const_cast<char*>(bin.c_str()), const_cast<char*>("validate"), const_cast<char*>("-p"),
+                            const_cast<char*>(project.c_str()), nullptr};
+    pid_t child = 0;
+    const int spawned = ::posix_spawn(&child, bin.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe[1]);
+    ::close(err);
+    ASSERT_EQ(spawned, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream in(errors);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(said, "Error: Could not write the output: Broken pipe\n");
 }
 
 // The built program, reached under both of its names.

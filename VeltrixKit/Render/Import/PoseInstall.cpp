@@ -39,6 +39,12 @@ bool reachable(const fs::path& path) {
     return fs::exists(fs::symlink_status(path, error));
 }
 
+// A real folder (not a link) holding a pose.json: a pose, if perhaps a damaged one.
+bool isPoseFolder(const fs::path& path) {
+    std::error_code error;
+    return fs::is_directory(fs::symlink_status(path, error)) && fs::exists(fs::symlink_status(path / "pose.json", error));
+}
+
 void copyFolder(const fs::path& from, const fs::path& to) {
     fs::create_directory(to);
     for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
@@ -169,6 +175,10 @@ std::string PoseImporter::install(const PoseCandidate& candidate, const std::opt
     const fs::path target = destination / finalName;
     const bool old = reachable(target);
     if (old && !replace) throw ImportError::exists(finalName);
+    // Only a pose is replaced: whatever else is there (a set's captures, say) goes nowhere.
+    if (old && !isPoseFolder(target))
+        refuse("There's already a folder called " + finalName + " in " + destination.string() +
+               " that isn't a pose, so it isn't replaced; give the new pose another name.");
 
     const fs::path copy = destination / (".import-" + leftoverTag());
     try {

@@ -153,6 +153,12 @@ PoseImporter::Entries PoseImporter::wantedEntries(const fs::path& zip) const {
         const auto type = unixType(archive.get(), indices[k]);
         if (wildcard || (type && *type != S_IFREG)) refuse(z + " has file names Veltrix can't unpack safely.");
     }
+    // No link is made, so one elsewhere would be left out without a word: a
+    // link to a folder of poses would import nothing from it.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (unixType(archive.get(), i) == static_cast<mode_t>(S_IFLNK))
+            refuse(z + " has a symbolic link (" + names[i] + "), which Veltrix doesn't follow.");
+    }
     return out;
 }
 

@@ -16,6 +16,7 @@
 #include "tests/VeltrixKit/Capture/RecordFixtures.h"
 #include "tests/VeltrixKit/Simulator/ScriptedRunner.h"
 #include "tests/VeltrixKit/Simulator/TempFolder.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,8 @@ struct CaptureScript {
     int shots = 0;
     std::function<void(const fixtures::Call&)> onLaunch = [](const fixtures::Call&) {};
     std::function<void(const std::filesystem::path&)> onFailureShot = [](const std::filesystem::path&) {};
+    std::function<void(const std::filesystem::path&)> onSettleShot = [](const std::filesystem::path&) {};
+    bool noisy = false;
 
     CaptureScript() {
         bundle.root = temp.path();
@@ -107,8 +110,12 @@ struct CaptureScript {
                 if (!failure && settleShotFails) return {1, {}, "no display"};
                 QImage image(shotWidth, 60, QImage::Format_RGB32);
                 image.fill(flicker && shots++ % 2 ? QColor(Qt::white) : colour);
+                // The same noise each time: a picture that takes room, yet settles.
+                for (unsigned y = 0, seed = 1; noisy && y < 60; ++y)
+                    for (int x = 0; x < shotWidth; ++x) image.setPixel(x, int(y), (seed = seed * 1103515245u + 12345u) >> 8);
                 image.save(QString::fromStdString(file.string()));
                 if (failure) onFailureShot(file);
+                if (!failure) onSettleShot(file);
             }
             return {0, {}, {}};
         };
@@ -678,6 +685,69 @@ TEST_F(CaptureRunScripted, SimulatorInUseLeavesTheCapturesOnRecordAsTheyWere) {
         }
     }
     EXPECT_EQ(deviceFailures, 1);
+}
+
+// A disk that fills up once the screen settled: the new picture can't be
+// written, so the one on record and its record stay as they were, the cell's
+// failure names the disk's reason, and the run fails without a record of it.
+TEST_F(CaptureRunScripted, APictureThatCannotBeWrittenLeavesTheCaptureOnRecordAsItWas) {
+    CaptureSet& set = bundle.project.sets["store"];
+    set.profile.reset();
+    set.devices = {"phone"};
+    set.frames.resize(1);
+    shotWidth = 500;
+    bundle.project.devices["phone"].expectedSize = PixelSize{500, 60};
+    noisy = true;
+    screens = {screen({node("StaticText", "Garden")}, 77)};
+    ASSERT_EQ(run().captured(), 1);
+    const std::filesystem::path picture = out() / "store/en-US/phone/light/01-home.png";
+    const QByteArray before = readFile(picture);
+    const std::vector<CellRecord> onRecord = RunManifest::load(RunManifest::url(out(), "store"), "store").cells;
+    ASSERT_GT(before.size(), 40'000);
+
+    // From the last settle frame on, files end at 16 KB: the manifest fits, the picture doesn't.
+    std::optional<veltrix::testing::FileSizeLimit> full;
+    int settleShots = 0;
+    onSettleShot = [&](const std::filesystem::path&) {
+        if (++settleShots == 2) full.emplace(16'000);
+    };
+    std::vector<RunEvent> events;
+    const RunSummary summary = run([&](const RunEvent& event) { events.push_back(event); });
+    full.reset();
+
+    EXPECT_FALSE(summary.succeeded());
+    EXPECT_EQ(summary.kept, 1);
+    EXPECT_TRUE(summary.records.empty());
+    EXPECT_EQ(RunManifest::load(summary.manifest, "store").cells, onRecord);
+    EXPECT_EQ(readFile(picture), before);
+    EXPECT_TRUE(logged("    \u2717 Couldn't write " + picture.string() + ": file too large."));
+    EXPECT_TRUE(std::none_of(events.begin(), events.end(), [](const RunEvent& e) { return e.as<RunEvent::CellFinished>(); }));
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const RunEvent& e) { return e.as<RunEvent::CellAbandoned>(); }));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(picture.parent_path())) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"01-home.png"}) << "no half-written picture stays";
+}
+
+// A capture folder replaced by a link to elsewhere: nothing is written there.
+TEST_F(CaptureRunScripted, ACaptureFolderReplacedByALinkIsNotWrittenThrough) {
+    CaptureSet& set = bundle.project.sets["store"];
+    set.profile.reset();
+    set.devices = {"phone"};
+    set.frames.resize(1);
+    screens = {screen({node("StaticText", "Garden")}, 77)};
+    const std::filesystem::path elsewhere = temp / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::create_directories(out() / "store/en-US");
+    std::filesystem::create_directory_symlink(elsewhere, out() / "store/en-US/phone");
+
+    const RunSummary summary = run();
+
+    ASSERT_EQ(summary.records.size(), 1u);
+    EXPECT_EQ(summary.records[0].status, CellRecord::Status::failed);
+    EXPECT_EQ(summary.records[0].error, "The capture wasn't saved: store/en-US/phone/light/01-home.png goes through " +
+                                            (out() / "store/en-US/phone").string() +
+                                            ", a symbolic link, which could lead anywhere.");
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << "neither the picture nor its failure evidence went there";
 }
 
 // Another run holds the set: this one is refused before it touches a

@@ -156,6 +156,27 @@ TEST_F(FlowPlayerTest, AWaitWhoseAppEndedSaysTheAppQuit) {
     }
 }
 
+// An app that crashed at launch ends its wait within a few seconds, not at the
+// query's time-out; one that runs on is asked only every few seconds.
+TEST_F(FlowPlayerTest, AWaitEndsAsSoonAsTheAppHasGone) {
+    driver->answer(screen({node("Button", "Garden", {0, 0, 10, 10}, "garden")}));
+    ElementQuery query;
+    query.identifier = "save";
+    query.timeout = 30;
+    runner->set(launchctlCommand, 0, safariRunning);
+    const double start = clock->t;
+    EXPECT_THROW(player().perform(FlowStep::waitFor(query), "en-US", noEnvironment()), AppQuit);
+    EXPECT_LE(clock->t - start, FlowPlayer::appCheckPause + FlowPlayer::readPause);
+
+    runner->calls.clear();
+    runner->set(launchctlCommand, 0, "12\t0\tUIKitApplication:com.example.moss[2][rb-legacy]\n");
+    EXPECT_THROW(player().perform(FlowStep::waitFor(query), "en-US", noEnvironment()), ElementWaitTimeout);
+    const auto asked = std::count_if(runner->calls.begin(), runner->calls.end(),
+                                     [](const fixtures::Call& call) { return call.line() == launchctlCommand; });
+    EXPECT_GE(asked, 2);
+    EXPECT_LE(asked, 16);  // at most every 2 s of the 30, and once when the time is up
+}
+
 TEST_F(FlowPlayerTest, OneElementTreeNeverSatisfiesEvenAnAbsenceQueryAndIsTheFailureTree) {
     auto lone = AccessibilitySnapshot::parse(R"([{"type":"Application","AXLabel":"Mossgate"}])");
     driver->answer(lone);

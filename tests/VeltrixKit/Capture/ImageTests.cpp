@@ -1,4 +1,5 @@
 #include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Core/FileErrorText.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/SignedOutEvidence.h"
 
@@ -7,6 +8,7 @@
 
 #include "ImageFolderEntries.h"
 #include "tests/support/ClaimedSizePng.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -105,13 +107,37 @@ TEST(Image, FailuresLeaveNothingBehind) {
     const fs::path root(dir.path().toStdString());
     QImage image(2, 2, QImage::Format_RGB32);
     image.fill(Qt::blue);
+    // The system's reason, for the picture it was writing.
     try {
         Images::writeOpaquePNG(image, root / "missing" / "shot.png");
-        FAIL() << "expected imageUnreadable";
-    } catch (const VeltrixError& error) {
-        EXPECT_EQ(error, VeltrixError::imageUnreadable((root / "missing" / "shot.png").string()));
+        FAIL() << "expected a write error";
+    } catch (const FileWriteError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Couldn't write " + (root / "missing" / "shot.png").string() + ": no such file or directory.");
     }
     EXPECT_TRUE(veltrix::testing::folderEntries(root).empty());
+
+    // A full disk (here the file-size limit) leaves the old picture, and the
+    // step before the replacement never runs.
+    Images::writeOpaquePNG(image, root / "shot.png");
+    const std::optional<std::string> old = Images::sha256(root / "shot.png");
+    QImage large(400, 400, QImage::Format_RGB32);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x) large.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x * y) % 256));
+    bool replacing = false;
+    try {
+        const veltrix::testing::FileSizeLimit full(4096);
+        ASSERT_TRUE(full.inForce());
+        Images::writeOpaquePNG(large, root / "shot.png", [&] { replacing = true; });
+        ADD_FAILURE() << "expected a write error";
+    } catch (const FileWriteError& error) {
+        EXPECT_EQ(error.code(), EFBIG);
+        EXPECT_EQ(std::string(error.what()), "Couldn't write " + (root / "shot.png").string() + ": file too large.");
+    }
+    EXPECT_FALSE(replacing);
+    EXPECT_EQ(Images::sha256(root / "shot.png"), old);
+    EXPECT_EQ(veltrix::testing::folderEntries(root), std::vector<std::string>{"shot.png"});
+    fs::remove(root / "shot.png");
 
     std::ofstream(root / "text.png") << "not an image";
     EXPECT_FALSE(Images::pixelSize(root / "text.png"));

@@ -229,7 +229,13 @@ TEST(ManifestWrite, AFailedWriteKeepsThePreviousFile) {
     {
         veltrix::testing::FileSizeLimit limit(8);  // the new manifest cannot be written whole
         ASSERT_TRUE(limit.inForce());
-        EXPECT_THROW(RunManifest::make("s", ManifestDates::now(), {record("b")}).write(file), RecordFileError);
+        try {
+            RunManifest::make("s", ManifestDates::now(), {record("b")}).write(file);
+            ADD_FAILURE() << "no error";
+        } catch (const RecordFileError& error) {
+            // The system's reason, not the "Unknown error" of a file that lost it.
+            EXPECT_EQ(std::string(error.what()), "Could not write " + file.string() + ": File too large");
+        }
     }
     EXPECT_EQ(readFile(file), before);
     std::vector<std::string> left;

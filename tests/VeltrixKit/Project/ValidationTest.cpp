@@ -237,6 +237,23 @@ TEST(Validation, SingleRulesAndTheirEdges) {
          [&](Project& p) { set(p).frames[0].name = ".."; },
          {"sets.store.frames[0].name: \"..\" may only use letters, digits, - _ ."}},
         {"set name with a dot", [](Project& p) { p.sets["store.v2"] = p.sets["store"]; }, {}},
+        {"set folder on the project's poses",
+         [](Project& p) {
+             p.output = ".";
+             p.sets["poses"] = p.sets["store"];
+         },
+         {"sets.poses: its captures would go into the project's poses folder; give the set or the output another name"}},
+        {"output in the project's templates", [](Project& p) { p.output = "./captures/../templates"; },
+         {"sets.store: its captures would go into the project's templates folder; give the set or the output another "
+          "name"}},
+        {"set folder beside the project's folders",
+         [](Project& p) {
+             p.output = ".";
+             p.sets["releases-2"] = p.sets["store"];
+             p.sets.erase("store");
+         },
+         {}},
+        {"absolute output", [](Project& p) { p.output = "/tmp/states"; }, {}},
         {"hidden set",
          [](Project& p) { p.sets[".hidden"] = p.sets["store"]; },
          {"sets..hidden: names starting with _ or . are Veltrix's own"}},

@@ -81,6 +81,24 @@ TEST(PoseInstall, ReplacingSendsTheOldPoseToTheTrashUnderItsName) {
     EXPECT_TRUE(fs::exists(info / "phone 3.trashinfo"));
 }
 
+// Replacing takes only a pose's place: a folder of something else (a set's
+// captures put there by its output) or a link stays, and the Trash gets nothing.
+TEST(PoseInstall, ReplacingRefusesWhatIsNotAPose) {
+    Installed f;
+    put(f.poses / "phone" / "light" / "01-home.png", "capture");
+    fs::create_directories(f.root / "elsewhere");
+    fs::create_directory_symlink(f.root / "elsewhere", f.poses / "tablet");
+    for (const std::string name : {"phone", "tablet"}) {
+        EXPECT_EQ(failureOf([&] { f.importer().install(f.candidate(), name, std::nullopt, true); }),
+                  "There's already a folder called " + name + " in " + f.poses.string() +
+                      " that isn't a pose, so it isn't replaced; give the new pose another name.");
+    }
+    EXPECT_EQ(bytes(f.poses / "phone" / "light" / "01-home.png"), "capture");
+    EXPECT_TRUE(fs::is_symlink(f.poses / "tablet"));
+    EXPECT_FALSE(fs::exists(f.trash()));
+    EXPECT_TRUE(f.hidden().empty());
+}
+
 TEST(PoseInstall, CorrectedCornersMakeAFreshPose) {
     Installed f;
     const Points corners{{10, 10}, {50, 10}, {50, 90}, {10, 90}};

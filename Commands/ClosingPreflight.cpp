@@ -3,6 +3,7 @@
 #include "Commands/ProblemText.h"
 #include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Preflight/Preflight.h"
+#include "VeltrixKit/Records/RunManifest.h"
 
 #include <algorithm>
 #include <exception>
@@ -12,22 +13,23 @@ namespace veltrix {
 
 void printClosingPreflight(const ProjectBundle& bundle, std::string_view set, const std::vector<CellRecord>& runRecords,
                            CommandIO& io) {
+    std::set<std::string> made;
+    for (const CellRecord& record : runRecords) made.insert(record.id);
+    if (made.empty()) return;
     PreflightReport report;
     try {
-        report = Preflight{bundle}.check(set);
+        // The records of the whole set, as the run merged them; the files of this run's captures only.
+        if (!bundle.project.sets.contains(std::string(set))) return;
+        const RunManifest manifest = RunManifest::load(RunManifest::url(bundle.outputRoot(), set), set);
+        report = Preflight{bundle}.check(set, manifest.cells, made);
     } catch (const std::exception&) {
         return;
     }
-    std::set<std::string> made;
-    for (const CellRecord& record : runRecords) made.insert(record.id);
-    std::vector<const PreflightProblem*> shown;
-    for (const PreflightProblem& problem : report.problems)
-        if (made.contains(problem.capture)) shown.push_back(&problem);
-    if (shown.empty()) return;
+    if (report.problems.empty()) return;
 
     io.log("");
-    for (const PreflightProblem* problem : shown) io.log(terminalDescription(*problem));
-    io.log("Preflight: " + text::counted(shown.size(), "problem") +
+    for (const PreflightProblem& problem : report.problems) io.log(terminalDescription(problem));
+    io.log("Preflight: " + text::counted(report.problems.size(), "problem") +
            " in this run's captures. `veltrix preflight` checks the whole set.");
 }
 

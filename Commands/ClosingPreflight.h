@@ -11,8 +11,8 @@
 
 namespace veltrix {
 
-// Checks the set and logs the problems of the run's records, then a count
-// line. A check that fails is passed over without a word: it never changes
+// Checks the run's records against the set's and logs their problems, then
+// a count line; only the run's captures are read. A check that fails is passed over without a word: it never changes
 // what the run reports.
 void printClosingPreflight(const ProjectBundle& bundle, std::string_view set, const std::vector<CellRecord>& runRecords,
                            CommandIO& io);

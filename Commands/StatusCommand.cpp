@@ -112,6 +112,9 @@ void StatusCommand::run(CommandIO& io) {
 
     std::map<std::string, const CellRecord*> records;
     for (const CellRecord& record : manifest.cells) records.emplace(record.id, &record);  // the first of an id counts
+    // Each record's problems in the report's order, gathered in one pass.
+    std::map<std::string, std::vector<PreflightProblem>, std::less<>> problems;
+    for (const PreflightProblem& problem : preflight.problems) problems[problem.capture].push_back(problem);
 
     std::size_t current = 0;
     std::set<std::string> devices;
@@ -129,7 +132,9 @@ void StatusCommand::run(CommandIO& io) {
             continue;
         }
         const std::vector<OutOfDateReason> reasons = outOfDateReasons(checker, record, name);
-        const std::vector<PreflightProblem> recordProblems = preflight.problemsFor(record.id);
+        static const std::vector<PreflightProblem> none;
+        const auto listed = problems.find(record.id);
+        const std::vector<PreflightProblem>& recordProblems = listed == problems.end() ? none : listed->second;
         const std::string label = labelOf(record, !recordProblems.empty(), !reasons.empty());
         if (label == "captured") ++current;
         io.print(labelled(label, terminalText(record.id)));

@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QLocale>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <set>
 #include <span>
@@ -73,6 +75,24 @@ private:
     fs::path path_;
 };
 
+// Which file a path names and how it stood: another writer replaced the
+// manifest when this changed.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0;
+    bool operator==(const FileStamp&) const = default;
+
+    static FileStamp of(const fs::path& file) {
+        struct stat status {};
+        if (::lstat(file.c_str(), &status) != 0) return {};
+        return {true, status.st_dev, status.st_ino, status.st_size,
+                status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec};
+    }
+};
+
 // A set named like another set's framed folder ("<set>.<template>") would
 // capture over that set's framed pictures and set their manifest aside.
 void refuseFramedFolder(const fs::path& outputRoot, const std::string& set) {
@@ -104,6 +124,7 @@ public:
     void planTheClock();
     void openTheManifest();
     void captureEveryDevice();
+    void closeTheManifest() noexcept;
     RunSummary finish();
 
 private:
@@ -137,7 +158,11 @@ private:
     std::optional<Profile> profile;
     std::optional<ClockPlan> clock;
     std::optional<WorkDirectory> work;
+    // The manifest as the run has saved it: the file as read, with the
+    // journal's saves merged in.
     RunManifest manifest;
+    FileStamp manifestStamp;
+    bool journaled = false;
 
     std::vector<CellRecord> records;
     std::vector<std::string> failedDevices;
@@ -195,14 +220,41 @@ void SetRun::openTheManifest() {
     work.emplace(makeProcessFolder(QDir::tempPath().toStdString(), "veltrix-"));
 
     manifestFile = RunManifest::url(outputRoot, set);
-    OpenedManifest opened =
-        RunManifest::exclusively(outputRoot, set, [&] { return RunManifest::openForRun(manifestFile, set); });
+    OpenedManifest opened = RunManifest::exclusively(outputRoot, set, [&] {
+        OpenedManifest read = RunManifest::openForRun(manifestFile, set);
+        manifestStamp = FileStamp::of(manifestFile);
+        return read;
+    });
     manifest = std::move(opened.manifest);
     if (opened.keptAside) {
         runner.log(std::string(warningSign) + " Couldn't read " + std::string(RunManifest::fileName) +
                    ", so this run starts a new one. The old one is kept as " + opened.keptAside->filename().string() +
                    ".");
     }
+    if (opened.journalKeptAside) {
+        runner.log(std::string(warningSign) + " Couldn't read " + std::string(RunManifest::journalName) +
+                   ", so this run goes on from " + std::string(RunManifest::fileName) +
+                   " alone. The journal is kept as " + opened.journalKeptAside->filename().string() + ".");
+    }
+}
+
+// The run's journal goes into the manifest, whichever way the run ends. A
+// fold that fails leaves the journal, which readers and the next run read.
+void SetRun::closeTheManifest() noexcept {
+    if (!journaled) return;
+    try {
+        ProjectFolderGone::require(runner.bundle.root);
+        RunManifest::exclusively(outputRoot, set, [&] {
+            if (FileStamp::of(manifestFile) != manifestStamp) {
+                try {
+                    manifest = RunManifest::load(manifestFile, set);
+                } catch (const RecordFileError&) {
+                } catch (const json::DecodingError&) {}
+            }
+            RunManifest::replaceJournal(manifestFile, manifest);
+        });
+        journaled = false;
+    } catch (...) {}
 }
 
 // Device by device in the order the cells name them; a device that cannot be
@@ -362,25 +414,33 @@ void SetRun::skipAfterSignOut(std::span<const Cell> laterCells, const CaptureRun
     tellFinished(skipped);
 }
 
-// Every save reloads the file under the lock, so records other processes
-// wrote meanwhile stay; a damaged file gives way to the run's own copy.
-// With `keepPictures`, a record whose cell has pictures on record stays
-// out; the records that went in are answered.
+// Every save appends to the journal under the lock, so its cost does not
+// grow with the set. A manifest another process replaced meanwhile is read
+// again first, so what it wrote stays; a damaged one gives way to the run's
+// own copy at the fold. With `keepPictures`, a record whose cell has pictures
+// on record stays out; the records that went in are answered.
 std::vector<CellRecord> SetRun::saveToManifest(const std::vector<CellRecord>& toSave, bool keepPictures) {
     std::vector<CellRecord> saved;
     ProjectFolderGone::require(runner.bundle.root);
     RunManifest::exclusively(outputRoot, set, [&] {
-        try {
-            manifest = RunManifest::load(manifestFile, set);
-        } catch (const RecordFileError&) {
-        } catch (const json::DecodingError&) {}
-        for (const CellRecord& one : toSave) {
-            const auto held = std::find_if(manifest.cells.begin(), manifest.cells.end(),
-                                           [&](const CellRecord& old) { return old.id == one.id; });
-            if (!keepPictures || held == manifest.cells.end() || held->outputs.empty()) saved.push_back(one);
+        if (const FileStamp now = FileStamp::of(manifestFile); now != manifestStamp) {
+            try {
+                manifest = RunManifest::load(manifestFile, set);
+            } catch (const RecordFileError&) {
+            } catch (const json::DecodingError&) {}
+            manifestStamp = now;
         }
-        manifest.merge(saved, ManifestDates::now());
-        manifest.write(manifestFile);
+        std::set<std::string> pictured;
+        if (keepPictures)
+            for (const CellRecord& old : manifest.cells)
+                if (!old.outputs.empty()) pictured.insert(old.id);
+        for (const CellRecord& one : toSave)
+            if (!pictured.contains(one.id)) saved.push_back(one);
+        if (saved.empty()) return;
+        const QDateTime at = ManifestDates::now();
+        RunManifest::appendToJournal(manifestFile, saved, at);
+        journaled = true;
+        manifest.merge(saved, at);
     });
     return saved;
 }
@@ -411,7 +471,13 @@ RunSummary CaptureRunner::run(SetClaim claim, const MatrixFilter& filter, const 
     run.holdTheSet();
     run.planTheClock();
     run.openTheManifest();
-    run.captureEveryDevice();
+    try {
+        run.captureEveryDevice();
+    } catch (...) {
+        run.closeTheManifest();
+        throw;
+    }
+    run.closeTheManifest();
     return run.finish();
 }
 

@@ -77,6 +77,16 @@ PreflightReport Preflight::check(std::string_view set, const Cancellation& cance
 
 PreflightReport Preflight::check(std::string_view set, const std::vector<CellRecord>& records,
                                  const Cancellation& cancellation) const {
+    return checkAmong(set, records, nullptr, cancellation);
+}
+
+PreflightReport Preflight::check(std::string_view set, const std::vector<CellRecord>& records,
+                                 const std::set<std::string>& ids, const Cancellation& cancellation) const {
+    return checkAmong(set, records, &ids, cancellation);
+}
+
+PreflightReport Preflight::checkAmong(std::string_view set, const std::vector<CellRecord>& records,
+                                      const std::set<std::string>* ids, const Cancellation& cancellation) const {
     const auto found = bundle.project.sets.find(std::string(set));
     if (found == bundle.project.sets.end()) throw VeltrixError::unknownName("set", std::string(set));
     const std::vector<Cell> cells = bundle.project.cells(set, MatrixFilter{});
@@ -96,6 +106,25 @@ PreflightReport Preflight::check(std::string_view set, const std::vector<CellRec
 
     const PreflightSettings settings = bundle.project.preflight.value_or(PreflightSettings{});
     const std::filesystem::path outputRoot = bundle.outputRoot();
+    const std::vector<std::string>& locales = found->second.locales;
+    const std::optional<std::string> baseLocale =
+        locales.empty() ? std::nullopt : std::optional<std::string>(locales.front());
+
+    // Every record weighs in on the overrides; files are read only for the
+    // chosen ones and the base-locale screens they are compared with.
+    const std::vector<CellRecord> everyChecked = ids ? checked : std::vector<CellRecord>{};
+    if (ids) {
+        std::set<std::string> bases;
+        for (const CellRecord& r : checked)
+            if (ids->contains(r.id) && baseLocale && r.locale != *baseLocale)
+                bases.insert(r.frame + "|" + r.device + "|" + std::string(appearanceWord(r.appearance)));
+        std::erase_if(checked, [&](const CellRecord& r) {
+            return !ids->contains(r.id) &&
+                   !(baseLocale && r.locale == *baseLocale &&
+                     bases.contains(r.frame + "|" + r.device + "|" + std::string(appearanceWord(r.appearance))));
+        });
+    }
+    const auto chosen = [&](const std::string& id) { return !ids || ids->contains(id); };
 
     std::vector<CaptureText> texts(checked.size());
     forEachIndex(checked.size(), cancellation, [&](std::size_t i) {
@@ -120,26 +149,26 @@ PreflightReport Preflight::check(std::string_view set, const std::vector<CellRec
     std::map<std::string, ScreenText> screens;
     std::vector<PreflightProblem> findings;
     for (std::size_t i = 0; i < checked.size(); ++i) {
+        const bool shown = chosen(checked[i].id);
         if (!texts[i].screen) {
-            unchecked.push_back(checked[i].id);
+            if (shown) unchecked.push_back(checked[i].id);
             continue;
         }
         // What was found stands, but a search that gave up leaves the capture unchecked too.
-        if (texts[i].timedOut) unchecked.push_back(checked[i].id);
+        if (texts[i].timedOut && shown) unchecked.push_back(checked[i].id);
         screens.emplace(checked[i].id, std::move(*texts[i].screen));
-        for (PreflightProblem& problem : texts[i].problems) findings.push_back(std::move(problem));
+        if (shown)
+            for (PreflightProblem& problem : texts[i].problems) findings.push_back(std::move(problem));
     }
 
     if (settings.runs(PreflightCheck::untranslated)) {
-        const std::vector<std::string>& locales = found->second.locales;
-        const std::optional<std::string> baseLocale =
-            locales.empty() ? std::nullopt : std::optional<std::string>(locales.front());
         for (PreflightProblem& problem : translationProblems(checked, screens, baseLocale))
             findings.push_back(std::move(problem));
     }
     if (settings.runs(PreflightCheck::statusBar))
-        for (PreflightProblem& problem : statusBarProblems(checked, cancellation))
+        for (PreflightProblem& problem : statusBarProblems(ids ? everyChecked : checked, checked, cancellation))
             findings.push_back(std::move(problem));
+    if (ids) std::erase_if(findings, [&](const PreflightProblem& p) { return !chosen(p.capture); });
 
     std::map<std::string, std::size_t> positions;
     for (std::size_t i = 0; i < cells.size(); ++i) positions.emplace(cells[i].id(), i);
@@ -163,7 +192,8 @@ PreflightReport Preflight::check(std::string_view set, const std::vector<CellRec
         if (std::find(report.ignored.begin(), report.ignored.end(), problem) == report.ignored.end())
             report.problems.push_back(std::move(problem));
     report.unchecked = std::move(unchecked);
-    report.checked = static_cast<int>(checked.size());
+    report.checked = static_cast<int>(
+        std::count_if(checked.begin(), checked.end(), [&](const CellRecord& r) { return chosen(r.id); }));
     return report;
 }
 
@@ -260,6 +290,12 @@ std::vector<PreflightProblem> Preflight::translationProblems(const std::vector<C
 
 std::vector<PreflightProblem> Preflight::statusBarProblems(const std::vector<CellRecord>& records,
                                                            const Cancellation& cancellation) const {
+    return statusBarProblems(records, records, cancellation);
+}
+
+std::vector<PreflightProblem> Preflight::statusBarProblems(const std::vector<CellRecord>& records,
+                                                           const std::vector<CellRecord>& stripped,
+                                                           const Cancellation& cancellation) const {
     std::vector<PreflightProblem> out;
     std::set<std::string> reported;
 
@@ -304,7 +340,7 @@ std::vector<PreflightProblem> Preflight::statusBarProblems(const std::vector<Cel
     // Strips: each device and appearance compared within itself.
     const std::filesystem::path outputRoot = bundle.outputRoot();
     std::map<std::string, std::vector<const CellRecord*>> groups;
-    for (const CellRecord& record : records)
+    for (const CellRecord& record : stripped)
         groups[record.device + "|" + std::string(appearanceWord(record.appearance))].push_back(&record);
     for (const auto& [groupKey, members] : groups) {
         std::vector<std::optional<std::pair<StatusBarCheck::Mask, std::string>>> read(members.size());
@@ -339,7 +375,7 @@ std::vector<PreflightProblem> Preflight::statusBarProblems(const std::vector<Cel
         for (const auto& [outlier, reference] : StatusBarCheck::outliers(masks, cacheKey)) {
             if (reported.contains(outlier)) continue;
             const auto recordOf = [&](const std::string& id) -> const CellRecord* {
-                for (const CellRecord& record : records)
+                for (const CellRecord& record : stripped)
                     if (record.id == id) return &record;
                 return nullptr;
             };

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,11 @@ struct Preflight {
     // order. A tree that cannot be read makes its capture unchecked, never an error.
     PreflightReport check(std::string_view set, const std::vector<CellRecord>& records,
                           const Cancellation& cancellation = {}) const;
+    // The problems of the records `ids` names, reading only their files and
+    // the base-locale trees their translations are compared with: overrides
+    // are weighed over every record, strips within what was read.
+    PreflightReport check(std::string_view set, const std::vector<CellRecord>& records,
+                          const std::set<std::string>& ids, const Cancellation& cancellation = {}) const;
 
     // The placeholder, number and date findings of one capture, one per
     // check and text item, each reported on the innermost element that shows it.
@@ -42,10 +48,18 @@ struct Preflight {
     // their device and appearance. Throws only Cancelled.
     std::vector<PreflightProblem> statusBarProblems(const std::vector<CellRecord>& records,
                                                     const Cancellation& cancellation = {}) const;
+    // Overrides weighed over `records`, strips compared within `stripped`.
+    std::vector<PreflightProblem> statusBarProblems(const std::vector<CellRecord>& records,
+                                                    const std::vector<CellRecord>& stripped,
+                                                    const Cancellation& cancellation = {}) const;
 
     // The status-bar override as compact JSON with sorted keys; "" for none
     // or one that does not encode.
     static std::string key(const std::optional<StatusBar>& statusBar);
+
+private:
+    PreflightReport checkAmong(std::string_view set, const std::vector<CellRecord>& records,
+                               const std::set<std::string>* ids, const Cancellation& cancellation) const;
 };
 
 }  // namespace veltrix

@@ -35,6 +35,9 @@ bool present(const fs::path& item) {
     return fs::exists(fs::symlink_status(item, ec));
 }
 
+// A set has records once its manifest or a run's journal beside it is there.
+bool recorded(const fs::path& runFile) { return present(runFile) || present(RunManifest::journalOf(runFile)); }
+
 void replacePrefix(std::string& text, const std::string& from, const std::string& to) {
     if (text.starts_with(from)) text = to + text.substr(from.size());
 }
@@ -217,6 +220,9 @@ void renameSet(const std::string& oldName, const std::string& newName, const fs:
     }
     std::optional<RunManifest> runManifest;
     const fs::path runFile = RunManifest::url(outputRoot, oldName);
+    // A journal a killed run left goes in first: moved with the folder, its
+    // records would come back under their old names.
+    RunManifest::foldJournal(runFile, oldName);
     if (present(runFile)) runManifest = RunManifest::load(runFile, oldName);
     const std::string framedPrefix = newName + ".";
     for (Step& step : steps) {
@@ -259,9 +265,10 @@ void renameFrames(const std::string& set, const std::vector<FrameRename>& rename
         if (rename.from != rename.to) steps.push_back(rename);
     if (steps.empty()) return;
     const fs::path runFile = RunManifest::url(outputRoot, set);
-    if (!present(runFile)) return;
+    if (!recorded(runFile)) return;
     refuseBusy(set, outputRoot);
     const ManifestLock lock(outputRoot, set);
+    RunManifest::foldJournal(runFile, set);
     RunManifest manifest = RunManifest::load(runFile, set);
 
     std::vector<CellRecord*> signedOut;  // the records that name a finder
@@ -363,8 +370,9 @@ void renameRecordNames(const NameMap& states, const NameMap& profiles, const Nam
     };
     for (const std::string& set : sets) {
         const fs::path runFile = RunManifest::url(outputRoot, set);
-        if (!present(runFile)) continue;
+        if (!recorded(runFile)) continue;
         const ManifestLock lock(outputRoot, set);
+        RunManifest::foldJournal(runFile, set);
         const RunManifest loaded = RunManifest::load(runFile, set);
         RunManifest manifest = loaded;
         for (CellRecord& record : manifest.cells) {

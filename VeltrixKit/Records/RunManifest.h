@@ -1,6 +1,8 @@
 #pragma once
 // The run manifest of one capture set: one record per cell ever captured,
-// merged under a per-set file lock and replaced whole on every write.
+// merged under a per-set file lock and replaced whole on every write. A run
+// appends its saves to a journal beside it instead, which the run folds into
+// the manifest at its end; readers fold a journal left behind in memory.
 
 #include "VeltrixKit/Records/CellRecord.h"
 
@@ -9,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +42,8 @@ struct OpenedManifest;
 
 struct RunManifest {
     static constexpr std::string_view fileName = "manifest.json";
+    // One line a save, each a compact manifest of the save's records.
+    static constexpr std::string_view journalName = "manifest.journal";
     static constexpr std::int64_t currentSchemaVersion = 1;
 
     std::int64_t schemaVersion = currentSchemaVersion;
@@ -50,14 +55,22 @@ struct RunManifest {
 
     // output root / set / "manifest.json"; touches nothing.
     static std::filesystem::path url(const std::filesystem::path& outputRoot, std::string_view set);
-    // A missing file gives a new, empty manifest (nothing written). Throws
-    // RecordFileError or json::DecodingError for a file that exists but does
-    // not read.
+    // The journal beside a manifest file; touches nothing.
+    static std::filesystem::path journalOf(const std::filesystem::path& file);
+    // The manifest with its journal's saves merged in, in their order; a
+    // last line cut short by a killed writer is passed over. A missing file
+    // gives a new, empty manifest (nothing written). Throws RecordFileError or
+    // json::DecodingError for a file that exists but does not read.
     static RunManifest load(const std::filesystem::path& file, std::string_view set);
+    // The manifest file alone, without its journal.
+    static RunManifest loadWithoutJournal(const std::filesystem::path& file, std::string_view set);
 
-    // What a run gets when it opens its manifest: an unreadable file is moved
-    // aside as "manifest.unreadable-<uuid>.json" and a new manifest started.
-    // Throws RecordFileError when the unreadable file cannot be moved aside.
+    // What a run gets when it opens its manifest, under the set's lock: an
+    // unreadable file is moved aside as "manifest.unreadable-<uuid>.json" and
+    // a new manifest started; an unreadable journal is moved aside as
+    // "manifest.journal.unreadable-<uuid>" and the manifest read alone; a
+    // journal a killed run left is folded in. Throws RecordFileError when an
+    // unreadable file cannot be moved aside.
     static OpenedManifest openForRun(const std::filesystem::path& file, std::string_view set);
 
     // Replaces records by id in place, appends new ones, then sets updatedAt.
@@ -65,6 +78,24 @@ struct RunManifest {
     // Creates the folder and replaces the file atomically. Throws RecordFileError
     // or json::EncodingError; the previous file stays intact.
     void write(const std::filesystem::path& file) const;
+
+    // Under the set's lock: one save of `records` at `at` appended to the
+    // journal and on the disk before it returns. Throws RecordFileError; a
+    // failed append leaves the journal as it was.
+    static void appendToJournal(const std::filesystem::path& file, const std::vector<CellRecord>& records,
+                                const QDateTime& at);
+    // Under the set's lock: `folded` (what load gives) written whole, then
+    // the journal removed; killed between the two, the journal merges again
+    // to the same records. Throws RecordFileError or json::EncodingError.
+    static void replaceJournal(const std::filesystem::path& file, const RunManifest& folded);
+    // Under the set's lock: a journal beside `file` folded into it, as the
+    // whole-file writers need before they rewrite it. Answers whether there
+    // was one; throws what load and replaceJournal throw.
+    static bool foldJournal(const std::filesystem::path& file, std::string_view set);
+    // Told each step of the journal's writing once it is on the disk:
+    // "journal appended", "manifest written", "journal removed". Tests stop a
+    // process there; none otherwise.
+    static inline std::function<void(std::string_view step)> reachedStep{};
 
     static QByteArray encoded(const RunManifest& manifest);
     static RunManifest decoded(const QByteArray& bytes);  // throws json::DecodingError
@@ -82,7 +113,8 @@ struct RunManifest {
 
 struct OpenedManifest {
     RunManifest manifest;
-    std::optional<std::filesystem::path> keptAside;  // where an unreadable file went
+    std::optional<std::filesystem::path> keptAside;         // where an unreadable file went
+    std::optional<std::filesystem::path> journalKeptAside;  // where an unreadable journal went
 };
 
 void decode(const json::Value& value, RunManifest& manifest);

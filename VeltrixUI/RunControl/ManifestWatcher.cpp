@@ -1,5 +1,7 @@
 #include "VeltrixUI/RunControl/ManifestWatcher.h"
 
+#include "VeltrixKit/Records/RunManifest.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,6 +42,23 @@ public:
         if (isWatching(path)) system_.removePath(path);
     }
 
+    // A run's journal grows in place, which its folder's watch never tells:
+    // the file is watched itself while it is there.
+    void addFile(const QString& path, ManifestWatcher* watcher) {
+        if (!system_.files().contains(path) && !system_.addPath(path)) return;
+        std::vector<ManifestWatcher*>& list = fileSubscribers_[path];
+        if (std::ranges::find(list, watcher) == list.end()) list.push_back(watcher);
+    }
+
+    void removeFile(const QString& path, ManifestWatcher* watcher) {
+        const auto found = fileSubscribers_.find(path);
+        if (found == fileSubscribers_.end()) return;
+        std::erase(found->second, watcher);
+        if (!found->second.empty()) return;
+        fileSubscribers_.erase(found);
+        if (system_.files().contains(path)) system_.removePath(path);
+    }
+
     // False once the folder went away: the system drops a watch whose folder
     // was removed or moved, even when a new folder takes its path (and maybe
     // its inode number).
@@ -49,6 +68,16 @@ private:
     FolderEvents() {
         QObject::connect(&system_, &QFileSystemWatcher::directoryChanged, &system_,
                          [this](const QString& path) { deliver(path); });
+        QObject::connect(&system_, &QFileSystemWatcher::fileChanged, &system_, [this](const QString& path) {
+            const auto found = fileSubscribers_.find(path);
+            if (found == fileSubscribers_.end()) return;
+            const std::vector<ManifestWatcher*> told = found->second;
+            for (ManifestWatcher* watcher : told) {
+                const auto still = fileSubscribers_.find(path);
+                if (still != fileSubscribers_.end() && std::ranges::find(still->second, watcher) != still->second.end())
+                    watcher->folderChanged();
+            }
+        });
     }
 
     void deliver(const QString& path) {
@@ -67,11 +96,16 @@ private:
 
     QFileSystemWatcher system_;
     std::map<QString, std::vector<ManifestWatcher*>> subscribers_;
+    std::map<QString, std::vector<ManifestWatcher*>> fileSubscribers_;
 };
 
 ManifestWatcher::ManifestWatcher(std::filesystem::path manifest, std::function<void()> onChange,
                                  std::chrono::milliseconds quiet, QObject* parent)
-    : QObject(parent), manifest_(std::move(manifest)), onChange_(std::move(onChange)), pending_(new QTimer(this)) {
+    : QObject(parent),
+      manifest_(std::move(manifest)),
+      journal_(QFile::decodeName(RunManifest::journalOf(manifest_).native().c_str())),
+      onChange_(std::move(onChange)),
+      pending_(new QTimer(this)) {
     pending_->setSingleShot(true);
     pending_->setTimerType(Qt::PreciseTimer);
     pending_->setInterval(quiet);
@@ -84,7 +118,14 @@ ManifestWatcher::ManifestWatcher(std::filesystem::path manifest, std::function<v
     attach();
 }
 
-ManifestWatcher::~ManifestWatcher() { detach(); }
+ManifestWatcher::~ManifestWatcher() {
+    detach();
+    FolderEvents::shared().removeFile(journal_, this);
+}
+
+void ManifestWatcher::watchJournal() {
+    if (QFileInfo::exists(journal_)) FolderEvents::shared().addFile(journal_, this);
+}
 
 std::optional<ManifestWatcher::Folder> ManifestWatcher::nearestFolder(const std::filesystem::path& manifest) {
     const QString file = QDir::cleanPath(QDir::current().absoluteFilePath(QFile::decodeName(manifest.native().c_str())));
@@ -111,6 +152,7 @@ void ManifestWatcher::attach() {
     if (!nearest || !FolderEvents::shared().add(nearest->path, this)) return;
     watched_ = nearest;
     attached_ = true;
+    watchJournal();
     changed();
 }
 
@@ -134,6 +176,7 @@ ManifestWatcher::Stamp ManifestWatcher::stampOf(const std::filesystem::path& man
 void ManifestWatcher::folderChanged() {
     read_.reset();
     revalidate();
+    watchJournal();
     changed();
 }
 

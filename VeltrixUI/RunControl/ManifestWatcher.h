@@ -2,7 +2,8 @@
 // Tells its owner, on the main thread, that something changed around one
 // set's run manifest, a quiet interval after the last change. The watch sits
 // on the nearest folder of the manifest's path that exists, never on the file,
-// so a set that has never run is watched through its output root.
+// so a set that has never run is watched through its output root; a run's
+// journal beside the manifest, which grows in place, is watched while it is there.
 
 #include <QObject>
 #include <QString>
@@ -57,9 +58,11 @@ private:
     void attach();
     void detach();
     void folderChanged();
+    void watchJournal();
     void changed();
 
     const std::filesystem::path manifest_;
+    const QString journal_;
     const std::function<void()> onChange_;
     bool attached_ = false;
     std::optional<Folder> watched_;

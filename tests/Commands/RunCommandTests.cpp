@@ -4,7 +4,9 @@
 
 #include "Commands/RunCommand.h"
 #include "VeltrixKit/Capture/SetClaim.h"
+#include "VeltrixKit/Core/Digest.h"
 #include "VeltrixKit/Records/ClockNote.h"
+#include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunLease.h"
 #include "tests/Commands/CommandHarness.h"
 #include "tests/Commands/ExportCommandFixture.h"
@@ -304,6 +306,92 @@ TEST_F(RunCommandStandIn, RunKilledMidCellIsCompletedByTheNextRun) {
     const auto second = veltrix(arguments);
     EXPECT_EQ(second.exitCode, 0) << second.stderr;
     expectAllCaptured(sample, 12);
+}
+
+// The sample's today and garden on its iPhone in light: two cells.
+void twoCells(QJsonObject& project) {
+    runtests::iphoneOnly(project);
+    QJsonObject sets = project["sets"].toObject();
+    QJsonObject set = sets["app-store"].toObject();
+    set["frames"] = QJsonArray{QJsonObject{{"flow", "today"}, {"name", "today"}},
+                               QJsonObject{{"flow", "garden"}, {"name", "garden"}}};
+    set["appearances"] = QJsonArray{"light"};
+    sets["app-store"] = set;
+    project["sets"] = sets;
+}
+
+// Run by the test below in a process of its own, which ends itself at one
+// step of the manifest's writing.
+TEST(RunJournalChild, KilledAtAManifestWrite) {
+    const QByteArray project = qgetenv("VELTRIX_RUN_CHILD_PROJECT");
+    if (project.isEmpty()) GTEST_SKIP() << "run by ARunKilledAtEveryManifestWriteLeavesASetTheNextCommandsRead";
+    const int at = qgetenv("VELTRIX_RUN_CHILD_STEP").toInt();
+    int steps = 0;
+    RunManifest::reachedStep = [&](std::string_view) {
+        if (++steps == at) ::raise(SIGKILL);
+    };
+    const auto result = testing::runVeltrix({"run", "-p", project.toStdString()});
+    EXPECT_EQ(result.status, 0) << result.err;
+}
+
+TEST_F(RunCommandStandIn, ARunKilledAtEveryManifestWriteLeavesASetTheNextCommandsRead) {
+    SampleCopy sample(twoCells);
+    const fs::path root = sample.bundle().outputRoot();
+    const fs::path journal = RunManifest::journalOf(sample.manifestFile());
+    const std::string folder = sample.folder().string();
+    // Per cell a record before its files and one after; then the fold's two.
+    const int steps = 6;
+    for (int at = 1; at <= steps; ++at) {
+        fs::remove_all(root);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VELTRIX_RUN_CHILD_PROJECT", QString::fromStdString(folder));
+        environment.insert("VELTRIX_RUN_CHILD_STEP", QString::number(at));
+        child.setProcessEnvironment(environment);
+        child.start(QString::fromStdString(fs::read_symlink("/proc/self/exe").string()),
+                    {"--gtest_filter=RunJournalChild.*"});
+        ASSERT_TRUE(child.waitForFinished(120000)) << at;
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << at << child.readAllStandardOutput().toStdString();
+        EXPECT_EQ(fs::exists(journal), at < steps) << at;
+
+        // Every record read, the journal's among them, stands for the files it names.
+        const std::size_t captured = std::min(at / 2, 2);
+        const RunManifest left = sample.manifest();
+        std::size_t capturedRecords = 0;
+        for (const CellRecord& record : left.cells) {
+            if (record.status != CellRecord::Status::captured) continue;
+            ++capturedRecords;
+            ASSERT_TRUE(record.screenshot()) << at << " " << record.id;
+            EXPECT_EQ(sha256Hex(readWholeFile(root / record.screenshot()->path)), record.screenshot()->sha256)
+                << at << " " << record.id;
+        }
+        EXPECT_EQ(capturedRecords, captured) << at;
+
+        const auto status = testing::runVeltrix({"status", "-p", folder});
+        EXPECT_NE(status.out.find(std::to_string(captured) + " of 2 current and captured."), std::string::npos)
+            << at << ": " << status.out << status.err;
+        const fs::path exported = sample.folder() / "exported";
+        fs::remove_all(exported);
+        const auto early =
+            testing::runVeltrix({"export", "-p", folder, "--ignore-preflight", "--to", exported.string()});
+        if (captured == 2) {
+            EXPECT_EQ(early.status, 0) << at << ": " << early.err;
+        } else {
+            EXPECT_NE(early.status, 0) << at << ": " << early.err;
+        }
+
+        // The next run folds what is left and captures the rest.
+        const auto next = testing::runVeltrix({"run", "-p", folder});
+        EXPECT_EQ(next.status, 0) << at << ": " << next.err;
+        EXPECT_FALSE(fs::exists(journal)) << at;
+        expectAllCaptured(sample, 2);
+        EXPECT_EQ(RunManifest::loadWithoutJournal(sample.manifestFile(), "app-store"), sample.manifest()) << at;
+        fs::remove_all(exported);
+        const auto later =
+            testing::runVeltrix({"export", "-p", folder, "--ignore-preflight", "--to", exported.string()});
+        EXPECT_EQ(later.status, 0) << at << ": " << later.err;
+        EXPECT_NE(later.err.find("Exported 2 screenshots"), std::string::npos) << at << ": " << later.err;
+    }
 }
 
 TEST_F(RunCommandStandIn, FiltersThatSelectNothingSucceedWithoutNamingAManifest) {

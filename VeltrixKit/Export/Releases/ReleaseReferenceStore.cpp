@@ -161,10 +161,8 @@ std::map<std::string, CellRecord> ReleaseReferenceStore::currentRecords(const st
     const fs::path outputRoot = bundle.outputRoot();
     const fs::path file = RunManifest::url(outputRoot, set);
     RunManifest manifest = RunManifest::make(set, ManifestDates::now());
-    if (entryExists(file)) {
-        regularFileBelow(outputRoot, set + "/" + std::string(RunManifest::fileName));
-        manifest = RunManifest::load(file, set);
-    }
+    if (entryExists(file)) regularFileBelow(outputRoot, set + "/" + std::string(RunManifest::fileName));
+    if (entryExists(file) || entryExists(RunManifest::journalOf(file))) manifest = RunManifest::load(file, set);
     std::map<std::string, CellRecord> records;
     bool consistent = manifest.schemaVersion == 1 && manifest.set == set;
     for (const CellRecord& record : manifest.cells) consistent = records.emplace(record.id, record).second && consistent;

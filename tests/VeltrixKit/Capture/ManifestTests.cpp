@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
@@ -321,4 +322,93 @@ TEST(ManifestWrite, BytesStayAsTheyWere) {
   "set": "store",
   "updatedAt": "2026-01-13T09:41:00.500Z"
 })");
+}
+
+// A run's saves go to the journal beside the manifest; every reader merges
+// them in, and a line a kill cut short is no save.
+TEST(ManifestJournal, ReadersMergeTheSavesInOrderAndPassOverACutLine) {
+    QTemporaryDir dir;
+    const fs::path file = RunManifest::url(path(dir.path()), "s");
+    const QDateTime first = *ManifestDates::parse("2026-02-01T00:00:00Z");
+    const QDateTime second = *ManifestDates::parse("2026-02-02T00:00:00Z");
+    RunManifest::make("s", first, {record("a"), record("b")}).write(file);
+    const QByteArray before = readFile(file);
+    RunManifest::appendToJournal(file, {record("b", CellRecord::Status::failed), record("c")}, first);
+    RunManifest::appendToJournal(file, {record("c", CellRecord::Status::skipped)}, second);
+    EXPECT_EQ(readFile(file), before);  // the manifest itself is not rewritten
+
+    QFile journal(QString::fromStdString(RunManifest::journalOf(file).string()));
+    ASSERT_TRUE(journal.open(QIODevice::Append));
+    journal.write(R"({"cells":[{"id":"d")");
+    journal.close();
+    const RunManifest read = RunManifest::load(file, "s");
+    EXPECT_EQ(idsAndStatuses(read), (std::vector<std::string>{"a:captured", "b:failed", "c:skipped"}));
+    EXPECT_EQ(read.updatedAt, second);
+    EXPECT_EQ(idsAndStatuses(RunManifest::loadWithoutJournal(file, "s")),
+              (std::vector<std::string>{"a:captured", "b:captured"}));
+
+    // Folded, the manifest holds what readers read; a fold repeated after a
+    // kill between its two steps gives the same.
+    const QByteArray journalBytes = readFile(RunManifest::journalOf(file));
+    EXPECT_TRUE(RunManifest::foldJournal(file, "s"));
+    EXPECT_FALSE(fs::exists(RunManifest::journalOf(file)));
+    EXPECT_EQ(RunManifest::loadWithoutJournal(file, "s"), read);
+    writeFile(RunManifest::journalOf(file), journalBytes);
+    EXPECT_EQ(RunManifest::load(file, "s"), read);
+    EXPECT_FALSE(RunManifest::foldJournal(path(dir.path()) / "t" / "manifest.json", "t"));
+}
+
+TEST(ManifestJournal, ADamagedLineFailsTheReadAndARunSetsTheJournalAside) {
+    QTemporaryDir dir;
+    const fs::path file = RunManifest::url(path(dir.path()), "s");
+    RunManifest::make("s", ManifestDates::now(), {record("a")}).write(file);
+    RunManifest::appendToJournal(file, {record("b")}, ManifestDates::now());
+    QFile journal(QString::fromStdString(RunManifest::journalOf(file).string()));
+    ASSERT_TRUE(journal.open(QIODevice::Append));
+    journal.write("{ not a save\n");
+    journal.close();
+    try {
+        RunManifest::load(file, "s");
+        ADD_FAILURE() << "loaded";
+    } catch (const RecordFileError& error) {
+        EXPECT_TRUE(std::string(error.what())
+                        .starts_with("Could not read " + RunManifest::journalOf(file).string() + ", line 2: "))
+            << error.what();
+    }
+    const OpenedManifest opened = RunManifest::openForRun(file, "s");
+    EXPECT_FALSE(opened.keptAside);
+    ASSERT_TRUE(opened.journalKeptAside);
+    EXPECT_TRUE(opened.journalKeptAside->filename().string().starts_with("manifest.journal.unreadable-"));
+    EXPECT_FALSE(fs::exists(RunManifest::journalOf(file)));
+    EXPECT_EQ(idsAndStatuses(opened.manifest), (std::vector<std::string>{"a:captured"}));
+}
+
+TEST(ManifestJournal, ARunFoldsTheJournalAKilledRunLeftBeforeItsOwn) {
+    QTemporaryDir dir;
+    const fs::path file = RunManifest::url(path(dir.path()), "s");
+    // The first run's only save, killed before its fold: no manifest yet.
+    RunManifest::appendToJournal(file, {record("a")}, ManifestDates::now());
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(idsAndStatuses(RunManifest::load(file, "s")), (std::vector<std::string>{"a:captured"}));
+    const OpenedManifest opened = RunManifest::openForRun(file, "s");
+    EXPECT_FALSE(opened.keptAside || opened.journalKeptAside);
+    EXPECT_FALSE(fs::exists(RunManifest::journalOf(file)));
+    EXPECT_EQ(RunManifest::loadWithoutJournal(file, "s"), opened.manifest);
+    EXPECT_EQ(idsAndStatuses(opened.manifest), (std::vector<std::string>{"a:captured"}));
+}
+
+TEST(ManifestJournal, AJournalThatIsALinkOrAFifoIsRefused) {
+    QTemporaryDir dir;
+    const fs::path file = RunManifest::url(path(dir.path()), "s");
+    fs::create_directories(file.parent_path());
+    const fs::path elsewhere = path(dir.path()) / "elsewhere";
+    writeFile(elsewhere, "theirs");
+    fs::create_symlink(elsewhere, RunManifest::journalOf(file));
+    EXPECT_THROW(RunManifest::appendToJournal(file, {record("a")}, ManifestDates::now()), RecordFileError);
+    EXPECT_THROW(RunManifest::load(file, "s"), RecordFileError);
+    EXPECT_EQ(readFile(elsewhere), "theirs");
+    fs::remove(RunManifest::journalOf(file));
+    ASSERT_EQ(::mkfifo(RunManifest::journalOf(file).c_str(), 0644), 0);
+    EXPECT_THROW(RunManifest::appendToJournal(file, {record("a")}, ManifestDates::now()), RecordFileError);
+    EXPECT_THROW(RunManifest::load(file, "s"), RecordFileError);
 }

@@ -93,6 +93,35 @@ TEST_F(ManifestWatcherTest, FollowsTheSetFolderAsItAppearsVanishesAndComesBack) 
     expectNoMoreCalls();
 }
 
+// A run appends its records to a journal beside the manifest, in place.
+TEST_F(ManifestWatcherTest, AppendsToARunsJournalAreToldLikeWritesOfTheManifest) {
+    ASSERT_TRUE(QDir(output()).mkdir("Home"));
+    const auto watcher = watch();
+    waitForCalls(1);
+    QFile journal(setFolder() + "/manifest.journal");
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly | QIODevice::Append));
+    ASSERT_EQ(journal.write("{}\n"), 3);
+    ASSERT_TRUE(journal.flush());
+    waitForCalls(2);
+    for (int call = 3; call <= 4; ++call) {
+        ASSERT_EQ(journal.write("{}\n"), 3);
+        ASSERT_TRUE(journal.flush());
+        waitForCalls(call);
+    }
+    // Folded into the manifest, it is gone; a new one is watched again.
+    journal.close();
+    ASSERT_TRUE(QFile::remove(journal.fileName()));
+    waitForCalls(5);
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly | QIODevice::Append));
+    ASSERT_EQ(journal.write("{}\n"), 3);
+    ASSERT_TRUE(journal.flush());
+    waitForCalls(6);
+    ASSERT_EQ(journal.write("{}\n"), 3);
+    ASSERT_TRUE(journal.flush());
+    waitForCalls(7);
+    expectNoMoreCalls();
+}
+
 TEST_F(ManifestWatcherTest, AFolderMadeAnewBeforeTheEventIsHandledIsWatchedAnew) {
     ASSERT_TRUE(QDir(output()).mkdir("Home"));
     const auto watcher = watch();

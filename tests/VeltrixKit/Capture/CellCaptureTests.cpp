@@ -74,8 +74,7 @@ TEST_F(CellCaptureTest, FailedWriteAheadLeavesTheOldPictureAlone) {
     runner().storeCapture(cell, context, std::nullopt, frame(30, 60, Qt::red), collect());
     auto refuse = [](const CellRecord&) { throw std::runtime_error("disk full"); };
     // Its picture is as it was, so the run keeps the record that names it.
-    EXPECT_THROW(runner().storeCapture(cell, context, std::nullopt, frame(30, 60, Qt::blue), refuse),
-                 PictureNotStored);
+    EXPECT_THROW(runner().storeCapture(cell, context, std::nullopt, frame(30, 60, Qt::blue), refuse), PictureNotStored);
     EXPECT_EQ(QImage(QString::fromStdString(png().string())).pixelColor(0, 0), QColor(Qt::red));
 }
 

@@ -1,7 +1,7 @@
 #include "VeltrixKit/Capture/CaptureFailure.h"
 #include "VeltrixKit/Capture/CaptureRunner.h"
-#include "VeltrixKit/Capture/ProjectFolderGone.h"
 #include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Capture/ProjectFolderGone.h"
 #include "VeltrixKit/Capture/SettleDetector.h"
 #include "VeltrixKit/Capture/SettledScreenCheck.h"
 #include "VeltrixKit/Core/FileErrorText.h"

@@ -9,12 +9,12 @@
 #include <QMetaObject>
 #include <QtGlobal>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <iostream>
-#include <unistd.h>
 #include <memory>
 #include <thread>
 

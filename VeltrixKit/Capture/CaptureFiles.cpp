@@ -1,5 +1,5 @@
-#include "VeltrixKit/Capture/AccessibilitySnapshot.h"
 #include "VeltrixKit/Capture/AXeDriver.h"
+#include "VeltrixKit/Capture/AccessibilitySnapshot.h"
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Records/CellRecord.h"
@@ -113,8 +113,8 @@ CaptureRunner::FailureTree CaptureRunner::saveFailureTree(const Cell& cell, cons
     const std::string relative = "_failures/" + CellRecord::treeName(cell.relativePath());
     const QString file = filePath(bundle.outputRoot(), relative);
     QFile out(file);
-    if (pathBelow(bundle.outputRoot(), relative) && makeFolderFor(bundle.root, file) && out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-        out.write(*answer.raw) == answer.raw->size())
+    if (pathBelow(bundle.outputRoot(), relative) && makeFolderFor(bundle.root, file) &&
+        out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(*answer.raw) == answer.raw->size())
         answer.path = relative;
     return answer;
 }

@@ -37,8 +37,7 @@ ErrorFacts factsOf(const std::exception_ptr& error) {
         facts.pictureKept = true;
     } catch (const std::exception& other) {
         facts.text = other.what();
-    } catch (...) {
-    }
+    } catch (...) {}
     return facts;
 }
 

@@ -165,8 +165,7 @@ std::optional<AccessibilityElement> FlowPlayer::waitFor(const ElementQuery& quer
             runs = simctl.appRuns(udid, bundleID, cancellation);
         } catch (const Cancelled&) {
             throw;
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         if (runs == false)
             throw AppQuit("The app isn't running: it quit or crashed before " + query.description() + " showed.");
     };

@@ -65,7 +65,8 @@ std::string fileErrorSentence(const fs::filesystem_error& error) {
 }
 
 std::string writeErrorSentence(const fs::path& file, int code) {
-    return "Couldn't write " + file.string() + ": " + lowered(std::generic_category().message(code != 0 ? code : EIO)) + ".";
+    return "Couldn't write " + file.string() + ": " + lowered(std::generic_category().message(code != 0 ? code : EIO)) +
+           ".";
 }
 
 }  // namespace veltrix

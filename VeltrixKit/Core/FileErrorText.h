@@ -17,7 +17,8 @@ std::string writeErrorSentence(const std::filesystem::path& file, int code);
 // A file that could not be written, with the errno that said why.
 class FileWriteError : public std::runtime_error {
 public:
-    FileWriteError(const std::filesystem::path& file, int code) : std::runtime_error(writeErrorSentence(file, code)), code_(code) {}
+    FileWriteError(const std::filesystem::path& file, int code)
+        : std::runtime_error(writeErrorSentence(file, code)), code_(code) {}
     int code() const { return code_; }
 
 private:

@@ -55,12 +55,14 @@ void writeAtomically(const fs::path& file, const QByteArray& bytes) {
     // The system's reason is its errno, taken from the failing step alone:
     // after a failed write or flush the file says only "Unknown error", and
     // Qt leaves stale numbers behind on the way.
-    const auto clear = [] { errno = 0; return true; };
+    const auto clear = [] {
+        errno = 0;
+        return true;
+    };
     if (!(clear() && out.open(QIODevice::WriteOnly)) || !(clear() && out.write(bytes) == bytes.size()) ||
         !(clear() && out.flush()) || !(clear() && out.commit())) {
         const int code = errno;
-        const std::string reason =
-            code != 0 ? std::generic_category().message(code) : out.errorString().toStdString();
+        const std::string reason = code != 0 ? std::generic_category().message(code) : out.errorString().toStdString();
         throw RecordFileError("Could not write " + file.string() + ": " + reason);
     }
 }

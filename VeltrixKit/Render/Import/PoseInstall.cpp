@@ -42,7 +42,8 @@ bool reachable(const fs::path& path) {
 // A real folder (not a link) holding a pose.json: a pose, if perhaps a damaged one.
 bool isPoseFolder(const fs::path& path) {
     std::error_code error;
-    return fs::is_directory(fs::symlink_status(path, error)) && fs::exists(fs::symlink_status(path / "pose.json", error));
+    return fs::is_directory(fs::symlink_status(path, error)) &&
+           fs::exists(fs::symlink_status(path / "pose.json", error));
 }
 
 void copyFolder(const fs::path& from, const fs::path& to) {

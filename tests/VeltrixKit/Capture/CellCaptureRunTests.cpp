@@ -112,7 +112,8 @@ struct CaptureScript {
                 image.fill(flicker && shots++ % 2 ? QColor(Qt::white) : colour);
                 // The same noise each time: a picture that takes room, yet settles.
                 for (unsigned y = 0, seed = 1; noisy && y < 60; ++y)
-                    for (int x = 0; x < shotWidth; ++x) image.setPixel(x, int(y), (seed = seed * 1103515245u + 12345u) >> 8);
+                    for (int x = 0; x < shotWidth; ++x)
+                        image.setPixel(x, int(y), (seed = seed * 1103515245u + 12345u) >> 8);
                 image.save(QString::fromStdString(file.string()));
                 if (failure) onFailureShot(file);
                 if (!failure) onSettleShot(file);
@@ -721,10 +722,13 @@ TEST_F(CaptureRunScripted, APictureThatCannotBeWrittenLeavesTheCaptureOnRecordAs
     EXPECT_EQ(RunManifest::load(summary.manifest, "store").cells, onRecord);
     EXPECT_EQ(readFile(picture), before);
     EXPECT_TRUE(logged("    \u2717 Couldn't write " + picture.string() + ": file too large."));
-    EXPECT_TRUE(std::none_of(events.begin(), events.end(), [](const RunEvent& e) { return e.as<RunEvent::CellFinished>(); }));
-    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const RunEvent& e) { return e.as<RunEvent::CellAbandoned>(); }));
+    EXPECT_TRUE(
+        std::none_of(events.begin(), events.end(), [](const RunEvent& e) { return e.as<RunEvent::CellFinished>(); }));
+    EXPECT_TRUE(
+        std::any_of(events.begin(), events.end(), [](const RunEvent& e) { return e.as<RunEvent::CellAbandoned>(); }));
     std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(picture.parent_path())) left.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(picture.parent_path()))
+        left.push_back(entry.path().filename());
     EXPECT_EQ(left, std::vector<std::string>{"01-home.png"}) << "no half-written picture stays";
 }
 

@@ -1,3 +1,4 @@
+#include "VeltrixKit/Capture/CaptureFailure.h"
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Capture/Images.h"
 
@@ -72,8 +73,8 @@ TEST_F(CellCaptureTest, FirstCaptureWritesNoRecordAheadAndAReplacementWritesExac
 TEST_F(CellCaptureTest, FailedWriteAheadLeavesTheOldPictureAlone) {
     runner().storeCapture(cell, context, std::nullopt, frame(30, 60, Qt::red), collect());
     auto refuse = [](const CellRecord&) { throw std::runtime_error("disk full"); };
-    EXPECT_THROW(runner().storeCapture(cell, context, std::nullopt, frame(30, 60, Qt::blue), refuse),
-                 std::runtime_error);
+    // Its picture is as it was, so the run keeps the record that names it.
+    EXPECT_THROW(runner().storeCapture(cell, context, std::nullopt, frame(30, 60, Qt::blue), refuse), PictureNotStored);
     EXPECT_EQ(QImage(QString::fromStdString(png().string())).pixelColor(0, 0), QColor(Qt::red));
 }
 

@@ -242,7 +242,8 @@ TEST(PoseImport, HostileZipsAreRefusedAndLeaveNothing) {
     // A link to a folder is never made, so it is refused rather than left out unsaid.
     writeZip(f.root / "in" / "folder-link.zip", {{"pose.json", smallPose}, {"more", "/elsewhere/poses", 0120777}});
     EXPECT_EQ(f.importer().scan({f.root / "in" / "folder-link.zip"}, false).skipped,
-              (std::vector<PoseSkip>{{"folder-link.zip", "folder-link.zip has a symbolic link (more), which Veltrix doesn't follow."}}));
+              (std::vector<PoseSkip>{
+                  {"folder-link.zip", "folder-link.zip has a symbolic link (more), which Veltrix doesn't follow."}}));
     // 512 entries pass that check; names that are never unpacked don't matter.
     writeZip(f.root / "in" / "enough.zip", enough);
     EXPECT_EQ(f.importer().scan({f.root / "in" / "enough.zip"}, false).candidates.size(), 1u);

@@ -339,10 +339,21 @@ TEST_F(RunCommandStandIn, ARunKilledAtEveryManifestWriteLeavesASetTheNextCommand
     const fs::path root = sample.bundle().outputRoot();
     const fs::path journal = RunManifest::journalOf(sample.manifestFile());
     const std::string folder = sample.folder().string();
-    // Per cell a record before its files and one after; then the fold's two.
-    const int steps = 6;
-    for (int at = 1; at <= steps; ++at) {
-        fs::remove_all(root);
+    // A cell's record, and before it a record of the cell unfinished when
+    // its picture is replaced; then the fold's two steps. Killed at `at`, the
+    // set holds `captured` captured cells.
+    struct Case {
+        bool fresh;
+        int at;
+        std::size_t captured;
+        bool journalLeft;
+    };
+    const std::vector<Case> cases{{true, 1, 1, true},  {true, 2, 2, true},  {true, 3, 2, true},  {true, 4, 2, false},
+                                  {false, 1, 1, true}, {false, 2, 2, true}, {false, 3, 1, true}, {false, 4, 2, true},
+                                  {false, 5, 2, true}, {false, 6, 2, false}};
+    for (const Case& c : cases) {
+        const int at = c.at;
+        if (c.fresh) fs::remove_all(root);
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("VELTRIX_RUN_CHILD_PROJECT", QString::fromStdString(folder));
@@ -352,10 +363,10 @@ TEST_F(RunCommandStandIn, ARunKilledAtEveryManifestWriteLeavesASetTheNextCommand
                     {"--gtest_filter=RunJournalChild.*"});
         ASSERT_TRUE(child.waitForFinished(120000)) << at;
         ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << at << child.readAllStandardOutput().toStdString();
-        EXPECT_EQ(fs::exists(journal), at < steps) << at;
+        EXPECT_EQ(fs::exists(journal), c.journalLeft) << at;
 
         // Every record read, the journal's among them, stands for the files it names.
-        const std::size_t captured = std::min(at / 2, 2);
+        const std::size_t captured = c.captured;
         const RunManifest left = sample.manifest();
         std::size_t capturedRecords = 0;
         for (const CellRecord& record : left.cells) {

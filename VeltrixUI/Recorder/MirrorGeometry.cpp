@@ -1,5 +1,7 @@
 #include "VeltrixUI/Recorder/MirrorGeometry.h"
 
+#include "VeltrixKit/Preflight/StatusBarCheck.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,16 +33,17 @@ Outline outline(const RecordedTarget& target, double scale, QSizeF bounds) {
     const QRectF frame = target.element.frame.value_or(QRectF());
     const QRectF scaled(frame.x() * scale, frame.y() * scale, frame.width() * scale, frame.height() * scale);
     const QRectF box = scaled.intersected(QRectF(QPointF(0, 0), bounds));
-    double x = std::max(0.0, std::min(bounds.width() - 220, box.left()));
-    double y = box.top() > 28 ? box.top() - 26 : box.bottom() + 4;
-    // Above the box the label hides what is just above the element, often its
-    // section's heading; a box tall enough to hold it with room left carries it inside.
-    if (box.height() >= 80) {
-        x = std::max(0.0, std::min(bounds.width() - 220, box.left() + 6));
-        y = box.top() + 6;
-    }
+    // Above the box when there is room, else below it: never over the element itself.
+    const double x = std::max(0.0, std::min(bounds.width() - 220, box.left()));
+    const double y = box.top() > 28 ? box.top() - 26 : box.bottom() + 4;
     return {box, {x, y}, bounds.width() - 12, target.matchCount != 1 && !target.isFirstMatch,
             "Tap " + QString::fromStdString(target.query.summary())};
+}
+
+double busyTop(QSizeF screen, double scale) {
+    const double statusBar =
+        StatusBarCheck::stripHeight(int(std::lround(screen.width())), int(std::lround(screen.height())));
+    return std::max(16.0, statusBar * scale + 8);
 }
 
 double scrollDelta(double dy, bool precise, double screenHeight, double viewHeight) {

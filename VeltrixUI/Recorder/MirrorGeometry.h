@@ -37,6 +37,11 @@ struct Outline {
 // The outline of the element under the pointer, `scale` view points a screen point.
 Outline outline(const RecordedTarget& target, double scale, QSizeF bounds);
 
+// The busy capsule's top over the shown frame, `scale` view points a screen
+// point: 16 points down, and below the mirrored status bar, whose time and
+// island stay readable.
+double busyTop(QSizeF screen, double scale);
+
 // The scroll of one gesture in screen points: precise deltas as they are,
 // line deltas ten points a line, scaled from the view's height.
 double scrollDelta(double dy, bool precise, double screenHeight, double viewHeight);

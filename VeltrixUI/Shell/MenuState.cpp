@@ -19,12 +19,13 @@ Menu application(const MenuState& state) {
             {item(MenuCommand::about, "About Veltrix", "", true),
              item(MenuCommand::checkForUpdates, "Check for Updates…", "", state.canCheckForUpdates), divider(),
              item(MenuCommand::settings, "Settings…", "Ctrl+,", true), divider(),
-             item(MenuCommand::quit, "Quit Veltrix", "Ctrl+Q", true)}};
+             item(MenuCommand::quit, "Quit Veltrix", "Ctrl+Q", true)},
+            'l'};
 }
 
 Menu file(const MenuState& state) {
     const WindowFacts* w = state.commandWindow();
-    Menu menu{"File", {}};
+    Menu menu{"File", {}, 'F'};
     menu.items.push_back(item(MenuCommand::newProject, "New Project…", "Ctrl+N", true));
     for (EditableKind kind : EditableKinds::allCases) {
         const bool sheetKind = kind == EditableKind::set || kind == EditableKind::templateFile;
@@ -67,19 +68,19 @@ Menu edit(const MenuState& state) {
     return {"Edit",
             {item(MenuCommand::undo, named("Undo", state.canUndo ? state.undoName : ""), "Ctrl+Z", state.canUndo),
              item(MenuCommand::redo, named("Redo", state.canRedo ? state.redoName : ""), "Shift+Ctrl+Z", state.canRedo),
-             divider(),
-             item(MenuCommand::cut, "Cut", "Ctrl+X", state.canEdit(EditCommand::cut)),
+             divider(), item(MenuCommand::cut, "Cut", "Ctrl+X", state.canEdit(EditCommand::cut)),
              item(MenuCommand::copy, "Copy", "Ctrl+C", state.canEdit(EditCommand::copy)),
              item(MenuCommand::paste, "Paste", "Ctrl+V", state.canEdit(EditCommand::paste)),
              item(MenuCommand::deleteSelection, "Delete", "Del", state.canEdit(EditCommand::remove)), divider(),
              item(MenuCommand::copyPath, "Copy Path", "Alt+Ctrl+C", w && w->hasSelectedPictures),
-             item(MenuCommand::deselectAll, "Deselect All", "Shift+Ctrl+A", w && w->canDeselectAll)}};
+             item(MenuCommand::deselectAll, "Deselect All", "Shift+Ctrl+A", w && w->canDeselectAll)},
+            'E'};
 }
 
 Menu view(const MenuState& state) {
     const WindowFacts* w = state.commandWindow();
     const WindowFacts* key = state.window ? &*state.window : nullptr;
-    Menu menu{"View", {}};
+    Menu menu{"View", {}, 'V'};
     for (auto [command, title, shortcut] : {std::tuple{MenuCommand::zoomIn, "Zoom In", "Ctrl++"},
                                             std::tuple{MenuCommand::zoomOut, "Zoom Out", "Ctrl+-"},
                                             std::tuple{MenuCommand::actualSize, "Actual Size", "Ctrl+0"},
@@ -107,12 +108,14 @@ Menu view(const MenuState& state) {
     }
     menu.items.push_back(divider());
     const bool onProfile = key && isKind(key->route, ContentRoute::Kind::profile);
+    // Ctrl with Alt in place of the Mac's Control and Command: Meta is the
+    // desktop's own key on most Linux desktops, which never pass it on.
     menu.items.push_back(item(MenuCommand::toggleSidebar,
-                              key && key->sidebarDetailOnly ? "Show Sidebar" : "Hide Sidebar", "Meta+Ctrl+S",
+                              key && key->sidebarDetailOnly ? "Show Sidebar" : "Hide Sidebar", "Alt+Ctrl+S",
                               key && key->hasColumns));
     menu.items.push_back(item(MenuCommand::toggleInspector,
                               key && key->inspectorShown && !onProfile ? "Hide Inspector" : "Show Inspector",
-                              "Meta+Ctrl+I", key && key->hasColumns && !onProfile));
+                              "Alt+Ctrl+I", key && key->hasColumns && !onProfile));
     menu.items.push_back(item(MenuCommand::toggleRunLog,
                               key && key->runLogShown && key->canToggleRunLog ? "Hide Run Log" : "Show Run Log",
                               "Shift+Ctrl+Y", key && key->canToggleRunLog));
@@ -123,7 +126,7 @@ Menu capture(const MenuState& state) {
     const WindowFacts* w = state.commandWindow();
     const bool idle = w && !w->isAnyRunActive && !w->recording && !w->runBlocked;
     const bool runCondition = idle && w->hasRun;
-    Menu menu{"Capture", {}};
+    Menu menu{"Capture", {}, 'C'};
     menu.items.push_back(item(MenuCommand::runAll, "Run All", "Ctrl+R", runCondition));
     menu.items.push_back(item(MenuCommand::runFailed, "Run Failed Again", "Shift+Ctrl+R", runCondition && w->hasFailedCells));
     menu.items.push_back(
@@ -148,12 +151,13 @@ Menu capture(const MenuState& state) {
     return menu;
 }
 
-Menu window() { return {"Window", {item(MenuCommand::welcome, "Welcome to Veltrix", "Shift+Ctrl+1", true)}}; }
+Menu window() { return {"Window", {item(MenuCommand::welcome, "Welcome to Veltrix", "Shift+Ctrl+1", true)}, 'W'}; }
 
 Menu help(const MenuState& state) {
     return {"Help",
             {item(MenuCommand::setUpCapture, "Set Up Capture…", "", true),
-             item(MenuCommand::exploreSample, "Explore Sample Project", "", state.sampleBundled)}};
+             item(MenuCommand::exploreSample, "Explore Sample Project", "", state.sampleBundled)},
+            'H'};
 }
 
 bool same(const MenuItem& a, const MenuItem& b) {
@@ -172,6 +176,12 @@ std::optional<MenuItem> search(const std::vector<MenuItem>& items, const MenuIte
 
 std::vector<Menu> menuBar(const MenuState& state) {
     return {application(state), file(state), edit(state), view(state), capture(state), window(), help(state)};
+}
+
+std::string barTitle(const Menu& menu) {
+    std::string shown = menu.title;
+    if (const auto at = shown.find(menu.mnemonic); menu.mnemonic && at != std::string::npos) shown.insert(at, "&");
+    return shown;
 }
 
 std::optional<MenuItem> find(const MenuState& state, const MenuItem& like) {

@@ -150,10 +150,14 @@ struct MenuItem {
 struct Menu {
     std::string title;
     std::vector<MenuItem> items;
+    // The title's letter that Alt reaches the menu by, one of its own in the bar.
+    char mnemonic = 0;
 };
 
 namespace Menus {
 std::vector<Menu> menuBar(const MenuState& state);
+// The title as the bar shows it, its mnemonic marked ("&File").
+std::string barTitle(const Menu& menu);
 // The item of the command (and payload) in the menus of `state`, if any.
 std::optional<MenuItem> find(const MenuState& state, const MenuItem& like);
 }  // namespace Menus

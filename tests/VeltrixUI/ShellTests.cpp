@@ -9,12 +9,16 @@
 #include "VeltrixUI/Values/WindowRouting.h"
 
 #include <QFile>
+#include <QKeySequence>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <map>
+#include <set>
 
 namespace veltrix::ui {
 namespace {
@@ -326,17 +330,51 @@ TEST(Menus, TheMenuBarAndItsShortcuts) {
                                         "Save Release Reference…", "Compare Release…", "Next Problem",
                                         "Previous Problem", "Open Simulator", "Try App Clock Again"}));
     const std::pair<MenuCommand, const char*> shortcuts[] = {
-        {MenuCommand::settings, "Ctrl+,"},       {MenuCommand::newProject, "Ctrl+N"},
-        {MenuCommand::open, "Ctrl+O"},           {MenuCommand::closeWindow, "Ctrl+W"},
-        {MenuCommand::exportImages, "Shift+Ctrl+E"}, {MenuCommand::copyPath, "Alt+Ctrl+C"},
-        {MenuCommand::toggleSidebar, "Meta+Ctrl+S"}, {MenuCommand::toggleRunLog, "Shift+Ctrl+Y"},
-        {MenuCommand::stop, "Ctrl+."},           {MenuCommand::previousProblem, "Shift+Ctrl+'"},
-        {MenuCommand::welcome, "Shift+Ctrl+1"},  {MenuCommand::quit, "Ctrl+Q"},
+        {MenuCommand::settings, "Ctrl+,"},
+        {MenuCommand::newProject, "Ctrl+N"},
+        {MenuCommand::open, "Ctrl+O"},
+        {MenuCommand::closeWindow, "Ctrl+W"},
+        {MenuCommand::exportImages, "Shift+Ctrl+E"},
+        {MenuCommand::copyPath, "Alt+Ctrl+C"},
+        {MenuCommand::toggleSidebar, "Alt+Ctrl+S"},
+        {MenuCommand::toggleInspector, "Alt+Ctrl+I"},
+        {MenuCommand::toggleRunLog, "Shift+Ctrl+Y"},
+        {MenuCommand::stop, "Ctrl+."},
+        {MenuCommand::previousProblem, "Shift+Ctrl+'"},
+        {MenuCommand::welcome, "Shift+Ctrl+1"},
+        {MenuCommand::quit, "Ctrl+Q"},
     };
     for (const auto& [command, shortcut] : shortcuts) {
         MenuItem like;
         like.command = command;
         EXPECT_EQ(Menus::find(MenuState{}, like)->shortcut, shortcut);
+    }
+}
+
+// Alt and a letter of its own opens each menu of the bar; no key is two items'.
+TEST(Menus, EveryMenuHasItsOwnMnemonicAndEveryShortcutOneItem) {
+    MenuState state;
+    state.window = setWindow();
+    std::set<QChar> letters;
+    std::map<std::string, std::string> keys;
+    std::function<void(const std::vector<MenuItem>&)> collect = [&](const std::vector<MenuItem>& items) {
+        for (const MenuItem& item : items) {
+            for (const std::string& key : {item.shortcut, item.alternateShortcut})
+                if (!key.empty()) {
+                    EXPECT_TRUE(keys.emplace(key, item.title).second) << key << ": " << item.title;
+                }
+            collect(item.submenu);
+        }
+    };
+    for (const Menu& menu : Menus::menuBar(state)) {
+        const QString shown = QString::fromStdString(Menus::barTitle(menu));
+        ASSERT_EQ(shown.count('&'), 1) << shown.toStdString();
+        EXPECT_EQ(QString(shown).remove('&').toStdString(), menu.title);
+        EXPECT_FALSE(QKeySequence::mnemonic(shown).isEmpty()) << shown.toStdString();
+        const QChar letter = shown[shown.indexOf('&') + 1];
+        EXPECT_TRUE(letter.isLetter()) << shown.toStdString();
+        EXPECT_TRUE(letters.insert(letter.toUpper()).second) << shown.toStdString();
+        collect(menu.items);
     }
 }
 

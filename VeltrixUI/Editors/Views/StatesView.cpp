@@ -27,6 +27,8 @@ StatesView::StatesView(WindowServices& model, QWidget* parent)
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the table for the next view; the arrows move between rows.
+    table_->setTabKeyNavigation(false);
     table_->setSortingEnabled(false);
     table_->setContextMenuPolicy(Qt::NoContextMenu);
     table_->setShowGrid(false);

@@ -10,6 +10,7 @@
 #include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/EditCommands.h"
 #include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/ReduceMotion.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/AlertBox.h"
 #include "VeltrixUI/Support/Views/StillScrollBarStyle.h"
@@ -52,6 +53,9 @@ public:
         add_ = new QToolButton;
         add_->setObjectName("sidebarAdd:" + section.title);
         add_->setAutoRaise(true);
+        // Hidden until the pointer comes, so out of the Tab chain: the keyboard
+        // adds through the File menu.
+        add_->setFocusPolicy(Qt::NoFocus);
         add_->setIcon(SymbolIcons::icon("plus", palette().color(QPalette::WindowText), 12));
         add_->setToolTip(SidebarRows::addTitle(kind));
         add_->setAccessibleName(SidebarRows::addTitle(kind));
@@ -172,6 +176,7 @@ SidebarView::SidebarView(WindowServices& model, QWidget* parent)
     spinner_ = new QTimer(this);
     spinner_->setInterval(80);
     connect(spinner_, &QTimer::timeout, this, &SidebarView::animateSpinners);
+    connect(&ReduceMotion::shared(), &ReduceMotion::changed, this, &SidebarView::turnSpinners);
 
     connect(rows_.get(), &SidebarListModel::applying, this, [this] { following_ = true; });
     connect(rows_.get(), &SidebarListModel::applied, this, &SidebarView::rowsChanged);
@@ -239,11 +244,21 @@ void SidebarView::rowsChanged() {
     applyExpanded();
     followRoute();
     followRenaming();
+    turnSpinners();
+}
+
+void SidebarView::turnSpinners() {
     bool anyRunning = false;
     for (const auto& row : rows_->sections().front().rows) anyRunning = anyRunning || row.badge.running;
-    if (anyRunning && !spinner_->isActive()) spinner_->start();
-    if (!anyRunning) spinner_->stop();
+    // Under reduced motion a running set's spinner stands still.
+    if (anyRunning && !ReduceMotion::isOn()) {
+        if (!spinner_->isActive()) spinner_->start();
+    } else {
+        spinner_->stop();
+    }
 }
+
+bool SidebarView::spinnersTurning() const { return spinner_->isActive(); }
 
 void SidebarView::followRoute() {
     const auto& route = model_.route();

@@ -41,6 +41,8 @@ public:
     QMenu* rowMenu(const ContentRoute& route);
     // The delete question while it is up.
     QMessageBox* deletionAlert() const { return deletionAlert_; }
+    // Whether the running sets' spinners turn: some set runs, and motion is not reduced.
+    bool spinnersTurning() const;
 
     QSize sizeHint() const override;
 
@@ -58,6 +60,7 @@ private:
     void showRowMenu(const QPoint& at);
     void askDeletion();
     void animateSpinners();
+    void turnSpinners();
 
     WindowServices& model_;
     std::unique_ptr<SidebarListModel> rows_;

@@ -211,6 +211,17 @@ QString MirrorPane::busyText() const {
     return {};
 }
 
+QRectF MirrorPane::busyRect() const {
+    const QString busy = busyText();
+    const QRectF frame = frameRect();
+    if (busy.isEmpty() || frame.isEmpty()) return {};
+    const QFontMetricsF metrics(font());
+    const double w = metrics.horizontalAdvance(busy) + 24 + 16;
+    const QSizeF screen = MirrorGeometry::screenSize(recorder_->screen());
+    const double top = frame.top() + MirrorGeometry::busyTop(screen, frame.width() / std::max(screen.width(), 1.0));
+    return {frame.center().x() - w / 2, top, w, metrics.height() + 8};
+}
+
 void MirrorPane::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -270,9 +281,7 @@ void MirrorPane::paintScreen(QPainter& painter, const QRectF& frame) {
         painter.restore();
     }
     if (const QString busy = busyText(); !busy.isEmpty()) {
-        const QFontMetricsF metrics(font());
-        const double w = metrics.horizontalAdvance(busy) + 24 + 16;
-        const QRectF box(frame.center().x() - w / 2, frame.top() + 16, w, metrics.height() + 8);
+        const QRectF box = busyRect();
         capsule(painter, box);
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(box.adjusted(28, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, busy);

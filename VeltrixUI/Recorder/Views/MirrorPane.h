@@ -35,6 +35,8 @@ public:
     const std::optional<QPointF>& hoverPoint() const { return hover_; }
     std::optional<MirrorGeometry::Outline> outline() const;
     QString busyText() const;
+    // Where the busy capsule is drawn; empty while nothing is under way.
+    QRectF busyRect() const;
     // Whether a spinner shows (the busy capsule's, or the placeholder's).
     bool showsSpinner() const;
     // Whether it turns: shown, and motion not reduced.

@@ -212,7 +212,7 @@ void MenuController::rebuild(QMainWindow* window) {
     for (std::size_t i = 0; i < menus.size(); ++i) {
         QMenu* menu = i < static_cast<std::size_t>(existing.size()) ? existing[static_cast<qsizetype>(i)]->menu() : nullptr;
         if (!menu) {
-            menu = bar->addMenu(QString::fromStdString(menus[i].title));
+            menu = bar->addMenu(QString::fromStdString(Menus::barTitle(menus[i])));
             connect(menu, &QMenu::aboutToShow, this, [this, window, menu, i] {
                 menu->clear();
                 build(menu, Menus::menuBar(state())[i].items);

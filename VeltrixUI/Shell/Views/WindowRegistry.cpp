@@ -7,6 +7,7 @@
 #include "VeltrixUI/Support/DevelopmentHooks.h"
 #include "VeltrixUI/Support/RecentProjects.h"
 #include "VeltrixUI/Support/UserDefaults.h"
+#include "VeltrixUI/Support/Views/WheelGuard.h"
 #include "VeltrixUI/Welcome/Views/NewProjectWindow.h"
 #include "VeltrixUI/Welcome/Views/StartView.h"
 
@@ -25,7 +26,10 @@ struct WindowRegistry::Project {
 };
 
 WindowRegistry::WindowRegistry(UserDefaults& defaults, OpenProjects& projects, Hooks hooks, QObject* parent)
-    : QObject(parent), defaults_(defaults), projects_(projects), hooks_(std::move(hooks)) {}
+    : QObject(parent), defaults_(defaults), projects_(projects), hooks_(std::move(hooks)) {
+    // Every window's value fields take the wheel only while they hold the keyboard.
+    WheelGuard::install();
+}
 
 WindowRegistry::~WindowRegistry() {
     std::vector<QPointer<ProjectWindow>> windows;

@@ -2,10 +2,13 @@
 
 #include "VeltrixUI/Values/FrontSheet.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPainter>
+
+#include <utility>
 
 namespace veltrix::ui {
 
@@ -22,6 +25,9 @@ SheetHost* SheetHost::of(const QWidget* window) {
 
 bool SheetHost::present(QWidget* sheet) {
     if (sheet_) return false;
+    // Where the keyboard was, to hand it back when the sheet goes.
+    QWidget* focus = QApplication::focusWidget();
+    before_ = focus && parentWidget()->isAncestorOf(focus) ? focus : nullptr;
     sheet_ = sheet;
     sheet->setParent(this);
     // A sheet whose content grows or shrinks keeps its size hint's height.
@@ -45,9 +51,14 @@ void SheetHost::dismiss() {
     if (!sheet_) return;
     QWidget* gone = sheet_;
     sheet_ = nullptr;
+    const bool hadKeys = gone->isAncestorOf(QApplication::focusWidget()) || hasFocus();
     gone->hide();
     gone->deleteLater();
     hide();
+    // Back where it was before the sheet, unless that went meanwhile or the
+    // keys went elsewhere already.
+    QWidget* back = std::exchange(before_, nullptr);
+    if (hadKeys && back && back->isVisibleTo(parentWidget()) && back->isEnabled()) back->setFocus(Qt::OtherFocusReason);
     emit sheetChanged();
     FrontSheet::shared().refresh();
 }

@@ -2,7 +2,8 @@
 // Sheets as panels inside a window: one at a time, over a shade that blocks
 // the content; Escape closes any; a sheet larger than the window grows it,
 // and a sheet keeps the size its content asks for as that changes.
-// The menus stay live and read FrontSheet.
+// The menus stay live and read FrontSheet. The keyboard goes back where
+// it was when the sheet closes.
 
 #include <QPointer>
 #include <QWidget>
@@ -38,6 +39,7 @@ private:
     static QRect edged(const QRect& sheet);
 
     QPointer<QWidget> sheet_;
+    QPointer<QWidget> before_;
 };
 
 }  // namespace veltrix::ui

@@ -70,10 +70,12 @@ QPushButton* WelcomeHero::heroButton(const QString& title, const QString& symbol
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(
         "QPushButton { background: rgba(255, 255, 255, 30); border: 1px solid rgba(255, 255, 255, 56);"
-        " border-radius: 9px; }"
+        " border-radius: 9px; padding: 1px; }"
         "QPushButton:hover { background: rgba(255, 255, 255, 46); }"
         "QPushButton:pressed { background: rgba(255, 255, 255, 66); }"
-        "QPushButton:focus { border: 1px solid rgba(255, 255, 255, 150); }");
+        // The keyboard's ring, plain on the gradient in either look; the
+        // padding it takes keeps the title in place.
+        "QPushButton:focus { border: 2px solid rgba(255, 255, 255, 235); padding: 0px; }");
     auto* row = new QHBoxLayout(button);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(8);

@@ -1,7 +1,8 @@
 // The frame inspector in the project window as the application makes it,
 // over the captured sample: a size for iphone-6.9 alone and a new headline,
 // saved, change only those two places of the template file; both undone and
-// saved give the file back byte for byte.
+// saved give the file back byte for byte. The wheel scrolls the inspector
+// and edits only a field that holds the keyboard.
 
 #include "VeltrixUI/Inspector/Views/FrameHeaderView.h"
 #include "VeltrixUI/Inspector/Views/FrameInspector.h"
@@ -19,14 +20,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +53,15 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return editor->document() && !editor->preview().isRendering(); }, 20000));
         editor->setSelectedFrame("today");
         ASSERT_TRUE(QTest::qWaitFor([&] { return (inspector = window->findChild<FrameInspector*>()) != nullptr; }));
+    }
+
+    // A notch of the wheel over the middle of `target`, handed to the window
+    // as the desktop hands it, which gives it to the widget under the pointer.
+    void wheelOver(QWidget* target, int notches) {
+        const QPoint centre = target->rect().center();
+        QWheelEvent wheel(target->mapTo(window, centre), target->mapToGlobal(centre), {}, {0, 120 * notches},
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window->windowHandle(), &wheel);
     }
 
     veltrix::testing::InspectorDefaults defaults;
@@ -172,6 +185,43 @@ TEST_F(FrameInspectorRealWindow, TheRowsStayInPlaceWhenTheEditScopeChanges) {
     EXPECT_EQ(rebuilt->verticalScrollBar()->value(), 0);
     EXPECT_EQ(place(only, "frameRow:headlineSize"), typeSize);
     EXPECT_EQ(place(only, "frameRow:pose"), pose);
+}
+
+// Scrolling the inspector edits nothing that passes under the pointer: a
+// slider or a menu takes the wheel only once it holds the keyboard.
+TEST_F(FrameInspectorRealWindow, TheWheelScrollsTheInspectorAndEditsOnlyAFieldThatHoldsTheKeyboard) {
+    const fs::path folder = copy();
+    ASSERT_NO_FATAL_FAILURE(openToday(folder));
+    window->resize(1480, 640);
+    auto* form = inspector->findChild<QScrollArea*>("frameInspectorForm");
+    ASSERT_TRUE(form);
+    QScrollBar* bar = form->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; })) << "the form does not scroll";
+    auto* size = inspector->findChild<SliderField*>("frameControl:scale");
+    auto* poseRow = inspector->findChild<QWidget*>("frameRow:pose");
+    ASSERT_TRUE(size && poseRow);
+    auto* pose = poseRow->findChild<QComboBox*>();
+    ASSERT_TRUE(pose);
+    const Template before = editor->document()->content();
+    for (QWidget* field : {static_cast<QWidget*>(size->slider()), static_cast<QWidget*>(pose)}) {
+        SCOPED_TRACE(field->metaObject()->className());
+        // A wheel never hands it the keyboard.
+        EXPECT_NE(field->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus);
+        form->ensureWidgetVisible(field);
+        const int at = bar->value();
+        wheelOver(field, at > bar->minimum() ? 1 : -1);
+        EXPECT_NE(bar->value(), at) << "the form scrolls";
+        EXPECT_EQ(editor->document()->content(), before);
+        EXPECT_FALSE(editor->document()->isDirty());
+    }
+
+    // Tabbed to, the slider takes the wheel.
+    form->ensureWidgetVisible(size->slider());
+    size->slider()->setFocus(Qt::TabFocusReason);
+    const int at = bar->value();
+    wheelOver(size->slider(), 1);
+    EXPECT_EQ(bar->value(), at);
+    EXPECT_NE(editor->document()->content(), before);
 }
 
 }  // namespace

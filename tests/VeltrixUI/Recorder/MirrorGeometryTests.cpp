@@ -77,9 +77,9 @@ TEST(MirrorGeometry, TheOutlineSitsOnTheElementWithItsLabelAboveWhenThereIsRoom)
     target.element.frame = QRectF(600, 400, 100, 50);
     o = outline(target, 0.5, {500, 422});
     EXPECT_EQ(o.label.x(), 280);
-    target.element.frame = QRectF(20, 200, 160, 160);  // 80 view points high: the label inside its top
+    target.element.frame = QRectF(20, 200, 160, 160);  // 80 view points high: still above, never inside
     o = outline(target, 0.5, {500, 422});
-    EXPECT_EQ(o.label, QPointF(16, 106));
+    EXPECT_EQ(o.label, QPointF(10, 74));
 }
 
 TEST(RecordingLink, TrimsSpacesAndNeedsAScheme) {

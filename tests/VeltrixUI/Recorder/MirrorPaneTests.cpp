@@ -104,6 +104,40 @@ TEST_F(MirrorPaneTest, AClickTapsTheMappedPointAndAHoverOutlinesWhatItWouldTap) 
     EXPECT_FALSE(p.hoverPoint());
 }
 
+// The label of a tall element sits above its box, or below it where the
+// screen's top leaves no room, never over the element; the busy capsule
+// keeps off the mirrored status bar.
+TEST_F(MirrorPaneTest, TheHoverLabelSitsOutsideATallBoxAndTheCapsuleBelowTheStatusBar) {
+    MirrorPane& p = showOn(screenOf({element("plant-card-monty", "Monty", {20, 320, 350, 400}),
+                                     element("garden-banner", "Banner", {0, 10, 390, 300})}));
+    const struct {
+        QPointF at;
+        bool above;
+    } cases[] = {{{100, 500}, true}, {{100, 100}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.above ? "above" : "below");
+        QTest::mouseMove(&p, over(c.at));
+        const auto outline = p.outline();
+        ASSERT_TRUE(outline);
+        ASSERT_GE(outline->box.height(), 80);
+        EXPECT_EQ(outline->label.y(), c.above ? outline->box.top() - 26 : outline->box.bottom() + 4);
+    }
+
+    engine->hold();
+    QTest::mouseClick(&p, Qt::LeftButton, {}, over({100, 500}));
+    ASSERT_TRUE(engine->began(3));
+    const QRectF frame = p.frameRect();
+    const double k = frame.width() / 390;
+    const QRectF capsule = p.busyRect();
+    ASSERT_FALSE(capsule.isEmpty());
+    // The stand-in's status bar on a 390 × 844 screen is 47 points high.
+    EXPECT_GE(capsule.top(), frame.top() + 47 * k);
+    EXPECT_LE(capsule.top(), frame.top() + 47 * k + 16);
+    EXPECT_NEAR(capsule.center().x(), frame.center().x(), 1);
+    engine->letGo();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p.busyRect().isEmpty(); }));
+}
+
 // The placeholder's spinner and the busy capsule's turn while they show, and
 // stand still under reduced motion.
 TEST_F(MirrorPaneTest, TheSpinnersTurnWhileTheyShowUnlessMotionIsReduced) {

@@ -126,17 +126,10 @@ TEST(StatusCommand, TheCellARunIsCapturingNowIsNotAFailure) {
     const auto result = runVeltrix({"status", "-p", mac.project()});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "capturing     " + phoneHome +
-                              "
-    being captured now, by a run in Terminal or another window
-"
-                              "captured      " + phoneList + "
-failed        " + ipadHome + "
-    " +
-                              std::string(CellRecord::interruptedSentence) + "
-captured      " + ipadList +
-                              "
-2 of 4 current and captured.
-");
+                              "\n    being captured now, by a run in Terminal or another window\n"
+                              "captured      " + phoneList + "\nfailed        " + ipadHome + "\n    " +
+                              std::string(CellRecord::interruptedSentence) + "\ncaptured      " + ipadList +
+                              "\n2 of 4 current and captured.\n");
 }
 
 TEST(StatusCommand, DeletedCaptureFileAndEditedProject) {

@@ -119,6 +119,19 @@ public:
     const std::string& message() const { return sentence(); }
 };
 
+// Work that SIGINT or SIGTERM stopped: the sentence says what was and wasn't
+// written; the status is 128 + the signal, as a shell reports a process that
+// signal ended (130 for Ctrl-C, 143 for SIGTERM).
+class Interrupted : public SentenceError {
+public:
+    Interrupted(int signal, std::string sentence) : SentenceError(std::move(sentence)), signal_(signal) {}
+    const std::string& description() const { return sentence(); }
+    int signal() const { return signal_; }
+
+private:
+    int signal_;
+};
+
 // A check that failed after its full report was printed: status 1, no message.
 class CheckFailed : public std::exception {
 public:
@@ -130,6 +143,7 @@ namespace exitStatus {
 inline constexpr int success = 0;
 inline constexpr int failure = 1;
 inline constexpr int usage = 64;
+inline constexpr int signalled(int signal) { return 128 + signal; }
 }  // namespace exitStatus
 
 }  // namespace veltrix

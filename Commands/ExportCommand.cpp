@@ -2,6 +2,7 @@
 
 #include "Commands/CommandGate.h"
 #include "Commands/ProblemText.h"
+#include "Commands/SignalCancellation.h"
 #include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Core/TextOrder.h"
 #include "VeltrixKit/Export/ExportJob.h"
@@ -72,6 +73,22 @@ std::string ExportCommand::resultLine(const std::vector<std::string>& locales, c
 }
 
 void ExportCommand::run(CommandIO& io) {
+    // Ctrl-C and SIGTERM stop the export before its swap (its staging goes) or let the swap finish.
+    const SignalCancellation interrupts;
+    const fs::path folder = ExportJob::folder(expandTilde(destination));
+    ExportWriter::Summary summary;
+    try {
+        summary = write(io, folder, interrupts.cancellation());
+    } catch (const Cancelled&) {
+        throw interrupts.stopped("nothing was exported, and " + folder.string() + " is as it was.");
+    }
+    if (interrupts.signalled()) {
+        throw interrupts.stopped("the export was being swapped in, so it was finished: all " +
+                                 std::to_string(summary.written.size()) + " are in " + folder.string() + ".");
+    }
+}
+
+ExportWriter::Summary ExportCommand::write(CommandIO& io, const fs::path& folder, const Cancellation& cancellation) {
     const ProjectBundle bundle = ProjectBundle::load(projectOption.project);
     const std::string name = setName(set, bundle.project);
     std::optional<fs::path> templateFile;
@@ -88,7 +105,7 @@ void ExportCommand::run(CommandIO& io) {
     ExportJob job(bundle, *layout, name, templateFile, look);
     job.checksPreflight = !ignorePreflight;
     // The writer runs the App Store checks just before it writes.
-    const ExportJob::Check check = job.check({}, ExportJob::Pictures::leftToWriting);
+    const ExportJob::Check check = job.check(cancellation, ExportJob::Pictures::leftToWriting);
     if (check.listingFailure) std::rethrow_exception(check.listingFailure);
     if (check.rendersAreOld) {
         throw VeltrixError::exportFailed(
@@ -103,8 +120,8 @@ void ExportCommand::run(CommandIO& io) {
                        "preflight --ignore-entries` prints them); --ignore-preflight exports anyway.");
     }
 
-    const fs::path folder = ExportJob::folder(expandTilde(destination));
-    const ExportWriter::Summary summary = job.write(check, folder);
+    if (adjustWriter) adjustWriter(job.writer, cancellation);
+    ExportWriter::Summary summary = job.write(check, folder, cancellation);
 
     std::vector<std::string> locales, devices, folders;
     for (const ExportItem& item : check.items) {
@@ -118,6 +135,7 @@ void ExportCommand::run(CommandIO& io) {
     }
     if (!summary.kept.empty()) io.log(keptLine(summary.kept));
     CommandGate::report(ProductEvent::ownAppExportCompleted, bundle, CommandEnvironment::current());
+    return summary;
 }
 
 std::unique_ptr<Command> makeExportCommand() { return std::make_unique<ExportCommand>(); }

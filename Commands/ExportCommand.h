@@ -5,6 +5,11 @@
 
 #include "Commands/Command.h"
 #include "Commands/ProjectOption.h"
+#include "VeltrixKit/Core/Cancellation.h"
+#include "VeltrixKit/Export/ExportWriter.h"
+
+#include <filesystem>
+#include <functional>
 
 #include <memory>
 #include <optional>
@@ -32,6 +37,12 @@ public:
     std::string destination;
     std::string format = "fastlane";
     bool ignorePreflight = false;
+    // Given the writer and the export's token before it writes: where a test
+    // stands in for its file steps.
+    std::function<void(ExportWriter&, const Cancellation&)> adjustWriter{};
+
+private:
+    ExportWriter::Summary write(CommandIO& io, const std::filesystem::path& folder, const Cancellation& cancellation);
 };
 
 std::unique_ptr<Command> makeExportCommand();

@@ -146,10 +146,26 @@ void PoseImportCommand::run(CommandIO& io) {
     }
     std::vector<fs::path> urls;
     for (const std::string& source : sources) urls.push_back(sourcePath(source));
-    // Ctrl-C ends the scan through its token, so its staging folder goes with it.
+    // Ctrl-C and SIGTERM stop the scan or the import between its poses; its staging folder goes with it.
     const SignalCancellation interrupts;
     PoseImporter importer(destination);
     importer.cancellation = interrupts.cancellation();
+    std::vector<std::string> imported;
+    try {
+        importAll(importer, urls, destination, imported, io);
+    } catch (const Cancelled&) {
+        throw interrupts.stopped(imported.empty() ? "nothing was imported."
+                                                  : "imported " + text::joined(imported, ", ") + ", and nothing else.");
+    }
+    if (interrupts.signalled() && !imported.empty()) {
+        throw interrupts.stopped("imported " + text::joined(imported, ", ") +
+                                 "; the last was being put in place, so it went in whole.");
+    }
+    if (interrupts.signalled()) throw interrupts.stopped("nothing was imported.");
+}
+
+void PoseImportCommand::importAll(PoseImporter& importer, const std::vector<fs::path>& urls,
+                                  const fs::path& destination, std::vector<std::string>& imported, CommandIO& io) {
     const PoseScan scan = importer.scan(urls, false);
     for (const PoseSkip& skip : scan.skipped) io.log("Skipped " + skip.item + ": " + skip.reason);
     if (scan.candidates.empty()) throw CLIError("Nothing to import.");
@@ -181,6 +197,7 @@ void PoseImportCommand::run(CommandIO& io) {
     // A source left out fails the command as a frame left out does, after the rest went in.
     bool missed = !scan.skipped.empty();
     for (const PoseCandidate& candidate : scan.candidates) {
+        importer.cancellation.check();
         if (!candidate.isConfident() && !acceptDoubts && !given) {
             describe(candidate, false, io);
             io.log("  Not imported: check it with --preview, then pass --accept-doubts or give --corners.");
@@ -189,6 +206,7 @@ void PoseImportCommand::run(CommandIO& io) {
         }
         try {
             const std::string installed = importer.install(candidate, name, given, replace);
+            imported.push_back(installed);
             io.log("Imported " + installed + " into " + (destination / installed).string());
             if (candidate.detection && (!candidate.detection->doubts.empty() || !candidate.detection->notes.empty())) {
                 describe(candidate, true, io);

@@ -6,6 +6,7 @@
 #include "Commands/ProjectOption.h"
 #include "VeltrixKit/Render/Import/FrameDetector.h"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,8 @@ public:
     ProjectOption projectOption;
 };
 
+struct PoseImporter;
+
 class PoseImportCommand final : public Command {
 public:
     CommandInfo info() const override;
@@ -49,6 +52,11 @@ public:
     bool acceptDoubts = false;
     std::optional<std::string> corners;
     std::optional<std::string> preview;
+
+private:
+    // The scan and the installs; what went in is added to `imported` as it does.
+    void importAll(PoseImporter& importer, const std::vector<std::filesystem::path>& urls,
+                   const std::filesystem::path& destination, std::vector<std::string>& imported, CommandIO& io);
 };
 
 class PoseAddCommand final : public Command {

@@ -1,6 +1,7 @@
 #include "Commands/ProfileCommand.h"
 
 #include "Commands/DeviceResolution.h"
+#include "Commands/SignalCancellation.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Simulator/DeviceSetup.h"
@@ -31,16 +32,26 @@ void ProfileApplyCommand::run(CommandIO& io) {
     if (profile == bundle.project.profiles.end()) throw VeltrixError::unknownName("profile", name);
     Simctl simctl(commandRunner());
     SimulatorDevice simulator = resolveDevice(device, &bundle, simctl);
+    // Ctrl-C and SIGTERM end the simulator tool between its steps; what it did stays done.
+    const SignalCancellation interrupts;
+    const Cancellation cancellation = interrupts.cancellation();
     const SimulatorLock held = SimulatorLock::take(simulator);
-    simctl.boot(simulator.udid);
-    DeviceSetup{simctl}.apply(profile->second, simulator.udid);
-    // Checked only here, after the profile is on the simulator, as the command has always done.
-    if (appearance) {
-        auto chosen = appearanceFromRawValue(*appearance);
-        if (!chosen) throw ValidationError("--appearance must be light or dark");
-        simctl.setAppearance(simulator.udid, *chosen);
+    try {
+        simctl.boot(simulator.udid, cancellation);
+        DeviceSetup{simctl}.apply(profile->second, simulator.udid, cancellation);
+        // Checked only here, after the profile is on the simulator, as the command has always done.
+        if (appearance) {
+            auto chosen = appearanceFromRawValue(*appearance);
+            if (!chosen) throw ValidationError("--appearance must be light or dark");
+            simctl.setAppearance(simulator.udid, *chosen, cancellation);
+        }
+    } catch (const Cancelled&) {
+        throw interrupts.stopped(name + " was not applied to " + simulator.name +
+                                 " in full; the steps it had taken stay done.");
     }
     io.log("Applied " + name + " to " + simulator.name + ".");
+    if (interrupts.signalled())
+        throw interrupts.stopped("its last step had begun, so " + name + " was applied in full.");
 }
 
 std::unique_ptr<Command> makeProfileCommand() { return std::make_unique<ProfileCommand>(); }

@@ -1,5 +1,6 @@
 #include "Commands/ReferenceCommand.h"
 
+#include "Commands/SignalCancellation.h"
 #include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Export/Releases/ReleaseReferenceStore.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
@@ -67,7 +68,19 @@ void ReferenceSaveCommand::configure(CLI::App& app) {
 void ReferenceSaveCommand::run(CommandIO& io) {
     const ProjectBundle bundle = ProjectBundle::load(projectOption.project);
     const std::string chosen = setName(set, bundle.project);
-    io.print(ReferenceCommand::referenceLine(ReleaseReferenceStore(bundle).save(chosen, name)));
+    // Ctrl-C and SIGTERM stop the copying, whose staging folder goes with it.
+    const SignalCancellation interrupts;
+    ReleaseReferenceStore store(bundle);
+    store.cancellation = interrupts.cancellation();
+    std::optional<ReleaseReference> saved;
+    try {
+        saved = store.save(chosen, name);
+    } catch (const Cancelled&) {
+        throw interrupts.stopped("no reference was saved, and the set's earlier references are as they were.");
+    }
+    io.print(ReferenceCommand::referenceLine(*saved));
+    if (interrupts.signalled())
+        throw interrupts.stopped("the reference was being put in place, so it was saved whole.");
 }
 
 CommandInfo ReferenceListCommand::info() const { return {"list", "List a set's saved references, newest first.", ""}; }

@@ -2,6 +2,7 @@
 
 #include "Commands/PoseCommand.h"
 #include "Commands/ShellText.h"
+#include "Commands/SignalCancellation.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Render/Poses/PoseLibrary.h"
@@ -63,11 +64,23 @@ void RenderCommand::run(CommandIO& io) {
     const std::string folder = RenderRunner::framedFolder(name, templateFile);
     io.log("Rendering set " + name + " with " + templateFile.filename().string() + " into " +
            (bundle.outputRoot() / folder).string());
+    // Ctrl-C and SIGTERM stop the drawing, whose waiting pictures go; once
+    // they are being moved into place the render finishes.
+    const SignalCancellation interrupts;
     RenderRunner runner{bundle, tmpl, templateFile, [&io](const std::string& line) { io.log(line); }};
-    const RenderSummary summary = runner.run(name, filter);
+    runner.cancellation = interrupts.cancellation();
+    RenderSummary summary;
+    try {
+        summary = runner.run(name, filter);
+    } catch (const Cancelled&) {
+        throw interrupts.stopped("nothing was rendered, and " + (bundle.outputRoot() / folder).string() +
+                                 " is as it was.");
+    }
     io.log("");
     io.log(std::to_string(summary.rendered()) + " rendered, " + std::to_string(summary.failed()) +
            " failed. Manifest: " + summary.manifest.string());
+    if (interrupts.signalled())
+        throw interrupts.stopped("its pictures were being moved into place, so the render was finished.");
     if (summary.failed() > 0) throw CheckFailed();
 }
 

@@ -16,11 +16,14 @@
 #include "VeltrixKit/Project/VeltrixError.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace veltrix {
 
 CommandInfo RunCommand::info() const {
-    return {"run", "Capture a set: every frame × locale × device × appearance.", ""};
+    return {"run", "Capture a set: every frame × locale × device × appearance.",
+            "Exits 0 when every capture was captured, 1 otherwise, and 130 when Ctrl-C (SIGINT) stopped the run "
+            "(143 for SIGTERM), as the shell reports a command a signal ended; a second Ctrl-C ends it at once."};
 }
 
 void RunCommand::configure(CLI::App& app) {
@@ -52,6 +55,9 @@ void RunCommand::preflight(const ProjectBundle& bundle, const std::vector<Cell>&
 }
 
 void RunCommand::run(CommandIO& io) {
+    // Ctrl-C and SIGTERM cancel the run, so it still shuts down, removes its
+    // work folder and frees the set; after its summary they end the process.
+    std::optional<SignalCancellation> interrupts(std::in_place);
     const ProjectBundle bundle = [&] {
         ProjectBundle loaded = ProjectBundle::load(projectOption.project);
         // A save killed part-way is put right before the run reads its captures;
@@ -81,11 +87,21 @@ void RunCommand::run(CommandIO& io) {
 
     CaptureRunner runner(bundle, Simctl(commandRunner()), nullptr, [&io](const std::string& line) { io.log(terminalText(line)); });
     runner.retryClock = retryClock;
-    const RunSummary summary = [&] {
-        // Ctrl-C and SIGTERM cancel the run, so it still shuts down, removes its work folder and frees the set.
-        const SignalCancellation interrupts;
-        return runner.run(std::move(claim), filter, interrupts.cancellation());
-    }();
+    // What a cancelled run made, which it does not return.
+    std::mutex finishedMutex;
+    RunSummary finished;
+    runner.onEvent = [&](const RunEvent& event) {
+        if (const auto* cell = event.as<RunEvent::CellFinished>()) {
+            const std::lock_guard lock(finishedMutex);
+            finished.records.push_back(*cell->record);
+        }
+    };
+    RunSummary summary;
+    try {
+        summary = runner.run(std::move(claim), filter, interrupts->cancellation());
+    } catch (const Cancelled&) {
+        throw interrupts->stopped(stoppedLine(finished, cells.size()));
+    }
 
     if (summary.captured() + summary.unsettled() > 0)
         CommandGate::report(ProductEvent::ownAppCaptureCompleted, bundle, CommandEnvironment::current());
@@ -101,6 +117,13 @@ void RunCommand::run(CommandIO& io) {
         io.log(line + ". Manifest: " + summary.manifest.string());
     }
     for (const std::string& hint : summary.terminalHints()) io.log(hint);
+    if (interrupts->signalled()) {
+        throw interrupts->stopped(
+            "every capture of the run had begun, and these are what it made; the preflight of "
+            "its captures was not run (`veltrix preflight` runs it).");
+    }
+    // Nothing is written from here on: a signal ends the process as it would any.
+    interrupts.reset();
 
     // The preflight of this run's own captures; it never changes the status.
     printClosingPreflight(bundle, setName, summary.records, io);
@@ -116,6 +139,18 @@ void RunCommand::run(CommandIO& io) {
     }
 
     if (!summary.succeeded()) throw CheckFailed();
+}
+
+std::string RunCommand::stoppedLine(const RunSummary& finished, std::size_t cells) {
+    const std::size_t made = finished.records.size();
+    std::string line = std::to_string(finished.captured()) + " captured, " + std::to_string(finished.unsettled()) +
+                       " unsettled, " + std::to_string(finished.failed()) + " failed before it stopped";
+    if (finished.signedOut() > 0) line += ", " + std::to_string(finished.signedOut()) + " signed out";
+    if (made < cells) {
+        line += "; " + std::to_string(cells - made) + " of " + std::to_string(cells) +
+                " not captured, their earlier captures left as they were";
+    }
+    return line + ".";
 }
 
 std::unique_ptr<Command> makeRunCommand() { return std::make_unique<RunCommand>(); }

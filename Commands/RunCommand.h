@@ -4,6 +4,7 @@
 
 #include "Commands/Command.h"
 #include "Commands/ProjectOption.h"
+#include "VeltrixKit/Capture/RunSummary.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 
@@ -25,6 +26,8 @@ public:
     static void preflight(const ProjectBundle& bundle, const std::vector<Cell>& cells, CommandIO& io);
     // "Capturing 3 screens of set s into /out".
     static std::string capturingLine(std::size_t count, const std::string& set, const std::string& outputRoot);
+    // What a run a signal stopped had made of its `cells`, from the records it finished.
+    static std::string stoppedLine(const RunSummary& finished, std::size_t cells);
 
     ProjectOption projectOption;
     std::optional<std::string> set;

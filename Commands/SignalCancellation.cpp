@@ -9,15 +9,16 @@
 namespace veltrix {
 namespace {
 
-// What the handler may touch: a lock-free flag and a pipe's write end.
-std::atomic<bool> signalled{false};
+// What the handler may touch: lock-free values and a pipe's write end.
+std::atomic<bool> handling{false};
+std::atomic<int> arrived{0};
 std::atomic<int> wakeDescriptor{-1};
 
 constexpr char stopByte = 1;
 constexpr char quitByte = 0;
 
 void onSignal(int number) {
-    if (signalled.exchange(true)) {
+    if (handling.exchange(true)) {
         // The second one: end now, as the signal itself would.
         struct sigaction fallback {};
         fallback.sa_handler = SIG_DFL;
@@ -25,6 +26,7 @@ void onSignal(int number) {
         ::raise(number);
         return;
     }
+    arrived = number;
     const int saved = errno;
     (void)!::write(wakeDescriptor.load(), &stopByte, 1);
     errno = saved;
@@ -34,7 +36,8 @@ void onSignal(int number) {
 
 SignalCancellation::SignalCancellation() {
     if (::pipe2(wake_, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
-    signalled = false;
+    handling = false;
+    arrived = 0;
     wakeDescriptor = wake_[1];
     // Stopping the token wakes waits and ends child programs, which is not for a signal handler to do.
     watcher_ = std::thread([this] {
@@ -62,6 +65,18 @@ SignalCancellation::~SignalCancellation() {
     wakeDescriptor = -1;
     ::close(wake_[0]);
     ::close(wake_[1]);
+}
+
+std::optional<int> SignalCancellation::signal() const {
+    const int number = arrived.load();
+    if (number == 0) return std::nullopt;
+    return number;
+}
+
+Interrupted SignalCancellation::stopped(const std::string& what) const {
+    // Only this token's signal cancels a command's work, so a Cancelled always comes after one.
+    const int number = signal().value_or(SIGINT);
+    return Interrupted(number, "Stopped by " + std::string(number == SIGTERM ? "SIGTERM" : "SIGINT") + ": " + what);
 }
 
 }  // namespace veltrix

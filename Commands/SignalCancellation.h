@@ -3,11 +3,14 @@
 // ending the process, so the work can clean up after itself; a second signal
 // ends the process at once. One at a time per process.
 
+#include "Commands/Command.h"
 #include "VeltrixKit/Core/Cancellation.h"
 
 #include <signal.h>
 
+#include <optional>
 #include <stop_token>
+#include <string>
 #include <thread>
 
 namespace veltrix {
@@ -20,6 +23,14 @@ public:
     SignalCancellation& operator=(const SignalCancellation&) = delete;
 
     Cancellation cancellation() const { return Cancellation(stop_.get_token()); }
+
+    // The signal that came, known as soon as its handler ran (the token is
+    // stopped a moment later, by another thread); none before one came.
+    std::optional<int> signal() const;
+    bool signalled() const { return signal().has_value(); }
+    // The command's ending after a signal: "Stopped by SIGINT: " and what
+    // was and wasn't written; status 128 + the signal.
+    Interrupted stopped(const std::string& what) const;
 
 private:
     std::stop_source stop_;

@@ -1,6 +1,7 @@
 #include "Commands/StateCommand.h"
 
 #include "Commands/DeviceResolution.h"
+#include "Commands/SignalCancellation.h"
 #include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Simulator/CaptureState.h"
@@ -68,13 +69,22 @@ void StateSaveCommand::run(CommandIO& io) {
         auto answer = input.readLine();
         confirmed = answer && text::trimmedOfBlanks(*answer) == "demo";
     }
+    // After the question, which a signal must still be able to end. Ctrl-C and
+    // SIGTERM stop the copying child and remove the staged copy.
+    const SignalCancellation interrupts;
     CaptureStateStore store(simctl);
     const SimulatorLock held = SimulatorLock::take(simulator);
-    auto metadata = store.save(bundle.project.app.bundleID, simulator, folder, confirmed);
+    CaptureStateMetadata metadata;
+    try {
+        metadata = store.save(bundle.project.app.bundleID, simulator, folder, confirmed, interrupts.cancellation());
+    } catch (const Cancelled&) {
+        throw interrupts.stopped("nothing was saved, and the state " + name + " is as it was.");
+    }
     auto groups = metadata.groups.size();
     io.log("Saved " + name + " to " + folder.string() + " (" + metadata.runtime + ", app " +
            metadata.appVersion.value_or("?") + ", " + text::counted(groups, "app group") + ").");
     io.log("The Keychain is not part of a state: sign-in sessions stay on the simulator.");
+    if (interrupts.signalled()) throw interrupts.stopped("the state was being put in place, so it was saved whole.");
 }
 
 CommandInfo StateRestoreCommand::info() const { return {"restore", "Restore a named state into the app's containers.", ""}; }
@@ -90,11 +100,20 @@ void StateRestoreCommand::run(CommandIO& io) {
     Simctl simctl(commandRunner());
     SimulatorDevice simulator = resolveDevice(device, &bundle, simctl);
     auto folder = bundle.stateFolder(name);
+    // Ctrl-C and SIGTERM stop the copying child and remove the copy, leaving the app's data as it was.
+    const SignalCancellation interrupts;
     CaptureStateStore store(simctl);
     const SimulatorLock held = SimulatorLock::take(simulator);
-    for (const auto& warning : store.restore(bundle.project.app.bundleID, simulator, folder, QDateTime::currentDateTimeUtc()))
-        io.log(warningSign + warning);
+    std::vector<std::string> warnings;
+    try {
+        warnings = store.restore(bundle.project.app.bundleID, simulator, folder, QDateTime::currentDateTimeUtc(),
+                                 interrupts.cancellation());
+    } catch (const Cancelled&) {
+        throw interrupts.stopped("nothing was restored, and the app's data on " + simulator.name + " is as it was.");
+    }
+    for (const auto& warning : warnings) io.log(warningSign + warning);
     io.log("Restored " + name + " onto " + simulator.name + ".");
+    if (interrupts.signalled()) throw interrupts.stopped("the state was being put in place, so it was restored whole.");
 }
 
 std::unique_ptr<Command> makeStateCommand() { return std::make_unique<StateCommand>(); }

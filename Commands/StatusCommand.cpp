@@ -10,11 +10,13 @@
 #include "VeltrixKit/Records/EnvironmentFacts.h"
 #include "VeltrixKit/Records/FreshnessChecker.h"
 #include "VeltrixKit/Records/OutOfDateReason.h"
+#include "VeltrixKit/Records/RunLease.h"
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixKit/Simulator/Simctl.h"
 #include "VeltrixKit/Simulator/SimulatorApps.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 #include <cmath>
 #include <map>
@@ -47,6 +49,21 @@ std::string labelOf(const CellRecord& record, bool hasProblems, bool hasReasons)
     if (hasProblems) return "needs review";
     if (hasReasons) return "out of date";
     return "captured";
+}
+
+// When a run of the set is at work: the second its lease was taken.
+std::optional<QDateTime> runningSince(const std::string& set, const std::filesystem::path& outputRoot) {
+    if (!RunLease::isHeld(set, outputRoot)) return std::nullopt;
+    const QDateTime taken =
+        QFileInfo(QString::fromStdString(RunLease::leaseFile(set, outputRoot).string())).lastModified().toUTC();
+    return taken.addMSecs(-taken.time().msec());
+}
+
+// The record a working run wrote ahead of the picture it is replacing now:
+// that cell is being captured, not a failure.
+bool beingCaptured(const CellRecord& record, const std::optional<QDateTime>& runSince) {
+    return runSince && record.status == CellRecord::Status::failed &&
+           record.error == std::string(CellRecord::interruptedSentence) && record.capturedAt >= *runSince;
 }
 
 void printDetails(CommandIO& io, const CellRecord& record, const std::vector<PreflightProblem>& problems,
@@ -116,6 +133,7 @@ void StatusCommand::run(CommandIO& io) {
     std::map<std::string, std::vector<PreflightProblem>, std::less<>> problems;
     for (const PreflightProblem& problem : preflight.problems) problems[problem.capture].push_back(problem);
 
+    const std::optional<QDateTime> runSince = runningSince(name, outputRoot);
     std::size_t current = 0;
     std::set<std::string> devices;
     for (const Cell& cell : cells) {
@@ -129,6 +147,11 @@ void StatusCommand::run(CommandIO& io) {
         const CellRecord& record = *found->second;
         if (!record.outputsExist(outputRoot)) {
             io.print(labelled("file missing", terminalText(record.id)));
+            continue;
+        }
+        if (beingCaptured(record, runSince)) {
+            io.print(labelled("capturing", terminalText(record.id)));
+            io.print("    being captured now, by a run in Terminal or another window");
             continue;
         }
         const std::vector<OutOfDateReason> reasons = outOfDateReasons(checker, record, name);

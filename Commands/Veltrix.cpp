@@ -163,6 +163,9 @@ int runCommand(Command& command, const CLI::App& node, CommandIO& io) {
         return exitStatus::success;
     } catch (const CheckFailed&) {
         return exitStatus::failure;
+    } catch (const Interrupted& stopped) {
+        io.log(stopped.description());
+        return exitStatus::signalled(stopped.signal());
     } catch (const ValidationError& error) {
         return usageError(io, node, error.message());
     } catch (const CLI::ParseError& error) {

@@ -95,7 +95,10 @@ struct Describe {
         return c.path + " already exists, so the captures couldn't be moved there.";
     }
     std::string operator()(const E::SetBusy& c) const {
-        return c.set + " is being captured, by a run in Terminal or another window. Save once it's finished.";
+        const char* by = c.work == E::SetBusy::Work::rendering   ? " is being rendered, by a render"
+                         : c.work == E::SetBusy::Work::exporting ? " is being exported, by an export"
+                                                                 : " is being captured, by a run";
+        return c.set + by + " in Terminal or another window. Save once it's finished.";
     }
     std::string operator()(const E::DemoDataNotConfirmed&) const {
         return "Refusing to save a capture state without confirmation that the app holds only demo data.";
@@ -171,7 +174,7 @@ VeltrixError VeltrixError::exportFailed(std::vector<std::string> messages) {
     return Case{ExportFailed{std::move(messages)}};
 }
 VeltrixError VeltrixError::folderInTheWay(std::string path) { return Case{FolderInTheWay{std::move(path)}}; }
-VeltrixError VeltrixError::setBusy(std::string set) { return Case{SetBusy{std::move(set)}}; }
+VeltrixError VeltrixError::setBusy(std::string set, SetBusy::Work work) { return Case{SetBusy{std::move(set), work}}; }
 VeltrixError VeltrixError::demoDataNotConfirmed() { return Case{DemoDataNotConfirmed{}}; }
 VeltrixError VeltrixError::accessibilityReaderMissing() { return Case{AccessibilityReaderMissing{}}; }
 VeltrixError VeltrixError::notRendered() { return Case{NotRendered{}}; }

@@ -114,7 +114,10 @@ public:
         bool operator==(const FolderInTheWay&) const = default;
     };
     struct SetBusy {
+        // What holds the set: a run, or a render or an export reading its captures.
+        enum class Work { capturing, rendering, exporting };
         std::string set;
+        Work work = Work::capturing;
         bool operator==(const SetBusy&) const = default;
     };
     struct DemoDataNotConfirmed {
@@ -160,7 +163,7 @@ public:
     static VeltrixError captureMissing(std::string capture);
     static VeltrixError exportFailed(std::vector<std::string> messages);
     static VeltrixError folderInTheWay(std::string path);
-    static VeltrixError setBusy(std::string set);
+    static VeltrixError setBusy(std::string set, SetBusy::Work work = SetBusy::Work::capturing);
     static VeltrixError demoDataNotConfirmed();
     static VeltrixError accessibilityReaderMissing();
     static VeltrixError notRendered();

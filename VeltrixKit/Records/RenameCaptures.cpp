@@ -6,6 +6,7 @@
 #include "VeltrixKit/Records/RenderManifest.h"
 #include "VeltrixKit/Records/RunLease.h"
 #include "VeltrixKit/Records/RunManifest.h"
+#include "VeltrixKit/Records/SetUse.h"
 
 #include <QString>
 
@@ -57,8 +58,10 @@ std::string rootLabel(const fs::path& outputRoot) {
     throw VeltrixError::folderInTheWay(rootLabel(outputRoot) + "/" + relative);
 }
 
-void refuseBusy(const std::string& set, const fs::path& outputRoot) {
+// Held while the set's captures move, so no render or export starts reading them meanwhile.
+[[nodiscard]] SetUse refuseBusy(const std::string& set, const fs::path& outputRoot) {
     if (RunLease::isHeld(set, outputRoot)) throw VeltrixError::setBusy(set);
+    return SetUse::moving(set, outputRoot);
 }
 
 RenderManifest readRenderManifest(const fs::path& folder) {
@@ -199,7 +202,7 @@ CellRecord movedToSet(CellRecord record, std::string_view oldName, std::string_v
 void renameSet(const std::string& oldName, const std::string& newName, const fs::path& outputRoot,
                RenameJournal& journal) {
     if (oldName == newName) return;
-    refuseBusy(oldName, outputRoot);
+    const SetUse moving = refuseBusy(oldName, outputRoot);
     const SetRenameLocks locks(outputRoot, oldName, newName);
 
     struct Step {
@@ -266,7 +269,7 @@ void renameFrames(const std::string& set, const std::vector<FrameRename>& rename
     if (steps.empty()) return;
     const fs::path runFile = RunManifest::url(outputRoot, set);
     if (!recorded(runFile)) return;
-    refuseBusy(set, outputRoot);
+    const SetUse moving = refuseBusy(set, outputRoot);
     const ManifestLock lock(outputRoot, set);
     RunManifest::foldJournal(runFile, set);
     RunManifest manifest = RunManifest::load(runFile, set);

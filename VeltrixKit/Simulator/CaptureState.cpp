@@ -386,16 +386,25 @@ std::vector<std::string> CaptureStateStore::restore(const std::string& bundleID,
         containerLocks.push_back(std::move(lock));
     }
 
-    std::string leftoverPrefix = ".lumeno-restore-" + bundleID + "-";
+    // A copy is made under the copying name and takes the other only once
+    // every copy is whole, just before the swap; after the swap that name
+    // holds the app's own data. Restores onto these containers hold their
+    // locks, so a copying folder seen now is a dead restore's part-copy.
+    const std::string leftoverPrefix = ".lumeno-restore-" + bundleID + "-";
+    const std::string copyingPrefix = ".lumeno-restoring-" + bundleID + "-";
     for (const auto& parent : parents) {
         std::vector<std::string> names;
         for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error))
             names.push_back(it->path().filename().string());
         std::sort(names.begin(), names.end());
-        for (const auto& name : names)
-            if (name.starts_with(leftoverPrefix))
+        for (const auto& name : names) {
+            if (name.starts_with(copyingPrefix)) {
+                removeQuietly(parent / name);
+            } else if (name.starts_with(leftoverPrefix)) {
                 warned.push_back("An interrupted restore left " + (parent / name).string() +
                                  "; it's kept in case it holds the app's own data.");
+            }
+        }
     }
 
     std::vector<std::pair<fs::path, fs::path>> staged;
@@ -403,11 +412,19 @@ std::vector<std::string> CaptureStateStore::restore(const std::string& bundleID,
         for (const auto& [source, live] : sources) {
             if (live.empty())
                 throw VeltrixError::invalidProject({bundleID + " has no container to restore into"});
-            fs::path copyPath = fs::path(live).parent_path() / (leftoverPrefix + freshUUID());
-            staged.push_back({copyPath, fs::path(live)});
-            copy(source.string(), copyPath.string(), cancellation);
+            const std::string uuid = freshUUID();
+            const fs::path parent = fs::path(live).parent_path();
+            staged.push_back({parent / (copyingPrefix + uuid), fs::path(live)});
+            copy(source.string(), staged.back().first.string(), cancellation);
         }
         cancellation.check();
+        for (auto& [copyPath, live] : staged) {
+            const fs::path ready =
+                copyPath.parent_path() / (leftoverPrefix + copyPath.filename().string().substr(copyingPrefix.size()));
+            if (const int failed = renameOrError(copyPath, ready))
+                throwErrno(failed, "Couldn't move " + copyPath.string());
+            copyPath = ready;
+        }
         try {
             swap(staged);
         } catch (const StrandedContainers& stranded) {

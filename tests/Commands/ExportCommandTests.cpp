@@ -4,6 +4,7 @@
 #include "tests/Commands/ExportCommandFixture.h"
 
 #include "Commands/ExportCommand.h"
+#include "VeltrixKit/Export/ExportMarker.h"
 #include "VeltrixKit/Records/RunLease.h"
 #include "VeltrixPlatform/PlatformProductEvents.h"
 #include "VeltrixPlatform/ProductEventPayload.h"
@@ -15,6 +16,14 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <condition_variable>
+#include <csignal>
+#include <iostream>
+#include <map>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -319,6 +328,144 @@ void savesComparesAndReviewsARelease(CapturedSample& sample) {
         EXPECT_NE(active.err.find("A capture run is active. Wait for it to finish before saving or comparing a release."),
                   std::string::npos)
             << active.err;
+    }
+}
+
+// What an export folder shows: its pictures' bytes and the marker's list.
+std::map<std::string, QByteArray> exported(const fs::path& folder) {
+    std::map<std::string, QByteArray> out;
+    for (const std::string& path : filesUnder(folder)) {
+        if (path.starts_with(ExportJournal::stagingPrefix)) {
+            out[path] = "staging";
+            continue;
+        }
+        QFile file(QString::fromStdString((folder / path).string()));
+        const QByteArray content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+        if (path == ExportMarker::fileName) {
+            const auto marker = ExportMarker::decoded(content);
+            for (const std::string& listed : marker ? marker->files : std::vector<std::string>{"<unreadable>"})
+                out[path] += QByteArray::fromStdString(listed + "\n");
+        } else {
+            out[path] = content;
+        }
+    }
+    return out;
+}
+
+// Run by the test below in a process of its own: `export` of the dark
+// pictures, its writer's `at`th file step held until a signal has stopped
+// the export's token; with no step given, each step's kind on a line.
+TEST(ExportCommandChild, SignalledAtAStep) {
+    const QByteArray project = qgetenv("VELTRIX_EXPORT_CHILD_PROJECT");
+    if (project.isEmpty()) GTEST_SKIP() << "run by ASignalAtEveryStepOfAnExportLeavesOneWholeExport";
+    const int at = qgetenv("VELTRIX_EXPORT_CHILD_STEP").toInt();
+    int steps = 0;
+    const auto step = [&](const std::string& kind, const Cancellation& cancellation) {
+        ++steps;
+        if (at == 0) std::cout << "step " << kind << std::endl;
+        if (steps != at) return;
+        std::cout << "reached " << at << std::endl;
+        std::mutex mutex;
+        std::condition_variable_any stopped;
+        std::unique_lock lock(mutex);
+        std::stop_token token = cancellation.token();
+        stopped.wait(lock, token, [] { return false; });
+    };
+    auto command = std::make_unique<ExportCommand>();
+    command->adjustWriter = [&](ExportWriter& writer, const Cancellation& cancellation) {
+        writer.copy = [&, cancellation](const fs::path& from, const fs::path& to) {
+            step("copy", cancellation);
+            ExportWriter::copyFile(from, to);
+        };
+        writer.move = [&, cancellation](const fs::path& from, const fs::path& to) {
+            step("move", cancellation);
+            ExportWriter::moveItem(from, to);
+        };
+        writer.checkpoint = [&, cancellation](std::string_view name) { step(std::string(name), cancellation); };
+    };
+    std::vector<std::unique_ptr<Command>> commands;
+    commands.push_back(std::move(command));
+    CommandTree tree(std::move(commands));
+    const auto result =
+        testing::runVeltrix({"export", "-p", project.toStdString(), "--appearance", "dark", "--ignore-preflight",
+                             "--to", qgetenv("VELTRIX_EXPORT_CHILD_TO").toStdString()},
+                            &tree);
+    std::cout << "status " << result.status << std::endl;
+    std::cerr << result.err;
+}
+
+// Ctrl-C at any step of an export over an earlier one leaves the earlier
+// export whole (stopped before its swap, its staging gone) or the new one
+// (the swap let finish), and the command says which, with status 130.
+TEST_F(CapturedSample, ASignalAtEveryStepOfAnExportLeavesOneWholeExport) {
+    const fs::path project = copy();
+    const fs::path out = project / "shots";
+    const auto exportInto = [&](const std::string& appearance, const fs::path& to) {
+        const auto result = testing::runVeltrix(
+            {"export", "-p", project.string(), "--appearance", appearance, "--ignore-preflight", "--to", to.string()});
+        ASSERT_EQ(result.status, 0) << result.err;
+    };
+    exportInto("dark", project / "new");
+    const auto after = exported(project / "new");
+    exportInto("light", out);
+    const auto before = exported(out);
+    ASSERT_NE(before, after);
+
+    const auto child = [&](int at, QProcess& process) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VELTRIX_EXPORT_CHILD_PROJECT", QString::fromStdString(project.string()));
+        environment.insert("VELTRIX_EXPORT_CHILD_TO", QString::fromStdString(out.string()));
+        environment.insert("VELTRIX_EXPORT_CHILD_STEP", QString::number(at));
+        process.setProcessEnvironment(environment);
+        process.start(QString::fromStdString(fs::read_symlink("/proc/self/exe").string()),
+                      {"--gtest_filter=ExportCommandChild.*"});
+    };
+    // The steps an export of these pictures takes, and where each kind starts and ends.
+    std::vector<std::string> kinds;
+    {
+        QProcess dry;
+        child(0, dry);
+        ASSERT_TRUE(dry.waitForFinished(120'000));
+        for (const QByteArray& line : dry.readAllStandardOutput().split('\n'))
+            if (line.startsWith("step ")) kinds.push_back(line.mid(5).toStdString());
+        ASSERT_EQ(exported(out), after);
+        exportInto("light", out);
+    }
+    std::vector<int> chosen;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        if (i == 0 || i + 1 == kinds.size() || kinds[i] != kinds[i - 1] || kinds[i] != kinds[i + 1])
+            chosen.push_back(static_cast<int>(i) + 1);
+    }
+    ASSERT_GE(kinds.size(), 28u);  // recovered, 12 copies, journal, 24 moves, marker
+
+    for (const int at : chosen) {
+        SCOPED_TRACE("step " + std::to_string(at) + ", " + kinds[at - 1]);
+        QProcess process;
+        child(at, process);
+        std::string line;
+        while (!line.starts_with("reached ") && process.state() != QProcess::NotRunning) {
+            if (process.canReadLine()) {
+                line = process.readLine().trimmed().toStdString();
+            } else {
+                process.waitForReadyRead(60'000);
+            }
+        }
+        ASSERT_EQ(line, "reached " + std::to_string(at)) << process.readAllStandardError().toStdString();
+        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        ASSERT_TRUE(process.waitForFinished(120'000));
+        const std::string said = process.readAllStandardError().toStdString();
+        EXPECT_NE(process.readAllStandardOutput().indexOf("status 130"), -1) << said;
+        EXPECT_NE(said.find("Stopped by SIGINT: "), std::string::npos) << said;
+
+        const auto now = exported(out);
+        EXPECT_TRUE(now == before || now == after) << said;
+        if (now == after) {
+            EXPECT_NE(said.find("so it was finished: all 12 are in " + out.string()), std::string::npos) << said;
+            exportInto("light", out);
+        } else {
+            EXPECT_NE(said.find("nothing was exported, and " + out.string() + " is as it was."), std::string::npos)
+                << said;
+        }
     }
 }
 

@@ -30,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 
 namespace veltrix {
 namespace {
@@ -460,9 +461,10 @@ TEST_F(RunCommandStandIn, InterruptCancelsTheRunAndCleansUp) {
     ASSERT_TRUE(run.waitForFinished(60000));
 
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(run.exitCode(), exitStatus::failure);
+    EXPECT_EQ(run.exitCode(), exitStatus::signalled(SIGINT));
     const std::string err = run.readAllStandardError().toStdString();
-    EXPECT_TRUE(err.ends_with("Error: The operation was cancelled.\n")) << err;
+    EXPECT_NE(err.find("\nStopped by SIGINT: "), std::string::npos) << err;
+    EXPECT_NE(err.find(" before it stopped; "), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(RunLease::leaseFile("app-store", sample.bundle().outputRoot())));
     EXPECT_FALSE(RunLease::isHeld("app-store", sample.bundle().outputRoot()));
     for (const auto& entry : fs::directory_iterator(temporary.path()))
@@ -470,6 +472,65 @@ TEST_F(RunCommandStandIn, InterruptCancelsTheRunAndCleansUp) {
     const RunManifest manifest = sample.manifest();
     EXPECT_GE(manifest.cells.size(), 1u);
     EXPECT_LT(manifest.cells.size(), 12u);
+}
+
+// Standard error that raises SIGINT in this process once a text is written
+// to it: the signal comes at the point of the run that logs it.
+class InterruptAt final : public std::stringbuf {
+public:
+    explicit InterruptAt(std::string text) : text_(std::move(text)) {}
+
+protected:
+    std::streamsize xsputn(const char* data, std::streamsize size) override {
+        const std::streamsize written = std::stringbuf::xsputn(data, size);
+        if (!sent_ && str().find(text_) != std::string::npos) {
+            sent_ = true;
+            ::raise(SIGINT);
+        }
+        return written;
+    }
+
+private:
+    std::string text_;
+    bool sent_ = false;
+};
+
+// Ctrl-C while the run's only cell is captured, and once it is in: neither
+// is dropped. The run ends with the shell's status for SIGINT and says what
+// it made; what it finished stays in the manifest.
+TEST_F(RunCommandStandIn, ASignalDuringTheLastCellEndsTheRunAs130) {
+    struct Case {
+        std::string at;
+        std::string said;
+        std::size_t records;
+    };
+    const std::vector<Case> cases{
+        {"  • ", "Stopped by SIGINT: 0 captured, 0 unsettled, 0 failed before it stopped; 1 of 1 not captured", 0},
+        {"    ✓ ", "1 captured, 0 unsettled, 0 failed. Manifest: ", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        SampleCopy sample(runtests::iphoneOnly);
+        InterruptAt buffer(c.at);
+        std::ostream err(&buffer);
+        std::ostringstream out;
+        CommandIO io(out, err);
+        const int status = Veltrix::main(
+            {"run", "-p", sample.folder().string(), "--frame", "today", "--locale", "en-US", "--appearance", "light"},
+            CommandEnvironment::defaultEnvironment(), io);
+        const std::string said = buffer.str();
+        EXPECT_EQ(status, 130) << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_TRUE(said.ends_with(".\n") && said.find("Stopped by SIGINT: ") != std::string::npos) << said;
+        EXPECT_EQ(said.find("Error:"), std::string::npos) << said;
+        std::size_t captured = 0;
+        try {
+            for (const CellRecord& record : sample.manifest().cells)
+                captured += record.status == CellRecord::Status::captured ? 1 : 0;
+        } catch (const std::exception&) {}
+        EXPECT_EQ(captured, c.records) << said;
+        EXPECT_FALSE(RunLease::isHeld("app-store", sample.bundle().outputRoot()));
+    }
 }
 
 // A second signal while the first is being handled ends the process at once.

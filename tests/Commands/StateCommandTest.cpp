@@ -8,6 +8,11 @@
 
 #include <unistd.h>
 
+#include <condition_variable>
+#include <csignal>
+#include <fstream>
+#include <mutex>
+
 #include <gtest/gtest.h>
 
 namespace veltrix {
@@ -52,6 +57,67 @@ std::unique_ptr<CommandTree> treeAnswering(bool terminal, std::optional<std::str
     std::vector<std::unique_ptr<Command>> commands;
     commands.push_back(std::move(state));
     return std::make_unique<CommandTree>(std::move(commands));
+}
+
+// The simulator's tools as the mac scripts them, but the first copy is a
+// child that SIGTERM reaches while it works: it ends when the command's
+// token is stopped, as the system runner ends a child then.
+class SignalledCopy final : public ProcessRunner {
+public:
+    explicit SignalledCopy(std::shared_ptr<ProcessRunner> inner) : inner_(std::move(inner)) {}
+    using ProcessRunner::run;
+    ProcessResult run(const std::string& executable, const std::vector<std::string>& arguments,
+                      const Environment& environment, const Cancellation& cancellation) override {
+        if (executable != "/usr/bin/ditto" || copied_++ > 0)
+            return inner_->run(executable, arguments, environment, cancellation);
+        std::filesystem::create_directories(arguments[1]);
+        std::ofstream(std::filesystem::path(arguments[1]) / "half") << "half";
+        ::raise(SIGTERM);
+        std::mutex mutex;
+        std::condition_variable_any stopped;
+        std::unique_lock lock(mutex);
+        std::stop_token token = cancellation.token();
+        stopped.wait(lock, token, [] { return false; });
+        throw Cancelled();
+    }
+
+private:
+    std::shared_ptr<ProcessRunner> inner_;
+    int copied_ = 0;
+};
+
+// SIGTERM during a save's or a restore's copy ends the copying child and
+// the command: the staged copy goes, what was there stays, status 143.
+TEST(StateCommand, ASignalDuringTheCopyEndsItAndLeavesNoCopy) {
+    for (const bool restoring : {false, true}) {
+        SCOPED_TRACE(restoring ? "restore" : "save");
+        StateMac mac;
+        const std::vector<std::string> save{"state", "save",       "demo", "--device", "phone", "--confirm-demo-data",
+                                            "-p",    mac.project()};
+        if (restoring) ASSERT_EQ(runVeltrix(save).status, 0);
+        const auto listing = [](const std::filesystem::path& folder) {
+            std::vector<std::string> names;
+            std::error_code error;
+            for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
+                 it.increment(error))
+                names.push_back(std::filesystem::relative(it->path(), folder).string());
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        const auto states = listing(mac.folder / "states");
+        const auto containers = listing(mac.folder / "sim");
+        commandRunner() = std::make_shared<SignalledCopy>(mac.runner);
+        const auto result = restoring
+                                ? runVeltrix({"state", "restore", "demo", "--device", "phone", "-p", mac.project()})
+                                : runVeltrix(save);
+        commandRunner() = mac.runner;
+        EXPECT_EQ(result.status, 128 + SIGTERM) << result.err;
+        const std::string said = restoring ? "Stopped by SIGTERM: nothing was restored, and the app's data on "
+                                           : "Stopped by SIGTERM: nothing was saved, and the state demo is as it was.";
+        EXPECT_NE(result.err.find(said), std::string::npos) << result.err;
+        EXPECT_EQ(listing(mac.folder / "states"), states);
+        EXPECT_EQ(listing(mac.folder / "sim"), containers);
+    }
 }
 
 TEST(StateCommand, SaveWithTheFlagNeverPrompts) {

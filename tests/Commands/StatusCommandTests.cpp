@@ -1,5 +1,6 @@
 #include "CommandHarness.h"
 #include "Commands/StatusCommand.h"
+#include "VeltrixKit/Records/RunLease.h"
 #include "tests/Commands/StatusCommandFixture.h"
 #include "tests/support/ClaimedSizePng.h"
 
@@ -110,6 +111,30 @@ TEST(StatusCommand, EachOutcomeWithItsDetails) {
                   "\n"
                   "    Captured with garden 1.2; the simulator now has 1.3\n"
                   "0 of 4 current and captured.\n");
+}
+
+// The record a working run writes ahead of the picture it replaces reads as
+// that cell being captured; one an earlier, killed run left is a failure.
+TEST(StatusCommand, TheCellARunIsCapturingNowIsNotAFailure) {
+    StatusMac mac;
+    std::vector<CellRecord> records = allCaptured(mac);
+    const RunLease run = RunLease::take("store", mac.outputRoot());
+    for (const std::string& id : {phoneHome, ipadHome}) {
+        CellRecord& unfinished = recordOf(records, id);
+        unfinished.status = CellRecord::Status::failed;
+        unfinished.outputs.clear();
+        unfinished.error = std::string(CellRecord::interruptedSentence);
+    }
+    recordOf(records, phoneHome).capturedAt = QDateTime::currentDateTimeUtc();  // by the run at work
+    mac.writeManifest(records);
+
+    const auto result = runVeltrix({"status", "-p", mac.project()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "capturing     " + phoneHome +
+                              "\n    being captured now, by a run in Terminal or another window\n"
+                              "captured      " + phoneList + "\nfailed        " + ipadHome + "\n    " +
+                              std::string(CellRecord::interruptedSentence) + "\ncaptured      " + ipadList +
+                              "\n2 of 4 current and captured.\n");
 }
 
 TEST(StatusCommand, DeletedCaptureFileAndEditedProject) {

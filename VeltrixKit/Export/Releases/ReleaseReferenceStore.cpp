@@ -35,6 +35,21 @@ std::string trimmedReleaseName(const std::string& given) {
 namespace {
 
 constexpr std::string_view linkSentence = "Release review does not follow symbolic links: ";
+// What a save copies into before it puts the reference in place.
+constexpr std::string_view savingPrefix = ".saving-";
+
+// Every store operation holds the store lock, so a staging folder seen under
+// it is one a killed save left; none is ever finished, so it goes.
+void sweepAbandonedSaves(const fs::path& directory) {
+    std::vector<fs::path> abandoned;
+    std::error_code error;
+    for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().filename().string().starts_with(savingPrefix)) abandoned.push_back(it->path());
+    }
+    // A link is removed itself, never what it points at.
+    for (const fs::path& folder : abandoned) fs::remove_all(folder, error);
+}
+
 constexpr std::string_view activeRun =
     "A capture run is active. Wait for it to finish before saving or comparing a release.";
 constexpr std::string_view duplicateScreens =
@@ -201,8 +216,9 @@ ReleaseReference ReleaseReferenceStore::save(const std::string& set, const std::
         if (cells.empty()) refuse("This capture set has no screens.");
         const std::map<std::string, CellRecord> records = currentRecords(set);
 
+        sweepAbandonedSaves(directory());
         const std::string id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-        const fs::path staging = directory() / (".saving-" + id);
+        const fs::path staging = directory() / (std::string(savingPrefix) + id);
         fs::create_directories(staging / "images");
         struct Cleanup {
             fs::path folder;
@@ -237,6 +253,7 @@ ReleaseReference ReleaseReferenceStore::save(const std::string& set, const std::
 std::vector<ReleaseReference> ReleaseReferenceStore::references(const std::optional<std::string>& set) const {
     if (!entryExists(directory())) return {};
     return locked([&] {
+        sweepAbandonedSaves(directory());
         std::vector<std::string> names;
         for (const fs::directory_entry& entry : fs::directory_iterator(directory())) {
             names.push_back(entry.path().filename().string());

@@ -1,10 +1,33 @@
 #include "VeltrixKit/Export/ExportJob.h"
 
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Records/RunLease.h"
+#include "VeltrixKit/Records/SetUse.h"
+#include "VeltrixKit/Render/Runner/RenderRunner.h"
 
 namespace veltrix {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// A run or a render at work has records that call their pictures
+// interrupted, and pictures about to change: the export waits for it.
+std::optional<std::string> workUnderWay(const ProjectBundle& bundle, const std::string& set,
+                                        const std::optional<fs::path>& templateFile) {
+    const fs::path outputRoot = bundle.outputRoot();
+    const std::string later = "; try again when it's finished.";
+    if (RunLease::isHeld(set, outputRoot)) return set + " is being captured now" + later;
+    if (!templateFile) return std::nullopt;
+    const std::string folder = RenderRunner::framedFolder(set, *templateFile);
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(outputRoot / folder, error))) return std::nullopt;
+    if (FolderLock(outputRoot / folder).busy()) return folder + " is being rendered now" + later;
+    return std::nullopt;
+}
+
+}  // namespace
 
 ExportJob::ExportJob(ProjectBundle bundle_, ExportLayout layout_, std::string set_,
                      std::optional<fs::path> templateURL_, std::optional<Appearance> appearance_)
@@ -15,8 +38,13 @@ ExportJob::ExportJob(ProjectBundle bundle_, ExportLayout layout_, std::string se
       appearance(appearance_) {}
 
 ExportJob::Check ExportJob::check(const Cancellation& cancellation, Pictures pictures) const {
-    const ExportListing listing(bundle, layout);
     Check result;
+    if (const std::optional<std::string> busy = workUnderWay(bundle, set, templateFile)) {
+        result.problems = {*busy};
+        result.listingFailure = std::make_exception_ptr(VeltrixError::exportFailed({*busy}));
+        return result;
+    }
+    const ExportListing listing(bundle, layout);
     if (templateFile) result.rendersAreOld = listing.isRenderOutOfDate(set, *templateFile, appearance);
     if (checksPreflight) {
         try {
@@ -69,6 +97,8 @@ ExportWriter::Summary ExportJob::write(const Check& checked, const fs::path& des
         }
         return fresh.items;
     };
+    // A rename of the set waits for the export, which reads its captures to the end.
+    const SetUse reading = SetUse::reading(SetUse::Work::exporting, set, bundle.outputRoot());
     return writer.write(checked.items, folder(destination), again, cancellation);
 }
 

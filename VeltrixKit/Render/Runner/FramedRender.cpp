@@ -10,6 +10,7 @@
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunManifest.h"
+#include "VeltrixKit/Records/SetUse.h"
 #include "VeltrixKit/Render/Drawing/PhaseTimes.h"
 #include "VeltrixKit/Render/Runner/OrderedRunner.h"
 #include "VeltrixKit/Render/Runner/RenderContext.h"
@@ -142,7 +143,7 @@ struct Variant {
 
 // One render of a set, phase by phase. The members are what the phases
 // share, declared in the order they are taken so they go in the reverse one:
-// the context, the framed folder's lock, then the waiting pictures' folder.
+// the context, the framed folder's lock and the set's, then the waiting pictures' folder.
 class FramedRender {
 public:
     FramedRender(const RenderRunner& runner, const std::string& set, const MatrixFilter& filter)
@@ -178,6 +179,7 @@ private:
     fs::path framed;
     fs::path manifestFile;
     FolderLock lock;
+    SetUse reading;
     std::string print;
     RemoveFolder temporary;
 
@@ -236,6 +238,8 @@ void FramedRender::holdTheFramedFolder() {
     lock = FolderLock(framed);
     if (lock.busy())
         throw VeltrixError::renderFailed("Another render of " + folder + " is running; try again when it's finished.");
+    // A rename of the set waits for the render, which reads its captures to the end.
+    reading = SetUse::reading(SetUse::Work::rendering, set, outputRoot);
 
     print = RenderRunner::fingerprint(runner.tmpl, set, bundle, runner.templateFile);
     temporary.folder = makeTemporaryFolder(outputRoot);

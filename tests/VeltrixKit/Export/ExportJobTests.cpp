@@ -3,7 +3,9 @@
 
 #include "ExportFixture.h"
 
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Records/RunLease.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +35,31 @@ TEST(ExportJobTest, TheCheckTellsWhatStopsAnExport) {
     const auto seeThrough = [](const ExportFixture& f, ExportJob&) {
         writePNG(f.outputRoot() / ExportFixture::relative("en-US", "phone", "light", 0, "home"), 1320, 2868, 0, true);
     };
+    // Work of another process that the export waits for, held for the case's check.
+    std::optional<RunLease> run;
+    std::optional<FolderLock> render;
+    const std::string rendering = "store.t is being rendered now; try again when it's finished.";
     const std::vector<Case> cases{
         {"exportable", {}, ExportJob::Pictures::checked, 8, {}, false, ""},
+        {"a run of the set at work",
+         [&](const ExportFixture& f, ExportJob&) { run.emplace(RunLease::take("store", f.outputRoot())); },
+         ExportJob::Pictures::checked,
+         0,
+         {"store is being captured now; try again when it's finished."},
+         false,
+         "Export stopped; nothing was written:\n  - store is being captured now; try again when it's finished."},
+        {"a render of the template at work",
+         [&](const ExportFixture& f, ExportJob& job) {
+             put(f.root / "templates/t.json", R"({"schemaVersion": 1, "canvas": {"phone": [1320, 2868]}})");
+             job.templateFile = f.root / "templates/t.json";
+             fs::create_directories(f.outputRoot() / "store.t");
+             render.emplace(f.outputRoot() / "store.t");
+         },
+         ExportJob::Pictures::checked,
+         0,
+         {rendering},
+         false,
+         "Export stopped; nothing was written:\n  - " + rendering},
         {"several appearances",
          [](const ExportFixture&, ExportJob& job) { job.appearance.reset(); },
          ExportJob::Pictures::checked,
@@ -67,6 +92,8 @@ TEST(ExportJobTest, TheCheckTellsWhatStopsAnExport) {
         EXPECT_EQ(thrown(check.listingFailure).substr(0, c.failure.size()), c.failure) << c.name;
         EXPECT_EQ(!!check.listingFailure, !c.failure.empty()) << c.name;
         EXPECT_TRUE(check.preflight) << c.name << ": " << thrown(check.preflightFailure);
+        run.reset();
+        render.reset();
     }
 }
 

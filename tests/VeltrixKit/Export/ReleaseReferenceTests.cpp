@@ -500,5 +500,32 @@ TEST(ReleaseStoreTest, CancellationAmongManyScreens) {
     EXPECT_EQ(store(f).compare(saved.id, std::nullopt).size(), 40u);
 }
 
+// What killed saves left (a link among them) goes with the next save or
+// list, which hold the store lock that every save holds; references stay.
+TEST(ReleaseStoreTest, StagingOfKilledSavesIsSweptByTheNextSaveOrList) {
+    for (const bool listing : {true, false}) {
+        SCOPED_TRACE(listing ? "list" : "save");
+        ExportFixture f;
+        const ReleaseReferenceStore s = store(f);
+        const ReleaseReference kept = s.save("store", "1.0");
+        const fs::path outside = f.root / "outside";
+        put(outside / "theirs.png", "theirs");
+        put(s.directory() / ".saving-0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0/images/1.png", "half");
+        put(s.directory() / ".saving-2/reference.json", "{}");
+        fs::create_directory_symlink(outside, s.directory() / ".saving-linked");
+        if (listing) {
+            EXPECT_EQ(s.references(std::nullopt).size(), 1u);
+        } else {
+            s.save("store", "1.1");
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(s.directory()))
+            names.push_back(entry.path().filename().string());
+        for (const std::string& name : names) EXPECT_FALSE(name.starts_with(".saving-")) << name;
+        EXPECT_TRUE(fs::exists(s.directory() / kept.id / "reference.json"));
+        EXPECT_EQ(bytes(outside / "theirs.png"), "theirs");
+    }
+}
+
 }  // namespace
 }  // namespace veltrix::exporttest

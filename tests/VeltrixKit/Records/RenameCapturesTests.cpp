@@ -1,4 +1,5 @@
 #include "RenameFixtures.h"
+#include "VeltrixKit/Records/SetUse.h"
 
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RenameCaptures.h"
@@ -170,16 +171,37 @@ TEST(RenameCaptures, OneLockFileUnderTwoSpellingsIsTakenOnce) {
     EXPECT_TRUE(fs::exists(out.root / "home" / "manifest.json"));
 }
 
+// A run, a render or an export of the set, in this process or another (each
+// holds its lock on a descriptor of its own), keeps its captures where they are.
 TEST(RenameCaptures, BusySetsAreRefused) {
-    OutputFolder out;
-    writeRun(out.root, "a", {cell(out.root, "a", "home", 1, Appearance::light)});
-    const RunLease busyRun = markBusy(out.root, "a");
-    const auto before = files(out.root);
-    RenameJournal journal;
-    const std::string busy = "a is being captured, by a run in Terminal or another window. Save once it's finished.";
-    EXPECT_EQ(errorText([&] { renames::renameSet("a", "b", out.root, journal); }), busy);
-    EXPECT_EQ(errorText([&] { renames::renameFrame("home", "start", "a", "gone", out.root, journal); }), busy);
-    EXPECT_EQ(files(out.root), before);
+    using Work = SetUse::Work;
+    const std::vector<std::pair<Work, std::string>> cases{
+        {Work::capturing, "a is being captured, by a run in Terminal or another window. Save once it's finished."},
+        {Work::rendering, "a is being rendered, by a render in Terminal or another window. Save once it's finished."},
+        {Work::exporting, "a is being exported, by an export in Terminal or another window. Save once it's finished."},
+    };
+    for (const auto& [work, busy] : cases) {
+        OutputFolder out;
+        writeRun(out.root, "a", {cell(out.root, "a", "home", 1, Appearance::light)});
+        std::optional<RunLease> run;
+        std::optional<SetUse> reading;
+        if (work == Work::capturing) {
+            run.emplace(markBusy(out.root, "a"));
+        } else {
+            reading.emplace(SetUse::reading(work, "a", out.root));
+        }
+        const auto before = files(out.root);
+        RenameJournal journal;
+        EXPECT_EQ(errorText([&] { renames::renameSet("a", "b", out.root, journal); }), busy);
+        EXPECT_EQ(errorText([&] { renames::renameFrame("home", "start", "a", "gone", out.root, journal); }), busy);
+        EXPECT_EQ(files(out.root), before) << busy;
+
+        // Once the work is done the rename goes ahead.
+        run.reset();
+        reading.reset();
+        renames::renameSet("a", "b", out.root, journal);
+        EXPECT_TRUE(fs::exists(out.root / "b" / "manifest.json")) << busy;
+    }
 }
 
 TEST(RenameCaptures, FrameRenameDisplacesSetsAsideAndFollowsTheFinder) {

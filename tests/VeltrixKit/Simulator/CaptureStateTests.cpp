@@ -509,6 +509,10 @@ TEST(CaptureState, RestoreSkipsGroupsTheAppLostAndReportsLeftovers) {
     auto leftover = sim.data.parent_path() / (".lumeno-restore-" + bundle + "-OLD");
     writeFile(leftover / "f", "maybe the app's");
     writeFile(sim.data.parent_path() / ".lumeno-restore-com.other.app-OLD/f", "other");
+    // A part-copy a killed restore left goes: it holds nothing of the app's.
+    const auto partCopy = sim.data.parent_path() / (".lumeno-restoring-" + bundle + "-DEAD");
+    writeFile(partCopy / "half", "half a state");
+    writeFile(sim.data.parent_path() / ".lumeno-restoring-com.other.app-DEAD/f", "other");
     auto warnings = sim.store().restore(bundle, {"UDID-1", "iPhone 16", "Booted", "iOS 17.5", {}}, folder,
                                         QDateTime::currentDateTimeUtc());
     EXPECT_EQ(warnings, (std::vector<std::string>{
@@ -517,6 +521,8 @@ TEST(CaptureState, RestoreSkipsGroupsTheAppLostAndReportsLeftovers) {
                             "An interrupted restore left " + leftover.string() +
                                 "; it's kept in case it holds the app's own data."}));
     EXPECT_EQ(readFile(leftover / "f"), "maybe the app's");
+    EXPECT_FALSE(fs::exists(partCopy));
+    EXPECT_EQ(readFile(sim.data.parent_path() / ".lumeno-restoring-com.other.app-DEAD/f"), "other");
     EXPECT_EQ(readFile(sim.groupB.parent_path() / "GC/keep.txt"), "untouched");
     EXPECT_EQ(readFile(sim.groupA / "shared.txt"), "group a");
 }

@@ -1,14 +1,17 @@
 // The project window as the application makes it: by the registry, with its
 // menu bar from the menu controller, keys through the menus' shortcuts.
 
+#include "VeltrixKit/Records/SetUse.h"
 #include "VeltrixKit/Simulator/CaptureState.h"
 #include "VeltrixUI/CaptureGrid/GridTableModel.h"
 #include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
 #include "VeltrixUI/Editors/Views/FlowEditorView.h"
 #include "VeltrixUI/Editors/Views/StatesView.h"
+#include "VeltrixUI/ProjectWindow/SidebarListModel.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
 #include "VeltrixUI/ProjectWindow/Views/QuickLookWindow.h"
 #include "VeltrixUI/ProjectWindow/Views/RunControls.h"
+#include "VeltrixUI/ProjectWindow/Views/SidebarView.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
 #include "VeltrixUI/Shell/Views/MenuController.h"
@@ -26,14 +29,15 @@
 #include "tests/support/WindowRoles.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
-#include <QContextMenuEvent>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -101,6 +105,48 @@ TEST_F(RealWindowTest, NewFlowIsEditedUntilCtrlZAndCtrlSWritesTheProject) {
     EXPECT_NE(projectFile(), before);
     EXPECT_TRUE(Project::decoded(projectFile()).sets.contains("c"));
     EXPECT_EQ(window.windowTitle().toStdString(), (name() + " \u2014 main").toStdString());
+}
+
+// A rename of a set that a render in another process reads (here the test,
+// holding the render's lock of the set) is not saved: the window says why,
+// the captures stay under the old name, and the edit waits to be saved again.
+TEST_F(RealWindowTest, ARenameOfASetBeingRenderedIsRefusedWithTheRendersSentence) {
+    writeFile("captures/b/en-US/phone/light/01-home.png", "png");
+    std::optional<SetUse> rendering(SetUse::reading(SetUse::Work::rendering, "b", folder() / "captures"));
+    ProjectWindow& window = open();
+    auto* sidebar = window.findChild<SidebarView*>();
+    ASSERT_TRUE(sidebar);
+    auto sections = sidebar->expanded();
+    sections.insert(SidebarSections::of(ContentRoute::set("b")));
+    sidebar->setExpanded(sections);
+    const QRect row = sidebar->list()->visualRect(sidebar->rows().indexOf(ContentRoute::set("b")));
+    ASSERT_TRUE(row.isValid());
+    QTest::mouseClick(sidebar->list()->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::keyClick(sidebar->list(), Qt::Key_Return);
+    QLineEdit* field = nullptr;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (field = sidebar->list()->viewport()->findChild<QLineEdit*>("sidebarRename")); }));
+    QTest::keyClicks(field, "shop");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(window.store().project()->sets.contains("shop"));
+    const QByteArray before = projectFile();
+
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    const std::string busy = "b is being rendered, by a render in Terminal or another window. Save once it's finished.";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testing::roles(window).saveError().has_value(); }));
+    EXPECT_EQ(*testing::roles(window).saveError(), busy);
+    EXPECT_EQ(projectFile(), before);
+    EXPECT_TRUE(fs::exists(folder() / "captures/b/en-US/phone/light/01-home.png"));
+    EXPECT_FALSE(fs::exists(folder() / "captures/shop"));
+    EXPECT_TRUE(window.windowTitle().endsWith("Edited"));
+
+    // The render done, the same save goes through and the captures move.
+    rendering.reset();
+    testing::roles(window).setSaveError(std::nullopt);
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(testing::roles(window).saveError()) << *testing::roles(window).saveError();
+    EXPECT_TRUE(Project::decoded(projectFile()).sets.contains("shop"));
+    EXPECT_TRUE(fs::exists(folder() / "captures/shop/en-US/phone/light/01-home.png"));
 }
 
 TEST_F(RealWindowTest, NewSetOpensItsSheetAndRevertThenUndoBringsTheSetBack) {

@@ -9,6 +9,7 @@
 #include "VeltrixKit/Records/AccessibilityText.h"
 #include "VeltrixKit/Records/EnvironmentFacts.h"
 #include "VeltrixKit/Records/FreshnessChecker.h"
+#include "VeltrixKit/Records/InterruptedSave.h"
 #include "VeltrixKit/Records/OutOfDateReason.h"
 #include "VeltrixKit/Records/RunLease.h"
 #include "VeltrixKit/Records/RunManifest.h"
@@ -116,6 +117,8 @@ std::string StatusCommand::percent(double fraction) {
 
 void StatusCommand::run(CommandIO& io) {
     ProjectBundle bundle = ProjectBundle::load(projectOption.project);
+    // Half moved, its captures would count as missing: say why instead.
+    if (InterruptedSave::isInterrupted(bundle.root)) throw CLIError(InterruptedSave::interruptedSentence());
     const std::string name = setName(set, bundle.project);
     // The matrix refuses a set the project lacks, so the manifest path below is
     // only ever built from a set name the project defines.

@@ -4,8 +4,13 @@
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RenameJournal.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace veltrix::InterruptedSave {
@@ -17,15 +22,41 @@ fs::path logFile(const fs::path& projectFolder) { return projectFolder / ".lumen
 std::optional<std::string> Repair::sentence() const {
     switch (outcome) {
     case Outcome::nothing: return std::nullopt;
-    case Outcome::undone:
-        return std::string("The last save of this project was interrupted, so it was undone: the project is as it "
-                           "was before that save.");
+    case Outcome::undone: {
+        const std::string opening = "The last save of this project was interrupted, so it was undone: ";
+        if (putBack.empty()) return opening + "the project is as it was before that save.";
+        // A save of many sets would name them all: the first few are enough to know it by.
+        constexpr std::size_t named = 4;
+        std::vector<std::string> items(putBack.begin(), putBack.begin() + std::min(putBack.size(), named));
+        if (putBack.size() > named) items.push_back(std::to_string(putBack.size() - named) + " more");
+        std::string list = items.front();
+        for (std::size_t i = 1; i < items.size(); ++i) list += (i + 1 == items.size() ? " and " : ", ") + items[i];
+        return opening + list + (putBack.size() == 1 ? " is as it was" : " are as they were") +
+               " before that save, and its changes need making again.";
+    }
     case Outcome::finished:
         return std::string("The last save of this project was interrupted after it had written everything, so it "
                            "was finished.");
     case Outcome::kept: return problem;
     }
     return std::nullopt;
+}
+
+bool isInterrupted(const fs::path& projectFolder) {
+    const fs::path log = logFile(projectFolder);
+    // O_NONBLOCK: a FIFO in the log's place must not hang the open.
+    const int descriptor = ::open(log.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return errno != ENOENT;
+    // A live save holds the log's lock for as long as it runs.
+    int held;
+    while ((held = ::flock(descriptor, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {}
+    ::close(descriptor);
+    return held == 0;
+}
+
+std::string interruptedSentence() {
+    return "The last save of this project was interrupted part-way, so its captures may be between their old and "
+           "new names and aren't counted; opening the project in Veltrix, or a run, puts the save right first.";
 }
 
 Repair repair(const fs::path& projectFolder) {
@@ -36,9 +67,11 @@ Repair repair(const fs::path& projectFolder) {
     try {
         outputRoots.push_back(ProjectBundle::load(projectFolder.string()).outputRoot());
     } catch (const std::exception& error) {
-        return {Repair::Outcome::kept, log,
+        return {Repair::Outcome::kept,
+                log,
                 "A save of this project was interrupted, and its journal " + log.string() +
-                    " can't be used until project.json reads: " + std::string(error.what())};
+                    " can't be used until project.json reads: " + std::string(error.what()),
+                {}};
     }
     // A save that changed the output folder and died after writing
     // project.json worked in the folder its former project.json names.
@@ -53,7 +86,7 @@ Repair repair(const fs::path& projectFolder) {
         }
     }
     const RenameJournal::Recovery recovery = RenameJournal::recovered(log, projectFolder, outputRoots);
-    return {recovery.outcome, log, recovery.problem};
+    return {recovery.outcome, log, recovery.problem, recovery.putBack};
 }
 
 }  // namespace veltrix::InterruptedSave

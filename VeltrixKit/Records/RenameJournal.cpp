@@ -8,16 +8,17 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
-#include <sys/file.h>
-#include <sys/stat.h>
+#include <set>
 #include <system_error>
-#include <unistd.h>
 
 namespace veltrix {
 
@@ -448,7 +449,7 @@ std::optional<std::string> RenameJournal::recover(const fs::path& log, const fs:
 RenameJournal::Recovery RenameJournal::recovered(const fs::path& log, const fs::path& folder,
                                                  const std::vector<fs::path>& outputRoots) {
     using Outcome = Recovery::Outcome;
-    const auto kept = [](std::string sentence) { return Recovery{Outcome::kept, std::move(sentence)}; };
+    const auto kept = [](std::string sentence) { return Recovery{Outcome::kept, std::move(sentence), {}}; };
     // O_NONBLOCK: a FIFO in the log's place must not hang the open, nor be read.
     const int descriptor = ::open(log.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
@@ -538,9 +539,29 @@ RenameJournal::Recovery RenameJournal::recovered(const fs::path& log, const fs::
     const auto attempt = [&](const auto& action) {
         try {
             action();
+            return true;
         } catch (...) {
             failed = true;
+            return false;
         }
+    };
+    // What a step put back, as the project names it; the save's own hidden
+    // names are steps on the way, not the user's items.
+    std::set<std::string> putBack;
+    const auto tell = [&](const fs::path& place) {
+        std::optional<fs::path> shown;
+        if (const auto rest = under(output, place)) {
+            const fs::path top = *fs::path(*rest).begin();
+            const auto inProject = under(root, output);
+            shown = (inProject ? fs::path(*inProject) : output) / top;
+            if (top.string().starts_with('.') || top.string().find("veltrix-rename-") != std::string::npos)
+                shown.reset();
+        } else if (const auto rest = under(root, place)) {
+            shown = fs::path(*rest);
+            for (const fs::path& part : *shown)
+                if (part.string().starts_with('.')) shown.reset();
+        }
+        if (shown) putBack.insert(shown->string());
     };
     const auto hidden = [&](const Step& step, std::string_view prefix) {
         if (!step.first || !step.second || step.second->empty()) return false;
@@ -563,19 +584,23 @@ RenameJournal::Recovery RenameJournal::recovered(const fs::path& log, const fs::
             if (step.kind == "move" && step.first && step.second && !step.second->empty()) {
                 const fs::path& source = *step.first;
                 const fs::path& target = *step.second;
-                if (entryPresent(target) && (!entryPresent(source) || sameFile(source, target)))
-                    attempt([&] { files.move(target, source); });
+                if (entryPresent(target) && (!entryPresent(source) || sameFile(source, target)) &&
+                    attempt([&] { files.move(target, source); }))
+                    tell(source);
             } else if (step.kind == "write" && hidden(step, backupPrefix) && entryPresent(*step.second)) {
                 // Still the file itself when the save died before writing it.
                 const bool unwritten = sameFile(*step.second, *step.first);
                 if ((unwritten ? ::unlink(step.second->c_str()) : ::rename(step.second->c_str(), step.first->c_str())) != 0)
                     failed = true;
+                else if (!unwritten)
+                    tell(*step.first);
             }
         }
         for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
             if (it->kind != "aside" || !hidden(*it, asidePrefix)) continue;
-            if (entryPresent(*it->second) && !entryPresent(*it->first))
-                attempt([&] { files.rename(*it->second, *it->first); });
+            if (entryPresent(*it->second) && !entryPresent(*it->first) &&
+                attempt([&] { files.rename(*it->second, *it->first); }))
+                tell(*it->first);
         }
     }
     if (failed) {
@@ -586,7 +611,8 @@ RenameJournal::Recovery RenameJournal::recovered(const fs::path& log, const fs::
     std::error_code ignored;
     fs::remove(log, ignored);
     unlockAndClose(descriptor);
-    return {committed ? Outcome::finished : Outcome::undone, std::nullopt};
+    if (committed) return {Outcome::finished, std::nullopt, {}};
+    return {Outcome::undone, std::nullopt, std::vector<std::string>(putBack.begin(), putBack.end())};
 }
 
 }  // namespace veltrix

@@ -147,6 +147,10 @@ public:
         };
         Outcome outcome = Outcome::nothing;
         std::optional<std::string> problem;  // with `kept`: the sentence, which names the log
+        // With `undone`: what was put back, as the project names it
+        // ("project.json", "templates/listing.json", "captures/app-store": a
+        // capture folder's items by their top folder), sorted, each once.
+        std::vector<std::string> putBack;
         bool operator==(const Recovery&) const = default;
     };
     // recover(), saying which of these it was.

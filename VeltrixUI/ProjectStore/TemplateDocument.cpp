@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace veltrix::ui {
@@ -55,11 +56,16 @@ void TemplateDocument::setUrl(std::filesystem::path url) {
     emit urlChanged();
 }
 
-void TemplateDocument::setContent(Template content) {
-    if (content == template_) return;
-    Template previous = std::exchange(template_, std::move(content));
-    undo_.record(std::move(previous), "Edit Template", [self = QPointer<TemplateDocument>(this)](const Template& t) {
-        if (self) self->setContent(t);
+void TemplateDocument::setContent(Template content) { change(std::move(content), lineage_); }
+
+void TemplateDocument::change(Template content, unsigned lineage) {
+    if (content == template_) {
+        lineage_ = lineage;
+        return;
+    }
+    Version previous{std::exchange(template_, std::move(content)), std::exchange(lineage_, lineage)};
+    undo_.record(std::move(previous), "Edit Template", [self = QPointer<TemplateDocument>(this)](const Version& v) {
+        if (self) self->change(v.content, v.lineage);
     });
     emit contentChanged();
 }
@@ -72,7 +78,7 @@ void TemplateDocument::setSaved(Template saved) {
 
 std::string TemplateDocument::shownName() const { return (url_.parent_path().filename() / url_.filename()).string(); }
 
-bool TemplateDocument::changedOnDisk() const { return markOf(url_) != mark_; }
+bool TemplateDocument::changedOnDisk() const { return lineage_ < current_ || markOf(url_) != mark_; }
 
 void TemplateDocument::refuseIfChanged() const {
     if (changedOnDisk()) throw ProjectFileChanged(url_, shownName());
@@ -86,13 +92,16 @@ void TemplateDocument::save(DiskMarks::ChangedFile changed) {
     QSaveFile file(QString::fromStdString(url_.string()));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw std::runtime_error("Could not write " + url_.string() + ": " + file.errorString().toStdString());
-    mark_ = DiskMarks::of(bytes);
-    setSaved(writing);
+    wrote(writing, bytes);
 }
 
-void TemplateDocument::markWritten() {
-    mark_ = DiskMarks::of(template_.encoded());
-    setSaved(template_);
+void TemplateDocument::markWritten() { wrote(template_, template_.encoded()); }
+
+void TemplateDocument::wrote(const Template& written, const QByteArray& bytes) {
+    mark_ = DiskMarks::of(bytes);
+    // Written over, the other program's version is gone from the file: nothing newer is left to lose.
+    current_ = std::min(current_, lineage_);
+    setSaved(written);
 }
 
 void TemplateDocument::revert() {
@@ -101,13 +110,16 @@ void TemplateDocument::revert() {
             Template theirs = Template::decoded(*bytes);
             mark_ = DiskMarks::of(*bytes);
             setSaved(theirs);
-            setContent(std::move(theirs));
+            // Still undoable, but what Undo brings back is older than the
+            // file, so its save asks again.
+            current_ = ++versions_;
+            change(std::move(theirs), current_);
             return;
         } catch (const std::exception&) {
             // Not a template that reads: the saved one stays.
         }
     }
-    setContent(saved_);
+    change(saved_, std::max(lineage_, current_));
 }
 
 }  // namespace veltrix::ui

@@ -54,7 +54,10 @@ public:
     // The file as the project names it: "templates/<name>.json".
     std::string shownName() const;
 
-    // Another program wrote the file (or made or removed it) since it was read or last written.
+    // Another program wrote the file (or made or removed it) since it was
+    // read or last written, or the content is an undone step from before a
+    // revert took another program's version: older than the file, it would
+    // write over what that program wrote.
     bool changedOnDisk() const;
     // Throws ProjectFileChanged when it did.
     void refuseIfChanged() const;
@@ -74,15 +77,27 @@ signals:
     void savedChanged();
 
 private:
+    // A content and the version of the file it was edited from: a revert
+    // that takes another program's file starts a new one.
+    struct Version {
+        Template content;
+        unsigned lineage = 0;
+    };
+
     TemplateDocument(std::filesystem::path url, const QByteArray& bytes, UndoRecorder::Clock clock,
                      UndoRecorder::MouseHeld mouseHeld);
+    void change(Template content, unsigned lineage);
+    void wrote(const Template& written, const QByteArray& bytes);
 
     std::filesystem::path url_;
     Template template_;
     Template saved_;
     // The digest of the bytes read or last written; none when there was no file.
     std::optional<std::string> mark_;
-    UndoSnapshots<Template> undo_;
+    unsigned lineage_ = 0;  // the version the content was edited from
+    unsigned current_ = 0;  // the oldest version the file holds nothing newer than
+    unsigned versions_ = 0;
+    UndoSnapshots<Version> undo_;
 };
 
 }  // namespace veltrix::ui

@@ -26,11 +26,13 @@ std::optional<RunPillSummary> summary(WindowServices& model) {
         if (record && record->capturedAt.isValid() && (!newest || record->capturedAt > *newest))
             newest = record->capturedAt;
     }
-    // A device that couldn't run left its captures as they were: all may be
-    // captured, yet this run did not capture them, and the pill says why.
+    // A device that couldn't run, or a run that never started, left the
+    // captures as they were: all may be captured, yet this run captured none
+    // of them, and the pill says why rather than claim a success.
     const RunProblem problem = run->runProblem();
     return RunPillSummary(run->phase(), run->counts(cells), newest, run->runErrorAlone(),
-                          problem == RunProblem::unreadableResults || problem == RunProblem::oneDevice,
+                          problem == RunProblem::unreadableResults || problem == RunProblem::oneDevice ||
+                              problem == RunProblem::didNotStart,
                           run->partlyCheckedCount(cells));
 }
 

@@ -1,6 +1,8 @@
 #include "CommandHarness.h"
 #include "Commands/StatusCommand.h"
 #include "VeltrixKit/Records/RunLease.h"
+#include "VeltrixKit/Records/InterruptedSave.h"
+#include "VeltrixKit/Records/RenameJournal.h"
 #include "tests/Commands/StatusCommandFixture.h"
 #include "tests/support/ClaimedSizePng.h"
 
@@ -254,6 +256,32 @@ TEST(StatusCommand, DevicesWhoseInstalledAppWasNotRead) {
                                          c.devices + ", so its version wasn't compared. `veltrix check` says why.\n"))
             << c.name << "\n" << result.out;
     }
+}
+
+// A save killed while it moved the set's captures to a new name leaves
+// them half moved: status says so rather than count them missing, and puts
+// nothing right itself (the next open or run does); a live save is no reason.
+TEST(StatusCommand, AnInterruptedSaveIsNamedRatherThanItsCapturesCountedMissing) {
+    StatusMac mac;
+    mac.writeManifest(allCaptured(mac));
+    const std::filesystem::path root(mac.project());
+    const auto count = [&] { return runVeltrix({"status", "-p", mac.project()}); };
+    {
+        RenameJournal journal;
+        journal.keepLog(InterruptedSave::logFile(root), root, mac.outputRoot());
+        journal.move(mac.outputRoot() / "store", mac.outputRoot() / ".lumeno-rename-A");
+        EXPECT_TRUE(count().out.starts_with("not captured  ")) << "a live save";
+        // Gone without a commit or a rollback, as a process killed here.
+    }
+    const auto result = count();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Error: " + InterruptedSave::interruptedSentence() + "\n");
+    EXPECT_TRUE(std::filesystem::exists(InterruptedSave::logFile(root)));
+    EXPECT_TRUE(std::filesystem::exists(mac.outputRoot() / ".lumeno-rename-A"));
+
+    ASSERT_EQ(InterruptedSave::repair(root).outcome, InterruptedSave::Repair::Outcome::undone);
+    EXPECT_EQ(count().status, 0) << count().out;
 }
 
 TEST(StatusCommand, ErrorsBeforeAnyCellLine) {

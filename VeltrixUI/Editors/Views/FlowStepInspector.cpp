@@ -236,7 +236,9 @@ void FlowStepInspector::rebuild() {
         content_->deleteLater();
     }
     RecorderModel* recorder = shown_.recording ? model_.store().recorder().get() : nullptr;
-    if (sections_ && sectionsOf_ != recorder) {
+    // A recorder that has gone leaves its pointer empty, as no recorder is:
+    // the sections go whenever this recording is not the one they show.
+    if (sections_ && (!recorder || sectionsOf_ != recorder)) {
         sections_->hide();
         sections_->setParent(nullptr);
         sections_->deleteLater();

@@ -182,7 +182,9 @@ TEST(RenameJournal, RecoverUndoesOrFinishesASaveThatDied) {
 
         using Outcome = RenameJournal::Recovery::Outcome;
         EXPECT_EQ(RenameJournal::recovered(at.log, at.folder, {at.out}),
-                  (RenameJournal::Recovery{committed ? Outcome::finished : Outcome::undone, std::nullopt}))
+                  (RenameJournal::Recovery{
+                      committed ? Outcome::finished : Outcome::undone, std::nullopt,
+                      committed ? std::vector<std::string>{} : std::vector<std::string>{"captures/s", "project.json"}}))
             << committed;
         const std::map<std::string, QByteArray> undone{{"captures/s/01-home.png", "capture"},
                                                        {"captures/s/01-start.png", "no record owns this"},
@@ -290,11 +292,81 @@ TEST(InterruptedSave, ASaveThatChangedTheOutputFolderIsUndoneWhereItWorked) {
     }
     const InterruptedSave::Repair repair = InterruptedSave::repair(at.folder);
     EXPECT_EQ(repair.outcome, InterruptedSave::Repair::Outcome::undone);
-    EXPECT_EQ(repair.sentence(), "The last save of this project was interrupted, so it was undone: the project is as it "
-                                 "was before that save.");
+    EXPECT_EQ(repair.sentence(),
+              "The last save of this project was interrupted, so it was undone: captures/s and "
+              "project.json are as they were before that save, and its changes need making again.");
     EXPECT_EQ(contents(at.out / "s/01-home.png"), "capture");
     EXPECT_EQ(contents(at.folder / "project.json"), projectWithOutput("captures"));
     EXPECT_TRUE(leftovers(at.folder).empty());
+}
+
+// What an undone save put back is told by the names the project knows:
+// a set's folder, a listing, a template, project.json, never the save's own
+// hidden names on the way; a save that had changed nothing says just that.
+TEST(InterruptedSave, AnUndoneSaveNamesWhatItPutBack) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> moves;  // under the project folder
+        bool writesProject;
+        std::string told;
+    };
+    const std::string opening = "The last save of this project was interrupted, so it was undone: ";
+    const std::string after = " before that save, and its changes need making again.";
+    const Case cases[] = {
+        {"nothing yet", {}, false, opening + "the project is as it was before that save."},
+        {"a set renamed in two passes",
+         {{"captures/app-store", "captures/.lumeno-rename-A"}, {"captures/.lumeno-rename-A", "captures/shots"}},
+         false,
+         opening + "captures/app-store is as it was" + after},
+        {"a frame, a listing and a template",
+         {{"captures/app-store/en-US/01-today.png", "captures/app-store/en-US/01-start.png"},
+          {"captures/app-store.listing", "captures/app-store.veltrix-rename-B"},
+          {"templates/listing.json", "templates/.lumeno-rename-C.json"}},
+         true,
+         opening +
+             "captures/app-store, captures/app-store.listing, project.json and templates/listing.json are as "
+             "they were" +
+             after},
+        {"many sets",
+         {{"captures/a", "captures/z-a"},
+          {"captures/b", "captures/z-b"},
+          {"captures/c", "captures/z-c"},
+          {"captures/d", "captures/z-d"},
+          {"captures/e", "captures/z-e"},
+          {"captures/f", "captures/z-f"}},
+         false,
+         opening + "captures/a, captures/b, captures/c, captures/d and 2 more are as they were" + after},
+    };
+    const auto hidden = [](const std::string& path) { return path.find("/.lumeno-") != std::string::npos; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaveFolder at;
+        put(at.folder / "project.json", projectWithOutput("captures"));
+        // A folder's item is a file inside it.
+        for (const auto& [from, to] : c.moves)
+            if (!hidden(from)) {
+                const bool file = from.ends_with(".png") || from.ends_with(".json");
+                put(file ? at.folder / from : at.folder / from / "x", "item");
+            }
+        if (c.moves.empty() && !c.writesProject) {
+            put(at.log, "veltrix save journal\tcaptures\n");
+        } else {
+            RenameJournal journal;
+            journal.keepLog(at.log, at.folder, at.out);
+            for (const auto& [from, to] : c.moves) journal.move(at.folder / from, at.folder / to);
+            if (c.writesProject) journal.wrote(projectWithOutput("elsewhere"), at.folder / "project.json");
+            // Gone without a commit or a rollback, as a process killed here.
+        }
+        const InterruptedSave::Repair repair = InterruptedSave::repair(at.folder);
+        EXPECT_EQ(repair.outcome, InterruptedSave::Repair::Outcome::undone);
+        EXPECT_EQ(repair.sentence(), c.told);
+        for (const auto& [from, to] : c.moves) {
+            if (!hidden(from)) {
+                EXPECT_TRUE(fs::exists(at.folder / from)) << from;
+            }
+        }
+        EXPECT_EQ(contents(at.folder / "project.json"), projectWithOutput("captures"));
+    }
 }
 
 TEST(RenameFileSystem, RenamesBeneathAnOpenFolderAsByTheirWholePaths) {

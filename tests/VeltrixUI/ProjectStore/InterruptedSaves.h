@@ -10,16 +10,22 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace veltrix::ui::testing {
 
-// A save that had written `projectFile` over project.json; `committed`: it
-// died after its commit line, so the next load finishes it, else undoes it.
-inline void leaveInterruptedSave(const std::filesystem::path& folder, const QByteArray& projectFile, bool committed) {
+// A save that had made `moves` (paths in the project folder) and then written
+// `projectFile` over project.json; `committed`: it died after its commit
+// line, so the next load finishes it, else undoes it.
+inline void leaveInterruptedSave(const std::filesystem::path& folder, const QByteArray& projectFile, bool committed,
+                                 const std::vector<std::pair<std::string, std::string>>& moves = {}) {
     const std::filesystem::path log = InterruptedSave::logFile(folder);
     {
         RenameJournal journal;
         journal.keepLog(log, folder, folder / "captures");
+        for (const auto& [from, to] : moves) journal.move(folder / from, folder / to);
         journal.wrote(projectFile, folder / "project.json");
         // Gone without a commit or a rollback, as a process killed here.
     }

@@ -191,7 +191,8 @@ TEST_F(ProjectStoreDisk, AnInterruptedSaveIsUndoneOrFinishedAtTheLoadAndToldOnce
     };
     const Case cases[] = {
         {false, ours(),
-         "The last save of this project was interrupted, so it was undone: the project is as it was before that save."},
+         "The last save of this project was interrupted, so it was undone: project.json is as it was before that "
+         "save, and its changes need making again."},
         {true, theirs(),
          "The last save of this project was interrupted after it had written everything, so it was finished."},
     };
@@ -248,8 +249,10 @@ TEST_F(ProjectStoreDisk, ASaveFirstPutsRightAnotherSessionsInterruptedSaveAndSay
     untickDark();
     leaveInterruptedSave(folder(), theirs().encoded(), false);
     store->save({});
-    EXPECT_EQ(store->interruptedSave(), "The last save of this project was interrupted, so it was undone: the "
-                                        "project is as it was before that save.");
+    EXPECT_EQ(store->interruptedSave(),
+              "The last save of this project was interrupted, so it was undone: "
+              "project.json is as it was before that save, and its changes need making "
+              "again.");
     Project expected = ours();
     expected.sets["a"].appearances = {veltrix::Appearance::light};
     EXPECT_EQ(Project::decoded(onDisk()), expected);

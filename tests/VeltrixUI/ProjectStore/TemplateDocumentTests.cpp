@@ -152,6 +152,13 @@ TEST(TemplateDocument, AnotherProgramsChangeIsRefusedUnlessReplacedAndRevertTake
     EXPECT_FALSE(d.doc->changedOnDisk());
     d.undo.undo();
     EXPECT_EQ(d.doc->content(), sourced("c"));
+    // Older than the file the revert took: saved unasked, it would write over theirs.
+    EXPECT_TRUE(d.doc->changedOnDisk());
+    EXPECT_THROW(d.doc->save(), ProjectFileChanged);
+    EXPECT_EQ(storedBytes(d.file), sourced("theirs").encoded());
+    d.undo.redo();
+    EXPECT_FALSE(d.doc->changedOnDisk());
+    d.undo.undo();
 
     put(d.file, sourced("again").encoded());
     EXPECT_THROW(d.doc->save(), ProjectFileChanged);

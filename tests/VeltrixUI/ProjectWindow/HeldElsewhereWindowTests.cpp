@@ -153,6 +153,30 @@ TEST_F(HeldElsewhereWindow, ASimulatorHeldElsewhereLeavesTheCaptureAndTheWindowN
     EXPECT_EQ(detail->toolTip(), wrappingToolTip(busy));
 }
 
+// A run that could not start (here its claim can't be made, as on a
+// read-only or full disk) left every earlier capture as it was: the pill
+// says why, never that all were captured just now.
+TEST_F(HeldElsewhereWindow, ARunThatDidNotStartNeverShowsSuccess) {
+    captureOnce();
+    ProjectWindow& window = openIdle();
+    RunController& run = window.store().runController("app-store");
+    const fs::path claim = SetClaim::lockFile("app-store", output());
+    fs::remove(claim);
+    fs::create_directories(claim);
+
+    QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run.isRunning() && run.runError(); }, engineLimit));
+    EXPECT_EQ(run.runProblem(), RunProblem::didNotStart);
+    EXPECT_EQ(run.box(world->sample.manifest().cells.front().id).state().status(), CellState::Status::captured);
+    const QString said = QString::fromStdString(*run.runError());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pill(window)->spokenText() == said; }))
+        << pill(window)->spokenText().toStdString() << " / " << said.toStdString();
+    EXPECT_FALSE(pill(window)->spokenText().contains("captured"));
+    QWidget* banner = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (banner = window.findChild<QWidget*>("banner-run-error")) != nullptr; }));
+    fs::remove(claim);
+}
+
 // Moved away, the project is never written into: Run waits and says why, the
 // pill does not stand for results it cannot read, and no folder reappears at
 // the old path. Moved back, all is as before.

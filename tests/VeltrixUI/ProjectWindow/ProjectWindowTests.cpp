@@ -39,6 +39,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 
 namespace veltrix::ui {
@@ -463,16 +464,25 @@ TEST_F(ProjectWindowTest, AChangedProjectFileAsksWithCancelFirstAndSaveAnywayWri
 // the window as it opens (the edits of that save are gone, which the user
 // must not miss); the next load, with nothing to put right, tells nothing.
 TEST_F(ProjectWindowTest, AnInterruptedSaveIsToldOnceInAnAlertWhenTheWindowOpens) {
+    // A rename of set a to c, killed after it had moved a's captures and written project.json.
     Project theirs = testing::sampleProject();
-    theirs.flows["theirs"] = {FlowStep::launch()};
-    testing::leaveInterruptedSave(folder(), theirs.encoded(), false);
+    theirs.sets["c"] = theirs.sets["a"];
+    theirs.sets.erase("a");
+    std::filesystem::create_directories(folder() / "captures/a");
+    std::ofstream(folder() / "captures/a/manifest.json") << "{}";
+    testing::leaveInterruptedSave(
+        folder(), theirs.encoded(), false,
+        {{"captures/a", "captures/.lumeno-rename-A"}, {"captures/.lumeno-rename-A", "captures/c"}});
     ProjectWindow& w = make();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.alert() != nullptr; }));
     QMessageBox* alert = w.alert();
     EXPECT_EQ(alert->objectName(), "interruptedSaveAlert");
     EXPECT_EQ(alert->text(), "Last Save Interrupted");
-    EXPECT_EQ(alert->informativeText(), "The last save of this project was interrupted, so it was undone: the project "
-                                        "is as it was before that save.");
+    EXPECT_EQ(alert->informativeText().toStdString(),
+              "The last save of this project was interrupted, so it was undone: captures/a and project.json are as "
+              "they were before that save, and its changes need making again.");
+    EXPECT_TRUE(std::filesystem::exists(folder() / "captures/a/manifest.json"));
+    EXPECT_FALSE(std::filesystem::exists(folder() / "captures/c"));
     EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
     EXPECT_EQ(texts(alert), std::set<QString>{"OK"});
     EXPECT_EQ(*w.store().project(), testing::sampleProject());

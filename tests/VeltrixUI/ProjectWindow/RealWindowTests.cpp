@@ -8,6 +8,7 @@
 #include "VeltrixUI/Editors/Views/FlowEditorView.h"
 #include "VeltrixUI/Editors/Views/StatesView.h"
 #include "VeltrixUI/ProjectWindow/SidebarListModel.h"
+#include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
 #include "VeltrixUI/ProjectWindow/Views/QuickLookWindow.h"
 #include "VeltrixUI/ProjectWindow/Views/RunControls.h"
@@ -21,6 +22,7 @@
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
+#include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
 #include "tests/VeltrixUI/ProjectWindow/StandInWindows.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
@@ -28,6 +30,7 @@
 #include "tests/support/Fifo.h"
 #include "tests/support/WindowRoles.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QFile>
@@ -173,6 +176,112 @@ TEST_F(RealWindowTest, NewSetOpensItsSheetAndRevertThenUndoBringsTheSetBack) {
     QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(window.store().project()->sets.contains("untitled-set"));
     EXPECT_TRUE(window.windowTitle().contains("Edited"));
+}
+
+// Another window saved first: this one's Save asks, Cancel, Revert to Saved
+// takes the other program's file, and Undo brings this window's edit back.
+// Saved now, that edit would write over the other program's, so Ctrl+S asks
+// again (or has nothing to write) and the file stays theirs.
+TEST_F(RealWindowTest, ARevertThatTookAnotherProgramsFileIsNotUndoneIntoASaveOverIt) {
+    struct Case {
+        const char* file;
+        std::optional<std::string> templateName;
+    };
+    for (const Case& c : {Case{"project.json", std::nullopt}, Case{"templates/look.json", "look"}}) {
+        SCOPED_TRACE(c.file);
+        write(testing::sampleProject());
+        Template look;
+        look.frames["home"] = FrameStyle{};
+        writeFile("templates/look.json", look.encoded().toStdString());
+        Shell shell;
+        ProjectWindow& window = shell.open(folder());
+        window.store().setupChecker = testing::checkerOver(runner, folder());
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        WindowServices& model = testing::roles(window);
+        TemplateDocument* document = nullptr;
+        if (c.templateName) {
+            model.setRoute(ContentRoute::templateNamed(*c.templateName));
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                TemplateEditorModel* editor = model.openTemplate();
+                return editor && (document = editor->document());
+            }));
+        }
+        // This window's edit, and the other program's save of its own.
+        QByteArray theirs;
+        if (document) {
+            Template ours = document->content();
+            ours.frames["home"].caption = CaptionStyle{};
+            ours.frames["home"].caption->subtitle = LocalizedText{{"en-US", "ours"}};
+            document->setContent(ours);
+            Template other = look;
+            other.frames["garden"] = FrameStyle{};
+            theirs = other.encoded();
+        } else {
+            Project ours = *window.store().project();
+            ours.app.bundleID = "org.example.ours";
+            window.store().setProject(ours);
+            Project other = testing::sampleProject();
+            other.flows["theirs"] = {FlowStep::launch()};
+            theirs = other.encoded();
+        }
+        writeFile(c.file, theirs.toStdString());
+        const auto fileNow = [&] {
+            QFile file(QString::fromStdString((folder() / c.file).string()));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const auto cancelQuestion = [&] {
+            QMessageBox* alert = nullptr;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return (alert = window.findChild<QMessageBox*>("changedFileAlert")); }));
+            if (!alert) return;
+            EXPECT_EQ(alert->text().toStdString(), std::string(c.file) +
+                                                       " was changed by another program since it "
+                                                       "was opened.");
+            for (QAbstractButton* button : alert->buttons())
+                if (button->text() == "Cancel") button->click();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window.findChild<QMessageBox*>("changedFileAlert"); }));
+        };
+        const auto enabled = [&](const QString& title) {
+            return QTest::qWaitFor([&] {
+                QAction* action = menuItem(window, title);
+                return action && action->isEnabled();
+            });
+        };
+
+        ASSERT_TRUE(enabled("Save"));
+        QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+        cancelQuestion();
+        ASSERT_EQ(fileNow(), theirs);
+
+        ASSERT_TRUE(enabled("Revert to Saved"));
+        menuItem(window, "Revert to Saved")->trigger();
+        EXPECT_FALSE(model.hasUnsavedChanges());
+        // The Edit menu's Undo: the revert's step, or the edit's before it when
+        // the revert of project.json alone was no step of its own.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QMenu* edit = nullptr;
+            for (QMenu* menu : window.menuBar()->findChildren<QMenu*>())
+                if (menu->title().remove('&') == "Edit") edit = menu;
+            if (!edit) return false;
+            emit edit->aboutToShow();
+            return std::any_of(edit->actions().begin(), edit->actions().end(), [](QAction* action) {
+                return action->text().startsWith("Undo") && action->isEnabled();
+            });
+        }));
+        QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+
+        // Whatever Undo brought back, a save never writes it over theirs unasked.
+        if (menuItem(window, "Save")->isEnabled()) {
+            QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+            cancelQuestion();
+        }
+        EXPECT_EQ(fileNow(), theirs);
+        if (document) {
+            // The undone edit is still this window's to keep: Save Anyway writes it.
+            EXPECT_TRUE(document->isDirty());
+            EXPECT_TRUE(document->content().frames.at("home").caption.has_value());
+        }
+    }
 }
 
 TEST_F(RealWindowTest, TryAgainLoadsAMendedProjectJson) {

@@ -11,6 +11,7 @@
 #include "tests/VeltrixUI/Recorder/RecordingFixture.h"
 #include "tests/support/WindowRoles.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -133,6 +134,18 @@ TEST_F(RecordingWindowTest, ALinkBeingTypedOutlivesANewSelectionAndARecordedStep
     QTest::keyClick(link, Qt::Key_Return);
     EXPECT_TRUE(link->text().isEmpty());
     EXPECT_NE(window->store().project()->flows.at("main"), recorded);  // the link in place of the steps
+
+    // Capture > Stop Recording ends it: the Recording sections go, and their
+    // field and buttons with them.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QAction* stop = menuItem(*window, "Stop Recording");
+        return stop && stop->isEnabled();
+    }));
+    menuItem(*window, "Stop Recording")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->store().recorder(); }, 10000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(linkField());
+    EXPECT_FALSE(window->findChild<QWidget*>("recordingThisScreen"));
 }
 
 const std::string missing =

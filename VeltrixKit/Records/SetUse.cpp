@@ -26,7 +26,8 @@ int openUse(SetUse::Work work, std::string_view set, const fs::path& outputRoot)
 }  // namespace
 
 fs::path SetUse::lockFile(Work work, std::string_view set, const fs::path& outputRoot) {
-    const char* kind = work == Work::exporting ? "export-" : "render-";
+    // Apart from the render's own "render-…" staging, which its sweep removes.
+    const char* kind = work == Work::exporting ? "in-use-export-" : "in-use-render-";
     return outputRoot / ".lumeno" / (kind + std::string(set) + ".lock");
 }
 

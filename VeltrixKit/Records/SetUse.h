@@ -22,7 +22,7 @@ public:
     // Both held exclusively, without waiting; VeltrixError::setBusy naming
     // the work that holds the set. A lock that can't be had is passed over.
     static SetUse moving(std::string_view set, const std::filesystem::path& outputRoot);
-    // output root / ".lumeno" / "render-<set>.lock" or "export-<set>.lock"
+    // output root / ".lumeno" / "in-use-render-<set>.lock" or "in-use-export-<set>.lock"
     static std::filesystem::path lockFile(Work work, std::string_view set, const std::filesystem::path& outputRoot);
 
     SetUse() = default;

@@ -207,7 +207,8 @@ TEST(PreflightCommand, AFifoInTheOutputFolderIsUnreadableNotAHang) {
     const auto unchecked = report.required("unchecked").array();
     ASSERT_EQ(unchecked.size(), 1u) << preflight.out;
     EXPECT_EQ(unchecked[0].string(), records[0].id);
-    EXPECT_EQ(report.required("problems").array().size(), 1u) << preflight.out;  // "Lorem" still found
+    // "Lorem" still found, and each screenshot that is a FIFO is a problem of its own: it can't be read.
+    EXPECT_EQ(report.required("problems").array().size(), 3u) << preflight.out;
 
     const auto manifest = RunManifest::url(output, "s");
     makeFifo(manifest);

@@ -94,7 +94,9 @@ TEST(StateCommand, ASignalDuringTheCopyEndsItAndLeavesNoCopy) {
         StateMac mac;
         const std::vector<std::string> save{"state", "save",       "demo", "--device", "phone", "--confirm-demo-data",
                                             "-p",    mac.project()};
-        if (restoring) ASSERT_EQ(runVeltrix(save).status, 0);
+        if (restoring) {
+            ASSERT_EQ(runVeltrix(save).status, 0);
+        }
         const auto listing = [](const std::filesystem::path& folder) {
             std::vector<std::string> names;
             std::error_code error;

@@ -53,7 +53,7 @@ TEST(StatusCommand, SetNeverRunIsNotCaptured) {
 TEST(StatusCommand, EveryCellCurrentPasses) {
     StatusMac mac;
     std::vector<CellRecord> records = allCaptured(mac);
-    CellRecord gone = mac.captured(mac.cells().front());
+    CellRecord gone = records.front();  // a copy: capturing again would rewrite the first cell's file
     gone.id = "store/en-US/phone/light/removed-frame";  // a cell the set no longer has
     records.push_back(gone);
     mac.writeManifest(records);

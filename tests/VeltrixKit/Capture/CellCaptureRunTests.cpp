@@ -168,7 +168,12 @@ TEST_F(CellCaptureRun, SettledCellIsSavedWithItsTreeAndRecord) {
     ASSERT_EQ(r.outputs.size(), 1u);
     // With the digest of the picture as written, for an export to know it by its bytes.
     const std::string path = "store/en-US/phone/light/01-home.png";
-    EXPECT_EQ(r.outputs[0], (CellRecord::Output{"screenshot", path, 30, 60, Images::sha256(out() / path)}));
+    // Stamped with the file's size and time as written, for status to know a file changed since.
+    ASSERT_TRUE(r.outputs[0].modifiedAt);
+    EXPECT_EQ(r.outputs[0],
+              (CellRecord::Output{"screenshot", path, 30, 60, Images::sha256(out() / path),
+                                  static_cast<std::int64_t>(std::filesystem::file_size(out() / path)),
+                                  r.outputs[0].modifiedAt}));
     ASSERT_TRUE(r.settle);
     EXPECT_TRUE(r.settle->settled);
     EXPECT_EQ(r.accessibilityTree, "_trees/store/en-US/phone/light/01-home.accessibility.json");

@@ -242,6 +242,11 @@ TEST_F(PaneTest, TheGeneralPaneWritesAtOnceAndSharesTheUsageConsent) {
     EXPECT_EQ(defaults.boolean("NotifyWhenRunsFinish"), false);
     defaults.set("ShowDockBadge", false);  // from elsewhere: the switch follows
     EXPECT_FALSE(pane.findChild<QCheckBox*>("showDockBadge")->isChecked());
+    // Named as this desktop names it, the launcher, on the switch and in its row alike.
+    EXPECT_EQ(pane.findChild<QCheckBox*>("showDockBadge")->accessibleName(),
+              "Show unreviewed failures on the launcher icon");
+    for (const QLabel* label : pane.findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains("Dock")) << label->text().toStdString();
     EXPECT_TRUE(pane.findChild<QWidget*>("permissionProgress")->isVisibleTo(&pane));
 
     auto* share = pane.findChild<QCheckBox*>("shareBasicUsage");

@@ -14,7 +14,9 @@ QPixmap pixmap(const QString& symbol, const QColor& tint, int pixels) {
     const QString key = symbol + QLatin1Char('#') + QString::number(tint.rgba(), 16) + QLatin1Char('#') +
                         QString::number(pixels);
     if (const QPixmap* found = made.object(key)) return *found;
-    QPixmap drawn = SymbolIcons::icon(symbol, tint, pixels).pixmap(pixels, pixels);
+    // `pixels` are device pixels already: asked at the screen's own ratio, a 2× screen would get
+    // twice as many, and the callers, who cut `pixels` of them, their top-left quarter.
+    QPixmap drawn = SymbolIcons::icon(symbol, tint, pixels).pixmap(QSize(pixels, pixels), 1.0);
     made.insert(key, new QPixmap(drawn));
     return drawn;
 }

@@ -10,7 +10,7 @@ class QString;
 
 namespace veltrix::ui::GridSymbols {
 
-// What SymbolIcons::icon(symbol, tint, pixels).pixmap(pixels, pixels) gives.
+// The symbol in `pixels` × `pixels` device pixels at ratio 1, whatever the screen's ratio.
 QPixmap pixmap(const QString& symbol, const QColor& tint, int pixels);
 
 }  // namespace veltrix::ui::GridSymbols

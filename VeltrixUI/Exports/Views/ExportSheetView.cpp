@@ -31,16 +31,24 @@ namespace {
 QString text(const std::string& s) { return QString::fromStdString(s); }
 QString path(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
-// The checks panel's rounded background. It never gets shorter than it has
-// been, so the buttons under it stay put as the rows change with the phase.
+// The checks panel's rounded background. While a phase's spinner row stands
+// in for the rows it never gets shorter than it has been, so the buttons
+// under it stay put through a check or a render; at rest its height follows
+// its rows, so rows that went leave no empty band.
 class ChecksPanel : public QWidget {
 public:
     ChecksPanel() { setObjectName("exportChecks"); }
 
+    void holdHeight(bool hold) {
+        if (hold && !holding_ && isVisible()) setMinimumHeight(height());
+        if (!hold) setMinimumHeight(0);
+        holding_ = hold;
+    }
+
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
-        if (height() > minimumHeight()) setMinimumHeight(height());
+        if (holding_ && height() > minimumHeight()) setMinimumHeight(height());
     }
 
     void paintEvent(QPaintEvent*) override {
@@ -50,6 +58,9 @@ protected:
         shape.addRoundedRect(QRectF(rect()), 10, 10);
         painter.fillPath(shape, color(PaletteColor::tileEmpty));
     }
+
+private:
+    bool holding_ = false;
 };
 
 QLabel* symbol(const std::string& name, const QColor& ink) {
@@ -65,19 +76,34 @@ QWidget* statusRow(const ExportCheckRow& row, const std::function<void()>& press
     auto* line = new QHBoxLayout(holder);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    if (row.spinner) line->addWidget(new SpinnerView(16), 0, Qt::AlignTop);
-    else if (!row.symbol.empty()) line->addWidget(symbol(row.symbol, color(row.ink)), 0, Qt::AlignTop);
+    // The spinner or symbol sits on the title's first line, centred in it, however many lines follow.
+    const int firstLine = QFontMetrics(TextStyles::body()).height();
+    QWidget* mark = nullptr;
+    if (row.spinner)
+        mark = new SpinnerView(16);
+    else if (!row.symbol.empty())
+        mark = symbol(row.symbol, color(row.ink));
+    if (mark) {
+        auto* markColumn = new QVBoxLayout;
+        markColumn->setContentsMargins(0, std::max(0, (firstLine - 16) / 2), 0, 0);
+        markColumn->addWidget(mark);
+        markColumn->addStretch(1);
+        line->addLayout(markColumn);
+    }
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* title = TextStyles::label(text(row.title), TextStyles::body());
     title->setObjectName("exportRowTitle");
+    title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     if (row.kind != ExportCheckRow::Kind::render) TextStyles::selectable(title);
     texts->addWidget(title);
     if (row.detail) {
         auto* detail = TextStyles::label(text(*row.detail), TextStyles::callout(), PaletteColor::secondary);
         detail->setObjectName("exportRowDetail");
+        detail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         texts->addWidget(detail);
     }
+    texts->addStretch(1);
     line->addLayout(texts, 1);
     if (row.button) {
         auto* button = new QPushButton(text(*row.button));
@@ -89,6 +115,36 @@ QWidget* statusRow(const ExportCheckRow& row, const std::function<void()>& press
     return holder;
 }
 
+// A scroll area at most 160 high and no higher than its content at the width it is given:
+// wrapped sentences are measured where they wrap, not at the width they were made at.
+class ProblemScroll : public QScrollArea {
+public:
+    ProblemScroll() {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const QWidget* content = widget();
+        if (!content) return 0;
+        const int needed = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+        return std::min(160, needed);
+    }
+    QSize sizeHint() const override { return {QScrollArea::sizeHint().width(), heightForWidth(width())}; }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    // A scroll bar only when the sentences overflow at the whole width: one shown
+    // while the area was briefly shorter would wrap them onto more lines than it has.
+    void resizeEvent(QResizeEvent* event) override {
+        const QWidget* content = widget();
+        const bool overflows = content && content->heightForWidth(width()) > height();
+        setVerticalScrollBarPolicy(overflows ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        QScrollArea::resizeEvent(event);
+    }
+};
+
 // The problem list: at most 160 high, no higher than its sentences.
 QWidget* problemList(const ExportCheckRow& row) {
     auto* content = new QWidget;
@@ -97,7 +153,7 @@ QWidget* problemList(const ExportCheckRow& row) {
     column->setSpacing(4);
     for (const auto& sentence : row.sentences)
         column->addWidget(statusRow({ExportCheckRow::Kind::status, false, row.symbol, row.ink, sentence}, {}));
-    auto* scroll = new QScrollArea;
+    auto* scroll = new ProblemScroll;
     scroll->setObjectName("exportProblemList");
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -105,8 +161,6 @@ QWidget* problemList(const ExportCheckRow& row) {
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     scroll->setWidget(content);
-    content->adjustSize();
-    scroll->setFixedHeight(std::min(160, content->sizeHint().height()));
     return scroll;
 }
 
@@ -216,10 +270,13 @@ void ExportSheetView::build() {
     form->addWidget(checks_);
 
     auto* buttons = new QHBoxLayout;
-    note_ = TextStyles::label({}, TextStyles::caption(), PaletteColor::secondary, false);
+    // The note gives way to the buttons: it is cut in the middle, the whole of it in its tooltip.
+    note_ = new ElidedLabel(Qt::ElideMiddle);
+    note_->setFont(TextStyles::caption());
+    note_->setSecondary();
     note_->setObjectName("exportLayoutNote");
-    buttons->addWidget(note_);
-    buttons->addStretch(1);
+    buttons->addWidget(note_, 1);
+    buttons->addSpacing(8);
     auto* cancel = new QPushButton("Cancel");
     cancel->setObjectName("exportCancel");
     connect(cancel, &QPushButton::clicked, this, [this] {
@@ -300,6 +357,7 @@ void ExportSheetView::refreshChoices() {
 
     layout_->setCurrentText(text(std::string(veltrix::title(model_->layout()))));
     note_->setText(text(ExportSheetModel::layoutNote(model_->layout())));
+    note_->setToolTip(note_->text());
 
     const CaptureSet* set = model_->set();
     const bool many = set && set->appearances.size() > 1;
@@ -359,6 +417,7 @@ void ExportSheetView::refreshChecks() {
         if (QWidget* widget = item->widget()) widget->deleteLater();
         delete item;
     }
+    static_cast<ChecksPanel*>(checks_)->holdHeight(model_->phase() != ExportPhase::ready);
     for (const auto& row : model_->checkRows()) {
         if (row.kind == ExportCheckRow::Kind::problems) {
             checkRows_->addWidget(problemList(row));

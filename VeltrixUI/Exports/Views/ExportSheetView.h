@@ -67,7 +67,7 @@ private:
     ElidedLabel* folder_ = nullptr;
     QWidget* checks_ = nullptr;
     QVBoxLayout* checkRows_ = nullptr;
-    QLabel* note_ = nullptr;
+    ElidedLabel* note_ = nullptr;
     QPushButton* export_ = nullptr;
     QLabel* doneTitle_ = nullptr;
     ElidedLabel* donePath_ = nullptr;

@@ -152,7 +152,8 @@ GeneralPane::GeneralPane(UserDefaults& defaults, std::string usageSuite, RunAtte
         permissionHelp_->setText(PermissionRow::notStarted(QFileInfo(command->program).fileName()));
         permissionHelp_->show();
     });
-    badge_ = addSwitch(runs, "Show unreviewed failures on the Dock icon", {}, "showDockBadge");
+    // The count shows on the application's icon in the desktop's launcher; there is no Dock here.
+    badge_ = addSwitch(runs, "Show unreviewed failures on the launcher icon", {}, "showDockBadge");
     connect(notify_, &QCheckBox::clicked, this, [this](bool on) {
         defaults_.set(AppSettings::notifyKey, on);
         attention_.settingsChanged();

@@ -20,6 +20,8 @@ QLabel* wrapped(const QString& text, Qt::TextFormat format) {
     label->setTextFormat(format);
     label->setText(text);
     label->setWordWrap(true);
+    // The description stands centred under its centred title.
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     return label;
 }
 

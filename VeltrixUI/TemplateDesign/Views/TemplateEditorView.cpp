@@ -256,7 +256,8 @@ public:
         const QRect local = strip_->thumbnails()[std::size_t(i)];
         return QRect(strip_->mapToGlobal(local.topLeft()), local.size());
     }
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    // A plain button that takes the editor to its frame, the chosen one marked selected.
+    QAccessible::Role role() const override { return QAccessible::Button; }
     QAccessible::State state() const override {
         QAccessible::State state;
         state.selectable = true;

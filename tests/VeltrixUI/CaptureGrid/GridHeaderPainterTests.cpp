@@ -7,10 +7,14 @@
 #include "tests/VeltrixUI/CaptureGrid/PixelDifference.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QProcess>
+#include <QTemporaryDir>
 
+#include <filesystem>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -89,6 +93,55 @@ TEST(GridHeaderPainterTest, ADeviceHeaderPinsToThePartBetweenThePaneAndTheViewpo
         {{-900, 8, 700, 28}, {}},                    // gone under the pane
     };
     for (const Case& c : cases) EXPECT_EQ(GridHeaderPainter::pinnedDevice(c.frame, pane, right), c.shown) << c.frame.x();
+}
+
+// A column header painted at twice the pixels, for the test below; the
+// application's own ratio decides which of a symbol's pictures is taken.
+QImage twiceColumn(const VariantHeader& header) {
+    QImage image(2 * 120, 2 * 20, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    GridHeaderPainter::column(painter, QRectF(0, 0, 120, 20), header, QPalette());
+    painter.end();
+    return image;
+}
+
+const VariantHeader darkColumn{{"en-US", "phone", veltrix::Appearance::dark}, true};
+
+// Run by the test below in a process on a 2× screen.
+TEST(GridHeaderPainterTwiceChild, PaintsAColumnHeader) {
+    const QByteArray picture = qgetenv("VELTRIX_TWICE_CHILD_PICTURE");
+    if (picture.isEmpty()) GTEST_SKIP() << "run by ASymbolOnATwiceScreenIsDrawnWhole";
+    ASSERT_EQ(qApp->devicePixelRatio(), 2);
+    ASSERT_TRUE(twiceColumn(darkColumn).save(QString::fromUtf8(picture), "PNG"));
+}
+
+// On a 2× screen a header's symbol is the whole symbol, as it is painted at
+// twice the pixels on a 1× screen, not its top-left quarter blown up.
+TEST(GridHeaderPainterTest, ASymbolOnATwiceScreenIsDrawnWhole) {
+    ASSERT_EQ(qApp->devicePixelRatio(), 1);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString picture = folder.filePath("twice.png");
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_SCALE_FACTOR", "2");
+    environment.insert("VELTRIX_TWICE_CHILD_PICTURE", picture);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()),
+                {"--gtest_filter=GridHeaderPainterTwiceChild.*"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    const QImage onTwice(picture);
+    ASSERT_FALSE(onTwice.isNull());
+    const auto symbol = GridHeaderPainter::columnLine(QRectF(0, 0, 120, 20), darkColumn).symbol;
+    ASSERT_TRUE(symbol);
+    // Only the symbol's square: the words may be hinted apart.
+    const QRect square = QRectF(symbol->topLeft() * 2, symbol->size() * 2).toAlignedRect();
+    const QImage expected = twiceColumn(darkColumn).convertToFormat(QImage::Format_ARGB32).copy(square);
+    EXPECT_LE(pixeltest::largestDifference(onTwice.convertToFormat(QImage::Format_ARGB32).copy(square), expected), 3);
 }
 
 // A header blitted from its sprite lands as a straight paint would, at any

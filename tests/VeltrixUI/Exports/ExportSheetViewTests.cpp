@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -54,10 +55,16 @@ protected:
     ExportSheetView* present(std::optional<std::string> templateName, WindowServices* services = nullptr,
                              std::vector<PreflightProblem> preflight = {}) {
         ExportEngine engine;
-        engine.check = [preflight](const ExportJob&, const Cancellation&) {
+        engine.check = [this, preflight](const ExportJob&, const Cancellation&) {
             ExportCheckResult result;
-            result.items = {ExportItem{"/x.png", "en-US", "phone", 1, "home", std::nullopt, std::nullopt}};
             result.preflight = preflight;
+            if (int count = appStoreProblems; count > 0) {
+                for (int n = 1; n <= count; ++n)
+                    result.problems.push_back("Problem " + std::to_string(n) + ": " +
+                                              (n % 2 ? longSentence : std::string("It has an alpha channel.")));
+                return result;
+            }
+            result.items = {ExportItem{"/x.png", "en-US", "phone", 1, "home", std::nullopt, std::nullopt}};
             return result;
         };
         engine.render = [this](const ProjectBundle&, const Template&, const fs::path&, const std::string&,
@@ -84,6 +91,11 @@ protected:
     QWidget window;
     SheetHost* host = nullptr;
     std::atomic<bool> rendering{false};
+    // How many App Store problems the next checks find, every other one a sentence that wraps.
+    std::atomic<int> appStoreProblems{0};
+    const std::string longSentence =
+        "The picture of en-US on the phone is 1290 by 2796 pixels, where App Store Connect "
+        "takes only the sizes of the device's slot; capture it again at that size.";
 };
 
 TEST_F(ExportSheetViewTest, EscapeWhileRenderingCancelsAndWhileReadyCloses) {
@@ -226,6 +238,72 @@ TEST_F(ExportSheetViewTest, TheSheetKeepsItsHeightWhileRendering) {
         QTest::keyClick(view, Qt::Key_Escape);
         ASSERT_FALSE(host->isUp());
         settle();
+    }
+}
+
+// A problem's red symbol sits on its sentence's first line, however many lines the
+// sentence wraps onto, and the list is as high as its sentences where they wrap.
+TEST_F(ExportSheetViewTest, AProblemsSymbolSitsOnItsSentencesFirstLine) {
+    appStoreProblems = 2;
+    ExportSheetView* view = present(std::nullopt);
+    settle();
+    auto* list = view->findChild<QWidget*>("exportProblemList");
+    ASSERT_TRUE(list);
+    const auto titles = list->findChildren<QLabel*>("exportRowTitle");
+    ASSERT_EQ(titles.size(), 2);
+    const int line = QFontMetrics(titles[0]->font()).height();
+    ASSERT_GT(titles[0]->height(), line) << "the first sentence wraps";
+    for (QLabel* title : titles) {
+        QLabel* mark = nullptr;
+        for (auto* label : title->parentWidget()->findChildren<QLabel*>())
+            if (!label->pixmap().isNull()) mark = label;
+        ASSERT_TRUE(mark);
+        const int centre = mark->mapTo(view, mark->rect().center()).y() - title->mapTo(view, QPoint(0, 0)).y();
+        EXPECT_GE(centre, 0);
+        EXPECT_LE(centre, line);
+    }
+    const int sentencesEnd = titles.back()->mapTo(list, QPoint(0, titles.back()->height())).y();
+    EXPECT_LE(std::abs(list->height() - std::min(160, sentencesEnd)), 2)
+        << "no higher than its sentences: " << list->height() << " for " << sentencesEnd;
+}
+
+// Once the problems are fixed, the checks panel is as high as the rows that are left.
+TEST_F(ExportSheetViewTest, TheChecksPanelShrinksWhenItsProblemsAreFixed) {
+    appStoreProblems = 6;
+    ExportSheetView* view = present(std::nullopt);
+    settle();
+    auto* panel = view->findChild<QWidget*>("exportChecks");
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(view->findChild<QWidget*>("exportProblemList"));
+    const int withProblems = panel->height();
+    appStoreProblems = 0;
+    view->model().check();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().phase() == ExportPhase::ready; }, 10000));
+    settle();
+    ASSERT_FALSE(view->findChild<QWidget*>("exportProblemList"));
+    EXPECT_LT(panel->height(), withProblems);
+    EXPECT_LE(panel->height(), panel->layout()->totalHeightForWidth(panel->width()) + 1) << "no empty band";
+}
+
+// The layout note gives way to Cancel and Export: it ends before Cancel begins, cut
+// with its whole text in its tooltip when it does not fit.
+TEST_F(ExportSheetViewTest, TheLayoutNoteEndsBeforeTheButtons) {
+    ExportSheetView* view = present(std::nullopt);
+    for (ExportLayout layout : allExportLayouts) {
+        view->model().setLayout(layout);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().phase() == ExportPhase::ready; }, 10000));
+        settle();
+        auto* note = view->findChild<ElidedLabel*>("exportLayoutNote");
+        auto* cancel = view->findChild<QPushButton*>("exportCancel");
+        ASSERT_TRUE(note && cancel);
+        const QString whole = QString::fromStdString(ExportSheetModel::layoutNote(layout));
+        SCOPED_TRACE(whole.toStdString());
+        EXPECT_EQ(note->text(), whole);
+        EXPECT_LT(note->mapTo(view, QPoint(note->width(), 0)).x(), cancel->mapTo(view, QPoint(0, 0)).x());
+        EXPECT_LE(QFontMetrics(note->font()).horizontalAdvance(note->shownText()), note->width());
+        if (note->shownText() != whole) {
+            EXPECT_EQ(note->toolTip(), whole);
+        }
     }
 }
 

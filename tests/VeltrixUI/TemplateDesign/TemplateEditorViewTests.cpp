@@ -186,6 +186,7 @@ TEST_F(TemplateEditorViewTest, TheNavigatorsThumbnailsHaveTooltipsAndAreElements
     ASSERT_TRUE(home && list);
     EXPECT_EQ(home->text(QAccessible::Name), "01 home");
     EXPECT_EQ(list->text(QAccessible::Name), "02 list");
+    EXPECT_EQ(list->role(), QAccessible::Button);
     EXPECT_EQ(strip->indexOfChild(list), 1);
     EXPECT_EQ(list->rect().center(), navigator->mapToGlobal(second));
     EXPECT_TRUE(list->state().selectable);

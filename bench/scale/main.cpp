@@ -204,6 +204,9 @@ int main(int argc, char** argv) {
     }
     bench::StandInHome home;
     QTemporaryDir work;
+    // --keep leaves the two projects behind, to profile a command over them.
+    const bool keep = argc > 1 && std::string(argv[1]) == "--keep";
+    work.setAutoRemove(!keep);
     setenv("HOME", home.path().toUtf8().constData(), 1);
     setenv("LUMENO_TOOLS", tools.c_str(), 1);
     const fs::path root = work.path().toStdString();
@@ -267,5 +270,6 @@ int main(int argc, char** argv) {
     judge("status", status);
     judge("preflight", preflight);
     std::printf("load average %.1f\n", loadAverage());
+    if (keep) std::printf("kept: %s\n", large.c_str());
     return 0;
 }

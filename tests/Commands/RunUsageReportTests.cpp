@@ -77,7 +77,11 @@ TEST_F(RunUsageReport, ReportsOnceForARunThatCapturedOrLeftCapturesUnsettled) {
     };
     for (const Case& c : cases) {
         HttpsTestServer server;
-        SampleCopy sample(withTodayFlow(c.flow));
+        SampleCopy sample([&](QJsonObject& project) {
+            withTodayFlow(c.flow)(project);
+            // An animating screen never settles: its limit is all the case waits for.
+            if (c.standInSwitch) project["settle"] = QJsonObject{{"stableFrames", 1}, {"timeout", 3}};
+        });
         if (c.standInSwitch) qputenv(c.standInSwitch, "1");
         const auto result = testing::runVeltrix(oneCell(sample.folder()), nullptr, reportingTo(server));
         if (c.standInSwitch) qunsetenv(c.standInSwitch);

@@ -44,9 +44,12 @@ public:
         QFile source(QString::fromStdString(veltrix::testing::sourcePath("/SampleProject/project.json")));
         source.open(QIODevice::ReadOnly);
         QJsonObject project = QJsonDocument::fromJson(source.readAll()).object();
-        // Short settling: the stand-in's screens are still once drawn.
-        project["settle"] = QJsonObject{{"minimumWait", 0.05}, {"pollInterval", 0.05}, {"stableFrames", 1},
-                                        {"timeout", 3}};
+        // Short settling: the stand-in's screens are still once drawn. The
+        // limit is generous because on a loaded machine one screenshot of the
+        // iPad can take seconds, and a test's screen never keeps changing
+        // unless it asks the stand-in to animate.
+        project["settle"] =
+            QJsonObject{{"minimumWait", 0.05}, {"pollInterval", 0.05}, {"stableFrames", 1}, {"timeout", 30}};
         if (edit) edit(project);
         std::filesystem::create_directories(folder());
         QFile target(QString::fromStdString((folder() / "project.json").string()));

@@ -126,6 +126,7 @@ json::Node encode(const RenderManifest::Record& record) {
 
 void decode(const json::Value& value, RenderManifest& manifest) {
     manifest.schemaVersion = value.required("schemaVersion").integer();
+    json::NewerSchemaError::check(manifest.schemaVersion, RenderManifest::currentSchemaVersion);
     manifest.set = value.required("set").string();
     manifest.templatePath = value.required("template").string();
     manifest.updatedAt = ManifestDates::decodeDate(value.required("updatedAt"));

@@ -73,6 +73,10 @@ void refuseForeignFolder(const ProjectBundle& bundle, const std::string& set, co
         if (other.set == set && otherTemplate == templateName) return;
         throw VeltrixError::renderFailed(folder + " holds set " + other.set + "'s pictures framed with the template " +
                                          otherTemplate + ", so " + refused + "; rename one of the sets or templates.");
+    } catch (const json::NewerSchemaError& newer) {
+        // Rendering would write this build's manifest over the newer one.
+        throw VeltrixError::renderFailed(std::string(newer.inFile(manifestFile.string()).what()) + ", so " + refused +
+                                         ".");
     } catch (const json::DecodingError&) {}
     try {
         const RunManifest captures = RunManifest::decoded(bytes);

@@ -102,14 +102,18 @@ TEST(RenderManifest, EncodesByteExactAndReadsBack) {
 TEST(RenderManifest, ReadsOptionalKeysAsAbsentAndIgnoresUnknownKeys) {
     const RenderManifest manifest = RenderManifest::decoded(R"({"frames": [{"appearance": "light", "device": "d",
         "frame": "f", "id": "s/l/d/light/f", "locale": "l", "renderedAt": "2026-01-13T09:41:00Z", "sources": [],
-        "status": "failed", "extra": 1}], "schemaVersion": 7, "set": "s", "template": "t",
+        "status": "failed", "extra": 1}], "schemaVersion": 1, "set": "s", "template": "t",
         "updatedAt": "2026-01-13T09:41:00Z", "more": {}})");
     ASSERT_EQ(manifest.frames.size(), 1u);
     const RenderManifest::Record& r = manifest.frames[0];
-    EXPECT_EQ(manifest.schemaVersion, 7);
+    EXPECT_EQ(manifest.schemaVersion, 1);
     EXPECT_EQ(r.renderedAt, renderedAt(0));
     // A manifest written before pictures' digests were kept reads without them.
     EXPECT_FALSE(r.output || r.width || r.height || r.error || r.fingerprint || r.sha256);
+    // Keys a newer build added are read past; a newer schema is not this build's to read.
+    EXPECT_THROW(RenderManifest::decoded(R"({"frames": [], "schemaVersion": 2, "set": "s", "template": "t",
+        "updatedAt": "2026-01-13T09:41:00Z"})"),
+                 json::NewerSchemaError);
 }
 
 TEST(RenderManifest, RefusesMissingRequiredKeysAndUnknownValues) {

@@ -275,6 +275,16 @@ TEST(RenderRunner, AFolderThatIsNotThisRendersIsRefusedBeforeWriting) {
          },
          "store.t holds set other's pictures framed with the template x" + refused +
              "; rename one of the sets or templates."},
+        {"a newer build's render of this set",
+         [](RenderFixture& f) {
+             RenderManifest newer;
+             newer.schemaVersion = RenderManifest::currentSchemaVersion + 1;
+             newer.set = "store";
+             newer.templatePath = (f.root / "templates" / "t.json").string();
+             newer.updatedAt = QDateTime::currentDateTimeUtc();
+             put(f.manifestFile(), RenderManifest::encoded(newer).toStdString());
+         },
+         "<manifest> was written by a newer Veltrix (schemaVersion 2; this one reads 1)" + refused + "."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -285,7 +295,9 @@ TEST(RenderRunner, AFolderThatIsNotThisRendersIsRefusedBeforeWriting) {
             f.render();
             ADD_FAILURE() << "rendered";
         } catch (const VeltrixError& error) {
-            EXPECT_EQ(error.description(), "Render failed: " + c.error);
+            std::string expected = c.error;
+            if (expected.starts_with("<manifest>")) expected.replace(0, 10, f.manifestFile().string());
+            EXPECT_EQ(error.description(), "Render failed: " + expected);
         }
         EXPECT_EQ(bytes(f.manifestFile()), before);
         EXPECT_TRUE(pictures(f.framed()).empty());

@@ -93,7 +93,7 @@ protected:
         made.state = c.frame.state;
         if (status == RecordStatus::captured || status == RecordStatus::unsettled) {
             made.outputs = {{std::string(CellRecord::Output::screenshotKind), c.relativePath(), 10, 20, std::nullopt}};
-            writeFile("captures/" + c.relativePath(), "png");
+            veltrix::testing::writeScreenshot(store->bundle()->outputRoot(), made.outputs.front());
         }
         return made;
     }
@@ -429,8 +429,7 @@ TEST_F(SetBannersTest, TheOutOfDateDetailSaysWhatChanged) {
     EXPECT_EQ(SetBanners::outOfDateDetail({}, 1), "Several things changed after it was captured.");
 }
 
-// Fails on the merged tree; to be mended before it runs again (see the open issue).
-TEST_F(SetBannersTest, DISABLED_ALoneOldCaptureStateIsShownAndAnythingElseRunsAgain) {
+TEST_F(SetBannersTest, ALoneOldCaptureStateIsShownAndAnythingElseRunsAgain) {
     saveState(40);
     refreshEnvironment();
     land({record("home", RecordStatus::captured), record("cart", RecordStatus::captured)});
@@ -451,8 +450,7 @@ TEST_F(SetBannersTest, DISABLED_ALoneOldCaptureStateIsShownAndAnythingElseRunsAg
     EXPECT_EQ(controls(*both), std::vector<QString>{"Run Out of Date"});
 }
 
-// Fails on the merged tree; to be mended before it runs again (see the open issue).
-TEST_F(SetBannersTest, DISABLED_RunsWaitWhileAnotherSetRunsOrAFlowRecords) {
+TEST_F(SetBannersTest, RunsWaitWhileAnotherSetRunsOrAFlowRecords) {
     const auto runControls = [&] {
         std::vector<QString> all;
         for (const ProjectBanner& banner : banners())

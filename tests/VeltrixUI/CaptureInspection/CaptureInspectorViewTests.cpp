@@ -351,8 +351,7 @@ TEST_F(CaptureInspectorView, LongTextsKeepToTheirLinesCutInTheMiddleAndCanBeSele
 // whose button had them goes, and never land in the tree's search field.
 class PreflightCardInWindow : public FolderWindow {};
 
-// Fails on the merged tree; to be mended before it runs again (see the open issue).
-TEST_F(PreflightCardInWindow, DISABLED_IgnoreAndStopIgnoringLeaveTheKeysOnTheCard) {
+TEST_F(PreflightCardInWindow, IgnoreAndStopIgnoringLeaveTheKeysOnTheCard) {
     const Cell cell = sampleProject().cells("a", {}).front();
     veltrix::testing::writeCapture(folder() / Project::defaultOutput, cell, R"([{"type":"Application",
         "AXLabel":"Mossgate","children":[{"type":"Cell","AXLabel":"Lorem ipsum"}]}])");

@@ -281,12 +281,12 @@ namespace {
 
 // Long names of every kind the set's inspector shows: each control stays
 // inside the inspector's width, and the names are cut in the middle.
-// Fails on the merged tree; to be mended before it runs again (see the open issue).
-TEST_F(SetDetailsTest, DISABLED_LongNamesStayInsideTheInspectorCutInTheMiddle) {
+TEST_F(SetDetailsTest, LongNamesStayInsideTheInspectorCutInTheMiddle) {
     const std::string profile = "clean-status-bar-at-nine-forty-one-with-full-battery-and-wifi";
     const std::string flow = "today-with-every-plant-that-needs-water-this-morning-and-afternoon";
     const std::string device = "ipad-pro-thirteen-inch-fourth-generation-landscape-and-portrait";
-    const std::string locale = "sr-Latn-RS";
+    // No language tag, so the project would not load with it: typed in, as a user may.
+    const std::string locale = "sr-Latn-RS-x-a-private-use-tag-that-runs-on-and-on-and-on";
     reopenWith([&](Project& p) {
         p.profiles[profile] = Profile{};
         p.sets["a"].profile = profile;
@@ -294,9 +294,14 @@ TEST_F(SetDetailsTest, DISABLED_LongNamesStayInsideTheInspectorCutInTheMiddle) {
         p.sets["a"].frames[0].flow = flow;
         p.devices[device].simulator = "iPad";
         p.sets["a"].devices.push_back(device);
-        p.sets["a"].locales.push_back(locale);
     });
     showWindow();
+    auto* field = details->findChild<QLineEdit*>("addLocale");
+    ASSERT_NE(field, nullptr);
+    typeInto(field, QString::fromStdString(locale));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(setNamed("a").locales, (Strings{"en-US", locale}));
+    settle();
     QCoreApplication::sendPostedEvents();  // the layouts' requests
     QWidget* viewport = details->viewport();
     const QRect pane(QPoint(0, 0), viewport->size());

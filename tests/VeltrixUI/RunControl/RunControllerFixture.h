@@ -4,9 +4,11 @@
 // run open until it is stopped, so tests can apply updates by hand.
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixKit/Records/CaptureFile.h"
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
+#include "tests/support/ClaimedSizePng.h"
 #include "tests/support/TestCells.h"
 
 #include <QTest>
@@ -30,20 +32,24 @@ inline ui::RunUpdate eventAt(RunEvent event, int second = 0) {
     return ui::RunUpdate::event(std::move(event), QDateTime::fromSecsSinceEpoch(1'800'000'000 + second));
 }
 
+// The output's picture under `outputRoot`: a PNG of the recorded size,
+// stamped as the capture stamps it, so the file holds its record.
+inline void writeScreenshot(const std::filesystem::path& outputRoot, CellRecord::Output& output) {
+    const std::filesystem::path file = outputRoot / output.path;
+    writeWidePng(file, output.width, output.height);
+    CaptureFile::stamp(output, file);
+}
+
 // The cell's capture as a run leaves it under `outputRoot`: its picture, its
 // saved tree when one is given, and the set's manifest holding its record.
 inline CellRecord writeCapture(const std::filesystem::path& outputRoot, const Cell& cell,
                                const std::string& tree = {}) {
-    const auto put = [&](const std::string& relative, const std::string& text) {
-        std::filesystem::create_directories((outputRoot / relative).parent_path());
-        std::ofstream(outputRoot / relative, std::ios::binary) << text;
-    };
     CellRecord record = recordOf(cell, CellRecord::Status::captured);
     record.outputs.push_back({std::string(CellRecord::Output::screenshotKind), cell.relativePath(), 2, 1, std::nullopt});
-    put(cell.relativePath(), "png");
+    writeScreenshot(outputRoot, record.outputs.back());
     if (!tree.empty()) {
         record.accessibilityTree = cell.relativePath() + ".tree.json";
-        put(*record.accessibilityTree, tree);
+        std::ofstream(outputRoot / *record.accessibilityTree, std::ios::binary) << tree;
     }
     RunManifest::make(cell.setName, record.capturedAt, {record}).write(RunManifest::url(outputRoot, cell.setName));
     return record;

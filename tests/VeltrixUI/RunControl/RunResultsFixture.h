@@ -3,10 +3,8 @@
 // with the frames today and garden on a phone and a tablet, and helpers that
 // write its run manifest and the files the records name.
 
-#include "VeltrixKit/Records/CaptureFile.h"
 #include "VeltrixKit/Records/RunManifest.h"
 #include "tests/VeltrixUI/RunControl/RunControllerFixture.h"
-#include "tests/support/ClaimedSizePng.h"
 
 #include <QTemporaryDir>
 
@@ -39,10 +37,7 @@ protected:
     CellRecord saved(const Cell& cell, CellRecord::Status status = CellRecord::Status::captured) {
         CellRecord record = recordOf(cell, status);
         record.outputs.push_back({"screenshot", cell.id() + ".png", 2, 1, std::nullopt});
-        // A picture of the recorded size, stamped as the capture stamps it, so it holds its record.
-        const std::filesystem::path file = outputRoot() / record.outputs.back().path;
-        writeWidePng(file, 2, 1);
-        CaptureFile::stamp(record.outputs.back(), file);
+        writeScreenshot(outputRoot(), record.outputs.back());
         return record;
     }
     void writeManifest(const std::vector<CellRecord>& records) {

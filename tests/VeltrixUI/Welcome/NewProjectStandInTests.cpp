@@ -63,8 +63,7 @@ private:
     std::pair<QByteArray, QByteArray> saved_;
 };
 
-// Fails on the merged tree; to be mended before it runs again (see the open issue).
-TEST_F(NewProjectStandIn, DISABLED_TheMachinesSimulatorsAndAppMakeAProjectThatValidates) {
+TEST_F(NewProjectStandIn, TheMachinesSimulatorsAndAppMakeAProjectThatValidates) {
     NewProjectRequests::post({std::nullopt, true});
     shell->registry->openNewProjectWindow();
     ASSERT_EQ(shell->registry->newProjectWindows().size(), 1u);
@@ -82,34 +81,28 @@ TEST_F(NewProjectStandIn, DISABLED_TheMachinesSimulatorsAndAppMakeAProjectThatVa
     EXPECT_EQ(window->sheet()->findChildren<DeviceChoiceRow*>().size(), model.simulators().size());
 
     // Of each size, the first simulator that holds the picked app is ticked, else the first of
-    // that size; keys are numbered among the ticked ones, so the ticked 6.9-inch iPhone is
-    // "iphone-6.9" and the others are numbered on after it.
+    // that size. Keys are numbered among the ticked ones, so the ticked one of a size has the
+    // size's key, and each other is offered the key it would take if ticked now: the next number.
     std::set<std::string> holding;
     for (const AppChoice& app : model.apps())
         if (app.bundleID == model.bundleID()) holding = app.simulators;
     std::map<std::string, std::string> firstOf, holderOf;
-    int iphones = 0, ipads = 0, untickedIphones = 0;
+    std::map<std::string, int> ofSize;
     const std::set<std::string> ticked = model.chosen();
     for (const SimulatorChoice& choice : model.simulators()) {
         const auto category = choice.category();
-        const std::string key = model.keys().at(choice.id());
-        if (category && category->slotKey == "iphone-6.9") {
-            ++iphones;
-            EXPECT_EQ(key, ticked.contains(choice.id()) ? std::string("iphone-6.9")
-                                                        : "iphone-6.9-" + std::to_string(++untickedIphones + 1))
-                << choice.device.name;
-        }
-        if (category && category->slotKey == "ipad-13" && ++ipads == 1) {
-            EXPECT_EQ(key, "ipad-13") << choice.device.name;
-        }
         if (!category || (category->slotKey != "iphone-6.9" && category->slotKey != "ipad-13")) continue;
-        firstOf.try_emplace(category->slotKey, choice.id());
-        if (holding.contains(choice.id())) holderOf.try_emplace(category->slotKey, choice.id());
+        const std::string& size = category->slotKey;
+        ++ofSize[size];
+        EXPECT_EQ(model.keys().at(choice.id()), ticked.contains(choice.id()) ? size : size + "-2")
+            << choice.device.name;
+        firstOf.try_emplace(size, choice.id());
+        if (holding.contains(choice.id())) holderOf.try_emplace(size, choice.id());
     }
     std::set<std::string> expectedTicks;
     for (const auto& [size, first] : firstOf) expectedTicks.insert(holderOf.contains(size) ? holderOf.at(size) : first);
-    EXPECT_GE(iphones, 2);
-    EXPECT_GE(ipads, 1);
+    EXPECT_GE(ofSize["iphone-6.9"], 3) << "a ticked 6.9-inch iPhone and two others";
+    EXPECT_GE(ofSize["ipad-13"], 1);
     EXPECT_EQ(model.chosen(), expectedTicks);
 
     // Mossgate picked, and the folder named after it in Documents.

@@ -17,6 +17,44 @@
 
 namespace veltrix::ui {
 
+// The manifest watchers of each watched path, folders and files alike.
+class WatchSubscribers {
+public:
+    // `watched` says whether the system already watches `path`; false when it won't.
+    bool add(QFileSystemWatcher& system, bool watched, const QString& path, ManifestWatcher* watcher) {
+        if (!watched && !system.addPath(path)) return false;
+        std::vector<ManifestWatcher*>& list = byPath_[path];
+        if (std::ranges::find(list, watcher) == list.end()) list.push_back(watcher);
+        return true;
+    }
+
+    void remove(QFileSystemWatcher& system, bool watched, const QString& path, ManifestWatcher* watcher) {
+        const auto found = byPath_.find(path);
+        if (found == byPath_.end()) return;
+        std::erase(found->second, watcher);
+        if (!found->second.empty()) return;
+        byPath_.erase(found);
+        if (watched) system.removePath(path);
+    }
+
+    void deliver(const QString& path) {
+        const auto found = byPath_.find(path);
+        if (found == byPath_.end()) return;
+        // Handling an event may move watchers to other paths.
+        const std::vector<ManifestWatcher*> told = found->second;
+        for (ManifestWatcher* watcher : told)
+            if (isSubscribed(path, watcher)) watcher->folderChanged();
+    }
+
+private:
+    bool isSubscribed(const QString& path, ManifestWatcher* watcher) const {
+        const auto found = byPath_.find(path);
+        return found != byPath_.end() && std::ranges::find(found->second, watcher) != found->second.end();
+    }
+
+    std::map<QString, std::vector<ManifestWatcher*>> byPath_;
+};
+
 // One file-system watcher for every manifest watcher of the application:
 // inotify instances are few. Folders are shared by path; each is watched while
 // some manifest watcher wants it.
@@ -28,35 +66,21 @@ public:
     }
 
     bool add(const QString& path, ManifestWatcher* watcher) {
-        if (!isWatching(path) && !system_.addPath(path)) return false;
-        subscribers_[path].push_back(watcher);
-        return true;
+        return folders_.add(system_, isWatching(path), path, watcher);
     }
 
     void remove(const QString& path, ManifestWatcher* watcher) {
-        const auto found = subscribers_.find(path);
-        if (found == subscribers_.end()) return;
-        std::erase(found->second, watcher);
-        if (!found->second.empty()) return;
-        subscribers_.erase(found);
-        if (isWatching(path)) system_.removePath(path);
+        folders_.remove(system_, isWatching(path), path, watcher);
     }
 
     // A run's journal grows in place, which its folder's watch never tells:
     // the file is watched itself while it is there.
     void addFile(const QString& path, ManifestWatcher* watcher) {
-        if (!system_.files().contains(path) && !system_.addPath(path)) return;
-        std::vector<ManifestWatcher*>& list = fileSubscribers_[path];
-        if (std::ranges::find(list, watcher) == list.end()) list.push_back(watcher);
+        files_.add(system_, system_.files().contains(path), path, watcher);
     }
 
     void removeFile(const QString& path, ManifestWatcher* watcher) {
-        const auto found = fileSubscribers_.find(path);
-        if (found == fileSubscribers_.end()) return;
-        std::erase(found->second, watcher);
-        if (!found->second.empty()) return;
-        fileSubscribers_.erase(found);
-        if (system_.files().contains(path)) system_.removePath(path);
+        files_.remove(system_, system_.files().contains(path), path, watcher);
     }
 
     // False once the folder went away: the system drops a watch whose folder
@@ -67,36 +91,14 @@ public:
 private:
     FolderEvents() {
         QObject::connect(&system_, &QFileSystemWatcher::directoryChanged, &system_,
-                         [this](const QString& path) { deliver(path); });
-        QObject::connect(&system_, &QFileSystemWatcher::fileChanged, &system_, [this](const QString& path) {
-            const auto found = fileSubscribers_.find(path);
-            if (found == fileSubscribers_.end()) return;
-            const std::vector<ManifestWatcher*> told = found->second;
-            for (ManifestWatcher* watcher : told) {
-                const auto still = fileSubscribers_.find(path);
-                if (still != fileSubscribers_.end() && std::ranges::find(still->second, watcher) != still->second.end())
-                    watcher->folderChanged();
-            }
-        });
-    }
-
-    void deliver(const QString& path) {
-        const auto found = subscribers_.find(path);
-        if (found == subscribers_.end()) return;
-        // Handling an event may move watchers to other folders.
-        const std::vector<ManifestWatcher*> told = found->second;
-        for (ManifestWatcher* watcher : told)
-            if (isSubscribed(path, watcher)) watcher->folderChanged();
-    }
-
-    bool isSubscribed(const QString& path, ManifestWatcher* watcher) const {
-        const auto found = subscribers_.find(path);
-        return found != subscribers_.end() && std::ranges::find(found->second, watcher) != found->second.end();
+                         [this](const QString& path) { folders_.deliver(path); });
+        QObject::connect(&system_, &QFileSystemWatcher::fileChanged, &system_,
+                         [this](const QString& path) { files_.deliver(path); });
     }
 
     QFileSystemWatcher system_;
-    std::map<QString, std::vector<ManifestWatcher*>> subscribers_;
-    std::map<QString, std::vector<ManifestWatcher*>> fileSubscribers_;
+    WatchSubscribers folders_;
+    WatchSubscribers files_;
 };
 
 ManifestWatcher::ManifestWatcher(std::filesystem::path manifest, std::function<void()> onChange,

@@ -46,7 +46,7 @@ public:
     void readAt(const Stamp& read) { read_ = read; }
 
 private:
-    friend class FolderEvents;
+    friend class WatchSubscribers;
     struct Folder {
         QString path;
         std::uint64_t inode = 0;

@@ -29,6 +29,15 @@ DecodingError errorOf(F read) {
     return DecodingError(Kind::DataCorrupted, {}, "");
 }
 
+// The error of reading `bytes`, checked as bad data at no coding path that says `description`.
+DecodingError corrupted(const QByteArray& bytes, const std::string& description) {
+    const DecodingError e = errorOf([&] { Value::parse(bytes); });
+    EXPECT_EQ(e.kind(), Kind::DataCorrupted);
+    EXPECT_TRUE(e.codingPath().empty());
+    EXPECT_EQ(e.description(), description);
+    return e;
+}
+
 std::string written(const Node& n, WriteOptions o = {}) { return write(n, o).toStdString(); }
 
 }  // namespace
@@ -159,10 +168,7 @@ TEST(JsonReader, BadInputIsDataCorruptedWithAClearSentence) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const DecodingError e = errorOf([&] { Value::parse(c.bytes); });
-        EXPECT_EQ(e.kind(), Kind::DataCorrupted);
-        EXPECT_TRUE(e.codingPath().empty());
-        EXPECT_EQ(e.description(), c.description);
+        corrupted(c.bytes, c.description);
     }
 }
 
@@ -220,11 +226,7 @@ TEST(JsonReader, RefusesWhatReadersDisagreeOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const DecodingError e = errorOf([&] { Value::parse(c.bytes); });
-        EXPECT_EQ(e.kind(), Kind::DataCorrupted);
-        EXPECT_TRUE(e.codingPath().empty());
-        EXPECT_EQ(e.description(), c.description);
-        EXPECT_EQ(e.offset(), c.offset);
+        EXPECT_EQ(corrupted(c.bytes, c.description).offset(), c.offset);
     }
     EXPECT_EQ(placed(errorOf([] { Value::parse("{\"a\": 1,\n \"a\": 2}"); }), "project.json", "{\"a\": 1,\n \"a\": 2}")
                   .description(),

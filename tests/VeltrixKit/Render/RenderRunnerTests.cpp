@@ -930,48 +930,42 @@ TEST(OrderedRunner, AJobThatEndsFreesItsRoomBeforeTheEarlierOnesCommit) {
     EXPECT_EQ(commits, (std::vector<std::size_t>{0, 1, 2, 3}));
 }
 
-// Memory held outside the jobs (a render's poses beyond their share) takes
-// from the same budget: with two of three held, one job runs at a time.
-TEST(OrderedRunner, MemoryHeldOutsideTheJobsTakesFromTheirBudget) {
+// Counts the jobs that run at once: `most` is the largest count seen.
+struct InFlight {
     std::mutex mutex;
     int running = 0;
     int most = 0;
+    void work() {
+        {
+            std::lock_guard lock(mutex);
+            most = std::max(most, ++running);
+        }
+        std::lock_guard lock(mutex);
+        --running;
+    }
+};
+
+// Memory held outside the jobs (a render's poses beyond their share) takes
+// from the same budget: with two of three held, one job runs at a time.
+TEST(OrderedRunner, MemoryHeldOutsideTheJobsTakesFromTheirBudget) {
+    InFlight inFlight;
     int asked = 0;
     OrderedRunner runner{4, 3.0, [&] { return ++asked, 2.0; }};
     runner.run(
-        8, [](std::size_t) { return 1.0; },
-        [&](std::size_t) {
-            {
-                std::lock_guard lock(mutex);
-                most = std::max(most, ++running);
-            }
-            std::lock_guard lock(mutex);
-            --running;
-        },
-        [](std::size_t) {});
-    EXPECT_EQ(most, 1);
+        8, [](std::size_t) { return 1.0; }, [&](std::size_t) { inFlight.work(); }, [](std::size_t) {});
+    EXPECT_EQ(inFlight.most, 1);
     EXPECT_GT(asked, 0);
 }
 
 // The budget still bounds what runs at once, each job's cost asked once.
 TEST(OrderedRunner, JobsInFlightStayWithinTheBudget) {
-    std::mutex mutex;
-    int running = 0;
-    int most = 0;
+    InFlight inFlight;
     std::vector<int> asked(12, 0);
     OrderedRunner runner{4, 3.0};
     runner.run(
-        asked.size(), [&](std::size_t i) { return ++asked[i], 1.0; },
-        [&](std::size_t) {
-            {
-                std::lock_guard lock(mutex);
-                most = std::max(most, ++running);
-            }
-            std::lock_guard lock(mutex);
-            --running;
-        },
+        asked.size(), [&](std::size_t i) { return ++asked[i], 1.0; }, [&](std::size_t) { inFlight.work(); },
         [](std::size_t) {});
-    EXPECT_LE(most, 3);
+    EXPECT_LE(inFlight.most, 3);
     EXPECT_EQ(asked, std::vector<int>(12, 1));
 }
 

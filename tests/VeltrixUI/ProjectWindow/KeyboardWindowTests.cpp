@@ -85,13 +85,20 @@ TEST_F(KeyboardWindow, AltAndALetterOpenEachMenu) {
 }
 
 // Ctrl+Alt+S and Ctrl+Alt+I reach the window: Meta is the desktop's own.
-// Fails on the merged tree; to be mended before it runs again (see the open issue).
-TEST_F(KeyboardWindow, DISABLED_CtrlAltSAndCtrlAltIHideAndShowTheSidebarAndTheInspector) {
+TEST_F(KeyboardWindow, CtrlAltSAndCtrlAltIHideAndShowTheSidebarAndTheInspector) {
     ProjectWindow& w = open();
     WindowServices& roles = testing::roles(w);
     const auto detailOnly = [&] { return roles.sidebarVisibility() == SidebarVisibility::detailOnly; };
     ASSERT_FALSE(detailOnly());
     ASSERT_TRUE(roles.inspectorShown());
+    // The bar's items follow the window in front a turn of the event loop
+    // after it came there; a key finds them as they stand, no menu shown.
+    const auto standing = [&](const QString& title) {
+        for (QAction* action : w.menuBar()->findChildren<QAction*>())
+            if (action->text() == title && action->isEnabled()) return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return standing("Hide Sidebar") && standing("Hide Inspector"); }));
     QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_TRUE(detailOnly());
     EXPECT_NE(testing::menuItem(w, "Show Sidebar"), nullptr);

@@ -113,8 +113,7 @@ TEST_F(RealWindowTest, NewFlowIsEditedUntilCtrlZAndCtrlSWritesTheProject) {
 // A rename of a set that a render in another process reads (here the test,
 // holding the render's lock of the set) is not saved: the window says why,
 // the captures stay under the old name, and the edit waits to be saved again.
-// Fails on the merged tree; to be mended before it runs again (see the open issue).
-TEST_F(RealWindowTest, DISABLED_ARenameOfASetBeingRenderedIsRefusedWithTheRendersSentence) {
+TEST_F(RealWindowTest, ARenameOfASetBeingRenderedIsRefusedWithTheRendersSentence) {
     writeFile("captures/b/en-US/phone/light/01-home.png", "png");
     std::optional<SetUse> rendering(SetUse::reading(SetUse::Work::rendering, "b", folder() / "captures"));
     ProjectWindow& window = open();
@@ -134,6 +133,10 @@ TEST_F(RealWindowTest, DISABLED_ARenameOfASetBeingRenderedIsRefusedWithTheRender
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(window.store().project()->sets.contains("shop"));
     const QByteArray before = projectFile();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QAction* save = menuItem(window, "Save");
+        return save && save->isEnabled();
+    }));
 
     QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
     const std::string busy = "b is being rendered, by a render in Terminal or another window. Save once it's finished.";
@@ -183,8 +186,7 @@ TEST_F(RealWindowTest, NewSetOpensItsSheetAndRevertThenUndoBringsTheSetBack) {
 // takes the other program's file, and Undo brings this window's edit back.
 // Saved now, that edit would write over the other program's, so Ctrl+S asks
 // again (or has nothing to write) and the file stays theirs.
-// Fails on the merged tree; to be mended before it runs again (see the open issue).
-TEST_F(RealWindowTest, DISABLED_ARevertThatTookAnotherProgramsFileIsNotUndoneIntoASaveOverIt) {
+TEST_F(RealWindowTest, ARevertThatTookAnotherProgramsFileIsNotUndoneIntoASaveOverIt) {
     struct Case {
         const char* file;
         std::optional<std::string> templateName;
@@ -242,6 +244,9 @@ TEST_F(RealWindowTest, DISABLED_ARevertThatTookAnotherProgramsFileIsNotUndoneInt
             for (QAbstractButton* button : alert->buttons())
                 if (button->text() == "Cancel") button->click();
             EXPECT_TRUE(QTest::qWaitFor([&] { return !window.findChild<QMessageBox*>("changedFileAlert"); }));
+            // Back in the window, as a desktop gives it back once its alert has gone.
+            window.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
         };
         const auto enabled = [&](const QString& title) {
             return QTest::qWaitFor([&] {

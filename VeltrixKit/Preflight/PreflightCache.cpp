@@ -3,6 +3,8 @@
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 
+#include "EngineSourcesDigest.h"
+
 #include <sys/stat.h>
 
 #include <chrono>
@@ -18,17 +20,9 @@ namespace {
 
 constexpr char magic[8] = {'V', 'L', 'T', 'X', 'P', 'F', 'C', '1'};
 
-// The cache is only as good as the code that filled it: another build of
-// the program derives afresh.
-const std::string& programIdentity() {
-    static const std::string identity = [] {
-        struct stat st {};
-        if (::stat("/proc/self/exe", &st) != 0) return std::string();
-        return std::to_string(st.st_size) + "/" + std::to_string(st.st_mtim.tv_sec) + "." +
-               std::to_string(st.st_mtim.tv_nsec) + "/" + std::to_string(st.st_ino);
-    }();
-    return identity;
-}
+// The cache is only as good as the code that filled it: a cache made from
+// other sources of the engine is derived afresh.
+std::string engineIdentity() { return engineSourcesDigest; }
 
 std::uint64_t fnv1a(const char* data, std::size_t size) {
     std::uint64_t hash = 14695981039346656037ULL;
@@ -193,7 +187,7 @@ PreflightCache PreflightCache::load(const fs::path& file) {
         fnv1a(bytes.constData(), body) != sum)
         return spoiled();
     Reader in(bytes.constData() + sizeof magic, body - sizeof magic);
-    if (in.text() != programIdentity()) return spoiled();
+    if (in.text() != engineIdentity()) return spoiled();
 
     std::vector<std::shared_ptr<const StatusBarCheck::Mask>> masks(in.count(12));
     for (auto& mask : masks) {
@@ -274,7 +268,7 @@ void PreflightCache::save(const fs::path& file) {
 
     Writer out;
     out.raw(magic, sizeof magic);
-    out.text(programIdentity());
+    out.text(engineIdentity());
     std::map<const StatusBarCheck::Mask*, std::uint32_t> maskIndex;
     std::vector<const StatusBarCheck::Mask*> masks;
     for (const auto& [path, entry] : strips_)

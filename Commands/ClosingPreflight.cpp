@@ -12,7 +12,7 @@
 namespace veltrix {
 
 void printClosingPreflight(const ProjectBundle& bundle, std::string_view set, const std::vector<CellRecord>& runRecords,
-                           CommandIO& io) {
+                           CommandIO& io, const std::vector<CellRecord>* setRecords) {
     std::set<std::string> made;
     for (const CellRecord& record : runRecords) made.insert(record.id);
     if (made.empty()) return;
@@ -20,8 +20,12 @@ void printClosingPreflight(const ProjectBundle& bundle, std::string_view set, co
     try {
         // The records of the whole set, as the run merged them; the files of this run's captures only.
         if (!bundle.project.sets.contains(std::string(set))) return;
-        const RunManifest manifest = RunManifest::load(RunManifest::url(bundle.outputRoot(), set), set);
-        report = Preflight{bundle}.check(set, manifest.cells, made);
+        if (setRecords) {
+            report = Preflight{bundle}.check(set, *setRecords, made);
+        } else {
+            const RunManifest manifest = RunManifest::load(RunManifest::url(bundle.outputRoot(), set), set);
+            report = Preflight{bundle}.check(set, manifest.cells, made);
+        }
     } catch (const std::exception&) {
         return;
     }

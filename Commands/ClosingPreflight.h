@@ -12,9 +12,10 @@
 namespace veltrix {
 
 // Checks the run's records against the set's and logs their problems, then
-// a count line; only the run's captures are read. A check that fails is passed over without a word: it never changes
-// what the run reports.
+// a count line; only the run's captures are read. The set's records are the
+// run's own when it hands them over, else its manifest's. A check that fails
+// is passed over without a word: it never changes what the run reports.
 void printClosingPreflight(const ProjectBundle& bundle, std::string_view set, const std::vector<CellRecord>& runRecords,
-                           CommandIO& io);
+                           CommandIO& io, const std::vector<CellRecord>* setRecords = nullptr);
 
 }  // namespace veltrix

@@ -126,7 +126,7 @@ void RunCommand::run(CommandIO& io) {
     interrupts.reset();
 
     // The preflight of this run's own captures; it never changes the status.
-    printClosingPreflight(bundle, setName, summary.records, io);
+    printClosingPreflight(bundle, setName, summary.records, io, &summary.setRecords);
 
     if (!retryClock && ClockNote::load(ClockNote::url(outputRoot))) {
         const auto& sets = bundle.project.sets;

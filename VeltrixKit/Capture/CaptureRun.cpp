@@ -102,6 +102,9 @@ void refuseFramedFolder(const fs::path& outputRoot, const std::string& set) {
     } catch (const RecordFileError&) {
         return;
     }
+    // A framed manifest has a "template" key, which text without the word or an
+    // escape that could spell it cannot hold: a large set's manifest is not parsed for it.
+    if (!bytes.contains("template") && !bytes.contains("\\u")) return;
     try {
         const RenderManifest framed = RenderManifest::decoded(bytes);
         throw RecordFileError((outputRoot / set).string() + " holds set " + framed.set + "'s pictures framed with the template " +
@@ -451,7 +454,7 @@ void SetRun::tellFinished(const std::vector<CellRecord>& finished) const {
 
 RunSummary SetRun::finish() {
     runner.shutDown(bootedHere);
-    return RunSummary{std::move(records), manifestFile, std::move(failedDevices), kept};
+    return RunSummary{std::move(records), manifestFile, std::move(failedDevices), kept, std::move(manifest.cells)};
 }
 
 }  // namespace

@@ -18,6 +18,9 @@ struct RunSummary {
     // Cells whose earlier capture stays, no record of this run: those of the
     // devices that failed, and those whose new picture couldn't be stored.
     int kept = 0;
+    // Every record of the set as the run left its manifest, so what reads
+    // the set after the run need not read the manifest again.
+    std::vector<CellRecord> setRecords{};
 
     int captured() const;
     int unsettled() const;

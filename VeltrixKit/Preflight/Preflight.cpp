@@ -1,10 +1,12 @@
 #include "VeltrixKit/Preflight/Preflight.h"
 
 #include "VeltrixKit/Capture/AccessibilityTree.h"
+#include "VeltrixKit/Core/Digest.h"
 #include "VeltrixKit/Core/ForEachIndex.h"
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Preflight/DateCheck.h"
 #include "VeltrixKit/Preflight/NumberCheck.h"
+#include "VeltrixKit/Preflight/PreflightCache.h"
 #include "VeltrixKit/Preflight/StatusBarCheck.h"
 #include "VeltrixKit/Preflight/TextChecker.h"
 #include "VeltrixKit/Preflight/TranslationCheck.h"
@@ -50,12 +52,53 @@ std::string hex(std::uint64_t value) {
     return std::string(buffer, result.ptr);
 }
 
-// What one capture's saved tree gave: its screen and text problems, or nothing.
+// What one capture's saved tree gave: its wordy texts and text problems, or nothing.
 struct CaptureText {
-    std::optional<ScreenText> screen;
+    std::shared_ptr<const std::set<std::string>> wordy;
     std::vector<PreflightProblem> problems;
     bool timedOut = false;  // a text search gave up part-way, so the capture was not fully checked
+    std::optional<PreflightCache::Identity> identity;  // the tree's, when the cache is in use
 };
+
+using Wordies = std::map<std::string, std::shared_ptr<const std::set<std::string>>>;
+
+// Everything but the tree that a capture's text findings depend on.
+std::string textContext(const std::string& settingsKey, const CellRecord& record) {
+    const PreflightReference reference(record);
+    std::string context = settingsKey + '\x1f' + record.locale + '\x1f' + std::to_string(reference.day.year) + "-" +
+                          std::to_string(reference.day.month) + "-" + std::to_string(reference.day.day) + "@" +
+                          std::to_string(reference.minutes);
+    // Numbers are read in the locale the environment names.
+    for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        const char* value = std::getenv(name);
+        context += '\x1f' + std::string(value ? value : "");
+    }
+    return context;
+}
+
+PreflightCache::Finding findingOf(const PreflightProblem& problem) {
+    return {problem.check, problem.text, problem.element, problem.sentence};
+}
+
+// What a leak verdict was weighed on: the two locales, the base's texts and the target's own.
+std::string leakDigest(std::string_view baseLocale, std::string_view targetLocale, const std::set<std::string>& base,
+                       const std::set<std::string>& target, const std::set<std::string>& chrome) {
+    std::string weighed;
+    const auto add = [&](std::string_view text) {
+        weighed += std::to_string(text.size()) + ":";
+        weighed += text;
+    };
+    add(baseLocale);
+    add(targetLocale);
+    for (const std::string& text : base) add(text);
+    weighed += "|";
+    for (const std::string& text : target)
+        if (!chrome.contains(text)) add(text);
+    return sha256Hex(weighed.data(), weighed.size());
+}
+
+std::vector<PreflightProblem> untranslated(const std::vector<const CellRecord*>& records, const Wordies& wordies,
+                                           const std::optional<std::string>& baseLocale, PreflightCache* cache);
 
 }  // namespace
 
@@ -95,13 +138,14 @@ PreflightReport Preflight::checkAmong(std::string_view set, const std::vector<Ce
     // A duplicated id counts once, as its first record, as status and merging read it.
     for (const CellRecord& record : records) byId.emplace(record.id, &record);
 
-    std::vector<CellRecord> checked;
+    // Pointers into `records`: a large set's records are not copied.
+    std::vector<const CellRecord*> checked;
     for (const Cell& cell : cells) {
         const auto record = byId.find(cell.id());
         if (record == byId.end()) continue;
         const CellRecord& r = *record->second;
         if ((r.status == CellRecord::Status::captured || r.status == CellRecord::Status::unsettled) && r.screenshot())
-            checked.push_back(r);
+            checked.push_back(&r);
     }
 
     const PreflightSettings settings = bundle.project.preflight.value_or(PreflightSettings{});
@@ -112,13 +156,14 @@ PreflightReport Preflight::checkAmong(std::string_view set, const std::vector<Ce
 
     // Every record weighs in on the overrides; files are read only for the
     // chosen ones and the base-locale screens they are compared with.
-    const std::vector<CellRecord> everyChecked = ids ? checked : std::vector<CellRecord>{};
+    const std::vector<const CellRecord*> everyChecked = ids ? checked : std::vector<const CellRecord*>{};
     if (ids) {
         std::set<std::string> bases;
-        for (const CellRecord& r : checked)
-            if (ids->contains(r.id) && baseLocale && r.locale != *baseLocale)
-                bases.insert(r.frame + "|" + r.device + "|" + std::string(appearanceWord(r.appearance)));
-        std::erase_if(checked, [&](const CellRecord& r) {
+        for (const CellRecord* r : checked)
+            if (ids->contains(r->id) && baseLocale && r->locale != *baseLocale)
+                bases.insert(r->frame + "|" + r->device + "|" + std::string(appearanceWord(r->appearance)));
+        std::erase_if(checked, [&](const CellRecord* record) {
+            const CellRecord& r = *record;
             return !ids->contains(r.id) &&
                    !(baseLocale && r.locale == *baseLocale &&
                      bases.contains(r.frame + "|" + r.device + "|" + std::string(appearanceWord(r.appearance))));
@@ -126,48 +171,82 @@ PreflightReport Preflight::checkAmong(std::string_view set, const std::vector<Ce
     }
     const auto chosen = [&](const std::string& id) { return !ids || ids->contains(id); };
 
+    // The whole set's checks keep what they derive; a run's closing check reads only its own captures.
+    std::optional<PreflightCache> cache;
+    if (!ids) cache = PreflightCache::load(PreflightCache::url(outputRoot, set));
+    const std::string settingsKey = json::write(encode(settings), {.pretty = false, .sortKeys = true}).toStdString();
+    std::vector<std::string> contexts(checked.size());
+    if (cache)
+        for (std::size_t i = 0; i < checked.size(); ++i) contexts[i] = textContext(settingsKey, *checked[i]);
+
     std::vector<CaptureText> texts(checked.size());
-    forEachIndex(checked.size(), cancellation, [&](std::size_t i) {
-        const CellRecord& record = checked[i];
-        if (!record.accessibilityTree) return;
-        const auto path = pathBelow(outputRoot, *record.accessibilityTree);
-        if (!path) return;
-        try {
-            ScreenText screen(AccessibilityTree::parse(readWholeFile(*path)));
-            const TextPattern::TimeOutWatch watch;
-            texts[i].problems = textProblems(record, screen, settings);
-            texts[i].timedOut = watch.timedOut();
-            texts[i].screen = std::move(screen);
-        } catch (const Cancelled&) {
-            throw;
-        } catch (const std::exception&) {
-            // An unreadable tree leaves the capture unchecked.
-        }
-    }, parallelFrom);
+    std::vector<bool> derived(checked.size(), false);
+    forEachIndex(
+        checked.size(), cancellation,
+        [&](std::size_t i) {
+            const CellRecord& record = *checked[i];
+            if (!record.accessibilityTree) return;
+            const auto path = pathBelow(outputRoot, *record.accessibilityTree);
+            if (!path) return;
+            // Its identity before its bytes: a file rewritten meanwhile is derived again next time.
+            if (cache) texts[i].identity = PreflightCache::Identity::of(*path);
+            if (texts[i].identity) {
+                if (std::optional<PreflightCache::Tree> known =
+                        cache->tree(*record.accessibilityTree, *texts[i].identity, contexts[i])) {
+                    texts[i].wordy = std::move(known->wordy);
+                    for (PreflightCache::Finding& f : known->findings)
+                        texts[i].problems.push_back(
+                            problemOf(record, f.check, std::move(f.text), std::move(f.element), std::move(f.sentence)));
+                    return;
+                }
+            }
+            try {
+                const ScreenText screen(AccessibilityTree::parse(readWholeFile(*path)));
+                const TextPattern::TimeOutWatch watch;
+                texts[i].problems = textProblems(record, screen, settings);
+                texts[i].timedOut = watch.timedOut();
+                texts[i].wordy = std::make_shared<const std::set<std::string>>(screen.wordy());
+                derived[i] = true;
+            } catch (const Cancelled&) {
+                throw;
+            } catch (const std::exception&) {
+                // An unreadable tree leaves the capture unchecked.
+            }
+        },
+        parallelFrom);
 
     std::vector<std::string> unchecked;
-    std::map<std::string, ScreenText> screens;
+    Wordies wordies;
     std::vector<PreflightProblem> findings;
     for (std::size_t i = 0; i < checked.size(); ++i) {
-        const bool shown = chosen(checked[i].id);
-        if (!texts[i].screen) {
-            if (shown) unchecked.push_back(checked[i].id);
+        const bool shown = chosen(checked[i]->id);
+        if (!texts[i].wordy) {
+            if (shown) unchecked.push_back(checked[i]->id);
             continue;
         }
+        // A search that gave up is tried again next time.
+        if (cache && texts[i].identity && !texts[i].timedOut) {
+            PreflightCache::Tree tree{texts[i].wordy, {}};
+            if (derived[i])
+                for (const PreflightProblem& problem : texts[i].problems) tree.findings.push_back(findingOf(problem));
+            cache->keepTree(*checked[i]->accessibilityTree, *texts[i].identity, contexts[i], tree);
+        }
         // What was found stands, but a search that gave up leaves the capture unchecked too.
-        if (texts[i].timedOut && shown) unchecked.push_back(checked[i].id);
-        screens.emplace(checked[i].id, std::move(*texts[i].screen));
+        if (texts[i].timedOut && shown) unchecked.push_back(checked[i]->id);
+        wordies.emplace(checked[i]->id, std::move(texts[i].wordy));
         if (shown)
             for (PreflightProblem& problem : texts[i].problems) findings.push_back(std::move(problem));
     }
 
     if (settings.runs(PreflightCheck::untranslated)) {
-        for (PreflightProblem& problem : translationProblems(checked, screens, baseLocale))
+        for (PreflightProblem& problem : untranslated(checked, wordies, baseLocale, cache ? &*cache : nullptr))
             findings.push_back(std::move(problem));
     }
     if (settings.runs(PreflightCheck::statusBar))
-        for (PreflightProblem& problem : statusBarProblems(ids ? everyChecked : checked, checked, cancellation))
+        for (PreflightProblem& problem :
+             statusBarProblems(ids ? everyChecked : checked, checked, cancellation, cache ? &*cache : nullptr))
             findings.push_back(std::move(problem));
+    if (cache) cache->save(PreflightCache::url(outputRoot, set));
     if (ids) std::erase_if(findings, [&](const PreflightProblem& p) { return !chosen(p.capture); });
 
     std::map<std::string, std::size_t> positions;
@@ -193,7 +272,7 @@ PreflightReport Preflight::checkAmong(std::string_view set, const std::vector<Ce
             report.problems.push_back(std::move(problem));
     report.unchecked = std::move(unchecked);
     report.checked = static_cast<int>(
-        std::count_if(checked.begin(), checked.end(), [&](const CellRecord& r) { return chosen(r.id); }));
+        std::count_if(checked.begin(), checked.end(), [&](const CellRecord* r) { return chosen(r->id); }));
     return report;
 }
 
@@ -244,34 +323,62 @@ std::vector<PreflightProblem> Preflight::textProblems(const CellRecord& record, 
 std::vector<PreflightProblem> Preflight::translationProblems(const std::vector<CellRecord>& records,
                                                              const std::map<std::string, ScreenText>& screens,
                                                              const std::optional<std::string>& baseLocale) {
+    Wordies wordies;
+    for (const auto& [id, screen] : screens)
+        wordies.emplace(id, std::make_shared<const std::set<std::string>>(screen.wordy()));
+    std::vector<const CellRecord*> each;
+    for (const CellRecord& record : records) each.push_back(&record);
+    return untranslated(each, wordies, baseLocale, nullptr);
+}
+
+namespace {
+
+std::vector<PreflightProblem> untranslated(const std::vector<const CellRecord*>& records, const Wordies& wordies,
+                                           const std::optional<std::string>& baseLocale, PreflightCache* cache) {
     std::vector<PreflightProblem> out;
     if (!baseLocale) return out;
     const auto join = [](std::string_view a, std::string_view b, Appearance appearance) {
         return std::string(a) + "|" + std::string(b) + "|" + std::string(appearanceWord(appearance));
     };
     std::map<std::string, const CellRecord*> base;
-    for (const CellRecord& record : records)
-        if (record.locale == *baseLocale) base.emplace(join(record.frame, record.device, record.appearance), &record);
+    for (const CellRecord* record : records)
+        if (record->locale == *baseLocale)
+            base.emplace(join(record->frame, record->device, record->appearance), record);
 
+    // Each locale, device and appearance's screens, in the records' order.
+    std::map<std::string, std::vector<const std::set<std::string>*>> groups;
+    for (const CellRecord* record : records)
+        if (auto wordy = wordies.find(record->id); wordy != wordies.end())
+            groups[join(record->locale, record->device, record->appearance)].push_back(wordy->second.get());
     std::map<std::string, std::set<std::string>> chromes;
-    for (const CellRecord& record : records) {
+    for (const CellRecord* r : records) {
+        const CellRecord& record = *r;
         if (record.locale == *baseLocale) continue;
         const std::string chromeKey = join(record.locale, record.device, record.appearance);
         auto chrome = chromes.find(chromeKey);
-        if (chrome == chromes.end()) {
-            std::vector<ScreenText> group;
-            for (const CellRecord& other : records)
-                if (join(other.locale, other.device, other.appearance) == chromeKey)
-                    if (auto screen = screens.find(other.id); screen != screens.end()) group.push_back(screen->second);
-            chrome = chromes.emplace(chromeKey, TranslationCheck::chrome(group)).first;
-        }
+        if (chrome == chromes.end())
+            chrome = chromes.emplace(chromeKey, TranslationCheck::chrome(groups[chromeKey])).first;
         const auto baseRecord = base.find(join(record.frame, record.device, record.appearance));
         if (baseRecord == base.end()) continue;
-        const auto baseScreen = screens.find(baseRecord->second->id);
-        const auto screen = screens.find(record.id);
-        if (baseScreen == screens.end() || screen == screens.end()) continue;
-        const auto leak =
-            TranslationCheck::leak(baseScreen->second, *baseLocale, screen->second, record.locale, chrome->second);
+        const auto baseScreen = wordies.find(baseRecord->second->id);
+        const auto screen = wordies.find(record.id);
+        if (baseScreen == wordies.end() || screen == wordies.end()) continue;
+        const auto weigh = [&] {
+            return TranslationCheck::leak(*baseScreen->second, *baseLocale, *screen->second, record.locale,
+                                          chrome->second);
+        };
+        std::optional<TranslationCheck::Leak> leak;
+        if (cache) {
+            const std::string digest =
+                leakDigest(*baseLocale, record.locale, *baseScreen->second, *screen->second, chrome->second);
+            if (auto known = cache->leak(digest))
+                leak = std::move(*known);
+            else
+                leak = weigh();
+            cache->keepLeak(digest, leak);
+        } else {
+            leak = weigh();
+        }
         if (!leak) continue;
 
         std::string joined;
@@ -288,6 +395,8 @@ std::vector<PreflightProblem> Preflight::translationProblems(const std::vector<C
     return out;
 }
 
+}  // namespace
+
 std::vector<PreflightProblem> Preflight::statusBarProblems(const std::vector<CellRecord>& records,
                                                            const Cancellation& cancellation) const {
     return statusBarProblems(records, records, cancellation);
@@ -296,14 +405,26 @@ std::vector<PreflightProblem> Preflight::statusBarProblems(const std::vector<Cel
 std::vector<PreflightProblem> Preflight::statusBarProblems(const std::vector<CellRecord>& records,
                                                            const std::vector<CellRecord>& stripped,
                                                            const Cancellation& cancellation) const {
+    const auto pointers = [](const std::vector<CellRecord>& all) {
+        std::vector<const CellRecord*> out;
+        for (const CellRecord& record : all) out.push_back(&record);
+        return out;
+    };
+    return statusBarProblems(pointers(records), pointers(stripped), cancellation, nullptr);
+}
+
+std::vector<PreflightProblem> Preflight::statusBarProblems(const std::vector<const CellRecord*>& records,
+                                                           const std::vector<const CellRecord*>& stripped,
+                                                           const Cancellation& cancellation,
+                                                           PreflightCache* cache) const {
     std::vector<PreflightProblem> out;
     std::set<std::string> reported;
 
     // Overrides: the majority of the captures taken without a profile or with
     // a recorded override sets what the rest should have had.
     std::vector<std::pair<const CellRecord*, std::optional<StatusBar>>> considered;
-    for (const CellRecord& record : records)
-        if (!record.profile || record.statusBar) considered.emplace_back(&record, normalized(record.statusBar));
+    for (const CellRecord* record : records)
+        if (!record->profile || record->statusBar) considered.emplace_back(record, normalized(record->statusBar));
     std::map<std::string, int> counts;
     for (const auto& [record, statusBar] : considered) ++counts[key(statusBar)];
     if (counts.size() >= 2) {
@@ -340,10 +461,14 @@ std::vector<PreflightProblem> Preflight::statusBarProblems(const std::vector<Cel
     // Strips: each device and appearance compared within itself.
     const std::filesystem::path outputRoot = bundle.outputRoot();
     std::map<std::string, std::vector<const CellRecord*>> groups;
-    for (const CellRecord& record : stripped)
-        groups[record.device + "|" + std::string(appearanceWord(record.appearance))].push_back(&record);
+    for (const CellRecord* record : stripped)
+        groups[record->device + "|" + std::string(appearanceWord(record->appearance))].push_back(record);
     for (const auto& [groupKey, members] : groups) {
-        std::vector<std::optional<std::pair<StatusBarCheck::Mask, std::string>>> read(members.size());
+        // Each capture's mask with its file's identity, shared with the cache's.
+        std::vector<std::optional<std::pair<std::shared_ptr<const StatusBarCheck::Mask>, std::string>>> read(
+            members.size());
+        std::vector<std::optional<PreflightCache::Identity>> identities(members.size());
+        std::vector<std::optional<PreflightCache::Strip>> strips(members.size());
         // Why a screenshot can't be read: a problem of its own, never a capture quietly left out.
         std::vector<std::optional<std::string>> unreadable(members.size());
         forEachIndex(members.size(), cancellation, [&](std::size_t i) {
@@ -356,34 +481,54 @@ std::vector<PreflightProblem> Preflight::statusBarProblems(const std::vector<Cel
                 unreadable[i] = file.why;
                 return;
             }
+            const auto path = pathBelow(outputRoot, shot->path);
+            if (!path) return;
+            if (cache) identities[i] = PreflightCache::Identity::of(*path);
+            if (identities[i]) strips[i] = cache->strip(shot->path, *identities[i]);
+            if (strips[i]) {
+                if (strips[i]->undecodable) unreadable[i] = "it doesn't decode as a picture";
+                if (const auto id = StatusBarCheck::identity(*path); id && strips[i]->mask)
+                    read[i] = std::pair{strips[i]->mask, *id};
+                return;
+            }
             bool undecodable = false;
-            if (const auto path = pathBelow(outputRoot, shot->path))
-                read[i] = StatusBarCheck::mask(*path, &undecodable);
+            auto made = StatusBarCheck::mask(*path, &undecodable);
+            if (made)
+                read[i] = std::pair{std::make_shared<const StatusBarCheck::Mask>(std::move(made->first)), made->second};
             if (undecodable) unreadable[i] = "it doesn't decode as a picture";
+            // A file gone between its identity and its read says nothing to keep.
+            if (identities[i] && (made || undecodable))
+                strips[i] = PreflightCache::Strip{made ? read[i]->first : nullptr, undecodable};
+            else if (identities[i] && StatusBarCheck::identity(*path))
+                strips[i] = PreflightCache::Strip{nullptr, false};
         }, parallelFrom);
+        if (cache)
+            for (std::size_t i = 0; i < members.size(); ++i)
+                if (identities[i] && strips[i])
+                    cache->keepStrip(members[i]->screenshot()->path, *identities[i], *strips[i]);
         for (std::size_t i = 0; i < members.size(); ++i)
             if (unreadable[i])
                 out.push_back(problemOf(*members[i], PreflightCheck::statusBar, "unreadable screenshot", std::nullopt,
                                         "Its screenshot can't be read: " + *unreadable[i] + "."));
         std::string cacheKey = outputRoot.string() + "|" + groupKey;
-        StatusBarCheck::Masks masks;
+        StatusBarCheck::MaskViews masks;
         for (std::size_t i = 0; i < members.size(); ++i) {
             if (!read[i]) continue;
-            masks.emplace_back(members[i]->id, read[i]->first);
+            masks.emplace_back(members[i]->id, read[i]->first.get());
             cacheKey += "|" + members[i]->id + "@" + read[i]->second;
         }
         for (const auto& [outlier, reference] : StatusBarCheck::outliers(masks, cacheKey)) {
             if (reported.contains(outlier)) continue;
             const auto recordOf = [&](const std::string& id) -> const CellRecord* {
-                for (const CellRecord& record : stripped)
-                    if (record.id == id) return &record;
+                for (const CellRecord* record : stripped)
+                    if (record->id == id) return record;
                 return nullptr;
             };
             const CellRecord* record = recordOf(outlier);
             const CellRecord* referenceRecord = recordOf(reference);
             const auto mask = std::find_if(masks.begin(), masks.end(), [&](const auto& m) { return m.first == outlier; });
             if (!record || !referenceRecord || mask == masks.end()) continue;
-            out.push_back(problemOf(*record, PreflightCheck::statusBar, "status bar strip " + hex(mask->second.hash()),
+            out.push_back(problemOf(*record, PreflightCheck::statusBar, "status bar strip " + hex(mask->second->hash()),
                                     std::nullopt,
                                     "Its status bar doesn't look like the others on " + record->device + ", such as " +
                                         referenceRecord->frame + " \u00b7 " + referenceRecord->locale + " \u00b7 " +

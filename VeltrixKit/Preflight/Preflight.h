@@ -58,6 +58,10 @@ struct Preflight {
     static std::string key(const std::optional<StatusBar>& statusBar);
 
 private:
+    std::vector<PreflightProblem> statusBarProblems(const std::vector<const CellRecord*>& records,
+                                                    const std::vector<const CellRecord*>& stripped,
+                                                    const Cancellation& cancellation,
+                                                    class PreflightCache* cache) const;
     PreflightReport checkAmong(std::string_view set, const std::vector<CellRecord>& records,
                                const std::set<std::string>* ids, const Cancellation& cancellation) const;
 };

@@ -241,14 +241,21 @@ std::optional<std::pair<StatusBarCheck::Mask, std::string>> StatusBarCheck::mask
 }
 
 StatusBarCheck::Outliers StatusBarCheck::outliers(const Masks& masks, const std::optional<std::string>& key) {
+    MaskViews views;
+    views.reserve(masks.size());
+    for (const auto& [id, mask] : masks) views.emplace_back(id, &mask);
+    return outliers(views, key);
+}
+
+StatusBarCheck::Outliers StatusBarCheck::outliers(const MaskViews& masks, const std::optional<std::string>& key) {
     OutlierCache& cache = outlierCache();
     if (key) {
         std::lock_guard lock(cache.mutex);
         if (auto it = cache.maps.find(*key); it != cache.maps.end()) return it->second;
     }
-    Masks kept;
+    MaskViews kept;
     for (const auto& entry : masks)
-        if (density(entry.second) < densityLimit) kept.push_back(entry);
+        if (density(*entry.second) < densityLimit) kept.push_back(entry);
     Outliers result = compare(kept);
     if (key) {
         std::lock_guard lock(cache.mutex);
@@ -258,11 +265,11 @@ StatusBarCheck::Outliers StatusBarCheck::outliers(const Masks& masks, const std:
     return result;
 }
 
-StatusBarCheck::Outliers StatusBarCheck::compare(const Masks& masks) {
+StatusBarCheck::Outliers StatusBarCheck::compare(const MaskViews& masks) {
     Outliers result;
     if (masks.size() < 2) return result;
     if (masks.size() == 2) {
-        if (masks[0].second.distance(masks[1].second) > outlierDistance) {
+        if (masks[0].second->distance(*masks[1].second) > outlierDistance) {
             result[masks[0].first] = masks[1].first;
             result[masks[1].first] = masks[0].first;
         }
@@ -273,27 +280,34 @@ StatusBarCheck::Outliers StatusBarCheck::compare(const Masks& masks) {
     // sizes): one odd picture first in its group must not make the rest odd.
     // Masks of other sizes count among the voters' number but cannot vote.
     std::map<std::pair<int, int>, std::size_t> sizes;
-    for (const auto& entry : masks) ++sizes[{entry.second.width, entry.second.height}];
-    const Mask* common = &masks.front().second;
+    for (const auto& entry : masks) ++sizes[{entry.second->width, entry.second->height}];
+    const Mask* common = masks.front().second;
     for (const auto& entry : masks)
-        if (sizes[{entry.second.width, entry.second.height}] > sizes[{common->width, common->height}])
-            common = &entry.second;
+        if (sizes[{entry.second->width, entry.second->height}] > sizes[{common->width, common->height}])
+            common = entry.second;
     const std::size_t pixels = static_cast<std::size_t>(common->width) * common->height;
     std::vector<int> votes(pixels, 0);
-    for (const auto& [id, mask] : masks) {
-        if (mask.width != common->width || mask.height != common->height) continue;
-        for (std::size_t w = 0; w < mask.words.size(); ++w)
-            for (std::uint64_t word = mask.words[w]; word != 0; word &= word - 1) {
+    // Each distinct mask is counted once with its number of holders.
+    std::map<const Mask*, int> holders;
+    for (const auto& [id, mask] : masks)
+        if (mask->width == common->width && mask->height == common->height) ++holders[mask];
+    for (const auto& [mask, count] : holders)
+        for (std::size_t w = 0; w < mask->words.size(); ++w)
+            for (std::uint64_t word = mask->words[w]; word != 0; word &= word - 1) {
                 const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(word));
-                if (i < pixels) ++votes[i];
+                if (i < pixels) votes[i] += count;
             }
-    }
     std::vector<bool> bits(pixels, false);
     for (std::size_t i = 0; i < pixels; ++i) bits[i] = static_cast<std::size_t>(votes[i]) * 2 > masks.size();
     const Mask consensus(common->width, common->height, bits);
 
+    std::map<const Mask*, double> distanceOf;
     std::vector<double> distances;
-    for (const auto& entry : masks) distances.push_back(entry.second.distance(consensus));
+    for (const auto& entry : masks) {
+        const auto [at, added] = distanceOf.try_emplace(entry.second, 0.0);
+        if (added) at->second = entry.second->distance(consensus);
+        distances.push_back(at->second);
+    }
     const auto reference = static_cast<std::size_t>(
         std::min_element(distances.begin(), distances.end()) - distances.begin());  // first of equals
     for (std::size_t i = 0; i < masks.size(); ++i)

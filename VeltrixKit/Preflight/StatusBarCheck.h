@@ -46,6 +46,8 @@ struct StatusBarCheck {
 
     // Capture id and its mask.
     using Masks = std::vector<std::pair<std::string, Mask>>;
+    // The same without copies: a set's captures often share one mask.
+    using MaskViews = std::vector<std::pair<std::string, const Mask*>>;
     // Outlier capture id to the id of a capture that shows the usual status bar.
     using Outliers = std::map<std::string, std::string>;
 
@@ -75,13 +77,14 @@ struct StatusBarCheck {
     // The driver passes one device and appearance's masks and the key naming
     // the output folder, the group and every mask's capture and identity.
     static Outliers outliers(const Masks& masks, const std::optional<std::string>& key);
+    static Outliers outliers(const MaskViews& masks, const std::optional<std::string>& key);
 
     // The driver passes a capture's override and the majority's: the fields
     // that differ, "label a, not b" joined by "; " ("" when none differ).
     static std::string difference(const StatusBar& capture, const StatusBar& reference);
 
 private:
-    static Outliers compare(const Masks& masks);
+    static Outliers compare(const MaskViews& masks);
 };
 
 }  // namespace veltrix

@@ -55,13 +55,20 @@ std::optional<TranslationCheck::Leak> TranslationCheck::leak(const ScreenText& b
                                                              const ScreenText& target,
                                                              std::string_view targetLocale,
                                                              const std::set<std::string>& chrome) {
+    return leak(base.wordy(), baseLocale, target.wordy(), targetLocale, chrome);
+}
+
+std::optional<TranslationCheck::Leak> TranslationCheck::leak(const std::set<std::string>& baseTexts,
+                                                             std::string_view baseLocale,
+                                                             const std::set<std::string>& targetTexts,
+                                                             std::string_view targetLocale,
+                                                             const std::set<std::string>& chrome) {
     const auto baseCode = languageCode(baseLocale);
     const auto targetCode = languageCode(targetLocale);
     if (!baseCode || !targetCode || *baseCode == *targetCode) return std::nullopt;
 
-    const std::set<std::string> baseTexts = base.wordy();
     std::set<std::string> own;
-    for (const std::string& text : target.wordy())
+    for (const std::string& text : targetTexts)
         if (!chrome.contains(text)) own.insert(text);
 
     // The languages as the recognizer knows them: by script and region, so
@@ -100,13 +107,21 @@ std::optional<TranslationCheck::Leak> TranslationCheck::leak(const ScreenText& b
 }
 
 std::set<std::string> TranslationCheck::chrome(const std::vector<ScreenText>& screens) {
-    if (screens.size() < 3) return {};
+    std::vector<std::set<std::string>> wordies;
+    for (const ScreenText& screen : screens) wordies.push_back(screen.wordy());
+    std::vector<const std::set<std::string>*> each;
+    for (const auto& wordy : wordies) each.push_back(&wordy);
+    return chrome(each);
+}
+
+std::set<std::string> TranslationCheck::chrome(const std::vector<const std::set<std::string>*>& wordies) {
+    if (wordies.size() < 3) return {};
     std::map<std::string, std::size_t> counts;
-    for (const ScreenText& screen : screens)
-        for (const std::string& text : screen.wordy()) ++counts[text];
+    for (const std::set<std::string>* wordy : wordies)
+        for (const std::string& text : *wordy) ++counts[text];
     std::set<std::string> result;
     for (const auto& [text, count] : counts)
-        if (count * 2 >= screens.size()) result.insert(text);
+        if (count * 2 >= wordies.size()) result.insert(text);
     return result;
 }
 

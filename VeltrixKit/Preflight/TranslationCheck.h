@@ -29,10 +29,15 @@ struct TranslationCheck {
     // of that capture's locale, device and appearance.
     static std::optional<Leak> leak(const ScreenText& base, std::string_view baseLocale, const ScreenText& target,
                                     std::string_view targetLocale, const std::set<std::string>& chrome);
+    // The same from the screens' wordy texts.
+    static std::optional<Leak> leak(const std::set<std::string>& baseTexts, std::string_view baseLocale,
+                                    const std::set<std::string>& targetTexts, std::string_view targetLocale,
+                                    const std::set<std::string>& chrome);
 
     // The driver passes the screens of one locale, device and appearance; the
     // result is the texts on at least half of them (none below three screens).
     static std::set<std::string> chrome(const std::vector<ScreenText>& screens);
+    static std::set<std::string> chrome(const std::vector<const std::set<std::string>*>& wordies);
 };
 
 }  // namespace veltrix

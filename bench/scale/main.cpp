@@ -10,6 +10,7 @@
 
 #include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Core/ManifestDates.h"
+#include "VeltrixKit/Preflight/Preflight.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Records/RecordFiles.h"
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -34,7 +36,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -190,6 +194,41 @@ void print(const char* what, const Figures& figures) {
                     m.status);
 }
 
+double secondsOf(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Where the time goes over the large set, timed in this process on one core:
+// a `status`'s manifest read and checks (what preflight.cache holds and the
+// checks across captures) beside the command's median, and what a one-cell
+// run does with the whole set: its manifest read, the fold's write and the
+// closing check of its one capture.
+void printSplit(const fs::path& large, int core, double statusWall) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    sched_setaffinity(0, sizeof one, &one);
+    const ProjectBundle bundle = ProjectBundle::load(large.string());
+    const fs::path file = RunManifest::url(bundle.outputRoot(), kSet);
+    RunManifest manifest;
+    const double read = secondsOf([&] { manifest = RunManifest::load(file, kSet); });
+    std::size_t problems = 0;
+    const double checks = secondsOf([&] { problems = Preflight{bundle}.check(kSet, manifest.cells).problems.size(); });
+    std::printf(
+        "where a status goes, on one core: manifest read %.2f s, checks %.2f s (%zu problems), the rest %.2f s\n", read,
+        checks, problems, std::max(0.0, statusWall - read - checks));
+    const fs::path copy = file.parent_path() / "manifest-copy.json";
+    const double write = secondsOf([&] { manifest.write(copy); });
+    fs::remove(copy);
+    const std::set<std::string> made{manifest.cells.front().id};
+    const double closing = secondsOf([&] { (void)Preflight{bundle}.check(kSet, manifest.cells, made); });
+    std::printf(
+        "what a one-cell run spends on the whole set: manifest read %.2f s, write %.2f s, closing check %.2f s\n", read,
+        write, closing);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -269,6 +308,7 @@ int main(int argc, char** argv) {
     };
     judge("status", status);
     judge("preflight", preflight);
+    printSplit(large, std::stoi(core), status.median(&Measured::wall));
     std::printf("load average %.1f\n", loadAverage());
     if (keep) std::printf("kept: %s\n", large.c_str());
     return 0;

@@ -161,6 +161,17 @@ TEST(ClosingPreflight, LogsOnlyTheRunsCaptures) {
     EXPECT_EQ(quietErr.str(), "");
 }
 
+TEST(ClosingPreflight, TheRunsOwnRecordsStandInForTheManifest) {
+    Captured captured;
+    // The run hands over the set's records: the manifest on the disk is not read again.
+    captured.project.write("s/manifest.json", "{ not json");
+    std::ostringstream out, err;
+    CommandIO io(out, err);
+    printClosingPreflight(captured.project.bundle, "s", {captured.records[0]}, io, &captured.records);
+    EXPECT_NE(err.str().find("s/en-US/phone/light/home  Placeholder Text"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("Preflight: 1 problem in this run's captures."), std::string::npos) << err.str();
+}
+
 }  // namespace veltrix
 
 namespace veltrix {

@@ -95,8 +95,6 @@ const std::map<QString, QString>& german() {
 
 }  // namespace
 
-QStringList translatedLanguages() { return {QStringLiteral("de")}; }
-
 QString lookup(const QString& key, const QLocale& locale) {
     if (locale.language() == QLocale::German) {
         auto it = german().find(key);

@@ -16,7 +16,5 @@ QString lookup(const QString& key, const QLocale& locale);
 // The looked-up text with its placeholders filled in order: integers for
 // "%lld" (written in the locale's digits and grouping), texts for "%@".
 QString localized(const QString& key, const QLocale& locale, std::initializer_list<QVariant> args = {});
-// The languages that have a table besides English.
-QStringList translatedLanguages();
 
 }  // namespace mossgate

@@ -1,6 +1,5 @@
 #include "Mossgate/MossgateApp/Symbols.h"
 
-#include <QFile>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
@@ -35,8 +34,6 @@ QImage rendered(const QString& name, int pixels, const QColor& color) {
 }
 
 }  // namespace
-
-bool hasSymbol(const QString& name) { return QFile::exists(resourcePath(name)); }
 
 void drawSymbol(QPainter& painter, const QString& name, const QRectF& rect, const QColor& color) {
     const double side = std::min(rect.width(), rect.height());

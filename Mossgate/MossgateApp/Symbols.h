@@ -10,7 +10,6 @@ class QPainter;
 
 namespace mossgate {
 
-bool hasSymbol(const QString& name);
 // Draws the symbol fitted and centred in the rectangle.
 void drawSymbol(QPainter& painter, const QString& name, const QRectF& rect, const QColor& color);
 

@@ -34,7 +34,6 @@ public:
 
     const QString& deviceDir() const { return deviceDir_; }
     int timeoutMs() const { return timeoutMs_; }
-    void setTimeoutMs(int ms) { timeoutMs_ = ms; }
 
     // The "front" bundle identifier of state.json; empty when unknown.
     QString frontBundleId() const;

@@ -342,7 +342,6 @@ void DeviceAgent::setWindow(QWidget* window) {
 
 QWidget* DeviceAgent::window() const { return d->window; }
 QLocale DeviceAgent::locale() const { return d->launch.locale(); }
-QStringList DeviceAgent::preferredLanguages() const { return d->launch.languages; }
 QVariant DeviceAgent::userDefault(const QString& key) const { return d->launch.defaults.value(key); }
 bool DeviceAgent::isDark() const { return d->dark; }
 QString DeviceAgent::contentSize() const { return d->contentSize; }

@@ -34,8 +34,7 @@ public:
     void setWindow(QWidget* window);
     QWidget* window() const;
 
-    QLocale locale() const;                // from -AppleLanguages / -AppleLocale
-    QStringList preferredLanguages() const;
+    QLocale locale() const;  // from -AppleLanguages / -AppleLocale
     // "-key value" launch arguments, as user defaults.
     QVariant userDefault(const QString& key) const;
 

@@ -1,6 +1,7 @@
 #include "VeltrixKit/Core/FileErrorText.h"
 
-#include <cctype>
+#include "VeltrixKit/Core/Text.h"
+
 #include <cerrno>
 #include <string_view>
 #include <system_error>
@@ -33,11 +34,6 @@ fs::path fileInTheWay(const fs::path& path) {
     return {};
 }
 
-std::string lowered(std::string text) {
-    if (!text.empty()) text.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(text.front())));
-    return text;
-}
-
 }  // namespace
 
 std::string fileErrorSentence(const fs::filesystem_error& error) {
@@ -46,7 +42,7 @@ std::string fileErrorSentence(const fs::filesystem_error& error) {
     const fs::path& second = error.path2();
     const int code = error.code().value();
     std::string what;
-    std::string why = lowered(error.code().message());
+    std::string why = text::firstLetterLowered(error.code().message());
     if (operation.starts_with("create director") || operation == "create dir") {
         what = "make the folder " + first.string();
         if (code == ENOTDIR || code == EEXIST) {
@@ -65,8 +61,8 @@ std::string fileErrorSentence(const fs::filesystem_error& error) {
 }
 
 std::string writeErrorSentence(const fs::path& file, int code) {
-    return "Couldn't write " + file.string() + ": " + lowered(std::generic_category().message(code != 0 ? code : EIO)) +
-           ".";
+    return "Couldn't write " + file.string() + ": " +
+           text::firstLetterLowered(std::generic_category().message(code != 0 ? code : EIO)) + ".";
 }
 
 }  // namespace veltrix

@@ -112,6 +112,13 @@ std::string asciiLowered(std::string_view text) {
     return out;
 }
 
+std::string firstLetterLowered(std::string_view text) {
+    std::string out(text);
+    if (!out.empty() && out.front() >= 'A' && out.front() <= 'Z')
+        out.front() = static_cast<char>(out.front() - 'A' + 'a');
+    return out;
+}
+
 std::string counted(long long count, std::string_view one, std::string_view many) {
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }

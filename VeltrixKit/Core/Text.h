@@ -46,6 +46,10 @@ std::string lowered(std::string_view text);
 // Only A to Z lowered; every other byte kept.
 std::string asciiLowered(std::string_view text);
 
+// The first byte lowered if it is A to Z, the rest kept: a system message
+// ("No such file or directory") read on after a colon.
+std::string firstLetterLowered(std::string_view text);
+
 // The parts with `separator` between each part and the next. A part that is
 // empty while nothing has been written yet adds no separator, so leading
 // empty parts vanish; later ones stay.

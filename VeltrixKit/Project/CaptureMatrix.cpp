@@ -1,5 +1,6 @@
 #include "VeltrixKit/Project/CaptureMatrix.h"
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 
 #include <QRegularExpression>
@@ -102,12 +103,6 @@ bool allOf(std::string_view text, int (*test)(int)) {
     return std::all_of(text.begin(), text.end(), [test](char c) { return test(static_cast<unsigned char>(c)) != 0; });
 }
 
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::string uppered(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -131,10 +126,10 @@ LocaleParts parseLocale(std::string_view identifier) {
     const bool isLanguage = allOf(first, isalpha) && ((first.size() >= 2 && first.size() <= 3) ||
                                                       (first.size() >= 5 && first.size() <= 8));
     if (!isLanguage) return parts;
-    parts.language = lowered(first);
+    parts.language = text::asciiLowered(first);
     ++next;
     if (next < subtags.size() && subtags[next].size() == 4 && allOf(subtags[next], isalpha)) {
-        std::string script = lowered(subtags[next]);
+        std::string script = text::asciiLowered(subtags[next]);
         script[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(script[0])));
         parts.script = std::move(script);
         ++next;

@@ -1,6 +1,6 @@
 #include "VeltrixKit/Project/NameRules.h"
 
-#include <QString>
+#include "VeltrixKit/Core/Text.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -22,8 +22,7 @@ std::vector<std::string> sameIgnoringCase(const std::vector<std::string>& names)
     std::unordered_set<std::string> seen;
     for (const std::string& name : names) {
         // Unicode lower-casing, so "É" and "é" count as the same name.
-        std::string lowered = QString::fromStdString(name).toLower().toStdString();
-        if (!seen.insert(std::move(lowered)).second) repeats.push_back(name);
+        if (!seen.insert(text::lowered(name)).second) repeats.push_back(name);
     }
     return repeats;
 }

@@ -86,7 +86,6 @@ void AccessibilityTreeModel::apply(Loaded loaded) {
     emit searchShown();
     emit changed();
     if (const auto target = scrollTarget()) emit scrollRequested(*target);
-    emit loadFinished();
 }
 
 QString AccessibilityTreeModel::needle() const { return QLocale().toLower(QString::fromStdString(search_)); }

@@ -63,7 +63,6 @@ public:
     const Evidence& evidence() const { return evidence_; }
     const std::vector<AccessibilityNode>& tree() const { return loaded_.tree; }
     bool isLoaded() const { return loadedURL_ && *loadedURL_ == evidence_.url; }
-    bool loadFailed() const { return loaded_.failed; }
     int revision() const { return revision_; }
     const std::string& search() const { return search_; }
     bool typed() const { return typed_; }
@@ -106,7 +105,6 @@ signals:
     void searchShown();
     // The row to bring to the list's vertical centre.
     void scrollRequested(int id);
-    void loadFinished();
 
 private:
     void apply(Loaded loaded);

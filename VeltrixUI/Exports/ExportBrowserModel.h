@@ -43,7 +43,6 @@ public:
     void setSize(double points);
     std::optional<QUrl> selection() const;
     // The width the grids lay their rows out in (the stack's less its insets).
-    double gridWidth() const { return gridWidth_; }
     void setGridWidth(double width) { gridWidth_ = width; }
 
     // A click (1) or a double click or Open (2).

@@ -16,7 +16,6 @@
 #include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <algorithm>
@@ -196,7 +195,7 @@ void ExportSheetModel::check() {
     assign(this, renderError_, std::nullopt, &ExportSheetModel::renderErrorChanged);
     setPhase(ExportPhase::checking);
     const bool edited = window_ && templateName_ && window_->templateIsEdited(*templateName_);
-    ++checksStarted_;
+    emit checkStarted();
     // A newer check cancels the older one, whether it waits or lists.
     listing_.cancel();
     waiting_ = Waiting{std::move(*job), edited};
@@ -219,8 +218,6 @@ void ExportSheetModel::list(Waiting waiting) {
 
 void ExportSheetModel::apply(ExportCheckResult result, bool edited) {
     if (phase_ != ExportPhase::checking) return;
-    QElapsedTimer clock;
-    clock.start();
     assign(this, items_, result.items, &ExportSheetModel::itemsChanged);
     assign(this, problems_, result.problems, &ExportSheetModel::problemsChanged);
     assign(this, preflight_, result.preflight, &ExportSheetModel::preflightChanged);
@@ -231,8 +228,6 @@ void ExportSheetModel::apply(ExportCheckResult result, bool edited) {
     assign(this, renderState_, state, &ExportSheetModel::renderStateChanged);
     checked_ = std::move(result);
     setPhase(ExportPhase::ready);
-    ++checksApplied_;
-    lastApplyMilliseconds_ = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     emit checkApplied();
 }
 

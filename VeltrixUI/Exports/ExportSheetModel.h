@@ -148,12 +148,6 @@ public:
     static ExportCheckRow preflightRow(const std::optional<std::vector<PreflightProblem>>& preflight);
     std::string doneTitle() const { return std::to_string(doneCount_) + " screenshots exported"; }
 
-    // Test seams: checks begun, and those applied.
-    int checksStarted() const { return checksStarted_; }
-    int checksApplied() const { return checksApplied_; }
-    // The main-thread time the last applied check took, in milliseconds.
-    double lastApplyMilliseconds() const { return lastApplyMilliseconds_; }
-
 signals:
     void templateNameChanged();
     void appearanceChanged();
@@ -167,7 +161,8 @@ signals:
     void writeErrorChanged();
     void renderErrorChanged();
     void templateChoicesChanged();
-    // A check's result was applied.
+    // A check began (its refresh asked for), and a check's result was applied.
+    void checkStarted();
     void checkApplied();
 
 private:
@@ -214,9 +209,6 @@ private:
     TaskSlot listing_;
     // The running render's or export's stop.
     std::shared_ptr<std::stop_source> work_;
-    int checksStarted_ = 0;
-    int checksApplied_ = 0;
-    double lastApplyMilliseconds_ = 0;
 };
 
 }  // namespace veltrix::ui

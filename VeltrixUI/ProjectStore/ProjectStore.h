@@ -342,7 +342,6 @@ signals:
     void templateDiskChanged();
     void posesChanged();
     void libraryPosesChanged();
-    void builtInPosesChanged();
     void exportFoldersChanged();
     void recorderChanged();
     // Some run of the project started or ended its setup check or its run.

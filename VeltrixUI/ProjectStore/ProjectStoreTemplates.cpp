@@ -100,7 +100,7 @@ bool ProjectStore::rescanPoses() {
     }
     assign(this, poses_, std::move(project), &ProjectStore::posesChanged);
     assign(this, libraryPoses_, std::move(library), &ProjectStore::libraryPosesChanged);
-    assign(this, builtInPoses_, std::move(builtIn), &ProjectStore::builtInPosesChanged);
+    builtInPoses_ = std::move(builtIn);
 
     std::vector<std::string> signature;
     addSignature(signature, folder_ / "poses");

@@ -29,7 +29,6 @@ public:
     const std::string& draft() const { return draft_; }
     void setDraft(std::string draft) { draft_ = std::move(draft); }
     bool finished() const { return finished_; }
-    const QUuid& draftID() const { return draftID_; }
 
     void commit();
     void cancel();

@@ -109,11 +109,11 @@ void RecorderModel::setNotice(std::string notice) {
     assign(this, notice_, std::optional<std::string>(std::move(notice)), &RecorderModel::noticeChanged);
 }
 void RecorderModel::setStopRequested(bool requested) {
-    assign(this, stopRequested_, requested, &RecorderModel::stopRequestedChanged);
+    stopRequested_ = requested;
     derive();
 }
 void RecorderModel::setPlayed(std::vector<FlowStep> played) {
-    assign(this, played_, std::move(played), &RecorderModel::playedChanged);
+    played_ = std::move(played);
     derive();
 }
 void RecorderModel::setFrame(QImage frame) {

@@ -146,8 +146,6 @@ signals:
     void recordingChanged();
     void simulatorNameChanged();
     void noticeChanged();
-    void stopRequestedChanged();
-    void playedChanged();
     // The status reads differently.
     void statusChanged();
     void takesInputChanged();

@@ -74,7 +74,6 @@ public:
     bool runsGoing() const { return runsGoing_; }
     int runsEnded() const { return runsEnded_; }
     const std::optional<NotificationPermission>& permission() const { return permission_; }
-    const std::optional<DockTileState>& shownDock() const { return shownDock_; }
 
     UserDefaults& defaults() const;
 

@@ -91,7 +91,6 @@ void RunController::publish(const Live& before) {
     if (before.runError != live_.runError) emit runErrorChanged();
     if (before.runProblem != live_.runProblem) emit runProblemChanged();
     if (before.recordsRevision != live_.recordsRevision) emit recordsRevisionChanged();
-    if (before.ending != live_.ending) emit endingChanged();
     if (before.reward != live_.reward) emit rewardChanged();
     if (before.capturedElsewhere != live_.capturedElsewhere) emit capturedElsewhereChanged();
 }

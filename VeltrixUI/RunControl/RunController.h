@@ -193,7 +193,6 @@ public:
     const std::unordered_map<std::string, std::unique_ptr<CellBox>>& boxes() const { return boxes_; }
 
     const std::vector<Cell>& runCells() const { return runCells_; }
-    const std::set<std::string>& targetIDs() const { return targetIDs_; }
     const std::set<std::string>& finishedIDs() const { return finishedIDs_; }
     const std::set<std::string>& seenThisRun() const { return seenThisRun_; }
     const std::vector<DeviceSlot>& claimed() const { return claimed_; }
@@ -221,7 +220,6 @@ signals:
     void runErrorChanged();
     void runProblemChanged();
     void recordsRevisionChanged();
-    void endingChanged();
     void rewardChanged();
     void capturedElsewhereChanged();
 
@@ -232,7 +230,6 @@ signals:
     void endingTold(const veltrix::ui::RunEnding& ending, bool endedInFront);
 
     void standingChanged();
-    void unreviewedChanged();
     void preflightChanged();
 
 private:

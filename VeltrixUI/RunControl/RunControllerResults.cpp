@@ -202,7 +202,9 @@ void RunController::grid(const QUuid& id, bool isLookedAt) {
 }
 
 void RunController::setUnreviewed(std::set<std::string> ids, bool tell) {
-    if (assign(this, unreviewed_, std::move(ids), &RunController::unreviewedChanged) && tell) emit runChanged();
+    if (unreviewed_ == ids) return;
+    unreviewed_ = std::move(ids);
+    if (tell) emit runChanged();
 }
 
 void RunController::noteUnreviewed() {

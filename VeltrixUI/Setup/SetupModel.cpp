@@ -52,9 +52,7 @@ ProjectStore::MakeSetupModel SetupModel::factory(ProjectStore& store) {
 
 // ---- Observed fields
 
-void SetupModel::setInstallTarget(std::optional<InstallTarget> target) {
-    assign(this, installTarget_, std::move(target), &SetupModel::installTargetChanged);
-}
+void SetupModel::setInstallTarget(std::optional<InstallTarget> target) { installTarget_ = std::move(target); }
 
 void SetupModel::setPickingBuild(bool picking) {
     assign(this, isPickingBuild_, picking, &SetupModel::isPickingBuildChanged);
@@ -256,7 +254,7 @@ void SetupModel::noteFailure(const std::string& check, const std::string& messag
 
 void SetupModel::finish() {
     const auto keep = weak_from_this().lock();
-    assign(this, isOver_, true, &SetupModel::isOverChanged);
+    isOver_ = true;
     task_.cancel();
     dismiss();
 }

@@ -115,9 +115,7 @@ signals:
     void workingChanged();
     void projectBuildChanged();
     void errorsChanged();
-    void installTargetChanged();
     void isPickingBuildChanged();
-    void isOverChanged();
     void simulatorsChanged();
 
 private:

@@ -86,7 +86,6 @@ public:
     std::vector<std::shared_ptr<ProjectWindowEntry>> models() const;
     std::shared_ptr<ProjectWindowEntry> window(const std::filesystem::path& folder) const;
 
-    bool askedForAProject() const { return askedForAProject_; }
     const std::vector<std::filesystem::path>& waiting() const { return waiting_; }
     bool waitingWelcome() const { return waitingWelcome_; }
 

@@ -31,7 +31,6 @@ public:
     QString redoActionName() const;
     bool isUndoing() const { return undoing_; }
     bool isRedoing() const { return redoing_; }
-    int groupingLevel() const { return level_; }
 
     void undo();
     void redo();

@@ -228,7 +228,7 @@ void NewProjectModel::suggestFolder() {
 }
 
 void NewProjectModel::choose(const fs::path& folder) {
-    assign(this, folderIsSuggested_, false, &NewProjectModel::folderIsSuggestedChanged);
+    folderIsSuggested_ = false;
     writeFolder(standardized(folder));
 }
 

@@ -121,7 +121,6 @@ public:
 signals:
     void phaseChanged();
     void folderChanged();
-    void folderIsSuggestedChanged();
     void folderContentsChanged();
     void appsChanged();
     void appPickChanged();

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -76,23 +77,34 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    auto owned = std::make_unique<ExportSheetModel>(store, "app-store", "listing", nullptr);
+    // The main thread's part of a check runs from the listing's end on its
+    // thread to the applied result, the sheet's refresh on it included.
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<qint64> listedAt = 0;
+    ExportEngine engine;
+    engine.check = [&listedAt, &clock, check = engine.check](const ExportJob& job, const Cancellation& cancellation) {
+        ExportCheckResult result = check(job, cancellation);
+        listedAt = clock.nsecsElapsed();
+        return result;
+    };
+    auto owned = std::make_unique<ExportSheetModel>(store, "app-store", "listing", nullptr, std::move(engine));
     ExportSheetModel& model = *owned;
-    // The view's own refresh on checkApplied runs between these two marks.
-    QElapsedTimer viewClock;
-    double viewMs = 0;
-    QObject::connect(&model, &ExportSheetModel::checkApplied, [&] { viewClock.start(); });
+    int started = 0, applied = 0;
+    QObject::connect(&model, &ExportSheetModel::checkStarted, [&] { ++started; });
+    QObject::connect(&model, &ExportSheetModel::checkApplied, [&] { ++applied; });
     ExportSheetView view(std::move(owned), [] {});
+    double applyMs = 0;
     QObject::connect(&model, &ExportSheetModel::checkApplied,
-                     [&] { viewMs = double(viewClock.nsecsElapsed()) / 1e6; });
+                     [&] { applyMs = double(clock.nsecsElapsed() - listedAt) / 1e6; });
     view.show();
     waitFor([&] { return model.phase() == ExportPhase::ready; });
 
     // The render first: the framed listing is what the checks read.
-    const int appliedBeforeRender = model.checksApplied();
+    const int appliedBeforeRender = applied;
     model.render();
-    const double renderStall = longestStallMs(
-        [&] { return model.phase() == ExportPhase::ready && model.checksApplied() > appliedBeforeRender; });
+    const double renderStall =
+        longestStallMs([&] { return model.phase() == ExportPhase::ready && applied > appliedBeforeRender; });
     if (!model.canExport()) {
         std::printf("the rendered set can't be exported: %zu problems, render state %d\n", model.problems().size(),
                     int(model.renderState()));
@@ -106,13 +118,13 @@ int main(int argc, char** argv) {
     const auto refreshed = QObject::connect(&store, &ProjectStore::environmentRefreshed,
                                             [&] { refreshedAt = double(wall.nsecsElapsed()) / 1e6; });
     for (int run = 0; run < 10; ++run) {
-        const int before = model.checksApplied();
+        const int before = applied;
         wall.start();
         model.check();
-        waitFor([&] { return model.checksApplied() > before; });
+        waitFor([&] { return applied > before; });
         walls.push_back(double(wall.nsecsElapsed()) / 1e6);
         refreshes.push_back(refreshedAt);
-        applies.push_back(model.lastApplyMilliseconds() + viewMs);
+        applies.push_back(applyMs);
     }
     QObject::disconnect(refreshed);
 
@@ -137,7 +149,7 @@ int main(int argc, char** argv) {
                 bench::median(applies), *std::max_element(applies.begin(), applies.end()), applyGoalMs);
 
     // Ten changes 20 ms apart, alternating the appearance and ending on light.
-    const int startedBefore = model.checksStarted(), appliedBefore = model.checksApplied();
+    const int startedBefore = started, appliedBefore = applied;
     int changes = 0;
     QTimer burst;
     burst.setTimerType(Qt::PreciseTimer);
@@ -148,7 +160,7 @@ int main(int argc, char** argv) {
     burst.start(20);
     waitFor([&] { return changes == 10 && model.phase() == ExportPhase::ready; });
     std::printf("ten appearance changes 20 ms apart: %d checks started, %d applied (goal 1), ending on %s\n",
-                model.checksStarted() - startedBefore, model.checksApplied() - appliedBefore,
+                started - startedBefore, applied - appliedBefore,
                 model.appearance() == veltrix::Appearance::light ? "light" : "dark");
 
     // The framed export.

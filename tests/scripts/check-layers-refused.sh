@@ -1,13 +1,14 @@
 # shellcheck shell=bash
-# Sourced by the check-layers tests: `refused <tree> <what>…` runs the check
-# on the tree, which must exit 1 and name each <what> (file:line, or a path);
-# $src is the sourcing test's source root, $out what the check printed.
+# Sourced by the checks' tests: `refused <tree> <what>…` runs the check
+# (scripts/$check, check-layers unless set) on the tree, which must exit 1 and
+# name each <what> (file:line, or a path); $src is the sourcing test's source
+# root, $out what the check printed.
 refused() {
   local tree=$1 status want
   shift
   set +e
   # shellcheck disable=SC2154
-  out=$("$src/scripts/check-layers" "$tree")
+  out=$("$src/scripts/${check:-check-layers}" "$tree")
   status=$?
   set -e
   echo "$out"

@@ -197,11 +197,6 @@ fs::path folder(std::string_view name, const fs::path& projectRoot, const fs::pa
     return projectRoot / "poses" / std::string(name);
 }
 
-std::optional<Source> sourceOf(std::string_view name, const fs::path& projectRoot, const fs::path& library) {
-    if (auto found = lookup(name, projectRoot, library)) return found->source;
-    return std::nullopt;
-}
-
 std::array<std::string, 4> identity(const fs::path& folder) {
     std::array<std::string, 4> out;
     const std::array<fs::path, 4> items{folder, folder / Pose::fileName, folder / "body.png", folder / "overlay.png"};

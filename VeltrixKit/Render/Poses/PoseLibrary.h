@@ -57,8 +57,6 @@ std::optional<Found> lookup(std::string_view name, const std::filesystem::path& 
                             const std::filesystem::path& library);
 std::filesystem::path folder(std::string_view name, const std::filesystem::path& projectRoot,
                              const std::filesystem::path& library);
-std::optional<Source> sourceOf(std::string_view name, const std::filesystem::path& projectRoot,
-                               const std::filesystem::path& library);
 
 // The folder, pose.json, body.png and overlay.png: identifier, size, modification time.
 std::array<std::string, 4> identity(const std::filesystem::path& folder);

@@ -650,7 +650,8 @@ void CaptureGridView::paintEvent(QPaintEvent* event) {
             } else {
                 TileDelegate::paintTile(painter, rect, *paint, palette);
             }
-            ++tilePaints_[cell->id()];
+            paintedATile_ = true;
+            if (tilePainted_) tilePainted_(cell->id());
             continue;
         }
         if (!region.intersects(rect.toAlignedRect())) continue;
@@ -715,7 +716,7 @@ void CaptureGridView::paintEvent(QPaintEvent* event) {
         painter.drawRect(band_.translated(-shift));
     }
     if (!animating_.empty() && !reduceMotion_ && !ticker_.isActive()) ticker_.start();
-    if (!tilePaints_.empty() && images_->settled() && DevelopmentHooks::quitsOncePainted())
+    if (paintedATile_ && images_->settled() && DevelopmentHooks::quitsOncePainted())
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 

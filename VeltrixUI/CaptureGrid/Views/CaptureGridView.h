@@ -50,6 +50,8 @@ public:
     using DragStarter = std::function<void(QWidget* source, std::unique_ptr<QMimeData> data, const DragImage& image)>;
     // Milliseconds on the animation clock.
     using Clock = std::function<qint64()>;
+    // Told each tile a paint draws, by its cell's id.
+    using TilePainted = std::function<void(const std::string& cellID)>;
 
     explicit CaptureGridView(QWidget* parent = nullptr);
     ~CaptureGridView() override;
@@ -58,11 +60,9 @@ public:
     GridTableModel& table() const { return *table_; }
     void setDragStarter(DragStarter starter) { dragStarter_ = std::move(starter); }
     void setClock(Clock clock) { clock_ = std::move(clock); }
+    void setTilePainted(TilePainted painted) { tilePainted_ = std::move(painted); }
     void setReduceMotion(bool reduce) { reduceMotion_ = reduce; }
 
-    // Tiles painted since the last reset, by cell id.
-    const std::map<std::string, int>& tilePaints() const { return tilePaints_; }
-    void resetTilePaints() { tilePaints_.clear(); }
     bool isAnimating() const { return ticker_.isActive(); }
     // The tile's frame in viewport coordinates, where it shows.
     QRect tileRect(TilePath path) const;
@@ -180,7 +180,8 @@ private:
     };
     mutable std::map<std::string, Moving> motion_;
     mutable std::set<TilePath> animating_;
-    std::map<std::string, int> tilePaints_;
+    TilePainted tilePainted_;
+    bool paintedATile_ = false;
     // The header contents last shown: an update repaints only those that changed.
     std::vector<std::optional<VariantHeader>> columnHeaders_;
     std::vector<std::optional<DeviceHeader>> deviceHeaders_;

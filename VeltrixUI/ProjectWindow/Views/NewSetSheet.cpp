@@ -187,7 +187,6 @@ void NewSetSheet::createSet() {
 
 void NewSetSheet::finish() {
     if (auto* host = qobject_cast<SheetHost*>(parentWidget())) host->dismiss();
-    emit finished();
 }
 
 void NewSetSheet::keyPressEvent(QKeyEvent* event) {

@@ -34,10 +34,6 @@ public:
 
     NewSetModel& model() const { return *model_; }
 
-signals:
-    // Cancel or Create Set, after the sheet asked its SheetHost to take it down.
-    void finished();
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 

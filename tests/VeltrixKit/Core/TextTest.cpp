@@ -104,6 +104,17 @@ TEST(Text, LowersAsciiOrAllOfUnicode) {
     }
 }
 
+TEST(Text, LowersOnlyTheFirstLetterOfAMessage) {
+    const std::vector<std::array<std::string_view, 2>> cases{
+        {"No such file or directory", "no such file or directory"},
+        {"already lower", "already lower"},
+        {"\u00C9t\u00E9", "\u00C9t\u00E9"},
+        {"1 Item", "1 Item"},
+        {"", ""},
+    };
+    for (const auto& [given, lowered] : cases) EXPECT_EQ(text::firstLetterLowered(given), lowered) << given;
+}
+
 TEST(Text, JoinsWithTheSeparatorBetweenParts) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
         {{"a", "b", "c"}, "a, b, c"},

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace veltrix::ui::testing {
 namespace {
 
@@ -38,6 +40,7 @@ class CaptureGridViewTest : public GridFixture {
 protected:
     CaptureGridViewTest() {
         screen = std::make_unique<SetScreen>(*model);
+        grid().setTilePainted([this](const std::string& cellID) { ++tilePaints[cellID]; });
         screen->resize(900, 760);
         screen->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
@@ -106,6 +109,8 @@ protected:
         return painted;
     }
 
+    // Tiles painted since the count was cleared, by cell id (made before the screen, which tells it).
+    std::map<std::string, int> tilePaints;
     std::unique_ptr<SetScreen> screen;
     QStringList dragged;
     CaptureGridView::DragImage dragImage;
@@ -285,15 +290,15 @@ TEST_F(CaptureGridViewTest, CtrlWheelZoomsOneWholePinchPerNotchAboutThePointer) 
 
 TEST_F(CaptureGridViewTest, ABoxChangeRepaintsOnlyItsTile) {
     ASSERT_TRUE(allPainted());
-    ASSERT_FALSE(grid().tilePaints().empty());
-    grid().resetTilePaints();
+    ASSERT_FALSE(tilePaints.empty());
+    tilePaints.clear();
     CellState queued;
     queued.result = CellState::Status::queued;
     store->runController("a").box(home("de-DE")).setState(queued);
     // Also what the set screen's coalesced refresh asks, a turn later.
     ASSERT_TRUE(allPainted());
-    EXPECT_EQ(grid().tilePaints().size(), 1u);
-    EXPECT_TRUE(grid().tilePaints().contains(home("de-DE")));
+    EXPECT_EQ(tilePaints.size(), 1u);
+    EXPECT_TRUE(tilePaints.contains(home("de-DE")));
     EXPECT_EQ(grid().indexAt(centre(home("de-DE"))).data(Qt::AccessibleDescriptionRole).toString(), "Queued");
 }
 
@@ -388,7 +393,7 @@ TEST_F(CaptureGridViewTest, AScrollPaintsOnlyThePanesAndTheUncoveredStripWithThe
     record(home("de-DE"), CellState::Status::failed, "");
     click(list("fr-FR"));
     ASSERT_TRUE(allPainted());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid().tilePaints().empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tilePaints.empty(); }));
     QScrollBar* across = grid().horizontalScrollBar();
     QScrollBar* down = grid().verticalScrollBar();
     ASSERT_GT(across->maximum(), 40);
@@ -438,7 +443,7 @@ TEST_F(CaptureGridViewTest, ARubberBandOverTheRowHeadersFollowsAScrollAcross) {
     resizeGrid({420, 360});
     grid().setReduceMotion(true);
     ASSERT_TRUE(allPainted());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid().tilePaints().empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tilePaints.empty(); }));
     QScrollBar* across = grid().horizontalScrollBar();
     ASSERT_GT(across->maximum(), 40);
     const QPoint start(port()->width() - 8, centre(home("en-US")).y() - 40);
@@ -570,11 +575,11 @@ TEST_F(CaptureGridViewTest, OneClockTicksOnlyWhileAShownTileMovesAndRepaintsOnly
     running.running = CellState::RunningPhase{CellState::RunningPhase::Step{0, 3, "tap"}};
     box.setState(running);
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid().isAnimating(); }));
-    grid().resetTilePaints();
+    tilePaints.clear();
     now += 400;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid().tilePaints().empty(); }));
-    EXPECT_EQ(grid().tilePaints().size(), 1u);
-    EXPECT_TRUE(grid().tilePaints().contains(home("de-DE")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tilePaints.empty(); }));
+    EXPECT_EQ(tilePaints.size(), 1u);
+    EXPECT_TRUE(tilePaints.contains(home("de-DE")));
     box.setState(CellState());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !grid().isAnimating(); }));
 }
@@ -584,8 +589,8 @@ TEST_F(CaptureGridViewTest, WithReducedMotionNothingTicks) {
     CellState running;
     running.result = CellState::Status::running;
     store->runController("a").box(home("de-DE")).setState(running);
-    grid().resetTilePaints();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grid().tilePaints().contains(home("de-DE")); }));
+    tilePaints.clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tilePaints.contains(home("de-DE")); }));
     EXPECT_FALSE(grid().isAnimating());
 }
 
@@ -677,9 +682,9 @@ TEST_F(CaptureGridViewTest, HoverEasesTheLiftAndShadowOverTheMicroMotionAndAtOnc
     EXPECT_EQ(grid().tilePaint(tile)->look.shadow.radius, 15);
 
     grid().setReduceMotion(true);
-    grid().resetTilePaints();
+    tilePaints.clear();
     hover(centre(home("fr-FR")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grid().tilePaints().contains(home("fr-FR")) && !grid().isAnimating(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tilePaints.contains(home("fr-FR")) && !grid().isAnimating(); }));
     const auto reduced = grid().tilePaint(grid().table().index(at(home("fr-FR"))))->look;
     EXPECT_EQ(reduced.lift, 0);
     EXPECT_EQ(reduced.shadow.radius, 15);

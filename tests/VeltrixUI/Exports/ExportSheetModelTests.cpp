@@ -99,9 +99,9 @@ protected:
     // Checks with the script's answer and waits for it to land.
     void checked(ExportSheetModel& model, ExportCheckResult result) {
         script->set(std::move(result));
-        const int before = model.checksApplied();
+        QSignalSpy applied(&model, &ExportSheetModel::checkApplied);
         model.check();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model.checksApplied() > before; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return applied.count() > 0; }, 10000));
     }
 
     void writeTemplate(const std::string& name, const std::string& json) { writeFile("templates/" + name + ".json", json); }
@@ -319,6 +319,8 @@ TEST_F(ExportSheetModelTest, CancelDuringARenderReturnsToReadyAndChecksAgain) {
     writeListing("listing");
     store = open();
     auto model = sheet("listing");
+    QSignalSpy started(model.get(), &ExportSheetModel::checkStarted);
+    QSignalSpy applied(model.get(), &ExportSheetModel::checkApplied);
     model->shown();
     checked(*model, {{item(1)}, {}, std::vector<PreflightProblem>{}});
     renderWaits = true;
@@ -326,13 +328,14 @@ TEST_F(ExportSheetModelTest, CancelDuringARenderReturnsToReadyAndChecksAgain) {
     EXPECT_EQ(model->phase(), ExportPhase::rendering);
     EXPECT_EQ(model->checkRows()[0].title, "Rendering listing\u2026");
     // A check asked while rendering is ignored.
-    const int started = model->checksStarted();
+    const int startedBefore = started.count();
     model->check();
-    EXPECT_EQ(model->checksStarted(), started);
+    EXPECT_EQ(started.count(), startedBefore);
     ASSERT_TRUE(QTest::qWaitFor([&] { return renderStarted.load(); }, 10000));
     EXPECT_TRUE(model->cancel());
-    const bool landed = QTest::qWaitFor([&] { return model->checksApplied() > 1; }, 10000);
-    ASSERT_TRUE(landed) << int(model->phase()) << " started " << model->checksStarted() << " applied " << model->checksApplied() << " refreshing " << store->isRefreshing() << " calls " << script->callCount();
+    const bool landed = QTest::qWaitFor([&] { return applied.count() > 1; }, 10000);
+    ASSERT_TRUE(landed) << int(model->phase()) << " started " << started.count() << " applied " << applied.count()
+                        << " refreshing " << store->isRefreshing() << " calls " << script->callCount();
     EXPECT_EQ(model->phase(), ExportPhase::ready);
     EXPECT_FALSE(model->renderError());
     EXPECT_FALSE(model->cancel());
@@ -340,6 +343,8 @@ TEST_F(ExportSheetModelTest, CancelDuringARenderReturnsToReadyAndChecksAgain) {
 
 TEST_F(ExportSheetModelTest, ANewerCheckSupersedesTheOlderOne) {
     auto model = sheet();
+    QSignalSpy started(model.get(), &ExportSheetModel::checkStarted);
+    QSignalSpy applied(model.get(), &ExportSheetModel::checkApplied);
     script->hold(true);
     script->set({{item(1)}, {}, std::vector<PreflightProblem>{}});
     model->shown();
@@ -348,10 +353,10 @@ TEST_F(ExportSheetModelTest, ANewerCheckSupersedesTheOlderOne) {
     model->check();
     script->set({{item(1), item(2), item(3)}, {}, std::vector<PreflightProblem>{}});
     script->hold(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->checksApplied() == 1 && script->callCount() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return applied.count() == 1 && script->callCount() == 2; }, 10000));
     EXPECT_EQ(model->items().size(), 3u);
-    EXPECT_EQ(model->checksApplied(), 1);
-    EXPECT_EQ(model->checksStarted(), 2);
+    EXPECT_EQ(applied.count(), 1);
+    EXPECT_EQ(started.count(), 2);
 }
 
 // The manifest watcher, a run's end or the window's activation refresh the
@@ -362,17 +367,17 @@ TEST_F(ExportSheetModelTest, ARefreshStartedWhileTheCheckWaitsStillEndsInAListin
     model->shown();
     checked(*model, {{item(1)}, {}, std::vector<PreflightProblem>{}});
     script->set({{item(1), item(2)}, {}, std::vector<PreflightProblem>{}});
-    const int applied = model->checksApplied();
+    QSignalSpy applied(model.get(), &ExportSheetModel::checkApplied);
     const int listed = script->callCount();
     const int revision = store->refreshRevision();
     model->check();
     // No event runs in between, so the check's refresh cannot have landed yet.
     store->refreshEnvironment();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->checksApplied() > applied; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return applied.count() > 0; }, 10000))
         << "phase " << int(model->phase()) << ", listings " << script->callCount() - listed;
     EXPECT_EQ(model->phase(), ExportPhase::ready);
     EXPECT_EQ(model->items().size(), 2u);
-    EXPECT_EQ(model->checksApplied(), applied + 1);
+    EXPECT_EQ(applied.count(), 1);
     // The check waited for the newer refresh rather than starting yet another.
     EXPECT_EQ(store->refreshRevision(), revision + 2);
 }
@@ -384,20 +389,20 @@ TEST_F(ExportSheetModelTest, AnEqualPreflightReportAppliedAgainStartsNoCheck) {
     RunController& run = store->runController("a");
     PreflightReport report;
     report.problems = {problemOn("a/en-US/phone/light/home")};
-    const int before = model->checksStarted();
+    QSignalSpy started(model.get(), &ExportSheetModel::checkStarted);
     run.apply(report);
-    EXPECT_EQ(model->checksStarted(), before + 1);
+    EXPECT_EQ(started.count(), 1);
     // That check's refresh applies the report read from disk, another change, and one more check.
     const auto settled = [&] { return !store->isRefreshing() && model->phase() == ExportPhase::ready; };
     ASSERT_TRUE(QTest::qWaitFor(settled, 10000));
-    const int started = model->checksStarted();
-    EXPECT_LE(started, before + 2);
+    const int startedBefore = started.count();
+    EXPECT_LE(startedBefore, 2);
     // An equal report applied again, then a whole refresh: nothing starts.
     run.apply(run.preflight());
     QSignalSpy refreshed(store.get(), &ProjectStore::environmentRefreshed);
     store->refreshEnvironment();
     ASSERT_TRUE(refreshed.wait(10000));
-    EXPECT_EQ(model->checksStarted(), started);
+    EXPECT_EQ(started.count(), startedBefore);
 }
 
 TEST_F(ExportSheetModelTest, TheFreshnessNotice) {

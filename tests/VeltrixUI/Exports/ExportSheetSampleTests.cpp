@@ -11,6 +11,7 @@
 #include "tests/VeltrixUI/ProjectStore/SavedSample.h"
 
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -94,10 +95,9 @@ TEST_F(ExportSheetSample, ACaptureRetakenBeforeTheRevalidationEndsInANewCheckWit
     };
     auto model = sheet(*store.store, std::nullopt, std::move(engine));
     ASSERT_TRUE(model->canExport());
-    const int applied = model->checksApplied();
+    QSignalSpy applied(model.get(), &ExportSheetModel::checkApplied);
     model->exportImages();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return model->phase() == ExportPhase::ready && model->checksApplied() > applied; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->phase() == ExportPhase::ready && applied.count() > 0; }, kWaitMs));
     EXPECT_EQ(retakes.load(), 1);
     EXPECT_FALSE(model->writeError()) << *model->writeError();
     EXPECT_TRUE(picturesIn(folder / "exports/app-store").empty());
@@ -149,10 +149,9 @@ TEST_F(ExportSheetSample, CancelDuringARealRenderReturnsToReadyWithoutAMessageAn
     model->render();
     ASSERT_EQ(model->phase(), ExportPhase::rendering);
     ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, kWaitMs));
-    const int checks = model->checksStarted();
+    QSignalSpy checks(model.get(), &ExportSheetModel::checkStarted);
     EXPECT_TRUE(model->cancel());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return model->phase() == ExportPhase::ready && model->checksStarted() > checks; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->phase() == ExportPhase::ready && checks.count() > 0; }, kWaitMs));
     EXPECT_FALSE(model->renderError()) << *model->renderError();
     EXPECT_FALSE(model->writeError());
 }

@@ -241,13 +241,16 @@ void SetRun::openTheManifest() {
     }
 }
 
-// The run's journal goes into the manifest, whichever way the run ends. A
-// fold that fails leaves the journal, which readers and the next run read.
+// The run's journal goes into the manifest, whichever way the run ends, once
+// it has outgrown its share: a small run appends and leaves, and rewriting a
+// large set's manifest for it would cost more than all its cells. A fold that
+// fails leaves the journal, which readers and the next run read.
 void SetRun::closeTheManifest() noexcept {
     if (!journaled) return;
     try {
         ProjectFolderGone::require(runner.bundle.root);
         RunManifest::exclusively(outputRoot, set, [&] {
+            if (!RunManifest::journalOutgrown(manifestFile)) return;
             if (FileStamp::of(manifestFile) != manifestStamp) {
                 try {
                     manifest = RunManifest::load(manifestFile, set);

@@ -154,7 +154,7 @@ OpenedManifest RunManifest::openForRun(const fs::path& file, std::string_view se
     std::optional<RunManifest> alone = readable([&] { return loadWithoutJournal(file, set); });
     if (!alone) opened.keptAside = moveAside(file, file.stem().string(), ".json");
     opened.manifest = alone ? std::move(*alone) : make(std::string(set), ManifestDates::now());
-    // A journal a killed run left goes in now, so this run's appends start a new one.
+    // A journal earlier runs left goes in now; this run appends to it.
     const fs::path journal = journalOf(file);
     if (!entryExists(journal)) return opened;
     if (!readable([&] {
@@ -164,7 +164,7 @@ OpenedManifest RunManifest::openForRun(const fs::path& file, std::string_view se
         opened.journalKeptAside = moveAside(journal, std::string(journalName), "");
         return opened;
     }
-    replaceJournal(file, opened.manifest);
+    if (journalOutgrown(file)) replaceJournal(file, opened.manifest);
     return opened;
 }
 
@@ -251,6 +251,19 @@ bool RunManifest::foldJournal(const fs::path& file, std::string_view set) {
     if (!entryExists(journalOf(file))) return false;
     replaceJournal(file, load(file, set));
     return true;
+}
+
+bool RunManifest::journalOutgrown(const fs::path& file) {
+    struct stat manifestStatus {};
+    if (::stat(file.c_str(), &manifestStatus) != 0) return true;
+    const int fd = ::open(journalOf(file).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return errno != ENOENT;
+    struct stat status {};
+    char last = '\n';
+    const bool read = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                      (status.st_size == 0 || ::pread(fd, &last, 1, status.st_size - 1) == 1);
+    ::close(fd);
+    return !read || last != '\n' || status.st_size > manifestStatus.st_size / 8;
 }
 
 RunManifest RunManifest::decoded(const QByteArray& bytes) {

@@ -1,8 +1,9 @@
 #pragma once
 // The run manifest of one capture set: one record per cell ever captured,
 // merged under a per-set file lock and replaced whole on every write. A run
-// appends its saves to a journal beside it instead, which the run folds into
-// the manifest at its end; readers fold a journal left behind in memory.
+// appends its saves to a journal beside it instead, which a run folds into
+// the manifest once it has outgrown a share of it; readers merge a journal
+// left beside it in memory.
 
 #include "VeltrixKit/Records/CellRecord.h"
 
@@ -69,8 +70,9 @@ struct RunManifest {
     // unreadable file is moved aside as "manifest.unreadable-<uuid>.json" and
     // a new manifest started; an unreadable journal is moved aside as
     // "manifest.journal.unreadable-<uuid>" and the manifest read alone; a
-    // journal a killed run left is folded in. Throws RecordFileError when an
-    // unreadable file cannot be moved aside.
+    // journal left by earlier runs is merged in, and folded when it has
+    // outgrown its share. Throws RecordFileError when an unreadable file
+    // cannot be moved aside.
     static OpenedManifest openForRun(const std::filesystem::path& file, std::string_view set);
 
     // Replaces records by id in place, appends new ones, then sets updatedAt.
@@ -92,6 +94,12 @@ struct RunManifest {
     // whole-file writers need before they rewrite it. Answers whether there
     // was one; throws what load and replaceJournal throw.
     static bool foldJournal(const std::filesystem::path& file, std::string_view set);
+    // Whether a run should fold the journal beside `file` rather than leave
+    // it: it holds more than an eighth of the manifest's bytes, there is no
+    // manifest yet, or its last line was cut short (the next append would
+    // join it). So a run's cost does not grow with the set, and readers'
+    // merge stays a small share of their read.
+    static bool journalOutgrown(const std::filesystem::path& file);
     // Told each step of the journal's writing once it is on the disk:
     // "journal appended", "manifest written", "journal removed". Tests stop a
     // process there; none otherwise.

@@ -5,7 +5,9 @@
 
 #include "Commands/ExportCommand.h"
 #include "VeltrixKit/Export/ExportMarker.h"
+#include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunLease.h"
+#include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixPlatform/PlatformProductEvents.h"
 #include "VeltrixPlatform/ProductEventPayload.h"
 #include "tests/VeltrixPlatform/PlatformTestSupport.h"
@@ -176,6 +178,44 @@ void exportsFramedImagesUntilACaptureChanges(CapturedSample& sample) {
         EXPECT_EQ(stale.err, "Error: Export stopped; nothing was written:\n  - The template or its captures changed "
                              "after the last render. Run `veltrix render` again first.\n");
     }
+}
+
+// A one-cell run in a set of many cells leaves its journal beside the
+// manifest; status, export, render and a reference's save read the cell from it.
+void readsTheJournalAOneCellRunLeaves(CapturedSample& sample) {
+    SCOPED_TRACE("readsTheJournalAOneCellRunLeaves");
+    const fs::path project = sample.copy();
+    fs::copy(veltrix::testing::sourcePath("/SampleProject/templates"), project / "templates");
+    const fs::path file = RunManifest::url(project / "captures", "app-store");
+    const std::string shot = "app-store/en-US/iphone-6.9/light/01-today.png";
+    // The cell's record is dropped from the manifest, so a reader of the
+    // manifest alone would miss it once the run has saved it to the journal.
+    RunManifest alone = RunManifest::loadWithoutJournal(file, "app-store");
+    std::erase_if(alone.cells, [&](const CellRecord& r) { return r.screenshot() && r.screenshot()->path == shot; });
+    ASSERT_EQ(alone.cells.size(), 23u);
+    alone.write(file);
+    const QByteArray written = readWholeFile(file);
+
+    const auto run = testing::runVeltrix(
+        {"run", "-p", project.string(), "--frame", "today", "--device", "iphone-6.9", "--appearance", "light"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::exists(RunManifest::journalOf(file)));
+    EXPECT_EQ(readWholeFile(file), written);
+
+    const auto status = testing::runVeltrix({"status", "-p", project.string()});
+    EXPECT_NE(status.out.find("24 of 24 current and captured."), std::string::npos) << status.out << status.err;
+    const fs::path out = project / "shots";
+    const auto exported =
+        testing::runVeltrix({"export", "-p", project.string(), "--appearance", "light", "--to", out.string()});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_TRUE(fs::exists(out / "en-US/iphone-6.9-01-today.png"));
+    const auto render = testing::runVeltrix({"render", "-p", project.string(), "-t", "listing"});
+    EXPECT_EQ(render.status, 0) << render.err;
+    EXPECT_TRUE(fs::exists(project / "captures/app-store.listing/en-US/iphone-6.9/light/01-today.png"));
+    const auto saved = testing::runVeltrix({"reference", "save", "-p", project.string(), "--name", "1.0"});
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_TRUE(saved.out.ends_with("  1.0  24 captures\n")) << saved.out;
+    EXPECT_TRUE(fs::exists(RunManifest::journalOf(file)));
 }
 
 // A completed export reports one usage event through the installed
@@ -478,6 +518,7 @@ TEST_F(CapturedSample, ExportsPlainAndFramedImagesAndKeepsReleases) {
     reportsACompletedExport(*this);
     exportsFramedImagesUntilACaptureChanges(*this);
     savesComparesAndReviewsARelease(*this);
+    readsTheJournalAOneCellRunLeaves(*this);
 }
 
 }  // namespace

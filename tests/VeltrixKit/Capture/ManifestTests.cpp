@@ -397,6 +397,44 @@ TEST(ManifestJournal, ARunFoldsTheJournalAKilledRunLeftBeforeItsOwn) {
     EXPECT_EQ(idsAndStatuses(opened.manifest), (std::vector<std::string>{"a:captured"}));
 }
 
+// A run opening a set keeps appending to a small journal earlier runs left,
+// and folds one that outgrew an eighth of the manifest or ends in a cut line.
+TEST(ManifestJournal, ARunKeepsASmallJournalAndFoldsOneThatOutgrewItsShare) {
+    struct Case {
+        int saved;
+        bool cutLine;
+        bool folded;
+    };
+    for (const Case c : {Case{1, false, false}, Case{40, false, true}, Case{1, true, true}}) {
+        QTemporaryDir dir;
+        const fs::path file = RunManifest::url(path(dir.path()), "s");
+        std::vector<CellRecord> cells;
+        for (int i = 0; i < 40; ++i) cells.push_back(record("m" + std::to_string(i)));
+        RunManifest::make("s", ManifestDates::now(), cells).write(file);
+        const QByteArray manifestBytes = readFile(file);
+        std::vector<CellRecord> saved;
+        for (int i = 0; i < c.saved; ++i) saved.push_back(record("m" + std::to_string(i), CellRecord::Status::failed));
+        RunManifest::appendToJournal(file, saved, ManifestDates::now());
+        const fs::path journal = RunManifest::journalOf(file);
+        if (c.cutLine) writeFile(journal, readFile(journal) + R"({"cells":[{"id":"m39")");
+        const RunManifest read = RunManifest::load(file, "s");
+
+        const OpenedManifest opened = RunManifest::openForRun(file, "s");
+        EXPECT_FALSE(opened.keptAside || opened.journalKeptAside) << c.saved;
+        EXPECT_EQ(opened.manifest, read) << c.saved;
+        EXPECT_EQ(fs::exists(journal), !c.folded) << c.saved;
+        EXPECT_EQ(readFile(file) == manifestBytes, !c.folded) << c.saved;
+        EXPECT_EQ(RunManifest::journalOutgrown(file), false) << c.saved;
+
+        // The next run's save goes after what was left, and readers merge both.
+        RunManifest::appendToJournal(file, {record("m39", CellRecord::Status::skipped)}, ManifestDates::now());
+        const RunManifest next = RunManifest::load(file, "s");
+        EXPECT_EQ(idsAndStatuses(next)[0], "m0:failed") << c.saved;
+        EXPECT_EQ(idsAndStatuses(next)[39], "m39:skipped") << c.saved;
+        EXPECT_EQ(next.cells.size(), 40u) << c.saved;
+    }
+}
+
 TEST(ManifestJournal, AJournalThatIsALinkOrAFifoIsRefused) {
     QTemporaryDir dir;
     const fs::path file = RunManifest::url(path(dir.path()), "s");

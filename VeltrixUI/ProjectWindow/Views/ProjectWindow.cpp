@@ -414,11 +414,14 @@ struct AlertField {
     AlertContent (*alert)(const std::string&);
     // What the second button does, once the alert has gone.
     bool (ProjectWindowModel::*act)() = nullptr;
+    // The files and the system's words, behind the alert's Show Details….
+    const std::string& (ProjectWindowModel::*details)() const = nullptr;
 };
 constexpr std::array<AlertField, 6> alertFields{{
     {"interruptedSave", &ProjectWindowModel::interruptedSave, &ProjectWindowModel::setInterruptedSave,
-     &WindowAlert::interruptedSave},
-    {"saveError", &ProjectWindowModel::saveError, &ProjectWindowModel::setSaveError, &WindowAlert::saveError},
+     &WindowAlert::interruptedSave, nullptr, &ProjectWindowModel::interruptedSaveDetails},
+    {"saveError", &ProjectWindowModel::saveError, &ProjectWindowModel::setSaveError, &WindowAlert::saveError, nullptr,
+     &ProjectWindowModel::saveErrorDetails},
     {"changedFile", &ProjectWindowModel::changedFile, &ProjectWindowModel::setChangedFile, &WindowAlert::changedFile,
      &ProjectWindowModel::saveAnyway},
     {"renameProblem", &ProjectWindowModel::renameProblem, &ProjectWindowModel::setRenameProblem,
@@ -446,7 +449,8 @@ void ProjectWindow::showAlert() {
     const auto next = std::find_if(alertFields.begin(), alertFields.end(),
                                    [&model](const AlertField& field) { return (model.*field.read)().has_value(); });
     if (next == alertFields.end()) return;
-    auto* box = AlertBox::open(this, next->alert(*(model.*next->read)()), QString(next->id) + "Alert");
+    const QString details = next->details ? QString::fromStdString((model.*next->details)()) : QString();
+    auto* box = AlertBox::open(this, next->alert(*(model.*next->read)()), QString(next->id) + "Alert", details);
     const AlertField field = *next;
     connect(box, &QDialog::finished, this, [this, box, field] {
         const bool acts = field.act && AlertBox::answer(box) == std::optional<std::size_t>(1);

@@ -9,6 +9,8 @@
 #include "VeltrixUI/Editors/Views/StatesView.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/ProjectWindow/SidebarListModel.h"
+#include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
+#include "VeltrixUI/ProjectWindow/Views/InspectorSplitView.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
 #include "VeltrixUI/ProjectWindow/Views/QuickLookWindow.h"
 #include "VeltrixUI/ProjectWindow/Views/RunControls.h"
@@ -43,6 +45,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 
@@ -113,6 +116,23 @@ TEST_F(RealWindowTest, NewFlowIsEditedUntilCtrlZAndCtrlSWritesTheProject) {
     EXPECT_NE(projectFile(), before);
     EXPECT_TRUE(Project::decoded(projectFile()).sets.contains("c"));
     EXPECT_EQ(window.windowTitle().toStdString(), (name() + " \u2014 main").toStdString());
+}
+
+// On a screen narrower than the columns' least widths add up to (here the
+// test platform's 800 x 600 points, a small display at twice the pixels) the
+// window opens inside its free area, the inspector and the sidebar whole.
+TEST_F(RealWindowTest, TheWindowOpensInsideASmallScreenWithItsColumnsWhole) {
+    ProjectWindow& window = open();
+    const QRect free = window.screen()->availableGeometry();
+    ASSERT_LT(free.width(), ProjectWindow::sidebarMinimum + DetailColumn::narrowest) << "a screen too small to show it";
+    EXPECT_TRUE(free.contains(window.frameGeometry())) << window.frameGeometry().width() << " on " << free.width();
+    const auto inWindow = [&](QWidget* widget) { return QRect(widget->mapTo(&window, QPoint()), widget->size()); };
+    QWidget* inspector = window.detail()->split()->inspector();
+    ASSERT_TRUE(inspector->isVisible());
+    EXPECT_TRUE(window.rect().contains(inWindow(inspector)));
+    EXPECT_GE(inspector->width(), InspectorSplitView::inspectorMinimum);
+    EXPECT_GE(window.sidebar()->width(), ProjectWindow::sidebarMinimum);
+    EXPECT_FALSE(inWindow(window.sidebar()).intersects(inWindow(window.detail())));
 }
 
 // A save the system refuses says in its sentence what could not be saved

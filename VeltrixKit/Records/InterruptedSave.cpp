@@ -66,11 +66,10 @@ Repair repair(const fs::path& projectFolder) {
     std::vector<fs::path> outputRoots;
     try {
         outputRoots.push_back(ProjectBundle::load(projectFolder.string()).outputRoot());
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         return {Repair::Outcome::kept,
                 log,
-                "A save of this project was interrupted, and its journal " + log.string() +
-                    " can't be used until project.json reads: " + std::string(error.what()),
+                "A save of this project was interrupted, and its journal can't be used until project.json can be read.",
                 {}};
     }
     // A save that changed the output folder and died after writing

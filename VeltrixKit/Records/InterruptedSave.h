@@ -17,7 +17,7 @@ struct Repair {
     using Outcome = RenameJournal::Recovery::Outcome;
     Outcome outcome = Outcome::nothing;
     std::filesystem::path journal;       // the log it read (or kept)
-    std::optional<std::string> problem;  // with `kept`: why, naming the log
+    std::optional<std::string> problem;  // with `kept`: why, naming the log by its file name
     std::vector<std::string> putBack;    // with `undone`: what was put back (RenameJournal::Recovery)
 
     // The sentence to tell the user once: that the last save was

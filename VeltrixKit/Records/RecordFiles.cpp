@@ -19,12 +19,15 @@ namespace veltrix {
 namespace fs = std::filesystem;
 
 std::unique_ptr<QFile> openRecordFile(const fs::path& file) {
-    const auto refused = [&](const std::string& reason) { return RecordFileError("Could not read " + file.string() + ": " + reason); };
+    const auto refused = [&](const std::string& reason, int code = 0) {
+        return RecordFileError("Could not read " + file.string() + ": " + reason,
+                               code ? std::error_code(code, std::generic_category()) : std::error_code());
+    };
     ReadableFile opened(file, ReadableFile::Links::refuse);
     if (!opened.isOpen()) {
         const int code = opened.error();
         if (code == ELOOP || code == EINVAL || code == EISDIR) throw refused(ReadableFile::reason(code == EISDIR ? EINVAL : code) + ".");
-        throw refused(std::generic_category().message(code));
+        throw refused(std::generic_category().message(code), code);
     }
     const int fd = opened.release();
     auto in = std::make_unique<QFile>();
@@ -44,10 +47,11 @@ QByteArray readWholeFile(const fs::path& file) {
     return bytes;
 }
 
-void writeAtomically(const fs::path& file, const QByteArray& bytes) {
+void writeAtomically(const fs::path& file, const QByteArray& bytes, bool createsFolders) {
     std::error_code ec;
-    if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
-    if (ec) throw RecordFileError("Could not create the folder " + file.parent_path().string() + ": " + ec.message());
+    if (createsFolders && file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+    if (ec)
+        throw RecordFileError("Could not create the folder " + file.parent_path().string() + ": " + ec.message(), ec);
     QSaveFile out(QString::fromStdString(file.string()));
     out.setDirectWriteFallback(false);
     // flush() before commit(): commit renames even when the last buffered
@@ -63,7 +67,8 @@ void writeAtomically(const fs::path& file, const QByteArray& bytes) {
         !(clear() && out.flush()) || !(clear() && out.commit())) {
         const int code = errno;
         const std::string reason = code != 0 ? std::generic_category().message(code) : out.errorString().toStdString();
-        throw RecordFileError("Could not write " + file.string() + ": " + reason);
+        throw RecordFileError("Could not write " + file.string() + ": " + reason,
+                              code != 0 ? std::error_code(code, std::generic_category()) : std::error_code());
     }
 }
 

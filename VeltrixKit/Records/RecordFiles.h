@@ -11,13 +11,22 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace veltrix {
 
 // A record file that could not be read, written or moved; the text names the path.
+// The message names the file and the system's reason, as the command line
+// and logs show it; `code` is that reason where a call of the system gave
+// one, so a window can say it in a sentence of its own.
 class RecordFileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit RecordFileError(const std::string& message, std::error_code code = {})
+        : std::runtime_error(message), code_(code) {}
+    std::error_code code() const { return code_; }
+
+private:
+    std::error_code code_;
 };
 
 // Pretty, keys sorted at every level, slashes as they are, no final newline.
@@ -32,6 +41,8 @@ QByteArray readWholeFile(const std::filesystem::path& file);
 // Creates the parent folders, then writes a temporary file and renames it
 // over `file`, so a reader sees the old bytes or the new, never a part.
 // Throws RecordFileError; the previous file stays intact on failure.
-void writeAtomically(const std::filesystem::path& file, const QByteArray& bytes);
+// Without `createsFolders`, a missing folder fails the write instead: a
+// file of a project whose folder went is not written into a new one.
+void writeAtomically(const std::filesystem::path& file, const QByteArray& bytes, bool createsFolders = true);
 
 }  // namespace veltrix

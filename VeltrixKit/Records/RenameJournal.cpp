@@ -28,9 +28,14 @@ namespace {
 
 [[noreturn]] void failMove(const fs::path& from, const fs::path& to, int error) {
     const std::string text = "Could not move " + from.string() + " to " + to.string() + ": " + std::strerror(error);
-    if (error == EEXIST || error == ENOTEMPTY) throw NameTaken(text);
-    throw RecordFileError(text);
+    const std::error_code code(error, std::generic_category());
+    if (error == EEXIST || error == ENOTEMPTY) throw NameTaken(text, code);
+    throw RecordFileError(text, code);
 }
+
+// The journal by its name in the project folder: the sentences go to the
+// user, who knows the folder; its whole path is the caller's to add.
+std::string movedAway(const fs::path& log) { return log.filename().string() + " is moved out of the project folder."; }
 
 bool entryPresent(const fs::path& item) {
     struct stat status {};
@@ -156,7 +161,7 @@ RenameFileSystem::Beneath::~Beneath() {
 void RenameFileSystem::createFolders(const fs::path& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) throw RecordFileError("Could not create the folder " + folder.string() + ": " + ec.message());
+    if (ec) throw RecordFileError("Could not create the folder " + folder.string() + ": " + ec.message(), ec);
 }
 
 void RenameFileSystem::write(const fs::path& file, const QByteArray& bytes) { writeAtomically(file, bytes); }
@@ -164,7 +169,7 @@ void RenameFileSystem::write(const fs::path& file, const QByteArray& bytes) { wr
 void RenameFileSystem::remove(const fs::path& item) {
     std::error_code ec;
     fs::remove_all(item, ec);
-    if (ec) throw RecordFileError("Could not delete " + item.string() + ": " + ec.message());
+    if (ec) throw RecordFileError("Could not delete " + item.string() + ": " + ec.message(), ec);
 }
 
 void RenameFileSystem::copy(const fs::path& from, const fs::path& to) {
@@ -174,7 +179,7 @@ void RenameFileSystem::copy(const fs::path& from, const fs::path& to) {
     if (!ec) return;
     std::error_code ignored;
     fs::remove_all(to, ignored);
-    throw RecordFileError("Could not copy " + from.string() + " to " + to.string() + ": " + ec.message());
+    throw RecordFileError("Could not copy " + from.string() + " to " + to.string() + ": " + ec.message(), ec);
 }
 
 std::optional<fs::path> RenameFileSystem::trash(const fs::path& item) {
@@ -234,8 +239,9 @@ public:
             append(std::string(logHeader) + "\t" + escaped(inProject ? *inProject : outputRoot_.native()) + "\n");
             if (::link(making.c_str(), file.c_str()) != 0) {
                 if (errno != EEXIST) fail(errno);
-                throw RecordFileError("An earlier save of this project was cut short and its files aren't put back yet (" +
-                                      file.string() + "); open the project again first.");
+                throw RecordFileError(
+                    "An earlier save of this project was cut short and its files aren't put back "
+                    "yet; open the project again first.");
             }
         } catch (...) {
             done();
@@ -288,7 +294,8 @@ private:
     }
 
     [[noreturn]] void fail(int error) {
-        throw RecordFileError("Could not write the save journal " + file_.string() + ": " + std::strerror(error));
+        throw RecordFileError("Could not write the save journal " + file_.string() + ": " + std::strerror(error),
+                              std::error_code(error, std::generic_category()));
     }
 
     fs::path file_;
@@ -454,15 +461,17 @@ RenameJournal::Recovery RenameJournal::recovered(const fs::path& log, const fs::
     const int descriptor = ::open(log.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
         if (errno == ENOENT) return {};
-        return kept("A save of this project was interrupted, and its journal " + log.string() +
-                    " can't be opened: " + std::strerror(errno) + ".");
+        return kept("A save of this project was interrupted, and its journal can't be opened: " +
+                    std::string(std::strerror(errno)) + ".");
     }
     struct stat opened {};
     struct stat named {};
     if (::fstat(descriptor, &opened) == 0 && !S_ISREG(opened.st_mode)) {
         ::close(descriptor);
-        return kept("A save of this project was interrupted, and its journal " + log.string() +
-                    " isn't a regular file, so nothing was put back; the project saves again once it is moved away.");
+        return kept(
+            "A save of this project was interrupted, and its journal isn't a regular file, so nothing was put "
+            "back; the project saves again once " +
+            movedAway(log));
     }
     // A live save holds the lock; a log removed or replaced meanwhile is not ours to judge.
     if (flockRetrying(descriptor, LOCK_EX | LOCK_NB) != 0 || ::fstat(descriptor, &opened) != 0 ||
@@ -479,8 +488,8 @@ RenameJournal::Recovery RenameJournal::recovered(const fs::path& log, const fs::
     }
     const auto unusable = [&](const std::string& why) {
         unlockAndClose(descriptor);
-        return kept("A save of this project was interrupted, and " + why + ", so nothing was put back; the project "
-                    "saves again once " + log.string() + " is moved away.");
+        return kept("A save of this project was interrupted, and " + why +
+                    ", so nothing was put back; the project saves again once " + movedAway(log));
     };
 
     const fs::path root = normal(folder);
@@ -605,8 +614,9 @@ RenameJournal::Recovery RenameJournal::recovered(const fs::path& log, const fs::
     }
     if (failed) {
         unlockAndClose(descriptor);
-        return kept("A save of this project was interrupted, and some of its files could not be put back; opening "
-                    "the project again tries once more: " + log.string());
+        return kept(
+            "A save of this project was interrupted, and some of its files could not be put back; opening "
+            "the project again tries once more.");
     }
     std::error_code ignored;
     fs::remove(log, ignored);

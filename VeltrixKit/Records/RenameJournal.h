@@ -146,7 +146,7 @@ public:
             kept,      // the log could not be used, or not all of it put back: it stays
         };
         Outcome outcome = Outcome::nothing;
-        std::optional<std::string> problem;  // with `kept`: the sentence, which names the log
+        std::optional<std::string> problem;  // with `kept`: the sentence, naming the log by its file name
         // With `undone`: what was put back, as the project names it
         // ("project.json", "templates/listing.json", "captures/app-store": a
         // capture folder's items by their top folder), sorted, each once.

@@ -56,8 +56,13 @@ Pane pane(const ReleaseComparison& comparison, bool isLoading) {
     pane.toggle = reviewed ? "Mark Needs Review" : "Mark Reviewed";
     pane.marks = !reviewed;
     pane.toggleEnabled = !isLoading && comparison.canReview();
-    for (const auto& image : {comparison.referenceImage, comparison.currentImage})
-        if (image) pane.quickLookItems.push_back(*image);
+    // A reference's pictures are numbered files: the title names the capture instead.
+    const Row named = row(comparison);
+    for (const Side* side : {&pane.reference, &pane.current}) {
+        if (!side->image) continue;
+        pane.quickLookItems.push_back(*side->image);
+        pane.quickLookCaptions.push_back(named.frame + " \u00B7 " + named.detail + " \u00B7 " + side->title);
+    }
     return pane;
 }
 

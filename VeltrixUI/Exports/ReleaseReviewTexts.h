@@ -47,8 +47,10 @@ struct Pane {
     // What the toggle sends.
     bool marks = true;
     bool toggleEnabled = true;
-    // The preview's items: reference, then current, those present.
+    // The preview's items: reference, then current, those present; and the
+    // capture each shows, as the preview's title says it.
     std::vector<std::filesystem::path> quickLookItems;
+    std::vector<std::string> quickLookCaptions;
     bool operator==(const Pane&) const = default;
 };
 Pane pane(const ReleaseComparison& comparison, bool isLoading);

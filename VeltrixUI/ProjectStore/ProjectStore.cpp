@@ -152,11 +152,15 @@ InterruptedSave::Repair ProjectStore::repairInterruptedSave(bool tellsKept) {
     const bool tells = !kept || (tellsKept && repair != keptTold_);
     if (kept) keptTold_ = repair;
     if (tells)
-        if (std::optional<std::string> sentence = repair.sentence()) setInterruptedSave(std::move(sentence));
+        if (std::optional<std::string> sentence = repair.sentence()) {
+            setInterruptedSave(std::move(sentence));
+            if (kept) interruptedSaveDetails_ = repair.journal.string();
+        }
     return repair;
 }
 
 void ProjectStore::setInterruptedSave(std::optional<std::string> sentence) {
+    interruptedSaveDetails_.clear();
     assign(this, interruptedSave_, std::move(sentence), &ProjectStore::interruptedSaveChanged);
 }
 

@@ -246,6 +246,8 @@ public:
     // it). A journal kept again, unchanged, is not told again.
     const std::optional<std::string>& interruptedSave() const { return interruptedSave_; }
     void setInterruptedSave(std::optional<std::string> sentence);
+    // With a kept journal, the file's whole path for the alert's details; else empty.
+    const std::string& interruptedSaveDetails() const { return interruptedSaveDetails_; }
 
     // ---- Environment and setup
 
@@ -420,6 +422,7 @@ private:
     std::optional<std::string> fileMark_;
     bool folderGone_ = false;
     std::optional<std::string> interruptedSave_;
+    std::string interruptedSaveDetails_;
     // The kept journal last told, so that every load does not tell it again.
     std::optional<InterruptedSave::Repair> keptTold_;
     // Raised by every load: an undo step recorded before it restores nothing.

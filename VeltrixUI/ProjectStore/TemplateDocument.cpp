@@ -1,8 +1,9 @@
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 
+#include "VeltrixKit/Records/RecordFiles.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <stdexcept>
@@ -89,9 +90,7 @@ void TemplateDocument::save(DiskMarks::ChangedFile changed) {
     const Template writing = template_;
     if (willSave) willSave(writing);
     const QByteArray bytes = writing.encoded();
-    QSaveFile file(QString::fromStdString(url_.string()));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error("Could not write " + url_.string() + ": " + file.errorString().toStdString());
+    writeAtomically(url_, bytes, false);
     wrote(writing, bytes);
 }
 

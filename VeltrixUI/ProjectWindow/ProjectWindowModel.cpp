@@ -146,8 +146,15 @@ const std::optional<std::string>& ProjectWindowModel::interruptedSave() const { 
 void ProjectWindowModel::setInterruptedSave(std::optional<std::string> sentence) {
     store_.setInterruptedSave(std::move(sentence));
 }
+const std::string& ProjectWindowModel::interruptedSaveDetails() const { return store_.interruptedSaveDetails(); }
 void ProjectWindowModel::setSaveError(std::optional<std::string> error) {
+    saveErrorDetails_.clear();
     assign(this, saveError_, std::move(error), &ProjectWindowModel::saveErrorChanged);
+}
+void ProjectWindowModel::setSaveFailure(FailedSave failure) {
+    // Before the sentence: its alert opens as the sentence is set.
+    saveErrorDetails_ = std::move(failure.details);
+    assign(this, saveError_, std::optional(std::move(failure.sentence)), &ProjectWindowModel::saveErrorChanged);
 }
 void ProjectWindowModel::askOverChangedFile(std::string question, std::function<void()> anyway) {
     afterChangedFile_ = std::move(anyway);

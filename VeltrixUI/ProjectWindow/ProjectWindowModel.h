@@ -23,6 +23,7 @@
 #include "VeltrixUI/Recorder/RecorderFrames.h"
 #include "VeltrixUI/Shell/MenuState.h"
 #include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/UndoManager.h"
 #include "VeltrixUI/Values/WindowMemory.h"
 #include "VeltrixUI/Values/WindowRouting.h"
@@ -132,8 +133,12 @@ public:
     // until it has been told; clearing it here clears it there.
     const std::optional<std::string>& interruptedSave() const;
     void setInterruptedSave(std::optional<std::string> sentence);
+    const std::string& interruptedSaveDetails() const;
     const std::optional<std::string>& saveError() const override { return saveError_; }
     void setSaveError(std::optional<std::string> error) override;
+    // A save's failure: the sentence, and the files and the system's words for the alert's details.
+    void setSaveFailure(FailedSave failure);
+    const std::string& saveErrorDetails() const { return saveErrorDetails_; }
     // Set when a save found project.json or a template changed by another
     // program: the question whether to write over it.
     const std::optional<std::string>& changedFile() const { return changedFile_; }
@@ -450,6 +455,7 @@ private:
     std::unique_ptr<StageController> stage_;
     std::unique_ptr<StageController> exportStage_;
     std::optional<std::string> saveError_;
+    std::string saveErrorDetails_;
     std::optional<std::string> changedFile_;
     std::function<void()> afterChangedFile_;
     std::optional<std::string> simulatorError_;

@@ -79,7 +79,7 @@ bool ProjectWindowModel::save(ProjectStore::ChangedFile changed) {
         askOverChangedFile(refused.description());
         return false;
     } catch (const std::exception& error) {
-        setSaveError(plainText(error));
+        setSaveFailure(failedSave("The project", error, store_.folder()));
         return false;
     }
     return true;

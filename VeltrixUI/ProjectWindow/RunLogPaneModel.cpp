@@ -4,6 +4,7 @@
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Observed.h"
+#include "VeltrixUI/Support/PlainProblem.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -12,26 +13,6 @@
 #include <cerrno>
 
 namespace veltrix::ui {
-
-namespace {
-
-// The system's reason for a failed write, as a sentence. A folder that is
-// there yet answers "no such file" (a system folder, say) takes no new files.
-QString plainReason(int error, const QString& fallback, const QFileInfo& folder) {
-    switch (error) {
-    case EACCES:
-    case EPERM: return "Veltrix isn't allowed to write in that folder.";
-    case EROFS: return "The disk can only be read.";
-    case ENOSPC:
-    case EDQUOT: return "The disk is full.";
-    case EFBIG: return "The file would be larger than this system allows.";
-    case ENOENT:
-    case ENOTDIR: return folder.isDir() ? "No file can be made in that folder." : "The folder isn't there any more.";
-    default: return fallback.isEmpty() ? QString("The file couldn't be written.") : fallback + ".";
-    }
-}
-
-}  // namespace
 
 RunLogPaneModel::RunLogPaneModel(WindowServices& window, QObject* parent) : QObject(parent), window_(window) {
     later_.setSingleShot(true);
@@ -162,9 +143,11 @@ bool RunLogPaneModel::save(const QString& path, const std::string& text) {
     if (written) written = file.commit();
     if (written) return true;
     const QFileInfo info(path);
-    window_.setLogSaveError(("\u201C" + info.fileName() + "\u201D couldn't be saved in \u201C" + info.absolutePath() +
-                             "\u201D. " + plainReason(error ? error : errno, file.errorString(), QFileInfo(info.absolutePath())))
-                                .toStdString());
+    const QString why = file.errorString().isEmpty() ? QString("The file couldn't be written") : file.errorString();
+    window_.setLogSaveError(
+        "\u201C" + info.fileName().toStdString() + "\u201D couldn't be saved in \u201C" +
+        info.absolutePath().toStdString() + "\u201D. " +
+        writeReason(error ? error : errno, info.absolutePath().toStdString(), "that folder", why.toStdString()));
     return false;
 }
 

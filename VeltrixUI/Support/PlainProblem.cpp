@@ -2,13 +2,17 @@
 
 #include "VeltrixKit/Core/FileErrorText.h"
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixPlatform/SampleProject.h"
 #include "VeltrixUI/Support/Bidi.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <cctype>
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace veltrix::ui {
@@ -237,6 +241,49 @@ std::string plainText(const std::exception& error) {
     if (const auto* file = dynamic_cast<const std::filesystem::filesystem_error*>(&error)) return fileErrorSentence(*file);
     if (const auto* system = dynamic_cast<const std::system_error*>(&error)) return system->code().message() + ".";
     return error.what();
+}
+
+std::string writeReason(int code, const std::filesystem::path& folder, const std::string& that,
+                        const std::string& fallback) {
+    switch (code) {
+    case EACCES:
+    case EPERM: return "Veltrix isn't allowed to write in " + that + ".";
+    case EROFS: return "The disk can only be read.";
+    case ENOSPC:
+    case EDQUOT: return "The disk is full.";
+    case EFBIG: return "The file would be larger than this system allows.";
+    case ENOENT:
+    case ENOTDIR: {
+        std::error_code ignored;
+        return std::filesystem::is_directory(folder, ignored) ? "No file can be made in " + that + "."
+                                                              : std::string("The folder isn't there any more.");
+    }
+    default: return fallback + ".";
+    }
+}
+
+namespace {
+// The system's reason a file error carries, when it has one.
+std::optional<std::error_code> systemReason(const std::exception& error) {
+    std::error_code code;
+    if (const auto* record = dynamic_cast<const RecordFileError*>(&error))
+        code = record->code();
+    else if (const auto* system = dynamic_cast<const std::system_error*>(&error))
+        code = system->code();
+    if (!code || (code.category() != std::generic_category() && code.category() != std::system_category()))
+        return std::nullopt;
+    return code;
+}
+}  // namespace
+
+FailedSave failedSave(const std::string& what, const std::exception& error, const std::filesystem::path& folder) {
+    const auto code = systemReason(error);
+    if (!code) return {plainText(error), {}};
+    std::string fallback = code->message();
+    if (!fallback.empty()) fallback[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(fallback[0])));
+    const auto* file = dynamic_cast<const std::filesystem::filesystem_error*>(&error);
+    return {what + " couldn't be saved. " + writeReason(code->value(), folder, "its folder", fallback),
+            file ? fileErrorSentence(*file) : std::string(error.what())};
 }
 
 std::vector<std::string> PlainProblem::ofSet(const std::vector<Problem>& problems, const std::string& set,

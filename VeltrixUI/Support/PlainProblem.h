@@ -8,6 +8,7 @@
 
 #include <array>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,5 +50,24 @@ std::vector<std::string> linesOf(const std::exception& error);
 
 // The one sentence for any error.
 std::string plainText(const std::exception& error);
+
+// The system's reason for a failed write, as a sentence; `that` names the
+// folder written to ("that folder"), and `fallback` is said, with a full
+// stop, for a reason none of these. A folder that is there yet answers "no
+// such file" (a system folder, say) takes no new files.
+std::string writeReason(int code, const std::filesystem::path& folder, const std::string& that,
+                        const std::string& fallback);
+
+// What an alert says of a save that failed. A file the system refused: what
+// could not be saved and why, in plain words, with the error's own text
+// (its paths and the system's words) as the details. Any other error: its
+// sentence, no details.
+struct FailedSave {
+    std::string sentence;
+    std::string details;
+    bool operator==(const FailedSave&) const = default;
+};
+// `what` is the subject of the sentence ("The project"); `folder` is where it was written.
+FailedSave failedSave(const std::string& what, const std::exception& error, const std::filesystem::path& folder);
 
 }  // namespace veltrix::ui

@@ -41,13 +41,17 @@ public:
     std::vector<std::filesystem::path> items() const override { return items_; }
     void show(const std::filesystem::path& item) override;
     void close() override;
+    std::optional<std::string> caption() const override;
 
-    // Opens on `picture`, stepping through `items`.
-    void open(std::filesystem::path picture, std::vector<std::filesystem::path> items);
+    // Opens on `picture`, stepping through `items`; `captions`, where given,
+    // are what the preview says of each item in place of its file's name.
+    void open(std::filesystem::path picture, std::vector<std::filesystem::path> items,
+              std::vector<std::string> captions = {});
 
 private:
     std::optional<std::filesystem::path> picture_{};
     std::vector<std::filesystem::path> items_{};
+    std::vector<std::string> captions_{};
 };
 
 }  // namespace veltrix::ui

@@ -59,9 +59,20 @@ QString FrameLabel::spoken(const RenderedFrame& frame) {
 }
 
 QSizeF ListingGeometry::displayedSize(const RenderedFrame& frame, double devicePixelRatio) {
-    if (!frame.image || frame.image->isNull()) return failedSize;
-    const double over = (frame.scale > 0 ? frame.scale : 1) * (devicePixelRatio > 0 ? devicePixelRatio : 1);
+    const double display = devicePixelRatio > 0 ? devicePixelRatio : 1;
+    if (!frame.image || frame.image->isNull()) return failedSize * (2 / display);
+    const double over = (frame.scale > 0 ? frame.scale : 1) * display;
     return QSizeF(frame.image->width() / over, frame.image->height() / over);
+}
+
+std::vector<QSizeF> ListingGeometry::displayedSizes(const std::vector<RenderedFrame>& frames, double devicePixelRatio) {
+    const auto rendered = std::find_if(
+        frames.begin(), frames.end(), [](const RenderedFrame& frame) { return frame.image && !frame.image->isNull(); });
+    const QSizeF failed = displayedSize(rendered != frames.end() ? *rendered : RenderedFrame{}, devicePixelRatio);
+    std::vector<QSizeF> sizes;
+    for (const RenderedFrame& frame : frames)
+        sizes.push_back(frame.image && !frame.image->isNull() ? displayedSize(frame, devicePixelRatio) : failed);
+    return sizes;
 }
 
 ListingGeometry ListingGeometry::of(const std::vector<QSizeF>& sizes, const std::vector<bool>& joined) {

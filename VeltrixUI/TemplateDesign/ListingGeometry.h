@@ -51,6 +51,7 @@ struct ListingGeometry {
     static constexpr double labelHeight = 40;
     static constexpr double rowSpacing = 8;
     static constexpr double navigatorBand = 92;
+    // A frame whose render failed, on a display of two pixels to the point.
     static constexpr QSizeF failedSize{660, 1434};
 
     enum Edge { top = 1, bottom = 2, leading = 4, trailing = 8 };
@@ -67,8 +68,12 @@ struct ListingGeometry {
     std::vector<Label> labels;
     QSizeF content{64, 121};
 
-    // A frame's size in points: its pixels over its scale and the display's.
+    // A frame's size in points: its pixels over its scale and the display's;
+    // without a picture, the failed size's pixels over the display's.
     static QSizeF displayedSize(const RenderedFrame& frame, double devicePixelRatio);
+    // The listing's frames in points: a failed frame takes the size of the
+    // first that rendered, so it stands as large as its neighbours.
+    static std::vector<QSizeF> displayedSizes(const std::vector<RenderedFrame>& frames, double devicePixelRatio);
     static ListingGeometry of(const std::vector<QSizeF>& sizes, const std::vector<bool>& joined);
     // The frame whose column holds x, end excluded; none in a gap or margin.
     std::optional<int> hit(double x) const;

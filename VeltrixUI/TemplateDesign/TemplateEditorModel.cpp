@@ -271,10 +271,7 @@ std::vector<bool> TemplateEditorModel::joined() const {
 }
 
 std::vector<QSizeF> TemplateEditorModel::frameSizes() const {
-    std::vector<QSizeF> sizes;
-    for (const RenderedFrame& frame : preview_->frames())
-        sizes.push_back(ListingGeometry::displayedSize(frame, displayScale));
-    return sizes;
+    return ListingGeometry::displayedSizes(preview_->frames(), displayScale);
 }
 
 void TemplateEditorModel::select(QPointF at) {

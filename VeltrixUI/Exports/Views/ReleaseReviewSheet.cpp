@@ -490,7 +490,7 @@ void ReleaseReviewSheet::showError() {
 void ReleaseReviewSheet::openQuickLook(const std::filesystem::path& picture) {
     if (!pane_) return;
     if (!preview_ && makePreview_) preview_ = makePreview_(quickLook_, this);
-    quickLook_.open(picture, pane_->quickLookItems);
+    quickLook_.open(picture, pane_->quickLookItems, pane_->quickLookCaptions);
 }
 
 }  // namespace veltrix::ui

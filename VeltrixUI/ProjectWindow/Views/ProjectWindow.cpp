@@ -35,11 +35,13 @@
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
@@ -198,6 +200,7 @@ void ProjectWindow::build() {
     columns_->setStretchFactor(0, 0);
     columns_->setStretchFactor(1, 1);
     columns_->setSizes({sidebarIdeal, 10000});
+    fitMinimums();
 
     stack_->addWidget(loadError_);
     stack_->addWidget(placeholder_);
@@ -262,15 +265,18 @@ void ProjectWindow::updateTitle() {
     setWindowTitle(QString::fromStdString(WindowTitle::title(folder_, parts_->model->navigationSubtitle())));
 }
 
-std::string ProjectWindow::record() const {
-    SceneStorage stored = SceneRecord::of(*parts_->model, expanded());
+WindowFrame ProjectWindow::frame() const {
     const QRect inside = geometry(), outside = frameGeometry();
     const QRect normal = normalGeometry();
-    stored.frame = WindowFrame{normal.isValid() ? normal : placedNormal_,
-                               QMargins(std::max(0, inside.left() - outside.left()), std::max(0, inside.top() - outside.top()),
-                                        std::max(0, outside.right() - inside.right()),
-                                        std::max(0, outside.bottom() - inside.bottom())),
-                               isMaximized()};
+    return {normal.isValid() ? normal : placedNormal_,
+            QMargins(std::max(0, inside.left() - outside.left()), std::max(0, inside.top() - outside.top()),
+                     std::max(0, outside.right() - inside.right()), std::max(0, outside.bottom() - inside.bottom())),
+            isMaximized()};
+}
+
+std::string ProjectWindow::record() const {
+    SceneStorage stored = SceneRecord::of(*parts_->model, expanded());
+    stored.frame = frame();
     return stored.encoded();
 }
 
@@ -290,10 +296,35 @@ void ProjectWindow::checkRoute() {
     if (route && !WindowRules::existing(*parts_->store, route)) model.setRoute(model.fallbackRoute(*route));
 }
 
+void ProjectWindow::fitMinimums() {
+    const QScreen* on = screen();
+    if (!on) return;
+    // The frame's own width, once the window has one.
+    const int width = on->availableGeometry().width() - (frameGeometry().width() - geometry().width());
+    const int detail = std::clamp(width - sidebarMinimum - columns_->handleWidth(), 0, DetailColumn::narrowest);
+    detail_->setMinimumWidth(detail);
+    loadError_->setMinimumWidth(std::clamp(width, 0, DetailColumn::narrowest));
+}
+
+void ProjectWindow::fitOnto(const std::vector<QRect>& screens, std::optional<QSize> restored) {
+    fitMinimums();
+    // The window's own least size follows its columns' now, not at the next turn.
+    layout()->activate();
+    if (isMaximized() || isFullScreen()) return;
+    if (restored) {
+        // Placed already; moved only where its columns' least widths made it larger.
+        if (size() == *restored) return;
+        resize(*restored);
+    }
+    if (const auto placed = frame().placedOn(screens); placed && placed->normal != geometry()) place(*placed);
+}
+
 void ProjectWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (appeared_) return;
     appeared_ = true;
+    fitMinimums();
+    if (QWindow* handle = windowHandle()) connect(handle, &QWindow::screenChanged, this, &ProjectWindow::fitMinimums);
     firstAppearance();
 }
 
@@ -414,11 +445,14 @@ struct AlertField {
     AlertContent (*alert)(const std::string&);
     // What the second button does, once the alert has gone.
     bool (ProjectWindowModel::*act)() = nullptr;
+    // The files and the system's words, behind the alert's Show Details….
+    const std::string& (ProjectWindowModel::*details)() const = nullptr;
 };
 constexpr std::array<AlertField, 6> alertFields{{
     {"interruptedSave", &ProjectWindowModel::interruptedSave, &ProjectWindowModel::setInterruptedSave,
-     &WindowAlert::interruptedSave},
-    {"saveError", &ProjectWindowModel::saveError, &ProjectWindowModel::setSaveError, &WindowAlert::saveError},
+     &WindowAlert::interruptedSave, nullptr, &ProjectWindowModel::interruptedSaveDetails},
+    {"saveError", &ProjectWindowModel::saveError, &ProjectWindowModel::setSaveError, &WindowAlert::saveError, nullptr,
+     &ProjectWindowModel::saveErrorDetails},
     {"changedFile", &ProjectWindowModel::changedFile, &ProjectWindowModel::setChangedFile, &WindowAlert::changedFile,
      &ProjectWindowModel::saveAnyway},
     {"renameProblem", &ProjectWindowModel::renameProblem, &ProjectWindowModel::setRenameProblem,
@@ -446,7 +480,8 @@ void ProjectWindow::showAlert() {
     const auto next = std::find_if(alertFields.begin(), alertFields.end(),
                                    [&model](const AlertField& field) { return (model.*field.read)().has_value(); });
     if (next == alertFields.end()) return;
-    auto* box = AlertBox::open(this, next->alert(*(model.*next->read)()), QString(next->id) + "Alert");
+    const QString details = next->details ? QString::fromStdString((model.*next->details)()) : QString();
+    auto* box = AlertBox::open(this, next->alert(*(model.*next->read)()), QString(next->id) + "Alert", details);
     const AlertField field = *next;
     connect(box, &QDialog::finished, this, [this, box, field] {
         const bool acts = field.act && AlertBox::answer(box) == std::optional<std::size_t>(1);

@@ -72,10 +72,15 @@ public:
     std::shared_ptr<ProjectWindowEntry> entry() const { return entry_; }
     // The window's view state as the registry keeps it, with its place and size.
     std::string record() const;
+    // Its normal frame, the window manager's margins around it, and whether it is maximized.
+    WindowFrame frame() const;
     // Where the record the registry handed back had the window; none for a window not restored.
     const std::optional<WindowFrame>& restoredFrame() const { return restored_.frame; }
     // Puts the window at its normal frame before it shows (maximized or not).
     void place(const WindowFrame& frame);
+    // Once it shows: the window, frame and all, inside the screen area it
+    // stands on most; a restored window only where it came out larger.
+    void fitOnto(const std::vector<QRect>& screens, std::optional<QSize> restored);
 
     DetailColumn* detail() const { return detail_; }
     SidebarView* sidebar() const { return sidebar_; }
@@ -121,6 +126,10 @@ private:
     void showAlert();
     void showSheet();
     void sheetClosed();
+    // The columns' least widths where the screen is narrower than they add
+    // up to (a small display at twice the pixels): the detail gives way to
+    // what the screen leaves beside the sidebar, so the window stays on it.
+    void fitMinimums();
     void ask();
 
     std::filesystem::path folder_;

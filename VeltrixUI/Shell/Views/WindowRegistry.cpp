@@ -83,6 +83,7 @@ ProjectWindow* WindowRegistry::make(const fs::path& canonical, std::optional<QRe
     auto* window = new ProjectWindow(canonical, std::move(setup));
     if (hooks_.decorate) hooks_.decorate(window);
     bool maximized = false;
+    std::optional<QSize> restoredSize;
     // Only a window restored at launch has a frame back, put onto a screen there still is.
     const auto& restored = window->restoredFrame();
     if (geometry) {
@@ -90,6 +91,7 @@ ProjectWindow* WindowRegistry::make(const fs::path& canonical, std::optional<QRe
     } else if (const auto frame = restored ? restored->placedOn(screenAreas()) : std::nullopt) {
         window->place(*frame);
         maximized = frame->maximized;
+        restoredSize = frame->normal.size();
     } else {
         QSize size(1480, 940);
         if (QScreen* screen = QGuiApplication::primaryScreen()) size = size.boundedTo(screen->availableGeometry().size());
@@ -100,10 +102,13 @@ ProjectWindow* WindowRegistry::make(const fs::path& canonical, std::optional<QRe
     project->entry = window->entry();
     connect(window, &ProjectWindow::closed, this, [this, canonical] { forget(canonical); });
     projectWindows_.emplace(canonical, std::move(project));
-    if (maximized)
+    if (maximized) {
         window->showMaximized();
-    else
+    } else {
         window->show();
+        // A placeholder's place is kept: it was put on a screen already.
+        if (!geometry) window->fitOnto(screenAreas(), restoredSize);
+    }
     window->raise();
     window->activateWindow();
     if (welcome_) welcome_->close();

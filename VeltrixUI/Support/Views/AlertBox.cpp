@@ -35,7 +35,7 @@ QPixmap symbolPixmap(const AlertContent& content, const QWidget* box) {
 
 }  // namespace
 
-QMessageBox* open(QWidget* window, const AlertContent& content, const QString& objectName) {
+QMessageBox* open(QWidget* window, const AlertContent& content, const QString& objectName, const QString& details) {
     auto* box = new QMessageBox(window);
     if (!objectName.isEmpty()) box->setObjectName(objectName);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -47,6 +47,7 @@ QMessageBox* open(QWidget* window, const AlertContent& content, const QString& o
     box->setText(title.isEmpty() ? message : title);
     if (!title.isEmpty() && !message.isEmpty()) box->setInformativeText(message);
     box->setIconPixmap(symbolPixmap(content, box));
+    if (!details.isEmpty()) box->setDetailedText(details);
 
     std::vector<QPushButton*> buttons;
     for (std::size_t i = 0; i < content.buttons.size(); ++i) {

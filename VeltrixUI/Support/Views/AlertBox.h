@@ -21,8 +21,10 @@ namespace veltrix::ui::AlertBox {
 inline constexpr int minimumWidth = 420;
 
 // Opens the alert; its `finished` signal tells when it has gone, and
-// `answer` which button closed it.
-QMessageBox* open(QWidget* window, const AlertContent& content, const QString& objectName = {});
+// `answer` which button closed it. `details`, where given, is behind Show
+// Details…: the files and the system's own words that the sentences leave out.
+QMessageBox* open(QWidget* window, const AlertContent& content, const QString& objectName = {},
+                  const QString& details = {});
 
 // Which of the content's buttons closed `box`, by its index: the one clicked,
 // else (Escape, the window's close, done()) the content's escape button.

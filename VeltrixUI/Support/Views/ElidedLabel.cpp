@@ -7,6 +7,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace veltrix::ui {
 
@@ -36,6 +37,7 @@ void ElidedLabel::setSecondary() {
 
 void ElidedLabel::setMaximumLines(int lines) {
     lines_ = std::max(lines, 1);
+    laid_ = {};
     QSizePolicy policy(QSizePolicy::Preferred, lines_ > 1 ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     policy.setHeightForWidth(lines_ > 1);
     setSizePolicy(policy);
@@ -51,38 +53,76 @@ QSize ElidedLabel::sizeHint() const {
 }
 
 namespace {
-const int wrapFlags = Qt::TextWrapAnywhere;
+
+// The text in lines of `width`: between words where it can, inside a word
+// only where the word alone is wider than the line. Each line is the range
+// of the text it takes, its trailing spaces left out.
+QList<std::pair<int, int>> wrapped(const QString& text, const QFont& font, int width) {
+    QString laid = text;
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laid, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QList<std::pair<int, int>> lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(width, 1));
+        int length = line.textLength();
+        while (length > 0 && laid.at(line.textStart() + length - 1).isSpace()) --length;
+        lines.append({line.textStart(), length});
+    }
+    layout.endLayout();
+    return lines;
 }
+
+QStringList linesOf(const QString& text, const QList<std::pair<int, int>>& ranges) {
+    QStringList lines;
+    for (const auto& [start, length] : ranges) lines << text.mid(start, length);
+    return lines;
+}
+
+}  // namespace
 
 int ElidedLabel::heightForWidth(int width) const {
     if (lines_ == 1) return QLabel::heightForWidth(width);
-    int lines = 1;
-    shownIn(width, &lines);
-    return fontMetrics().lineSpacing() * lines;
+    return fontMetrics().lineSpacing() * std::max<int>(1, linesIn(width).size());
 }
 
-QString ElidedLabel::shownIn(int width, int* lines) const {
+const QStringList& ElidedLabel::linesIn(int width) const {
+    if (laid_.width == width && laid_.text == text() && laid_.font == font()) return laid_.lines;
     const QFontMetrics metrics = fontMetrics();
+    const QString whole = text();
+    QStringList lines;
     if (lines_ == 1) {
-        if (lines) *lines = 1;
-        return metrics.elidedText(text(), mode_, width);
+        lines << metrics.elidedText(whole, mode_, width);
+    } else if (const auto ranges = wrapped(whole, font(), width); ranges.size() <= lines_) {
+        lines = linesOf(whole, ranges);
+    } else if (mode_ == Qt::ElideRight) {
+        // The lines that fit stay as they are; the last takes the rest, cut at its end.
+        lines = linesOf(whole, ranges.mid(0, lines_ - 1));
+        QString rest = whole.mid(ranges.at(lines_ - 1).first).simplified();
+        lines << metrics.elidedText(rest, Qt::ElideRight, width);
+    } else {
+        // The widest cut of the whole text that still wraps into its lines.
+        int fits = 0;
+        for (int low = 1, high = width * lines_; low <= high;) {
+            const int room = low + (high - low) / 2;
+            if (wrapped(metrics.elidedText(whole, mode_, room), font(), width).size() <= lines_) {
+                fits = room;
+                low = room + 1;
+            } else {
+                high = room - 1;
+            }
+        }
+        const QString cut = metrics.elidedText(whole, mode_, fits);
+        lines = linesOf(cut, wrapped(cut, font(), width));
     }
-    const auto linesOf = [&](const QString& shown) {
-        const QRect used = metrics.boundingRect(QRect(0, 0, std::max(width, 1), 1 << 20), wrapFlags, shown);
-        return std::max(1, (used.height() + metrics.lineSpacing() - 1) / metrics.lineSpacing());
-    };
-    QString shown = text();
-    int used = linesOf(shown);
-    // Cut a little more each time until the text fits in its lines.
-    for (int room = width * lines_; used > lines_ && room > 0; room -= std::max(width / 8, 1)) {
-        shown = metrics.elidedText(text(), mode_, room);
-        used = linesOf(shown);
-    }
-    if (lines) *lines = std::min(used, lines_);
-    return shown;
+    laid_ = {whole, font(), width, lines};
+    return laid_.lines;
 }
 
-QString ElidedLabel::shownText() const { return shownIn(contentsRect().width()); }
+QString ElidedLabel::shownText() const { return linesIn(contentsRect().width()).join(QLatin1Char('\n')); }
 
 void ElidedLabel::setSelectable() {
     if (shown_) return;
@@ -95,23 +135,6 @@ void ElidedLabel::setSelectable() {
     shown_->show();
 }
 
-QString ElidedLabel::brokenLines() const {
-    const QString shown = shownText();
-    if (lines_ == 1) return shown;
-    QTextLayout layout(shown, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAnywhere);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(contentsRect().width(), 1));
-        lines << shown.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines.join('\n');
-}
-
 void ElidedLabel::showSelectable() {
     if (!shown_) return;
     shown_->setGeometry(contentsRect());
@@ -119,7 +142,7 @@ void ElidedLabel::showSelectable() {
     shown_->setPalette(palette());
     shown_->setForegroundRole(foregroundRole());
     shown_->setAlignment(alignment());
-    if (const QString lines = brokenLines(); shown_->text() != lines) shown_->setText(lines);
+    if (const QString lines = shownText(); shown_->text() != lines) shown_->setText(lines);
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent* event) {
@@ -132,9 +155,8 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     if (shown_) return showSelectable();
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
-    if (lines_ == 1)
-        return painter.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, shownText());
-    painter.drawText(contentsRect(), static_cast<int>(alignment()) | wrapFlags, shownText());
+    const int flags = static_cast<int>(alignment()) | (lines_ == 1 ? Qt::TextSingleLine : 0);
+    painter.drawText(contentsRect(), flags, shownText());
 }
 
 }  // namespace veltrix::ui

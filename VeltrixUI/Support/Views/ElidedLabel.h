@@ -1,8 +1,10 @@
 #pragma once
 // A label of one line (or a few) that cuts its text to the width it gets
 // instead of growing the layout; the whole text stays in text() for
-// tooltips and accessibility. A selectable one shows what fits through a
-// plain label inside it, line by line, so the mouse selects what is seen.
+// tooltips and accessibility. Several lines break between words, inside a
+// word only where it alone is wider than the line, and only what still
+// does not fit is cut. A selectable one shows what fits through a plain
+// label inside it, line by line, so the mouse selects what is seen.
 
 #include <QLabel>
 
@@ -28,7 +30,7 @@ public:
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return lines_ > 1; }
     int heightForWidth(int width) const override;
-    // The text as drawn at the current width.
+    // The text as drawn at the current width, its lines joined by line feeds.
     QString shownText() const;
 
 protected:
@@ -36,15 +38,21 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The text as drawn in that width, and the lines it takes.
-    QString shownIn(int width, int* lines = nullptr) const;
-    // The shown text broken where it wraps, for the selectable label.
-    QString brokenLines() const;
+    // The lines drawn in that width.
+    const QStringList& linesIn(int width) const;
     void showSelectable();
 
     Qt::TextElideMode mode_;
     int lines_ = 1;
     QLabel* shown_ = nullptr;
+    // The last lines laid out: layouts ask for the same width many times.
+    struct Laid {
+        QString text;
+        QFont font;
+        int width = -1;
+        QStringList lines;
+    };
+    mutable Laid laid_;
 };
 
 // A tooltip for a text that may be long: rich text, so it wraps to a readable

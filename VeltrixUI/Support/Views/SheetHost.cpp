@@ -93,9 +93,11 @@ void SheetHost::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0, 0, 0, 60));
     // A hairline round the sheet, so a dark sheet keeps its edge over a dark window.
+    // A point wide just outside the sheet at any scale, so it stays inside
+    // what edged() repaints when the sheet changes size.
     if (sheet_) {
-        painter.setPen(palette().color(QPalette::Mid));
-        painter.drawRect(sheet_->geometry().adjusted(-1, -1, 0, 0));
+        painter.setPen(QPen(palette().color(QPalette::Mid), 1));
+        painter.drawRect(QRectF(sheet_->geometry()).adjusted(-0.5, -0.5, 0.5, 0.5));
     }
 }
 

@@ -27,6 +27,12 @@ QFont labelFont(double magnification) {
     return font;
 }
 
+// The failure's text in content points: the title-3 size, but never under
+// about 13 screen points while the frame has the width for it.
+double failureTextSize(double magnification, double frameWidth) {
+    return std::max(20.0, std::min(13 / std::max(magnification, 0.01), frameWidth / 16));
+}
+
 // A blur by shrinking, smoothing and growing again: cheap and soft enough for a shadow.
 QImage blurred(const QImage& image, int radius) {
     const int factor = std::max(2, radius / 2);
@@ -53,7 +59,7 @@ void ListingFrameItem::setFrame(const RenderedFrame& frame, const QRectF& rect, 
     update();
 }
 
-void ListingFrameItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+void ListingFrameItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) {
     if (frame_.image && !frame_.image->isNull()) {
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->drawImage(rect_, *frame_.image);
@@ -63,7 +69,8 @@ void ListingFrameItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
         faint.setAlphaF(0.08);
         painter->fillRect(rect_, faint);
         QFont font = QApplication::font();
-        font.setPointSizeF(20);
+        font.setPointSizeF(
+            failureTextSize(option->levelOfDetailFromTransform(painter->worldTransform()), rect_.width()));
         painter->setFont(font);
         painter->setPen(failed);
         const QString text =

@@ -192,9 +192,15 @@ void TemplateEditorView::resizeEvent(QResizeEvent* event) {
 void TemplateEditorView::placeControls() {
     if (!controls_) return;
     const int height = 72 + 12;
-    // As wide as the thumbnails, narrower (and scrolling) where the zoom controls need the room.
-    const int room = editor_->width() - 2 * (zoom_->sizeHint().width() + 16) - 32;
-    strip_->setFixedWidth(std::max(0, std::min(navigator_->sizeHint().width(), room)));
+    // Centred between the zoom control and its invisible twin while the
+    // thumbnails fit between them; else the narrow arrangement: the strip at
+    // the leading side, scrolling in what the zoom control leaves.
+    const int zoom = zoom_->sizeHint().width();
+    const int thumbnails = navigator_->sizeHint().width();
+    const int between = editor_->width() - 2 * (zoom + 16) - 32;
+    const bool wide = thumbnails <= between;
+    balance_->setVisible(wide);
+    strip_->setFixedWidth(wide ? thumbnails : std::max(0, editor_->width() - zoom - 16 - 32));
     controls_->setGeometry(0, editor_->height() - height, editor_->width(), height);
     controls_->raise();
 }

@@ -241,7 +241,7 @@ TEST(RenameJournal, RecoverTouchesOnlyWhatADeadSaveOfThisProjectLeft) {
 }
 
 // A log that can't be used is never deleted: it stays under its name, the
-// sentence names it, and it is never waited on.
+// sentence names it in the project folder, and it is never waited on.
 TEST(RenameJournal, AnUnusableLogIsKeptAndNamed) {
     using Outcome = RenameJournal::Recovery::Outcome;
     for (const QByteArray& text : {QByteArray(""), QByteArray("veltrix save jour"), QByteArray("not a journal\n")}) {
@@ -249,8 +249,10 @@ TEST(RenameJournal, AnUnusableLogIsKeptAndNamed) {
         put(at.log, text);
         const RenameJournal::Recovery recovery = RenameJournal::recovered(at.log, at.folder, {at.out});
         EXPECT_EQ(recovery.outcome, Outcome::kept) << text.toStdString();
-        EXPECT_EQ(recovery.problem, "A save of this project was interrupted, and its journal can't be read, so nothing "
-                                    "was put back; the project saves again once " + at.log.string() + " is moved away.");
+        EXPECT_EQ(recovery.problem,
+                  "A save of this project was interrupted, and its journal can't be read, so nothing "
+                  "was put back; the project saves again once " +
+                      at.log.filename().string() + " is moved out of the project folder.");
         EXPECT_EQ(contents(at.log), text);
     }
     SaveFolder at;
@@ -259,9 +261,10 @@ TEST(RenameJournal, AnUnusableLogIsKeptAndNamed) {
     RenameJournal::Recovery recovery;
     EXPECT_TRUE(fifo.finishesAlone([&] { recovery = RenameJournal::recovered(at.log, at.folder, {at.out}); }));
     EXPECT_EQ(recovery.outcome, Outcome::kept);
-    EXPECT_EQ(recovery.problem, "A save of this project was interrupted, and its journal " + at.log.string() +
-                                    " isn't a regular file, so nothing was put back; the project saves again once it is "
-                                    "moved away.");
+    EXPECT_EQ(recovery.problem,
+              "A save of this project was interrupted, and its journal isn't a regular file, so "
+              "nothing was put back; the project saves again once " +
+                  at.log.filename().string() + " is moved out of the project folder.");
     EXPECT_TRUE(fs::exists(fs::symlink_status(at.log)));
 }
 

@@ -82,10 +82,13 @@ TEST_F(ReleaseReviewSample, ThePreviewStepsTheRowsPicturesAndACaptureTakenAgainR
     QTest::mouseClick(side->quickLookButton(), Qt::LeftButton);
     auto* preview = static_cast<QuickLookWindow*>(sheet->preview());
     ASSERT_TRUE(preview && QTest::qWaitForWindowExposed(preview));
-    EXPECT_EQ(preview->nameLabel()->text().toStdString(), reference.filename().string());
+    // Titled by the capture it shows, not the reference's numbered file.
+    const std::string capture = "today \u00B7 iphone-6.9 \u00B7 en-US \u00B7 light \u00B7 ";
+    EXPECT_EQ(preview->nameLabel()->text().toStdString(), capture + "Reference");
+    EXPECT_EQ(preview->windowTitle().toStdString(), capture + "Reference");
     QTest::keyClick(preview, Qt::Key_Right);
     EXPECT_EQ(sheet->quickLook().picture(), current);
-    EXPECT_EQ(preview->nameLabel()->text().toStdString(), current.filename().string());
+    EXPECT_EQ(preview->nameLabel()->text().toStdString(), capture + "Current");
     EXPECT_FALSE(testing::roles(window).quickLook());
     EXPECT_FALSE(window.quickLook()->isVisible());
     QTest::keyClick(preview, Qt::Key_Left);

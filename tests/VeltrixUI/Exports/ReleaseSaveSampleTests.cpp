@@ -1,14 +1,17 @@
 // The Save Release Reference sheet in the project window over copies of the
 // captured sample and the real release store: the store's refusals shown as
-// its sentences with the name kept, and a save that writes the reference.
+// its sentences with the name kept, and a save that writes the reference,
+// the window shaded behind the sheet before and after.
 
 #include "VeltrixKit/Export/Releases/ReleaseReferenceStore.h"
 #include "VeltrixKit/Records/RunLease.h"
 #include "VeltrixUI/Exports/ReleaseReviewModel.h"
 #include "VeltrixUI/Exports/Views/SaveReleaseReferenceSheet.h"
+#include "VeltrixUI/ProjectWindow/Views/SidebarView.h"
 #include "tests/VeltrixUI/ProjectStore/SavedSample.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +29,8 @@ protected:
     // The sheet as Capture › Save Release Reference… opens it for the sample's set.
     SaveReleaseReferenceSheet* openSheet(const fs::path& folder) {
         ProjectWindow& window = shell.open(folder);
+        opened = &window;
+        bare = window.grab().toImage();
         window.store().setSheet(ProjectSheet{ProjectSheet::SaveReleaseReference{"app-store"}});
         SheetHost* host = SheetHost::of(&window);
         auto* sheet = host ? qobject_cast<SaveReleaseReferenceSheet*>(host->sheet()) : nullptr;
@@ -38,7 +43,16 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->model().isSaving(); }, 20000));
     }
 
+    // Whether the window behind the sheet is darker than it was before the sheet, beside it.
+    bool dimmed() const {
+        const QImage now = opened->grab().toImage();
+        const QPoint beside = opened->sidebar()->mapTo(opened, opened->sidebar()->rect().center());
+        return qGray(now.pixel(beside)) < qGray(bare.pixel(beside));
+    }
+
     testing::WindowShell shell;
+    ProjectWindow* opened = nullptr;
+    QImage bare;
 };
 
 TEST_F(ReleaseSaveSample, TheStoresRefusalIsShownWithTheNameKept) {
@@ -75,8 +89,11 @@ TEST_F(ReleaseSaveSample, ASaveWritesTheReferenceAndCountsItsCaptures) {
     const fs::path folder = copy();
     SaveReleaseReferenceSheet* sheet = openSheet(folder);
     ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(dimmed());
     typeAndSave(sheet, " 1.0 ");
     ASSERT_TRUE(sheet->model().saved()) << sheet->model().error().value_or("");
+    // Saved, the sheet still shades the window as every sheet does.
+    EXPECT_TRUE(dimmed());
     const auto& saved = *sheet->model().saved();
     EXPECT_TRUE(fs::is_regular_file(folder / "releases" / saved.id / "reference.json"));
     EXPECT_EQ(sheet->model().savedFolder(), folder / "releases" / saved.id);

@@ -219,8 +219,10 @@ TEST_F(ProjectStoreDisk, AnInterruptedSaveIsUndoneOrFinishedAtTheLoadAndToldOnce
 TEST_F(ProjectStoreDisk, AnUnusableJournalIsKeptNamedOnceAndTheSaveRefused) {
     const fs::path log = InterruptedSave::logFile(folder());
     renamefixtures::put(log, "not a journal\n");
-    const std::string sentence = "A save of this project was interrupted, and its journal can't be read, so nothing "
-                                 "was put back; the project saves again once " + log.string() + " is moved away.";
+    const std::string sentence =
+        "A save of this project was interrupted, and its journal can't be read, so nothing "
+        "was put back; the project saves again once .lumeno-save-journal is moved out of the "
+        "project folder.";
     const auto reopened = open();
     EXPECT_FALSE(reopened->loadError());
     EXPECT_EQ(reopened->interruptedSave(), sentence);

@@ -495,6 +495,25 @@ TEST_F(ProjectWindowTest, AnInterruptedSaveIsToldOnceInAnAlertWhenTheWindowOpens
     EXPECT_EQ(w.alert(), nullptr);
 }
 
+// A journal that can't be used is named by its file in the project folder;
+// its whole path is behind the alert's Show Details….
+TEST_F(ProjectWindowTest, AKeptJournalIsNamedInTheFolderWithItsPathInTheAlertsDetails) {
+    const fs::path log = InterruptedSave::logFile(folder());
+    std::ofstream(log) << "not a journal\n";
+    ProjectWindow& w = make();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.alert() != nullptr; }));
+    QMessageBox* alert = w.alert();
+    EXPECT_EQ(alert->objectName(), "interruptedSaveAlert");
+    const std::string sentence = alert->informativeText().toStdString();
+    EXPECT_EQ(sentence,
+              "A save of this project was interrupted, and its journal can't be read, so nothing was put "
+              "back; the project saves again once .lumeno-save-journal is moved out of the project folder.");
+    EXPECT_EQ(alert->detailedText().toStdString(), log.string());
+    QTest::keyClick(alert, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.alert() == nullptr; }));
+    EXPECT_TRUE(fs::exists(log));
+}
+
 TEST_F(ProjectWindowTest, ARestoredWindowKeepsItsStateAndANewOneStartsFresh) {
     defaults.set("SidebarHidden " + folder().string(), true);
     SceneStorage stored;

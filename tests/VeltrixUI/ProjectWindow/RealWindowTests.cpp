@@ -7,8 +7,10 @@
 #include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
 #include "VeltrixUI/Editors/Views/FlowEditorView.h"
 #include "VeltrixUI/Editors/Views/StatesView.h"
-#include "VeltrixUI/ProjectWindow/SidebarListModel.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
+#include "VeltrixUI/ProjectWindow/SidebarListModel.h"
+#include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
+#include "VeltrixUI/ProjectWindow/Views/InspectorSplitView.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
 #include "VeltrixUI/ProjectWindow/Views/QuickLookWindow.h"
 #include "VeltrixUI/ProjectWindow/Views/RunControls.h"
@@ -28,6 +30,7 @@
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
 #include "tests/VeltrixUI/RunControl/RunControllerFixture.h"
 #include "tests/support/Fifo.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/WindowRoles.h"
 
 #include <QAbstractButton>
@@ -42,6 +45,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 
@@ -67,6 +71,17 @@ public:
     // The menu item of that title, its menu shown first as a click would.
     static QAction* menuItem(QMainWindow& window, const QString& title) { return testing::menuItem(window, title); }
 protected:
+    // A set "c" added as a copy of "b", once Save is on offer for it.
+    static void editForSave(ProjectWindow& window) {
+        Project changed = *window.store().project();
+        changed.sets["c"] = changed.sets["b"];
+        window.store().setProject(changed);
+        ASSERT_TRUE(window.windowTitle().endsWith("Edited"));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QAction* save = menuItem(window, "Save");
+            return save && save->isEnabled();
+        }));
+    }
     QString name() const { return QString::fromStdString(folder().filename().string()); }
     QByteArray projectFile() const {
         QFile file(QString::fromStdString((folder() / "project.json").string()));
@@ -95,19 +110,56 @@ TEST_F(RealWindowTest, NewFlowIsEditedUntilCtrlZAndCtrlSWritesTheProject) {
     // The window moves off the flow that is gone, to its neighbour, and nothing is unsaved.
     EXPECT_EQ(window.windowTitle().toStdString(), (name() + " \u2014 main").toStdString());
 
-    Project changed = *window.store().project();
-    changed.sets["c"] = changed.sets["b"];
-    window.store().setProject(changed);
-    ASSERT_TRUE(window.windowTitle().endsWith("Edited"));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        QAction* save = menuItem(window, "Save");
-        return save && save->isEnabled();
-    }));
+    ASSERT_NO_FATAL_FAILURE(editForSave(window));
     const QByteArray before = projectFile();
     QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
     EXPECT_NE(projectFile(), before);
     EXPECT_TRUE(Project::decoded(projectFile()).sets.contains("c"));
     EXPECT_EQ(window.windowTitle().toStdString(), (name() + " \u2014 main").toStdString());
+}
+
+// On a screen narrower than the columns' least widths add up to (here the
+// test platform's 800 x 600 points, a small display at twice the pixels) the
+// window opens inside its free area, the inspector and the sidebar whole.
+TEST_F(RealWindowTest, TheWindowOpensInsideASmallScreenWithItsColumnsWhole) {
+    ProjectWindow& window = open();
+    const QRect free = window.screen()->availableGeometry();
+    ASSERT_LT(free.width(), ProjectWindow::sidebarMinimum + DetailColumn::narrowest) << "a screen too small to show it";
+    EXPECT_TRUE(free.contains(window.frameGeometry())) << window.frameGeometry().width() << " on " << free.width();
+    const auto inWindow = [&](QWidget* widget) { return QRect(widget->mapTo(&window, QPoint()), widget->size()); };
+    QWidget* inspector = window.detail()->split()->inspector();
+    ASSERT_TRUE(inspector->isVisible());
+    EXPECT_TRUE(window.rect().contains(inWindow(inspector)));
+    EXPECT_GE(inspector->width(), InspectorSplitView::inspectorMinimum);
+    EXPECT_GE(window.sidebar()->width(), ProjectWindow::sidebarMinimum);
+    EXPECT_FALSE(inWindow(window.sidebar()).intersects(inWindow(window.detail())));
+}
+
+// A save the system refuses says in its sentence what could not be saved
+// and why; the journal it could not write, and the system's words, are in
+// the alert's details, never its sentence. Nothing on disk changes.
+TEST_F(RealWindowTest, ASaveTheSystemRefusesSaysWhatAndWhyWithTheFileInItsDetails) {
+    ProjectWindow& window = open();
+    ASSERT_NO_FATAL_FAILURE(editForSave(window));
+    const QByteArray before = projectFile();
+    {
+        // Files may not grow past a few bytes: the save journal's first line fails.
+        const veltrix::testing::FileSizeLimit limit(4);
+        ASSERT_TRUE(limit.inForce());
+        QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    }
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (alert = window.findChild<QMessageBox*>("saveErrorAlert")); }));
+    EXPECT_EQ(alert->text(), "Couldn't Save");
+    EXPECT_EQ(alert->informativeText().toStdString(),
+              "The project couldn't be saved. The file would be larger than this system allows.");
+    const std::string details = alert->detailedText().toStdString();
+    EXPECT_NE(details.find((folder() / ".lumeno-save-journal").string()), std::string::npos) << details;
+    EXPECT_EQ(projectFile(), before);
+    EXPECT_TRUE(window.windowTitle().endsWith("Edited"));
+    QTest::keyClick(alert, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.findChild<QMessageBox*>("saveErrorAlert"); }));
+    EXPECT_FALSE(testing::roles(window).saveError());
 }
 
 // A rename of a set that a render in another process reads (here the test,

@@ -60,6 +60,31 @@ TEST(ListingGeometryHit, TheFrameColumnEndExcludedAndNothingInAGap) {
         EXPECT_EQ(g.hit(c.x), c.hit) << c.x;
 }
 
+// A failed frame stands as large as the frames that rendered, on any display.
+TEST(ListingGeometrySizes, AFailedFrameTakesTheSizeOfARenderedOne) {
+    RenderedFrame phone;
+    phone.image = QImage(330, 717, QImage::Format_RGB32);
+    phone.scale = 0.25;
+    RenderedFrame tablet;
+    tablet.image = QImage(516, 688, QImage::Format_RGB32);
+    tablet.scale = 0.25;
+    const RenderedFrame failed;
+    struct Case {
+        const char* what;
+        std::vector<RenderedFrame> frames;
+        double display;
+        std::vector<QSizeF> sizes;
+    };
+    const std::vector<Case> cases{
+        {"between phones, at 1x", {phone, failed, phone}, 1, {{1320, 2868}, {1320, 2868}, {1320, 2868}}},
+        {"between phones, at 2x", {phone, failed, phone}, 2, {{660, 1434}, {660, 1434}, {660, 1434}}},
+        {"first, before tablets", {failed, tablet}, 2, {{1032, 1376}, {1032, 1376}}},
+        {"all failed, at 1x", {failed, failed}, 1, {{1320, 2868}, {1320, 2868}}},
+        {"all failed, at 2x", {failed}, 2, {G::failedSize}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(G::displayedSizes(c.frames, c.display), c.sizes) << c.what;
+}
+
 TEST(ListingGeometrySizes, PixelsOverTheScaleAndTheDisplayAndTheLinesAndThumbnails) {
     RenderedFrame frame;
     frame.image = QImage(330, 717, QImage::Format_RGB32);
@@ -67,6 +92,7 @@ TEST(ListingGeometrySizes, PixelsOverTheScaleAndTheDisplayAndTheLinesAndThumbnai
     EXPECT_EQ(G::displayedSize(frame, 1), QSizeF(1320, 2868));
     EXPECT_EQ(G::displayedSize(frame, 2), QSizeF(660, 1434));
     EXPECT_EQ(G::displayedSize(RenderedFrame{}, 2), G::failedSize);
+    EXPECT_EQ(G::displayedSize(RenderedFrame{}, 1), QSizeF(1320, 2868));
     EXPECT_DOUBLE_EQ(G::lineWidth(0.05), 10);
     EXPECT_DOUBLE_EQ(G::bracketHeight(1), 6);
     EXPECT_DOUBLE_EQ(G::bracketHeight(0.25), 12);

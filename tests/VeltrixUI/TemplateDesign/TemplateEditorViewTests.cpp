@@ -5,9 +5,9 @@
 // chooser's Use Source.
 
 #include "VeltrixKit/Project/VeltrixError.h"
-#include "VeltrixUI/Support/WorkPools.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
+#include "VeltrixUI/Support/WorkPools.h"
 #include "VeltrixUI/TemplateDesign/ListingGeometry.h"
 #include "VeltrixUI/TemplateDesign/NewTemplateModel.h"
 #include "VeltrixUI/TemplateDesign/PreviewController.h"
@@ -19,6 +19,7 @@
 #include "VeltrixUI/TemplateDesign/Views/TemplateEditorView.h"
 #include "VeltrixUI/TemplateDesign/Views/TemplateSources.h"
 #include "VeltrixUI/TemplateDesign/Views/TemplateToolbar.h"
+#include "VeltrixUI/TemplateDesign/Views/ZoomControl.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
 
 #include <QAccessible>
@@ -26,6 +27,7 @@
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -33,6 +35,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
+
+#include <cstdlib>
 
 namespace veltrix::ui::testing {
 namespace {
@@ -126,6 +130,31 @@ TEST_F(TemplateEditorViewTest, TheNavigatorGoesToAFrameAndAShowingChoiceRendersA
     EXPECT_EQ(menu.text(), QString::fromUtf8("phone · de-DE"));
     // The project change may still bring its own render; the choice brings one in its language.
     EXPECT_TRUE(QTest::qWaitFor([&] { return renderedIn("de-DE"); }, 2000));
+}
+
+// The stage's controls: the thumbnails centred while they fit beside the
+// zoom control and its twin; narrower, they scroll from the leading side in
+// what the zoom control leaves, never under it.
+TEST_F(TemplateEditorViewTest, TheNavigatorNeverLiesUnderTheZoomControl) {
+    auto* controls = view->findChild<QWidget*>("stageControls");
+    auto* strip = view->findChild<QScrollArea*>("listingNavigator");
+    auto* zoom = view->findChild<ZoomControl*>();
+    ASSERT_TRUE(controls && strip && zoom);
+    const auto inView = [&](QWidget* widget) { return QRect(widget->mapTo(view.get(), QPoint()), widget->size()); };
+    for (const int width : {900, 420, 300}) {
+        SCOPED_TRACE(width);
+        view->resize(width, 600);
+        controls->layout()->activate();
+        const QRect thumbnails = inView(strip), zoomed = inView(zoom);
+        EXPECT_TRUE(strip->isVisible());
+        EXPECT_GT(thumbnails.width(), 0);
+        EXPECT_FALSE(thumbnails.intersects(zoomed));
+        EXPECT_TRUE(view->rect().contains(zoomed));
+        EXPECT_GE(thumbnails.left(), 16);
+        if (width == 900) {
+            EXPECT_LE(std::abs(thumbnails.center().x() - view->rect().center().x()), 1);
+        }
+    }
 }
 
 TEST_F(TemplateEditorViewTest, AWideListingFitsItsHeightAboveTheBandAndRevealsTheFrameChosen) {

@@ -1,8 +1,8 @@
 #include "Commands/CommandEnvironment.h"
 
 #include <mutex>
-#include <utility>
 #include <optional>
+#include <utility>
 
 namespace veltrix {
 namespace {

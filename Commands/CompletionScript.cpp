@@ -24,7 +24,8 @@ struct Node {
 void collect(const CLI::App& app, const std::string& path, std::vector<Node>& nodes) {
     Node node{path, {}};
     std::vector<const CLI::App*> children = app.get_subcommands([](const CLI::App*) { return true; });
-    for (const CLI::App* child : children) node.words.push_back({child->get_name(), child->get_description(), false, true});
+    for (const CLI::App* child : children)
+        node.words.push_back({child->get_name(), child->get_description(), false, true});
     for (const CLI::Option* option : app.get_options([](const CLI::Option* o) { return o->nonpositional(); })) {
         bool takesValue = option->get_expected_max() > 0;
         for (const std::string& name : option->get_snames())

@@ -21,27 +21,26 @@ SimulatorDevice resolveDevice(const std::string& name, const ProjectBundle* bund
 }
 
 std::optional<std::string> terminalHint(const SetupFix& fix) {
-    return std::visit(Overloaded{
-                          [](const SetupFix::CopyCommand& f) { return "Run: " + f.command; },
-                          [](const SetupFix::CreateSimulator& f) {
-                              return "Run: xcrun simctl create " + shellQuoted(f.name) + " " + f.deviceType.identifier +
-                                     " " + f.runtime.identifier;
-                          },
-                          [](const SetupFix::ChooseSimulator& f) {
-                              return "Or change devices." + f.device + " in project.json (`veltrix devices` lists them).";
-                          },
-                          [](const SetupFix::InstallBuild& f) {
-                              return "Run: xcrun simctl bootstatus " + f.udid + " -b && xcrun simctl install " + f.udid +
-                                     " <path to the .app>";
-                          },
-                          [](const SetupFix::OpenXcodeDownload&) {
-                              return "Get Xcode: " + std::string(SetupChecker::xcodeDownload);
-                          },
-                          [](const SetupFix::OpenXcodeComponents&) {
-                              return std::string("Install it from Xcode › Settings › Components.");
-                          },
-                      },
-                      fix.value);
+    return std::visit(
+        Overloaded{
+            [](const SetupFix::CopyCommand& f) { return "Run: " + f.command; },
+            [](const SetupFix::CreateSimulator& f) {
+                return "Run: xcrun simctl create " + shellQuoted(f.name) + " " + f.deviceType.identifier + " " +
+                       f.runtime.identifier;
+            },
+            [](const SetupFix::ChooseSimulator& f) {
+                return "Or change devices." + f.device + " in project.json (`veltrix devices` lists them).";
+            },
+            [](const SetupFix::InstallBuild& f) {
+                return "Run: xcrun simctl bootstatus " + f.udid + " -b && xcrun simctl install " + f.udid +
+                       " <path to the .app>";
+            },
+            [](const SetupFix::OpenXcodeDownload&) { return "Get Xcode: " + std::string(SetupChecker::xcodeDownload); },
+            [](const SetupFix::OpenXcodeComponents&) {
+                return std::string("Install it from Xcode › Settings › Components.");
+            },
+        },
+        fix.value);
 }
 
 std::string terminalDescription(const SetupCheck& check) {

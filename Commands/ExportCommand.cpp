@@ -25,8 +25,9 @@ namespace {
 
 std::vector<std::string> distinctSorted(std::vector<std::string> texts) {
     std::sort(texts.begin(), texts.end(), textLess);
-    texts.erase(std::unique(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return compareText(a, b) == 0; }),
-                texts.end());
+    texts.erase(
+        std::unique(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return compareText(a, b) == 0; }),
+        texts.end());
     return texts;
 }
 
@@ -52,7 +53,8 @@ CommandInfo ExportCommand::info() const {
 void ExportCommand::configure(CLI::App& app) {
     projectOption.addTo(app);
     app.add_option("-s,--set", set, "The set to export. Optional when the project has only one.");
-    app.add_option("-t,--template", templateName, "Export this template's framed images instead of the plain captures.");
+    app.add_option("-t,--template", templateName,
+                   "Export this template's framed images instead of the plain captures.");
     app.add_option("--appearance", appearance, "Which appearance to export, when the set has more than one.");
     app.add_option("--to", destination, "Destination folder, e.g. fastlane/screenshots.")->required();
     app.add_option("--format", format, "fastlane or copperleaf.")->capture_default_str();

@@ -42,7 +42,8 @@ CommandInfo LinkCheckCommand::info() const {
 void LinkCheckCommand::configure(CLI::App& app) {
     projectOption.addTo(app);
     app.add_option("--flow", flow, "The flow to find a link for.")->required();
-    app.add_option("--device", device, "The device slot to try it on. Default: the first frame using the flow's first device.");
+    app.add_option("--device", device,
+                   "The device slot to try it on. Default: the first frame using the flow's first device.");
     app.add_flag("--json", json, "Print the report as JSON.");
 }
 

@@ -75,7 +75,8 @@ CommandInfo PoseImportCommand::info() const {
     return {"import", "Import device mockups as poses: into the project's poses/, or into your library with --library.",
             "Takes a zip of a pose, a pose folder, a PNG device frame whose screen is see-through (most frame "
             "packs), a frame folder with its frame, mask and template.json, or a folder holding any number of "
-            "them. A frame's screen is found in the picture; one it isn't sure about is refused with the reasons until you look at it (--preview) and pass "
+            "them. A frame's screen is found in the picture; one it isn't sure about is refused with the reasons until "
+            "you look at it (--preview) and pass "
             "--accept-doubts, or give its corners with --corners. Exits 1 when a source was skipped or a frame or "
             "pose wasn't imported; the rest are imported all the same."};
 }
@@ -170,7 +171,8 @@ void PoseImportCommand::importAll(PoseImporter& importer, const std::vector<fs::
     for (const PoseSkip& skip : scan.skipped) io.log("Skipped " + skip.item + ": " + skip.reason);
     if (scan.candidates.empty()) throw CLIError("Nothing to import.");
     if (scan.candidates.size() >= 2 && (name || corners)) {
-        throw CLIError("--name and --corners are for one pose; these hold " + std::to_string(scan.candidates.size()) + ".");
+        throw CLIError("--name and --corners are for one pose; these hold " + std::to_string(scan.candidates.size()) +
+                       ".");
     }
     std::optional<Points> given;
     if (corners) {

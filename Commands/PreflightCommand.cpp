@@ -11,8 +11,8 @@ namespace veltrix {
 
 namespace {
 
-constexpr json::WriteOptions reportOptions{.pretty = true, .sortKeys = true, .escapeSlashes = false,
-                                           .trailingNewline = false};
+constexpr json::WriteOptions reportOptions{
+    .pretty = true, .sortKeys = true, .escapeSlashes = false, .trailingNewline = false};
 
 json::Node problemList(const std::vector<PreflightProblem>& problems) {
     json::Node list = json::Node::array();

@@ -17,7 +17,9 @@ std::vector<std::unique_ptr<Command>> ProfileCommand::subcommands() {
     return out;
 }
 
-CommandInfo ProfileApplyCommand::info() const { return {"apply", "Boot a simulator if needed and apply a profile.", ""}; }
+CommandInfo ProfileApplyCommand::info() const {
+    return {"apply", "Boot a simulator if needed and apply a profile.", ""};
+}
 
 void ProfileApplyCommand::configure(CLI::App& app) {
     projectOption.addTo(app);

@@ -9,8 +9,7 @@
 namespace veltrix {
 
 void ProjectOption::addTo(CLI::App& app) {
-    app.add_option("-p,--project", project, "A project.json, or the folder holding one.")
-        ->capture_default_str();
+    app.add_option("-p,--project", project, "A project.json, or the folder holding one.")->capture_default_str();
 }
 
 std::string setName(const std::optional<std::string>& given, const Project& project) {

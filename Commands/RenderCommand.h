@@ -21,7 +21,7 @@ public:
 
     // The warning for poses only the user's library holds; nothing for none.
     static std::optional<std::string> libraryOnlyWarning(const std::vector<std::string>& names,
-                                                        const std::string& projectArgument);
+                                                         const std::string& projectArgument);
 
     ProjectOption projectOption;
     std::optional<std::string> set;

@@ -85,7 +85,8 @@ void RunCommand::run(CommandIO& io) {
     io.log(capturingLine(cells.size(), setName, outputRoot.string()));
     preflight(bundle, cells, io);
 
-    CaptureRunner runner(bundle, Simctl(commandRunner()), nullptr, [&io](const std::string& line) { io.log(terminalText(line)); });
+    CaptureRunner runner(bundle, Simctl(commandRunner()), nullptr,
+                         [&io](const std::string& line) { io.log(terminalText(line)); });
     runner.retryClock = retryClock;
     // What a cancelled run made, which it does not return.
     std::mutex finishedMutex;

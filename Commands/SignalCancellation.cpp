@@ -1,10 +1,10 @@
 #include "Commands/SignalCancellation.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
-#include <fcntl.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace veltrix {
 namespace {

@@ -87,7 +87,9 @@ void StateSaveCommand::run(CommandIO& io) {
     if (interrupts.signalled()) throw interrupts.stopped("the state was being put in place, so it was saved whole.");
 }
 
-CommandInfo StateRestoreCommand::info() const { return {"restore", "Restore a named state into the app's containers.", ""}; }
+CommandInfo StateRestoreCommand::info() const {
+    return {"restore", "Restore a named state into the app's containers.", ""};
+}
 
 void StateRestoreCommand::configure(CLI::App& app) {
     projectOption.addTo(app);

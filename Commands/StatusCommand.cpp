@@ -42,10 +42,10 @@ std::string labelled(std::string label, const std::string& id) {
 
 std::string labelOf(const CellRecord& record, bool hasProblems, bool hasReasons) {
     switch (record.status) {
-        case CellRecord::Status::failed: return "failed";
-        case CellRecord::Status::skipped: return "signed out";
-        case CellRecord::Status::unsettled: return "never settled";
-        case CellRecord::Status::captured: break;
+    case CellRecord::Status::failed: return "failed";
+    case CellRecord::Status::skipped: return "signed out";
+    case CellRecord::Status::unsettled: return "never settled";
+    case CellRecord::Status::captured: break;
     }
     if (hasProblems) return "needs review";
     if (hasReasons) return "out of date";

@@ -12,9 +12,7 @@ namespace veltrix {
 // "\t", others "\u001B". With `keepLineFeeds` a line feed stays one.
 inline std::string terminalText(std::string_view text, bool keepLineFeeds = false) {
     static constexpr char hex[] = "0123456789ABCDEF";
-    const auto code = [](unsigned value) {
-        return std::string("\\u00") + hex[(value >> 4) & 0xF] + hex[value & 0xF];
-    };
+    const auto code = [](unsigned value) { return std::string("\\u00") + hex[(value >> 4) & 0xF] + hex[value & 0xF]; };
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -28,7 +28,8 @@ constexpr std::string_view completionOption = "--generate-completion-script";
 std::atomic<QtMessageHandler> formerHandler{nullptr};
 
 void commandMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type != QtFatalMsg && context.category && std::string_view(context.category).starts_with("qt.gui.imageio")) return;
+    if (type != QtFatalMsg && context.category && std::string_view(context.category).starts_with("qt.gui.imageio"))
+        return;
     if (type == QtWarningMsg && message.startsWith(QLatin1String("  OpenType support missing for "))) return;
     if (const QtMessageHandler former = formerHandler.load()) {
         former(type, context, message);
@@ -88,7 +89,8 @@ int showHelpTopic(CommandTree& tree, CommandIO& io) {
     for (const std::string& name : tree.helpTopic) {
         auto children = node->get_subcommands([&](const CLI::App* child) { return child->get_name() == name; });
         if (children.empty())
-            return usageError(io, *tree.helpCommand(), "No command named \"" + name + "\" under " + commandPath(*node) + ".");
+            return usageError(io, *tree.helpCommand(),
+                              "No command named \"" + name + "\" under " + commandPath(*node) + ".");
         node = children.front();
     }
     io.writeOut(helpText(*node));
@@ -215,8 +217,8 @@ CommandTree::CommandTree(std::vector<std::unique_ptr<Command>> subcommands)
 
     root_->set_version_flag("--version", AppBundle::built().text("CFBundleShortVersionString").value_or("unknown"),
                             "Print the version of Veltrix.");
-    root_->add_option(std::string(completionOption), completionShell,
-                      "Print a completion script for bash, zsh or fish.")
+    root_
+        ->add_option(std::string(completionOption), completionShell, "Print a completion script for bash, zsh or fish.")
         ->check(CLI::IsMember({"bash", "zsh", "fish"}));
 }
 

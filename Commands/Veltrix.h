@@ -33,19 +33,18 @@ public:
     // Installs the environment, parses the arguments (those after argument 0),
     // runs the chosen command and reports its outcome on `io`. Returns the exit
     // status: 0 success and help, 1 a failed check or an error, 64 a usage error.
-    static int main(const std::vector<std::string>& arguments, const CommandEnvironment& environment,
-                    CommandIO& io);
+    static int main(const std::vector<std::string>& arguments, const CommandEnvironment& environment, CommandIO& io);
     // The same over a given tree (tests run their own commands through it).
-    static int main(const std::vector<std::string>& arguments, const CommandEnvironment& environment,
-                    CommandIO& io, CommandTree& tree);
+    static int main(const std::vector<std::string>& arguments, const CommandEnvironment& environment, CommandIO& io,
+                    CommandTree& tree);
 
     // The parsed-but-not-run tree, for the completion scripts and tests.
     static std::unique_ptr<CommandTree> makeTree();
 
 private:
     // Parses and runs; main adds the check that the output was written.
-    static int dispatch(const std::vector<std::string>& arguments, const CommandEnvironment& environment,
-                        CommandIO& io, CommandTree& tree);
+    static int dispatch(const std::vector<std::string>& arguments, const CommandEnvironment& environment, CommandIO& io,
+                        CommandTree& tree);
 };
 
 // The parser nodes of the whole tree with the commands behind them.

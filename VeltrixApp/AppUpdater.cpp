@@ -13,7 +13,10 @@
 namespace veltrix {
 
 AppUpdater::AppUpdater(AppBundle bundle, ui::UserDefaults& defaults, Options options, QObject* parent)
-    : QObject(parent), bundle_(std::move(bundle)), defaults_(defaults), options_(std::move(options)),
+    : QObject(parent),
+      bundle_(std::move(bundle)),
+      defaults_(defaults),
+      options_(std::move(options)),
       network_(new QNetworkAccessManager(this)) {
     configured_ = bundle_.text(feedURLKey).has_value() && bundle_.text(publicKeyKey).has_value();
     if (!configured_) return;
@@ -69,7 +72,8 @@ void AppUpdater::checkForUpdates() {
             finish(UpdateCheckOutcome::failed("the update feed lists no version."));
             return;
         }
-        finish(isNewer(*newest, current) ? UpdateCheckOutcome::updateAvailable(*newest) : UpdateCheckOutcome::upToDate());
+        finish(isNewer(*newest, current) ? UpdateCheckOutcome::updateAvailable(*newest)
+                                         : UpdateCheckOutcome::upToDate());
     });
 }
 

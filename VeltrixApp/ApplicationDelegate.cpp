@@ -8,8 +8,8 @@
 #include "VeltrixUI/Shell/DockMenu.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
 #include "VeltrixUI/Shell/QuitQuestion.h"
-#include "VeltrixUI/Shell/Views/QuitFlow.h"
 #include "VeltrixUI/Shell/Views/MenuController.h"
+#include "VeltrixUI/Shell/Views/QuitFlow.h"
 #include "VeltrixUI/Shell/Views/WindowRegistry.h"
 #include "VeltrixUI/Support/AppIcon.h"
 #include "VeltrixUI/Support/AppSettings.h"
@@ -40,7 +40,8 @@ ApplicationDelegate::ApplicationDelegate(ui::UserDefaults& defaults, QObject* pa
         if (menus_) menus_->attach(window);
     };
     if (ui::DevelopmentHooks::placeOnBuiltInDisplay()) {
-        if (const auto builtIn = ui::DevelopmentHooks::builtInDisplay(ui::DevelopmentHooks::currentScreens())) hooks.placement = builtIn->visible;
+        if (const auto builtIn = ui::DevelopmentHooks::builtInDisplay(ui::DevelopmentHooks::currentScreens()))
+            hooks.placement = builtIn->visible;
     }
     registry_ = std::make_unique<ui::WindowRegistry>(defaults_, ui::OpenProjects::shared(), std::move(hooks));
 
@@ -48,8 +49,8 @@ ApplicationDelegate::ApplicationDelegate(ui::UserDefaults& defaults, QObject* pa
     actions.about = [] {
         ui::AlertBox::open(nullptr,
                            ui::AlertContent::notice("Veltrix " + QCoreApplication::applicationVersion().toStdString(),
-                                                 "App Store screenshots of your iOS app, made in the simulator.",
-                                                 ui::AlertContent::Kind::information),
+                                                    "App Store screenshots of your iOS app, made in the simulator.",
+                                                    ui::AlertContent::Kind::information),
                            "aboutAlert")
             ->setWindowTitle("About Veltrix");
     };
@@ -106,12 +107,14 @@ void ApplicationDelegate::openFolders(const QStringList& folders) {
     }
     // Whatever the other launch sent, only folders open.
     for (const QString& folder : folders)
-        if (QFileInfo(folder).isAbsolute() && QFileInfo(folder).isDir()) ui::OpenProjects::shared().open(folder.toStdString());
+        if (QFileInfo(folder).isAbsolute() && QFileInfo(folder).isDir())
+            ui::OpenProjects::shared().open(folder.toStdString());
 }
 
 void ApplicationDelegate::finishLaunching(const QStringList& folders) {
     // A click on an end-of-run notification reveals its project, set and capture.
-    ui::SystemNotifier::revealClicksWith([](const ui::NotificationTarget& target) { ui::OpenProjects::shared().reveal(target); });
+    ui::SystemNotifier::revealClicksWith(
+        [](const ui::NotificationTarget& target) { ui::OpenProjects::shared().reveal(target); });
     ui::RunAttention::shared().listenForClicks();
     auto& projects = ui::OpenProjects::shared();
     const ui::LaunchPlan& plan = ui::LaunchPlan::atLaunch();

@@ -84,7 +84,8 @@ int runCommandLine(int argc, char** argv, const std::vector<std::string>& argume
             // Whatever escapes still ends the process through the event loop.
             io.log("Error: The command failed for an unknown reason.");
         }
-        QMetaObject::invokeMethod(&app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     });
     app.exec();
     command.join();

@@ -7,7 +7,6 @@
 #include <QStandardPaths>
 #include <QVariant>
 
-
 namespace veltrix {
 namespace {
 

@@ -12,7 +12,8 @@ namespace veltrix {
 
 UpdateSettingsView::UpdateSettingsView(AppUpdater& updates, QWidget* parent) : QWidget(parent) {
     auto* form = new ui::GroupedForm(this);
-    auto* section = form->addSection({}, updates.isConfigured() ? QString() : QString("Updates aren’t configured for this build."));
+    auto* section =
+        form->addSection({}, updates.isConfigured() ? QString() : QString("Updates aren’t configured for this build."));
     auto* automatic = new QCheckBox;
     automatic->setObjectName("automaticUpdates");
     automatic->setAccessibleName("Check for updates automatically");
@@ -38,7 +39,8 @@ UpdateSettingsView::UpdateSettingsView(AppUpdater& updates, QWidget* parent) : Q
     };
     connect(automatic, &QCheckBox::clicked, &updates, [&updates](bool on) { updates.setAutomaticallyChecks(on); });
     connect(checkNow, &QPushButton::clicked, &updates, &AppUpdater::checkForUpdates);
-    for (auto signal : {&AppUpdater::canCheckChanged, &AppUpdater::automaticallyChecksChanged, &AppUpdater::outcomeChanged})
+    for (auto signal :
+         {&AppUpdater::canCheckChanged, &AppUpdater::automaticallyChecksChanged, &AppUpdater::outcomeChanged})
         connect(&updates, signal, this, follow);
     follow();
     auto* outer = new QVBoxLayout(this);

@@ -52,8 +52,8 @@ void copyIntoPlace(const fs::path& from, const fs::path& staging, const fs::path
 }  // namespace
 
 SampleProjectError SampleProjectError::folderInTheWay(fs::path at) {
-    std::string description =
-        "There's already a folder at " + at.string() + " with no project in it. Move it away, then open the sample again.";
+    std::string description = "There's already a folder at " + at.string() +
+                              " with no project in it. Move it away, then open the sample again.";
     return SampleProjectError(std::move(at), std::move(description));
 }
 
@@ -91,8 +91,9 @@ std::vector<fs::path> SampleProject::fanImages() {
         if (error) return {};
         if (entries->path().extension() == ".png") pictures.push_back(entries->path());
     }
-    std::stable_sort(pictures.begin(), pictures.end(),
-                     [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
+    std::stable_sort(pictures.begin(), pictures.end(), [](const fs::path& a, const fs::path& b) {
+        return a.filename().string() < b.filename().string();
+    });
     return pictures;
 }
 
@@ -122,8 +123,7 @@ std::optional<Cell> SampleProject::firstCapture(const Project& project) {
             if (cell.frame.name == "today" && cell.locale == "en-US" && cell.deviceKey == "iphone-6.9" &&
                 cell.appearance == Appearance::light)
                 return cell;
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return std::nullopt;
 }
 

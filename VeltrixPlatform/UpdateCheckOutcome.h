@@ -16,7 +16,9 @@ struct UpdateCheckOutcome {
     // The version for updateAvailable, the reason for failed and unavailable.
     std::string payload;
 
-    static UpdateCheckOutcome updateAvailable(std::string version) { return {Kind::updateAvailable, std::move(version)}; }
+    static UpdateCheckOutcome updateAvailable(std::string version) {
+        return {Kind::updateAvailable, std::move(version)};
+    }
     static UpdateCheckOutcome failed(std::string reason) { return {Kind::failed, std::move(reason)}; }
     static UpdateCheckOutcome unavailable(std::string reason) { return {Kind::unavailable, std::move(reason)}; }
     static UpdateCheckOutcome checking() { return {Kind::checking, {}}; }
@@ -34,7 +36,8 @@ struct UpdateCheckOutcome {
     bool isTerminal() const { return kind != Kind::checking; }
 
     static std::string checkButtonLabel(const std::optional<UpdateCheckOutcome>& outcome);
-    static std::string detailMessage(const std::optional<UpdateCheckOutcome>& displaying, std::string_view idleFallback);
+    static std::string detailMessage(const std::optional<UpdateCheckOutcome>& displaying,
+                                     std::string_view idleFallback);
     static bool isCheckButtonDisabled(const std::optional<UpdateCheckOutcome>& outcome, bool updatesAvailable);
     // Only when nothing happened since the clearing was scheduled.
     static bool shouldClearOutcome(const UpdateCheckOutcome& scheduledFor, std::uint64_t scheduledGeneration,

@@ -118,8 +118,7 @@ AppReleaseMetadata::AppReleaseMetadata(std::string marketingVersion, std::string
     : marketingVersion(std::move(marketingVersion)), buildNumber(std::move(buildNumber)) {
     if (!isSemanticVersion(this->marketingVersion))
         throw UpdateConfigurationError(Kind::invalidMarketingVersion, this->marketingVersion);
-    if (!isBuildNumber(this->buildNumber))
-        throw UpdateConfigurationError(Kind::invalidBuildNumber, this->buildNumber);
+    if (!isBuildNumber(this->buildNumber)) throw UpdateConfigurationError(Kind::invalidBuildNumber, this->buildNumber);
 }
 
 std::optional<AppReleaseMetadata> AppReleaseMetadata::from(const AppBundle& bundle) {
@@ -171,8 +170,7 @@ std::set<std::string> updaterAllowedChannels(UpdateChannel channel) {
 
 UpdateFeedConfiguration::UpdateFeedConfiguration(const std::optional<std::string>& feedURL,
                                                  const std::optional<std::string>& publicKey,
-                                                 const std::optional<std::string>& channel,
-                                                 bool allowInsecureLocalhost)
+                                                 const std::optional<std::string>& channel, bool allowInsecureLocalhost)
     : feedURL(valueOrThrow(checkFeedURL(feedURL, allowInsecureLocalhost))),
       publicKey(valueOrThrow(checkPublicKey(publicKey))),
       channel(valueOrThrow(checkChannel(channel))) {}

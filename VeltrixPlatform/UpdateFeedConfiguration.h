@@ -97,8 +97,7 @@ std::vector<UpdateConfigurationError> validate(const std::optional<std::string>&
                                                const std::optional<std::string>& buildNumber,
                                                const std::optional<std::string>& feedURL,
                                                const std::optional<std::string>& publicKey,
-                                               const std::optional<std::string>& channel,
-                                               bool allowInsecureLocalhost);
+                                               const std::optional<std::string>& channel, bool allowInsecureLocalhost);
 }  // namespace UpdatePreflight
 
 }  // namespace veltrix

@@ -22,7 +22,8 @@ UsageSetup UsageSetup::make(const AppBundle& bundle) {
     setup.defaultsSuite = bundle.identifier.value_or(std::string(releaseBundleIdentifier));
     const std::string version = bundle.text("CFBundleShortVersionString").value_or("");
     const std::optional<std::string> buildText = bundle.text("CFBundleVersion");
-    const std::optional<int> build = buildNumber(buildText ? std::optional<std::string_view>(*buildText) : std::nullopt);
+    const std::optional<int> build =
+        buildNumber(buildText ? std::optional<std::string_view>(*buildText) : std::nullopt);
     const std::optional<std::string> baseText = bundle.text("PlatformAPIBaseURL");
     const std::optional<QUrl> base = baseText ? baseURL(*baseText, setup.defaultsSuite) : std::nullopt;
     if (build && base)

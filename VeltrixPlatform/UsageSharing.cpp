@@ -6,9 +6,7 @@
 
 namespace veltrix {
 
-bool UsageSharing::isOn() const {
-    return DefaultsStore(suite).boolean(consentKey).value_or(false);
-}
+bool UsageSharing::isOn() const { return DefaultsStore(suite).boolean(consentKey).value_or(false); }
 
 std::optional<std::string> UsageSharing::set(bool on) const {
     DefaultsStore store(suite);

@@ -36,7 +36,9 @@ inline void replayCell(const veltrix::Cell& cell, veltrix::CellRecord record, co
     using namespace veltrix;
     using veltrix::ui::RunUpdate;
     const auto event = [&](RunEvent e) { append(RunUpdate::event(std::move(e), QDateTime::currentDateTimeUtc())); };
-    const auto log = [&](std::string line) { append(RunUpdate::log(std::move(line), QDateTime::currentDateTimeUtc())); };
+    const auto log = [&](std::string line) {
+        append(RunUpdate::log(std::move(line), QDateTime::currentDateTimeUtc()));
+    };
     event(RunEvent::cellStarted(cell));
     log("\u25B8 Capturing " + cell.id());
     for (int step = 0; step < 8; ++step) {

@@ -37,15 +37,14 @@ std::optional<std::u16string> bestDatePattern(const char* skeleton, const std::s
     if (const auto found = patterns.find(key); found != patterns.end()) return found->second;
 
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UDateTimePatternGenerator, decltype(&udatpg_close)> generator(
-        udatpg_open(locale.c_str(), &status), &udatpg_close);
+    std::unique_ptr<UDateTimePatternGenerator, decltype(&udatpg_close)> generator(udatpg_open(locale.c_str(), &status),
+                                                                                  &udatpg_close);
     if (U_FAILURE(status)) return std::nullopt;
     UChar skeletonChars[32];
     u_uastrncpy(skeletonChars, skeleton, 31);
     skeletonChars[31] = 0;
     UChar pattern[128];
-    const int32_t patternLength =
-        udatpg_getBestPattern(generator.get(), skeletonChars, -1, pattern, 128, &status);
+    const int32_t patternLength = udatpg_getBestPattern(generator.get(), skeletonChars, -1, pattern, 128, &status);
     if (U_FAILURE(status)) return std::nullopt;
     std::u16string text(reinterpret_cast<const char16_t*>(pattern), static_cast<size_t>(patternLength));
     patterns.emplace(key, text);
@@ -68,8 +67,8 @@ QString formatDate(const QDateTime& moment, const char* skeleton, const std::str
     if (U_FAILURE(status)) return {};
 
     UChar out[256];
-    int32_t length = udat_format(format.get(), static_cast<UDate>(moment.toMSecsSinceEpoch()), out, 256, nullptr,
-                                 &status);
+    int32_t length =
+        udat_format(format.get(), static_cast<UDate>(moment.toMSecsSinceEpoch()), out, 256, nullptr, &status);
     if (U_FAILURE(status)) return {};
     return fromUChars(out, length);
 }

@@ -16,8 +16,7 @@ namespace {
 // screenshot to the next.
 class Spinner : public QWidget {
 public:
-    Spinner(const QString& label, const Environment& env, QWidget* parent = nullptr)
-        : QWidget(parent), env_(env) {
+    Spinner(const QString& label, const Environment& env, QWidget* parent = nullptr) : QWidget(parent), env_(env) {
         setAccessibleName(label);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 40, 0, 0);
@@ -66,8 +65,8 @@ QWidget* makePlantCard(const Plant& plant, const Environment& env, const Planted
     details->setContentsMargins(12, 12, 12, 12);
     details->setSpacing(2);
     details->addWidget(makeText(planted.nameOf(plant), textFont(TextStyle::headline, env), c.label));
-    QLabel* species = makeText(plant.species, textFont(TextStyle::caption, env, -1, true), c.secondaryLabel,
-                               env.accessibilitySize());
+    QLabel* species =
+        makeText(plant.species, textFont(TextStyle::caption, env, -1, true), c.secondaryLabel, env.accessibilitySize());
     if (!env.accessibilitySize()) species->setMinimumWidth(1);
     details->addWidget(species);
     details->addSpacing(6);
@@ -138,8 +137,8 @@ void GardenView::showGrid() {
     for (Room room : allRooms) {
         auto* section = new QVBoxLayout;
         section->setSpacing(12);
-        section->addWidget(makeText(localized(roomName(room), env_.locale),
-                                    textFont(TextStyle::title3, env_, QFont::Bold), c.label));
+        section->addWidget(
+            makeText(localized(roomName(room), env_.locale), textFont(TextStyle::title3, env_, QFont::Bold), c.label));
         auto* cards = new QGridLayout;
         cards->setHorizontalSpacing(12);
         cards->setVerticalSpacing(12);

@@ -25,9 +25,9 @@ Screen makeJournalView(const Environment& env, std::function<void(const JournalE
         auto* texts = new QVBoxLayout;
         texts->setSpacing(3);
         texts->addWidget(makeText(localized(entry.title, env.locale), textFont(TextStyle::headline, env), c.label));
-        texts->addWidget(makeText(formatDate(Garden::day(entry.day, env.zone), Skeleton::dayMonth,
-                                             icuLocale(env.locale), env.zone),
-                                  textFont(TextStyle::subheadline, env), c.secondaryLabel));
+        texts->addWidget(
+            makeText(formatDate(Garden::day(entry.day, env.zone), Skeleton::dayMonth, icuLocale(env.locale), env.zone),
+                     textFont(TextStyle::subheadline, env), c.secondaryLabel));
         line->addLayout(texts, 1);
         line->addWidget(new Picture("chevron.right", 14, c.secondaryLabel), 0, Qt::AlignVCenter);
         row->body()->addLayout(line);
@@ -50,9 +50,9 @@ Screen makeJournalEntryView(const JournalEntry& entry, const Environment& env, c
     picture->setSymbol(plant.symbol, 140, QColor(255, 255, 255, 230));
     column->addWidget(picture);
 
-    column->addWidget(makeText(formatDate(Garden::day(entry.day, env.zone), Skeleton::weekdayDayMonth,
-                                          icuLocale(env.locale), env.zone),
-                               textFont(TextStyle::subheadline, env), c.secondaryLabel));
+    column->addWidget(makeText(
+        formatDate(Garden::day(entry.day, env.zone), Skeleton::weekdayDayMonth, icuLocale(env.locale), env.zone),
+        textFont(TextStyle::subheadline, env), c.secondaryLabel));
     const bool unformatted = planted.isOn("format");
     QLabel* title = makeText(unformatted ? QStringLiteral("{{entry.title}}") : localized(entry.title, env.locale),
                              textFont(TextStyle::title, env, QFont::Bold), c.label);

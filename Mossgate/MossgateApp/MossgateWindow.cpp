@@ -20,9 +20,8 @@ struct TabInfo {
     const char* symbol;
 };
 constexpr TabInfo tabInfo[] = {
-    {Tab::today, "Today", "sun.max"},          {Tab::garden, "Garden", "leaf"},
-    {Tab::schedule, "Schedule", "calendar"},   {Tab::journal, "Journal", "book.closed"},
-    {Tab::shop, "Shop", "bag"},
+    {Tab::today, "Today", "sun.max"},         {Tab::garden, "Garden", "leaf"}, {Tab::schedule, "Schedule", "calendar"},
+    {Tab::journal, "Journal", "book.closed"}, {Tab::shop, "Shop", "bag"},
 };
 
 int indexOf(Tab tab) { return int(tab); }

@@ -51,14 +51,15 @@ Screen makePlantView(const Plant& plant, const Environment& deviceEnv, const Pla
     caption->addWidget(makeText(plant.species, textFont(TextStyle::body, env, -1, true), white));
     QColor faded = white;
     faded.setAlphaF(0.85f);
-    caption->addWidget(makeText(localized(roomName(plant.room), env.locale), textFont(TextStyle::subheadline, env), faded));
+    caption->addWidget(
+        makeText(localized(roomName(plant.room), env.locale), textFont(TextStyle::subheadline, env), faded));
     column->addWidget(picture);
 
     const QString next = plant.nextWater == 0   ? localized("Today", env.locale)
                          : plant.nextWater == 1 ? localized("Tomorrow", env.locale)
                                                 : localized("In %lld days", env.locale, {plant.nextWater});
-    const QString humidity = planted.isOn("numbers") ? localized("NaN %", env.locale)
-                                                     : localized("%lld %", env.locale, {plant.humidity});
+    const QString humidity =
+        planted.isOn("numbers") ? localized("NaN %", env.locale) : localized("%lld %", env.locale, {plant.humidity});
     const Fact facts[] = {
         {"drop.fill", localized("Water", env.locale), localized("Every %lld days", env.locale, {plant.waterEvery})},
         {"sun.max.fill", localized("Light", env.locale), localized(plant.light, env.locale)},

@@ -4,7 +4,6 @@
 
 #include "Mossgate/MossgateApp/Garden.h"
 
-
 #include <optional>
 #include <vector>
 

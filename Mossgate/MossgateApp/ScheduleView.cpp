@@ -20,8 +20,9 @@ QWidget* dayChip(int offset, const Environment& env) {
     column->setSpacing(6);
     const QDateTime date = Garden::day(offset, env.zone);
     const std::string locale = icuLocale(env.locale);
-    QLabel* weekday = makeText(formatDate(date, Skeleton::narrowWeekday, locale, env.zone),
-                               textFont(TextStyle::caption, env), isToday ? QColor(Qt::white) : c.secondaryLabel, false);
+    QLabel* weekday =
+        makeText(formatDate(date, Skeleton::narrowWeekday, locale, env.zone), textFont(TextStyle::caption, env),
+                 isToday ? QColor(Qt::white) : c.secondaryLabel, false);
     QLabel* number = makeText(formatDate(date, Skeleton::day, locale, env.zone), textFont(TextStyle::headline, env),
                               isToday ? QColor(Qt::white) : c.label, false);
     weekday->setAlignment(Qt::AlignHCenter);
@@ -38,9 +39,10 @@ QWidget* dayChip(int offset, const Environment& env) {
 }
 
 Heading* dayHeader(int offset, const Environment& env) {
-    const QString text = formatDate(Garden::day(offset, env.zone), Skeleton::weekdayDayMonth, icuLocale(env.locale),
-                                    env.zone);
-    auto* header = new Heading(text, textFont(TextStyle::subheadline, env, QFont::DemiBold), colors(env.dark).secondaryLabel);
+    const QString text =
+        formatDate(Garden::day(offset, env.zone), Skeleton::weekdayDayMonth, icuLocale(env.locale), env.zone);
+    auto* header =
+        new Heading(text, textFont(TextStyle::subheadline, env, QFont::DemiBold), colors(env.dark).secondaryLabel);
     header->setObjectName("schedule-day-" + QString::number(offset));
     return header;
 }

@@ -35,8 +35,8 @@ class GardenView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int loadMilliseconds = 1200;
-    GardenView(const Environment& env, const Planted& planted, bool* loaded,
-               std::function<void(const Plant&)> open, QWidget* parent = nullptr);
+    GardenView(const Environment& env, const Planted& planted, bool* loaded, std::function<void(const Plant&)> open,
+               QWidget* parent = nullptr);
     bool isLoaded() const { return *loaded_; }
 
 protected:

@@ -17,15 +17,16 @@ Screen makeShopView(const Environment& env, const Planted& planted) {
     auto* bannerText = new QVBoxLayout(banner);
     bannerText->setContentsMargins(20, 20, 20, 20);
     bannerText->setSpacing(6);
-    bannerText->addWidget(makeText(localized("Spring repotting", env.locale), textFont(TextStyle::title2, env, QFont::Bold), white));
+    bannerText->addWidget(
+        makeText(localized("Spring repotting", env.locale), textFont(TextStyle::title2, env, QFont::Bold), white));
     QColor faded = white;
     faded.setAlphaF(0.9f);
     bannerText->addWidget(makeText(localized("Everything Monty and Fig need for the new season.", env.locale),
                                    textFont(TextStyle::body, env), faded));
     bannerSection->addWidget(banner);
 
-    auto* header = new Heading(localized("Supplies", env.locale), textFont(TextStyle::subheadline, env, QFont::DemiBold),
-                               c.secondaryLabel);
+    auto* header = new Heading(localized("Supplies", env.locale),
+                               textFont(TextStyle::subheadline, env, QFont::DemiBold), c.secondaryLabel);
     QVBoxLayout* rows = screen->addSection(header);
     const std::string locale = icuLocale(env.locale);
     QColor iconFill = c.accent;
@@ -45,13 +46,15 @@ Screen makeShopView(const Environment& env, const Planted& planted) {
         line->addWidget(icon, 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(makeText(localized(supply.name, env.locale), textFont(TextStyle::body, env, QFont::DemiBold), c.label));
+        texts->addWidget(
+            makeText(localized(supply.name, env.locale), textFont(TextStyle::body, env, QFont::DemiBold), c.label));
         const bool brokenDetail = supply.id == "feed" && planted.isOn("shop");
         texts->addWidget(makeText(brokenDetail ? QStringLiteral("(null)") : localized(supply.detail, env.locale),
                                   textFont(TextStyle::subheadline, env), c.secondaryLabel));
         line->addLayout(texts, 1);
         const double amount = supply.id == "moss" && planted.isOn("shop") ? 9999 : supply.price;
-        QLabel* price = makeText(formatPrice(amount, locale), textFont(TextStyle::body, env, QFont::DemiBold), c.label, false);
+        QLabel* price =
+            makeText(formatPrice(amount, locale), textFont(TextStyle::body, env, QFont::DemiBold), c.label, false);
         price->setObjectName("price-" + supply.id);
         line->addWidget(price, 0, Qt::AlignVCenter);
         rows->addWidget(row);

@@ -27,22 +27,20 @@ double textScaleFor(const QString& contentSize) {
 
 const Colors& colors(bool dark) {
     static const Colors light = {
-        QColor(255, 255, 255), QColor(242, 242, 247), QColor(242, 242, 247), QColor(255, 255, 255),
-        QColor(0, 0, 0),       QColor(138, 138, 142), QColor(198, 198, 200), QColor(47, 125, 79),
-        QColor(249, 249, 249),
+        QColor(255, 255, 255), QColor(242, 242, 247), QColor(242, 242, 247), QColor(255, 255, 255), QColor(0, 0, 0),
+        QColor(138, 138, 142), QColor(198, 198, 200), QColor(47, 125, 79),   QColor(249, 249, 249),
     };
     static const Colors night = {
-        QColor(0, 0, 0),       QColor(0, 0, 0),       QColor(28, 28, 30),    QColor(28, 28, 30),
-        QColor(255, 255, 255), QColor(152, 152, 159), QColor(56, 56, 58),    QColor(111, 174, 108),
-        QColor(22, 22, 22),
+        QColor(0, 0, 0),       QColor(0, 0, 0),    QColor(28, 28, 30),    QColor(28, 28, 30), QColor(255, 255, 255),
+        QColor(152, 152, 159), QColor(56, 56, 58), QColor(111, 174, 108), QColor(22, 22, 22),
     };
     return dark ? night : light;
 }
 
 void registerFonts() {
     static const bool done = [] {
-        const char* files[] = {"Inter-Regular", "Inter-Italic", "Inter-Medium", "Inter-SemiBold",
-                               "Inter-SemiBoldItalic", "Inter-Bold"};
+        const char* files[] = {"Inter-Regular",  "Inter-Italic",         "Inter-Medium",
+                               "Inter-SemiBold", "Inter-SemiBoldItalic", "Inter-Bold"};
         for (const char* name : files)
             QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/opentype/inter/%1.otf").arg(name));
         return true;
@@ -71,9 +69,9 @@ QFont textFont(TextStyle style, const Environment& env, int weight, bool italic)
     QFont f(QStringLiteral("Inter"));
     f.setPixelSize(std::max(1, int(pointSize(style) * env.textScale + 0.5)));
     if (weight < 0) {
-        weight = (style == TextStyle::headline) ? QFont::DemiBold
+        weight = (style == TextStyle::headline)     ? QFont::DemiBold
                  : (style == TextStyle::largeTitle) ? QFont::Bold
-                                                     : QFont::Normal;
+                                                    : QFont::Normal;
     }
     f.setWeight(QFont::Weight(weight));
     f.setItalic(italic);

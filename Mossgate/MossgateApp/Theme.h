@@ -32,15 +32,15 @@ struct Environment {
 double textScaleFor(const QString& contentSize);
 
 struct Colors {
-    QColor background;      // screens and cards' surroundings
-    QColor grouped;         // behind list sections
-    QColor secondaryFill;   // cards on the background
-    QColor row;             // list rows
+    QColor background;     // screens and cards' surroundings
+    QColor grouped;        // behind list sections
+    QColor secondaryFill;  // cards on the background
+    QColor row;            // list rows
     QColor label;
     QColor secondaryLabel;
     QColor separator;
     QColor accent;
-    QColor bar;             // tab bar and navigation bar
+    QColor bar;  // tab bar and navigation bar
 };
 const Colors& colors(bool dark);
 

@@ -28,8 +28,8 @@ public:
         setFixedSize(76, 76);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        QLabel* text = makeText(localized("%lld/%lld", env.locale, {done, total}),
-                                textFont(TextStyle::headline, env), white, false);
+        QLabel* text = makeText(localized("%lld/%lld", env.locale, {done, total}), textFont(TextStyle::headline, env),
+                                white, false);
         text->setAlignment(Qt::AlignCenter);
         layout->addWidget(text);
     }
@@ -62,9 +62,8 @@ QWidget* progressCard(const std::vector<CareTask>& today, const Environment& env
     lines->setSpacing(4);
     lines->addWidget(makeText(localized("%lld plants need you today", env.locale, {total - done}),
                               textFont(TextStyle::title3, env, QFont::Bold), white));
-    const QString greeting = planted.isOn("lorem")
-                                 ? QStringLiteral("Lorem ipsum dolor sit amet.")
-                                 : localized("Good morning. Basil and Luna are thirsty.", env.locale);
+    const QString greeting = planted.isOn("lorem") ? QStringLiteral("Lorem ipsum dolor sit amet.")
+                                                   : localized("Good morning. Basil and Luna are thirsty.", env.locale);
     lines->addWidget(makeText(greeting, textFont(TextStyle::body, env), withAlpha(white, 0.85)));
     row->addLayout(lines, 1);
     return card;
@@ -103,9 +102,8 @@ QWidget* makeTaskRow(const CareTask& task, const Environment& env) {
     if (task.done) setStruckThrough(title);
     lines->addWidget(title);
     const QString room = localized(roomName(plant.room), env.locale);
-    const QString subtitle = task.kind == CareTask::Kind::water
-                                 ? localized("%lld ml · %@", env.locale, {plant.waterAmount, room})
-                                 : room;
+    const QString subtitle =
+        task.kind == CareTask::Kind::water ? localized("%lld ml · %@", env.locale, {plant.waterAmount, room}) : room;
     lines->addWidget(makeText(subtitle, textFont(TextStyle::subheadline, env), c.secondaryLabel));
     layout->addLayout(lines, 1);
     const double symbolSize = pointSize(TextStyle::title2) * env.textScale;
@@ -129,7 +127,8 @@ Screen makeTodayView(const Environment& env, const Planted& planted) {
     auto* screen = new ScrollScreen("today", env, 20);
     QVBoxLayout* column = screen->column();
     column->addWidget(progressCard(today, env, planted));
-    column->addWidget(makeText(localized("To do today", env.locale), textFont(TextStyle::title3, env, QFont::Bold), c.label));
+    column->addWidget(
+        makeText(localized("To do today", env.locale), textFont(TextStyle::title3, env, QFont::Bold), c.label));
 
     auto* list = new Surface(c.secondaryFill, 20);
     auto* rows = new QVBoxLayout(list);
@@ -140,7 +139,8 @@ Screen makeTodayView(const Environment& env, const Planted& planted) {
         if (task.id() != today.back().id()) rows->addWidget(makeDivider(68, c.separator));
     }
     column->addWidget(list);
-    column->addWidget(makeText(localized("Coming up", env.locale), textFont(TextStyle::title3, env, QFont::Bold), c.label));
+    column->addWidget(
+        makeText(localized("Coming up", env.locale), textFont(TextStyle::title3, env, QFont::Bold), c.label));
 
     std::vector<Plant> coming;
     for (const Plant& plant : Garden::plants())

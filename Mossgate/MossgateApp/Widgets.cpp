@@ -15,8 +15,7 @@ namespace {
 
 class RoleInterface : public QAccessibleWidget {
 public:
-    RoleInterface(QWidget* widget, QAccessible::Role role, bool leaf)
-        : QAccessibleWidget(widget, role), leaf_(leaf) {}
+    RoleInterface(QWidget* widget, QAccessible::Role role, bool leaf) : QAccessibleWidget(widget, role), leaf_(leaf) {}
     int childCount() const override { return leaf_ ? 0 : QAccessibleWidget::childCount(); }
     QAccessibleInterface* child(int index) const override { return leaf_ ? nullptr : QAccessibleWidget::child(index); }
     int indexOfChild(const QAccessibleInterface* child) const override {
@@ -273,8 +272,8 @@ void VerticalScroller::fitContent() {
     const int width = viewport()->width();
     QLayout* layout = content->layout();
     layout->activate();
-    const int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
-                                                   : layout->totalSizeHint().height();
+    const int needed =
+        layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
     content->resize(width, std::max(needed, viewport()->height()));
 }
 

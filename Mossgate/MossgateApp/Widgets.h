@@ -40,7 +40,7 @@ public:
     Surface(QColor from, QColor to, double radius, Direction direction = Direction::diagonal,
             QWidget* parent = nullptr);
     void setSymbol(const QString& name, double size, QColor color);  // drawn centred over the fill
-    void setTopCornersOnly(bool on) { topOnly_ = on; }                // a band at the top of a card
+    void setTopCornersOnly(bool on) { topOnly_ = on; }               // a band at the top of a card
 
 protected:
     void paintEvent(QPaintEvent*) override;

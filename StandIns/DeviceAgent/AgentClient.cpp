@@ -8,11 +8,11 @@
 #include <QJsonDocument>
 #include <QLocalSocket>
 
-#include <cerrno>
-#include <csignal>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
 
 namespace standin {
 
@@ -20,14 +20,12 @@ namespace {
 
 std::optional<QJsonObject> readObject(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     // Records and state are small; a huge file is not one of ours.
     const QByteArray bytes = file.read(1024 * 1024);
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
     return doc.object();
 }
 
@@ -44,65 +42,53 @@ bool peerIsAgent(const QLocalSocket& socket, qint64 pid) {
     ucred cred{};
     socklen_t len = sizeof cred;
     const int fd = static_cast<int>(socket.socketDescriptor());
-    if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
-        return false;
+    if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
     return cred.uid == getuid() && cred.pid == pid;
 }
 
 }  // namespace
 
 bool processAlive(qint64 pid) {
-    if (pid <= 0)
-        return false;
-    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)
-        return false;
+    if (pid <= 0) return false;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
     // A zombie still answers kill(); its state letter in /proc says it is gone.
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
+    if (!stat.open(QIODevice::ReadOnly)) return true;
     const QByteArray line = stat.readAll();
     const qsizetype close = line.lastIndexOf(')');
-    if (close < 0 || close + 2 >= line.size())
-        return true;
+    if (close < 0 || close + 2 >= line.size()) return true;
     const char state = line.at(close + 2);
     return state != 'Z' && state != 'X';
 }
 
-AgentClient::AgentClient(QString deviceDir, int timeoutMs)
-    : deviceDir_(std::move(deviceDir)), timeoutMs_(timeoutMs) {}
+AgentClient::AgentClient(QString deviceDir, int timeoutMs) : deviceDir_(std::move(deviceDir)), timeoutMs_(timeoutMs) {}
 
 QString AgentClient::frontBundleId() const {
     const auto state = readObject(protocol::stateFile(deviceDir_));
-    if (!state)
-        return {};
+    if (!state) return {};
     return state->value(QStringLiteral("front")).toString();
 }
 
 std::optional<AgentRecord> AgentClient::agent(const QString& bundleId) const {
     const QString path = protocol::agentRecordFile(deviceDir_, bundleId);
-    if (path.isEmpty())
-        return std::nullopt;
+    if (path.isEmpty()) return std::nullopt;
     const auto object = readObject(path);
-    if (!object)
-        return std::nullopt;
+    if (!object) return std::nullopt;
     const QJsonValue pid = object->value(QStringLiteral("pid"));
     const QJsonValue socket = object->value(QStringLiteral("socket"));
-    if (!pid.isDouble() || !socket.isString() || socket.toString().isEmpty())
-        return std::nullopt;
+    if (!pid.isDouble() || !socket.isString() || socket.toString().isEmpty()) return std::nullopt;
     AgentRecord record;
     record.pid = static_cast<qint64>(pid.toDouble());
     record.socket = socket.toString();
     record.bundleId = object->value(QStringLiteral("bundleId")).toString(bundleId);
-    if (record.bundleId != bundleId || static_cast<double>(record.pid) != pid.toDouble() ||
-        !processAlive(record.pid))
+    if (record.bundleId != bundleId || static_cast<double>(record.pid) != pid.toDouble() || !processAlive(record.pid))
         return std::nullopt;
     return record;
 }
 
 std::optional<AgentRecord> AgentClient::frontAgent() const {
     const QString front = frontBundleId();
-    if (front.isEmpty())
-        return std::nullopt;
+    if (front.isEmpty()) return std::nullopt;
     return agent(front);
 }
 
@@ -111,8 +97,7 @@ QList<AgentRecord> AgentClient::agents() const {
     const QDir dir(protocol::agentsDir(deviceDir_));
     const QStringList files = dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
     for (const QString& file : files) {
-        if (auto record = agent(file.chopped(5)))
-            result.append(*record);
+        if (auto record = agent(file.chopped(5))) result.append(*record);
     }
     return result;
 }
@@ -125,11 +110,11 @@ AgentReply AgentClient::request(const AgentRecord& agent, const QJsonObject& req
     socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     socket.connectToServer(agent.socket);
     if (!socket.waitForConnected(remaining()))
-        return failure(QStringLiteral("Could not reach the agent of %1: %2.")
-                           .arg(agent.bundleId, socket.errorString()));
+        return failure(
+            QStringLiteral("Could not reach the agent of %1: %2.").arg(agent.bundleId, socket.errorString()));
     if (!peerIsAgent(socket, agent.pid))
-        return failure(QStringLiteral("The socket %1 is not served by the agent of %2.")
-                           .arg(agent.socket, agent.bundleId));
+        return failure(
+            QStringLiteral("The socket %1 is not served by the agent of %2.").arg(agent.socket, agent.bundleId));
 
     socket.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
     while (socket.bytesToWrite() > 0) {
@@ -146,13 +131,11 @@ AgentReply AgentClient::request(const AgentRecord& agent, const QJsonObject& req
             return failure(QStringLiteral("The agent of %1 sent an unreadable answer.").arg(agent.bundleId));
         if (socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() == 0)
             return failure(QStringLiteral("The agent of %1 closed the connection.").arg(agent.bundleId));
-        if (deadline.hasExpired())
-            return silent();
+        if (deadline.hasExpired()) return silent();
         if (!socket.waitForReadyRead(remaining()) && !socket.canReadLine()) {
             if (socket.state() != QLocalSocket::ConnectedState)
                 return failure(QStringLiteral("The agent of %1 closed the connection.").arg(agent.bundleId));
-            if (deadline.hasExpired())
-                return silent();
+            if (deadline.hasExpired()) return silent();
         }
     }
 
@@ -175,10 +158,8 @@ AgentReply AgentClient::request(const AgentRecord& agent, const QJsonObject& req
     reply.payload.reserve(want);
     while (reply.payload.size() < want) {
         reply.payload += socket.read(want - reply.payload.size());
-        if (reply.payload.size() >= want)
-            break;
-        if (deadline.hasExpired())
-            return silent();
+        if (reply.payload.size() >= want) break;
+        if (deadline.hasExpired()) return silent();
         if (!socket.waitForReadyRead(remaining()) && socket.bytesAvailable() == 0 &&
             socket.state() != QLocalSocket::ConnectedState)
             return failure(QStringLiteral("The agent of %1 closed the connection mid-answer.").arg(agent.bundleId));
@@ -192,8 +173,7 @@ AgentReply AgentClient::requestFront(const QJsonObject& request) const {
     if (front.isEmpty() || front == QLatin1String(protocol::springboard))
         return failure(QStringLiteral("No app is in front on this device."));
     const auto record = agent(front);
-    if (!record)
-        return failure(QStringLiteral("%1 is in front but its agent is not running.").arg(front));
+    if (!record) return failure(QStringLiteral("%1 is in front but its agent is not running.").arg(front));
     return this->request(*record, request);
 }
 

@@ -59,21 +59,18 @@ void AgentServer::accept() {
             continue;
         }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { serve(socket); });
-        if (socket->bytesAvailable() > 0)
-            serve(socket);
+        if (socket->bytesAvailable() > 0) serve(socket);
     }
 }
 
 void AgentServer::serve(QLocalSocket* socket) {
     // An app's slot may spin a nested event loop (a modal dialog); the next
     // request of this connection waits until the answer before it is out.
-    if (socket->property("busy").toBool())
-        return;
+    if (socket->property("busy").toBool()) return;
     const QPointer<QLocalSocket> alive(socket);
     socket->setProperty("busy", true);
     const auto done = qScopeGuard([alive] {
-        if (alive)
-            alive->setProperty("busy", false);
+        if (alive) alive->setProperty("busy", false);
     });
     while (socket->canReadLine()) {
         const QByteArray line = socket->readLine(protocol::maxRequestLine + 1);
@@ -89,14 +86,11 @@ void AgentServer::serve(QLocalSocket* socket) {
             answer = AgentAnswer::fail(QStringLiteral("The request is not a JSON object."));
         else
             answer = handler_(doc.object());
-        if (!alive)
-            return;
+        if (!alive) return;
         socket->write(header(answer));
-        if (answer.ok)
-            socket->write(answer.payload);
+        if (answer.ok) socket->write(answer.payload);
         // The handler may run a nested event loop; the peer can be gone.
-        if (socket->state() != QLocalSocket::ConnectedState)
-            return;
+        if (socket->state() != QLocalSocket::ConnectedState) return;
     }
     if (socket->bytesAvailable() > protocol::maxRequestLine) {
         socket->write(header(AgentAnswer::fail(QStringLiteral("The request is longer than the agent accepts."))));

@@ -27,13 +27,13 @@
 #include <QWindow>
 #include <QXmlStreamReader>
 
+#include <sys/resource.h>
+#include <unistd.h>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/resource.h>
-#include <unistd.h>
 
 // Hands a mouse event to the window system layer as a platform plugin would;
 // QtGui exports it for input synthesis.
@@ -54,9 +54,7 @@ QStringList& launchArguments() {
 bool prepared = false;
 DeviceAgent* theAgent = nullptr;
 
-void note(const QString& sentence) {
-    std::fprintf(stderr, "device agent: %s\n", sentence.toLocal8Bit().constData());
-}
+void note(const QString& sentence) { std::fprintf(stderr, "device agent: %s\n", sentence.toLocal8Bit().constData()); }
 
 double parseScale(const QString& text) {
     bool ok = false;
@@ -73,10 +71,8 @@ public:
                   QStyleHintReturn* data) const override {
         switch (hint) {
         case SH_Widget_Animation_Duration:
-        case SH_LineEdit_PasswordMaskDelay:
-            return 0;
-        default:
-            return QProxyStyle::styleHint(hint, option, widget, data);
+        case SH_LineEdit_PasswordMaskDelay: return 0;
+        default: return QProxyStyle::styleHint(hint, option, widget, data);
         }
     }
 };
@@ -127,20 +123,17 @@ bool registerFonts() {
     const QDir dir(QStringLiteral("/usr/share/fonts/opentype/inter"));
     const QStringList files = dir.entryList({QStringLiteral("Inter-*.otf")}, QDir::Files, QDir::Name);
     bool any = false;
-    for (const QString& file : files)
-        any = QFontDatabase::addApplicationFont(dir.filePath(file)) >= 0 || any;
+    for (const QString& file : files) any = QFontDatabase::addApplicationFont(dir.filePath(file)) >= 0 || any;
     return any;
 }
 
 QString plistString(const QString& path, const QString& key) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) return {};
     QXmlStreamReader xml(&file);
     bool wanted = false;
     while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
         if (xml.name() == QLatin1String("key")) {
             wanted = xml.readElementText() == key;
         } else if (wanted) {
@@ -235,24 +228,20 @@ DeviceAgent::DeviceAgent(QObject* parent) : QObject(parent), d(new Impl) {}
 
 DeviceAgent::~DeviceAgent() {
     d->removeRecord();
-    if (theAgent == this)
-        theAgent = nullptr;
+    if (theAgent == this) theAgent = nullptr;
     delete d;
 }
 
 void DeviceAgent::prepare(int& argc, char** argv) {
     QStringList& arguments = launchArguments();
     arguments.clear();
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+    for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
     // Launch arguments are the app's user defaults, not options for Qt:
     // "-platformpluginpath" or "-style" from a flow must not reach Qt's parser.
     argc = argc > 0 ? 1 : 0;
-    if (argv && argc == 1)
-        argv[1] = nullptr;
+    if (argv && argc == 1) argv[1] = nullptr;
 
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const double scale = parseScale(qEnvironmentVariable("STANDIN_SCALE"));
     qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
@@ -260,8 +249,7 @@ void DeviceAgent::prepare(int& argc, char** argv) {
 }
 
 DeviceAgent& DeviceAgent::start(QApplication& app) {
-    if (theAgent)
-        return *theAgent;
+    if (theAgent) return *theAgent;
     theAgent = new DeviceAgent(&app);
     Impl& d = *theAgent->d;
 
@@ -274,13 +262,11 @@ DeviceAgent& DeviceAgent::start(QApplication& app) {
     d.bundleId = qEnvironmentVariable("STANDIN_BUNDLE_ID");
     d.family = qEnvironmentVariable("STANDIN_FAMILY", QStringLiteral("iPhone"));
     const QSize points = parsePointSize(qEnvironmentVariable("STANDIN_POINT_SIZE"));
-    if (points.isValid())
-        d.points = points;
+    if (points.isValid()) d.points = points;
     d.scale = parseScale(qEnvironmentVariable("STANDIN_SCALE"));
-    d.displayName = plistString(app.applicationDirPath() + QStringLiteral("/Info.plist"),
-                                QStringLiteral("CFBundleDisplayName"));
-    if (d.displayName.isEmpty())
-        d.displayName = QGuiApplication::applicationDisplayName();
+    d.displayName =
+        plistString(app.applicationDirPath() + QStringLiteral("/Info.plist"), QStringLiteral("CFBundleDisplayName"));
+    if (d.displayName.isEmpty()) d.displayName = QGuiApplication::applicationDisplayName();
 
     if (!registerFonts())
         note(QStringLiteral("Inter is not installed (Debian package fonts-inter); text uses the default font."));
@@ -307,8 +293,7 @@ DeviceAgent& DeviceAgent::start(QApplication& app) {
 
     d.serve(*theAgent);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, theAgent, [] {
-        if (theAgent)
-            theAgent->d->removeRecord();
+        if (theAgent) theAgent->d->removeRecord();
     });
     return *theAgent;
 }
@@ -323,8 +308,7 @@ DeviceAgent& DeviceAgent::instance() {
 
 void DeviceAgent::setWindow(QWidget* window) {
     d->window = window;
-    if (!window)
-        return;
+    if (!window) return;
     window->setFixedSize(d->points);
     window->move(0, 0);
     window->winId();  // the platform window, so the filter sees the first exposure
@@ -336,8 +320,7 @@ void DeviceAgent::setWindow(QWidget* window) {
         d->pulse->show();
         d->pulse->raise();
     }
-    if (!window->isVisible())
-        window->show();
+    if (!window->isVisible()) window->show();
 }
 
 QWidget* DeviceAgent::window() const { return d->window; }
@@ -352,18 +335,15 @@ bool DeviceAgent::isPad() const { return d->family == QLatin1String("iPad"); }
 
 void DeviceAgent::mark(QWidget* widget, Element element) {
     static constexpr const char* names[] = {"heading", "navBar", "tabBar", "tabButton", "toolbar", "sheet", "link"};
-    if (widget)
-        widget->setProperty(elementProperty, QByteArray(names[static_cast<int>(element)]));
+    if (widget) widget->setProperty(elementProperty, QByteArray(names[static_cast<int>(element)]));
 }
 
 // ---- state and look --------------------------------------------------------
 
 QJsonObject DeviceAgent::Impl::readState() const {
-    if (deviceDir.isEmpty())
-        return {};
+    if (deviceDir.isEmpty()) return {};
     QFile file(protocol::stateFile(deviceDir));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) return {};
     const QJsonDocument doc = QJsonDocument::fromJson(file.read(1024 * 1024));
     return doc.object();
 }
@@ -372,8 +352,7 @@ bool DeviceAgent::Impl::readAppearance() {
     const QJsonObject state = readState();
     const bool newDark = state.value(QStringLiteral("appearance")).toString() == QLatin1String("dark");
     QString newSize = state.value(QStringLiteral("contentSize")).toString();
-    if (!isContentSize(newSize))
-        newSize = QStringLiteral("large");
+    if (!isContentSize(newSize)) newSize = QStringLiteral("large");
     const bool changed = newDark != dark || newSize != contentSize;
     dark = newDark;
     contentSize = newSize;
@@ -423,12 +402,10 @@ void DeviceAgent::Impl::writeRecord() const {
 }
 
 void DeviceAgent::Impl::removeRecord() const {
-    if (recordPath.isEmpty())
-        return;
+    if (recordPath.isEmpty()) return;
     // A newer launch of the same app may have recorded itself since.
     QFile file(recordPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
+    if (!file.open(QIODevice::ReadOnly)) return;
     const QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
     file.close();
     if (record.value(QStringLiteral("pid")).toInteger() == QCoreApplication::applicationPid())
@@ -437,17 +414,13 @@ void DeviceAgent::Impl::removeRecord() const {
 
 AgentAnswer DeviceAgent::Impl::handle(DeviceAgent& agent, const QJsonObject& request) {
     const QString op = request.value(QStringLiteral("op")).toString();
-    if (op == QLatin1String("ping"))
-        return AgentAnswer::with({});
-    if (op == QLatin1String("screenshot"))
-        return screenshot();
+    if (op == QLatin1String("ping")) return AgentAnswer::with({});
+    if (op == QLatin1String("screenshot")) return screenshot();
     if (op == QLatin1String("describe"))
-        return AgentAnswer::with(describeWindowJson(window, QCoreApplication::applicationPid(), displayName,
-                                                    QSizeF(points)));
-    if (op == QLatin1String("touch"))
-        return touch(request);
-    if (op == QLatin1String("swipe"))
-        return swipe(request);
+        return AgentAnswer::with(
+            describeWindowJson(window, QCoreApplication::applicationPid(), displayName, QSizeF(points)));
+    if (op == QLatin1String("touch")) return touch(request);
+    if (op == QLatin1String("swipe")) return swipe(request);
     if (op == QLatin1String("openurl")) {
         const QString text = request.value(QStringLiteral("url")).toString();
         const QUrl url(text, QUrl::StrictMode);
@@ -461,10 +434,8 @@ AgentAnswer DeviceAgent::Impl::handle(DeviceAgent& agent, const QJsonObject& req
         const QString wasSize = contentSize;
         if (readAppearance()) {
             applyLook();
-            if (wasDark != dark)
-                emit agent.appearanceChanged(dark);
-            if (wasSize != contentSize)
-                emit agent.contentSizeChanged(contentSize);
+            if (wasDark != dark) emit agent.appearanceChanged(dark);
+            if (wasSize != contentSize) emit agent.contentSizeChanged(contentSize);
         }
         return AgentAnswer::with({});
     }
@@ -473,8 +444,7 @@ AgentAnswer DeviceAgent::Impl::handle(DeviceAgent& agent, const QJsonObject& req
 }
 
 AgentAnswer DeviceAgent::Impl::screenshot() const {
-    if (!window)
-        return AgentAnswer::fail(QStringLiteral("The app has no window to show yet."));
+    if (!window) return AgentAnswer::fail(QStringLiteral("The app has no window to show yet."));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QSize pixels(static_cast<int>(std::lround(points.width() * scale)),
                        static_cast<int>(std::lround(points.height() * scale)));
@@ -496,8 +466,7 @@ AgentAnswer DeviceAgent::Impl::screenshot() const {
         return AgentAnswer::with(lastShotPng);
     // The fast writer; the file carries 72 dpi and the sRGB mark.
     const QByteArray png = veltrix::PngWriter::encode(image, {.sRGB = true});
-    if (png.isEmpty())
-        return AgentAnswer::fail(QStringLiteral("The screenshot could not be encoded as PNG."));
+    if (png.isEmpty()) return AgentAnswer::fail(QStringLiteral("The screenshot could not be encoded as PNG."));
     lastShot = image;
     lastShotPng = png;
     return AgentAnswer::with(png);
@@ -507,13 +476,11 @@ AgentAnswer DeviceAgent::Impl::touch(const QJsonObject& request) const {
     const QJsonValue x = request.value(QStringLiteral("x"));
     const QJsonValue y = request.value(QStringLiteral("y"));
     const QString phase = request.value(QStringLiteral("phase")).toString();
-    if (!finite(x) || !finite(y))
-        return AgentAnswer::fail(QStringLiteral("A touch needs the numbers x and y."));
+    if (!finite(x) || !finite(y)) return AgentAnswer::fail(QStringLiteral("A touch needs the numbers x and y."));
     if (phase != QLatin1String("down") && phase != QLatin1String("up"))
         return AgentAnswer::fail(QStringLiteral("A touch's phase is \"down\" or \"up\", not \"%1\".").arg(phase));
     QWindow* handle = window ? window->windowHandle() : nullptr;
-    if (!handle)
-        return AgentAnswer::fail(QStringLiteral("The app has no window to touch yet."));
+    if (!handle) return AgentAnswer::fail(QStringLiteral("The app has no window to touch yet."));
     const QPointF point(x.toDouble(), y.toDouble());
     if (!QRectF(QPointF(0, 0), QSizeF(points)).contains(point))
         return AgentAnswer::fail(
@@ -525,11 +492,9 @@ AgentAnswer DeviceAgent::Impl::touch(const QJsonObject& request) const {
     static int clock = 0;
     const bool down = phase == QLatin1String("down");
     clock += down ? 1 : 2;
-    qt_handleMouseEvent(handle, point, handle->mapToGlobal(point), down ? Qt::LeftButton : Qt::NoButton,
-                        Qt::LeftButton, down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease,
-                        Qt::NoModifier, clock);
-    if (!down)
-        clock += 1000;
+    qt_handleMouseEvent(handle, point, handle->mapToGlobal(point), down ? Qt::LeftButton : Qt::NoButton, Qt::LeftButton,
+                        down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, Qt::NoModifier, clock);
+    if (!down) clock += 1000;
     return AgentAnswer::with({});
 }
 
@@ -541,11 +506,11 @@ AgentAnswer DeviceAgent::Impl::swipe(const QJsonObject& request) const {
     const QJsonValue duration = request.value(QStringLiteral("duration"));
     if (!duration.isUndefined() && (!finite(duration) || duration.toDouble() < 0))
         return AgentAnswer::fail(QStringLiteral("A swipe's duration is a number of seconds."));
-    if (!window)
-        return AgentAnswer::fail(QStringLiteral("The app has no window to swipe on yet."));
+    if (!window) return AgentAnswer::fail(QStringLiteral("The app has no window to swipe on yet."));
     const QPointF start(request.value(QStringLiteral("startX")).toDouble(),
                         request.value(QStringLiteral("startY")).toDouble());
-    const QPointF end(request.value(QStringLiteral("endX")).toDouble(), request.value(QStringLiteral("endY")).toDouble());
+    const QPointF end(request.value(QStringLiteral("endX")).toDouble(),
+                      request.value(QStringLiteral("endY")).toDouble());
     if (!QRectF(QPointF(0, 0), QSizeF(points)).contains(start))
         return AgentAnswer::fail(
             QStringLiteral("The point (%1, %2) is outside the screen.").arg(start.x()).arg(start.y()));
@@ -557,11 +522,9 @@ AgentAnswer DeviceAgent::Impl::swipe(const QJsonObject& request) const {
     // The innermost scroll area under the finger that can move that way.
     for (QWidget* w = under ? under : window.data(); w; w = w->parentWidget()) {
         auto* area = qobject_cast<QAbstractScrollArea*>(w);
-        if (!area)
-            continue;
+        if (!area) continue;
         QScrollBar* bar = vertical ? area->verticalScrollBar() : area->horizontalScrollBar();
-        if (!bar || bar->maximum() <= bar->minimum())
-            continue;
+        if (!bar || bar->maximum() <= bar->minimum()) continue;
         // Scroll-bar units are pixels, or rows for views that scroll by item.
         const int extent = vertical ? area->viewport()->height() : area->viewport()->width();
         const double unitsPerPoint = extent > 0 ? static_cast<double>(bar->pageStep()) / extent : 1.0;

@@ -39,10 +39,10 @@ public:
     QVariant userDefault(const QString& key) const;
 
     bool isDark() const;
-    QString contentSize() const;   // the simulator tool's content-size name, e.g. "large"
-    double textScale() const;      // font scale for the content size (1.0 at "large")
-    QSize pointSize() const;       // the screen in points
-    double scale() const;          // pixels per point
+    QString contentSize() const;  // the simulator tool's content-size name, e.g. "large"
+    double textScale() const;     // font scale for the content size (1.0 at "large")
+    QSize pointSize() const;      // the screen in points
+    double scale() const;         // pixels per point
     bool isPad() const;
 
     // Elements of the platform that Qt has no role for. A marked widget is

@@ -79,8 +79,7 @@ QWidget* widgetOf(QAccessibleInterface* element) {
 // Qt names its own helper widgets "qt_..."; those are no identifiers.
 QString identifierOf(QAccessibleInterface* element) {
     QObject* object = element->object();
-    if (!object)
-        return {};
+    if (!object) return {};
     const QString name = object->objectName();
     return name.startsWith(QLatin1String("qt_")) ? QString() : name;
 }
@@ -93,8 +92,7 @@ bool isHeadingLabel(QWidget* widget) {
 // Plain container widgets are layout, not elements: their children stand in
 // their place unless the app named them.
 bool isBareContainer(QAccessibleInterface* element, const ElementKind& kind) {
-    if (kind.type != QLatin1String("Other"))
-        return false;
+    if (kind.type != QLatin1String("Other")) return false;
     return identifierOf(element).isEmpty() && element->text(QAccessible::Name).isEmpty();
 }
 
@@ -102,8 +100,8 @@ QString scrollBarLabel(QScrollBar* bar) {
     const int page = std::max(1, bar->pageStep());
     const int span = bar->maximum() - bar->minimum() + page;
     const int pages = std::max(1, static_cast<int>(std::ceil(static_cast<double>(span) / page)));
-    const QString direction = bar->orientation() == Qt::Vertical ? QStringLiteral("Vertical")
-                                                                 : QStringLiteral("Horizontal");
+    const QString direction =
+        bar->orientation() == Qt::Vertical ? QStringLiteral("Vertical") : QStringLiteral("Horizontal");
     return QStringLiteral("%1 scroll bar, %2 %3")
         .arg(direction)
         .arg(pages)
@@ -127,34 +125,27 @@ QJsonObject frameObject(const QRectF& r) {
 
 void appendNodes(QAccessibleInterface* element, const QPoint& origin, QJsonArray& out, int depth) {
     // A cycle or an absurdly deep tree is a broken accessibility plugin, not a screen.
-    if (!element || !element->isValid() || depth > 200)
-        return;
+    if (!element || !element->isValid() || depth > 200) return;
     QWidget* widget = widgetOf(element);
-    if (widget && widget->property(hiddenProperty).toBool())
-        return;
+    if (widget && widget->property(hiddenProperty).toBool()) return;
     const QRect rect = element->rect();
-    if (element->state().invisible || rect.width() <= 0 || rect.height() <= 0)
-        return;
+    if (element->state().invisible || rect.width() <= 0 || rect.height() <= 0) return;
 
     const ElementKind kind = elementKind(element);
     QJsonArray children;
-    for (int i = 0; i < element->childCount(); ++i)
-        appendNodes(element->child(i), origin, children, depth + 1);
+    for (int i = 0; i < element->childCount(); ++i) appendNodes(element->child(i), origin, children, depth + 1);
     if (isBareContainer(element, kind)) {
-        for (const QJsonValue& child : children)
-            out.append(child);
+        for (const QJsonValue& child : children) out.append(child);
         return;
     }
 
     QString label = kind.label;
     QString value = element->text(QAccessible::Value);
-    if (label.isEmpty())
-        label = element->text(QAccessible::Name);
+    if (label.isEmpty()) label = element->text(QAccessible::Name);
     const QAccessible::Role role = element->role();
     if (role == QAccessible::EditableText && label.isEmpty())
         label = element->text(QAccessible::Description);  // the placeholder
-    if (role == QAccessible::CheckBox)
-        value = element->state().checked ? QStringLiteral("1") : QStringLiteral("0");
+    if (role == QAccessible::CheckBox) value = element->state().checked ? QStringLiteral("1") : QStringLiteral("0");
     if (auto* bar = qobject_cast<QScrollBar*>(widget)) {
         label = scrollBarLabel(bar);
         value = scrollBarValue(bar);
@@ -175,8 +166,7 @@ void appendNodes(QAccessibleInterface* element, const QPoint& origin, QJsonArray
 
 QString typeWord(QAccessible::Role role) {
     for (const auto& [r, word] : roleWords) {
-        if (r == role)
-            return QString::fromLatin1(word);
+        if (r == role) return QString::fromLatin1(word);
     }
     return QStringLiteral("Other");
 }
@@ -187,8 +177,7 @@ ElementKind elementKind(QAccessibleInterface* element) {
         const QByteArray mark = widget->property(elementProperty).toByteArray();
         if (!mark.isEmpty()) {
             for (const Mark& m : marks()) {
-                if (mark == m.name)
-                    return m.kind;
+                if (mark == m.name) return m.kind;
             }
         }
     }
@@ -202,18 +191,11 @@ ElementKind elementKind(QAccessibleInterface* element) {
             kind.type = QStringLiteral("TextView");
         break;
     case QAccessible::StaticText:
-        if (isHeadingLabel(widget))
-            kind.type = QStringLiteral("Heading");
+        if (isHeadingLabel(widget)) kind.type = QStringLiteral("Heading");
         break;
-    case QAccessible::PageTabList:
-        kind.label = QStringLiteral("Tab Bar");
-        break;
-    case QAccessible::PageTab:
-        kind.subrole = QStringLiteral("AXTabButton");
-        break;
-    case QAccessible::ToolBar:
-        kind.label = QStringLiteral("Toolbar");
-        break;
+    case QAccessible::PageTabList: kind.label = QStringLiteral("Tab Bar"); break;
+    case QAccessible::PageTab: kind.subrole = QStringLiteral("AXTabButton"); break;
+    case QAccessible::ToolBar: kind.label = QStringLiteral("Toolbar"); break;
     default:
         // Qt reports a plain scroll area as a client pane; item views have
         // roles of their own.
@@ -233,8 +215,7 @@ QJsonArray describeWindow(QWidget* window, qint64 pid, const QString& appName, Q
         QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window);
         const QPoint origin = window->mapToGlobal(QPoint(0, 0));
         if (root) {
-            for (int i = 0; i < root->childCount(); ++i)
-                appendNodes(root->child(i), origin, children, 1);
+            for (int i = 0; i < root->childCount(); ++i) appendNodes(root->child(i), origin, children, 1);
         }
     }
     QJsonObject app;

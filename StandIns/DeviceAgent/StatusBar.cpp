@@ -16,25 +16,20 @@ namespace {
 int intValue(const QJsonValue& value, int fallback, int low, int high) {
     bool ok = value.isDouble();
     int n = value.toInt(fallback);
-    if (value.isString())
-        n = value.toString().trimmed().toInt(&ok);
+    if (value.isString()) n = value.toString().trimmed().toInt(&ok);
     return ok ? std::clamp(n, low, high) : fallback;
 }
 
 QString stringValue(const QJsonValue& value) {
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return QString::number(value.toDouble());
+    if (value.isString()) return value.toString();
+    if (value.isDouble()) return QString::number(value.toDouble());
     return {};
 }
 
 QString shownTime(const QString& raw) {
     QDateTime moment = QDateTime::fromString(raw, Qt::ISODateWithMs);
-    if (!moment.isValid())
-        moment = QDateTime::fromString(raw, Qt::ISODate);
-    if (moment.isValid() && raw.contains(u'T'))
-        return moment.toLocalTime().toString(QStringLiteral("H:mm"));
+    if (!moment.isValid()) moment = QDateTime::fromString(raw, Qt::ISODate);
+    if (moment.isValid() && raw.contains(u'T')) return moment.toLocalTime().toString(QStringLiteral("H:mm"));
     return raw;
 }
 
@@ -47,8 +42,7 @@ StatusBarContent statusBarContent(const QJsonObject& overrides, const QDateTime&
     const QString cellularMode = stringValue(overrides.value(QStringLiteral("cellularMode")));
     c.cellular = cellularMode != QLatin1String("notSupported");
     c.cellularBars = intValue(overrides.value(QStringLiteral("cellularBars")), 4, 0, 4);
-    if (cellularMode == QLatin1String("searching") || cellularMode == QLatin1String("failed"))
-        c.cellularBars = 0;
+    if (cellularMode == QLatin1String("searching") || cellularMode == QLatin1String("failed")) c.cellularBars = 0;
     c.dataNetwork = stringValue(overrides.value(QStringLiteral("dataNetwork")));
     const QString wifiMode = stringValue(overrides.value(QStringLiteral("wifiMode")));
     c.wifiActive = wifiMode.isEmpty() || wifiMode == QLatin1String("active");

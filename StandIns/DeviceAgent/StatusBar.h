@@ -12,14 +12,14 @@ class QPainter;
 namespace standin {
 
 struct StatusBarContent {
-    QString time;           // shown as given
-    bool cellular = true;   // "notSupported" hides the bars
+    QString time;          // shown as given
+    bool cellular = true;  // "notSupported" hides the bars
     int cellularBars = 4;
-    QString dataNetwork;    // empty or "wifi": Wi-Fi arcs; "hide": nothing; else its name
+    QString dataNetwork;  // empty or "wifi": Wi-Fi arcs; "hide": nothing; else its name
     bool wifiActive = true;
     int wifiBars = 3;
     QString operatorName;
-    QString batteryState;   // "charging", "charged", "discharging" or empty
+    QString batteryState;  // "charging", "charged", "discharging" or empty
     int batteryLevel = 100;
     bool operator==(const StatusBarContent&) const = default;
 };

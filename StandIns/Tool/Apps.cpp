@@ -45,15 +45,13 @@ QString containerIdentifier(const QString& container) {
 QString findContainer(const QString& root, const QString& identifier) {
     const QDir dir(root);
     for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-        if (containerIdentifier(dir.filePath(name)) == identifier)
-            return dir.filePath(name);
+        if (containerIdentifier(dir.filePath(name)) == identifier) return dir.filePath(name);
     return {};
 }
 
 QString newContainer(const QString& root, const QString& identifier, const char* kind) {
     const QString path = root + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    if (!QDir().mkpath(path))
-        fail(QStringLiteral("Could not create the container %1.").arg(path));
+    if (!QDir().mkpath(path)) fail(QStringLiteral("Could not create the container %1.").arg(path));
     Plist meta = Plist::dict();
     meta.set("MCMMetadataIdentifier", identifier);
     meta.set("MCMMetadataContentClass", QString::fromLatin1(kind));
@@ -73,8 +71,7 @@ QString firstAppIn(const QString& container) {
 QStringList urlSchemes(plist_t info) {
     QStringList out;
     plist_t types = info ? plist_dict_get_item(info, "CFBundleURLTypes") : nullptr;
-    if (!types || plist_get_node_type(types) != PLIST_ARRAY)
-        return out;
+    if (!types || plist_get_node_type(types) != PLIST_ARRAY) return out;
     for (uint32_t i = 0; i < plist_array_get_size(types); ++i)
         out += plistStrings(plist_array_get_item(types, i), "CFBundleURLSchemes");
     return out;
@@ -86,8 +83,7 @@ bool isPlainFileName(const QString& name) {
 }
 
 bool processRunsExecutable(qint64 pid, const QString& executable) {
-    if (!processAlive(pid))
-        return false;
+    if (!processAlive(pid)) return false;
     QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
     // A bundle replaced by a re-install leaves the old file "(deleted)".
     exe.remove(QStringLiteral(" (deleted)"));
@@ -98,8 +94,7 @@ bool waitGone(qint64 pid, int ms) {
     QElapsedTimer t;
     t.start();
     while (processAlive(pid)) {
-        if (t.elapsed() > ms)
-            return false;
+        if (t.elapsed() > ms) return false;
         // An app told to end is gone within milliseconds; every call that
         // replaces an app waits here.
         QThread::msleep(1);
@@ -117,16 +112,14 @@ void forgetProcess(DeviceState& state, const QString& bundleId) {
     QJsonObject ended = state.json().value(QLatin1String("ended")).toObject();
     ended.insert(bundleId, true);
     state.set("ended", ended);
-    if (state.front() == bundleId)
-        state.set("front", QString::fromLatin1(protocol::springboard));
+    if (state.front() == bundleId) state.set("front", QString::fromLatin1(protocol::springboard));
 }
 
 std::vector<QByteArray> childEnvironment(const Device& device, const AppInfo& app, const QString& home,
                                          const QProcessEnvironment& caller) {
     QProcessEnvironment env;
     for (const char* name : {"PATH", "XDG_RUNTIME_DIR", "LD_LIBRARY_PATH"})
-        if (caller.contains(QLatin1String(name)))
-            env.insert(QLatin1String(name), caller.value(QLatin1String(name)));
+        if (caller.contains(QLatin1String(name))) env.insert(QLatin1String(name), caller.value(QLatin1String(name)));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
@@ -147,24 +140,20 @@ std::vector<QByteArray> childEnvironment(const Device& device, const AppInfo& ap
     if (env.contains(QStringLiteral("DYLD_INSERT_LIBRARIES")))
         env.insert(QStringLiteral("LD_PRELOAD"), env.value(QStringLiteral("DYLD_INSERT_LIBRARIES")));
     std::vector<QByteArray> out;
-    for (const QString& key : env.keys())
-        out.push_back((key + u'=' + env.value(key)).toLocal8Bit());
+    for (const QString& key : env.keys()) out.push_back((key + u'=' + env.value(key)).toLocal8Bit());
     return out;
 }
 
 qint64 spawnDetached(const QString& executable, const QStringList& arguments, const std::vector<QByteArray>& env,
                      const QString& workDir, const QString& logFile) {
     std::vector<QByteArray> args{QFile::encodeName(executable)};
-    for (const QString& a : arguments)
-        args.push_back(a.toLocal8Bit());
+    for (const QString& a : arguments) args.push_back(a.toLocal8Bit());
     std::vector<char*> argv;
-    for (QByteArray& a : args)
-        argv.push_back(a.data());
+    for (QByteArray& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<QByteArray> envCopy = env;
     std::vector<char*> envp;
-    for (QByteArray& e : envCopy)
-        envp.push_back(e.data());
+    for (QByteArray& e : envCopy) envp.push_back(e.data());
     envp.push_back(nullptr);
 
     const QByteArray log = QFile::encodeName(logFile);
@@ -201,24 +190,21 @@ QString entitlementsFile(const QString& bundlePath) { return bundlePath + QStrin
 
 AppInfo readBundle(const QString& bundlePath) {
     const Plist info = Plist::readFile(bundlePath + QStringLiteral("/Info.plist"));
-    if (!info.isDict())
-        fail(QStringLiteral("%1 is not an app bundle: it has no readable Info.plist.").arg(bundlePath));
+    if (!info.isDict()) fail(QStringLiteral("%1 is not an app bundle: it has no readable Info.plist.").arg(bundlePath));
     AppInfo app;
     app.bundlePath = bundlePath;
     app.bundleId = plistString(info.get(), "CFBundleIdentifier").value_or(QString());
     if (!protocol::isSafeBundleId(app.bundleId))
         fail(QStringLiteral("%1 has no usable CFBundleIdentifier in its Info.plist.").arg(bundlePath));
     const QString exe = plistString(info.get(), "CFBundleExecutable").value_or(QString());
-    if (isPlainFileName(exe))
-        app.executable = bundlePath + u'/' + exe;
-    app.displayName = plistString(info.get(), "CFBundleDisplayName")
-                          .value_or(plistString(info.get(), "CFBundleName").value_or(exe));
+    if (isPlainFileName(exe)) app.executable = bundlePath + u'/' + exe;
+    app.displayName =
+        plistString(info.get(), "CFBundleDisplayName").value_or(plistString(info.get(), "CFBundleName").value_or(exe));
     app.urlSchemes = urlSchemes(info.get());
     const Plist ent = Plist::readFile(entitlementsFile(bundlePath));
     app.groups = plistStrings(ent.get(), "com.apple.security.application-groups");
     for (const QString& entry : plistStrings(ent.get(), "com.apple.developer.associated-domains"))
-        if (entry.startsWith(QLatin1String("applinks:")))
-            app.linkDomains << entry.mid(9).section(u'?', 0, 0);
+        if (entry.startsWith(QLatin1String("applinks:"))) app.linkDomains << entry.mid(9).section(u'?', 0, 0);
     return app;
 }
 
@@ -227,8 +213,7 @@ std::vector<AppInfo> userApps(const Device& device) {
     const QDir dir(bundleContainers(device));
     for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         const QString bundle = firstAppIn(dir.filePath(name));
-        if (bundle.isEmpty())
-            continue;
+        if (bundle.isEmpty()) continue;
         try {
             out.push_back(readBundle(bundle));
         } catch (const ToolError&) {
@@ -240,8 +225,7 @@ std::vector<AppInfo> userApps(const Device& device) {
 
 std::optional<AppInfo> findApp(const Device& device, const QString& bundleId) {
     for (const SystemApp& s : systemApps()) {
-        if (s.bundleId != bundleId)
-            continue;
+        if (s.bundleId != bundleId) continue;
         AppInfo app;
         app.bundleId = s.bundleId;
         app.bundlePath = runtimeRoot(*device.runtime) + QStringLiteral("/Applications/") + s.folder;
@@ -253,8 +237,7 @@ std::optional<AppInfo> findApp(const Device& device, const QString& bundleId) {
     }
     const QString container = findContainer(bundleContainers(device), bundleId);
     const QString bundle = container.isEmpty() ? QString() : firstAppIn(container);
-    if (bundle.isEmpty())
-        return std::nullopt;
+    if (bundle.isEmpty()) return std::nullopt;
     try {
         return readBundle(bundle);
     } catch (const ToolError&) {
@@ -274,15 +257,13 @@ QString dataContainer(const Device& device, const QString& bundleId, bool create
 
 QString groupContainer(const Device& device, const QString& groupId, bool create) {
     QString path = findContainer(groupContainers(device), groupId);
-    if (path.isEmpty() && create)
-        path = newContainer(groupContainers(device), groupId, "AppGroup");
+    if (path.isEmpty() && create) path = newContainer(groupContainers(device), groupId, "AppGroup");
     return path;
 }
 
 void installApp(const Device& device, DeviceState& state, const QString& bundlePath) {
     const QFileInfo source(bundlePath);
-    if (!source.isDir())
-        fail(QStringLiteral("Failed to install the app: %1 is not a folder.").arg(bundlePath));
+    if (!source.isDir()) fail(QStringLiteral("Failed to install the app: %1 is not a folder.").arg(bundlePath));
     const QString folderName = source.fileName();
     if (!folderName.endsWith(QLatin1String(".app")) || folderName == QLatin1String(".app"))
         fail(QStringLiteral("Failed to install the app: %1 is not a .app bundle.").arg(bundlePath));
@@ -293,8 +274,7 @@ void installApp(const Device& device, DeviceState& state, const QString& bundleP
 
     terminateApp(state, app.bundleId);
     QString container = findContainer(bundleContainers(device), app.bundleId);
-    if (container.isEmpty())
-        container = newContainer(bundleContainers(device), app.bundleId, "Bundle");
+    if (container.isEmpty()) container = newContainer(bundleContainers(device), app.bundleId, "Bundle");
     // Copy beside the old bundle first, so a failed copy leaves it installed.
     const QString staging = container + QStringLiteral("/.installing-") + folderName;
     QDir(staging).removeRecursively();
@@ -308,24 +288,22 @@ void installApp(const Device& device, DeviceState& state, const QString& bundleP
         fail(QStringLiteral("Failed to install the app: could not move it into %1.").arg(container));
 
     dataContainer(device, app.bundleId, true);
-    for (const QString& group : app.groups)
-        groupContainer(device, group, true);
+    for (const QString& group : app.groups) groupContainer(device, group, true);
 }
 
 std::optional<qint64> runningPid(DeviceState& state, const QString& bundleId) {
     const QJsonObject entry = runningTable(state).value(bundleId).toObject();
-    if (entry.isEmpty())
-        return std::nullopt;
+    if (entry.isEmpty()) return std::nullopt;
     const qint64 pid = entry.value(QLatin1String("pid")).toInteger();
-    if (pid > 0 && processRunsExecutable(pid, entry.value(QLatin1String("executable")).toString()))
-        return pid;
+    if (pid > 0 && processRunsExecutable(pid, entry.value(QLatin1String("executable")).toString())) return pid;
     forgetProcess(state, bundleId);
     return std::nullopt;
 }
 
 qint64 launchApp(const Device& device, DeviceState& state, const AppInfo& app, const LaunchRequest& request) {
     if (app.system || app.executable.isEmpty())
-        fail(QStringLiteral("The request to open \"%1\" failed: the stand-in runs only installed apps.").arg(app.bundleId));
+        fail(QStringLiteral("The request to open \"%1\" failed: the stand-in runs only installed apps.")
+                 .arg(app.bundleId));
     if (auto pid = runningPid(state, app.bundleId)) {
         if (!request.terminateRunning) {
             state.set("front", app.bundleId);
@@ -337,12 +315,13 @@ qint64 launchApp(const Device& device, DeviceState& state, const AppInfo& app, c
     QDir(home).mkpath(QStringLiteral("tmp"));
     const QString logDir = device.dir + QStringLiteral("/standin/logs");
     QDir().mkpath(logDir);
-    const qint64 pid = spawnDetached(app.executable, request.arguments,
-                                     childEnvironment(device, app, home, request.callerEnvironment), home,
-                                     logDir + u'/' + app.bundleId + QStringLiteral(".log"));
+    const qint64 pid =
+        spawnDetached(app.executable, request.arguments, childEnvironment(device, app, home, request.callerEnvironment),
+                      home, logDir + u'/' + app.bundleId + QStringLiteral(".log"));
 
     QJsonObject running = runningTable(state);
-    running.insert(app.bundleId, QJsonObject{{"pid", pid}, {"executable", QFileInfo(app.executable).canonicalFilePath()}});
+    running.insert(app.bundleId,
+                   QJsonObject{{"pid", pid}, {"executable", QFileInfo(app.executable).canonicalFilePath()}});
     state.set("running", running);
     const QString alert = request.callerEnvironment.value(QStringLiteral("LUMENO_STANDIN_ALERT"));
     if (alert.isEmpty()) {
@@ -366,8 +345,7 @@ qint64 launchApp(const Device& device, DeviceState& state, const AppInfo& app, c
             runningPid(state, app.bundleId);
             break;
         }
-        if (auto agent = client.agent(app.bundleId); agent && agent->pid == pid && client.ping(*agent).ok)
-            break;
+        if (auto agent = client.agent(app.bundleId); agent && agent->pid == pid && client.ping(*agent).ok) break;
         // Until the agent has recorded itself; from then on the ping waits.
         QThread::msleep(3);
     }
@@ -376,11 +354,9 @@ qint64 launchApp(const Device& device, DeviceState& state, const AppInfo& app, c
 
 bool terminateApp(DeviceState& state, const QString& bundleId) {
     const auto pid = runningPid(state, bundleId);
-    if (!pid)
-        return false;
+    if (!pid) return false;
     // The app leads its own session, so its helpers end with it.
-    if (::kill(static_cast<pid_t>(-*pid), SIGTERM) != 0)
-        ::kill(static_cast<pid_t>(*pid), SIGTERM);
+    if (::kill(static_cast<pid_t>(-*pid), SIGTERM) != 0) ::kill(static_cast<pid_t>(*pid), SIGTERM);
     if (!waitGone(*pid, 3000)) {
         ::kill(static_cast<pid_t>(-*pid), SIGKILL);
         ::kill(static_cast<pid_t>(*pid), SIGKILL);
@@ -391,8 +367,7 @@ bool terminateApp(DeviceState& state, const QString& bundleId) {
 }
 
 void terminateAll(DeviceState& state) {
-    for (const QString& id : runningTable(state).keys())
-        terminateApp(state, id);
+    for (const QString& id : runningTable(state).keys()) terminateApp(state, id);
 }
 
 QString processList(const Device& device, DeviceState& state) {
@@ -404,8 +379,7 @@ QString processList(const Device& device, DeviceState& state) {
     const auto appLabel = [](const QString& id, qint64 tag) {
         return QStringLiteral("UIKitApplication:%1[%2][rb-legacy]").arg(id).arg(tag & 0xffff, 4, 16, QChar(u'0'));
     };
-    if (safariOpen(state))
-        line(QString::number(safariPid), appLabel(QString::fromLatin1(safariBundleId), safariPid));
+    if (safariOpen(state)) line(QString::number(safariPid), appLabel(QString::fromLatin1(safariBundleId), safariPid));
     const QJsonObject ended = state.json().value(QLatin1String("ended")).toObject();
     for (const AppInfo& app : userApps(device)) {
         if (auto pid = runningPid(state, app.bundleId))

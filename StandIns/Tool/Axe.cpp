@@ -30,8 +30,7 @@ public:
             if (flags.contains(a)) {
                 values_[a] = QString();
             } else if (valued.contains(a)) {
-                if (i + 1 == args.size())
-                    fail(QStringLiteral("Error: Missing value for '%1'.").arg(a), usageStatus);
+                if (i + 1 == args.size()) fail(QStringLiteral("Error: Missing value for '%1'.").arg(a), usageStatus);
                 values_[a] = args[++i];
             } else {
                 fail(QStringLiteral("Error: Unknown option '%1'.").arg(a), usageStatus);
@@ -44,7 +43,8 @@ public:
     QString text(const char* name) const {
         const auto it = values_.find(QLatin1String(name));
         if (it == values_.end())
-            fail(QStringLiteral("Error: Missing expected argument '%1 <value>'.").arg(QLatin1String(name)), usageStatus);
+            fail(QStringLiteral("Error: Missing expected argument '%1 <value>'.").arg(QLatin1String(name)),
+                 usageStatus);
         return it->second;
     }
 
@@ -82,8 +82,7 @@ int touch(const QStringList& args) {
                     {QStringLiteral("-x"), QStringLiteral("-y"), QStringLiteral("--udid")});
     const double x = o.number("-x"), y = o.number("-y");
     bool down = o.has("--down"), up = o.has("--up");
-    if (!down && !up)
-        down = up = true;  // a plain touch is a tap
+    if (!down && !up) down = up = true;  // a plain touch is a tap
     return onScreen(o, [&](const Device& d, DeviceState& s) {
         touchScreen(d, s, x, y, down, up, QProcessEnvironment::systemEnvironment());
     });
@@ -126,14 +125,10 @@ const char* usageText =
 int axe(const QStringList& all) {
     const QString command = all.value(0);
     const QStringList args = all.mid(1);
-    if (command == QLatin1String("describe-ui"))
-        return describeUi(args);
-    if (command == QLatin1String("touch"))
-        return touch(args);
-    if (command == QLatin1String("swipe"))
-        return swipe(args);
-    if (command == QLatin1String("stream-video"))
-        return streamVideoCommand(args);
+    if (command == QLatin1String("describe-ui")) return describeUi(args);
+    if (command == QLatin1String("touch")) return touch(args);
+    if (command == QLatin1String("swipe")) return swipe(args);
+    if (command == QLatin1String("stream-video")) return streamVideoCommand(args);
     if (command == QLatin1String("--help") || command == QLatin1String("help")) {
         writeOut(QByteArray(usageText));
         return 0;

@@ -12,8 +12,7 @@ QString Runtime::name() const {
     const QStringList parts = identifier.split(u'.', Qt::SkipEmptyParts);
     const QString last = parts.isEmpty() ? identifier : parts.last();
     const QStringList pieces = last.split(u'-', Qt::SkipEmptyParts);
-    if (pieces.size() < 2)
-        return last;
+    if (pieces.size() < 2) return last;
     return pieces.first() + u' ' + pieces.mid(1).join(u'.');
 }
 
@@ -57,15 +56,13 @@ const std::vector<SystemApp>& systemApps() {
 
 const DeviceType* findDeviceType(const QString& key) {
     for (const DeviceType& t : deviceTypes())
-        if (t.identifier == key || t.name == key)
-            return &t;
+        if (t.identifier == key || t.name == key) return &t;
     return nullptr;
 }
 
 const Runtime* findRuntime(const QString& key) {
     for (const Runtime& r : runtimes())
-        if (r.identifier == key || r.name() == key)
-            return &r;
+        if (r.identifier == key || r.name() == key) return &r;
     return nullptr;
 }
 

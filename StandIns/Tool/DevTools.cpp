@@ -30,9 +30,10 @@ int xcodebuild(const QStringList& args) {
     }
     if (args == QStringList{QStringLiteral("-license"), QStringLiteral("check")}) {
         if (xcodeState() != "unlicensed") return 0;  // the agreement counts as accepted
-        writeErr(QByteArrayLiteral("You have not agreed to the Xcode license agreements. Please run "
-                                   "'sudo xcodebuild -license' from within a Terminal window to review and agree "
-                                   "to the Xcode and Apple SDKs license.\n"));
+        writeErr(
+            QByteArrayLiteral("You have not agreed to the Xcode license agreements. Please run "
+                              "'sudo xcodebuild -license' from within a Terminal window to review and agree "
+                              "to the Xcode and Apple SDKs license.\n"));
         return 1;
     }
     fail(QStringLiteral("xcodebuild: only -version and -license check are available here."), 64);
@@ -51,8 +52,7 @@ int clang(const QStringList& args) {
         const bool takesValue = a == QLatin1String("-arch") || a == QLatin1String("-framework") ||
                                 a == QLatin1String("-isysroot") || a == QLatin1String("-target");
         if (takesValue) {
-            if (++i == args.size())
-                fail(QStringLiteral("clang: %1 needs a value.").arg(a), 1);
+            if (++i == args.size()) fail(QStringLiteral("clang: %1 needs a value.").arg(a), 1);
             continue;  // one architecture, no frameworks on Linux
         }
         if (a.startsWith(QLatin1String("-mios-simulator-version-min=")) ||
@@ -65,25 +65,20 @@ int clang(const QStringList& args) {
         }
         out << a;
     }
-    if (!library)
-        fail(QStringLiteral("clang: only -dynamiclib builds are available here."), 1);
+    if (!library) fail(QStringLiteral("clang: only -dynamiclib builds are available here."), 1);
     const QString sdkHeaders = QDir::cleanPath(executableDir() + QStringLiteral("/../sdk/include"));
-    if (QFileInfo(sdkHeaders).isDir())
-        out.prepend(QStringLiteral("-I") + sdkHeaders);
+    if (QFileInfo(sdkHeaders).isDir()) out.prepend(QStringLiteral("-I") + sdkHeaders);
     out << QStringLiteral("-ldl");
 
     const QString cc = QStandardPaths::findExecutable(QStringLiteral("cc"));
-    if (cc.isEmpty())
-        fail(QStringLiteral("clang: no C compiler (cc) is installed."), 1);
+    if (cc.isEmpty()) fail(QStringLiteral("clang: no C compiler (cc) is installed."), 1);
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.setStandardInputFile(QProcess::nullDevice());
     p.start(cc, out);
-    if (!p.waitForStarted(-1))
-        fail(QStringLiteral("clang: could not start %1: %2").arg(cc, p.errorString()), 1);
+    if (!p.waitForStarted(-1)) fail(QStringLiteral("clang: could not start %1: %2").arg(cc, p.errorString()), 1);
     p.waitForFinished(-1);
-    if (p.exitStatus() != QProcess::NormalExit)
-        fail(QStringLiteral("clang: the compiler was ended by a signal."), 1);
+    if (p.exitStatus() != QProcess::NormalExit) fail(QStringLiteral("clang: the compiler was ended by a signal."), 1);
     return p.exitCode();
 }
 
@@ -98,15 +93,11 @@ int xcrun(const QStringList& all) {
         else
             fail(QStringLiteral("xcrun: error: unknown option %1").arg(option), 64);
     }
-    if (args.isEmpty())
-        fail(QStringLiteral("xcrun: error: no developer tool named"), 64);
+    if (args.isEmpty()) fail(QStringLiteral("xcrun: error: no developer tool named"), 64);
     const QString tool = args.takeFirst();
-    if (tool == QLatin1String("simctl"))
-        return simctl(args);
-    if (tool == QLatin1String("xcodebuild"))
-        return xcodebuild(args);
-    if (tool == QLatin1String("clang") || tool == QLatin1String("cc"))
-        return clang(args);
+    if (tool == QLatin1String("simctl")) return simctl(args);
+    if (tool == QLatin1String("xcodebuild")) return xcodebuild(args);
+    if (tool == QLatin1String("clang") || tool == QLatin1String("cc")) return clang(args);
     fail(QStringLiteral("xcrun: error: unable to find utility \"%1\", not a developer tool or in PATH").arg(tool), 72);
 }
 
@@ -125,8 +116,7 @@ int xcodeSelect(const QStringList& args) {
 }
 
 int ditto(const QStringList& args) {
-    if (args.size() != 2 || args[0].startsWith(u'-'))
-        fail(QStringLiteral("usage: ditto <source> <destination>"), 1);
+    if (args.size() != 2 || args[0].startsWith(u'-')) fail(QStringLiteral("usage: ditto <source> <destination>"), 1);
     if (const QString error = copyTree(args[0], args[1]); !error.isEmpty())
         fail(QStringLiteral("ditto: %1").arg(error), 1);
     return 0;
@@ -137,14 +127,11 @@ int codesign(const QStringList& args) {
         args[2] != QLatin1String(":-"))
         fail(QStringLiteral("usage: codesign -d --entitlements :- <app>"), 1);
     const QString bundle = args[3];
-    if (!QFileInfo(bundle).isDir())
-        fail(QStringLiteral("%1: No such file or directory").arg(bundle), 1);
+    if (!QFileInfo(bundle).isDir()) fail(QStringLiteral("%1: No such file or directory").arg(bundle), 1);
     const QString file = entitlementsFile(bundle);
-    if (!QFileInfo::exists(file))
-        return 0;  // signed without entitlements: nothing to print
+    if (!QFileInfo::exists(file)) return 0;  // signed without entitlements: nothing to print
     const Plist entitlements = Plist::readFile(file);
-    if (!entitlements.isDict())
-        fail(QStringLiteral("%1: the entitlements are not a property list.").arg(bundle), 1);
+    if (!entitlements.isDict()) fail(QStringLiteral("%1: the entitlements are not a property list.").arg(bundle), 1);
     writeOut(entitlements.toXml());
     return 0;
 }

@@ -33,8 +33,7 @@ bool isUdid(const QString& text) {
 }
 
 void mkpath(const QString& path) {
-    if (!QDir().mkpath(path))
-        fail(QStringLiteral("Could not create the folder %1.").arg(path));
+    if (!QDir().mkpath(path)) fail(QStringLiteral("Could not create the folder %1.").arg(path));
 }
 
 void writeSystemApp(const QString& root, const SystemApp& app) {
@@ -68,16 +67,14 @@ void writeDeviceTypeBundle(const DeviceType& type) {
 
 std::optional<Device> readDevice(const QString& dir) {
     const Plist record = Plist::readFile(dir + QStringLiteral("/device.plist"));
-    if (!record.isDict())
-        return std::nullopt;
+    if (!record.isDict()) return std::nullopt;
     Device d;
     d.udid = plistString(record.get(), "UDID").value_or(QString());
     d.name = plistString(record.get(), "name").value_or(QString());
     d.type = findDeviceType(plistString(record.get(), "deviceType").value_or(QString()));
     d.runtime = findRuntime(plistString(record.get(), "runtime").value_or(QString()));
     d.dir = dir;
-    if (!isUdid(d.udid) || d.name.isEmpty() || !d.type || !d.runtime)
-        return std::nullopt;
+    if (!isUdid(d.udid) || d.name.isEmpty() || !d.type || !d.runtime) return std::nullopt;
     return d;
 }
 
@@ -97,13 +94,10 @@ void writeDeviceRecord(const Device& d, bool booted) {
         fail(QStringLiteral("Could not write the record of device %1.").arg(d.udid));
 }
 
-
 QString homeFolder() {
     const QByteArray env = qgetenv("HOME");
-    if (!env.isEmpty())
-        return QString::fromLocal8Bit(env);
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
-        return QString::fromLocal8Bit(pw->pw_dir);
+    if (!env.isEmpty()) return QString::fromLocal8Bit(env);
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return QString::fromLocal8Bit(pw->pw_dir);
     fail(QStringLiteral("Cannot find the home folder: HOME is not set and the user has no entry."));
 }
 
@@ -122,23 +116,18 @@ QString deviceTypeBundle(const DeviceType& type) {
 
 void ensureDeviceSet() {
     const QString marker = standInFolder() + QStringLiteral("/catalog-ready");
-    if (QFileInfo::exists(marker))
-        return;
+    if (QFileInfo::exists(marker)) return;
     mkpath(standInFolder());
     mkpath(devicesFolder());
     FileLock lock(standInFolder() + QStringLiteral("/set.lock"));
-    if (QFileInfo::exists(marker))
-        return;  // another process laid it down while this one waited
+    if (QFileInfo::exists(marker)) return;  // another process laid it down while this one waited
     for (const Runtime& r : runtimes())
-        for (const SystemApp& app : systemApps())
-            writeSystemApp(runtimeRoot(r), app);
-    for (const DeviceType& t : deviceTypes())
-        writeDeviceTypeBundle(t);
+        for (const SystemApp& app : systemApps()) writeSystemApp(runtimeRoot(r), app);
+    for (const DeviceType& t : deviceTypes()) writeDeviceTypeBundle(t);
     // A fresh set holds what a fresh Xcode installation holds: one shut-down
     // simulator per device type on the newest runtime.
     if (QDir(devicesFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty())
-        for (const DeviceType& t : deviceTypes())
-            createDevice(t.name, t, newestRuntime());
+        for (const DeviceType& t : deviceTypes()) createDevice(t.name, t, newestRuntime());
     QSaveFile f(marker);
     if (!f.open(QIODevice::WriteOnly) || f.write("1\n") < 0 || !f.commit())
         fail(QStringLiteral("Could not write %1.").arg(marker));
@@ -149,10 +138,8 @@ std::vector<Device> listDevices() {
     std::vector<Device> out;
     const QDir dir(devicesFolder());
     for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (!isUdid(name))
-            continue;
-        if (auto d = readDevice(dir.filePath(name)); d && d->udid == name)
-            out.push_back(*d);
+        if (!isUdid(name)) continue;
+        if (auto d = readDevice(dir.filePath(name)); d && d->udid == name) out.push_back(*d);
     }
     return out;
 }
@@ -161,8 +148,7 @@ Device findDevice(const QString& udid) {
     if (isUdid(udid)) {
         ensureDeviceSet();
         const QString dir = devicesFolder() + u'/' + udid.toUpper();
-        if (auto d = readDevice(dir); d && d->udid.compare(udid, Qt::CaseInsensitive) == 0)
-            return *d;
+        if (auto d = readDevice(dir); d && d->udid.compare(udid, Qt::CaseInsensitive) == 0) return *d;
     }
     fail(QStringLiteral("Invalid device: %1").arg(udid), 148);
 }
@@ -186,17 +172,14 @@ Device createDevice(const QString& name, const DeviceType& type, const Runtime& 
 
 FileLock::FileLock(const QString& path) {
     fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd_ < 0)
-        fail(QStringLiteral("Could not open the lock file %1.").arg(path));
+    if (fd_ < 0) fail(QStringLiteral("Could not open the lock file %1.").arg(path));
     while (::flock(fd_, LOCK_EX) != 0) {
-        if (errno != EINTR)
-            fail(QStringLiteral("Could not lock %1.").arg(path));
+        if (errno != EINTR) fail(QStringLiteral("Could not lock %1.").arg(path));
     }
 }
 
 FileLock::~FileLock() {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
 DeviceLock::DeviceLock(const Device& device) : FileLock(device.dir + QStringLiteral("/standin/lock")) {}
@@ -210,20 +193,17 @@ DeviceState::DeviceState(const Device& device) : path_(protocol::stateFile(devic
     // A missing or damaged file reads as a freshly created device.
     if (obj_.value(QLatin1String("state")).toString() != QLatin1String("Booted"))
         obj_.insert(QStringLiteral("state"), QStringLiteral("Shutdown"));
-    if (!obj_.contains(QLatin1String("appearance")))
-        obj_.insert(QStringLiteral("appearance"), QStringLiteral("light"));
+    if (!obj_.contains(QLatin1String("appearance"))) obj_.insert(QStringLiteral("appearance"), QStringLiteral("light"));
     if (!obj_.contains(QLatin1String("contentSize")))
         obj_.insert(QStringLiteral("contentSize"), QStringLiteral("large"));
-    if (!obj_.value(QLatin1String("statusBar")).isObject())
-        obj_.insert(QStringLiteral("statusBar"), QJsonObject());
+    if (!obj_.value(QLatin1String("statusBar")).isObject()) obj_.insert(QStringLiteral("statusBar"), QJsonObject());
 }
 
 void DeviceState::save() {
     // Most calls only read the state; rewriting the same bytes would cost
     // each of them a flush to disk.
     const QByteArray bytes = QJsonDocument(obj_).toJson(QJsonDocument::Compact);
-    if (bytes == onDisk_)
-        return;
+    if (bytes == onDisk_) return;
     QDir().mkpath(QFileInfo(path_).absolutePath());
     QSaveFile f(path_);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) < 0 || !f.commit())
@@ -235,8 +215,7 @@ void withBootedDevice(const Device& device, const QString& notBooted, int status
                       const std::function<void(const Device&, DeviceState&)>& fn) {
     DeviceLock lock(device);
     DeviceState state(device);
-    if (!state.booted())
-        fail(notBooted, status);
+    if (!state.booted()) fail(notBooted, status);
     try {
         fn(device, state);
     } catch (...) {

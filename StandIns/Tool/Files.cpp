@@ -21,13 +21,10 @@ QString copyEntry(const QFileInfo& from, const QString& to) {
             return QStringLiteral("could not create the link %1").arg(to);
         return {};
     }
-    if (from.isDir())
-        return copyTree(from.filePath(), to);
-    if (QFileInfo(to).isDir())
-        return QStringLiteral("%1 is a folder").arg(to);
+    if (from.isDir()) return copyTree(from.filePath(), to);
+    if (QFileInfo(to).isDir()) return QStringLiteral("%1 is a folder").arg(to);
     QFile::remove(to);
-    if (!QFile::copy(from.filePath(), to))
-        return QStringLiteral("could not copy %1 to %2").arg(from.filePath(), to);
+    if (!QFile::copy(from.filePath(), to)) return QStringLiteral("could not copy %1 to %2").arg(from.filePath(), to);
     QFile::setPermissions(to, from.permissions());
     return {};
 }
@@ -36,21 +33,17 @@ QString copyEntry(const QFileInfo& from, const QString& to) {
 
 QString copyTree(const QString& src, const QString& dst) {
     const QFileInfo source(src);
-    if (!source.exists() && !source.isSymLink())
-        return QStringLiteral("%1: No such file or directory").arg(src);
-    if (!source.isDir())
-        return copyEntry(source, dst);
+    if (!source.exists() && !source.isSymLink()) return QStringLiteral("%1: No such file or directory").arg(src);
+    if (!source.isDir()) return copyEntry(source, dst);
     const QString from = source.canonicalFilePath() + u'/';
     if ((QFileInfo(dst).absoluteFilePath() + u'/').startsWith(from))
         return QStringLiteral("cannot copy %1 into itself").arg(src);
-    if (!QDir().mkpath(dst))
-        return QStringLiteral("could not create the folder %1").arg(dst);
+    if (!QDir().mkpath(dst)) return QStringLiteral("could not create the folder %1").arg(dst);
     const QDir dir(src);
     const auto entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& e : entries) {
         const QString error = copyEntry(e, dst + u'/' + e.fileName());
-        if (!error.isEmpty())
-            return error;
+        if (!error.isEmpty()) return error;
     }
     QFile::setPermissions(dst, source.permissions());
     return {};

@@ -1,7 +1,7 @@
 #include "StandIns/Tool/Plist.h"
 
-#include <QSaveFile>
 #include <QFile>
+#include <QSaveFile>
 
 #include <cstdlib>
 
@@ -9,8 +9,7 @@ namespace standin {
 
 Plist& Plist::operator=(Plist&& o) noexcept {
     if (this != &o) {
-        if (node_)
-            plist_free(node_);
+        if (node_) plist_free(node_);
         node_ = o.node_;
         o.node_ = nullptr;
     }
@@ -18,15 +17,13 @@ Plist& Plist::operator=(Plist&& o) noexcept {
 }
 
 Plist::~Plist() {
-    if (node_)
-        plist_free(node_);
+    if (node_) plist_free(node_);
 }
 
 Plist Plist::dict() { return Plist(plist_new_dict()); }
 
 Plist Plist::parse(const QByteArray& bytes) {
-    if (bytes.isEmpty() || bytes.size() > 64 * 1024 * 1024)
-        return {};
+    if (bytes.isEmpty() || bytes.size() > 64 * 1024 * 1024) return {};
     plist_t node = nullptr;
     plist_from_memory(bytes.constData(), static_cast<uint32_t>(bytes.size()), &node);
     return Plist(node);
@@ -34,16 +31,14 @@ Plist Plist::parse(const QByteArray& bytes) {
 
 Plist Plist::readFile(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     return parse(f.readAll());
 }
 
 bool Plist::isDict() const { return node_ && plist_get_node_type(node_) == PLIST_DICT; }
 
 QByteArray Plist::toXml() const {
-    if (!node_)
-        return {};
+    if (!node_) return {};
     char* xml = nullptr;
     uint32_t length = 0;
     plist_to_xml(node_, &xml, &length);
@@ -54,8 +49,7 @@ QByteArray Plist::toXml() const {
 
 bool Plist::writeFile(const QString& path) const {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
+    if (!f.open(QIODevice::WriteOnly)) return false;
     f.write(toXml());
     return f.commit();
 }
@@ -73,28 +67,23 @@ void Plist::set(const char* key, bool value) { plist_dict_set_item(node_, key, p
 void Plist::setNode(const char* key, plist_t value) { plist_dict_set_item(node_, key, value); }
 
 QString plistNodeString(plist_t node) {
-    if (!node || plist_get_node_type(node) != PLIST_STRING)
-        return {};
+    if (!node || plist_get_node_type(node) != PLIST_STRING) return {};
     uint64_t length = 0;
     const char* s = plist_get_string_ptr(node, &length);
     return QString::fromUtf8(s, static_cast<qsizetype>(length));
 }
 
 std::optional<QString> plistString(plist_t dict, const char* key) {
-    if (!dict || plist_get_node_type(dict) != PLIST_DICT)
-        return std::nullopt;
+    if (!dict || plist_get_node_type(dict) != PLIST_DICT) return std::nullopt;
     plist_t item = plist_dict_get_item(dict, key);
-    if (!item || plist_get_node_type(item) != PLIST_STRING)
-        return std::nullopt;
+    if (!item || plist_get_node_type(item) != PLIST_STRING) return std::nullopt;
     return plistNodeString(item);
 }
 
 std::optional<std::int64_t> plistInteger(plist_t dict, const char* key) {
-    if (!dict || plist_get_node_type(dict) != PLIST_DICT)
-        return std::nullopt;
+    if (!dict || plist_get_node_type(dict) != PLIST_DICT) return std::nullopt;
     plist_t item = plist_dict_get_item(dict, key);
-    if (!item || plist_get_node_type(item) != PLIST_UINT)
-        return std::nullopt;
+    if (!item || plist_get_node_type(item) != PLIST_UINT) return std::nullopt;
     uint64_t v = 0;
     plist_get_uint_val(item, &v);
     return static_cast<std::int64_t>(v);
@@ -102,23 +91,19 @@ std::optional<std::int64_t> plistInteger(plist_t dict, const char* key) {
 
 QStringList plistStrings(plist_t dict, const char* key) {
     QStringList out;
-    if (!dict || plist_get_node_type(dict) != PLIST_DICT)
-        return out;
+    if (!dict || plist_get_node_type(dict) != PLIST_DICT) return out;
     plist_t array = plist_dict_get_item(dict, key);
-    if (!array || plist_get_node_type(array) != PLIST_ARRAY)
-        return out;
+    if (!array || plist_get_node_type(array) != PLIST_ARRAY) return out;
     for (uint32_t i = 0; i < plist_array_get_size(array); ++i) {
         plist_t item = plist_array_get_item(array, i);
-        if (item && plist_get_node_type(item) == PLIST_STRING)
-            out << plistNodeString(item);
+        if (item && plist_get_node_type(item) == PLIST_STRING) out << plistNodeString(item);
     }
     return out;
 }
 
 plist_t plistStringArray(const QStringList& values) {
     plist_t array = plist_new_array();
-    for (const QString& v : values)
-        plist_array_append_item(array, plist_new_string(v.toUtf8().constData()));
+    for (const QString& v : values) plist_array_append_item(array, plist_new_string(v.toUtf8().constData()));
     return array;
 }
 

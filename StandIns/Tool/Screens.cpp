@@ -1,10 +1,10 @@
 // Drawing: the system's screens, the prompt and alert, and the screen
 // stream. Only the drawing build of the program holds this file.
 
-#include "StandIns/Tool/Commands.h"
 #include "StandIns/Tool/Apps.h"
-#include "StandIns/Tool/SystemScreen.h"
+#include "StandIns/Tool/Commands.h"
 #include "StandIns/Tool/System.h"
+#include "StandIns/Tool/SystemScreen.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -53,7 +53,8 @@ void drawSystemScreen(QPainter& p, const Device& device, DeviceState& state, con
         font.setPixelSize(15);
         p.setFont(font);
         p.setPen(Qt::black);
-        const QString url = state.json().value(QLatin1String("safari")).toObject().value(QLatin1String("url")).toString();
+        const QString url =
+            state.json().value(QLatin1String("safari")).toObject().value(QLatin1String("url")).toString();
         p.drawText(QRectF(28, screen.height() - 90, screen.width() - 56, 40), Qt::AlignCenter,
                    QUrl(url).host().isEmpty() ? url : QUrl(url).host());
         drawStatusTime(p, device, state, Qt::black);
@@ -121,8 +122,7 @@ QImage screenImage(const Device& device, DeviceState& state) {
     const QJsonObject prompt = promptState(state);
     QImage image;
     QString behind = front;
-    if (front == springboardId && !prompt.isEmpty())
-        behind = prompt.value(QLatin1String("behind")).toString();
+    if (front == springboardId && !prompt.isEmpty()) behind = prompt.value(QLatin1String("behind")).toString();
     if (behind != springboardId && behind != safariId && runningPid(state, behind))
         image = QImage::fromData(askAgent(device, requireAgent(device, state, behind), {{"op", "screenshot"}}), "PNG");
     if (image.isNull()) {
@@ -157,8 +157,7 @@ int streamVideo(const Device& d, double fps, double quality, double scale) {
     for (qint64 next = 0;; next += interval) {
         QImage frame;
         withBootedDevice(d, axeNotBooted(d), 1, [&](const Device&, DeviceState& s) { frame = screenImage(d, s); });
-        if (scale != 1)
-            frame = frame.scaled(frame.size() * scale, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (scale != 1) frame = frame.scaled(frame.size() * scale, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         QByteArray jpeg;
         QBuffer buffer(&jpeg);
         buffer.open(QIODevice::WriteOnly);

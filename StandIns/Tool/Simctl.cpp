@@ -40,8 +40,7 @@ constexpr int usageStatus = 64;
 }
 
 void requireCount(const QStringList& args, qsizetype count, const char* form) {
-    if (args.size() != count)
-        usage(QStringLiteral("Usage: simctl %1").arg(QLatin1String(form)));
+    if (args.size() != count) usage(QStringLiteral("Usage: simctl %1").arg(QLatin1String(form)));
 }
 
 QByteArray json(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Indented); }
@@ -81,12 +80,10 @@ QJsonObject runtimeJson(const Runtime& r) {
 
 int list(QStringList args) {
     bool asJson = false;
-    for (const char* flag : {"-j", "--json"})
-        asJson = args.removeAll(QLatin1String(flag)) > 0 || asJson;
+    for (const char* flag : {"-j", "--json"}) asJson = args.removeAll(QLatin1String(flag)) > 0 || asJson;
     args.removeAll(QStringLiteral("available"));  // every listed thing is available
     const QString what = args.isEmpty() ? QStringLiteral("all") : args.takeFirst();
-    if (!args.isEmpty())
-        usage(QStringLiteral("Usage: simctl list [devices|devicetypes|runtimes] [available] [-j]"));
+    if (!args.isEmpty()) usage(QStringLiteral("Usage: simctl list [devices|devicetypes|runtimes] [available] [-j]"));
     const bool all = what == QLatin1String("all");
     if (!all && what != QLatin1String("devices") && what != QLatin1String("devicetypes") &&
         what != QLatin1String("runtimes"))
@@ -115,8 +112,7 @@ int list(QStringList args) {
     }
     if (all || what == QLatin1String("devices")) {
         std::map<QString, QJsonArray> byRuntime;
-        for (const Runtime& r : runtimes())
-            byRuntime[r.identifier];
+        for (const Runtime& r : runtimes()) byRuntime[r.identifier];
         text += QStringLiteral("== Devices ==\n");
         const std::vector<Device> devices = listDevices();
         for (const Device& d : devices) {
@@ -136,8 +132,7 @@ int list(QStringList args) {
                 if (d.runtime == &r)
                     text += QStringLiteral("    %1 (%2) (%3)\n").arg(d.name, d.udid, DeviceState(d).string("state"));
         }
-        for (auto& [runtime, array] : byRuntime)
-            grouped.insert(runtime, array);
+        for (auto& [runtime, array] : byRuntime) grouped.insert(runtime, array);
         out.insert(QStringLiteral("devices"), grouped);
     }
     writeOut(asJson ? json(out) : text.toUtf8());
@@ -148,15 +143,12 @@ int create(const QStringList& args) {
     if (args.size() < 2 || args.size() > 3)
         usage(QStringLiteral("Usage: simctl create <name> <device type> [<runtime>]"));
     const DeviceType* type = findDeviceType(args[1]);
-    if (!type)
-        fail(QStringLiteral("Invalid device type: %1").arg(args[1]), 162);
+    if (!type) fail(QStringLiteral("Invalid device type: %1").arg(args[1]), 162);
     const Runtime* runtime = args.size() == 3 ? findRuntime(args[2]) : &newestRuntime();
-    if (!runtime)
-        fail(QStringLiteral("Invalid runtime: %1").arg(args[2]), 163);
+    if (!runtime) fail(QStringLiteral("Invalid runtime: %1").arg(args[2]), 163);
     if (!runtime->supports(*type))
         fail(QStringLiteral("Incompatible device: %1 does not run on %2.").arg(type->name, runtime->name()), 163);
-    if (args[0].trimmed().isEmpty())
-        fail(QStringLiteral("Invalid device name: a name must not be empty."), 163);
+    if (args[0].trimmed().isEmpty()) fail(QStringLiteral("Invalid device name: a name must not be empty."), 163);
     ensureDeviceSet();
     writeOut(createDevice(args[0], *type, *runtime).udid + u'\n');
     return 0;
@@ -173,13 +165,11 @@ void boot(const Device& d, DeviceState& state) {
 }
 
 int bootCommand(const QStringList& args) {
-    if (args.isEmpty())
-        usage(QStringLiteral("Usage: simctl boot <device>"));
+    if (args.isEmpty()) usage(QStringLiteral("Usage: simctl boot <device>"));
     const Device d = findDevice(args[0]);
     DeviceLock lock(d);
     DeviceState state(d);
-    if (state.booted())
-        fail(QStringLiteral("Unable to boot device in current state: Booted"), 149);
+    if (state.booted()) fail(QStringLiteral("Unable to boot device in current state: Booted"), 149);
     boot(d, state);
     return 0;
 }
@@ -194,17 +184,14 @@ int bootstatus(const QStringList& args) {
         {
             DeviceLock lock(d);
             DeviceState state(d);
-            if (!state.booted() && bootIt)
-                boot(d, state);
-            if (state.booted())
-                readyAt = state.json().value(QLatin1String("readyAt")).toInteger();
+            if (!state.booted() && bootIt) boot(d, state);
+            if (state.booted()) readyAt = state.json().value(QLatin1String("readyAt")).toInteger();
         }
         // Waiting happens without the lock, so the device stays usable. A boot
         // takes the time the device was given (LUMENO_STANDIN_SLOW_BOOT): time
         // itself is what is stood in for; the pause orders nothing.
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        if (readyAt > 0 && now >= readyAt)
-            return 0;
+        if (readyAt > 0 && now >= readyAt) return 0;
         QThread::msleep(readyAt > now ? static_cast<unsigned long>(std::min<qint64>(readyAt - now, 200)) : 200);
     }
 }
@@ -214,12 +201,10 @@ int shutdown(const QStringList& args) {
     const Device d = findDevice(args[0]);
     DeviceLock lock(d);
     DeviceState state(d);
-    if (!state.booted())
-        fail(QStringLiteral("Unable to shutdown device in current state: Shutdown"), 149);
+    if (!state.booted()) fail(QStringLiteral("Unable to shutdown device in current state: Shutdown"), 149);
     terminateAll(state);
     closeSafari(state);
-    for (const char* key : {"prompt", "alert", "front", "readyAt"})
-        state.remove(key);
+    for (const char* key : {"prompt", "alert", "front", "readyAt"}) state.remove(key);
     state.set("state", QStringLiteral("Shutdown"));
     state.save();
     writeDeviceRecord(d, false);
@@ -234,8 +219,7 @@ int onBooted(const QString& udid, const QString& what, const std::function<void(
 
 AppInfo requireApp(const Device& d, const QString& bundleId) {
     auto app = findApp(d, bundleId);
-    if (!app)
-        fail(QStringLiteral("The app %1 is not installed on %2.").arg(bundleId, d.udid), 2);
+    if (!app) fail(QStringLiteral("The app %1 is not installed on %2.").arg(bundleId, d.udid), 2);
     return *app;
 }
 
@@ -255,7 +239,8 @@ int launch(QStringList args) {
             usage(QStringLiteral("Unknown option %1 for launch.").arg(option));
     }
     if (args.size() < 2)
-        usage(QStringLiteral("Usage: simctl launch [--terminate-running-process] <device> <bundle id> [<argument> ...]"));
+        usage(
+            QStringLiteral("Usage: simctl launch [--terminate-running-process] <device> <bundle id> [<argument> ...]"));
     return onBooted(args[0], QStringLiteral("launch applications"), [&](const Device& d, DeviceState& s) {
         const AppInfo app = requireApp(d, args[1]);
         LaunchRequest request;
@@ -277,8 +262,7 @@ int terminate(const QStringList& args) {
         } else {
             ended = terminateApp(s, args[1]);
         }
-        if (!ended)
-            fail(QStringLiteral("Could not terminate %1: found nothing to terminate").arg(args[1]), 3);
+        if (!ended) fail(QStringLiteral("Could not terminate %1: found nothing to terminate").arg(args[1]), 3);
     });
 }
 
@@ -299,21 +283,18 @@ int getAppContainer(const QStringList& args) {
             writeOut(app.bundlePath + u'\n');
             return;
         }
-        if (app.system)
-            fail(QStringLiteral("%1 has no %2 container on this device.").arg(app.bundleId, kind), 2);
+        if (app.system) fail(QStringLiteral("%1 has no %2 container on this device.").arg(app.bundleId, kind), 2);
         if (kind == QLatin1String("data")) {
             writeOut(dataContainer(d, app.bundleId, true) + u'\n');
             return;
         }
         if (kind == QLatin1String("groups")) {
             QString out;
-            for (const QString& group : app.groups)
-                out += group + u'\t' + groupContainer(d, group, true) + u'\n';
+            for (const QString& group : app.groups) out += group + u'\t' + groupContainer(d, group, true) + u'\n';
             writeOut(out);
             return;
         }
-        if (!app.groups.contains(kind))
-            fail(QStringLiteral("%1 has no container \"%2\".").arg(app.bundleId, kind), 2);
+        if (!app.groups.contains(kind)) fail(QStringLiteral("%1 has no container \"%2\".").arg(app.bundleId, kind), 2);
         writeOut(groupContainer(d, kind, true) + u'\n');
     });
 }
@@ -347,8 +328,7 @@ int io(QStringList args) {
     }
     if (type.toLower() != QLatin1String("png"))
         fail(QStringLiteral("Unsupported screenshot type \"%1\": this device writes png.").arg(type), usageStatus);
-    if (path.isEmpty() || path == QLatin1String("-"))
-        usage(QStringLiteral("screenshot needs a file to write."));
+    if (path.isEmpty() || path == QLatin1String("-")) usage(QStringLiteral("screenshot needs a file to write."));
     return onBooted(udid, QStringLiteral("take screenshots"), [&](const Device& d, DeviceState& s) {
         const QByteArray png = screenshotPng(d, s);
         QSaveFile f(path);
@@ -359,7 +339,7 @@ int io(QStringList args) {
 
 struct StatusFlag {
     const char* name;
-    QStringList choices;  // empty: any text
+    QStringList choices;     // empty: any text
     int low = 0, high = -1;  // a range for numbers when high >= low
 };
 
@@ -387,30 +367,30 @@ bool wholeNumberIn(const QString& text, int low, int high) {
 }
 
 int statusBar(QStringList args) {
-    if (args.size() < 2)
-        usage(QStringLiteral("Usage: simctl status_bar <device> clear|list|override <flags>"));
+    if (args.size() < 2) usage(QStringLiteral("Usage: simctl status_bar <device> clear|list|override <flags>"));
     const QString udid = args.takeFirst();
     const QString action = args.takeFirst();
     QJsonObject overrides;
     if (action == QLatin1String("override")) {
-        if (args.isEmpty())
-            usage(QStringLiteral("status_bar override needs at least one flag."));
+        if (args.isEmpty()) usage(QStringLiteral("status_bar override needs at least one flag."));
         while (!args.isEmpty()) {
             const QString flag = args.takeFirst();
             const auto it = std::find_if(statusFlags().begin(), statusFlags().end(), [&](const StatusFlag& f) {
                 return flag == QStringLiteral("--") + QLatin1String(f.name);
             });
-            if (it == statusFlags().end())
-                usage(QStringLiteral("Unknown status bar flag %1.").arg(flag));
-            if (args.isEmpty())
-                usage(QStringLiteral("%1 needs a value.").arg(flag));
+            if (it == statusFlags().end()) usage(QStringLiteral("Unknown status bar flag %1.").arg(flag));
+            if (args.isEmpty()) usage(QStringLiteral("%1 needs a value.").arg(flag));
             const QString value = args.takeFirst();
             if (!it->choices.isEmpty() && !it->choices.contains(value))
                 fail(QStringLiteral("Invalid value for %1: \"%2\" is not one of %3.")
-                         .arg(flag, value, it->choices.join(QStringLiteral(", "))), usageStatus);
+                         .arg(flag, value, it->choices.join(QStringLiteral(", "))),
+                     usageStatus);
             if (it->high >= it->low && !wholeNumberIn(value, it->low, it->high))
                 fail(QStringLiteral("Invalid value for %1: \"%2\" is not a whole number from %3 to %4.")
-                         .arg(flag, value).arg(it->low).arg(it->high), usageStatus);
+                         .arg(flag, value)
+                         .arg(it->low)
+                         .arg(it->high),
+                     usageStatus);
             overrides.insert(QLatin1String(it->name), value);
         }
     } else if (action != QLatin1String("clear") && action != QLatin1String("list")) {
@@ -424,14 +404,11 @@ int statusBar(QStringList args) {
             writeOut(QJsonDocument(current).toJson(QJsonDocument::Indented));
             return;
         }
-        if (action == QLatin1String("clear"))
-            current = {};
-        for (auto it = overrides.begin(); it != overrides.end(); ++it)
-            current.insert(it.key(), it.value());
+        if (action == QLatin1String("clear")) current = {};
+        for (auto it = overrides.begin(); it != overrides.end(); ++it) current.insert(it.key(), it.value());
         s.set("statusBar", current);
     });
-    if (action != QLatin1String("list"))
-        refreshAgents(findDevice(udid));
+    if (action != QLatin1String("list")) refreshAgents(findDevice(udid));
     return 0;
 }
 
@@ -464,7 +441,8 @@ int ui(const QStringList& args) {
         usage(QStringLiteral("Unknown ui option \"%1\".").arg(option));
     }
     if (args.size() == 3 && !allowed.contains(args[2]))
-        fail(QStringLiteral("Invalid %1 \"%2\": use one of %3.").arg(option, args[2], allowed.join(QStringLiteral(", "))),
+        fail(QStringLiteral("Invalid %1 \"%2\": use one of %3.")
+                 .arg(option, args[2], allowed.join(QStringLiteral(", "))),
              usageStatus);
     onBooted(args[0], QStringLiteral("change the appearance"), [&](const Device&, DeviceState& s) {
         if (args.size() == 2)
@@ -472,8 +450,7 @@ int ui(const QStringList& args) {
         else
             s.set(key, args[2]);
     });
-    if (args.size() == 3)
-        refreshAgents(findDevice(args[0]));
+    if (args.size() == 3) refreshAgents(findDevice(args[0]));
     return 0;
 }
 
@@ -520,12 +497,17 @@ int simctl(const QStringList& all) {
         {"io", io},
         {"status_bar", statusBar},
         {"ui", ui},
-        {"help", [](const QStringList&) { writeOut(QByteArray(helpText)); return 0; }},
+        {"help",
+         [](const QStringList&) {
+             writeOut(QByteArray(helpText));
+             return 0;
+         }},
     };
     const auto it = commands.find(command);
     if (it == commands.end())
         fail(QStringLiteral("Unknown subcommand \"%1\". Run \"xcrun simctl help\" for the list of subcommands.")
-                 .arg(command), usageStatus);
+                 .arg(command),
+             usageStatus);
     return it->second(args);
 }
 

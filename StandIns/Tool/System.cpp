@@ -52,11 +52,11 @@ QJsonArray homeIcons(const Device& device) {
     const double w = device.type->points.width();
     const auto add = [&](const QString& name) {
         const double cell = w / 4;
-        icons.append(node("Icon", name, QRectF((i % 4) * cell + cell * 0.2, 80 + (i / 4) * 100, cell * 0.6, cell * 0.6)));
+        icons.append(
+            node("Icon", name, QRectF((i % 4) * cell + cell * 0.2, 80 + (i / 4) * 100, cell * 0.6, cell * 0.6)));
         ++i;
     };
-    for (const AppInfo& app : userApps(device))
-        add(app.displayName);
+    for (const AppInfo& app : userApps(device)) add(app.displayName);
     add(QStringLiteral("Safari"));
     add(QStringLiteral("Settings"));
     return icons;
@@ -65,12 +65,15 @@ QJsonArray homeIcons(const Device& device) {
 QJsonArray systemTree(const Device& device, DeviceState& state, const QString& front) {
     const QRectF screen = screenRect(device);
     if (front == safariId) {
-        const QString url = state.json().value(QLatin1String("safari")).toObject().value(QLatin1String("url")).toString();
-        QJsonObject address = node("TextField", QStringLiteral("Address"), QRectF(16, screen.height() - 90, screen.width() - 32, 40));
+        const QString url =
+            state.json().value(QLatin1String("safari")).toObject().value(QLatin1String("url")).toString();
+        QJsonObject address =
+            node("TextField", QStringLiteral("Address"), QRectF(16, screen.height() - 90, screen.width() - 32, 40));
         address.insert(QStringLiteral("AXValue"), url);
         address.insert(QStringLiteral("AXUniqueId"), QStringLiteral("URL"));
-        QJsonObject app = node("Application", QStringLiteral("Safari"), screen,
-                               {node("WebView", QUrl(url).host(), QRectF(0, 54, screen.width(), screen.height() - 150)), address});
+        QJsonObject app =
+            node("Application", QStringLiteral("Safari"), screen,
+                 {node("WebView", QUrl(url).host(), QRectF(0, 54, screen.width(), screen.height() - 150)), address});
         app.insert(QStringLiteral("pid"), safariPid);
         return {app};
     }
@@ -85,9 +88,9 @@ QJsonArray systemTree(const Device& device, DeviceState& state, const QString& f
                               node("Button", QStringLiteral("Open"), l.open)}));
     } else if (!alert.isEmpty()) {
         const PromptLayout l = promptLayout(device);
-        children.append(node("Alert", alert, l.sheet,
-                             {node("StaticText", alert, l.title),
-                              node("Button", QStringLiteral("OK"), l.cancel.united(l.open))}));
+        children.append(
+            node("Alert", alert, l.sheet,
+                 {node("StaticText", alert, l.title), node("Button", QStringLiteral("OK"), l.cancel.united(l.open))}));
     } else {
         children = homeIcons(device);
     }
@@ -98,10 +101,8 @@ QJsonArray systemTree(const Device& device, DeviceState& state, const QString& f
 
 AgentRecord requireAgent(const Device& device, DeviceState& state, const QString& bundleId) {
     AgentClient client(device.dir, agentTimeoutMs);
-    if (auto agent = client.agent(bundleId))
-        return *agent;
-    if (!runningPid(state, bundleId))
-        fail(QStringLiteral("%1 is not running.").arg(bundleId));
+    if (auto agent = client.agent(bundleId)) return *agent;
+    if (!runningPid(state, bundleId)) fail(QStringLiteral("%1 is not running.").arg(bundleId));
     fail(QStringLiteral("%1 is running but does not answer.").arg(bundleId));
 }
 
@@ -115,9 +116,9 @@ QByteArray askAgent(const Device& device, const AgentRecord& agent, const QJsonO
 }
 
 QString statusTime(const DeviceState& state) {
-    const QString raw = state.json().value(QLatin1String("statusBar")).toObject().value(QLatin1String("time")).toString();
-    if (raw.isEmpty())
-        return QDateTime::currentDateTime().toString(QStringLiteral("H:mm"));
+    const QString raw =
+        state.json().value(QLatin1String("statusBar")).toObject().value(QLatin1String("time")).toString();
+    if (raw.isEmpty()) return QDateTime::currentDateTime().toString(QStringLiteral("H:mm"));
     const QDateTime instant = QDateTime::fromString(raw, Qt::ISODateWithMs);
     return instant.isValid() ? instant.toLocalTime().toString(QStringLiteral("H:mm")) : raw;
 }
@@ -149,25 +150,19 @@ void showInSafari(DeviceState& state, const QString& url) {
 
 using namespace screen;
 
-bool safariOpen(const DeviceState& state) {
-    return state.json().value(QLatin1String("safari")).isObject();
-}
+bool safariOpen(const DeviceState& state) { return state.json().value(QLatin1String("safari")).isObject(); }
 
 void closeSafari(DeviceState& state) {
     state.remove("safari");
-    if (state.front() == safariId)
-        state.set("front", springboardId);
+    if (state.front() == safariId) state.set("front", springboardId);
 }
 
 QString frontmost(const Device& device, DeviceState& state) {
     (void)device;
     QString front = state.front();
-    if (front.isEmpty())
-        front = springboardId;
-    if (front != springboardId && front != safariId && !runningPid(state, front))
-        front = springboardId;
-    if (front == safariId && !safariOpen(state))
-        front = springboardId;
+    if (front.isEmpty()) front = springboardId;
+    if (front != springboardId && front != safariId && !runningPid(state, front)) front = springboardId;
+    if (front == safariId && !safariOpen(state)) front = springboardId;
     state.set("front", front);
     return front;
 }
@@ -192,8 +187,7 @@ void touchScreen(const Device& device, DeviceState& state, double x, double y, b
     const QString front = frontmost(device, state);
     const QJsonObject prompt = promptState(state);
     if (front == springboardId && !prompt.isEmpty()) {
-        if (!up)
-            return;
+        if (!up) return;
         const PromptLayout l = promptLayout(device);
         const QPointF at(x, y);
         if (l.cancel.contains(at)) {
@@ -207,48 +201,43 @@ void touchScreen(const Device& device, DeviceState& state, double x, double y, b
         }
         return;
     }
-    if (front == springboardId || front == safariId)
-        return;  // nothing on the system's plain screens reacts
+    if (front == springboardId || front == safariId) return;  // nothing on the system's plain screens reacts
     const AgentRecord agent = requireAgent(device, state, front);
-    if (down)
-        askAgent(device, agent, {{"op", "touch"}, {"x", x}, {"y", y}, {"phase", "down"}});
-    if (up)
-        askAgent(device, agent, {{"op", "touch"}, {"x", x}, {"y", y}, {"phase", "up"}});
+    if (down) askAgent(device, agent, {{"op", "touch"}, {"x", x}, {"y", y}, {"phase", "down"}});
+    if (up) askAgent(device, agent, {{"op", "touch"}, {"x", x}, {"y", y}, {"phase", "up"}});
 }
 
-void swipeScreen(const Device& device, DeviceState& state, double startX, double startY, double endX,
-                 double endY, double duration) {
+void swipeScreen(const Device& device, DeviceState& state, double startX, double startY, double endX, double endY,
+                 double duration) {
     const QString front = frontmost(device, state);
-    if (front == springboardId || front == safariId)
-        return;
+    if (front == springboardId || front == safariId) return;
     askAgent(device, requireAgent(device, state, front),
-             {{"op", "swipe"}, {"startX", startX}, {"startY", startY}, {"endX", endX}, {"endY", endY},
+             {{"op", "swipe"},
+              {"startX", startX},
+              {"startY", startY},
+              {"endX", endX},
+              {"endY", endY},
               {"duration", duration}});
 }
 
 void openUrl(const Device& device, DeviceState& state, const QString& url, const QProcessEnvironment& env) {
     const QUrl link(url, QUrl::StrictMode);
     const QString scheme = link.scheme().toLower();
-    if (!link.isValid() || scheme.isEmpty())
-        fail(QStringLiteral("The URL \"%1\" is not valid.").arg(url));
+    if (!link.isValid() || scheme.isEmpty()) fail(QStringLiteral("The URL \"%1\" is not valid.").arg(url));
     const bool steals = env.value(QStringLiteral("LUMENO_STANDIN_BROWSER_STEALS")) == QLatin1String("1");
     const std::vector<AppInfo> apps = userApps(device);
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
         const QString host = link.host().toLower();
         for (const AppInfo& app : apps) {
-            if (steals || host.isEmpty())
-                break;
+            if (steals || host.isEmpty()) break;
             for (const QString& domain : app.linkDomains)
-                if (domain.toLower() == host)
-                    return deliverLink(device, state, app, url, env);
+                if (domain.toLower() == host) return deliverLink(device, state, app, url, env);
         }
         return showInSafari(state, url);
     }
     for (const AppInfo& app : apps) {
-        if (!app.urlSchemes.contains(scheme, Qt::CaseInsensitive))
-            continue;
-        if (steals)
-            return showInSafari(state, url);
+        if (!app.urlSchemes.contains(scheme, Qt::CaseInsensitive)) continue;
+        if (steals) return showInSafari(state, url);
         // An app opened from outside asks first; the prompt belongs to the
         // home screen, which stands in front until it is answered.
         const QString behind = frontmost(device, state);
@@ -261,8 +250,7 @@ void openUrl(const Device& device, DeviceState& state, const QString& url, const
 
 void refreshAgents(const Device& device) {
     AgentClient client(device.dir, 3000);
-    for (const AgentRecord& agent : client.agents())
-        client.refresh(agent);
+    for (const AgentRecord& agent : client.agents()) client.refresh(agent);
 }
 
 }  // namespace standin

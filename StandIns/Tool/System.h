@@ -26,8 +26,8 @@ QByteArray screenshotPng(const Device& device, DeviceState& state);
 
 void touchScreen(const Device& device, DeviceState& state, double x, double y, bool down, bool up,
                  const QProcessEnvironment& env);
-void swipeScreen(const Device& device, DeviceState& state, double startX, double startY, double endX,
-                 double endY, double duration);
+void swipeScreen(const Device& device, DeviceState& state, double startX, double startY, double endX, double endY,
+                 double duration);
 
 void openUrl(const Device& device, DeviceState& state, const QString& url, const QProcessEnvironment& env);
 

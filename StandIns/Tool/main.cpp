@@ -30,8 +30,7 @@ char** fullArgv = nullptr;
 // Qt's own warnings (a missing runtime folder and the like) are no part of
 // what the tools print.
 void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtFatalMsg)
-        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    if (type == QtFatalMsg) std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
 }  // namespace
@@ -41,8 +40,7 @@ namespace {
 int run(int argc, char** argv) {
     const QString tool = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
     QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
 
     qInstallMessageHandler(quietQt);
     appArgv[0] = argv[0];
@@ -57,14 +55,15 @@ int run(int argc, char** argv) {
     try {
         using Entry = int (*)(const QStringList&);
         static const std::pair<const char*, Entry> tools[] = {
-            {"xcrun", standin::xcrun},       {"simctl", standin::simctl},     {"xcode-select", standin::xcodeSelect},
-            {"ditto", standin::ditto},       {"codesign", standin::codesign}, {"axe", standin::axe},
+            {"xcrun", standin::xcrun}, {"simctl", standin::simctl},     {"xcode-select", standin::xcodeSelect},
+            {"ditto", standin::ditto}, {"codesign", standin::codesign}, {"axe", standin::axe},
         };
         for (const auto& [name, entry] : tools)
-            if (tool == QLatin1String(name))
-                return entry(args);
+            if (tool == QLatin1String(name)) return entry(args);
         standin::writeErr(QStringLiteral("%1: started under a name that is none of xcrun, xcode-select, ditto, "
-                                         "codesign or axe.\n").arg(tool).toUtf8());
+                                         "codesign or axe.\n")
+                              .arg(tool)
+                              .toUtf8());
         return 64;
     } catch (const standin::ToolError& e) {
         standin::writeErr(QByteArray(e.what()) + '\n');
@@ -84,9 +83,9 @@ void handOverToDrawing() {
     fail(QStringLiteral("The drawing build was asked to hand over to itself."));
 #else
     // The same name in argv[0], so the twin runs the same tool.
-    const QByteArray twin = QFile::encodeName(
-        QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath() +
-        QStringLiteral("/standin-tool-draw"));
+    const QByteArray twin =
+        QFile::encodeName(QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath() +
+                          QStringLiteral("/standin-tool-draw"));
     std::fflush(stdout);
     ::execv(twin.constData(), fullArgv);
     fail(QStringLiteral("Could not start %1 to draw the screen: %2")

@@ -37,9 +37,9 @@ AccessibilitySnapshot AXeDriver::snapshot(const std::string& udid, const Cancell
 }
 
 void AXeDriver::tap(const std::string& udid, QPointF point, const Cancellation& cancellation) {
-    runner_->checked(axe(),
-                     {"touch", "-x", coordinate(point.x()), "-y", coordinate(point.y()), "--down", "--up", "--udid", udid},
-                     {}, cancellation);
+    runner_->checked(
+        axe(), {"touch", "-x", coordinate(point.x()), "-y", coordinate(point.y()), "--down", "--up", "--udid", udid},
+        {}, cancellation);
 }
 
 void AXeDriver::swipe(const std::string& udid, QPointF from, QPointF to, const Cancellation& cancellation) {

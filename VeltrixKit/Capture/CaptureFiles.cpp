@@ -132,10 +132,11 @@ Environment CaptureRunner::launchEnvironment(const LaunchStep& step, const std::
 void CaptureRunner::perform(const FlowStep& step, const Cell& cell, const std::string& udid,
                             const std::optional<ClockPlan>& clock, const PackageSettings& package,
                             const Cancellation& cancellation) const {
-    player(cell, udid).perform(
-        step, cell.locale,
-        [&](const LaunchStep& launch) { return launchEnvironment(launch, clock, package, cancellation); },
-        cancellation);
+    player(cell, udid)
+        .perform(
+            step, cell.locale,
+            [&](const LaunchStep& launch) { return launchEnvironment(launch, clock, package, cancellation); },
+            cancellation);
 }
 
 }  // namespace veltrix

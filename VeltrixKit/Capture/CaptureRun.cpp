@@ -39,8 +39,8 @@ std::string localMoment(const QDateTime& moment) {
     const QLocale locale = userLocale();
     QString dateFormat = locale.dateFormat(QLocale::LongFormat);
     // The long form without its weekday and with the month's short name.
-    for (const QString& weekday : {QStringLiteral("dddd, "), QStringLiteral("dddd "), QStringLiteral(", dddd"),
-                                   QStringLiteral("dddd")})
+    for (const QString& weekday :
+         {QStringLiteral("dddd, "), QStringLiteral("dddd "), QStringLiteral(", dddd"), QStringLiteral("dddd")})
         dateFormat.remove(weekday);
     dateFormat.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
     const QDateTime local = moment.toLocalTime();
@@ -107,11 +107,10 @@ void refuseFramedFolder(const fs::path& outputRoot, const std::string& set) {
     if (!bytes.contains("template") && !bytes.contains("\\u")) return;
     try {
         const RenderManifest framed = RenderManifest::decoded(bytes);
-        throw RecordFileError((outputRoot / set).string() + " holds set " + framed.set + "'s pictures framed with the template " +
-                              fs::path(framed.templatePath).stem().string() + ", so set " + set +
-                              " can't be captured there; rename the set.");
-    } catch (const json::DecodingError&) {
-    }
+        throw RecordFileError((outputRoot / set).string() + " holds set " + framed.set +
+                              "'s pictures framed with the template " + fs::path(framed.templatePath).stem().string() +
+                              ", so set " + set + " can't be captured there; rename the set.");
+    } catch (const json::DecodingError&) {}
 }
 
 // One run of a set, phase by phase. The members are what the phases share,

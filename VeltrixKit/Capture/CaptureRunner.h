@@ -22,8 +22,8 @@
 #include <QImage>
 #include "VeltrixKit/Simulator/SimulatorLock.h"
 
-#include <filesystem>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -88,7 +88,8 @@ struct CaptureRunner {
     // The password field that shows the app signed out: on the failing screen,
     // not asked for by the flow, and not in front of the app by another app.
     std::optional<AccessibilityElement> signOutField(const FailureTree& tree, const std::vector<FlowStep>& steps,
-                                                     const std::string& udid, const Cancellation& cancellation = {}) const;
+                                                     const std::string& udid,
+                                                     const Cancellation& cancellation = {}) const;
     // The error of a record skipped because the app signed out.
     static std::string signOutSentence(const std::string& errorText, bool clockWasOn, bool seenSignedIn);
     // Shortest round-trip form, always with a fractional part: 2 is "2.0".

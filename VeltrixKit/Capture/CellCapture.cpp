@@ -24,8 +24,7 @@ std::optional<std::string> dataContainer(const Simctl& simctl, const std::string
         if (!folder.empty()) return folder;
     } catch (const Cancelled&) {
         throw;
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return std::nullopt;
 }
 
@@ -54,10 +53,9 @@ CellRecord CaptureRunner::identifyingRecord(const Cell& cell, const DeviceContex
     return identifyingRecord(bundle.project.app.bundleID, cell, context.device, context.version, profileName);
 }
 
-CaptureRunner::StoredCapture CaptureRunner::storeCapture(const Cell& cell, const DeviceContext& context,
-                                                         const std::optional<std::string>& profileName,
-                                                         QImage lastFrame,
-                                                         const std::function<void(const CellRecord&)>& recordUnfinished) const {
+CaptureRunner::StoredCapture CaptureRunner::storeCapture(
+    const Cell& cell, const DeviceContext& context, const std::optional<std::string>& profileName, QImage lastFrame,
+    const std::function<void(const CellRecord&)>& recordUnfinished) const {
     const PixelSize size = Images::size(lastFrame);
     if (context.slot.expectedSize && *context.slot.expectedSize != size)
         throw VeltrixError::sizeMismatch(*context.slot.expectedSize, size);
@@ -146,7 +144,8 @@ CaptureRunner::CellOutcome CaptureRunner::capture(const Cell& cell, const Device
         const SettledScreenCheck check{.simctl = simctl, .driver = *accessibility, .log = log};
         const SettledScreen screen = check.check(udid, bundleID, steps, cancellation);
 
-        const StoredCapture stored = storeCapture(cell, context, profileName, std::move(settled.picture), recordUnfinished);
+        const StoredCapture stored =
+            storeCapture(cell, context, profileName, std::move(settled.picture), recordUnfinished);
         const PixelSize size = stored.size;
         std::error_code ignored;
         std::filesystem::remove(settled.frame, ignored);

@@ -9,8 +9,12 @@ namespace veltrix {
 
 CaptureRunner::CaptureRunner(ProjectBundle bundle, Simctl simctl, std::shared_ptr<AccessibilityDriver> accessibility,
                              Log log)
-    : bundle(std::move(bundle)), simctl(std::move(simctl)), accessibility(std::move(accessibility)), log(std::move(log)) {
-    if (!this->accessibility) this->accessibility = std::make_shared<AXeDriver>(std::nullopt, this->simctl.sharedRunner());
+    : bundle(std::move(bundle)),
+      simctl(std::move(simctl)),
+      accessibility(std::move(accessibility)),
+      log(std::move(log)) {
+    if (!this->accessibility)
+        this->accessibility = std::make_shared<AXeDriver>(std::nullopt, this->simctl.sharedRunner());
 }
 
 CaptureRunner::DeviceContext CaptureRunner::prepare(const std::string& deviceKey, const DeviceSlot& slot,
@@ -27,7 +31,8 @@ CaptureRunner::DeviceContext CaptureRunner::prepare(const std::string& deviceKey
 
     // Only a simulator that was shut down and that this call really booted is ours to shut down.
     bool added = false;
-    if (device.state == "Shutdown" && std::find(bootedHere.begin(), bootedHere.end(), device.udid) == bootedHere.end()) {
+    if (device.state == "Shutdown" &&
+        std::find(bootedHere.begin(), bootedHere.end(), device.udid) == bootedHere.end()) {
         bootedHere.push_back(device.udid);
         added = true;
     }

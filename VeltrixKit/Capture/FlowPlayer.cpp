@@ -71,8 +71,7 @@ void takeFrame(const Simctl& simctl, const std::string& udid, const Cancellation
     auto path = QDir::temp().filePath(QString::fromStdString("veltrix-waitfor-" + freshUUID() + ".png"));
     try {
         simctl.screenshot(udid, path.toStdString(), cancellation);
-    } catch (...) {
-    }
+    } catch (...) {}
     QFile::remove(path);
 }
 
@@ -223,8 +222,7 @@ std::optional<AccessibilitySnapshot> FlowPlayer::readable(const Cancellation& ca
             throw;
         } catch (const VeltrixError& error) {
             if (error.is<VeltrixError::AccessibilityReaderMissing>()) throw;
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         if (attempt < 3) clock->sleep(readPause, cancellation);
     }
     return std::nullopt;

@@ -65,7 +65,8 @@ QImage readWhole(QIODevice& device, const fs::path& path) {
 // to Qt is handed on only once the file is known to read whole.
 std::optional<QImage> quietPNG(std::FILE* stream, const fs::path& path, const PngReader::RowReader::Options& options) {
     if (std::fseek(stream, 0, SEEK_SET) == 0) {
-        if (auto whole = PngReader::top(stream, [](int, int height) { return height; }, options);
+        if (auto whole = PngReader::top(
+                stream, [](int, int height) { return height; }, options);
             whole && !whole->rows.isNull())
             return std::move(whole->rows);
     }
@@ -89,7 +90,8 @@ std::optional<QImage> quietPNG(QFile& file, const fs::path& path, const PngReade
 
 // The bytes as a stream, for the PNG reader reads through stdio.
 std::unique_ptr<std::FILE, int (*)(std::FILE*)> memoryStream(const QByteArray& bytes) {
-    return {::fmemopen(const_cast<char*>(bytes.constData()), static_cast<std::size_t>(bytes.size()), "rb"), &std::fclose};
+    return {::fmemopen(const_cast<char*>(bytes.constData()), static_cast<std::size_t>(bytes.size()), "rb"),
+            &std::fclose};
 }
 
 std::optional<QImage> quietPNG(const QByteArray& bytes, const fs::path& path) {
@@ -235,8 +237,12 @@ namespace {
 struct BandRows {
     double inverse;  // source rows per thumbnail row
     int height;      // of the picture
-    int first(int row) const { return std::clamp(static_cast<int>(std::floor((row + 0.5) * inverse - 0.5)) - 1, 0, height); }
-    int end(int row) const { return std::clamp(static_cast<int>(std::floor((row + 0.5) * inverse - 0.5)) + 3, 0, height); }
+    int first(int row) const {
+        return std::clamp(static_cast<int>(std::floor((row + 0.5) * inverse - 0.5)) - 1, 0, height);
+    }
+    int end(int row) const {
+        return std::clamp(static_cast<int>(std::floor((row + 0.5) * inverse - 0.5)) + 3, 0, height);
+    }
 };
 
 // The thumbnail drawn band by band with the painter's own transform, so each
@@ -263,7 +269,8 @@ std::optional<DecodedScreenshot> bandedDecode(const QByteArray& bytes, int divis
     out.height = std::max(H / divisor, 1);
     out.bytes.assign(static_cast<std::size_t>(4) * out.width * out.height, 0);
     QImage surface(out.bytes.data(), out.width, out.height, 4 * out.width, QImage::Format_RGBA8888_Premultiplied);
-    const QTransform scale = QTransform::fromScale(static_cast<double>(out.width) / W, static_cast<double>(out.height) / H);
+    const QTransform scale =
+        QTransform::fromScale(static_cast<double>(out.width) / W, static_cast<double>(out.height) / H);
     const BandRows rows{static_cast<double>(H) / out.height, H};
     const auto exactAt = [&](int top) { return QTransform(scale).translate(0, top).inverted().dy() == -top; };
     const qsizetype bytesPerLine = picture.bytesPerLine();
@@ -396,10 +403,7 @@ std::string writeOpaquePNG(QImage image, const fs::path& destination, const std:
     }
     // The writer marks 72 dpi itself; setting it here would copy the picture.
 
-    const fs::path temporary =
-        destination.parent_path() /
-        ("." + destination.filename().string() + "." +
-         freshUUID());
+    const fs::path temporary = destination.parent_path() / ("." + destination.filename().string() + "." + freshUUID());
     // Whatever happens from here, no temporary file stays behind.
     struct Remove {
         fs::path path;

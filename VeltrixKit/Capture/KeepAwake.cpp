@@ -13,9 +13,9 @@ constexpr int callTimeoutMs = 2000;
 // A plain method call: no introspection round trip, and a short time-out.
 QDBusMessage callScreenSaver(const QDBusConnection& bus, const QString& method, const QList<QVariant>& arguments) {
     if (!bus.isConnected()) return {};
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
-        QStringLiteral("org.freedesktop.ScreenSaver"), method);
+    QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.ScreenSaver"),
+                                                          QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                                          QStringLiteral("org.freedesktop.ScreenSaver"), method);
     message.setArguments(arguments);
     return bus.call(message, QDBus::Block, callTimeoutMs);
 }

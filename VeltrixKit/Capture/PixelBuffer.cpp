@@ -6,10 +6,11 @@
 namespace veltrix {
 
 PixelComparison PixelBuffer::compared(const PixelBuffer& older, std::uint8_t tolerance) const {
-    const std::size_t pixels = static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
+    const std::size_t pixels =
+        static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
     // A buffer that does not hold its stated pixels cannot be compared byte for byte.
-    if (width != older.width || height != older.height || bytes.empty() || pixels == 0 ||
-        bytes.size() != 4 * pixels || older.bytes.size() != bytes.size())
+    if (width != older.width || height != older.height || bytes.empty() || pixels == 0 || bytes.size() != 4 * pixels ||
+        older.bytes.size() != bytes.size())
         return {1.0, UnitRect::whole()};
     std::size_t changed = 0;
     int minX = width, minY = height, maxX = -1, maxY = -1;

@@ -10,7 +10,7 @@
 namespace veltrix {
 
 struct PixelComparison {
-    double fraction = 0;                      // changed pixels / all pixels
+    double fraction = 0;                            // changed pixels / all pixels
     std::optional<UnitRect> region = std::nullopt;  // bounding box of the changes; none when nothing changed
     bool operator==(const PixelComparison&) const = default;
 };

@@ -77,9 +77,7 @@ struct RunEvent {
         return {Settling{std::move(cell), std::move(progress)}};
     }
     static RunEvent progress(Cell cell, std::string note) { return {Progress{std::move(cell), std::move(note)}}; }
-    static RunEvent cellFinished(CellRecord record) {
-        return {CellFinished{OutOfLine<CellRecord>(std::move(record))}};
-    }
+    static RunEvent cellFinished(CellRecord record) { return {CellFinished{OutOfLine<CellRecord>(std::move(record))}}; }
     static RunEvent cellAbandoned(Cell cell) { return {CellAbandoned{std::move(cell)}}; }
 
     template <class Case>

@@ -38,7 +38,8 @@ SetClaim SetClaim::take(std::string_view set, const fs::path& outputRoot) {
 }
 
 SetClaim::SetClaim(SetClaim&& other) noexcept
-    : set_(std::move(other.set_)), outputRoot_(std::move(other.outputRoot_)),
+    : set_(std::move(other.set_)),
+      outputRoot_(std::move(other.outputRoot_)),
       descriptor_(std::exchange(other.descriptor_, -1)) {}
 
 SetClaim& SetClaim::operator=(SetClaim&& other) noexcept {

@@ -33,7 +33,8 @@ void SettleDetector::cancellableSleep(std::chrono::duration<double> duration, co
     cancellation.sleep(std::chrono::duration_cast<std::chrono::nanoseconds>(duration));
 }
 
-SettleOutcome SettleDetector::waitForSettle(const std::filesystem::path& folder, const Cancellation& cancellation) const {
+SettleOutcome SettleDetector::waitForSettle(const std::filesystem::path& folder,
+                                            const Cancellation& cancellation) const {
     const double start = now();
     SettleTracker tracker(options);
     const std::size_t keptRegions = static_cast<std::size_t>(std::max(options.stableFrames, 1));
@@ -75,7 +76,8 @@ SettleOutcome SettleDetector::waitForSettle(const std::filesystem::path& folder,
 
         const SettleTracker::Decision decision = tracker.add(fraction, elapsed);
         if (onFrame)
-            onFrame(SettleProgress{std::min(tracker.consecutiveStable, options.stableFrames), options.stableFrames, thumb});
+            onFrame(
+                SettleProgress{std::min(tracker.consecutiveStable, options.stableFrames), options.stableFrames, thumb});
         if (decision != SettleTracker::Decision::keepWaiting) {
             SettleResult result{decision == SettleTracker::Decision::settled, std::round(elapsed * 100) / 100, number,
                                 std::nullopt};

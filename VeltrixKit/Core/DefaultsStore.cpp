@@ -11,11 +11,11 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include <cctype>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <cctype>
+#include <cerrno>
 
 #include <system_error>
 
@@ -42,7 +42,8 @@ Read readObject(const std::filesystem::path& file, QJsonObject& object, std::str
     ReadableFile in(file, ReadableFile::Links::follow);
     if (!in.isOpen() && in.error() == ENOENT) return Read::missing;
     QByteArray bytes;
-    if (!in.isOpen() || !in.readAll(bytes)) return unusable(file.string() + " can't be read: " + ReadableFile::reason(in.error()));
+    if (!in.isOpen() || !in.readAll(bytes))
+        return unusable(file.string() + " can't be read: " + ReadableFile::reason(in.error()));
     QJsonParseError error{};
     QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())

@@ -49,8 +49,10 @@ std::string fileErrorSentence(const fs::filesystem_error& error) {
             if (const fs::path file = fileInTheWay(first); !file.empty())
                 why = file == first ? "a file has that name" : file.string() + " is a file, not a folder";
         }
-    } else if (operation == "rename" || operation == "copy" || operation == "copy file" || operation == "create hard link") {
-        what = (operation == "rename" ? "move " : "copy ") + first.string() + (second.empty() ? "" : " to " + second.string());
+    } else if (operation == "rename" || operation == "copy" || operation == "copy file" ||
+               operation == "create hard link") {
+        what = (operation == "rename" ? "move " : "copy ") + first.string() +
+               (second.empty() ? "" : " to " + second.string());
         if (!second.empty() && (code == ENOTEMPTY || code == EEXIST)) why = second.string() + " is already there";
     } else if (operation.starts_with("remove")) {
         what = "delete " + first.string();

@@ -130,8 +130,8 @@ public:
     void eachMember(const std::function<void(std::string key, const Value& value)>& visit) const;
 
     // Object access; this value must be an object (else TypeMismatch).
-    bool contains(std::string_view key) const;            // present, even if null
-    Value required(std::string_view key) const;           // absent: KeyNotFound; reading a null result throws ValueNotFound
+    bool contains(std::string_view key) const;   // present, even if null
+    Value required(std::string_view key) const;  // absent: KeyNotFound; reading a null result throws ValueNotFound
     std::optional<Value> optional(std::string_view key) const;  // absent or null: nothing
 
     // For record decoders that reject a value they understand the type of
@@ -214,9 +214,8 @@ public:
     Node(std::int64_t i) : type_(Type::Integer), int_(i) {}
     Node(double d) : type_(Type::Double), double_(d) {}
     // Other integer types (qint64, std::size_t) would otherwise be ambiguous.
-    template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool> &&
-                                            !std::is_same_v<I, char> && !std::is_same_v<I, int> &&
-                                            !std::is_same_v<I, std::int64_t>,
+    template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char> &&
+                                            !std::is_same_v<I, int> && !std::is_same_v<I, std::int64_t>,
                                         int> = 0>
     Node(I i) : type_(Type::Integer), int_(static_cast<std::int64_t>(i)) {}
     Node(const char* s) : type_(Type::String), string_(s) {}
@@ -228,7 +227,7 @@ public:
     static Node object();
 
     Type type() const { return type_; }
-    Node& push(Node item);                    // arrays
+    Node& push(Node item);                   // arrays
     Node& set(std::string key, Node value);  // objects: replaces an existing key in place
     bool contains(std::string_view key) const;
     const std::vector<Node>& items() const { return items_; }
@@ -365,8 +364,7 @@ void decodeMembers(const Value& object, R& record, const std::tuple<M...>& membe
 template <class R, class... M>
 Node encodeMembers(const R& record, const std::tuple<M...>& members) {
     Node node = Node::object();
-    std::apply([&](const auto&... m) { (encodeOptional(node, std::string(m.key), record.*(m.member)), ...); },
-               members);
+    std::apply([&](const auto&... m) { (encodeOptional(node, std::string(m.key), record.*(m.member)), ...); }, members);
     return node;
 }
 

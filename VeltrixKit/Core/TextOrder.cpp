@@ -5,7 +5,9 @@
 namespace veltrix {
 
 std::string composed(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size())).normalized(QString::NormalizationForm_C).toStdString();
+    return QString::fromUtf8(text.data(), qsizetype(text.size()))
+        .normalized(QString::NormalizationForm_C)
+        .toStdString();
 }
 
 int compareText(std::string_view a, std::string_view b) {

@@ -8,14 +8,14 @@
 #include <QPointF>
 #include <QtGlobal>
 
+#include <png.h>
+#include <zlib.h>
 #include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
-#include <png.h>
-#include <zlib.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <tmmintrin.h>
@@ -168,8 +168,7 @@ bool setTransforms(png_structp png, png_infop info, Layout layout, bool grey, in
         png_set_swap(png);
 #endif
         break;
-    case Layout::grayscale8:
-        break;
+    case Layout::grayscale8: break;
     case Layout::indexed8:
         if (bitDepth < 8) png_set_packing(png);
         break;
@@ -389,14 +388,15 @@ bool unfilter(unsigned filter, unsigned char* __restrict row, const unsigned cha
 // Four pixels a step into Qt's words; reads up to four bytes past the last
 // pixel of a row of colour bytes.
 __attribute__((target("ssse3"))) std::uint32_t wordsSSSE3(const unsigned char* pixels, QRgb* out, std::uint32_t width,
-                                                           bool alpha) {
+                                                          bool alpha) {
     const __m128i fromRGB = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
     const __m128i fromRGBA = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
     std::uint32_t x = 0;
     for (; x + 4 <= width; x += 4) {
         const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + (alpha ? 4 : 3) * x));
-        const __m128i words = alpha ? _mm_shuffle_epi8(in, fromRGBA) : _mm_or_si128(_mm_shuffle_epi8(in, fromRGB), opaque);
+        const __m128i words =
+            alpha ? _mm_shuffle_epi8(in, fromRGBA) : _mm_or_si128(_mm_shuffle_epi8(in, fromRGB), opaque);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), words);
     }
     return x;
@@ -435,10 +435,12 @@ std::optional<Top> quickWhole(std::FILE* file, const std::function<int(int, int)
     if (std::fread(head.data(), 1, head.size(), file) != head.size()) return std::nullopt;
     if (std::string(reinterpret_cast<const char*>(head.data() + 4), 4) != "IHDR") return std::nullopt;
     const auto headWord = [&](std::size_t at) {
-        return std::uint32_t(head[at]) << 24 | std::uint32_t(head[at + 1]) << 16 | std::uint32_t(head[at + 2]) << 8 | head[at + 3];
+        return std::uint32_t(head[at]) << 24 | std::uint32_t(head[at + 1]) << 16 | std::uint32_t(head[at + 2]) << 8 |
+               head[at + 3];
     };
     const std::uint32_t claimedWidth = headWord(8), claimedHeight = headWord(12);
-    if (claimedWidth == 0 || claimedHeight == 0 || claimedWidth > PNG_USER_WIDTH_MAX || claimedHeight > PNG_USER_HEIGHT_MAX)
+    if (claimedWidth == 0 || claimedHeight == 0 || claimedWidth > PNG_USER_WIDTH_MAX ||
+        claimedHeight > PNG_USER_HEIGHT_MAX)
         return std::nullopt;
     if (rowsFor(static_cast<int>(claimedWidth), static_cast<int>(claimedHeight)) != static_cast<int>(claimedHeight))
         return std::nullopt;
@@ -493,7 +495,8 @@ std::optional<Top> quickWhole(std::FILE* file, const std::function<int(int, int)
         if (piece == data.size()) return std::nullopt;
         h = *bytes.at(data[piece].first + used++);
     }
-    if ((header[0] & 0x0f) != 8 || (header[0] >> 4) > 7 || (header[0] * 256 + header[1]) % 31 != 0 || (header[1] & 0x20))
+    if ((header[0] & 0x0f) != 8 || (header[0] >> 4) > 7 || (header[0] * 256 + header[1]) % 31 != 0 ||
+        (header[1] & 0x20))
         return std::nullopt;
 
     const bool alpha = colorType == 6;
@@ -554,7 +557,8 @@ std::optional<Top> quickWhole(std::FILE* file, const std::function<int(int, int)
         c = *z.next_in++;
         --z.avail_in;
     }
-    const std::uint32_t stored = std::uint32_t(check[0]) << 24 | std::uint32_t(check[1]) << 16 | std::uint32_t(check[2]) << 8 | check[3];
+    const std::uint32_t stored =
+        std::uint32_t(check[0]) << 24 | std::uint32_t(check[1]) << 16 | std::uint32_t(check[2]) << 8 | check[3];
     if (options.checksums && stored != adler) return std::nullopt;
 
     Top out;

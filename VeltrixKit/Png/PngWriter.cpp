@@ -35,7 +35,8 @@ bool writeRows(png_structp png, png_infop info, const QImage& rgb, const Options
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_write_fn(png, const_cast<Sink*>(sink), sendBytes, flushNothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(rgb.width()), static_cast<png_uint_32>(rgb.height()), 8,
-                 options.alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 options.alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_pHYs(png, info, dotsPerMeterAt72, dotsPerMeterAt72, PNG_RESOLUTION_METER);
     if (options.sRGB) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
     png_set_filter(png, 0, PNG_FILTER_UP);
@@ -131,7 +132,7 @@ inline std::uint32_t bytewiseMinus(std::uint32_t a, std::uint32_t b) {
 // Four pixels a step: the words subtracted bytewise, then their colour
 // bytes gathered into twelve. Writes up to four bytes past the row's end.
 __attribute__((target("ssse3"))) int upFilteredPixelsSSSE3(const std::uint32_t* row, const std::uint32_t* above,
-                                                            int width, unsigned char* out) {
+                                                           int width, unsigned char* out) {
     const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
     int x = 0;
     for (; x + 4 <= width; x += 4) {
@@ -224,7 +225,8 @@ bool writeOpaqueRows(const QImage& image, const Options& options, const Sink& si
     };
     for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-        const auto* above = y > 0 ? reinterpret_cast<const std::uint32_t*>(image.constScanLine(y - 1)) : nothingAbove.data();
+        const auto* above =
+            y > 0 ? reinterpret_cast<const std::uint32_t*>(image.constScanLine(y - 1)) : nothingAbove.data();
         upFilteredRow(line, above, width, row.data());
         const std::size_t rowBytes = 1 + 3 * static_cast<std::size_t>(width);
         adler = Png::adler32(adler, row.data(), rowBytes);
@@ -245,7 +247,8 @@ bool writeTo(const QImage& image, const Options& options, const Sink& sink) {
     if (image.isNull()) return false;
     const bool asIs = options.overBlack && !options.alpha && image.format() == QImage::Format_ARGB32_Premultiplied;
     // An image already in this form is shared, not copied.
-    const QImage rgb = asIs ? image : image.convertToFormat(options.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const QImage rgb =
+        asIs ? image : image.convertToFormat(options.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (rgb.isNull()) return false;
     // libpng narrows zlib's window for image data up to 16 KB.
     const bool large = (3 * static_cast<double>(rgb.width()) + 1) * rgb.height() > 16384;

@@ -72,8 +72,8 @@ bool followsVersionWord(const icu::UnicodeString& text, std::int32_t at) {
     if (word == 0 || !u_isalpha(text.char32At(word - 1))) return false;
     std::int32_t from = std::max(0, word - longestWord - slack);
     // \b looks past combining marks to the letter before them, and a pair of surrogates stays whole.
-    while (from > 0 && (U16_IS_TRAIL(text.charAt(from)) ||
-                        u_hasBinaryProperty(text.char32At(from), UCHAR_GRAPHEME_EXTEND)))
+    while (from > 0 &&
+           (U16_IS_TRAIL(text.charAt(from)) || u_hasBinaryProperty(text.char32At(from), UCHAR_GRAPHEME_EXTEND)))
         --from;
     return versionContext().hasMatch(text.tempSubStringBetween(from, at));
 }
@@ -106,9 +106,8 @@ struct NeverSet {
     const char* label;
 };
 constexpr NeverSet neverSet[] = {
-    {{1970, 1, 1}, "the Unix epoch"},         {{1969, 12, 31}, "the Unix epoch"},
-    {{2001, 1, 1}, "Apple's reference date"}, {{1, 1, 1}, "a placeholder date"},
-    {{9999, 12, 31}, "a placeholder date"},   {{1900, 1, 1}, "a placeholder date"},
+    {{1970, 1, 1}, "the Unix epoch"},  {{1969, 12, 31}, "the Unix epoch"},     {{2001, 1, 1}, "Apple's reference date"},
+    {{1, 1, 1}, "a placeholder date"}, {{9999, 12, 31}, "a placeholder date"}, {{1900, 1, 1}, "a placeholder date"},
 };
 
 bool overlaps(const TextRange& a, const TextRange& b) {
@@ -181,12 +180,14 @@ std::optional<DayStamp> DateCheck::gregorian(std::int64_t year, std::int64_t mon
         return DayStamp{year, month, day};
     }
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icu::TimeZone::getGMT()->clone(), locale, status));
+    std::unique_ptr<icu::Calendar> calendar(
+        icu::Calendar::createInstance(icu::TimeZone::getGMT()->clone(), locale, status));
     if (U_FAILURE(status) || !calendar) return std::nullopt;
     constexpr std::int64_t limit = 1'000'000;
     if (std::llabs(year) > limit || month < 1 || month > 13 || day < 1 || day > 31) return std::nullopt;
     calendar->clear();
-    calendar->set(static_cast<std::int32_t>(year), static_cast<std::int32_t>(month - 1), static_cast<std::int32_t>(day));
+    calendar->set(static_cast<std::int32_t>(year), static_cast<std::int32_t>(month - 1),
+                  static_cast<std::int32_t>(day));
     const UDate moment = calendar->getTime(status);
     if (U_FAILURE(status)) return std::nullopt;
     // A calendar that rolled an impossible day over gives other numbers back.
@@ -350,7 +351,8 @@ std::vector<TextFinding> DateCheck::dates(const TextChecker& checker, std::strin
     for (const Day& entry : reading.days) {
         if (!entry.hasYear) continue;
         for (const NeverSet& never : neverSet)
-            if (entry.day == never.day) report(entry.range, std::string("A date that was never set (") + never.label + ").");
+            if (entry.day == never.day)
+                report(entry.range, std::string("A date that was never set (") + never.label + ").");
     }
 
     const std::optional<std::int64_t> referenceOrdinal = checker.reference.day.ordinal();
@@ -370,13 +372,15 @@ std::vector<TextFinding> DateCheck::dates(const TextChecker& checker, std::strin
             const std::optional<std::int64_t> shown = entry.day.ordinal();
             if (!shown) continue;
             if (earliest && *shown < *earliest)
-                report(entry.range, *rule.notBefore == "today"
-                                        ? "In the past: the status bar says it's " + formattedDay(checker.reference.day) + "."
-                                        : "Before " + *rule.notBefore + ", the project's earliest for this element.");
+                report(entry.range,
+                       *rule.notBefore == "today"
+                           ? "In the past: the status bar says it's " + formattedDay(checker.reference.day) + "."
+                           : "Before " + *rule.notBefore + ", the project's earliest for this element.");
             if (latest && *shown > *latest)
-                report(entry.range, *rule.notAfter == "today"
-                                        ? "In the future: the status bar says it's " + formattedDay(checker.reference.day) + "."
-                                        : "After " + *rule.notAfter + ", the project's latest for this element.");
+                report(entry.range,
+                       *rule.notAfter == "today"
+                           ? "In the future: the status bar says it's " + formattedDay(checker.reference.day) + "."
+                           : "After " + *rule.notAfter + ", the project's latest for this element.");
         }
         if (!rule.hours) continue;
         const std::optional<DateRule::Hours> window = DateRule::Hours::parse(*rule.hours);
@@ -413,7 +417,8 @@ std::vector<TextFinding> DateCheck::dates(const TextChecker& checker, std::strin
                         pm = (*hour < *nextHour && *nextHour != 12) ? *nextPm : !*nextPm;
                 }
             }
-            if (*minute > 59 || (pm && (*hour < 1 || *hour > 12)) || (!pm && (*hour > 24 || (*hour == 24 && *minute > 0)))) {
+            if (*minute > 59 || (pm && (*hour < 1 || *hour > 12)) ||
+                (!pm && (*hour > 24 || (*hour == 24 && *minute > 0)))) {
                 report(match.range, noTime);
                 continue;
             }

@@ -28,7 +28,8 @@ std::int32_t characterCount(icu::BreakIterator* characters, const icu::UnicodeSt
 
 std::unique_ptr<icu::BreakIterator> characterIterator() {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> out(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::unique_ptr<icu::BreakIterator> out(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     return U_SUCCESS(status) ? std::move(out) : nullptr;
 }
 
@@ -113,7 +114,8 @@ std::optional<TextPattern> recogniserFor(const CalendarNames& names) {
 
 bool hasGregorianCalendar(const icu::Locale& locale) {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icu::TimeZone::getGMT()->clone(), locale, status));
+    std::unique_ptr<icu::Calendar> calendar(
+        icu::Calendar::createInstance(icu::TimeZone::getGMT()->clone(), locale, status));
     return U_FAILURE(status) || !calendar || std::string_view(calendar->getType()) == "gregorian";
 }
 
@@ -151,18 +153,19 @@ std::optional<TextPattern> impossibleDayPattern(const CalendarNames& names) {
     const std::string F = alternationOf(names.february);
     const std::string T = alternationOf(names.thirtyDayMonths);
     const std::string M = alternationOf(names.months);
-    const std::string source =
-        R"((?<![\p{L}\d])(30|31)\.?\s+(de\s+)?()" + F + R"()\.?(?!\p{L})|(?<!\p{L})()" + F +
-        R"()\.?\s+(30|31)(?!\d)|(?<![\p{L}\d])31\.?\s+(de\s+)?()" + T + R"()\.?(?!\p{L})|(?<!\p{L})()" + T +
-        R"()\.?\s+31(?!\d))" + R"(|(?<![\p{L}\d])(3[2-9]|[4-9]\d)\.?\s+(de\s+)?()" + M +
-        R"()\.?(?!\p{L})|(?<!\p{L})()" + M + R"()\.?\s+(3[2-9]|[4-9]\d)(?!\d))";
+    const std::string source = R"((?<![\p{L}\d])(30|31)\.?\s+(de\s+)?()" + F + R"()\.?(?!\p{L})|(?<!\p{L})()" + F +
+                               R"()\.?\s+(30|31)(?!\d)|(?<![\p{L}\d])31\.?\s+(de\s+)?()" + T +
+                               R"()\.?(?!\p{L})|(?<!\p{L})()" + T + R"()\.?\s+31(?!\d))" +
+                               R"(|(?<![\p{L}\d])(3[2-9]|[4-9]\d)\.?\s+(de\s+)?()" + M +
+                               R"()\.?(?!\p{L})|(?<!\p{L})()" + M + R"()\.?\s+(3[2-9]|[4-9]\d)(?!\d))";
     return TextPattern::compile(source, true);
 }
 
 DayOrder dayOrderOf(const icu::Locale& locale) {
     icu::UnicodeString format(u"d/M/y");
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
     if (U_SUCCESS(status) && generator) {
         const icu::UnicodeString best = generator->getBestPattern(u"yMd", status);
         if (U_SUCCESS(status) && !best.isEmpty()) format = best;
@@ -195,8 +198,8 @@ std::string alternationOf(const std::vector<std::string>& names) {
         if (!out.empty()) out += '|';
         for (const char c : *name) {
             const auto byte = static_cast<unsigned char>(c);
-            const bool plain = byte >= 0x80 || c == ' ' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                               (c >= 'A' && c <= 'Z');
+            const bool plain =
+                byte >= 0x80 || c == ' ' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
             if (!plain) out += '\\';
             out += c;
         }
@@ -227,7 +230,9 @@ std::vector<WrittenDate> writtenDates(const icu::UnicodeString& text, const Date
             const std::optional<int> month =
                 monthOf(entry.names, text.tempSubStringBetween(monthRange->start, monthRange->end));
             const std::optional<std::int64_t> day = NumberCheck::integer(match, form.day, text);
-            if (month && day) out.push_back({match.range, NumberCheck::integer(match, form.year, text), *month, static_cast<int>(*day)});
+            if (month && day)
+                out.push_back(
+                    {match.range, NumberCheck::integer(match, form.year, text), *month, static_cast<int>(*day)});
             break;
         }
     }

@@ -20,7 +20,7 @@ struct CalendarNames {
     std::vector<std::string> days{};  // month and weekday names: those that make a text mention a day
     std::vector<std::string> february{};
     std::vector<std::string> thirtyDayMonths{};  // April, June, September, November
-    std::vector<std::string> months{};  // all twelve, month after month
+    std::vector<std::string> months{};           // all twelve, month after month
     // The same month names by month (index 0 is the first month); the recogniser reads months from them.
     std::array<std::vector<std::string>, 12> byMonth{};
     std::vector<std::string> weekdays{};

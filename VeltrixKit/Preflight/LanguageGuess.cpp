@@ -53,8 +53,8 @@ bool isFingerprintName(std::string_view name) {
 
 bool hasFingerprintFile(const std::string& name) {
     std::error_code error;
-    return std::filesystem::is_regular_file(
-        std::filesystem::path(LanguageGuess::fingerprintFolder) / (name + ".lm"), error);
+    return std::filesystem::is_regular_file(std::filesystem::path(LanguageGuess::fingerprintFolder) / (name + ".lm"),
+                                            error);
 }
 
 // Language fingerprints are read once per process and only read after that,

@@ -60,7 +60,8 @@ std::optional<double> readNumber(icu::UnicodeString digits, const icu::UnicodeSt
     digits.findAndReplace(decimal, u".");
     const std::string plain = utf8(digits);
     double value = 0;
-    const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value, std::chars_format::fixed);
+    const auto [end, error] =
+        std::from_chars(plain.data(), plain.data() + plain.size(), value, std::chars_format::fixed);
     if (error != std::errc() || end != plain.data() + plain.size()) return std::nullopt;
     return value;
 }
@@ -96,13 +97,13 @@ const TextChecker::Rule& NumberCheck::notANumber() {
 }
 
 const TextPattern& NumberCheck::floatArtefact() {
-    static const TextPattern pattern = TextPattern::fixed(R"(\d+[.,](?=\d{12,})\d*?(0{6,}|9{6,})\d{1,3}\b|\d+\.\d{14,})");
+    static const TextPattern pattern =
+        TextPattern::fixed(R"(\d+[.,](?=\d{12,})\d*?(0{6,}|9{6,})\d{1,3}\b|\d+\.\d{14,})");
     return pattern;
 }
 
 const TextPattern& NumberCheck::number() {
-    static const TextPattern pattern =
-        TextPattern::fixed(R"([-−]?\d+(?:[.,'\x{00A0}\x{202F}\x{066B}\x{066C}]\d+)*)");
+    static const TextPattern pattern = TextPattern::fixed(R"([-−]?\d+(?:[.,'\x{00A0}\x{202F}\x{066B}\x{066C}]\d+)*)");
     return pattern;
 }
 
@@ -147,12 +148,14 @@ namespace {
 
 icu::UnicodeString asciiDigitsOf(const icu::UnicodeString& text) {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> characters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::unique_ptr<icu::BreakIterator> characters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status) || !characters) return text;
     characters->setText(text);
     icu::UnicodeString out;
     std::int32_t start = characters->first();
-    for (std::int32_t end = characters->next(); end != icu::BreakIterator::DONE; start = end, end = characters->next()) {
+    for (std::int32_t end = characters->next(); end != icu::BreakIterator::DONE;
+         start = end, end = characters->next()) {
         // Only a character of one scalar has a whole-number value.
         const UChar32 c = text.char32At(start);
         if (U16_LENGTH(c) == end - start && c > 0x7F) {

@@ -35,7 +35,7 @@ std::string curlyQuoted(std::string_view text) { return "\u201c" + std::string(t
 
 PreflightProblem problemOf(const CellRecord& record, PreflightCheck check, std::optional<std::string> text,
                            std::optional<PreflightProblem::Element> element, std::string sentence) {
-    return {check,          record.id, record.frame, record.locale, record.device, record.appearance,
+    return {check,           record.id,          record.frame,       record.locale, record.device, record.appearance,
             std::move(text), std::move(element), std::move(sentence)};
 }
 
@@ -299,13 +299,14 @@ std::vector<PreflightProblem> Preflight::textProblems(const CellRecord& record, 
             keepFirst(DateCheck::dates(checker, NumberCheck::asciiDigits(item.text), e.type, e.label, e.identifier));
 
         for (TextFinding& finding : found) {
-            PreflightProblem problem = problemOf(record, finding.check, item.text, e,
-                                                 curlyQuoted(finding.fragment) + ": " + finding.sentence);
+            PreflightProblem problem =
+                problemOf(record, finding.check, item.text, e, curlyQuoted(finding.fragment) + ": " + finding.sentence);
             // A container and the element inside it that repeat a finding give
             // one problem, on the innermost element, where it was first reported.
             const auto related = std::find_if(entries.begin(), entries.end(), [&](const Entry& entry) {
                 return entry.problem.check == finding.check && entry.fragment == finding.fragment &&
-                       (entry.item->element.treeIndex == e.treeIndex || contains(item.ancestors, entry.item->element.treeIndex) ||
+                       (entry.item->element.treeIndex == e.treeIndex ||
+                        contains(item.ancestors, entry.item->element.treeIndex) ||
                         contains(entry.item->ancestors, e.treeIndex));
             });
             if (related == entries.end())
@@ -443,17 +444,18 @@ std::vector<PreflightProblem> Preflight::statusBarProblems(const std::vector<con
             if (key(statusBar) == majorityKey) continue;
             reported.insert(record->id);
             if (!statusBar)
-                out.push_back(problemOf(*record, PreflightCheck::statusBar, "no override", std::nullopt,
-                                        "Captured without a status bar override, so it shows the real time and signal."));
+                out.push_back(
+                    problemOf(*record, PreflightCheck::statusBar, "no override", std::nullopt,
+                              "Captured without a status bar override, so it shows the real time and signal."));
             else if (!majorityBar)
                 out.push_back(problemOf(*record, PreflightCheck::statusBar, "an override where the rest have none",
                                         std::nullopt,
                                         "Captured with a status bar override, where the rest of the set has none."));
             else {
                 const std::string difference = StatusBarCheck::difference(*statusBar, *majorityBar);
-                out.push_back(problemOf(*record, PreflightCheck::statusBar, difference, std::nullopt,
-                                        "Its status bar was set differently from the rest of the set: " + difference +
-                                            "."));
+                out.push_back(
+                    problemOf(*record, PreflightCheck::statusBar, difference, std::nullopt,
+                              "Its status bar was set differently from the rest of the set: " + difference + "."));
             }
         }
     }
@@ -471,37 +473,41 @@ std::vector<PreflightProblem> Preflight::statusBarProblems(const std::vector<con
         std::vector<std::optional<PreflightCache::Strip>> strips(members.size());
         // Why a screenshot can't be read: a problem of its own, never a capture quietly left out.
         std::vector<std::optional<std::string>> unreadable(members.size());
-        forEachIndex(members.size(), cancellation, [&](std::size_t i) {
-            const CellRecord::Output* shot = members[i]->screenshot();
-            if (!shot) return;
-            // Only the strip is decoded below: a file cut short after it, or
-            // with a checksum wrong further down, is found by its record.
-            const CaptureFile::Verdict file = CaptureFile::check(*members[i], *shot, outputRoot);
-            if (file.standing == CaptureFile::Standing::damaged) {
-                unreadable[i] = file.why;
-                return;
-            }
-            const auto path = pathBelow(outputRoot, shot->path);
-            if (!path) return;
-            if (cache) identities[i] = PreflightCache::Identity::of(*path);
-            if (identities[i]) strips[i] = cache->strip(shot->path, *identities[i]);
-            if (strips[i]) {
-                if (strips[i]->undecodable) unreadable[i] = "it doesn't decode as a picture";
-                if (const auto id = StatusBarCheck::identity(*path); id && strips[i]->mask)
-                    read[i] = std::pair{strips[i]->mask, *id};
-                return;
-            }
-            bool undecodable = false;
-            auto made = StatusBarCheck::mask(*path, &undecodable);
-            if (made)
-                read[i] = std::pair{std::make_shared<const StatusBarCheck::Mask>(std::move(made->first)), made->second};
-            if (undecodable) unreadable[i] = "it doesn't decode as a picture";
-            // A file gone between its identity and its read says nothing to keep.
-            if (identities[i] && (made || undecodable))
-                strips[i] = PreflightCache::Strip{made ? read[i]->first : nullptr, undecodable};
-            else if (identities[i] && StatusBarCheck::identity(*path))
-                strips[i] = PreflightCache::Strip{nullptr, false};
-        }, parallelFrom);
+        forEachIndex(
+            members.size(), cancellation,
+            [&](std::size_t i) {
+                const CellRecord::Output* shot = members[i]->screenshot();
+                if (!shot) return;
+                // Only the strip is decoded below: a file cut short after it, or
+                // with a checksum wrong further down, is found by its record.
+                const CaptureFile::Verdict file = CaptureFile::check(*members[i], *shot, outputRoot);
+                if (file.standing == CaptureFile::Standing::damaged) {
+                    unreadable[i] = file.why;
+                    return;
+                }
+                const auto path = pathBelow(outputRoot, shot->path);
+                if (!path) return;
+                if (cache) identities[i] = PreflightCache::Identity::of(*path);
+                if (identities[i]) strips[i] = cache->strip(shot->path, *identities[i]);
+                if (strips[i]) {
+                    if (strips[i]->undecodable) unreadable[i] = "it doesn't decode as a picture";
+                    if (const auto id = StatusBarCheck::identity(*path); id && strips[i]->mask)
+                        read[i] = std::pair{strips[i]->mask, *id};
+                    return;
+                }
+                bool undecodable = false;
+                auto made = StatusBarCheck::mask(*path, &undecodable);
+                if (made)
+                    read[i] =
+                        std::pair{std::make_shared<const StatusBarCheck::Mask>(std::move(made->first)), made->second};
+                if (undecodable) unreadable[i] = "it doesn't decode as a picture";
+                // A file gone between its identity and its read says nothing to keep.
+                if (identities[i] && (made || undecodable))
+                    strips[i] = PreflightCache::Strip{made ? read[i]->first : nullptr, undecodable};
+                else if (identities[i] && StatusBarCheck::identity(*path))
+                    strips[i] = PreflightCache::Strip{nullptr, false};
+            },
+            parallelFrom);
         if (cache)
             for (std::size_t i = 0; i < members.size(); ++i)
                 if (identities[i] && strips[i])
@@ -526,7 +532,8 @@ std::vector<PreflightProblem> Preflight::statusBarProblems(const std::vector<con
             };
             const CellRecord* record = recordOf(outlier);
             const CellRecord* referenceRecord = recordOf(reference);
-            const auto mask = std::find_if(masks.begin(), masks.end(), [&](const auto& m) { return m.first == outlier; });
+            const auto mask =
+                std::find_if(masks.begin(), masks.end(), [&](const auto& m) { return m.first == outlier; });
             if (!record || !referenceRecord || mask == masks.end()) continue;
             out.push_back(problemOf(*record, PreflightCheck::statusBar, "status bar strip " + hex(mask->second->hash()),
                                     std::nullopt,

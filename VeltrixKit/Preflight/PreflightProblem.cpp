@@ -35,9 +35,7 @@ bool holds(const std::optional<std::string>& condition, const std::string& field
 
 }  // namespace
 
-std::string PreflightProblem::Element::line() const {
-    return AccessibilityText::line(type, label, value, identifier);
-}
+std::string PreflightProblem::Element::line() const { return AccessibilityText::line(type, label, value, identifier); }
 
 std::string PreflightProblem::id() const {
     std::string out(rawValue(check));

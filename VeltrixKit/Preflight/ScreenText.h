@@ -14,9 +14,9 @@ namespace veltrix {
 
 struct ScreenText {
     struct Item {
-        std::string text{};  // the label or value, trimmed; never empty
+        std::string text{};                   // the label or value, trimmed; never empty
         PreflightProblem::Element element{};  // as the tree gives it, untrimmed; treeIndex = node id
-        std::vector<int> ancestors{};  // node ids from the root down to the parent
+        std::vector<int> ancestors{};         // node ids from the root down to the parent
 
         bool operator==(const Item&) const = default;
     };

@@ -26,7 +26,7 @@ namespace veltrix {
 namespace {
 
 constexpr int blockWidth = 64;
-constexpr int foregroundThreshold = 96;  // summed channel difference from the block's background
+constexpr int foregroundThreshold = 96;            // summed channel difference from the block's background
 constexpr double referenceDateOffset = 978307200;  // 2001-01-01 00:00:00 UTC in Unix seconds
 
 // Both caches are shared by every preflight run of the process; each lock is
@@ -34,7 +34,7 @@ constexpr double referenceDateOffset = 978307200;  // 2001-01-01 00:00:00 UTC in
 struct MaskCache {
     std::mutex mutex;
     std::map<std::string, std::pair<std::string, StatusBarCheck::Mask>> masks;  // path to (identity, mask)
-    std::deque<std::string> order;  // paths in the order first stored
+    std::deque<std::string> order;                                              // paths in the order first stored
 };
 
 MaskCache& maskCache() {
@@ -121,8 +121,7 @@ std::optional<QImage> StatusBarCheck::strip(const std::filesystem::path& file) {
         std::unique_ptr<QFile> in;
         try {
             in = openRecordFile(file);
-        } catch (const RecordFileError&) {
-        }
+        } catch (const RecordFileError&) {}
         // Only the strip is decoded, but a header claiming more than Veltrix draws is no capture of its own.
         if (in)
             if (std::optional<VeltrixError> refused = Images::oversized(*in, file)) throw std::move(*refused);
@@ -308,8 +307,8 @@ StatusBarCheck::Outliers StatusBarCheck::compare(const MaskViews& masks) {
         if (added) at->second = entry.second->distance(consensus);
         distances.push_back(at->second);
     }
-    const auto reference = static_cast<std::size_t>(
-        std::min_element(distances.begin(), distances.end()) - distances.begin());  // first of equals
+    const auto reference = static_cast<std::size_t>(std::min_element(distances.begin(), distances.end()) -
+                                                    distances.begin());  // first of equals
     for (std::size_t i = 0; i < masks.size(); ++i)
         if (distances[i] > outlierDistance) result[masks[i].first] = masks[reference].first;
     return result;
@@ -321,13 +320,20 @@ std::string StatusBarCheck::difference(const StatusBar& capture, const StatusBar
         return value ? Text(std::to_string(*value)) : std::nullopt;
     };
     const auto fields = [&](const StatusBar& s) {
-        return std::array<Text, 10>{s.time,         s.date,         s.dataNetwork,          s.wifiMode,
-                                    number(s.wifiBars), s.cellularMode, number(s.cellularBars), s.operatorName,
-                                    s.batteryState, number(s.batteryLevel)};
+        return std::array<Text, 10>{s.time,
+                                    s.date,
+                                    s.dataNetwork,
+                                    s.wifiMode,
+                                    number(s.wifiBars),
+                                    s.cellularMode,
+                                    number(s.cellularBars),
+                                    s.operatorName,
+                                    s.batteryState,
+                                    number(s.batteryLevel)};
     };
-    static constexpr std::array<std::string_view, 10> labels{
-        "time",          "date",    "network", "Wi-Fi",   "Wi-Fi bars",
-        "cellular",      "cellular bars", "carrier", "battery", "battery level"};
+    static constexpr std::array<std::string_view, 10> labels{"time",       "date",         "network",       "Wi-Fi",
+                                                             "Wi-Fi bars", "cellular",     "cellular bars", "carrier",
+                                                             "battery",    "battery level"};
     const auto a = fields(capture);
     const auto b = fields(reference);
     std::string out;

@@ -20,7 +20,7 @@
 namespace veltrix {
 
 struct StatusBarCheck {
-    static constexpr int maskCacheLimit = 2000;  // paths
+    static constexpr int maskCacheLimit = 2000;           // paths
     static constexpr std::size_t outlierCacheLimit = 64;  // keys
     static constexpr double outlierDistance = 0.15;
     static constexpr double densityLimit = 0.3;  // masks this full are mostly picture, not status bar

@@ -20,25 +20,43 @@ constexpr std::string_view testData = "Looks like test data.";
 
 // Without the platform's symbol library: the symbol names that the sample app
 // and the project's icons use, and the chevrons of navigation rows.
-constexpr std::array<std::string_view, 23> systemSymbols{
-    "sun.max", "sun.max.fill", "leaf", "leaf.fill", "leaf.circle.fill", "tree.fill", "circle.grid.3x3.fill",
-    "leaf.arrow.triangle.circlepath", "chart.bar.fill", "calendar", "book.closed", "bag", "drop.fill",
-    "humidity.fill", "shippingbox.fill", "cylinder.fill", "line.3.horizontal", "checkmark.circle.fill", "circle",
-    "chevron.left", "chevron.right", "chevron.forward", "chevron.backward"};
+constexpr std::array<std::string_view, 23> systemSymbols{"sun.max",
+                                                         "sun.max.fill",
+                                                         "leaf",
+                                                         "leaf.fill",
+                                                         "leaf.circle.fill",
+                                                         "tree.fill",
+                                                         "circle.grid.3x3.fill",
+                                                         "leaf.arrow.triangle.circlepath",
+                                                         "chart.bar.fill",
+                                                         "calendar",
+                                                         "book.closed",
+                                                         "bag",
+                                                         "drop.fill",
+                                                         "humidity.fill",
+                                                         "shippingbox.fill",
+                                                         "cylinder.fill",
+                                                         "line.3.horizontal",
+                                                         "checkmark.circle.fill",
+                                                         "circle",
+                                                         "chevron.left",
+                                                         "chevron.right",
+                                                         "chevron.forward",
+                                                         "chevron.backward"};
 
 // Endings that make a dotted name read as a domain or a document.
 const std::set<std::string_view>& notKeyEndings() {
     static const std::set<std::string_view> endings{
-        "health", "store",    "online",  "design",   "studio",  "cloud",    "codes",   "world",    "space",
-        "today",  "travel",   "games",   "media",    "agency",  "academy",  "clinic",  "dental",   "social",
-        "network", "website", "email",   "solutions", "services", "digital", "systems", "center",  "company",
-        "group",  "pages",    "numbers", "keynote",  "sketch",  "swift",    "markdown", "plist"};
+        "health",  "store",   "online",  "design",    "studio",   "cloud",   "codes",    "world",  "space",
+        "today",   "travel",  "games",   "media",     "agency",   "academy", "clinic",   "dental", "social",
+        "network", "website", "email",   "solutions", "services", "digital", "systems",  "center", "company",
+        "group",   "pages",   "numbers", "keynote",   "sketch",   "swift",   "markdown", "plist"};
     return endings;
 }
 
 const TextPattern& localizationKeyPattern() {
-    static const TextPattern pattern = TextPattern::fixed(
-        R"(^[a-z][a-zA-Z0-9]*(\.[a-zA-Z0-9_]+)+$|^[a-z][a-z0-9]*(_[a-z0-9]+){2,}$)");
+    static const TextPattern pattern =
+        TextPattern::fixed(R"(^[a-z][a-zA-Z0-9]*(\.[a-zA-Z0-9_]+)+$|^[a-z][a-z0-9]*(_[a-z0-9]+){2,}$)");
     return pattern;
 }
 
@@ -54,9 +72,8 @@ std::string escapedLiteral(std::string_view text) {
 
 icu::Locale localeFor(std::string_view identifier) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::Locale locale =
-        icu::Locale::forLanguageTag(icu::StringPiece(identifier.data(), static_cast<std::int32_t>(identifier.size())),
-                                    status);
+    icu::Locale locale = icu::Locale::forLanguageTag(
+        icu::StringPiece(identifier.data(), static_cast<std::int32_t>(identifier.size())), status);
     if (U_SUCCESS(status) && !locale.isBogus() && locale.getLanguage()[0] != '\0') return locale;
     return icu::Locale(std::string(identifier).c_str());
 }
@@ -65,8 +82,7 @@ icu::Locale localeFor(std::string_view identifier) {
 
 PreflightReference::PreflightReference(const CellRecord& record) {
     std::optional<int> overrideMinutes;
-    if (record.statusBar && record.statusBar->time)
-        overrideMinutes = DateRule::Hours::minutes(*record.statusBar->time);
+    if (record.statusBar && record.statusBar->time) overrideMinutes = DateRule::Hours::minutes(*record.statusBar->time);
     if (record.statusBar && record.statusBar->date) {
         if (auto bound = DateRule::parseBound(*record.statusBar->date)) {
             if (const DayStamp* stamp = std::get_if<DayStamp>(&*bound)) {
@@ -96,8 +112,7 @@ TextChecker::TextChecker(PreflightSettings settingsIn, std::string_view localeId
 std::optional<TextPattern> TextChecker::wordPattern(std::string_view entry) {
     const std::string_view trimmedEntry = text::trimmedOfBlanks(entry);
     if (trimmedEntry.empty()) return std::nullopt;
-    return TextPattern::compile(R"((?<![\p{L}\p{N}]))" + escapedLiteral(trimmedEntry) + R"((?![\p{L}\p{N}]))",
-                                true);
+    return TextPattern::compile(R"((?<![\p{L}\p{N}]))" + escapedLiteral(trimmedEntry) + R"((?![\p{L}\p{N}]))", true);
 }
 
 const std::vector<TextChecker::Rule>& TextChecker::placeholderRules() {
@@ -109,8 +124,9 @@ const std::vector<TextChecker::Rule>& TextChecker::placeholderRules() {
             rule(R"(\b(lorem|ipsum|dolor sit amet)\b)", true, "Looks like placeholder text."),
             rule(R"(\b(asdf\w*|qwerty\w*|zxcvb\w*|x{3,})\b)", true, "Looks like typing to fill a field."),
             rule(R"(\b(john|jane) doe\b)", true, "A placeholder name."),
-            rule(R"(\btest(ing)?[ _-]?(user|account|patient|client|customer|member|person|name|plant|item|entry|data|string|title|message|therapist|doctor|company|product|card|email)s?\b)",
-                 true, testData),
+            rule(
+                R"(\btest(ing)?[ _-]?(user|account|patient|client|customer|member|person|name|plant|item|entry|data|string|title|message|therapist|doctor|company|product|card|email)s?\b)",
+                true, testData),
             rule(R"(\btest(y|er)?[ _-]?\d+\b|^test(y|er)?$)", true, testData),
             rule(R"(^(user|client|patient|customer|member|account|person|item|plant|entry)[ _-]?#?[ ]?\d+$)", true,
                  "A name made of a role and a number: test data."),
@@ -191,8 +207,8 @@ std::vector<TextFinding> TextChecker::placeholders(std::string_view text, const 
     for (const Rule& rule : placeholderRules()) report(rule.pattern, rule.sentence);
 
     if (isLocalizationKey(text)) {
-        const bool symbol = (type == "Button" || type == "Image") && label == text && identifier == text &&
-                            isSystemSymbol(text);
+        const bool symbol =
+            (type == "Button" || type == "Image") && label == text && identifier == text && isSystemSymbol(text);
         if (!symbol && !allowedHere.covers({0, u.length()}))
             out.push_back({PreflightCheck::placeholder, std::string(text), std::string(keySentence)});
     }

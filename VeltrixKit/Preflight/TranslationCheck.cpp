@@ -20,7 +20,7 @@ constexpr double shortWordThreshold = 0.9;
 constexpr double translatedThreshold = 0.6;
 
 struct Characters {
-    int all = 0;  // grapheme clusters, as a reader counts characters
+    int all = 0;      // grapheme clusters, as a reader counts characters
     int letters = 0;  // those that begin with a letter
 };
 
@@ -52,8 +52,7 @@ std::optional<std::string> TranslationCheck::languageCode(std::string_view local
 }
 
 std::optional<TranslationCheck::Leak> TranslationCheck::leak(const ScreenText& base, std::string_view baseLocale,
-                                                             const ScreenText& target,
-                                                             std::string_view targetLocale,
+                                                             const ScreenText& target, std::string_view targetLocale,
                                                              const std::set<std::string>& chrome) {
     return leak(base.wordy(), baseLocale, target.wordy(), targetLocale, chrome);
 }

@@ -15,8 +15,8 @@ namespace veltrix {
 struct TranslationCheck {
     struct Leak {
         std::vector<std::string> texts{};  // the leaked phrases, ascending
-        int leaked = 0;  // leaked phrases plus leaked short words
-        int translated = 0;  // the target's own texts in the target language
+        int leaked = 0;                    // leaked phrases plus leaked short words
+        int translated = 0;                // the target's own texts in the target language
 
         bool operator==(const Leak&) const = default;
     };

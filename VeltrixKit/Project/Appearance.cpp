@@ -6,9 +6,7 @@ namespace veltrix {
 
 std::string_view rawValue(Appearance appearance) { return rawValueIn(appearanceRawValues, appearance); }
 
-std::optional<Appearance> appearanceFromRawValue(std::string_view raw) {
-    return caseIn(appearanceRawValues, raw);
-}
+std::optional<Appearance> appearanceFromRawValue(std::string_view raw) { return caseIn(appearanceRawValues, raw); }
 
 void decode(const json::Value& value, Appearance& appearance) {
     appearance = decodeRawValue(value, appearanceRawValues, "appearance");

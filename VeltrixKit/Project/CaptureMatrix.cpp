@@ -35,8 +35,7 @@ namespace {
 
 // The filter's names are sorted already (std::set), so the first one missing
 // from the set's list is the smallest.
-void requireListed(const std::set<std::string>& wanted, const std::vector<std::string>& listed,
-                   const char* kind) {
+void requireListed(const std::set<std::string>& wanted, const std::vector<std::string>& listed, const char* kind) {
     if (wanted.empty()) return;
     const std::set<std::string> known(listed.begin(), listed.end());
     for (const std::string& name : wanted) {
@@ -123,8 +122,8 @@ LocaleParts parseLocale(std::string_view identifier) {
     LocaleParts parts;
     std::size_t next = 0;
     const std::string_view first = subtags[0];
-    const bool isLanguage = allOf(first, isalpha) && ((first.size() >= 2 && first.size() <= 3) ||
-                                                      (first.size() >= 5 && first.size() <= 8));
+    const bool isLanguage =
+        allOf(first, isalpha) && ((first.size() >= 2 && first.size() <= 3) || (first.size() >= 5 && first.size() <= 8));
     if (!isLanguage) return parts;
     parts.language = text::asciiLowered(first);
     ++next;
@@ -172,11 +171,11 @@ std::array<std::string, 4> LocaleArguments::arguments(std::string_view tag) {
 // ---- App Store listing locales
 
 const std::array<std::string_view, 50> AppStoreLocales::all{
-    "ar-SA", "bn-BD", "ca",    "zh-Hans", "zh-Hant", "hr",    "cs",    "da",    "nl-NL", "en-AU",
-    "en-CA", "en-GB", "en-US", "fi",      "fr-FR",   "fr-CA", "de-DE", "el",    "gu-IN", "he",
-    "hi",    "hu",    "id",    "it",      "ja",      "kn-IN", "ko",    "ms",    "ml-IN", "mr-IN",
-    "no",    "or-IN", "pl",    "pt-BR",   "pt-PT",   "pa-IN", "ro",    "ru",    "sk",    "sl-SI",
-    "es-MX", "es-ES", "sv",    "ta-IN",   "te-IN",   "th",    "tr",    "uk",    "ur-PK", "vi",
+    "ar-SA", "bn-BD", "ca",    "zh-Hans", "zh-Hant", "hr",    "cs",    "da", "nl-NL", "en-AU",
+    "en-CA", "en-GB", "en-US", "fi",      "fr-FR",   "fr-CA", "de-DE", "el", "gu-IN", "he",
+    "hi",    "hu",    "id",    "it",      "ja",      "kn-IN", "ko",    "ms", "ml-IN", "mr-IN",
+    "no",    "or-IN", "pl",    "pt-BR",   "pt-PT",   "pa-IN", "ro",    "ru", "sk",    "sl-SI",
+    "es-MX", "es-ES", "sv",    "ta-IN",   "te-IN",   "th",    "tr",    "uk", "ur-PK", "vi",
 };
 
 std::string AppStoreLocales::listing(const QLocale& locale) {
@@ -188,9 +187,7 @@ std::string AppStoreLocales::listing(const QLocale& locale) {
     if (locale.territory() != QLocale::AnyTerritory) {
         region = QLocale::territoryToCode(locale.territory()).toStdString();
     }
-    const auto listed = [](std::string_view code) {
-        return std::find(all.begin(), all.end(), code) != all.end();
-    };
+    const auto listed = [](std::string_view code) { return std::find(all.begin(), all.end(), code) != all.end(); };
 
     if (region && listed(lang + "-" + *region)) return lang + "-" + *region;
     if (lang == "zh") {

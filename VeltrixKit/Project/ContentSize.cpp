@@ -6,9 +6,7 @@ namespace veltrix {
 
 std::string_view rawValue(ContentSize size) { return rawValueIn(contentSizeRawValues, size); }
 
-std::optional<ContentSize> contentSizeFromRawValue(std::string_view raw) {
-    return caseIn(contentSizeRawValues, raw);
-}
+std::optional<ContentSize> contentSizeFromRawValue(std::string_view raw) { return caseIn(contentSizeRawValues, raw); }
 
 void decode(const json::Value& value, ContentSize& size) {
     size = decodeRawValue(value, contentSizeRawValues, "text size");

@@ -58,32 +58,32 @@ void decode(const json::Value& value, FlowStep& step) {
     if (count != 1) value.fail(json::DecodingError::Kind::DataCorrupted, std::string(FlowStep::needsOneKeyMessage));
     const json::Value payload = value.required(key(*found));
     switch (*found) {
-        case FlowStep::Kind::launch: {
-            LaunchStep launch;
-            decode(payload, launch);
-            step.payload = std::move(launch);
-            break;
-        }
-        case FlowStep::Kind::openURL: step.payload = FlowStep::OpenURL{payload.string()}; break;
-        case FlowStep::Kind::waitFor: {
-            FlowStep::WaitFor waitFor;
-            decode(payload, waitFor.query);
-            step.payload = std::move(waitFor);
-            break;
-        }
-        case FlowStep::Kind::tap: {
-            FlowStep::Tap tap;
-            decode(payload, tap.query);
-            step.payload = std::move(tap);
-            break;
-        }
-        case FlowStep::Kind::wait: step.payload = FlowStep::Wait{payload.number()}; break;
-        case FlowStep::Kind::scrollTo: {
-            ScrollTarget target;
-            decode(payload, target);
-            step.payload = std::move(target);
-            break;
-        }
+    case FlowStep::Kind::launch: {
+        LaunchStep launch;
+        decode(payload, launch);
+        step.payload = std::move(launch);
+        break;
+    }
+    case FlowStep::Kind::openURL: step.payload = FlowStep::OpenURL{payload.string()}; break;
+    case FlowStep::Kind::waitFor: {
+        FlowStep::WaitFor waitFor;
+        decode(payload, waitFor.query);
+        step.payload = std::move(waitFor);
+        break;
+    }
+    case FlowStep::Kind::tap: {
+        FlowStep::Tap tap;
+        decode(payload, tap.query);
+        step.payload = std::move(tap);
+        break;
+    }
+    case FlowStep::Kind::wait: step.payload = FlowStep::Wait{payload.number()}; break;
+    case FlowStep::Kind::scrollTo: {
+        ScrollTarget target;
+        decode(payload, target);
+        step.payload = std::move(target);
+        break;
+    }
     }
 }
 

@@ -4,9 +4,7 @@
 
 namespace veltrix {
 
-std::string PixelSize::description() const {
-    return std::to_string(width) + " \u00D7 " + std::to_string(height);
-}
+std::string PixelSize::description() const { return std::to_string(width) + " \u00D7 " + std::to_string(height); }
 
 bool PixelSize::isDrawable() const {
     return width <= largestPictureSide && height <= largestPictureSide &&

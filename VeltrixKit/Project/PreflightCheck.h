@@ -29,9 +29,9 @@ inline constexpr std::array<std::pair<PreflightCheck, std::string_view>, 5> pref
     {PreflightCheck::statusBar, "Status Bar"},
 }};
 
-inline constexpr std::array<PreflightCheck, 5> allPreflightChecks{
-    PreflightCheck::placeholder, PreflightCheck::number, PreflightCheck::date, PreflightCheck::untranslated,
-    PreflightCheck::statusBar};
+inline constexpr std::array<PreflightCheck, 5> allPreflightChecks{PreflightCheck::placeholder, PreflightCheck::number,
+                                                                  PreflightCheck::date, PreflightCheck::untranslated,
+                                                                  PreflightCheck::statusBar};
 
 std::string_view rawValue(PreflightCheck check);
 std::string_view title(PreflightCheck check);

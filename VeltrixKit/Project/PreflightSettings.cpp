@@ -49,7 +49,8 @@ std::string entryPath(std::string_view location, const char* list, std::size_t i
     return std::string(location) + "." + list + "[" + std::to_string(index) + "]";
 }
 
-const char* const elementMessage = ".element: give at least one of identifier, identifierPrefix, label, labelContains, type";
+const char* const elementMessage =
+    ".element: give at least one of identifier, identifierPrefix, label, labelContains, type";
 
 }  // namespace
 
@@ -147,7 +148,8 @@ std::vector<std::string> PreflightSettings::problems(std::string_view location) 
         if (rule.element.isEmpty()) messages.push_back(entry + elementMessage);
         if (!rule.notBefore && !rule.notAfter && !rule.hours)
             messages.push_back(entry + ": give notBefore, notAfter or hours");
-        for (const auto& [key, bound] : {std::pair{"notBefore", &rule.notBefore}, std::pair{"notAfter", &rule.notAfter}}) {
+        for (const auto& [key, bound] :
+             {std::pair{"notBefore", &rule.notBefore}, std::pair{"notAfter", &rule.notAfter}}) {
             if (*bound && !DateRule::parseBound(**bound)) {
                 messages.push_back(entry + "." + key + ": \"" + **bound +
                                    "\" is not \"today\" or a date like 2026-01-13");

@@ -47,10 +47,10 @@ struct SettleOptions {
     static constexpr double defaultThreshold = 0.0002;
     static constexpr double defaultPollInterval = 0.2;
 
-    double timeout = defaultTimeout;          // seconds
-    double minimumWait = defaultMinimumWait;  // seconds
-    int stableFrames = defaultStableFrames;   // consecutive stable comparisons
-    double threshold = defaultThreshold;      // changed fraction of the screen, 0...1
+    double timeout = defaultTimeout;            // seconds
+    double minimumWait = defaultMinimumWait;    // seconds
+    int stableFrames = defaultStableFrames;     // consecutive stable comparisons
+    double threshold = defaultThreshold;        // changed fraction of the screen, 0...1
     double pollInterval = defaultPollInterval;  // seconds
 
     bool operator==(const SettleOptions&) const = default;

@@ -5,15 +5,15 @@
 
 #include <QByteArray>
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -55,7 +55,9 @@ fs::path standardised(const fs::path& path) {
 // the file system's own.
 QByteArray readWholeFile(const fs::path& path) {
     ReadableFile file(path, ReadableFile::Links::follow);
-    const auto failure = [&](int code) { return ProjectFileError(path, std::error_code(code, std::generic_category())); };
+    const auto failure = [&](int code) {
+        return ProjectFileError(path, std::error_code(code, std::generic_category()));
+    };
     if (!file.isOpen()) throw failure(file.error());
     if (file.size() > ProjectBundle::largestFile) throw ProjectFileError::tooLarge(path, file.size());
     QByteArray bytes;
@@ -81,9 +83,9 @@ ProjectFileError::ProjectFileError(const fs::path& file, std::error_code code, c
       sentence_("Couldn't read the project file " + file.string() + ": " + reason + ".") {}
 
 ProjectFileError ProjectFileError::tooLarge(const fs::path& file, std::int64_t size) {
-    return ProjectFileError(file, std::make_error_code(std::errc::file_too_large),
-                            "it is " + megabytes(size) + ", and a project file may hold at most " +
-                                megabytes(ProjectBundle::largestFile));
+    return ProjectFileError(
+        file, std::make_error_code(std::errc::file_too_large),
+        "it is " + megabytes(size) + ", and a project file may hold at most " + megabytes(ProjectBundle::largestFile));
 }
 
 std::string ProjectBundle::describe(const json::DecodingError& error) {
@@ -103,12 +105,10 @@ std::string ProjectBundle::describe(const json::DecodingError& error) {
         location = firstKept == std::string::npos ? std::string() : joined.substr(firstKept);
     }
     switch (error.kind()) {
-        case json::DecodingError::Kind::KeyNotFound:
-            return location + ": missing \"" + error.missingKey() + "\"";
-        case json::DecodingError::Kind::TypeMismatch:
-        case json::DecodingError::Kind::ValueNotFound:
-        case json::DecodingError::Kind::DataCorrupted:
-            return location + ": " + error.description();
+    case json::DecodingError::Kind::KeyNotFound: return location + ": missing \"" + error.missingKey() + "\"";
+    case json::DecodingError::Kind::TypeMismatch:
+    case json::DecodingError::Kind::ValueNotFound:
+    case json::DecodingError::Kind::DataCorrupted: return location + ": " + error.description();
     }
     return error.what();
 }
@@ -131,7 +131,8 @@ ProjectBundle ProjectBundle::load(const std::string& from) {
         project = Project::decoded(bytes);
     } catch (const json::DecodingError& error) {
         // Text that isn't JSON at all is found by where it stops, in the file the user named.
-        if (error.offset()) throw VeltrixError::invalidProject({json::placed(error, path.string(), bytes).description()});
+        if (error.offset())
+            throw VeltrixError::invalidProject({json::placed(error, path.string(), bytes).description()});
         throw VeltrixError::invalidProject({describe(error)});
     }
     if (auto messages = project.validate(templateNames(path.parent_path())); !messages.empty()) {

@@ -250,7 +250,8 @@ void checkSet(const Project& project, const std::string& name, const CaptureSet&
             out.add(Kind::frameNameTwice, frameAt + ".name", inQuotes(frame.name) + " is used twice",
                     {name, index, frame.name});
         // Located at the frame, not its name: the name's messages are read as the character rule.
-        if (const std::size_t longest = longestFrameName(static_cast<int>(i + 1), set.devices); frame.name.size() > longest)
+        if (const std::size_t longest = longestFrameName(static_cast<int>(i + 1), set.devices);
+            frame.name.size() > longest)
             out.add(Kind::frameNameTooLong, frameAt,
                     "the name " + inQuotes(frame.name) + " is " + tooLongDetail(longest),
                     {name, index, frame.name, std::to_string(longest)});
@@ -340,13 +341,13 @@ std::vector<Problem> Project::check(const std::vector<std::string>& templateName
             out.problems.push_back({Kind::preflightSetting, std::move(at), {std::move(detail)}, std::move(message)});
         }
     }
-    if (links && links->launchArgument &&
-        (links->launchArgument->empty() || hasWhiteSpace(*links->launchArgument))) {
+    if (links && links->launchArgument && (links->launchArgument->empty() || hasWhiteSpace(*links->launchArgument))) {
         out.add(Kind::launchArgument, "links.launchArgument",
                 inQuotes(*links->launchArgument) + " must be one launch argument, like -link",
                 {*links->launchArgument});
     }
-    const bool settleOK = settle.timeout > 0 && settle.stableFrames >= 1 && settle.threshold >= 0 && settle.threshold <= 1;
+    const bool settleOK =
+        settle.timeout > 0 && settle.stableFrames >= 1 && settle.threshold >= 0 && settle.threshold <= 1;
     if (!settleOK)
         out.add(Kind::settle, "settle", "timeout must be positive, stableFrames at least 1, threshold within 0...1",
                 {});

@@ -47,9 +47,8 @@ std::optional<std::string> StatusBar::timeValue(std::string_view time, const std
     const QDate ud = utc.date();
     const QTime ut = utc.time();
     // Built by hand so no locale can change the digits.
-    return padded(ud.year(), 4) + "-" + padded(ud.month(), 2) + "-" + padded(ud.day(), 2) + "T" +
-           padded(ut.hour(), 2) + ":" + padded(ut.minute(), 2) + ":" + padded(ut.second(), 2) + "." +
-           padded(ut.msec(), 3) + "Z";
+    return padded(ud.year(), 4) + "-" + padded(ud.month(), 2) + "-" + padded(ud.day(), 2) + "T" + padded(ut.hour(), 2) +
+           ":" + padded(ut.minute(), 2) + ":" + padded(ut.second(), 2) + "." + padded(ut.msec(), 3) + "Z";
 }
 
 std::vector<std::string> StatusBar::overrideArguments(const QTimeZone& timeZone) const {

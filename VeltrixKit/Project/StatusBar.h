@@ -22,13 +22,13 @@ struct StatusBar {
     std::optional<std::string> wifiMode = std::nullopt;
     std::optional<int> wifiBars = std::nullopt;  // 0...3
     std::optional<std::string> cellularMode = std::nullopt;
-    std::optional<int> cellularBars = std::nullopt;  // 0...4
+    std::optional<int> cellularBars = std::nullopt;          // 0...4
     std::optional<std::string> operatorName = std::nullopt;  // the empty text shows no name
     std::optional<std::string> batteryState = std::nullopt;
     std::optional<int> batteryLevel = std::nullopt;  // 0...100
 
-    static constexpr std::array<std::string_view, 11> dataNetworks{
-        "hide", "wifi", "3g", "4g", "lte", "lte-a", "lte+", "5g", "5g+", "5g-uwb", "5g-uc"};
+    static constexpr std::array<std::string_view, 11> dataNetworks{"hide", "wifi", "3g",  "4g",     "lte",  "lte-a",
+                                                                   "lte+", "5g",   "5g+", "5g-uwb", "5g-uc"};
     static constexpr std::array<std::string_view, 3> wifiModes{"searching", "failed", "active"};
     static constexpr std::array<std::string_view, 4> cellularModes{"notSupported", "searching", "failed", "active"};
     static constexpr std::array<std::string_view, 3> batteryStates{"charging", "charged", "discharging"};

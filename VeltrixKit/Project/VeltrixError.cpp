@@ -50,8 +50,7 @@ struct Describe {
         return "No available simulator matches " + c.device + ".";
     }
     std::string operator()(const E::AmbiguousDevice& c) const {
-        return c.device + " matches several simulators (" + joined(c.matches, ", ") +
-               "). Add a runtime or a udid.";
+        return c.device + " matches several simulators (" + joined(c.matches, ", ") + "). Add a runtime or a udid.";
     }
     std::string operator()(const E::UnknownName& c) const {
         return sentence("Unknown " + c.kind + " \"" + c.name + "\"");
@@ -107,9 +106,7 @@ struct Describe {
         return "Wait For and Tap steps read the screen with AXe, which isn't installed: `" +
                std::string(installReaderCommand) + "`.";
     }
-    std::string operator()(const E::NotRendered&) const {
-        return "Nothing has been rendered with this template yet.";
-    }
+    std::string operator()(const E::NotRendered&) const { return "Nothing has been rendered with this template yet."; }
 };
 
 }  // namespace
@@ -142,9 +139,7 @@ VeltrixError VeltrixError::unknownName(std::string kind, std::string name) {
 VeltrixError VeltrixError::appNotInstalled(std::string bundleID, std::string device) {
     return Case{AppNotInstalled{std::move(bundleID), std::move(device)}};
 }
-VeltrixError VeltrixError::linkOpenedInBrowser(std::string url) {
-    return Case{LinkOpenedInBrowser{std::move(url)}};
-}
+VeltrixError VeltrixError::linkOpenedInBrowser(std::string url) { return Case{LinkOpenedInBrowser{std::move(url)}}; }
 VeltrixError VeltrixError::imageUnreadable(std::string path) { return Case{ImageUnreadable{std::move(path)}}; }
 VeltrixError VeltrixError::imageTooLarge(std::string path, PixelSize size) {
     return Case{ImageUnreadable{std::move(path), size}};

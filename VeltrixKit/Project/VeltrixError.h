@@ -170,9 +170,13 @@ public:
 
     const Case& value() const { return case_; }
     template <class T>
-    bool is() const { return std::holds_alternative<T>(case_); }
+    bool is() const {
+        return std::holds_alternative<T>(case_);
+    }
     template <class T>
-    const T* as() const { return std::get_if<T>(&case_); }
+    const T* as() const {
+        return std::get_if<T>(&case_);
+    }
 
     // The sentence every front end shows unchanged.
     const std::string& description() const { return description_; }

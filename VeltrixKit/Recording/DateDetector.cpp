@@ -22,35 +22,36 @@ struct Token {
 };
 
 const Words& units() {
-    static const Words words{"minute", "minutes", "hour", "hours", "day", "days", "week", "weeks", "month", "months",
-                             "year", "years"};
+    static const Words words{"minute", "minutes", "hour",  "hours",  "day",  "days",
+                             "week",   "weeks",   "month", "months", "year", "years"};
     return words;
 }
 
 // What "next", "this" and "last" name.
 const Words& periodUnits() {
-    static const Words words{"week", "weekend", "month", "year", "night", "spring", "summer", "autumn", "fall",
-                             "winter"};
+    static const Words words{"week",   "weekend", "month",  "year", "night",
+                             "spring", "summer",  "autumn", "fall", "winter"};
     return words;
 }
 
 const Words& counts() {
-    static const Words words{"a", "an", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten",
-                             "eleven", "twelve", "few", "couple"};
+    static const Words words{"a",     "an",    "one",  "two", "three",  "four",   "five", "six",
+                             "seven", "eight", "nine", "ten", "eleven", "twelve", "few",  "couple"};
     return words;
 }
 
 const Words& ordinals() {
-    static const Words words{"first", "second", "third", "fourth", "fifth", "sixth", "seventh", "eighth", "ninth",
-                             "tenth", "eleventh", "twelfth", "thirteenth", "fourteenth", "fifteenth", "sixteenth",
-                             "seventeenth", "eighteenth", "nineteenth", "twentieth", "thirtieth"};
+    static const Words words{"first",      "second",     "third",     "fourth",    "fifth",       "sixth",
+                             "seventh",    "eighth",     "ninth",     "tenth",     "eleventh",    "twelfth",
+                             "thirteenth", "fourteenth", "fifteenth", "sixteenth", "seventeenth", "eighteenth",
+                             "nineteenth", "twentieth",  "thirtieth"};
     return words;
 }
 
 // Month names as written, capitalised, so "you may first" is no date.
 const Words& months() {
-    static const Words words{"January", "February", "March", "April", "May", "June", "July", "August", "September",
-                             "October", "November", "December"};
+    static const Words words{"January", "February", "March",     "April",   "May",      "June",
+                             "July",    "August",   "September", "October", "November", "December"};
     return words;
 }
 
@@ -76,12 +77,12 @@ const std::vector<std::vector<Token>>& phrases() {
 
 bool fits(const Token& token, const std::string& word, const std::string& lower) {
     switch (token.slot) {
-        case Slot::literal: return lower == token.word;
-        case Slot::unit: return units().contains(lower);
-        case Slot::periodUnit: return periodUnits().contains(lower);
-        case Slot::count: return counts().contains(lower);
-        case Slot::ordinal: return ordinals().contains(lower);
-        case Slot::month: return months().contains(word);
+    case Slot::literal: return lower == token.word;
+    case Slot::unit: return units().contains(lower);
+    case Slot::periodUnit: return periodUnits().contains(lower);
+    case Slot::count: return counts().contains(lower);
+    case Slot::ordinal: return ordinals().contains(lower);
+    case Slot::month: return months().contains(word);
     }
     return false;
 }

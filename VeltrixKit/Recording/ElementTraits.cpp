@@ -17,15 +17,15 @@ using Words = std::set<std::string, std::less<>>;
 
 const Words& calendarWords() {
     // May is left out: it is a word of its own too often.
-    static const Words words{"monday",  "tuesday",  "wednesday", "thursday", "friday",    "saturday",
-                             "sunday",  "january",  "february",  "march",    "april",     "june",
-                             "july",    "august",   "september", "october",  "november",  "december"};
+    static const Words words{"monday", "tuesday", "wednesday", "thursday", "friday",   "saturday",
+                             "sunday", "january", "february",  "march",    "april",    "june",
+                             "july",   "august",  "september", "october",  "november", "december"};
     return words;
 }
 
 const Words& relativeWords() {
-    static const Words words{"today", "tomorrow", "yesterday", "tonight", "now", "ago", "morning", "afternoon",
-                             "evening"};
+    static const Words words{"today", "tomorrow", "yesterday", "tonight", "now",
+                             "ago",   "morning",  "afternoon", "evening"};
     return words;
 }
 
@@ -40,22 +40,23 @@ bool found(const QRegularExpression& pattern, std::string_view text) {
 
 bool hasNumber(std::string_view text) {
     const auto characters = UnicodeText::graphemes(text);
-    return std::any_of(characters.begin(), characters.end(), [](const std::string& g) { return UnicodeText::isNumber(g); });
+    return std::any_of(characters.begin(), characters.end(),
+                       [](const std::string& g) { return UnicodeText::isNumber(g); });
 }
 
 }  // namespace
 
 const Words& actionable() {
-    static const Words types{"Button",     "RadioButton", "Cell",         "Link",          "Switch",
-                             "Toggle",     "CheckBox",    "PopUpButton",  "MenuButton",    "MenuItem",
-                             "Tab",        "SegmentedControl", "Slider",  "Stepper",       "Incrementor",
-                             "TextField",  "SearchField", "SecureTextField", "TextView"};
+    static const Words types{"Button",   "RadioButton", "Cell",        "Link",      "Switch",      "Toggle",
+                             "CheckBox", "PopUpButton", "MenuButton",  "MenuItem",  "Tab",         "SegmentedControl",
+                             "Slider",   "Stepper",     "Incrementor", "TextField", "SearchField", "SecureTextField",
+                             "TextView"};
     return types;
 }
 
 const Words& containers() {
-    static const Words types{"ScrollArea", "Group", "Table", "Outline", "CollectionView", "List", "Window",
-                             "Application", "Other"};
+    static const Words types{"ScrollArea", "Group",  "Table",       "Outline", "CollectionView",
+                             "List",       "Window", "Application", "Other"};
     return types;
 }
 
@@ -83,7 +84,8 @@ bool isVolatileIdentifier(std::string_view identifier) {
     return std::any_of(std::begin(patterns), std::end(patterns), [&](const auto& p) { return found(p, identifier); });
 }
 
-bool isStableIdentifier(const std::optional<std::string>& identifier, const std::vector<AccessibilityElement>& elements) {
+bool isStableIdentifier(const std::optional<std::string>& identifier,
+                        const std::vector<AccessibilityElement>& elements) {
     if (!identifier || identifier->empty()) return false;
     if (isSymbolName(*identifier)) return false;
     if (isVolatileIdentifier(*identifier)) return false;

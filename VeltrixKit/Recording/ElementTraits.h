@@ -27,7 +27,8 @@ bool isSymbolName(std::string_view name);
 bool looksLikeSymbolName(std::string_view name);
 // A time, a date or a UUID anywhere in it.
 bool isVolatileIdentifier(std::string_view identifier);
-bool isStableIdentifier(const std::optional<std::string>& identifier, const std::vector<AccessibilityElement>& elements);
+bool isStableIdentifier(const std::optional<std::string>& identifier,
+                        const std::vector<AccessibilityElement>& elements);
 bool isVolatile(std::string_view text, bool loneWordsAreNames);
 std::optional<std::string> stablePart(std::string_view text);
 

@@ -37,9 +37,13 @@ struct TemporaryFolder {
 
 FlowRecorder::FlowRecorder(ProjectBundle bundle, Cell cell, Simctl simctl,
                            std::shared_ptr<AccessibilityDriver> accessibility, Log log)
-    : bundle(std::move(bundle)), cell(std::move(cell)), simctl(std::move(simctl)),
-      accessibility(std::move(accessibility)), log(std::move(log)) {
-    if (!this->accessibility) this->accessibility = std::make_shared<AXeDriver>(std::nullopt, this->simctl.sharedRunner());
+    : bundle(std::move(bundle)),
+      cell(std::move(cell)),
+      simctl(std::move(simctl)),
+      accessibility(std::move(accessibility)),
+      log(std::move(log)) {
+    if (!this->accessibility)
+        this->accessibility = std::make_shared<AXeDriver>(std::nullopt, this->simctl.sharedRunner());
 }
 
 SimulatorDevice FlowRecorder::prepare(const Cancellation& cancellation) {
@@ -164,8 +168,7 @@ RecordedScreen FlowRecorder::settledScreen(const Cancellation& cancellation) {
             read = accessibility->snapshot(udid(), cancellation);
         } catch (const Cancelled&) {
             throw;
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         if (read && read->elements.size() >= 2) break;
         if (read) remembered = read;
         if (attempt < 3) flowClock->sleep(readPause, cancellation);
@@ -178,8 +181,7 @@ RecordedScreen FlowRecorder::settledScreen(const Cancellation& cancellation) {
         pid = simctl.runningPID(udid(), bundleID(), cancellation);
     } catch (const Cancelled&) {
         throw;
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     cancellation.check();
 
     std::optional<std::string> otherApp;

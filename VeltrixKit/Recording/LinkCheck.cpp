@@ -8,7 +8,8 @@
 
 namespace veltrix {
 
-std::optional<Cell> cellUsing(const Project& project, const std::string& flow, const std::optional<std::string>& device) {
+std::optional<Cell> cellUsing(const Project& project, const std::string& flow,
+                              const std::optional<std::string>& device) {
     std::vector<std::string> names;
     for (const auto& [name, set] : project.sets) names.push_back(name);
     std::stable_sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return textLess(a, b); });
@@ -68,7 +69,8 @@ LinkCheck::Report LinkCheck::run(const std::string& flow, const std::optional<st
         throw LinkCheckError("No frame uses the flow " + flow + ", so there's no device to try it on");
     }
     if (!FlowSteps::destination(steps))
-        throw LinkCheckError("The flow " + flow + " has to end with a Wait For, so a link check knows which screen it reaches");
+        throw LinkCheckError("The flow " + flow +
+                             " has to end with a Wait For, so a link check knows which screen it reaches");
 
     FlowRecorder recorder(bundle, *cell, simctl, accessibility, log);
     recorder.flowClock = clock;
@@ -83,8 +85,8 @@ LinkCheck::Report LinkCheck::run(const std::string& flow, const std::optional<st
     const RecordedScreen screen = recorder.settledScreen(cancellation);
 
     std::optional<std::string> heading;
-    const auto first = std::find_if(screen.elements.begin(), screen.elements.end(),
-                                    [](const auto& e) { return e.type == "Heading"; });
+    const auto first =
+        std::find_if(screen.elements.begin(), screen.elements.end(), [](const auto& e) { return e.type == "Heading"; });
     if (first != screen.elements.end() && first->label && !ElementTraits::isVolatile(*first->label, true))
         heading = first->label;
 
@@ -95,8 +97,7 @@ LinkCheck::Report LinkCheck::run(const std::string& flow, const std::optional<st
         simctl.terminate(simulator.udid, project.app.bundleID, cancellation);
     } catch (const Cancelled&) {
         throw;
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 
     Report report{flow, cell->frame.name, cell->deviceKey, simulator.name};
     report.opens = finding.link;

@@ -34,7 +34,8 @@ private:
 };
 
 // The first cell, of the sets in text order, whose frame plays the flow (on the device, when one is named).
-std::optional<Cell> cellUsing(const Project& project, const std::string& flow, const std::optional<std::string>& device);
+std::optional<Cell> cellUsing(const Project& project, const std::string& flow,
+                              const std::optional<std::string>& device);
 
 struct LinkCheck {
     static constexpr std::string_view openPromptNote =

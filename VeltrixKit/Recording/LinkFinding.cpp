@@ -45,8 +45,7 @@ LinkGuesser::Sources FlowRecorder::linkSources(const Cancellation& cancellation)
         if (signature.exitCode == 0 && !signature.stdout.empty())
             if (const auto entitlements = Plist::parse(signature.stdout); entitlements && entitlements->isDictionary())
                 sources.domains = LinkGuesser::linkDomains(entitlements->root());
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return sources;
 }
 
@@ -70,9 +69,8 @@ LinkFinding FlowRecorder::findLink(const std::vector<FlowStep>& steps, const std
 
     std::size_t wholeStart = steps.size() - 1;
     while (wholeStart > 0 && isScroll(steps[wholeStart - 1])) --wholeStart;
-    std::vector<SearchTarget> targets{
-        {LinkGuesser::candidates(sources, taps, heading, LinkGuesser::limit), *target, wholeStart, screens.destination,
-         true}};
+    std::vector<SearchTarget> targets{{LinkGuesser::candidates(sources, taps, heading, LinkGuesser::limit), *target,
+                                       wholeStart, screens.destination, true}};
     if (taps.size() >= 2) {
         std::size_t t = steps.size();
         while (t > 0 && steps[t - 1].kind() != FlowStep::Kind::tap) --t;
@@ -105,7 +103,8 @@ LinkFinding FlowRecorder::findLink(const std::vector<FlowStep>& steps, const std
             if (onProgress) onProgress(int(finding.tried.size()) + 1, total, link);
             std::size_t end = t.start;
             while (end < steps.size() && isScroll(steps[end])) ++end;
-            const std::vector<FlowStep> then(steps.begin() + std::ptrdiff_t(t.start), steps.begin() + std::ptrdiff_t(end));
+            const std::vector<FlowStep> then(steps.begin() + std::ptrdiff_t(t.start),
+                                             steps.begin() + std::ptrdiff_t(end));
             const LinkCheckOutcome outcome = probe(link, *launch, then, t.query, t.screen, cancellation).outcome;
             finding.tried.emplace_back(link, outcome);
             say("    link " + link + ": " + outcome.label());

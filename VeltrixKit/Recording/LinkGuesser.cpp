@@ -68,7 +68,8 @@ std::vector<std::string> knownLinks(const Flows& flows) {
 }
 
 std::vector<std::string> ownSchemes(plist_t infoPlist) {
-    static const QRegularExpression facebook(QStringLiteral(R"(\Afb\d+\z)"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression facebook(QStringLiteral(R"(\Afb\d+\z)"),
+                                             QRegularExpression::UseUnicodePropertiesOption);
     std::vector<std::string> out;
     plist_t types = Plist::item(infoPlist, "CFBundleURLTypes");
     if (!types || plist_get_node_type(types) != PLIST_ARRAY) return out;

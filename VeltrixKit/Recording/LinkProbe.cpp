@@ -15,8 +15,7 @@ void ignoringFailure(Action action) {
         action();
     } catch (const Cancelled&) {
         throw;
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 
 // Wholly inside, edges touching allowed.
@@ -42,9 +41,9 @@ std::optional<QPointF> FlowRecorder::openPromptCancel(const Screen& elements) {
     return buttons.front().center();
 }
 
-LinkCheckOutcome FlowRecorder::check(const std::string& link, const LaunchStep& launch, const std::vector<FlowStep>& then,
-                                     const ElementQuery& destination, const std::optional<Screen>& screen,
-                                     const Cancellation& cancellation) {
+LinkCheckOutcome FlowRecorder::check(const std::string& link, const LaunchStep& launch,
+                                     const std::vector<FlowStep>& then, const ElementQuery& destination,
+                                     const std::optional<Screen>& screen, const Cancellation& cancellation) {
     return probe(link, launch, then, destination, screen, cancellation).outcome;
 }
 
@@ -108,8 +107,8 @@ ProbeResult FlowRecorder::poll(const std::optional<std::string>& link, const Ele
             } else {
                 if (destination.isSatisfied(read->elements) && (!screen || sameContent(read->elements, *screen)))
                     return {LinkCheckOutcome::opens(), read->elements};
-                const bool resting = previous && *previous == read->elements &&
-                                     flowClock->now() - start > unchangedScreenAfter;
+                const bool resting =
+                    previous && *previous == read->elements && flowClock->now() - start > unchangedScreenAfter;
                 // A link that only brings the app to where it starts anyway ends early too.
                 if (resting && (!link || (bareLaunch && sameScreen(read->elements, *bareLaunch))))
                     return {LinkCheckOutcome::otherScreen(), read->elements};

@@ -29,7 +29,8 @@ bool RecordedTarget::isTextEntry() const {
 
 namespace QueryBuilder {
 
-std::optional<RecordedTarget> target(QPointF point, const std::vector<AccessibilityElement>& elements, Purpose purpose) {
+std::optional<RecordedTarget> target(QPointF point, const std::vector<AccessibilityElement>& elements,
+                                     Purpose purpose) {
     const ScreenGeometry geometry(elements);
     const bool belowTabBar = geometry.tabBarTop && point.y() >= *geometry.tabBarTop;
     struct Hit {
@@ -62,7 +63,8 @@ std::optional<RecordedTarget> target(int index, const std::vector<AccessibilityE
     const ElementQuery* chosen = nullptr;
     int chosenCount = 0;
     for (const ElementQuery& query : candidates) {
-        const int count = int(std::count_if(elements.begin(), elements.end(), [&](const auto& e) { return query.matches(e); }));
+        const int count =
+            int(std::count_if(elements.begin(), elements.end(), [&](const auto& e) { return query.matches(e); }));
         if (count == 1) {
             chosen = &query;
             chosenCount = 1;
@@ -73,11 +75,13 @@ std::optional<RecordedTarget> target(int index, const std::vector<AccessibilityE
             chosenCount = count;
         }
     }
-    const auto first = std::find_if(elements.begin(), elements.end(), [&](const auto& e) { return chosen->matches(e); });
+    const auto first =
+        std::find_if(elements.begin(), elements.end(), [&](const auto& e) { return chosen->matches(e); });
     return RecordedTarget{index, element, *chosen, chosenCount, first - elements.begin() == index};
 }
 
-std::vector<ElementQuery> queries(const AccessibilityElement& element, const std::vector<AccessibilityElement>& elements) {
+std::vector<ElementQuery> queries(const AccessibilityElement& element,
+                                  const std::vector<AccessibilityElement>& elements) {
     std::vector<ElementQuery> out;
     if (ElementTraits::isStableIdentifier(element.identifier, elements)) {
         out.push_back(ElementQuery{.identifier = element.identifier});

@@ -16,8 +16,7 @@ namespace veltrix {
 
 // A rectangle holds its left and top edges but not its right and bottom ones.
 inline bool holds(const QRectF& rect, QPointF point) {
-    return point.x() >= rect.left() && point.x() < rect.right() && point.y() >= rect.top() &&
-           point.y() < rect.bottom();
+    return point.x() >= rect.left() && point.x() < rect.right() && point.y() >= rect.top() && point.y() < rect.bottom();
 }
 
 struct RecordedTarget {
@@ -42,7 +41,8 @@ enum class Purpose { tap, waitFor };
 
 std::optional<RecordedTarget> target(QPointF point, const std::vector<AccessibilityElement>& elements, Purpose purpose);
 std::optional<RecordedTarget> target(int index, const std::vector<AccessibilityElement>& elements);
-std::vector<ElementQuery> queries(const AccessibilityElement& element, const std::vector<AccessibilityElement>& elements);
+std::vector<ElementQuery> queries(const AccessibilityElement& element,
+                                  const std::vector<AccessibilityElement>& elements);
 
 }  // namespace QueryBuilder
 

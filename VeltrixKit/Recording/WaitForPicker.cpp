@@ -44,8 +44,8 @@ bool isCandidate(const AccessibilityElement& e, const ScreenGeometry& geometry) 
 
 }  // namespace
 
-std::optional<std::pair<ElementQuery, WaitForSuggestion::Kind>> candidate(const AccessibilityElement& element,
-                                                                           const std::vector<AccessibilityElement>& current) {
+std::optional<std::pair<ElementQuery, WaitForSuggestion::Kind>> candidate(
+    const AccessibilityElement& element, const std::vector<AccessibilityElement>& current) {
     using Kind = WaitForSuggestion::Kind;
     if (ElementTraits::isStableIdentifier(element.identifier, current)) {
         if (ElementTraits::isContainer(element.type))

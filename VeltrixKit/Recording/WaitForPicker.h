@@ -27,8 +27,8 @@ namespace WaitForPicker {
 
 std::vector<WaitForSuggestion> suggestions(const std::optional<std::vector<AccessibilityElement>>& previous,
                                            const std::vector<AccessibilityElement>& current, int limit);
-std::optional<std::pair<ElementQuery, WaitForSuggestion::Kind>> candidate(const AccessibilityElement& element,
-                                                                           const std::vector<AccessibilityElement>& current);
+std::optional<std::pair<ElementQuery, WaitForSuggestion::Kind>> candidate(
+    const AccessibilityElement& element, const std::vector<AccessibilityElement>& current);
 
 }  // namespace WaitForPicker
 

@@ -12,7 +12,7 @@
 namespace veltrix {
 
 struct CaptureInputs {
-    std::string flow{};                              // fingerprint of the flow's steps
+    std::string flow{};  // fingerprint of the flow's steps
     std::optional<std::string> profile = std::nullopt;
     std::optional<std::string> state = std::nullopt;  // fingerprint of state.json
     std::optional<std::string> package = std::nullopt;

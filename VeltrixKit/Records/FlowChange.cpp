@@ -19,7 +19,9 @@ EditScript shortestEdit(const std::vector<FlowStep>& a, const std::vector<FlowSt
     const long max = n + m;
     const long offset = max + 1;
     std::vector<long> v(static_cast<std::size_t>(2 * max + 3), 0);
-    auto at = [&](std::vector<long>& frontier, long k) -> long& { return frontier[static_cast<std::size_t>(k + offset)]; };
+    auto at = [&](std::vector<long>& frontier, long k) -> long& {
+        return frontier[static_cast<std::size_t>(k + offset)];
+    };
     std::vector<std::vector<long>> trace;
 
     long found = 0;

@@ -35,8 +35,9 @@ std::optional<std::string> Repair::sentence() const {
                " before that save, and its changes need making again.";
     }
     case Outcome::finished:
-        return std::string("The last save of this project was interrupted after it had written everything, so it "
-                           "was finished.");
+        return std::string(
+            "The last save of this project was interrupted after it had written everything, so it "
+            "was finished.");
     case Outcome::kept: return problem;
     }
     return std::nullopt;
@@ -77,12 +78,12 @@ Repair repair(const fs::path& projectFolder) {
     std::error_code ec;
     for (fs::directory_iterator it(projectFolder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (!name.starts_with(".lumeno-before-") || !name.ends_with("-" + std::string(ProjectBundle::fileName))) continue;
+        if (!name.starts_with(".lumeno-before-") || !name.ends_with("-" + std::string(ProjectBundle::fileName)))
+            continue;
         try {
             const ProjectBundle former{projectFolder, Project::decoded(readWholeFile(it->path()))};
             outputRoots.push_back(former.outputRoot());
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     const RenameJournal::Recovery recovery = RenameJournal::recovered(log, projectFolder, outputRoots);
     return {recovery.outcome, log, recovery.problem, recovery.putBack};

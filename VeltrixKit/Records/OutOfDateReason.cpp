@@ -138,7 +138,7 @@ std::vector<OutOfDateReason> outOfDateReasons(FreshnessChecker& checker, const C
     if (record.app.bundleId == project.app.bundleID) {
         if (auto installed = facts.installed.find(record.device); installed != facts.installed.end()) {
             if (auto change = versionChange(record.app, installed->second)) {
-                std::string name = record.app.name ? *record.app.name
+                std::string name = record.app.name          ? *record.app.name
                                    : installed->second.name ? *installed->second.name
                                                             : project.app.displayName();
                 reasons.push_back({R::AppChanged{std::move(name), change->first, change->second}});

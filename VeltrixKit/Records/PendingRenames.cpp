@@ -115,8 +115,10 @@ PendingRenames::FrameNames PendingRenames::apply(const fs::path& outputRoot, con
         // finds a set still standing in the name it moves to.
         std::map<std::string, std::string> hidden;
         for (const auto& [current, saved] : sets) hidden.emplace(current, uniqueName(".lumeno-rename-"));
-        for (const auto& [current, saved] : sets) CaptureRenames::renameSet(saved, hidden.at(current), outputRoot, journal);
-        for (const auto& [current, saved] : sets) CaptureRenames::renameSet(hidden.at(current), current, outputRoot, journal);
+        for (const auto& [current, saved] : sets)
+            CaptureRenames::renameSet(saved, hidden.at(current), outputRoot, journal);
+        for (const auto& [current, saved] : sets)
+            CaptureRenames::renameSet(hidden.at(current), current, outputRoot, journal);
         for (const auto& [current, name] : hidden) {
             std::error_code ignored;
             fs::remove(ManifestLock::lockFile(outputRoot, name), ignored);

@@ -17,16 +17,53 @@ namespace {
 struct QuickManifestGiveUp {};
 
 // A record's known keys, in the order the writer puts them.
-constexpr std::array<std::string_view, 23> quickRecordKeys{
-    "accessibilityTree", "app",       "appearance", "capturedAt", "device",    "error",
-    "failure",           "failureAccessibilityTree", "failureScreenshot",    "frame",
-    "id",                "inputs",    "locale",     "outputs",    "package",   "position",
-    "profile",           "settle",    "signedOut",  "simulator",  "state",     "status",
-    "statusBar"};
+constexpr std::array<std::string_view, 23> quickRecordKeys{"accessibilityTree",
+                                                           "app",
+                                                           "appearance",
+                                                           "capturedAt",
+                                                           "device",
+                                                           "error",
+                                                           "failure",
+                                                           "failureAccessibilityTree",
+                                                           "failureScreenshot",
+                                                           "frame",
+                                                           "id",
+                                                           "inputs",
+                                                           "locale",
+                                                           "outputs",
+                                                           "package",
+                                                           "position",
+                                                           "profile",
+                                                           "settle",
+                                                           "signedOut",
+                                                           "simulator",
+                                                           "state",
+                                                           "status",
+                                                           "statusBar"};
 enum QuickRecordKey {
-    qkAccessibilityTree, qkApp, qkAppearance, qkCapturedAt, qkDevice, qkError, qkFailure,
-    qkFailureAccessibilityTree, qkFailureScreenshot, qkFrame, qkId, qkInputs, qkLocale, qkOutputs,
-    qkPackage, qkPosition, qkProfile, qkSettle, qkSignedOut, qkSimulator, qkState, qkStatus, qkStatusBar
+    qkAccessibilityTree,
+    qkApp,
+    qkAppearance,
+    qkCapturedAt,
+    qkDevice,
+    qkError,
+    qkFailure,
+    qkFailureAccessibilityTree,
+    qkFailureScreenshot,
+    qkFrame,
+    qkId,
+    qkInputs,
+    qkLocale,
+    qkOutputs,
+    qkPackage,
+    qkPosition,
+    qkProfile,
+    qkSettle,
+    qkSignedOut,
+    qkSimulator,
+    qkState,
+    qkStatus,
+    qkStatusBar
 };
 constexpr std::uint32_t quickRequiredRecordKeys = 1u << qkApp | 1u << qkAppearance | 1u << qkCapturedAt |
                                                   1u << qkDevice | 1u << qkFrame | 1u << qkId | 1u << qkLocale |
@@ -49,10 +86,10 @@ public:
         space();
         const std::uint32_t seen = object(quickManifestKeys, [&](std::size_t key) {
             switch (key) {
-                case 0: manifest.cells = records(); break;
-                case 1: manifest.schemaVersion = integer(); break;
-                case 2: manifest.set = string(); break;
-                default: manifest.updatedAt = date(); break;
+            case 0: manifest.cells = records(); break;
+            case 1: manifest.schemaVersion = integer(); break;
+            case 2: manifest.set = string(); break;
+            default: manifest.updatedAt = date(); break;
             }
         });
         if (seen != 0b1111) giveUp();
@@ -146,10 +183,14 @@ private:
 
     static bool hex(char c, unsigned& value) {
         value <<= 4;
-        if (c >= '0' && c <= '9') value |= static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f') value |= static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F') value |= static_cast<unsigned>(c - 'A' + 10);
-        else return false;
+        if (c >= '0' && c <= '9')
+            value |= static_cast<unsigned>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            value |= static_cast<unsigned>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            value |= static_cast<unsigned>(c - 'A' + 10);
+        else
+            return false;
         return true;
     }
 
@@ -198,16 +239,16 @@ private:
                 continue;
             }
             switch (letter) {
-                case 'u': {
-                    if (end_ - p_ < 4) giveUp();
-                    unsigned code = 0;
-                    for (int i = 0; i < 4; ++i)
-                        if (!hex(*p_++, code)) giveUp();
-                    if (doubtful(code)) giveUp();
-                    json::appendUtf8(out, code);
-                    break;
-                }
-                default: giveUp();
+            case 'u': {
+                if (end_ - p_ < 4) giveUp();
+                unsigned code = 0;
+                for (int i = 0; i < 4; ++i)
+                    if (!hex(*p_++, code)) giveUp();
+                if (doubtful(code)) giveUp();
+                json::appendUtf8(out, code);
+                break;
+            }
+            default: giveUp();
             }
         }
     }
@@ -301,10 +342,10 @@ private:
         CellRecord::App app;
         const std::uint32_t seen = object(quickAppKeys, [&](std::size_t key) {
             switch (key) {
-                case 0: app.build = optionalString(); break;
-                case 1: app.bundleId = string(); break;
-                case 2: app.name = optionalString(); break;
-                default: app.version = optionalString(); break;
+            case 0: app.build = optionalString(); break;
+            case 1: app.bundleId = string(); break;
+            case 2: app.name = optionalString(); break;
+            default: app.version = optionalString(); break;
             }
         });
         if (!(seen & 0b10)) giveUp();
@@ -332,29 +373,29 @@ private:
     void record(CellRecord& r) {
         const std::uint32_t seen = object(quickRecordKeys, [&](std::size_t key) {
             switch (static_cast<QuickRecordKey>(key)) {
-                case qkAccessibilityTree: r.accessibilityTree = optionalString(); break;
-                case qkApp: r.app = app(); break;
-                case qkAppearance: r.appearance = raw(appearanceRawValues); break;
-                case qkCapturedAt: r.capturedAt = date(); break;
-                case qkDevice: r.device = string(); break;
-                case qkError: r.error = optionalString(); break;
-                case qkFailure: r.failure = nested<FailureReason>(); break;
-                case qkFailureAccessibilityTree: r.failureAccessibilityTree = optionalString(); break;
-                case qkFailureScreenshot: r.failureScreenshot = optionalString(); break;
-                case qkFrame: r.frame = string(); break;
-                case qkId: r.id = string(); break;
-                case qkInputs: r.inputs = nested<CaptureInputs>(); break;
-                case qkLocale: r.locale = string(); break;
-                case qkOutputs: array([&] { r.outputs.push_back(output()); }); break;
-                case qkPackage: r.package = nested<PackageReport>(); break;
-                case qkPosition: r.position = intValue(); break;
-                case qkProfile: r.profile = optionalString(); break;
-                case qkSettle: r.settle = nested<SettleResult>(); break;
-                case qkSignedOut: r.signedOut = nested<SignedOutEvidence>(); break;
-                case qkSimulator: r.simulator = nested<CellRecord::Simulator>(); break;
-                case qkState: r.state = optionalString(); break;
-                case qkStatus: r.status = raw(cellStatusRawValues); break;
-                case qkStatusBar: r.statusBar = nested<StatusBar>(); break;
+            case qkAccessibilityTree: r.accessibilityTree = optionalString(); break;
+            case qkApp: r.app = app(); break;
+            case qkAppearance: r.appearance = raw(appearanceRawValues); break;
+            case qkCapturedAt: r.capturedAt = date(); break;
+            case qkDevice: r.device = string(); break;
+            case qkError: r.error = optionalString(); break;
+            case qkFailure: r.failure = nested<FailureReason>(); break;
+            case qkFailureAccessibilityTree: r.failureAccessibilityTree = optionalString(); break;
+            case qkFailureScreenshot: r.failureScreenshot = optionalString(); break;
+            case qkFrame: r.frame = string(); break;
+            case qkId: r.id = string(); break;
+            case qkInputs: r.inputs = nested<CaptureInputs>(); break;
+            case qkLocale: r.locale = string(); break;
+            case qkOutputs: array([&] { r.outputs.push_back(output()); }); break;
+            case qkPackage: r.package = nested<PackageReport>(); break;
+            case qkPosition: r.position = intValue(); break;
+            case qkProfile: r.profile = optionalString(); break;
+            case qkSettle: r.settle = nested<SettleResult>(); break;
+            case qkSignedOut: r.signedOut = nested<SignedOutEvidence>(); break;
+            case qkSimulator: r.simulator = nested<CellRecord::Simulator>(); break;
+            case qkState: r.state = optionalString(); break;
+            case qkStatus: r.status = raw(cellStatusRawValues); break;
+            case qkStatusBar: r.statusBar = nested<StatusBar>(); break;
             }
         });
         if ((seen & quickRequiredRecordKeys) != quickRequiredRecordKeys) giveUp();

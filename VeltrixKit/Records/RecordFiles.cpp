@@ -26,7 +26,8 @@ std::unique_ptr<QFile> openRecordFile(const fs::path& file) {
     ReadableFile opened(file, ReadableFile::Links::refuse);
     if (!opened.isOpen()) {
         const int code = opened.error();
-        if (code == ELOOP || code == EINVAL || code == EISDIR) throw refused(ReadableFile::reason(code == EISDIR ? EINVAL : code) + ".");
+        if (code == ELOOP || code == EINVAL || code == EISDIR)
+            throw refused(ReadableFile::reason(code == EISDIR ? EINVAL : code) + ".");
         throw refused(std::generic_category().message(code), code);
     }
     const int fd = opened.release();

@@ -10,14 +10,14 @@
 
 #include <QString>
 
-#include <algorithm>
-#include <set>
-#include <unordered_map>
-#include <system_error>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <set>
+#include <system_error>
+#include <unordered_map>
 
 namespace veltrix {
 
@@ -72,8 +72,7 @@ std::optional<RenderManifest> renderManifestIfReadable(const fs::path& folder) {
     try {
         return readRenderManifest(folder);
     } catch (const RecordFileError&) {
-    } catch (const json::DecodingError&) {
-    }
+    } catch (const json::DecodingError&) {}
     return std::nullopt;
 }
 
@@ -287,7 +286,8 @@ void renameFrames(const std::string& set, const std::vector<FrameRename>& rename
         std::set<std::string> taken;
         for (const CellRecord& record : manifest.cells) {
             if (record.frame == oldName || record.frame == newName) continue;
-            for (const auto* path : {&record.failureScreenshot, &record.failureAccessibilityTree, &record.accessibilityTree}) {
+            for (const auto* path :
+                 {&record.failureScreenshot, &record.failureAccessibilityTree, &record.accessibilityTree}) {
                 if (*path) taken.insert(**path);
             }
             for (const CellRecord::Output& output : record.outputs) taken.insert(output.path);
@@ -319,7 +319,8 @@ void renameFrames(const std::string& set, const std::vector<FrameRename>& rename
                 record.frame = to;
                 if (record.id.ends_with(ending)) record.id = record.id.substr(0, record.id.size() - from.size()) + to;
                 for (CellRecord::Output& output : record.outputs) renamePath(output.path, from, to);
-                for (auto* path : {&record.failureScreenshot, &record.failureAccessibilityTree, &record.accessibilityTree}) {
+                for (auto* path :
+                     {&record.failureScreenshot, &record.failureAccessibilityTree, &record.accessibilityTree}) {
                     if (*path) renamePath(**path, from, to);
                 }
                 for (CellRecord* other : signedOut) {

@@ -53,9 +53,9 @@ void renameRecordNames(const NameMap& states, const NameMap& profiles, const Nam
                        RenameJournal& journal);
 // Moves "<set>.<old>" to "<set>.<new>" for every set whose framed manifest
 // names it; no lock, no busy test.
-void renameTemplate(const std::string& oldName, const std::string& newName,
-                    const std::filesystem::path& templateFile, const std::vector<std::string>& sets,
-                    const std::filesystem::path& outputRoot, RenameJournal& journal);
+void renameTemplate(const std::string& oldName, const std::string& newName, const std::filesystem::path& templateFile,
+                    const std::vector<std::string>& sets, const std::filesystem::path& outputRoot,
+                    RenameJournal& journal);
 
 // The set's existing folders, relative to the output root: the set folder,
 // its failures, its trees, then its framed folders by name.

@@ -72,11 +72,16 @@ std::optional<std::string> unescaped(std::string_view text) {
             continue;
         }
         const std::string_view code = text.substr(i + 1, 2);
-        if (code == "25") out += '%';
-        else if (code == "09") out += '\t';
-        else if (code == "0A") out += '\n';
-        else if (code == "0D") out += '\r';
-        else return std::nullopt;
+        if (code == "25")
+            out += '%';
+        else if (code == "09")
+            out += '\t';
+        else if (code == "0A")
+            out += '\n';
+        else if (code == "0D")
+            out += '\r';
+        else
+            return std::nullopt;
         i += 2;
     }
     return out;
@@ -111,9 +116,7 @@ bool besideWithPrefix(const fs::path& hidden, const fs::path& item, std::string_
 
 }  // namespace
 
-std::string uniqueName(std::string_view prefix) {
-    return std::string(prefix) + freshUUID();
-}
+std::string uniqueName(std::string_view prefix) { return std::string(prefix) + freshUUID(); }
 
 bool sameFile(const fs::path& a, const fs::path& b) {
     struct stat first {};
@@ -206,8 +209,7 @@ void RenameFileSystem::move(const fs::path& from, const fs::path& to) {
         // Under the hidden name neither spelling would find the item.
         try {
             rename(step, from);
-        } catch (...) {
-        }
+        } catch (...) {}
         throw;
     }
 }
@@ -320,7 +322,8 @@ RenameJournal::Log* RenameJournal::log() {
 }
 
 void RenameJournal::note(std::string_view kind, const fs::path& first, const fs::path& second) {
-    if (Log* log = this->log()) log->append(std::string(kind) + "\t" + log->noted(first) + "\t" + log->noted(second) + "\n");
+    if (Log* log = this->log())
+        log->append(std::string(kind) + "\t" + log->noted(first) + "\t" + log->noted(second) + "\n");
 }
 
 void RenameJournal::moving(const Moves& moves) {
@@ -329,7 +332,8 @@ void RenameJournal::moving(const Moves& moves) {
     Log* log = this->log();
     if (!log) return;
     std::string lines;
-    for (const auto& [source, target] : moves) lines += "move\t" + log->noted(source) + "\t" + log->noted(target) + "\n";
+    for (const auto& [source, target] : moves)
+        lines += "move\t" + log->noted(source) + "\t" + log->noted(target) + "\n";
     log->append(lines);
 }
 
@@ -397,10 +401,9 @@ void RenameJournal::rollBack() {
             if (const auto* back = std::get_if<MoveBack>(&*it)) {
                 files_->move(back->target, back->source);
             } else {
-                std::get<Undo>(*it)();
+                std::get<Undo> (*it)();
             }
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     finish();
 }
@@ -419,8 +422,7 @@ void RenameJournal::commit() {
     for (const fs::path& aside : asides_) {
         try {
             files_->remove(aside);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     finish();
 }
@@ -536,7 +538,8 @@ RenameJournal::Recovery RenameJournal::recovered(const fs::path& log, const fs::
             committed = true;
             continue;
         }
-        if (parts[0] != "move" && parts[0] != "write" && parts[0] != "aside") return unusable("its journal can't be read");
+        if (parts[0] != "move" && parts[0] != "write" && parts[0] != "aside")
+            return unusable("its journal can't be read");
         const auto first = place(parts[1]);
         const auto second = place(parts[2]);
         if (!first || !second) return unusable("its journal can't be read");
@@ -581,7 +584,8 @@ RenameJournal::Recovery RenameJournal::recovered(const fs::path& log, const fs::
     };
     if (committed) {
         for (const Step& step : steps) {
-            if ((step.kind == "aside" && hidden(step, asidePrefix)) || (step.kind == "write" && hidden(step, backupPrefix)))
+            if ((step.kind == "aside" && hidden(step, asidePrefix)) ||
+                (step.kind == "write" && hidden(step, backupPrefix)))
                 attempt([&] {
                     if (entryPresent(*step.second)) files.remove(*step.second);
                 });
@@ -599,7 +603,8 @@ RenameJournal::Recovery RenameJournal::recovered(const fs::path& log, const fs::
             } else if (step.kind == "write" && hidden(step, backupPrefix) && entryPresent(*step.second)) {
                 // Still the file itself when the save died before writing it.
                 const bool unwritten = sameFile(*step.second, *step.first);
-                if ((unwritten ? ::unlink(step.second->c_str()) : ::rename(step.second->c_str(), step.first->c_str())) != 0)
+                if ((unwritten ? ::unlink(step.second->c_str())
+                               : ::rename(step.second->c_str(), step.first->c_str())) != 0)
                     failed = true;
                 else if (!unwritten)
                     tell(*step.first);

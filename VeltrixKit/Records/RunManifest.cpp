@@ -142,8 +142,7 @@ auto readable(Load&& load) -> std::optional<decltype(load())> {
     } catch (const json::NewerSchemaError&) {
         throw;  // a newer Veltrix's records, kept as they are
     } catch (const RecordFileError&) {
-    } catch (const json::DecodingError&) {
-    }
+    } catch (const json::DecodingError&) {}
     return std::nullopt;
 }
 

@@ -46,8 +46,7 @@ SetUse SetUse::moving(std::string_view set, const fs::path& outputRoot) {
     SetUse use;
     for (const Work work : {Work::rendering, Work::exporting}) {
         // No file, no work: a rename through a passing name leaves no lock file behind.
-        const int descriptor =
-            ::open(lockFile(work, set, outputRoot).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        const int descriptor = ::open(lockFile(work, set, outputRoot).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
         if (descriptor < 0) continue;
         (work == Work::exporting ? use.export_ : use.render_) = descriptor;
         if (flockRetrying(descriptor, LOCK_EX | LOCK_NB) == 0) continue;

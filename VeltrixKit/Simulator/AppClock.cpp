@@ -4,7 +4,6 @@
 #include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -47,20 +46,20 @@ struct TemporaryFiles {
 
 }  // namespace
 
-std::string sourceHash() {
-    return sha256Hex(source.data(), source.size()).substr(0, 16);
-}
+std::string sourceHash() { return sha256Hex(source.data(), source.size()).substr(0, 16); }
 
-std::optional<QDateTime> start(const Setting& setting, const std::optional<StatusBar>& statusBar,
-                               const QDateTime& now, const QTimeZone& timeZone) {
+std::optional<QDateTime> start(const Setting& setting, const std::optional<StatusBar>& statusBar, const QDateTime& now,
+                               const QTimeZone& timeZone) {
     if (auto* dateTime = std::get_if<Setting::DateTime>(&setting.value)) {
         if (dateTime->year < INT_MIN || dateTime->year > INT_MAX || dateTime->month < 1 || dateTime->month > 12 ||
             dateTime->day < 1 || dateTime->day > 31)
             return std::nullopt;
-        QDate date(static_cast<int>(dateTime->year), static_cast<int>(dateTime->month), static_cast<int>(dateTime->day));
+        QDate date(static_cast<int>(dateTime->year), static_cast<int>(dateTime->month),
+                   static_cast<int>(dateTime->day));
         return at(date, dateTime->hour, dateTime->minute, timeZone);
     }
-    if (auto* time = std::get_if<Setting::Time>(&setting.value)) return timeOfDay(time->hour, time->minute, now, timeZone);
+    if (auto* time = std::get_if<Setting::Time>(&setting.value))
+        return timeOfDay(time->hour, time->minute, now, timeZone);
     if (!statusBar || !statusBar->time) return std::nullopt;
     auto read = Setting::parse(*statusBar->time);
     if (!read) return std::nullopt;
@@ -100,8 +99,9 @@ fs::path library(ProcessRunner& runner, const std::optional<fs::path>& cache, co
         std::ofstream out(temporary.source, std::ios::binary | std::ios::trunc);
         out.write(source.data(), static_cast<std::streamsize>(source.size()));
         out.close();
-        if (!out) throw std::system_error(errno ? errno : EIO, std::generic_category(),
-                                          "Couldn't write " + temporary.source.string());
+        if (!out)
+            throw std::system_error(errno ? errno : EIO, std::generic_category(),
+                                    "Couldn't write " + temporary.source.string());
     }
     runner.checked("/usr/bin/xcrun",
                    {"-sdk", "iphonesimulator", "clang", "-dynamiclib", "-O2", "-arch", "arm64", "-arch", "x86_64",
@@ -109,7 +109,8 @@ fs::path library(ProcessRunner& runner, const std::optional<fs::path>& cache, co
                     temporary.partial.string(), temporary.source.string()},
                    {}, cancellation);
     if (std::rename(temporary.partial.c_str(), target.c_str()) != 0)
-        throw std::system_error(errno ? errno : EIO, std::generic_category(), "Couldn't rename " + temporary.partial.string());
+        throw std::system_error(errno ? errno : EIO, std::generic_category(),
+                                "Couldn't rename " + temporary.partial.string());
     return target;
 }
 
@@ -127,7 +128,8 @@ std::vector<fs::path> builtLibraries(const fs::path& folder) {
     for (const auto& name : names) {
         if (name.size() != 9 + 16 + 6 || !name.starts_with("appclock-") || !name.ends_with(".dylib")) continue;
         std::string_view digits(name.data() + 9, 16);
-        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+        if (!std::all_of(digits.begin(), digits.end(),
+                         [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
             continue;
         std::error_code kind;
         if (!fs::is_regular_file(fs::symlink_status(folder / name, kind)) || kind) continue;

@@ -25,8 +25,8 @@ extern const std::string_view source;
 std::string sourceHash();
 
 // The start instant for one launch, or nothing when the setting gives none.
-std::optional<QDateTime> start(const Setting& setting, const std::optional<StatusBar>& statusBar,
-                               const QDateTime& now, const QTimeZone& timeZone);
+std::optional<QDateTime> start(const Setting& setting, const std::optional<StatusBar>& statusBar, const QDateTime& now,
+                               const QTimeZone& timeZone);
 
 // `merging` with DYLD_INSERT_LIBRARIES (the library last) and LUMENO_CLOCK_START set.
 Environment environment(const QDateTime& start, const std::filesystem::path& library, Environment merging);

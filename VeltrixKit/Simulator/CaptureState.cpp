@@ -85,7 +85,8 @@ void sweepDeadStaging(const fs::path& stateFolder) {
         if (!it->path().filename().string().starts_with(prefix)) continue;
         const FolderHold dead = tryHoldFolder(it->path(), LOCK_EX);
         std::error_code unmarked;
-        if (dead.isHeld() && !fs::exists(fs::symlink_status(it->path() / keptMark, unmarked))) removeQuietly(it->path());
+        if (dead.isHeld() && !fs::exists(fs::symlink_status(it->path() / keptMark, unmarked)))
+            removeQuietly(it->path());
     }
 }
 
@@ -99,7 +100,8 @@ void decode(const json::Value& value, CaptureStateMetadata& metadata) {
     metadata.bundleId = value.required("bundleId").string();
     auto created = value.required("createdAt");
     QDateTime date = QDateTime::fromString(created.qstring(), Qt::ISODate);
-    if (!date.isValid()) created.fail(json::DecodingError::Kind::DataCorrupted, "Expected date string to be ISO8601-formatted.");
+    if (!date.isValid())
+        created.fail(json::DecodingError::Kind::DataCorrupted, "Expected date string to be ISO8601-formatted.");
     metadata.createdAt = date.toUTC();
     metadata.simulator = value.required("simulator").string();
     metadata.runtime = value.required("runtime").string();
@@ -126,8 +128,9 @@ json::Node encode(const CaptureStateMetadata& metadata) {
 }
 
 QByteArray encodedStateFile(const CaptureStateMetadata& metadata) {
-    return json::write(encode(metadata), json::WriteOptions{.pretty = true, .sortKeys = true, .escapeSlashes = true,
-                                                            .trailingNewline = false});
+    return json::write(
+        encode(metadata),
+        json::WriteOptions{.pretty = true, .sortKeys = true, .escapeSlashes = true, .trailingNewline = false});
 }
 
 StrandedContainers::StrandedContainers(std::vector<std::string> paths)
@@ -156,8 +159,6 @@ void FolderHold::release() {
     ::close(fd_);
     fd_ = -1;
 }
-
-
 
 CaptureStateStore::CaptureStateStore(Simctl simctl)
     : simctl(std::move(simctl)), exchange([](const fs::path& a, const fs::path& b) { exchangeFolders(a, b); }) {}
@@ -211,7 +212,8 @@ void CaptureStateStore::swap(const std::vector<std::pair<fs::path, fs::path>>& p
                 exchange(pair.first, pair.second);
                 done.push_back({&pair, true});
             } else {
-                if (int error = renameOrError(pair.first, pair.second)) throwErrno(error, "Couldn't move " + pair.first.string());
+                if (int error = renameOrError(pair.first, pair.second))
+                    throwErrno(error, "Couldn't move " + pair.first.string());
                 done.push_back({&pair, false});
             }
         } catch (const StrandedContainers& error) {
@@ -265,8 +267,8 @@ CaptureStateMetadata CaptureStateStore::metadata(const fs::path& stateFolder) {
     return metadata;
 }
 
-std::vector<std::string> CaptureStateStore::warnings(const CaptureStateMetadata& metadata, const SimulatorDevice& device,
-                                                     const QDateTime& now) {
+std::vector<std::string> CaptureStateStore::warnings(const CaptureStateMetadata& metadata,
+                                                     const SimulatorDevice& device, const QDateTime& now) {
     std::vector<std::string> out;
     if (metadata.runtime != device.runtime)
         out.push_back("state was saved on " + metadata.runtime + ", restoring onto " + device.runtime +
@@ -303,8 +305,13 @@ CaptureStateMetadata CaptureStateStore::save(const std::string& bundleID, const 
     try {
         copy(data, (staging / "data").string(), cancellation);
         if (!groups.empty()) fs::create_directory(staging / "groups");
-        CaptureStateMetadata metadata{bundleID, wholeSeconds(QDateTime::currentDateTimeUtc()), device.name, device.runtime,
-                                      installed.version, installed.build, {}};
+        CaptureStateMetadata metadata{bundleID,
+                                      wholeSeconds(QDateTime::currentDateTimeUtc()),
+                                      device.name,
+                                      device.runtime,
+                                      installed.version,
+                                      installed.build,
+                                      {}};
         for (const auto& [group, path] : groups) {
             copy(path, (staging / "groups" / group).string(), cancellation);
             metadata.groups.push_back(group);
@@ -374,7 +381,8 @@ std::vector<std::string> CaptureStateStore::restore(const std::string& bundleID,
     std::vector<fs::path> parents;
     for (const auto& [source, live] : sources) {
         fs::path parent = fs::path(live).parent_path();
-        if (!parent.empty() && std::find(parents.begin(), parents.end(), parent) == parents.end()) parents.push_back(parent);
+        if (!parent.empty() && std::find(parents.begin(), parents.end(), parent) == parents.end())
+            parents.push_back(parent);
     }
     std::vector<FolderLock> containerLocks;
     for (const auto& parent : parents) {
@@ -410,8 +418,7 @@ std::vector<std::string> CaptureStateStore::restore(const std::string& bundleID,
     std::vector<std::pair<fs::path, fs::path>> staged;
     try {
         for (const auto& [source, live] : sources) {
-            if (live.empty())
-                throw VeltrixError::invalidProject({bundleID + " has no container to restore into"});
+            if (live.empty()) throw VeltrixError::invalidProject({bundleID + " has no container to restore into"});
             const std::string uuid = freshUUID();
             const fs::path parent = fs::path(live).parent_path();
             staged.push_back({parent / (copyingPrefix + uuid), fs::path(live)});

@@ -52,7 +52,8 @@ std::optional<AppStoreSizes::Category> SimulatorChoice::category() const {
 }
 
 std::vector<SimulatorChoice> ProjectDiscovery::simulators(const Cancellation& cancellation) const {
-    auto listing = std::async(std::launch::async, [this, &cancellation] { return simctl.availableDevices(cancellation); });
+    auto listing =
+        std::async(std::launch::async, [this, &cancellation] { return simctl.availableDevices(cancellation); });
     std::vector<SimulatorDeviceType> types;
     try {
         types = simctl.availableDeviceTypes(cancellation);
@@ -93,7 +94,8 @@ std::vector<AppChoice> ProjectDiscovery::installedApps(const std::vector<Simulat
             auto found = position.find(bundleID);
             if (found == position.end()) {
                 position[bundleID] = merged.size();
-                merged.push_back({bundleID, app.name ? *app.name : AppTarget{bundleID}.displayName(), booted, {device.udid}});
+                merged.push_back(
+                    {bundleID, app.name ? *app.name : AppTarget{bundleID}.displayName(), booted, {device.udid}});
             } else {
                 merged[found->second].onBootedSimulator = merged[found->second].onBootedSimulator || booted;
                 merged[found->second].simulators.insert(device.udid);

@@ -110,7 +110,8 @@ ProcessResult SystemProcessRunner::run(const std::string& executable, const std:
         if (!cancelled) fds[wakeIndex = count++] = {wake.get(), POLLIN, 0};
         int timeout = -1;
         if (killPending) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(killAt - std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(killAt - std::chrono::steady_clock::now());
             timeout = static_cast<int>(std::max<long long>(0, left.count()));
         }
         int ready = ::poll(fds, static_cast<nfds_t>(count), timeout);

@@ -48,31 +48,30 @@ std::string SetupCheck::id() const {
 
 std::string SetupCheck::title() const {
     bool passed = result == Result::passed;
-    return std::visit(Overloaded{
-                          [&](const Xcode& k) -> std::string {
-                              return passed ? k.version.value_or("Xcode") : "No Xcode selected";
-                          },
-                          [&](const Runtime& k) -> std::string {
-                              return passed ? k.runtime + " runtime" : k.runtime + " isn't installed";
-                          },
-                          [&](const AccessibilityReader&) -> std::string { return passed ? "AXe" : "AXe isn't installed"; },
-                          [&](const Simulator& k) -> std::string {
-                              if (passed) return k.name;
-                              if (k.sharedWith) return k.name + " is already " + *k.sharedWith + "'s simulator";
-                              if (k.matches < 2) return "No simulator named " + k.name;
-                              return std::to_string(k.matches) + " simulators are named " + k.name;
-                          },
-                          [&](const App& k) -> std::string {
-                              std::string simulator = k.simulator.value_or("its simulator");
-                              if (result == Result::notChecked) return "App installed";
-                              return passed ? k.appName + " on " + simulator : k.appName + " isn't installed on " + simulator;
-                          },
-                          [](const InspectionFailed& k) -> std::string { return "Couldn't " + k.task; },
-                          [&](const Licence&) -> std::string {
-                              return passed ? "Xcode licence accepted" : "Accept the Xcode licence first";
-                          },
-                      },
-                      kind);
+    return std::visit(
+        Overloaded{
+            [&](const Xcode& k) -> std::string { return passed ? k.version.value_or("Xcode") : "No Xcode selected"; },
+            [&](const Runtime& k) -> std::string {
+                return passed ? k.runtime + " runtime" : k.runtime + " isn't installed";
+            },
+            [&](const AccessibilityReader&) -> std::string { return passed ? "AXe" : "AXe isn't installed"; },
+            [&](const Simulator& k) -> std::string {
+                if (passed) return k.name;
+                if (k.sharedWith) return k.name + " is already " + *k.sharedWith + "'s simulator";
+                if (k.matches < 2) return "No simulator named " + k.name;
+                return std::to_string(k.matches) + " simulators are named " + k.name;
+            },
+            [&](const App& k) -> std::string {
+                std::string simulator = k.simulator.value_or("its simulator");
+                if (result == Result::notChecked) return "App installed";
+                return passed ? k.appName + " on " + simulator : k.appName + " isn't installed on " + simulator;
+            },
+            [](const InspectionFailed& k) -> std::string { return "Couldn't " + k.task; },
+            [&](const Licence&) -> std::string {
+                return passed ? "Xcode licence accepted" : "Accept the Xcode licence first";
+            },
+        },
+        kind);
 }
 
 std::string SetupCheck::detail() const {

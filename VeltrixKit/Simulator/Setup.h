@@ -52,7 +52,8 @@ struct SetupFix {
         bool operator==(const OpenXcodeComponents&) const = default;
     };
 
-    std::variant<CopyCommand, CreateSimulator, ChooseSimulator, InstallBuild, OpenXcodeDownload, OpenXcodeComponents> value;
+    std::variant<CopyCommand, CreateSimulator, ChooseSimulator, InstallBuild, OpenXcodeDownload, OpenXcodeComponents>
+        value;
     bool operator==(const SetupFix&) const = default;
 };
 
@@ -67,7 +68,9 @@ public:
     Case which() const { return case_; }
     const std::string& description() const { return description_; }
     const char* what() const noexcept override { return description_.c_str(); }
-    bool operator==(const SetupFixError& other) const { return case_ == other.case_ && description_ == other.description_; }
+    bool operator==(const SetupFixError& other) const {
+        return case_ == other.case_ && description_ == other.description_;
+    }
 
 private:
     SetupFixError(Case c, std::string description) : case_(c), description_(std::move(description)) {}

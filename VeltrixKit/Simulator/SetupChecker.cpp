@@ -22,7 +22,9 @@ std::string describe(const std::exception& error) {
 }
 
 SetupCheck failedXcode(std::optional<std::string> path) {
-    return SetupCheck{SetupCheck::Xcode{std::move(path), std::nullopt}, Result::failed, {},
+    return SetupCheck{SetupCheck::Xcode{std::move(path), std::nullopt},
+                      Result::failed,
+                      {},
                       {SetupFix{SetupFix::OpenXcodeDownload{}},
                        SetupFix{SetupFix::CopyCommand{std::string(SetupChecker::selectXcodeCommand)}}}};
 }
@@ -91,12 +93,12 @@ SetupCheck SetupChecker::checkXcode(const Cancellation& c) const {
         version = xcodeVersion(runner.run(Simctl::xcrun, {"xcodebuild", "-version"}, c).stdoutText());
     } catch (const Cancelled&) {
         throw;
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return SetupCheck{SetupCheck::Xcode{application, version}, Result::passed, {}, {}};
 }
 
-std::optional<std::string> SetupChecker::root(const SimulatorDevice& device, const std::vector<SimulatorRuntime>& runtimes) {
+std::optional<std::string> SetupChecker::root(const SimulatorDevice& device,
+                                              const std::vector<SimulatorRuntime>& runtimes) {
     for (const auto& runtime : runtimes)
         if (runtime.name == device.runtime) return runtime.root;
     return std::nullopt;
@@ -105,7 +107,8 @@ std::optional<std::string> SetupChecker::root(const SimulatorDevice& device, con
 SetupReport SetupChecker::incomplete(std::vector<SetupCheck> rows, const Project& project) {
     for (const auto& key : sortedKeys(project)) {
         const DeviceSlot& slot = project.devices.at(key);
-        rows.push_back(SetupCheck{SetupCheck::App{key, slot.simulator, project.app.displayName()}, Result::notChecked, {key}, {}});
+        rows.push_back(
+            SetupCheck{SetupCheck::App{key, slot.simulator, project.app.displayName()}, Result::notChecked, {key}, {}});
     }
     return SetupReport{std::move(rows)};
 }
@@ -116,7 +119,9 @@ SetupReport SetupChecker::check(const Project& project, const Cancellation& c) c
 
     try {
         if (simctl.runner().run(Simctl::xcrun, {"xcodebuild", "-license", "check"}, c).exitCode != 0) {
-            rows.push_back(SetupCheck{SetupCheck::Licence{}, Result::failed, {},
+            rows.push_back(SetupCheck{SetupCheck::Licence{},
+                                      Result::failed,
+                                      {},
                                       {SetupFix{SetupFix::CopyCommand{std::string(acceptLicenceCommand)}}}});
             return incomplete(rows, project);
         }
@@ -159,14 +164,19 @@ SetupReport SetupChecker::check(const Project& project, const Cancellation& c) c
     for (const auto& [runtime, group] : wanted) {
         bool present = std::any_of(runtimes.begin(), runtimes.end(), [&](const auto& r) { return r.name == runtime; });
         rows.push_back(present ? SetupCheck{SetupCheck::Runtime{runtime}, Result::passed, group, {}}
-                               : SetupCheck{SetupCheck::Runtime{runtime}, Result::failed, group,
+                               : SetupCheck{SetupCheck::Runtime{runtime},
+                                            Result::failed,
+                                            group,
                                             {SetupFix{SetupFix::OpenXcodeComponents{}}}});
     }
     if (!keys.empty() && wanted.empty()) {
-        bool present = std::any_of(runtimes.begin(), runtimes.end(), [](const auto& r) { return r.name.starts_with("iOS "); });
-        rows.push_back(present ? SetupCheck{SetupCheck::Runtime{"iOS"}, Result::passed, keys, {}}
-                               : SetupCheck{SetupCheck::Runtime{"iOS"}, Result::failed, keys,
-                                            {SetupFix{SetupFix::OpenXcodeComponents{}}}});
+        bool present =
+            std::any_of(runtimes.begin(), runtimes.end(), [](const auto& r) { return r.name.starts_with("iOS "); });
+        rows.push_back(
+            present
+                ? SetupCheck{SetupCheck::Runtime{"iOS"}, Result::passed, keys, {}}
+                : SetupCheck{
+                      SetupCheck::Runtime{"iOS"}, Result::failed, keys, {SetupFix{SetupFix::OpenXcodeComponents{}}}});
     }
 
     std::vector<std::string> readingFlows;
@@ -176,12 +186,16 @@ SetupReport SetupChecker::check(const Project& project, const Cancellation& c) c
     if (!readingFlows.empty()) {
         bool found = locateReader().has_value();
         rows.push_back(found ? SetupCheck{SetupCheck::AccessibilityReader{readingFlows}, Result::passed, {}, {}}
-                             : SetupCheck{SetupCheck::AccessibilityReader{readingFlows}, Result::failed, {},
+                             : SetupCheck{SetupCheck::AccessibilityReader{readingFlows},
+                                          Result::failed,
+                                          {},
                                           {SetupFix{SetupFix::CopyCommand{std::string(installReaderCommand)}}}});
     }
 
     const std::string& bundleID = project.app.bundleID;
-    auto lookUp = [&](const SimulatorDevice& device) { return apps.installed(bundleID, device.udid, root(device, runtimes)); };
+    auto lookUp = [&](const SimulatorDevice& device) {
+        return apps.installed(bundleID, device.udid, root(device, runtimes));
+    };
     std::optional<std::string> displayName;
     for (const auto& key : keys) {
         auto matches = Simctl::match(project.devices.at(key), devices);
@@ -206,14 +220,20 @@ SetupReport SetupChecker::check(const Project& project, const Cancellation& c) c
             const auto& device = matches.front();
             const auto [earlier, first] = slotOfSimulator.try_emplace(device.udid, key);
             if (first)
-                simulatorRows.push_back(SetupCheck{SetupCheck::Simulator{key, device.name, 1}, Result::passed, {key}, {}});
+                simulatorRows.push_back(
+                    SetupCheck{SetupCheck::Simulator{key, device.name, 1}, Result::passed, {key}, {}});
             else
                 simulatorRows.push_back(SetupCheck{SetupCheck::Simulator{key, device.name, 1, earlier->second},
-                                                   Result::failed, {key}, {SetupFix{SetupFix::ChooseSimulator{key}}}});
+                                                   Result::failed,
+                                                   {key},
+                                                   {SetupFix{SetupFix::ChooseSimulator{key}}}});
             bool installed = lookUp(device).has_value();
-            appRows.push_back(installed ? SetupCheck{SetupCheck::App{key, device.name, appName}, Result::passed, {key}, {}}
-                                        : SetupCheck{SetupCheck::App{key, device.name, appName}, Result::failed, {key},
-                                                     {SetupFix{SetupFix::InstallBuild{key, device.udid}}}});
+            appRows.push_back(installed
+                                  ? SetupCheck{SetupCheck::App{key, device.name, appName}, Result::passed, {key}, {}}
+                                  : SetupCheck{SetupCheck::App{key, device.name, appName},
+                                               Result::failed,
+                                               {key},
+                                               {SetupFix{SetupFix::InstallBuild{key, device.udid}}}});
             continue;
         }
         std::vector<SetupFix> fixes{SetupFix{SetupFix::ChooseSimulator{key}}};
@@ -228,11 +248,12 @@ SetupReport SetupChecker::check(const Project& project, const Cancellation& c) c
                 }
             }
             if (auto choice = creation(slot, slotName, *types, runtimes))
-                fixes.insert(fixes.begin(), SetupFix{SetupFix::CreateSimulator{key, slotName, choice->first, choice->second}});
+                fixes.insert(fixes.begin(),
+                             SetupFix{SetupFix::CreateSimulator{key, slotName, choice->first, choice->second}});
         }
         std::string shown = slot.runtime ? slotName + " on " + *slot.runtime : slotName;
-        simulatorRows.push_back(SetupCheck{SetupCheck::Simulator{key, shown, static_cast<int>(matches.size())},
-                                           Result::failed, {key}, fixes});
+        simulatorRows.push_back(SetupCheck{
+            SetupCheck::Simulator{key, shown, static_cast<int>(matches.size())}, Result::failed, {key}, fixes});
         appRows.push_back(SetupCheck{SetupCheck::App{key, std::nullopt, appName}, Result::notChecked, {key}, {}});
     }
     rows.insert(rows.end(), simulatorRows.begin(), simulatorRows.end());
@@ -259,7 +280,8 @@ std::optional<std::pair<DeviceTypeChoice, RuntimeChoice>> SetupChecker::creation
     for (const auto& type : candidates)
         for (const auto& runtime : ranked)
             if (runtime.supportedDeviceTypes.contains(type.identifier))
-                return std::pair{DeviceTypeChoice{type.identifier, type.name}, RuntimeChoice{runtime.identifier, runtime.name}};
+                return std::pair{DeviceTypeChoice{type.identifier, type.name},
+                                 RuntimeChoice{runtime.identifier, runtime.name}};
     return std::nullopt;
 }
 

@@ -35,12 +35,13 @@ struct SetupChecker {
     SetupReport check(const Project& project, const Cancellation& cancellation = {}) const;
 
     static std::optional<std::string> xcodeVersion(std::string_view output);
-    static std::optional<std::string> root(const SimulatorDevice& device, const std::vector<SimulatorRuntime>& runtimes);
+    static std::optional<std::string> root(const SimulatorDevice& device,
+                                           const std::vector<SimulatorRuntime>& runtimes);
     static SetupReport incomplete(std::vector<SetupCheck> rows, const Project& project);
 
-    static std::optional<std::pair<DeviceTypeChoice, RuntimeChoice>> creation(const DeviceSlot& slot, const std::string& name,
-                                                                              const std::vector<SimulatorDeviceType>& types,
-                                                                              const std::vector<SimulatorRuntime>& runtimes);
+    static std::optional<std::pair<DeviceTypeChoice, RuntimeChoice>> creation(
+        const DeviceSlot& slot, const std::string& name, const std::vector<SimulatorDeviceType>& types,
+        const std::vector<SimulatorRuntime>& runtimes);
     // Throws SetupFixError before touching the simulator, then takes its
     // cross-process lock (SimulatorBusy while another holds it), boots it and installs.
     void install(const std::filesystem::path& build, const SimulatorDevice& simulator, const std::string& bundleID,

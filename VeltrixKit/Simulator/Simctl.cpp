@@ -103,8 +103,9 @@ std::vector<SimulatorDevice> Simctl::match(const DeviceSlot& slot, const std::ve
     for (const auto& device : devices) {
         bool matches = false;
         if (slot.udid) {
-            matches = QString::fromStdString(device.udid).compare(QString::fromStdString(*slot.udid),
-                                                                  Qt::CaseInsensitive) == 0;
+            matches =
+                QString::fromStdString(device.udid).compare(QString::fromStdString(*slot.udid), Qt::CaseInsensitive) ==
+                0;
         } else if (slot.simulator) {
             matches = device.name == *slot.simulator && (!slot.runtime || device.runtime == *slot.runtime);
         }
@@ -117,7 +118,8 @@ SimulatorDevice Simctl::resolve(const DeviceSlot& slot, const std::string& key, 
     auto matches = match(slot, availableDevices(c));
     if (slot.udid) {
         // A udid typed on the command line is its own key; naming it twice reads as a stutter.
-        if (matches.empty()) throw VeltrixError::deviceNotFound(key == *slot.udid ? key : key + " (udid " + *slot.udid + ")");
+        if (matches.empty())
+            throw VeltrixError::deviceNotFound(key == *slot.udid ? key : key + " (udid " + *slot.udid + ")");
         return matches.front();
     }
     const std::string name = "\"" + slot.simulator.value_or("") + "\"";
@@ -219,7 +221,8 @@ std::map<std::string, std::string> Simctl::groupContainers(const std::string& ud
     return out;
 }
 
-InstalledApp Simctl::installedVersion(const std::string& udid, const std::string& bundleID, const Cancellation& c) const {
+InstalledApp Simctl::installedVersion(const std::string& udid, const std::string& bundleID,
+                                      const Cancellation& c) const {
     auto bundle = appContainer(udid, bundleID, "app", c);
     return InstalledApp::fromPlist(std::filesystem::path(bundle) / "Info.plist").value_or(InstalledApp{});
 }
@@ -266,8 +269,9 @@ void Simctl::stop(const std::string& udid, const std::string& bundleID, const Ca
         if (!runningPID(udid, bundleID, c)) return;
         if (asks >= 2) c.sleep(stopPause);
         if (asks == 25)
-            throw VeltrixError::commandFailed("xcrun simctl terminate " + udid + " " + bundleID, 0,
-                                              bundleID + " is still running, so its files can't be safely copied or replaced");
+            throw VeltrixError::commandFailed(
+                "xcrun simctl terminate " + udid + " " + bundleID, 0,
+                bundleID + " is still running, so its files can't be safely copied or replaced");
     }
 }
 
@@ -279,8 +283,9 @@ void Simctl::screenshot(const std::string& udid, const std::string& path, const 
         if (!failed) throw;
         // An app that froze is the usual cause, and the tool says so on its standard error.
         std::string reason = failed->stderr.substr(0, failed->stderr.find('\n'));
-        if (reason.empty()) throw ScreenshotFailed("The simulator couldn't take a screenshot (xcrun exited " +
-                                                   std::to_string(failed->exitCode) + ").");
+        if (reason.empty())
+            throw ScreenshotFailed("The simulator couldn't take a screenshot (xcrun exited " +
+                                   std::to_string(failed->exitCode) + ").");
         if (reason.back() != '.') reason += '.';
         throw ScreenshotFailed("The simulator couldn't take a screenshot: " + reason);
     }
@@ -323,11 +328,15 @@ std::vector<SimulatorRuntime> Simctl::availableRuntimes(const Cancellation& c) c
     auto listing = parse(simctl({"list", "runtimes", "-j"}, c).stdout);
     std::vector<SimulatorRuntime> out;
     for (const auto& item : listing.required("runtimes").array()) {
-        SimulatorRuntime runtime{item.required("identifier").string(), item.required("name").string(),
-                                 item.required("version").string(), {}, std::nullopt};
+        SimulatorRuntime runtime{item.required("identifier").string(),
+                                 item.required("name").string(),
+                                 item.required("version").string(),
+                                 {},
+                                 std::nullopt};
         bool available = item.required("isAvailable").boolean();
         if (auto types = item.optional("supportedDeviceTypes"))
-            for (const auto& type : types->array()) runtime.supportedDeviceTypes.insert(type.required("identifier").string());
+            for (const auto& type : types->array())
+                runtime.supportedDeviceTypes.insert(type.required("identifier").string());
         if (auto root = item.optional("runtimeRoot")) runtime.root = root->string();
         if (available) out.push_back(std::move(runtime));
     }
@@ -353,7 +362,8 @@ std::vector<SimulatorDeviceType> Simctl::availableDeviceTypes(const Cancellation
         if (family != "iPhone" && family != "iPad") continue;
         kept.push_back({{identifier, name, *family, std::nullopt}, bundlePath, minRuntime});
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const Entry& a, const Entry& b) { return a.minRuntime > b.minRuntime; });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const Entry& a, const Entry& b) { return a.minRuntime > b.minRuntime; });
     std::vector<SimulatorDeviceType> out;
     for (auto& entry : kept) {
         if (entry.bundlePath) entry.type.screen = screenSize(*entry.bundlePath);

@@ -99,7 +99,8 @@ public:
                              const Cancellation& c = {}) const;
     std::map<std::string, std::string> groupContainers(const std::string& udid, const std::string& bundleID,
                                                        const Cancellation& c = {}) const;
-    InstalledApp installedVersion(const std::string& udid, const std::string& bundleID, const Cancellation& c = {}) const;
+    InstalledApp installedVersion(const std::string& udid, const std::string& bundleID,
+                                  const Cancellation& c = {}) const;
     bool isRunning(const std::string& udid, const std::string& bundleID, const Cancellation& c = {}) const;
     std::optional<std::int32_t> runningPID(const std::string& udid, const std::string& bundleID,
                                            const Cancellation& c = {}) const;

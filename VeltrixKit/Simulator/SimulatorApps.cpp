@@ -85,7 +85,8 @@ std::map<std::string, InstalledApp> SimulatorApps::userApps(const std::string& u
     return out;
 }
 
-std::optional<InstalledApp> SimulatorApps::systemApp(const std::string& bundleID, const std::string& runtimeRoot) const {
+std::optional<InstalledApp> SimulatorApps::systemApp(const std::string& bundleID,
+                                                     const std::string& runtimeRoot) const {
     if (!bundleID.starts_with("com.apple.")) return std::nullopt;
     auto entries = listing(fs::path(runtimeRoot) / "Applications");
     if (!entries) return std::nullopt;

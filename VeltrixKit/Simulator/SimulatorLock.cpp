@@ -5,16 +5,16 @@
 
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 
 namespace veltrix {
@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string busySentence(const std::string& simulator, std::optional<pid_t> holder) {
-    const std::string by = holder ? "another Veltrix command (process " + std::to_string(*holder) + ")"
-                                  : "another Veltrix command";
+    const std::string by =
+        holder ? "another Veltrix command (process " + std::to_string(*holder) + ")" : "another Veltrix command";
     return simulator + " is in use by " + by + "; try again when it's finished.";
 }
 

@@ -12,7 +12,7 @@ namespace veltrix::ToolPaths {
 namespace {
 
 constexpr std::array<std::string_view, 6> mappedPaths{
-    "/usr/bin/xcrun",  "/usr/bin/xcode-select", "/usr/bin/ditto",
+    "/usr/bin/xcrun",    "/usr/bin/xcode-select", "/usr/bin/ditto",
     "/usr/bin/codesign", "/opt/homebrew/bin/axe", "/usr/local/bin/axe",
 };
 

@@ -80,7 +80,8 @@ std::vector<DraggedCapture> draggedCaptures(CaptureShowing& model, const std::ve
     return captures;
 }
 
-DragFolders::DragFolders(const fs::path& parent) : parent_(parent.empty() ? fs::path(QDir::tempPath().toStdString()) : parent) {}
+DragFolders::DragFolders(const fs::path& parent)
+    : parent_(parent.empty() ? fs::path(QDir::tempPath().toStdString()) : parent) {}
 
 DragFolders::~DragFolders() = default;
 

@@ -13,7 +13,8 @@ std::optional<CaptureGrid> CaptureGrid::of(WindowServices& model) {
     grid.setName = *set;
     grid.cells = model.cells();
     if (const auto& project = model.store().project()) {
-        if (const auto found = project->sets.find(*set); found != project->sets.end()) grid.frames = found->second.frames;
+        if (const auto found = project->sets.find(*set); found != project->sets.end())
+            grid.frames = found->second.frames;
         for (const auto& [key, slot] : project->devices) {
             if (slot.expectedSize) grid.expectedSizes.emplace(key, *slot.expectedSize);
         }

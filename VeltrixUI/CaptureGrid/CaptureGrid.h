@@ -24,8 +24,8 @@ struct CaptureGrid {
 
     QPointer<WindowServices> model;  // held weakly: the window may go first
     std::string setName;
-    std::vector<Frame> frames;  // one row each, in set order
-    std::vector<Cell> cells;    // in matrix order
+    std::vector<Frame> frames;                       // one row each, in set order
+    std::vector<Cell> cells;                         // in matrix order
     std::map<std::string, PixelSize> expectedSizes;  // per device slot that declares one
     double tileHeight = standardTileHeight;
     std::set<std::string> selection;  // cell ids

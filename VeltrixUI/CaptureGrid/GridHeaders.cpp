@@ -32,7 +32,8 @@ std::string VariantHeader::toolTip() const { return variant.locale + ", " + std:
 DeviceHeader DeviceHeader::of(std::string device, std::optional<double> firstAspect,
                               std::optional<std::string> simulator, RunController& run,
                               const std::vector<Cell>& cells) {
-    DeviceHeader header{std::move(device), glyphFor(firstAspect), std::move(simulator), run.counts(cells), std::nullopt};
+    DeviceHeader header{std::move(device), glyphFor(firstAspect), std::move(simulator), run.counts(cells),
+                        std::nullopt};
     if (header.counts.running > 0) header.progress = run.progress(cells);
     return header;
 }
@@ -41,9 +42,7 @@ std::string DeviceHeader::glyphFor(std::optional<double> aspect) {
     return aspect && *aspect >= ipadAspect ? "ipad" : "iphone.gen3";
 }
 
-bool DeviceHeader::isCountForm() const {
-    return counts.running > 0 || (counts.queued == 0 && counts.finished > 0);
-}
+bool DeviceHeader::isCountForm() const { return counts.running > 0 || (counts.queued == 0 && counts.finished > 0); }
 
 namespace {
 // Beside the run's bar: what this run has finished, as the bar shows it, not

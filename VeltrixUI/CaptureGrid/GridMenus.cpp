@@ -130,7 +130,8 @@ std::optional<Menu> tile(CaptureGridCoordinator& coordinator, MatrixLayout::Tile
             menu.push_back({"Show Failure Details", [model] {
                                 if (model) model->setInspectorShown(true);
                             }});
-        menu.push_back({"Edit Flow", [model, flow = clicked.frame.flow, failing = failingStep(clicked, state, window.reportContext(clicked))] {
+        menu.push_back({"Edit Flow", [model, flow = clicked.frame.flow,
+                                      failing = failingStep(clicked, state, window.reportContext(clicked))] {
                             if (model) model->openFlow(flow, failing);
                         }});
         if (status == CellState::Status::signedOut) {

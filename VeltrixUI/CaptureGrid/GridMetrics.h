@@ -13,8 +13,8 @@ namespace veltrix::ui {
 
 struct GridMetrics {
     // In points, shared with the matrix layout.
-    static constexpr double gap = 12;            // between columns of one device, and between rows
-    static constexpr double deviceGap = 24;      // before the first column of a later device
+    static constexpr double gap = 12;        // between columns of one device, and between rows
+    static constexpr double deviceGap = 24;  // before the first column of a later device
     static constexpr double rowHeaderWidth = 138;
     static constexpr double trailingMargin = 16;
     static constexpr double headerBand = 64;

@@ -70,12 +70,9 @@ QVariant GridTableModel::data(const QModelIndex& index, int role) const {
     const auto look = look_ ? look_(index) : std::nullopt;
     if (!look) return {};
     switch (role) {
-    case Qt::ToolTipRole:
-        return look->helpText.isEmpty() ? QVariant() : QVariant(look->helpText);
-    case Qt::AccessibleDescriptionRole:
-        return look->accessibilityStatus;
-    default:
-        return look->accessibilityLabel;
+    case Qt::ToolTipRole: return look->helpText.isEmpty() ? QVariant() : QVariant(look->helpText);
+    case Qt::AccessibleDescriptionRole: return look->accessibilityStatus;
+    default: return look->accessibilityLabel;
     }
 }
 

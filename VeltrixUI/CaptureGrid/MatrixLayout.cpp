@@ -25,8 +25,7 @@ constexpr double sideChrome = G::rowHeaderWidth + G::trailingMargin;
 
 // Rectangles own their top and left edges, not their bottom and right ones.
 bool holds(const QRectF& rect, QPointF point) {
-    return rect.left() <= point.x() && point.x() < rect.right() && rect.top() <= point.y() &&
-           point.y() < rect.bottom();
+    return rect.left() <= point.x() && point.x() < rect.right() && rect.top() <= point.y() && point.y() < rect.bottom();
 }
 
 }  // namespace
@@ -96,7 +95,8 @@ void MatrixLayout::refresh() {
     for (size_t i = 0; i < pairs && !wraps_; ++i) {
         const auto [first, last] = metrics_.groups[i];
         if (first < 0 || last < first || last >= columns) continue;
-        const double span = columns_[size_t(last)].first + columns_[size_t(last)].second - columns_[size_t(first)].first;
+        const double span =
+            columns_[size_t(last)].first + columns_[size_t(last)].second - columns_[size_t(first)].first;
         wraps_ = span < metrics_.deviceNameWidths[i] + G::nameRoom;
     }
 }
@@ -248,8 +248,8 @@ std::pair<int, int> MatrixLayout::columnsIn(const QRectF& rect) const {
     const auto first = std::partition_point(columns_.begin(), columns_.end(), [&](const auto& column) {
         return column.first + column.second <= rect.left();
     });
-    const auto last = std::partition_point(first, columns_.end(),
-                                           [&](const auto& column) { return column.first < rect.right(); });
+    const auto last =
+        std::partition_point(first, columns_.end(), [&](const auto& column) { return column.first < rect.right(); });
     return {int(first - columns_.begin()), int(last - columns_.begin())};
 }
 

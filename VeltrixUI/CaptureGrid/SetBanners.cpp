@@ -77,9 +77,9 @@ SetBanners::SetBanners(WindowServices& model, std::string setName, std::vector<C
 
 std::vector<ProjectBanner> SetBanners::banners() const {
     std::vector<ProjectBanner> all;
-    for (auto candidate : {&SetBanners::setup, &SetBanners::neverRun, &SetBanners::signedOut, &SetBanners::clockOff,
-                           &SetBanners::runError, &SetBanners::editsApplyNext, &SetBanners::outOfDate,
-                           &SetBanners::notificationOffer})
+    for (auto candidate :
+         {&SetBanners::setup, &SetBanners::neverRun, &SetBanners::signedOut, &SetBanners::clockOff,
+          &SetBanners::runError, &SetBanners::editsApplyNext, &SetBanners::outOfDate, &SetBanners::notificationOffer})
         if (std::optional<ProjectBanner> shown = (this->*candidate)()) all.push_back(std::move(*shown));
     return all;
 }
@@ -106,15 +106,17 @@ std::optional<ProjectBanner> SetBanners::setup() const {
     const std::vector<SetupCheck> problems = report ? report->problems() : std::vector<SetupCheck>{};
     if (problems.empty()) return std::nullopt;
     if (model_.showsSample()) {
-        ProjectBanner shown = banner("setup", "info.circle.fill", PaletteColor::statusRunning, "Capture setup is optional",
-                                     "Explore and export the included screenshots. Set up capture when you want to "
-                                     "make new ones.");
+        ProjectBanner shown =
+            banner("setup", "info.circle.fill", PaletteColor::statusRunning, "Capture setup is optional",
+                   "Explore and export the included screenshots. Set up capture when you want to "
+                   "make new ones.");
         shown.actions = {action(CaptureSetupModel::openerTitle, std::nullopt, true,
                                 [projects = &projects_] { projects->openScene(CaptureSetupModel::scene); })};
         return shown;
     }
-    ProjectBanner shown = banner("setup", "exclamationmark.triangle.fill", PaletteColor::statusUnsettled,
-                                 SetupModel::title(static_cast<int>(problems.size()), setName_), problems.front().title());
+    ProjectBanner shown =
+        banner("setup", "exclamationmark.triangle.fill", PaletteColor::statusUnsettled,
+               SetupModel::title(static_cast<int>(problems.size()), setName_), problems.front().title());
     shown.actions = {action("Review…", std::nullopt, true, [store = QPointer(&store), set = setName_] {
         if (store) store->reviewSetup(set);
     })};
@@ -180,10 +182,10 @@ std::optional<ProjectBanner> SetBanners::clockOff() const {
     if (profile == project->profiles.end() || !profile->second.appClock) return std::nullopt;
     ProjectBanner shown = banner("clock-off", "clock.badge.xmark", PaletteColor::statusUnsettled,
                                  "App clock turned off for " + note->bundleId, clockDetail(*note));
-    shown.actions = {action("Clock Settings…", std::nullopt, true,
-                            [model = QPointer(&model_), name = *captureSet->profile] {
-                                if (model) model->setRoute(ContentRoute::profile(name));
-                            })};
+    shown.actions = {
+        action("Clock Settings…", std::nullopt, true, [model = QPointer(&model_), name = *captureSet->profile] {
+            if (model) model->setRoute(ContentRoute::profile(name));
+        })};
     return shown;
 }
 
@@ -196,8 +198,8 @@ std::optional<ProjectBanner> SetBanners::runError() const {
 
 std::optional<ProjectBanner> SetBanners::editsApplyNext() const {
     if (!run_.isRunning() || !model_.store().isDirty()) return std::nullopt;
-    return banner("edits-next", "info.circle.fill", PaletteColor::statusRunning, "Edits won't change the run in progress",
-                  "They apply to the next run.");
+    return banner("edits-next", "info.circle.fill", PaletteColor::statusRunning,
+                  "Edits won't change the run in progress", "They apply to the next run.");
 }
 
 std::string SetBanners::outOfDateDetail(const std::vector<OutOfDateReason>& reasons, int count) {
@@ -233,9 +235,10 @@ std::optional<ProjectBanner> SetBanners::outOfDate() const {
                           ? std::get_if<OutOfDateReason::StateOld>(&standing.reasons.front().value)
                           : nullptr;
     if (old)
-        shown.actions = {action("Show Capture State", "externaldrive", true, [model = QPointer(&model_), name = old->name] {
-            if (model) model->setRoute(ContentRoute::state(name));
-        })};
+        shown.actions = {
+            action("Show Capture State", "externaldrive", true, [model = QPointer(&model_), name = old->name] {
+                if (model) model->setRoute(ContentRoute::state(name));
+            })};
     else
         shown.actions = {runAction("Run Out of Date", "arrow.clockwise", [model = QPointer(&model_)] {
             if (model) model->runOutOfDate();
@@ -246,9 +249,8 @@ std::optional<ProjectBanner> SetBanners::outOfDate() const {
 std::optional<ProjectBanner> SetBanners::notificationOffer() const {
     RunAttention* attention = model_.store().attention();
     if (!attention || !attention->offersNotifications()) return std::nullopt;
-    ProjectBanner shown =
-        banner("notification-offer", "bell.badge", PaletteColor::statusRunning, "Get a notification when runs finish",
-               std::nullopt);
+    ProjectBanner shown = banner("notification-offer", "bell.badge", PaletteColor::statusRunning,
+                                 "Get a notification when runs finish", std::nullopt);
     shown.dismiss = [attention = QPointer(attention)] {
         if (attention) attention->answerOffer();
     };

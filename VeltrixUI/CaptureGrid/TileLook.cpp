@@ -81,15 +81,14 @@ TileLook TileLook::of(const Cell& cell, const CellState& state, const TileFacts&
     look.background = stored != Status::signedOut;
     look.liveFrame = progress && !facts.reduceMotion;
     look.hatch = status == Status::signedOut;
-    look.source = facts.sources ? facts.sources->source(state, facts.outputRoot)
-                                : TileImage::source(state, facts.outputRoot);
+    look.source =
+        facts.sources ? facts.sources->source(state, facts.outputRoot) : TileImage::source(state, facts.outputRoot);
     look.pixelSize = TileImage::pixels(facts.height, facts.pixelRatio);
     look.opacity = stored == Status::queued ? 0.4 : running ? 0.32 : 1;
 
     const StatusSpec spec = StatusSpec::of(status);
     std::optional<QString> reason;
-    if (!quiet(status))
-        reason = QString::fromStdString(CaptureReport(cell, state, facts.context).reason);
+    if (!quiet(status)) reason = QString::fromStdString(CaptureReport(cell, state, facts.context).reason);
     if (status == Status::captured && state.record && state.record->settle)
         look.helpText = QString::asprintf("Settled in %.1f s \u00B7 %d screenshots", state.record->settle->seconds,
                                           state.record->settle->screenshots);

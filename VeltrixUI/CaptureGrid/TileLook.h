@@ -24,7 +24,6 @@ struct Cell;
 
 namespace veltrix::ui {
 
-
 // The status chip in the tile's bottom-leading corner.
 struct TileChip {
     StatusSpec spec;
@@ -43,9 +42,9 @@ struct TileChip {
 
 // What a tile is shown in besides its cell's state.
 struct TileFacts {
-    double height = 260;  // points
+    double height = 260;    // points
     double pixelRatio = 1;  // device pixels per point of the screen the tile shows on
-    double aspect = 0;    // width ÷ height of the column's screen
+    double aspect = 0;      // width ÷ height of the column's screen
     std::optional<std::filesystem::path> outputRoot;
     TileImage::SourceMemo* sources = nullptr;  // a grid's remembered picture paths, if it keeps them
     CaptureReport::Context context;
@@ -97,9 +96,9 @@ struct TileLook {
 
 // The two moving overlays, as functions of time so that one clock per grid drives them.
 namespace TileMotion {
-inline constexpr double scanPeriod = 1.6;    // seconds, repeating
-inline constexpr double pulseRise = 0.084;   // seconds
-inline constexpr double pulseFall = 0.196;   // seconds
+inline constexpr double scanPeriod = 1.6;   // seconds, repeating
+inline constexpr double pulseRise = 0.084;  // seconds
+inline constexpr double pulseFall = 0.196;  // seconds
 // A capture older than this does not flash.
 inline constexpr double pulseWindow = double(landingPulse.count()) / 1000;
 

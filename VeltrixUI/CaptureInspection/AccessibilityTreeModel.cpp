@@ -76,9 +76,8 @@ void AccessibilityTreeModel::apply(Loaded loaded) {
     if (!initialSearch_.empty()) {
         search_ = initialSearch_;
         const QString folded = needle();
-        if (AccessibilityTree::matchCount(loaded_.tree, [&](const AccessibilityNode& node) {
-                return matchesSearch(node, folded);
-            }) == 0)
+        if (AccessibilityTree::matchCount(
+                loaded_.tree, [&](const AccessibilityNode& node) { return matchesSearch(node, folded); }) == 0)
             search_.clear();
     }
     ++revision_;
@@ -186,7 +185,8 @@ std::vector<AccessibilityTreeModel::Part> AccessibilityTreeModel::parts(const Ac
     std::vector<Part> parts{{Bidi::isolated(node.type.value_or("Element")), Part::Style::secondary}};
     if (node.label && !node.label->empty())
         parts.push_back({" \"" + Bidi::isolated(*node.label) + "\"", Part::Style::primary});
-    if (node.value && !node.value->empty()) parts.push_back({" = " + Bidi::isolated(*node.value), Part::Style::secondary});
+    if (node.value && !node.value->empty())
+        parts.push_back({" = " + Bidi::isolated(*node.value), Part::Style::secondary});
     if (node.identifier && !node.identifier->empty())
         parts.push_back({" #" + Bidi::isolated(*node.identifier), Part::Style::accent});
     return parts;

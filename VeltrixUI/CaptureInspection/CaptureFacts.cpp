@@ -31,8 +31,8 @@ std::vector<Row> rows(const Cell& cell, const CellRecord* record, const std::opt
         add("Settle", DecimalText::number(record->settle->seconds, 1, locale) + " s, " +
                           std::to_string(record->settle->screenshots) + " screenshots");
     if (!record->outputs.empty())
-        add("Size", std::to_string(record->outputs.front().width) + " \u00D7 " +
-                        std::to_string(record->outputs.front().height),
+        add("Size",
+            std::to_string(record->outputs.front().width) + " \u00D7 " + std::to_string(record->outputs.front().height),
             true);
     if (record->simulator) add("Simulator", record->simulator->name + ", " + record->simulator->runtime);
     add("App", record->app.version.value_or("?") + " (" + record->app.build.value_or("?") + ")");

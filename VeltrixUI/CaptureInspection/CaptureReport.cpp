@@ -16,9 +16,7 @@ namespace {
 using Action = CaptureReport::Action;
 
 // 2, 2.5 in the process's locale; "?" when there is nothing to show.
-std::string tenthsText(std::optional<double> seconds) {
-    return seconds ? DecimalText::number(*seconds, 1) : "?";
-}
+std::string tenthsText(std::optional<double> seconds) { return seconds ? DecimalText::number(*seconds, 1) : "?"; }
 
 std::string wholeText(std::optional<double> seconds) { return seconds ? DecimalText::number(*seconds, 0) : "?"; }
 
@@ -94,15 +92,9 @@ CaptureReport::CaptureReport(const Cell& cell, const CellState& state, const Con
                                                               : std::string("its simulator");
     using Status = CellState::Status;
     switch (state.status()) {
-    case Status::none:
-        primary = Action::capture("Capture");
-        break;
-    case Status::queued:
-        reason = "Waiting for its turn in this run";
-        break;
-    case Status::running:
-        reason = runningReason(state);
-        break;
+    case Status::none: primary = Action::capture("Capture"); break;
+    case Status::queued: reason = "Waiting for its turn in this run"; break;
+    case Status::running: reason = runningReason(state); break;
     case Status::captured:
         reason = "Settled in " + tenthsText(settleSeconds(state)) + " s";
         primary = Action::capture();
@@ -118,12 +110,8 @@ CaptureReport::CaptureReport(const Cell& cell, const CellState& state, const Con
         *this = ofFailure(failure, simulator, app);
         break;
     }
-    case Status::signedOut:
-        signedOut(*this, cell, state, app, simulator);
-        break;
-    case Status::outOfDate:
-        outOfDate(*this, state);
-        break;
+    case Status::signedOut: signedOut(*this, cell, state, app, simulator); break;
+    case Status::outOfDate: outOfDate(*this, state); break;
     case Status::needsReview:
         reason = (state.problems.size() == 1 ? std::string("A problem")
                                              : std::to_string(state.problems.size()) + " problems") +
@@ -141,56 +129,55 @@ CaptureReport CaptureReport::ofFailure(const FailureReason& failure, const std::
         report.primary = std::move(primary);
         report.secondary = std::move(secondary);
     };
-    std::visit(Overloaded{
-                   [&](const FailureReason::ElementWait& wait) {
-                       const ElementWaitFailure& element = wait.failure;
-                       std::string text = "Waited " + tenthsText(element.query.timeout) + " s ";
-                       if (element.isTap)
-                           text += "to tap " + element.query.summary();
-                       else
-                           text += "for " + element.query.summary() + (element.query.absent ? " to disappear" : "");
-                       set(std::move(text), Action::editFlow(FailingStep{element.flow, element.step, element.flowStep()}),
-                           Action::capture());
-                   },
-                   [&](const FailureReason::LinkOpenedInBrowser& link) {
-                       set("The link opened in Safari, not the app", Action::capture(), Action::editFlow());
-                       report.detail = link.url;
-                   },
-                   [&](const FailureReason::SizeMismatch& size) {
-                       set("Captured " + size.actual.description() + ", expected " + size.expected.description(),
-                           Action{Action::ChooseSimulator{}}, Action::capture());
-                   },
-                   [&](const FailureReason::AnotherAppInFront&) {
-                       if (failure.appInFront())
-                           set(failure.sentence(), Action::capture(), Action::editFlow());
-                       else
-                           set(failure.sentence(), Action{Action::OpenSimulator{}}, Action::capture());
-                   },
-                   [&](const FailureReason::AppQuit&) {
-                       set("The app quit during the flow", Action::capture(), Action::editFlow());
-                   },
-                   [&](const FailureReason::SimulatorNotFound&) {
-                       set("No simulator named " + simulator, Action{Action::Setup{"Create Simulator\u2026"}},
-                           Action{Action::ChooseSimulator{}});
-                   },
-                   [&](const FailureReason::SimulatorAmbiguous&) {
-                       set("Several simulators are named " + simulator, Action{Action::ChooseSimulator{}},
-                           std::nullopt);
-                   },
-                   [&](const FailureReason::AppNotInstalled&) {
-                       set(appName + " isn't installed on " + simulator, Action{Action::Setup{"Install Build\u2026"}},
-                           std::nullopt);
-                   },
-                   [&](const FailureReason::AccessibilityReaderMissing&) {
-                       set("AXe isn't installed, and this set's flows need it", Action{Action::Setup{"Install AXe\u2026"}},
-                           std::nullopt);
-                   },
-                   [&](const FailureReason::Other&) {
-                       set("The capture didn't finish. The details say what happened.", Action::capture(),
-                           std::nullopt);
-                   },
-               },
-               failure.value);
+    std::visit(
+        Overloaded{
+            [&](const FailureReason::ElementWait& wait) {
+                const ElementWaitFailure& element = wait.failure;
+                std::string text = "Waited " + tenthsText(element.query.timeout) + " s ";
+                if (element.isTap)
+                    text += "to tap " + element.query.summary();
+                else
+                    text += "for " + element.query.summary() + (element.query.absent ? " to disappear" : "");
+                set(std::move(text), Action::editFlow(FailingStep{element.flow, element.step, element.flowStep()}),
+                    Action::capture());
+            },
+            [&](const FailureReason::LinkOpenedInBrowser& link) {
+                set("The link opened in Safari, not the app", Action::capture(), Action::editFlow());
+                report.detail = link.url;
+            },
+            [&](const FailureReason::SizeMismatch& size) {
+                set("Captured " + size.actual.description() + ", expected " + size.expected.description(),
+                    Action{Action::ChooseSimulator{}}, Action::capture());
+            },
+            [&](const FailureReason::AnotherAppInFront&) {
+                if (failure.appInFront())
+                    set(failure.sentence(), Action::capture(), Action::editFlow());
+                else
+                    set(failure.sentence(), Action{Action::OpenSimulator{}}, Action::capture());
+            },
+            [&](const FailureReason::AppQuit&) {
+                set("The app quit during the flow", Action::capture(), Action::editFlow());
+            },
+            [&](const FailureReason::SimulatorNotFound&) {
+                set("No simulator named " + simulator, Action{Action::Setup{"Create Simulator\u2026"}},
+                    Action{Action::ChooseSimulator{}});
+            },
+            [&](const FailureReason::SimulatorAmbiguous&) {
+                set("Several simulators are named " + simulator, Action{Action::ChooseSimulator{}}, std::nullopt);
+            },
+            [&](const FailureReason::AppNotInstalled&) {
+                set(appName + " isn't installed on " + simulator, Action{Action::Setup{"Install Build\u2026"}},
+                    std::nullopt);
+            },
+            [&](const FailureReason::AccessibilityReaderMissing&) {
+                set("AXe isn't installed, and this set's flows need it", Action{Action::Setup{"Install AXe\u2026"}},
+                    std::nullopt);
+            },
+            [&](const FailureReason::Other&) {
+                set("The capture didn't finish. The details say what happened.", Action::capture(), std::nullopt);
+            },
+        },
+        failure.value);
     return report;
 }
 

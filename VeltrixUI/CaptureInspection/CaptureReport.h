@@ -64,8 +64,8 @@ struct CaptureReport {
         struct ChooseSimulator {
             bool operator==(const ChooseSimulator&) const = default;
         };
-        using Case = std::variant<Capture, EditFlow, EditProfile, ShowState, ShowChanges, Setup, OpenSimulator,
-                                  ChooseSimulator>;
+        using Case =
+            std::variant<Capture, EditFlow, EditProfile, ShowState, ShowChanges, Setup, OpenSimulator, ChooseSimulator>;
         Case value = Capture{};
 
         static Action capture(std::string title = "Capture Again") { return {Capture{std::move(title)}}; }

@@ -22,8 +22,7 @@ QImage decoded(const std::filesystem::path& file) {
     QImage image = CaptureFacts::fullPicture(file);
     if (image.isNull()) return image;
     // Converted here, once, so drawing never converts it on the window's thread.
-    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                         : QImage::Format_RGB32);
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
 }  // namespace veltrix::ui::CaptureViewerRules

@@ -17,7 +17,8 @@ Content content(const Cell& cell, const CellRecord& record, const std::optional<
         return Nothing{};
     }
     if (record.failure)
-        if (const auto* wait = std::get_if<FailureReason::ElementWait>(&record.failure->value)) return Wait{wait->failure};
+        if (const auto* wait = std::get_if<FailureReason::ElementWait>(&record.failure->value))
+            return Wait{wait->failure};
     if (treeFile(record, outputRoot)) return OnScreen{};
     return Nothing{};
 }

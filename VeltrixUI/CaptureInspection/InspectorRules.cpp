@@ -9,12 +9,12 @@ namespace veltrix::ui {
 
 using Action = CaptureReport::Action;
 
-InspectorSections InspectorSections::of(CellStatus status, const CellRecord* record, bool hasProblems,
-                                        bool hasIgnored, bool partlyChecked) {
+InspectorSections InspectorSections::of(CellStatus status, const CellRecord* record, bool hasProblems, bool hasIgnored,
+                                        bool partlyChecked) {
     InspectorSections sections;
     if (!record) return sections;
-    const bool ownCapture = record->status == CellRecord::Status::captured ||
-                            record->status == CellRecord::Status::unsettled;
+    const bool ownCapture =
+        record->status == CellRecord::Status::captured || record->status == CellRecord::Status::unsettled;
     if (hasProblems || hasIgnored)
         sections.check = Check::preflightCard;
     else if ((!record->accessibilityTree || partlyChecked) && ownCapture)
@@ -53,21 +53,20 @@ std::string ReportButton::title(const Action& action) {
 }
 
 std::optional<std::string> ReportButton::symbol(const Action& action) {
-    return std::visit(Overloaded{
-                          [](const Action::Capture&) -> std::optional<std::string> { return "arrow.clockwise"; },
-                          [](const Action::EditFlow&) -> std::optional<std::string> { return "pencil"; },
-                          [](const Action::EditProfile&) -> std::optional<std::string> { return "pencil"; },
-                          [](const Action::ShowState&) -> std::optional<std::string> { return "externaldrive"; },
-                          [](const Action::ShowChanges&) -> std::optional<std::string> {
-                              return "arrow.triangle.turn.up.right.diamond";
-                          },
-                          [](const Action::Setup&) -> std::optional<std::string> { return "wrench.and.screwdriver"; },
-                          [](const Action::OpenSimulator&) -> std::optional<std::string> {
-                              return "macbook.and.iphone";
-                          },
-                          [](const Action::ChooseSimulator&) -> std::optional<std::string> { return std::nullopt; },
-                      },
-                      action.value);
+    return std::visit(
+        Overloaded{
+            [](const Action::Capture&) -> std::optional<std::string> { return "arrow.clockwise"; },
+            [](const Action::EditFlow&) -> std::optional<std::string> { return "pencil"; },
+            [](const Action::EditProfile&) -> std::optional<std::string> { return "pencil"; },
+            [](const Action::ShowState&) -> std::optional<std::string> { return "externaldrive"; },
+            [](const Action::ShowChanges&) -> std::optional<std::string> {
+                return "arrow.triangle.turn.up.right.diamond";
+            },
+            [](const Action::Setup&) -> std::optional<std::string> { return "wrench.and.screwdriver"; },
+            [](const Action::OpenSimulator&) -> std::optional<std::string> { return "macbook.and.iphone"; },
+            [](const Action::ChooseSimulator&) -> std::optional<std::string> { return std::nullopt; },
+        },
+        action.value);
 }
 
 bool ReportButton::isMenu(const Action& action) { return action.as<Action::ChooseSimulator>() != nullptr; }

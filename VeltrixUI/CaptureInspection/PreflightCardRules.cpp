@@ -29,7 +29,8 @@ std::optional<std::filesystem::path> treeFile(const CellRecord& record,
 }
 
 bool showsTree(const std::vector<PreflightProblem>& problems) {
-    return std::any_of(problems.begin(), problems.end(), [](const PreflightProblem& p) { return p.element.has_value(); });
+    return std::any_of(problems.begin(), problems.end(),
+                       [](const PreflightProblem& p) { return p.element.has_value(); });
 }
 
 }  // namespace veltrix::ui::PreflightCardRules

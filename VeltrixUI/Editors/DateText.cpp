@@ -22,7 +22,8 @@ icu::DateFormat* dateFormatFor(const std::string& locale, const QByteArray& zone
     thread_local MadeDateFormat made;
     if (made.format && made.locale == locale && made.zone == zone) return made.format.get();
     const icu::Locale where = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
-    made.format.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, where));
+    made.format.reset(
+        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, where));
     made.locale = locale;
     made.zone = zone;
     if (made.format)

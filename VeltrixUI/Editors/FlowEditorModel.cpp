@@ -105,7 +105,8 @@ void FlowEditorModel::reconcile() {
     int fresh = 0;
     QUuid freshId;
     for (const Change& insertion : script.insertions) {
-        auto taken = std::find_if(removed.begin(), removed.end(), [&](const Removed& r) { return r.step == insertion.step; });
+        auto taken =
+            std::find_if(removed.begin(), removed.end(), [&](const Removed& r) { return r.step == insertion.step; });
         if (taken == removed.end())
             taken = std::find_if(removed.begin(), removed.end(),
                                  [&](const Removed& r) { return r.offset == insertion.offset; });
@@ -127,14 +128,15 @@ void FlowEditorModel::reconcile() {
     known_ = current;
 
     if (hasLooked_) {
-        const bool selectionGone =
-            selectedRow_ && std::find(ids_.begin(), ids_.end(), *selectedRow_) == ids_.end();
+        const bool selectionGone = selectedRow_ && std::find(ids_.begin(), ids_.end(), *selectedRow_) == ids_.end();
         if (fresh == 1) {
             pendingSelection_ = std::optional<QUuid>(freshId);
         } else if (selectionGone) {
             if (!removed.empty()) {
-                if (ids_.empty()) pendingSelection_ = std::optional<QUuid>();
-                else pendingSelection_ = std::optional<QUuid>(ids_[std::min(removed.front().offset, ids_.size() - 1)]);
+                if (ids_.empty())
+                    pendingSelection_ = std::optional<QUuid>();
+                else
+                    pendingSelection_ = std::optional<QUuid>(ids_[std::min(removed.front().offset, ids_.size() - 1)]);
             } else {
                 pendingSelection_ = std::optional<QUuid>();
             }
@@ -215,9 +217,12 @@ void FlowEditorModel::remove(const QUuid& id) {
     if (!index) return;
     std::optional<QUuid> next = selectedRow_;
     if (selectedRow_ == id) {
-        if (*index + 1 < ids_.size()) next = ids_[*index + 1];
-        else if (*index > 0) next = ids_[*index - 1];
-        else next.reset();
+        if (*index + 1 < ids_.size())
+            next = ids_[*index + 1];
+        else if (*index > 0)
+            next = ids_[*index - 1];
+        else
+            next.reset();
     }
     ids_.erase(ids_.begin() + static_cast<std::ptrdiff_t>(*index));
     known_.erase(known_.begin() + static_cast<std::ptrdiff_t>(*index));
@@ -244,8 +249,10 @@ void FlowEditorModel::moveRows(int first, int last, int destination) {
     if (destination >= first && destination <= last + 1) return;
     const auto rotate = [&](auto& list) {
         const auto begin = list.begin();
-        if (destination < first) std::rotate(begin + destination, begin + first, begin + last + 1);
-        else std::rotate(begin + first, begin + last + 1, begin + destination);
+        if (destination < first)
+            std::rotate(begin + destination, begin + first, begin + last + 1);
+        else
+            std::rotate(begin + first, begin + last + 1, begin + destination);
     };
     rotate(ids_);
     rotate(known_);

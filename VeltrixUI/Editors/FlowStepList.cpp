@@ -41,8 +41,10 @@ bool FlowStepList::moveRows(const QModelIndex& source, int row, int count, const
     if (child >= row && child <= row + count) return false;
     if (!beginMoveRows({}, row, row + count - 1, {}, child)) return false;
     const auto begin = shown_.begin();
-    if (child < row) std::rotate(begin + child, begin + row, begin + row + count);
-    else std::rotate(begin + row, begin + row + count, begin + child);
+    if (child < row)
+        std::rotate(begin + child, begin + row, begin + row + count);
+    else
+        std::rotate(begin + row, begin + row + count, begin + child);
     endMoveRows();
     // The editor moves its ids and steps alike; its next reconcile finds nothing.
     editor_.moveRows(row, row + count - 1, child);
@@ -72,7 +74,8 @@ void FlowStepList::follow() {
             }
             continue;
         }
-        const auto found = std::find_if(shown_.begin() + i, shown_.end(), [&](const auto& r) { return r.id == want.id; });
+        const auto found =
+            std::find_if(shown_.begin() + i, shown_.end(), [&](const auto& r) { return r.id == want.id; });
         if (found != shown_.end()) {
             const int from = int(found - shown_.begin());
             beginMoveRows({}, from, from, {}, i);

@@ -73,11 +73,16 @@ std::vector<Word> words(const std::string& field) {
                 continue;
             }
             const QString& next = characters[++at];
-            if (next == "n") word.text += "\n";
-            else if (next == "t") word.text += "\t";
-            else if (next == "r") word.text += "\r";
-            else if (next == "\"" || next == "\\") word.text += next.toStdString();
-            else word.text += "\\" + next.toStdString();
+            if (next == "n")
+                word.text += "\n";
+            else if (next == "t")
+                word.text += "\t";
+            else if (next == "r")
+                word.text += "\r";
+            else if (next == "\"" || next == "\\")
+                word.text += next.toStdString();
+            else
+                word.text += "\\" + next.toStdString();
         } else if (!inside && isWhitespace(c)) {
             finish();
         } else {

@@ -82,7 +82,9 @@ ProfileEditorModel::Clock ProfileEditorModel::clock() const {
 int ProfileEditorModel::contentSizeIndex() const {
     const auto size = profile().contentSize;
     if (!size) return 0;
-    return static_cast<int>(std::find(allContentSizes.begin(), allContentSizes.end(), *size) - allContentSizes.begin()) + 1;
+    return static_cast<int>(std::find(allContentSizes.begin(), allContentSizes.end(), *size) -
+                            allContentSizes.begin()) +
+           1;
 }
 
 std::vector<std::string> ProfileEditorModel::problems() const { return PlainProblem::texts(bar().check(profileName_)); }
@@ -99,8 +101,8 @@ std::vector<ProjectBanner> ProfileEditorModel::clockBanners() const {
     banner.detail = QString::fromStdString("It signed out on " + note->simulator + " with the clock set · " +
                                            DateText::abbreviated(note->signedOutAt));
     ProjectStore* store = &store_;
-    banner.actions.push_back({"Try Clock Again", QStringLiteral("arrow.clockwise"), false, true, {},
-                              [store] { store->tryClockAgain(); }});
+    banner.actions.push_back(
+        {"Try Clock Again", QStringLiteral("arrow.clockwise"), false, true, {}, [store] { store->tryClockAgain(); }});
     const QUrl recipe(QString::fromUtf8(ClockNote::recipe.data(), static_cast<qsizetype>(ClockNote::recipe.size())),
                       QUrl::StrictMode);
     if (recipe.isValid() && !recipe.scheme().isEmpty())
@@ -111,7 +113,8 @@ std::vector<ProjectBanner> ProfileEditorModel::clockBanners() const {
 
 QStringList ProfileEditorModel::pickerOptions(const StatusBarRow& row) {
     QStringList options{"Leave as is"};
-    for (std::string_view value : row.values) options << QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+    for (std::string_view value : row.values)
+        options << QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
     return options;
 }
 

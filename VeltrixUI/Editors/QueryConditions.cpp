@@ -7,10 +7,11 @@
 namespace veltrix::ui::QueryConditions {
 
 const std::vector<Field>& fields() {
-    static const std::vector<Field> all{
-        {"Identifier", &ElementQuery::identifier}, {"Label", &ElementQuery::label},
-        {"Label contains", &ElementQuery::labelContains}, {"Value", &ElementQuery::value},
-        {"Type", &ElementQuery::type}};
+    static const std::vector<Field> all{{"Identifier", &ElementQuery::identifier},
+                                        {"Label", &ElementQuery::label},
+                                        {"Label contains", &ElementQuery::labelContains},
+                                        {"Value", &ElementQuery::value},
+                                        {"Type", &ElementQuery::type}};
     return all;
 }
 

@@ -26,8 +26,7 @@ std::vector<StateRows::Folder> StateRows::folders(const std::optional<ProjectBun
     for (const auto& [name, reference] : bundle->project.states) {
         try {
             found.push_back({name, bundle->stateFolder(name)});
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     return found;
 }

@@ -64,9 +64,9 @@ std::vector<StateRow> unread(const std::vector<Folder>& folders);
 struct StateActions {
     std::optional<std::string> busy;  // the holder of the chosen simulator
     std::optional<CaptureStateMetadata> metadata;
-    bool canSave = false;         // "Save from Simulator…"
-    bool canRestore = false;      // "Restore onto Simulator"
-    bool canConfirmSave = false;  // the sheet's "Save"
+    bool canSave = false;              // "Save from Simulator…"
+    bool canRestore = false;           // "Restore onto Simulator"
+    bool canConfirmSave = false;       // the sheet's "Save"
     std::vector<std::string> devices;  // the slots to choose from, in plain string order
 
     // The buttons' help: the holder, or nothing.

@@ -13,7 +13,9 @@
 
 namespace veltrix::ui {
 
-void StatesModel::setDevice(std::string device) { assign(this, device_, std::move(device), &StatesModel::deviceChanged); }
+void StatesModel::setDevice(std::string device) {
+    assign(this, device_, std::move(device), &StatesModel::deviceChanged);
+}
 void StatesModel::setWorking(bool working) { assign(this, working_, working, &StatesModel::workingChanged); }
 void StatesModel::setMessage(std::optional<std::string> message) {
     assign(this, message_, std::move(message), &StatesModel::messageChanged);
@@ -88,8 +90,9 @@ void StatesModel::restore(const std::string& name, ProjectStore& store) {
             const SimulatorDevice device = job.simctl.resolve(job.slot, job.key);
             const SimulatorLock held = SimulatorLock::take(device);
             const auto folder = job.bundle.stateFolder(name);
-            const std::vector<std::string> warnings = CaptureStateStore(job.simctl).restore(
-                job.bundle.project.app.bundleID, device, folder, QDateTime::currentDateTimeUtc());
+            const std::vector<std::string> warnings =
+                CaptureStateStore(job.simctl)
+                    .restore(job.bundle.project.app.bundleID, device, folder, QDateTime::currentDateTimeUtc());
             std::string message = "Restored " + name + " onto " + device.name + ".";
             for (const std::string& warning : warnings) message += "\n" + warning;
             return Outcome{std::move(message), false};
@@ -104,16 +107,17 @@ void StatesModel::withSimulator(const DeviceSlot& slot, ProjectStore& store, std
         return;
     }
     setWorking(true);
-    runDetached(claims, [claims, slot, copy = std::move(copy), self = QPointer<StatesModel>(this),
-                         store = QPointer<ProjectStore>(&store)]() -> std::function<void()> {
-        Outcome outcome = copy();
-        return [claims, slot, outcome = std::move(outcome), self, store] {
-            if (self) self->setMessage(outcome.message);
-            if (outcome.refreshes && store) store->refreshEnvironment();
-            claims->release({slot});
-            if (self) self->setWorking(false);
-        };
-    });
+    runDetached(claims,
+                [claims, slot, copy = std::move(copy), self = QPointer<StatesModel>(this),
+                 store = QPointer<ProjectStore>(&store)]() -> std::function<void()> {
+                    Outcome outcome = copy();
+                    return [claims, slot, outcome = std::move(outcome), self, store] {
+                        if (self) self->setMessage(outcome.message);
+                        if (outcome.refreshes && store) store->refreshEnvironment();
+                        claims->release({slot});
+                        if (self) self->setWorking(false);
+                    };
+                });
 }
 
 }  // namespace veltrix::ui

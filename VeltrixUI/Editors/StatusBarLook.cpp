@@ -11,9 +11,7 @@ std::optional<QString> shownText(const std::optional<std::string>& value) {
     return QString::fromStdString(*value);
 }
 
-int filled(double value, int count) {
-    return std::clamp(static_cast<int>(std::lround(value * count)), 0, count);
-}
+int filled(double value, int count) { return std::clamp(static_cast<int>(std::lround(value * count)), 0, count); }
 
 }  // namespace
 
@@ -27,9 +25,9 @@ StatusBarLook StatusBarLook::of(const StatusBar& bar) {
     look.battery = bar.batteryState == "charging" ? QStringLiteral("battery.100percent.bolt")
                                                   : QStringLiteral("battery.100percent");
     if (bar.batteryLevel) look.level = QString::number(*bar.batteryLevel);
-    look.accessibleName = "Status bar preview: " +
-                          (bar.time ? QString::fromStdString(*bar.time) : QStringLiteral("the real time")) +
-                          ", battery " + look.level.value_or(QStringLiteral("as is"));
+    look.accessibleName =
+        "Status bar preview: " + (bar.time ? QString::fromStdString(*bar.time) : QStringLiteral("the real time")) +
+        ", battery " + look.level.value_or(QStringLiteral("as is"));
     return look;
 }
 

@@ -22,8 +22,8 @@ struct StatusBarLook {
     // The symbols' values, 0 to 1 as the profile gives them (cellularBars × 0.25, wifiBars ÷ 3).
     double cellular = 1;
     double wifi = 1;
-    QString battery;                // "battery.100percent" or "battery.100percent.bolt"
-    std::optional<QString> level;   // the battery level, no percent sign
+    QString battery;               // "battery.100percent" or "battery.100percent.bolt"
+    std::optional<QString> level;  // the battery level, no percent sign
     QString accessibleName;
 
     static StatusBarLook of(const StatusBar& bar);

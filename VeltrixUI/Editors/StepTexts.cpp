@@ -53,31 +53,31 @@ std::string symbol(FlowStep::Kind kind) {
 
 std::string argument(const FlowStep& step) {
     return oneLine(std::visit(Overloaded{
-                          [](const LaunchStep& launch) {
-                              std::string text;
-                              const auto add = [&text](const std::string& word) {
-                                  if (!text.empty()) text += ' ';
-                                  text += word;
-                              };
-                              for (const std::string& argument : launch.arguments) add(argument);
-                              // A map: names in ascending order.
-                              for (const auto& variable : launch.environment) add(variable.first);
-                              return text;
-                          },
-                          [](const FlowStep::OpenURL& open) { return open.url; },
-                          [](const FlowStep::WaitFor& wait) {
-                              return wait.query.summary() + (wait.query.absent ? " to disappear" : "");
-                          },
-                          [](const FlowStep::Tap& tap) { return tap.query.summary(); },
-                          // Always a full stop: the step's own number, not a sentence's.
-                          [](const FlowStep::Wait& wait) { return fixedText(wait.seconds, 1) + " s"; },
-                          [](const ScrollTarget& scroll) {
-                              return scroll.query.summary() + (scroll.direction == ScrollDirection::up
-                                                                   ? separator + "up"
-                                                                   : std::string());
-                          },
-                      },
-                      step.payload));
+                                  [](const LaunchStep& launch) {
+                                      std::string text;
+                                      const auto add = [&text](const std::string& word) {
+                                          if (!text.empty()) text += ' ';
+                                          text += word;
+                                      };
+                                      for (const std::string& argument : launch.arguments) add(argument);
+                                      // A map: names in ascending order.
+                                      for (const auto& variable : launch.environment) add(variable.first);
+                                      return text;
+                                  },
+                                  [](const FlowStep::OpenURL& open) { return open.url; },
+                                  [](const FlowStep::WaitFor& wait) {
+                                      return wait.query.summary() + (wait.query.absent ? " to disappear" : "");
+                                  },
+                                  [](const FlowStep::Tap& tap) { return tap.query.summary(); },
+                                  // Always a full stop: the step's own number, not a sentence's.
+                                  [](const FlowStep::Wait& wait) { return fixedText(wait.seconds, 1) + " s"; },
+                                  [](const ScrollTarget& scroll) {
+                                      return scroll.query.summary() + (scroll.direction == ScrollDirection::up
+                                                                           ? separator + "up"
+                                                                           : std::string());
+                                  },
+                              },
+                              step.payload));
 }
 
 std::string detailedArgument(const FlowStep& step, const std::string& locale) {
@@ -88,8 +88,7 @@ std::string detailedArgument(const FlowStep& step, const std::string& locale) {
                           [](const LaunchStep& launch) {
                               std::string text = LaunchFieldText::text(launch.arguments);
                               const std::string environment = LaunchFieldText::text(launch.environment);
-                              if (!environment.empty())
-                                  text += (text.empty() ? "" : separator) + "env: " + environment;
+                              if (!environment.empty()) text += (text.empty() ? "" : separator) + "env: " + environment;
                               return text;
                           },
                           [&](const FlowStep::WaitFor& wait) { return timed(wait.query); },
@@ -124,8 +123,7 @@ std::vector<FlowStep> stepsFromCopied(const std::string& text) {
         FlowStep step;
         decode(value, step);
         return {std::move(step)};
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     try {
         return json::decodeArray<FlowStep>(value);
     } catch (const std::exception&) {

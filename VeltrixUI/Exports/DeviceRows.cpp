@@ -37,7 +37,8 @@ std::vector<DeviceRow> DeviceRows::rows(const Project* project, const std::vecto
 std::string DeviceRows::summary(const std::vector<DeviceRow>& rows, size_t simulators,
                                 const std::optional<std::string>& loadError) {
     if (loadError) return "Couldn't list simulators: " + *loadError;
-    const auto booted = std::count_if(rows.begin(), rows.end(), [](const DeviceRow& row) { return row.state == "Booted"; });
+    const auto booted =
+        std::count_if(rows.begin(), rows.end(), [](const DeviceRow& row) { return row.state == "Booted"; });
     return text::counted(rows.size(), "device") + " · " + std::to_string(simulators) + " simulators on this Mac · " +
            std::to_string(booted) + " booted";
 }

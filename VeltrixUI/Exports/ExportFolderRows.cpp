@@ -37,7 +37,8 @@ ExportFolderRows ExportFolderRows::of(const std::optional<std::filesystem::path>
         const auto place = ExportFolder::place(*current, folder);
         File file{*current, current->filename().string(), place.locale, place.device, std::nullopt};
         if (const auto size = ImagePixels::size(*current))
-            file.size = std::to_string(std::lround(size->width())) + " × " + std::to_string(std::lround(size->height()));
+            file.size =
+                std::to_string(std::lround(size->width())) + " × " + std::to_string(std::lround(size->height()));
         rows.file = std::move(file);
     }
     rows.title = name;

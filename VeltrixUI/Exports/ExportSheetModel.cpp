@@ -81,8 +81,10 @@ ExportSheetModel::ExportSheetModel(ProjectStore& store, std::string setName, std
       layout_(rememberedLayout(store.folder())),
       listing_(this) {
     readTemplateChoices();
-    if (templateName) templateName_ = std::move(templateName);
-    else if (!templateChoices_.empty()) templateName_ = templateChoices_.front().name;
+    if (templateName)
+        templateName_ = std::move(templateName);
+    else if (!templateChoices_.empty())
+        templateName_ = templateChoices_.front().name;
     connect(&store_, &ProjectStore::templateEntriesChanged, this, &ExportSheetModel::readTemplateChoices);
     connect(&store_, &ProjectStore::environmentRefreshed, this, &ExportSheetModel::environmentRefreshed);
     RunController& run = store_.runController(setName_);
@@ -109,7 +111,7 @@ std::string ExportSheetModel::layoutNote(ExportLayout layout) {
 }
 
 std::vector<ProjectStore::TemplateFile> ExportSheetModel::matchingTemplates(const ProjectStore& store,
-                                                                          const std::string& setName) {
+                                                                            const std::string& setName) {
     const auto& project = store.project();
     if (!project) return {};
     const auto found = project->sets.find(setName);
@@ -122,8 +124,7 @@ std::vector<ProjectStore::TemplateFile> ExportSheetModel::matchingTemplates(cons
         try {
             if (Template::decoded(saved.readAll()).validate(frames, found->second.devices).empty())
                 kept.push_back(file);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     return kept;
 }
@@ -170,8 +171,8 @@ void ExportSheetModel::shown() {
 }
 
 bool ExportSheetModel::canExport() const {
-    return phase_ == ExportPhase::ready && problems_.empty() && preflight_ && preflight_->empty() &&
-           !items_.empty() && destination_ && renderState_ == ExportRenderState::current;
+    return phase_ == ExportPhase::ready && problems_.empty() && preflight_ && preflight_->empty() && !items_.empty() &&
+           destination_ && renderState_ == ExportRenderState::current;
 }
 
 std::optional<std::filesystem::path> ExportSheetModel::templateFile() const {
@@ -221,10 +222,9 @@ void ExportSheetModel::apply(ExportCheckResult result, bool edited) {
     assign(this, items_, result.items, &ExportSheetModel::itemsChanged);
     assign(this, problems_, result.problems, &ExportSheetModel::problemsChanged);
     assign(this, preflight_, result.preflight, &ExportSheetModel::preflightChanged);
-    const ExportRenderState state = result.missing ? ExportRenderState::missing
-                                    : result.rendersAreOld || result.incomplete || edited
-                                        ? ExportRenderState::outOfDate
-                                        : ExportRenderState::current;
+    const ExportRenderState state = result.missing                                        ? ExportRenderState::missing
+                                    : result.rendersAreOld || result.incomplete || edited ? ExportRenderState::outOfDate
+                                                                                          : ExportRenderState::current;
     assign(this, renderState_, state, &ExportSheetModel::renderStateChanged);
     checked_ = std::move(result);
     setPhase(ExportPhase::ready);
@@ -281,9 +281,10 @@ void ExportSheetModel::render(ProjectStore::ChangedFile changed) {
                 if (!stop->stop_requested()) error = plainText(failure);
             }
         }
-        if (self) onMainThread(self.data(), [self, error, early] {
-            if (self) self->renderEnded(error, early);
-        });
+        if (self)
+            onMainThread(self.data(), [self, error, early] {
+                if (self) self->renderEnded(error, early);
+            });
     }).detach();
 }
 
@@ -382,10 +383,17 @@ std::optional<CaptureFreshnessNotice> ExportSheetModel::freshnessNotice() const 
 ExportCheckRow ExportSheetModel::preflightRow(const std::optional<std::vector<PreflightProblem>>& preflight) {
     const std::string failed = "xmark.circle.fill";
     if (!preflight)
-        return {ExportCheckRow::Kind::status, false, failed, PaletteColor::statusFailed,
-                "Preflight couldn't check the captures", "The set's results couldn't be read"};
+        return {ExportCheckRow::Kind::status,
+                false,
+                failed,
+                PaletteColor::statusFailed,
+                "Preflight couldn't check the captures",
+                "The set's results couldn't be read"};
     if (preflight->empty())
-        return {ExportCheckRow::Kind::status, false, "checkmark.circle.fill", PaletteColor::statusCaptured,
+        return {ExportCheckRow::Kind::status,
+                false,
+                "checkmark.circle.fill",
+                PaletteColor::statusCaptured,
                 "No preflight findings",
                 "The configured checks found no problems. Inspect the images before publishing."};
     std::set<std::string> captures;
@@ -411,8 +419,8 @@ std::vector<ExportCheckRow> ExportSheetModel::readyRows(const ExportSheetModel& 
     if (model.templateName_ && model.renderState_ != ExportRenderState::current) {
         const bool missing = model.renderState_ == ExportRenderState::missing;
         const std::string detail = model.renderError_ ? *model.renderError_
-                                   : missing ? *model.templateName_ + " hasn't been rendered for this set."
-                                             : "Captures or the template changed after the last render.";
+                                   : missing          ? *model.templateName_ + " hasn't been rendered for this set."
+                                                      : "Captures or the template changed after the last render.";
         rows.push_back({ExportCheckRow::Kind::render, false, "photo.stack", PaletteColor::statusUnsettled,
                         missing ? "Not rendered yet" : "Out of date", detail, "Render"});
     } else if (model.writeError_) {

@@ -13,9 +13,9 @@ std::string place(const std::filesystem::path& file, const std::optional<std::fi
 std::optional<Unshown> unshown(const std::filesystem::path& file) {
     std::error_code error;
     if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, error)) || error) return std::nullopt;
-    return Unshown{"A link, not shown",
-                   file.filename().string() + " is a link to a file elsewhere. Veltrix shows only the pictures "
-                                              "kept in the folder itself."};
+    return Unshown{"A link, not shown", file.filename().string() +
+                                            " is a link to a file elsewhere. Veltrix shows only the pictures "
+                                            "kept in the folder itself."};
 }
 
 }  // namespace veltrix::ui::ExportViewerRules

@@ -12,7 +12,9 @@ namespace veltrix::ui {
 
 ReleaseStoreCalls ReleaseStoreCalls::real() {
     ReleaseStoreCalls calls;
-    calls.references = [](const ProjectBundle& bundle) { return ReleaseReferenceStore(bundle).references(std::nullopt); };
+    calls.references = [](const ProjectBundle& bundle) {
+        return ReleaseReferenceStore(bundle).references(std::nullopt);
+    };
     calls.compare = [](const ProjectBundle& bundle, const std::string& id, const std::string& set) {
         return ReleaseReferenceStore(bundle).compare(id, set);
     };
@@ -56,12 +58,14 @@ void ReleaseReviewModel::cancel() { stop_.request_stop(); }
 
 const ReleaseComparison* ReleaseReviewModel::selected() const {
     if (!selectedID_) return nullptr;
-    const auto found = std::find_if(rows_.begin(), rows_.end(), [&](const auto& row) { return row.id() == *selectedID_; });
+    const auto found =
+        std::find_if(rows_.begin(), rows_.end(), [&](const auto& row) { return row.id() == *selectedID_; });
     return found == rows_.end() ? nullptr : &*found;
 }
 
 int ReleaseReviewModel::reviewedCount() const {
-    return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [](const auto& row) { return row.reviewedAt.has_value(); }));
+    return static_cast<int>(
+        std::count_if(rows_.begin(), rows_.end(), [](const auto& row) { return row.reviewedAt.has_value(); }));
 }
 
 void ReleaseReviewModel::setReferenceID(std::optional<std::string> id) {
@@ -105,26 +109,27 @@ std::optional<ProjectBundle> ReleaseReviewModel::liveBundle(const std::function<
 template <class Work, class Land>
 void ReleaseReviewModel::step(int ticket, std::function<void()> done, Work work, Land land) {
     const Cancellation cancellation(stop_.get_token());
-    runDetached(this, [this, ticket, done, cancellation, work = std::move(work),
-                       land = std::move(land)]() -> std::function<void()> {
-        decltype(work()) result{};
-        std::exception_ptr error;
-        try {
-            cancellation.check();
-            result = work();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        return [=, this]() mutable {
-            if (!error && cancellation.isCancelled()) error = std::make_exception_ptr(Cancelled());
-            if (error) return fail(ticket, error, done);
-            if (ticket != generation_) {
-                if (done) done();
-                return;
+    runDetached(
+        this,
+        [this, ticket, done, cancellation, work = std::move(work), land = std::move(land)]() -> std::function<void()> {
+            decltype(work()) result{};
+            std::exception_ptr error;
+            try {
+                cancellation.check();
+                result = work();
+            } catch (...) {
+                error = std::current_exception();
             }
-            land(std::move(result));
-        };
-    });
+            return [=, this]() mutable {
+                if (!error && cancellation.isCancelled()) error = std::make_exception_ptr(Cancelled());
+                if (error) return fail(ticket, error, done);
+                if (ticket != generation_) {
+                    if (done) done();
+                    return;
+                }
+                land(std::move(result));
+            };
+        });
 }
 
 void ReleaseReviewModel::refresh(std::function<void()> done) {
@@ -144,8 +149,8 @@ void ReleaseReviewModel::refresh(std::function<void()> done) {
     emit bundleChanged();
     step(
         ticket, done, [bundle = bundle_, calls = calls_] { return calls.references(bundle); },
-        [this, ticket, previousSelection, previousReference, done, bundle = bundle_](
-            std::vector<ReleaseReference> listed) {
+        [this, ticket, previousSelection, previousReference, done,
+         bundle = bundle_](std::vector<ReleaseReference> listed) {
             references_ = std::move(listed);
             emit referencesChanged();
             const auto has = [&](const auto& test) {
@@ -168,14 +173,14 @@ void ReleaseReviewModel::refresh(std::function<void()> done) {
 void ReleaseReviewModel::compareChosen(int ticket, const ProjectBundle& bundle,
                                        std::optional<std::string> previousSelection, std::function<void()> done) {
     step(
-        ticket, done, [bundle, id = *referenceID_, set = setName_, calls = calls_] { return calls.compare(bundle, id, set); },
+        ticket, done,
+        [bundle, id = *referenceID_, set = setName_, calls = calls_] { return calls.compare(bundle, id, set); },
         [this, previousSelection, done](std::vector<ReleaseComparison> compared) {
             rows_ = std::move(compared);
             emit rowsChanged();
             std::optional<std::string> selection;
-            if (previousSelection && std::any_of(rows_.begin(), rows_.end(), [&](const auto& row) {
-                    return row.id() == *previousSelection;
-                }))
+            if (previousSelection && std::any_of(rows_.begin(), rows_.end(),
+                                                 [&](const auto& row) { return row.id() == *previousSelection; }))
                 selection = previousSelection;
             else if (!rows_.empty())
                 selection = rows_.front().id();
@@ -194,28 +199,33 @@ void ReleaseReviewModel::setReviewed(bool reviewed, std::function<void()> done) 
     auto live = liveBundle(done);
     if (!live) return;
     const Cancellation cancellation(stop_.get_token());
-    runDetached(this, [this, reviewed, referenceID, shown, done, cancellation, bundle = *live, set = setName_,
-                       calls = calls_]() -> std::function<void()> {
-        std::exception_ptr error;
-        try {
-            cancellation.check();
-            calls.setReviewed(bundle, reviewed, referenceID, shown.id(), shown.token, set);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        return [this, error, done] {
-            const auto message = error ? releaseFailure(error) : std::nullopt;
-            refresh([this, message, done] {
-                if (message) setError(message);
-                if (done) done();
-            });
-        };
-    });
+    runDetached(this,
+                [this, reviewed, referenceID, shown, done, cancellation, bundle = *live, set = setName_,
+                 calls = calls_]() -> std::function<void()> {
+                    std::exception_ptr error;
+                    try {
+                        cancellation.check();
+                        calls.setReviewed(bundle, reviewed, referenceID, shown.id(), shown.token, set);
+                    } catch (...) {
+                        error = std::current_exception();
+                    }
+                    return [this, error, done] {
+                        const auto message = error ? releaseFailure(error) : std::nullopt;
+                        refresh([this, message, done] {
+                            if (message) setError(message);
+                            if (done) done();
+                        });
+                    };
+                });
 }
 
-SaveReleaseReferenceModel::SaveReleaseReferenceModel(ProjectBundle bundle, std::string setName,
-                                                     ReleaseStoreCalls calls, QObject* parent)
-    : QObject(parent), bundle_(std::move(bundle)), setName_(std::move(setName)), calls_(std::move(calls)), work_(this) {}
+SaveReleaseReferenceModel::SaveReleaseReferenceModel(ProjectBundle bundle, std::string setName, ReleaseStoreCalls calls,
+                                                     QObject* parent)
+    : QObject(parent),
+      bundle_(std::move(bundle)),
+      setName_(std::move(setName)),
+      calls_(std::move(calls)),
+      work_(this) {}
 
 // Trimmed as the store trims it, so a name of no-break spaces can't be saved.
 bool SaveReleaseReferenceModel::canSave() const { return !isSaving_ && !trimmedReleaseName(name_).empty(); }

@@ -16,7 +16,8 @@ std::string changeLabel(ReleaseComparison::Change change) {
 }
 
 std::string referenceTitle(const ReleaseReference& reference, const std::string& locale) {
-    return reference.name + " \u00B7 " + reference.set + " \u00B7 " + DateText::abbreviated(reference.createdAt, locale);
+    return reference.name + " \u00B7 " + reference.set + " \u00B7 " +
+           DateText::abbreviated(reference.createdAt, locale);
 }
 
 std::optional<std::string> versionLine(const std::optional<CellRecord::App>& app) {

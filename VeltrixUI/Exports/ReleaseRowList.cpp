@@ -2,8 +2,7 @@
 
 namespace veltrix::ui {
 
-ReleaseRowList::ReleaseRowList(ReleaseReviewModel& model, QObject* parent)
-    : KeyedListModel(parent), model_(model) {
+ReleaseRowList::ReleaseRowList(ReleaseReviewModel& model, QObject* parent) : KeyedListModel(parent), model_(model) {
     connect(&model, &ReleaseReviewModel::rowsChanged, this, &ReleaseRowList::followModel);
     followModel();
 }

@@ -19,7 +19,8 @@ QString FrameHeader::allDevices() { return headerText("All Devices"); }
 QString FrameHeader::thisDeviceOnly() const { return headerText("%1 Only").arg(QString::fromStdString(inputs.device)); }
 
 QString FrameHeader::scopeSentence() const {
-    if (inputs.thisDeviceOnly) return headerText("Changes go to %1's override.").arg(QString::fromStdString(inputs.device));
+    if (inputs.thisDeviceOnly)
+        return headerText("Changes go to %1's override.").arg(QString::fromStdString(inputs.device));
     return headerText("Changes go to every device.");
 }
 

@@ -34,7 +34,9 @@ QString FrameRowModel::position() const { return QString::asprintf("%02d", index
 
 QString FrameRowModel::nameLabel() const { return "Name of frame " + QString::number(index_ + 1); }
 
-void FrameRowModel::assignDraft(std::string draft) { assign(this, draft_, std::move(draft), &FrameRowModel::draftChanged); }
+void FrameRowModel::assignDraft(std::string draft) {
+    assign(this, draft_, std::move(draft), &FrameRowModel::draftChanged);
+}
 
 void FrameRowModel::setNaming(bool focused) {
     if (focused == naming_) return;
@@ -62,7 +64,8 @@ void FrameRowModel::move(int step) {
     if (!binding.exists()) return;
     CaptureSet set = binding.get();
     const int target = index_ + step;
-    if (target < 0 || target >= static_cast<int>(set.frames.size()) || index_ >= static_cast<int>(set.frames.size())) return;
+    if (target < 0 || target >= static_cast<int>(set.frames.size()) || index_ >= static_cast<int>(set.frames.size()))
+        return;
     std::swap(set.frames[static_cast<std::size_t>(index_)], set.frames[static_cast<std::size_t>(target)]);
     model_.store().edit("Move Frame", [&] { binding.set(set); });
 }

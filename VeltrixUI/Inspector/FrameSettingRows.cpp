@@ -84,13 +84,17 @@ struct RowBuild {
     FrameStyle own;
 
     RowBuild(const Template& in, const FrameSettingsInputs& inputs)
-        : in(in), inputs(inputs), scope(inputs.scope()),
-          resolved(in.style(inputs.settings.frame, inputs.settings.previewDevice)), own(scope.style(in)) {}
+        : in(in),
+          inputs(inputs),
+          scope(inputs.scope()),
+          resolved(in.style(inputs.settings.frame, inputs.settings.previewDevice)),
+          own(scope.style(in)) {}
 
     Where where() const { return {scope, inputs.settings.previewDevice, inputs.settings.setFrames}; }
 
     // A setting row: set state and help from the scope's style and the cascade.
-    FrameRow row(QString key, QString title, Setting setting, QString value, std::optional<double> fraction = {}) const {
+    FrameRow row(QString key, QString title, Setting setting, QString value,
+                 std::optional<double> fraction = {}) const {
         FrameRow r;
         r.key = std::move(key);
         r.title = std::move(title);
@@ -101,7 +105,8 @@ struct RowBuild {
                                        InheritedFrom::test(setting));
         if (!r.value.isEmpty()) r.help += QStringLiteral(": ") + r.value;
         if (r.fraction)
-            r.help += QStringLiteral("\n") + FrameSettings::jsonNumber(*r.fraction) + rowText(" in the template's JSON");
+            r.help +=
+                QStringLiteral("\n") + FrameSettings::jsonNumber(*r.fraction) + rowText(" in the template's JSON");
         return r;
     }
 
@@ -133,7 +138,8 @@ struct RowBuild {
 
     template <class Style>
     FrameRow slider(QString key, QString title, Setting setting, double value, ValueRange range, double step,
-                    UnitFormat format, std::function<TemplateWrites(const Template&, std::optional<double>)> write) const {
+                    UnitFormat format,
+                    std::function<TemplateWrites(const Template&, std::optional<double>)> write) const {
         const bool percent = format.unit == UnitFormat::Unit::percent;
         FrameRow r = row(std::move(key), std::move(title), setting, format.format(value),
                          percent ? std::optional<double>(value) : std::nullopt);
@@ -150,40 +156,39 @@ struct RowBuild {
     FrameRow captionSlider(QString key, QString title, Setting setting, NumberMember<CaptionStyle> member,
                            double fallback, ValueRange range, double step, UnitFormat format) const {
         const double value = (resolved.caption.*member).value_or(fallback);
-        return slider<CaptionStyle>(std::move(key), std::move(title), setting, value, range, step, format,
-                                    [scope = scope, member](const Template& t, std::optional<double> v) {
-                                        return TemplateWrites{
-                                            scope.withCaption(t, Members::with(scope.caption(t), member, v))};
-                                    });
+        return slider<CaptionStyle>(
+            std::move(key), std::move(title), setting, value, range, step, format,
+            [scope = scope, member](const Template& t, std::optional<double> v) {
+                return TemplateWrites{scope.withCaption(t, Members::with(scope.caption(t), member, v))};
+            });
     }
 
     FrameRow deviceSlider(QString key, QString title, Setting setting, NumberMember<DeviceStyle> member, double value,
                           ValueRange range, double step, UnitFormat format) const {
-        return slider<DeviceStyle>(std::move(key), std::move(title), setting, value, range, step, format,
-                                   [scope = scope, member](const Template& t, std::optional<double> v) {
-                                       return TemplateWrites{
-                                           scope.withDeviceStyle(t, Members::with(scope.deviceStyle(t), member, v))};
-                                   });
+        return slider<DeviceStyle>(
+            std::move(key), std::move(title), setting, value, range, step, format,
+            [scope = scope, member](const Template& t, std::optional<double> v) {
+                return TemplateWrites{scope.withDeviceStyle(t, Members::with(scope.deviceStyle(t), member, v))};
+            });
     }
 
     FrameRow offsetSlider(QString title, int axis) const {
         const double value = axis == 0 ? resolved.offsetX : resolved.offsetY;
         const auto preview = inputs.settings.previewDevice;
-        return slider<DeviceStyle>(
-            axis == 0 ? QStringLiteral("across") : QStringLiteral("down"), std::move(title), Setting::offset, value,
-            {-0.8, 0.8}, 0.001, UnitFormat(UnitFormat::Unit::percent, 1),
-            [scope = scope, preview, axis](const Template& t, std::optional<double> v) {
-                DeviceStyle d = scope.deviceStyle(t);
-                if (v) {
-                    const ResolvedStyle r = t.style(scope.frame, preview);
-                    std::vector<double> pair{r.offsetX, r.offsetY};
-                    pair[std::size_t(axis)] = *v;
-                    d.offset = pair;
-                } else {
-                    d.offset.reset();
-                }
-                return TemplateWrites{scope.withDeviceStyle(t, d)};
-            });
+        return slider<DeviceStyle>(axis == 0 ? QStringLiteral("across") : QStringLiteral("down"), std::move(title),
+                                   Setting::offset, value, {-0.8, 0.8}, 0.001, UnitFormat(UnitFormat::Unit::percent, 1),
+                                   [scope = scope, preview, axis](const Template& t, std::optional<double> v) {
+                                       DeviceStyle d = scope.deviceStyle(t);
+                                       if (v) {
+                                           const ResolvedStyle r = t.style(scope.frame, preview);
+                                           std::vector<double> pair{r.offsetX, r.offsetY};
+                                           pair[std::size_t(axis)] = *v;
+                                           d.offset = pair;
+                                       } else {
+                                           d.offset.reset();
+                                       }
+                                       return TemplateWrites{scope.withDeviceStyle(t, d)};
+                                   });
     }
 
     FrameSection layout() const;
@@ -194,8 +199,8 @@ struct RowBuild {
 
 FrameSection RowBuild::layout() const {
     FrameSection section{rowText("Layout"), {}};
-    static const std::array<std::pair<Layout, const char*>, 4> labels{{
-        {Layout::centered, "Centred"}, {Layout::bleed, "Bleed"}, {Layout::twoDevices, "Two"}, {Layout::none, "None"}}};
+    static const std::array<std::pair<Layout, const char*>, 4> labels{
+        {{Layout::centered, "Centred"}, {Layout::bleed, "Bleed"}, {Layout::twoDevices, "Two"}, {Layout::none, "None"}}};
     FrameRow choice;
     QString label;
     std::vector<Item> items;
@@ -211,7 +216,8 @@ FrameSection RowBuild::layout() const {
         if (!layout) return TemplateWrites{};
         FrameStyle s = this_.scope.style(t);
         s.layout = *layout;
-        if (*layout == Layout::twoDevices && !this_.resolvedIn(t).second) s.second = SecondDevice{this_.defaultSecond(t)};
+        if (*layout == Layout::twoDevices && !this_.resolvedIn(t).second)
+            s.second = SecondDevice{this_.defaultSecond(t)};
         return TemplateWrites{this_.scope.withStyle(t, s)};
     };
     choice.reset = styleEdit([](FrameStyle& s) {
@@ -252,7 +258,8 @@ FrameSection RowBuild::layout() const {
         for (const std::string& name : inputs.settings.setFrames)
             shows.items.push_back({QStringLiteral("capture ") + rowQs(name), rowQs(name)});
         if (resolved.screen)
-            shows.items.push_back({QStringLiteral("image ") + rowQs(*resolved.screen), QStringLiteral("image:") + rowQs(*resolved.screen)});
+            shows.items.push_back({QStringLiteral("image ") + rowQs(*resolved.screen),
+                                   QStringLiteral("image:") + rowQs(*resolved.screen)});
         shows.shown = resolved.screen ? QStringLiteral("image:") + rowQs(*resolved.screen)
                                       : rowQs(resolved.capture.value_or(scope.frame));
         shows.change = [scope = scope](const Template& t, const RowInput& input) {
@@ -310,10 +317,10 @@ FrameSection RowBuild::caption() const {
     }
 
     {
-        static const std::array<std::pair<CaptionPosition, const char*>, 3> labels{{
-            {CaptionPosition::top, QT_TRANSLATE_NOOP("FrameInspector", "Top")},
-            {CaptionPosition::bottom, QT_TRANSLATE_NOOP("FrameInspector", "Bottom")},
-            {CaptionPosition::center, QT_TRANSLATE_NOOP("FrameInspector", "Centre")}}};
+        static const std::array<std::pair<CaptionPosition, const char*>, 3> labels{
+            {{CaptionPosition::top, QT_TRANSLATE_NOOP("FrameInspector", "Top")},
+             {CaptionPosition::bottom, QT_TRANSLATE_NOOP("FrameInspector", "Bottom")},
+             {CaptionPosition::center, QT_TRANSLATE_NOOP("FrameInspector", "Centre")}}};
         const CaptionPosition position = rc.position.value_or(CaptionPosition::top);
         QString label;
         std::vector<Item> items;
@@ -351,10 +358,10 @@ FrameSection RowBuild::caption() const {
     const UnitFormat percent1(UnitFormat::Unit::percent, 1);
     section.rows.push_back(captionSlider(QStringLiteral("headlineSize"), rowText("Type size"), Setting::headlineSize,
                                          Members::headlineSize, 0.075, {0.02, 0.12}, 0.001, percent1));
-    section.rows.push_back(captionSlider(QStringLiteral("width"), rowText("Width"), Setting::width, Members::width, 0.86,
-                                         {0.3, 1.0}, 0.01, UnitFormat(UnitFormat::Unit::percent, 0)));
-    section.rows.push_back(captionSlider(QStringLiteral("inset"), rowText("From edge"), Setting::inset, Members::inset, 0.055,
-                                         {0, 0.25}, 0.001, percent1));
+    section.rows.push_back(captionSlider(QStringLiteral("width"), rowText("Width"), Setting::width, Members::width,
+                                         0.86, {0.3, 1.0}, 0.01, UnitFormat(UnitFormat::Unit::percent, 0)));
+    section.rows.push_back(captionSlider(QStringLiteral("inset"), rowText("From edge"), Setting::inset, Members::inset,
+                                         0.055, {0, 0.25}, 0.001, percent1));
     section.rows.push_back(captionSlider(QStringLiteral("lineHeight"), rowText("Line height"), Setting::lineHeight,
                                          Members::lineHeight, 0.95, {0.8, 1.5}, 0.01, UnitFormat::times()));
     {
@@ -565,9 +572,8 @@ bool FrameRow::sameShape(const FrameRow& other) const {
 }
 
 bool FrameSection::sameShape(const FrameSection& other) const {
-    return title == other.title &&
-           std::equal(rows.begin(), rows.end(), other.rows.begin(), other.rows.end(),
-                      [](const FrameRow& a, const FrameRow& b) { return a.sameShape(b); });
+    return title == other.title && std::equal(rows.begin(), rows.end(), other.rows.begin(), other.rows.end(),
+                                              [](const FrameRow& a, const FrameRow& b) { return a.sameShape(b); });
 }
 
 const FrameRow* FrameSection::row(const QString& key) const {
@@ -584,7 +590,8 @@ FrameSettings FrameSettings::of(const Template& in, const FrameSettingsInputs& i
         const auto overrides = in.devices.find(preview);
         if (overrides != in.devices.end() && overrides->second.frames &&
             overrides->second.frames->count(inputs.settings.frame))
-            settings.notice = rowText("%1 has its own settings for this frame. Choose %1 Only to change those.").arg(rowQs(preview));
+            settings.notice =
+                rowText("%1 has its own settings for this frame. Choose %1 Only to change those.").arg(rowQs(preview));
     }
     settings.sections.push_back(build.layout());
     settings.sections.push_back(build.caption());

@@ -17,12 +17,14 @@ QString InheritedFrom::source(const std::string& frame, const std::optional<std:
     if (editingDevice) {
         if (isSet) return QStringLiteral("Set for this frame on ") + QString::fromStdString(*editingDevice);
         const auto own = in.frames.find(frame);
-        layers.emplace_back(QStringLiteral("this frame on all devices"), own == in.frames.end() ? nullptr : &own->second);
+        layers.emplace_back(QStringLiteral("this frame on all devices"),
+                            own == in.frames.end() ? nullptr : &own->second);
     } else {
         if (overrides && overrides->frames) {
             const auto deviceOwn = overrides->frames->find(frame);
             if (deviceOwn != overrides->frames->end() && sets(deviceOwn->second)) {
-                QString sentence = QStringLiteral("Overridden by ") + preview + QStringLiteral("'s own setting for this frame");
+                QString sentence =
+                    QStringLiteral("Overridden by ") + preview + QStringLiteral("'s own setting for this frame");
                 if (isSet) sentence += QStringLiteral(", over this frame's for all devices");
                 return sentence;
             }

@@ -54,14 +54,16 @@ SetDetailsModel::Facts SetDetailsModel::facts() const {
     facts.canReview = model_.store().isIdle() && !model_.store().folderGone();
     facts.appearances = {{"Light", false}, {"Dark", false}};
     for (std::size_t i = 0; i < allAppearances.size(); ++i)
-        facts.appearances[i].on = std::ranges::find(facts.set.appearances, allAppearances[i]) != facts.set.appearances.end();
+        facts.appearances[i].on =
+            std::ranges::find(facts.set.appearances, allAppearances[i]) != facts.set.appearances.end();
     if (!project) return facts;
 
     facts.exists = project->sets.contains(setName_);
     facts.profiles = setdetails::keysOf(project->profiles);
     if (!facts.set.profile) {
         facts.profileChoice = 0;
-    } else if (const auto found = std::ranges::find(facts.profiles, *facts.set.profile); found != facts.profiles.end()) {
+    } else if (const auto found = std::ranges::find(facts.profiles, *facts.set.profile);
+               found != facts.profiles.end()) {
         facts.profileChoice = static_cast<int>(found - facts.profiles.begin()) + 1;
     }
     for (const auto& [slot, device] : project->devices)
@@ -133,8 +135,8 @@ void SetDetailsModel::addFrame() const {
     if (!project || project->flows.empty()) return;
     CaptureSet changed = set();
     const std::vector<std::string> taken = changed.frameNames();
-    changed.frames.push_back(Frame{ItemNames::unique("untitled-frame", taken), project->flows.begin()->first,
-                                   std::nullopt, std::nullopt});
+    changed.frames.push_back(
+        Frame{ItemNames::unique("untitled-frame", taken), project->flows.begin()->first, std::nullopt, std::nullopt});
     store.edit("Add Frame", [&] { setSet(changed); });
 }
 

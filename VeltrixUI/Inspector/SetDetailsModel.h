@@ -40,7 +40,7 @@ public:
         std::vector<std::string> flows{};   // ascending
         std::vector<std::string> states{};  // ascending
         bool canAddFrame = false;
-        bool canReview = false;  // the release-review buttons
+        bool canReview = false;                                      // the release-review buttons
         std::map<std::string, std::vector<std::string>> problems{};  // sentences by field
 
         const std::vector<std::string>& problemsOf(const std::string& field) const;

@@ -120,8 +120,7 @@ std::optional<double> UnitFormat::Strategy::parse(const QString& text) const {
     rest.remove(UnitFormat::sign(unit).trimmed());
     rest = unit_format_detail::trimmed(rest);
     const qsizetype separators = rest.count(u'.') + rest.count(u',');
-    const bool strict =
-        separators <= 1 && std::all_of(rest.begin(), rest.end(), unit_format_detail::isStrictCharacter);
+    const bool strict = separators <= 1 && std::all_of(rest.begin(), rest.end(), unit_format_detail::isStrictCharacter);
     std::optional<double> number;
     if (strict) {
         number = unit_format_detail::strictNumber(rest);
@@ -134,9 +133,7 @@ std::optional<double> UnitFormat::Strategy::parse(const QString& text) const {
     return unit == Unit::percent ? *number / 100 : *number;
 }
 
-QJsonObject UnitFormat::Strategy::encoded() const {
-    return {{"unit", rawValue(unit)}, {"locale", locale.name()}};
-}
+QJsonObject UnitFormat::Strategy::encoded() const { return {{"unit", rawValue(unit)}, {"locale", locale.name()}}; }
 
 std::optional<UnitFormat::Strategy> UnitFormat::Strategy::decoded(const QJsonObject& object) {
     return unit_format_detail::unitAndLocale(object, Strategy{});

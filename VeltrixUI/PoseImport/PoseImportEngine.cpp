@@ -24,8 +24,8 @@ PoseImporterEngine::~PoseImporterEngine() { installs_.waitForDone(); }
 void PoseImporterEngine::scan(std::vector<std::filesystem::path> sources, Target target,
                               std::function<void(ScanResult)> done) {
     scanSlot_->start(
-        [sources = std::move(sources), target = std::move(target)](const Cancellation& cancellation)
-            -> std::optional<ScanResult> {
+        [sources = std::move(sources),
+         target = std::move(target)](const Cancellation& cancellation) -> std::optional<ScanResult> {
             PoseImporter importer = importerFor(target);
             importer.cancellation = cancellation;
             try {

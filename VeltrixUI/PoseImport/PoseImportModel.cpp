@@ -125,7 +125,9 @@ std::optional<PoseLibrary::Source> PoseImportModel::takesPlaceOf(const std::stri
     if (name.empty() || name == "." || name == ".." || fs::path(name).filename() != name || isTaken(name))
         return std::nullopt;
     std::error_code error;
-    const auto has = [&](const fs::path& folder) { return fs::exists(folder / name / fs::path(Pose::fileName), error); };
+    const auto has = [&](const fs::path& folder) {
+        return fs::exists(folder / name / fs::path(Pose::fileName), error);
+    };
     if (destination_ == Destination::project && has(library_)) return PoseLibrary::Source::library;
     if (builtInFolder && has(*builtInFolder)) return PoseLibrary::Source::builtIn;
     return std::nullopt;
@@ -142,7 +144,8 @@ std::optional<std::string> PoseImportModel::nameProblem() const {
     std::vector<QString> seen;
     for (const std::string& name : names) {
         const QString lower = QString::fromStdString(name).toLower();
-        if (std::find(seen.begin(), seen.end(), lower) != seen.end()) return "Two poses are called \u201C" + name + "\u201D.";
+        if (std::find(seen.begin(), seen.end(), lower) != seen.end())
+            return "Two poses are called \u201C" + name + "\u201D.";
         seen.push_back(lower);
     }
     return std::nullopt;

@@ -79,8 +79,8 @@ std::string summary(const PoseCandidate& candidate) {
 }
 
 std::string replaceNote(PoseDestination destination) {
-    return "Replaces the one in " + std::string(destination == PoseDestination::library ? "My Library" : "the project") +
-           ".";
+    return "Replaces the one in " +
+           std::string(destination == PoseDestination::library ? "My Library" : "the project") + ".";
 }
 
 std::string takesPlaceNote(PoseDestination destination, PoseLibrary::Source of) {

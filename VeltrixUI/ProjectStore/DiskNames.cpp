@@ -18,8 +18,8 @@ bool hasKey(const Map* map, const std::string& name) {
 }
 
 bool hasFrame(const CaptureSet* set, const std::string& name) {
-    return set && std::any_of(set->frames.begin(), set->frames.end(),
-                              [&](const Frame& frame) { return frame.name == name; });
+    return set &&
+           std::any_of(set->frames.begin(), set->frames.end(), [&](const Frame& frame) { return frame.name == name; });
 }
 
 // Keeps the identities of names still listed and gives the others fresh
@@ -50,8 +50,10 @@ Identity::Names giveFrames(DiskMap& disk, const std::vector<Frame>& frames, cons
     Identity::Names kept;
     bool fresh = false;
     for (const Frame& frame : frames) {
-        if (auto it = current.find(frame.name); it != current.end()) kept.insert(*it);
-        else fresh = true;
+        if (auto it = current.find(frame.name); it != current.end())
+            kept.insert(*it);
+        else
+            fresh = true;
     }
     return give(
         disk, frames, [](const Frame& frame) -> const std::string& { return frame.name; }, std::move(kept), fresh,
@@ -73,8 +75,10 @@ Identity::Names giveKind(DiskMap& disk, const Map& items, const Identity::Names&
         auto id = current.begin();
         for (const auto& item : items) {
             while (id != current.end() && id->first < item.first) ++id;
-            if (id != current.end() && id->first == item.first) kept.emplace_hint(kept.end(), *id);
-            else fresh = true;
+            if (id != current.end() && id->first == item.first)
+                kept.emplace_hint(kept.end(), *id);
+            else
+                fresh = true;
         }
     }
     return give(
@@ -89,8 +93,7 @@ void recordSaved(DiskMap& disk, const Identity::Names& ids, const Map& items) {
 }
 
 template <class Map>
-void addPending(PendingRenames::NameMap& out, const DiskMap& disk, const Map& items,
-                const Identity::Names& ids) {
+void addPending(PendingRenames::NameMap& out, const DiskMap& disk, const Map& items, const Identity::Names& ids) {
     // Both in name order: walked side by side.
     auto id = ids.begin();
     for (const auto& entry : items) {
@@ -98,7 +101,8 @@ void addPending(PendingRenames::NameMap& out, const DiskMap& disk, const Map& it
         if (id == ids.end()) return;
         if (id->first != entry.first) continue;
         auto onDisk = disk.find(id->second);
-        if (onDisk != disk.end() && onDisk->second != entry.first) out.emplace_hint(out.end(), entry.first, onDisk->second);
+        if (onDisk != disk.end() && onDisk->second != entry.first)
+            out.emplace_hint(out.end(), entry.first, onDisk->second);
     }
 }
 
@@ -131,8 +135,8 @@ Identity DiskNames::normalize(const Identity& identity, const std::optional<Proj
     out.profiles = giveKind(names, project->profiles, identity.profiles, old ? &old->profiles : nullptr);
     out.flows = giveKind(names, project->flows, identity.flows, old ? &old->flows : nullptr);
     for (const auto& [id, path] : identity.stateCopies) {
-        const bool live = std::any_of(out.states.begin(), out.states.end(),
-                                      [&](const auto& entry) { return entry.second == id; });
+        const bool live =
+            std::any_of(out.states.begin(), out.states.end(), [&](const auto& entry) { return entry.second == id; });
         if (live) out.stateCopies.emplace(id, path);
     }
     return out;
@@ -200,8 +204,10 @@ PendingRenames DiskNames::pending(const Working& working, const Working& before,
     // names of the same items, whose on-disk names this table still holds.
     const auto kind = [&](PendingRenames::NameMap& into, const auto& items, const Identity::Names& ids,
                           const Identity::Names& idsBefore, const PendingRenames::NameMap& knownBefore) {
-        if (before.project && items.size() == ids.size() && ids == idsBefore) into = knownBefore;
-        else addPending(into, names, items, ids);
+        if (before.project && items.size() == ids.size() && ids == idsBefore)
+            into = knownBefore;
+        else
+            addPending(into, names, items, ids);
     };
     kind(out.states, project.states, identity.states, before.identity.states, known.states);
     kind(out.profiles, project.profiles, identity.profiles, before.identity.profiles, known.profiles);
@@ -209,7 +215,8 @@ PendingRenames DiskNames::pending(const Working& working, const Working& before,
     return out;
 }
 
-std::set<std::string> DiskNames::held(EditableKind kind, const Working& working, const std::optional<QUuid>& except) const {
+std::set<std::string> DiskNames::held(EditableKind kind, const Working& working,
+                                      const std::optional<QUuid>& except) const {
     const Identity::Names* ids = nullptr;
     switch (kind) {
     case EditableKind::set: ids = &working.identity.sets; break;
@@ -221,7 +228,8 @@ std::set<std::string> DiskNames::held(EditableKind kind, const Working& working,
     std::set<std::string> out;
     for (const auto& entry : *ids) {
         if (except && entry.second == *except) continue;
-        if (auto onDisk = names.find(entry.second); onDisk != names.end()) out.insert(ItemNames::lowered(onDisk->second));
+        if (auto onDisk = names.find(entry.second); onDisk != names.end())
+            out.insert(ItemNames::lowered(onDisk->second));
     }
     return out;
 }

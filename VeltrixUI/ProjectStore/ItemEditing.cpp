@@ -204,7 +204,8 @@ std::optional<std::string> renameFrame(EditingStore& store, const std::string& f
     if (to.empty()) return std::string("A frame needs a name.");
     if (!isPathSafe(to))
         return ItemNames::quoted(to) + " can't be a frame's name. Use letters, digits, hyphens, underscores and dots.";
-    if (named(to) != frames.end()) return Bidi::isolated(setName) + " already has a frame called " + ItemNames::quoted(to) + ".";
+    if (named(to) != frames.end())
+        return Bidi::isolated(setName) + " already has a frame called " + ItemNames::quoted(to) + ".";
     if (auto tooLong = frameNameTooLong(to, static_cast<int>(found - frames.begin()) + 1, set->second.devices))
         return tooLong;
 
@@ -220,8 +221,10 @@ std::optional<std::string> renameFrame(EditingStore& store, const std::string& f
         for (const auto& [name, id] : frameIDs) {
             auto onDisk = disk.find(id);
             if (onDisk == disk.end()) continue;
-            if (name == from) own = ItemNames::lowered(onDisk->second);
-            else held.insert(ItemNames::lowered(onDisk->second));
+            if (name == from)
+                own = ItemNames::lowered(onDisk->second);
+            else
+                held.insert(ItemNames::lowered(onDisk->second));
         }
         if (own != wanted && held.contains(wanted))
             return ItemNames::quoted(to) + " still names another of " + Bidi::isolated(setName) +
@@ -253,7 +256,8 @@ Deletion deletion(EditingStore& store, EditableKind kind, const std::string& nam
     case EditableKind::flow: {
         const auto frames = framesUsingFlow(*project, name);
         if (frames.empty()) return {title, undoNote, true};
-        if (frames.size() == 1) return refused(name, "A frame uses it: " + list(frames) + ". Give it another flow first.");
+        if (frames.size() == 1)
+            return refused(name, "A frame uses it: " + list(frames) + ". Give it another flow first.");
         return refused(name, std::to_string(frames.size()) + " frames use it: " + list(frames) +
                                  ". Give them another flow first.");
     }
@@ -272,7 +276,8 @@ Deletion deletion(EditingStore& store, EditableKind kind, const std::string& nam
         return {title, message + "Its saved copy stays in " + Bidi::isolated(path) + ". " + undoNote, true};
     }
     case EditableKind::templateFile:
-        return {title, "Saving moves " + Bidi::isolated(name + ".json") + " to the Trash. " + std::string(undoNote), true};
+        return {title, "Saving moves " + Bidi::isolated(name + ".json") + " to the Trash. " + std::string(undoNote),
+                true};
     case EditableKind::set: {
         if (project->sets.size() == 1) return refused(name, "A project needs at least one set.");
         if (store.isActiveRun(name)) return refused(name, "It's running. Delete it once the run has finished.");

@@ -43,7 +43,8 @@ std::optional<std::string> problem(const std::string& name, EditableKind kind, c
     for (const auto& other : taken) {
         if (renaming && other == *renaming) continue;
         if (lowered(other) == wanted)
-            return "There's already a " + std::string(EditableKinds::messageWord(kind)) + " called " + ItemNames::quoted(name) + ".";
+            return "There's already a " + std::string(EditableKinds::messageWord(kind)) + " called " +
+                   ItemNames::quoted(name) + ".";
     }
     return std::nullopt;
 }

@@ -30,7 +30,8 @@ std::vector<std::string> without(std::vector<std::string> names, const std::opti
 }
 
 std::string sharesListing(const std::string& name, const std::string& listing) {
-    return ItemNames::quoted(name) + " would share a folder with a listing, " + Bidi::isolated(listing) + ". Use another name.";
+    return ItemNames::quoted(name) + " would share a folder with a listing, " + Bidi::isolated(listing) +
+           ". Use another name.";
 }
 
 // The names of the kind once `renaming` is called `name` (or `name` is added).

@@ -51,9 +51,10 @@ void checkListings(const TemplatePlan& plan, const Listings& listings) {
             const fs::path source = listings.outputRoot / (set + "." + oldName);
             if (!present(target) || !present(source)) continue;
             // A listing that another move (or this one, on a disk that ignores case) takes away.
-            const bool vacated = std::any_of(plan.moved.begin(), plan.moved.end(), [&](const TemplatePlan::Move& other) {
-                return samePlace(target, listings.outputRoot / (set + "." + other.from.stem().string()));
-            });
+            const bool vacated =
+                std::any_of(plan.moved.begin(), plan.moved.end(), [&](const TemplatePlan::Move& other) {
+                    return samePlace(target, listings.outputRoot / (set + "." + other.from.stem().string()));
+                });
             if (vacated) continue;
             throw PlainMessage(listings.outputRoot.filename().string() + "/" + set + "." + newName +
                                " is already there, so " + oldName + "'s listing can't move to it. Move it away first.");
@@ -215,8 +216,7 @@ SavedTemplates saveTemplates(const TemplatePlan& plan, const TemplateDocuments& 
 }
 
 std::vector<std::string> copyLibraryPoses(const TemplateDocuments& documents, const TemplateFiles& placed,
-                                          const TemplateState& state, const fs::path& library,
-                                          RenameJournal& journal) {
+                                          const TemplateState& state, const fs::path& library, RenameJournal& journal) {
     std::set<std::string> names;
     for (const TemplateEntry& entry : state.entries) {
         std::optional<Template> content = documentContent(documents, entry.id);

@@ -26,8 +26,8 @@ using TemplateFiles = IdMap<std::filesystem::path>;
 
 // What one save did to the template files.
 struct SavedTemplates {
-    TemplateFiles placed{};                    // moved or written: where each now lies
-    std::set<QUuid, IdOrder> written{};        // whose content this save wrote
+    TemplateFiles placed{};              // moved or written: where each now lies
+    std::set<QUuid, IdOrder> written{};  // whose content this save wrote
 
     bool operator==(const SavedTemplates&) const = default;
 };

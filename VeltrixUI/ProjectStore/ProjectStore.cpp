@@ -49,7 +49,8 @@ ProjectStore::ProjectStore(const fs::path& folder, SimulatorClaims& claims, RunA
     // path, as a path whose nearest folder is that one, follows. A look is
     // one stat, so it need not wait for a busy parent to rest long.
     folderWatch_ = std::make_unique<ManifestWatcher>(
-        folder_, [store = QPointer(this)] {
+        folder_,
+        [store = QPointer(this)] {
             if (store) store->folderChanged();
         },
         std::chrono::milliseconds(100));
@@ -374,7 +375,9 @@ std::optional<std::string> ProjectStore::renameBlocksRun(const std::string& setN
 Deletion ProjectStore::deletion(EditableKind kind, const std::string& name) {
     return ItemEditing::deletion(*this, kind, name);
 }
-void ProjectStore::deleteItem(EditableKind kind, const std::string& name) { ItemEditing::deleteItem(*this, kind, name); }
+void ProjectStore::deleteItem(EditableKind kind, const std::string& name) {
+    ItemEditing::deleteItem(*this, kind, name);
+}
 std::string ProjectStore::list(const std::vector<std::string>& names) { return ItemEditing::list(names); }
 
 }  // namespace veltrix::ui

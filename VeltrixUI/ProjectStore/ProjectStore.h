@@ -215,8 +215,8 @@ public:
     const std::vector<std::string>& exportFolders() const { return exportFolders_; }
     std::filesystem::path poseLibraryFolder;
     double poseLeftoverAge = 300;  // seconds
-    Discard poseDiscard;  // none: to the Trash
-    Trash trash;          // none: to the Trash through `saveFiles`
+    Discard poseDiscard;           // none: to the Trash
+    Trash trash;                   // none: to the Trash through `saveFiles`
     // Every file change of a save, so a test can make any one fail.
     std::shared_ptr<RenameFileSystem> saveFiles = std::make_shared<RenameFileSystem>();
 
@@ -371,8 +371,7 @@ private:
     // Loading and the working copy
     // The working copy becomes the loaded project, with no undo step; the
     // undo steps recorded before no longer apply.
-    void adopt(ProjectBundle loaded, std::optional<DiskMarks::Folder> folderMark,
-               std::optional<std::string> fileMark);
+    void adopt(ProjectBundle loaded, std::optional<DiskMarks::Folder> folderMark, std::optional<std::string> fileMark);
     // Whether the folder at the path is still the one loaded (true before any load).
     bool isFolderLoaded() const;
     // The same, keeping `folderGone` current.
@@ -400,7 +399,8 @@ private:
     // `read`: the manifest as the set's controller last read it, for a new watcher.
     void watchManifest(const std::string& set, const std::optional<ManifestWatcher::Stamp>& read = std::nullopt);
     std::filesystem::path manifestOf(const std::string& set, const ProjectBundle& current) const;
-    void refreshOutOfDate(const std::string& set, RunController& controller, const std::optional<ProjectBundle>& current);
+    void refreshOutOfDate(const std::string& set, RunController& controller,
+                          const std::optional<ProjectBundle>& current);
     void manifestChanged(const std::string& set);
     // Whether a run of the set goes elsewhere, from its lease as read now.
     void leaseChanged(const std::string& set, bool readAgain);

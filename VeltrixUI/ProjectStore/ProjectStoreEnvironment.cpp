@@ -61,8 +61,8 @@ void ProjectStore::reviewSetup(const std::string& set) {
         return;
     }
     SetupReport report = setupProblems(cells).value_or(SetupReport{});
-    setSheet(ProjectSheet{ProjectSheet::Setup{makeSetupModel({set, std::move(cells), std::move(report), false,
-                                                               std::nullopt, true})}});
+    setSheet(ProjectSheet{
+        ProjectSheet::Setup{makeSetupModel({set, std::move(cells), std::move(report), false, std::nullopt, true})}});
 }
 
 std::optional<SetupReport> ProjectStore::setupProblems(const std::vector<Cell>& cells) const {

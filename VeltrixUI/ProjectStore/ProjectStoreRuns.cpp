@@ -139,25 +139,23 @@ std::optional<fs::path> ProjectStore::testPicture() const {
 void ProjectStore::beginOn(RunController& controller, const std::string& set, const std::vector<Cell>& cells,
                            ProjectBundle runBundle) {
     controller.beginPreflight();
-    preflightTask_.start(
-        [checker = setupChecker, project = runBundle.project](const Cancellation& cancellation) {
-            return checker.check(project, cancellation);
-        },
-        [this, run = QPointer(&controller), runBundle, cells, set](SetupReport report) {
-            // A stop meanwhile wins: its check's report is dropped.
-            if (!run || !run->phase().is<RunPhase::Preflight>()) return;
-            run->endPreflight();
-            SetupReport scoped = report.scoped(cells, runBundle.project);
-            storeSetupReport(std::move(report));
-            if (scoped.isReady()) {
-                startRun(set, cells, runBundle);
-                return;
-            }
-            // The checklist says what is in the way and starts the run once nothing is.
-            if (makeSetupModel)
-                setSheet(ProjectSheet{
-                    ProjectSheet::Setup{makeSetupModel({set, cells, std::move(scoped), true, runBundle, false})}});
-        });
+    preflightTask_.start([checker = setupChecker, project = runBundle.project](
+                             const Cancellation& cancellation) { return checker.check(project, cancellation); },
+                         [this, run = QPointer(&controller), runBundle, cells, set](SetupReport report) {
+                             // A stop meanwhile wins: its check's report is dropped.
+                             if (!run || !run->phase().is<RunPhase::Preflight>()) return;
+                             run->endPreflight();
+                             SetupReport scoped = report.scoped(cells, runBundle.project);
+                             storeSetupReport(std::move(report));
+                             if (scoped.isReady()) {
+                                 startRun(set, cells, runBundle);
+                                 return;
+                             }
+                             // The checklist says what is in the way and starts the run once nothing is.
+                             if (makeSetupModel)
+                                 setSheet(ProjectSheet{ProjectSheet::Setup{
+                                     makeSetupModel({set, cells, std::move(scoped), true, runBundle, false})}});
+                         });
 }
 
 void ProjectStore::startRun(const std::string& set, const std::vector<Cell>& cells,
@@ -232,10 +230,10 @@ void ProjectStore::watchManifest(const std::string& set, const std::optional<Man
     });
     if (read) watcher->readAt(*read);
     // The lease, like the manifest, carries the name on disk until a rename is saved.
-    auto lease = std::make_unique<LeaseWatcher>(current->outputRoot(), pending_.savedName(set),
-                                                [store = QPointer(this), set] {
-                                                    if (store) store->leaseChanged(set, false);
-                                                });
+    auto lease =
+        std::make_unique<LeaseWatcher>(current->outputRoot(), pending_.savedName(set), [store = QPointer(this), set] {
+            if (store) store->leaseChanged(set, false);
+        });
     watchers_[set] = Watch{manifest, std::move(watcher), std::move(lease)};
     leaseChanged(set, false);
 }

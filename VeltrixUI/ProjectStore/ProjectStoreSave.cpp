@@ -56,7 +56,8 @@ void ProjectStore::copyStates(RenameJournal& journal) { ProjectSave::copyStates(
 
 ProjectStore::SavedTemplates ProjectStore::saveTemplates(const TemplatePlan& plan, const Documents& documents,
                                                          RenameJournal& journal) {
-    const Trash discard = trash ? trash : Trash([files = saveFiles](const fs::path& item) { return files->trash(item); });
+    const Trash discard =
+        trash ? trash : Trash([files = saveFiles](const fs::path& item) { return files->trash(item); });
     return ProjectSave::saveTemplates(
         plan, documents,
         templateState(folder_, templateEntries_, templateDisk_, templateSeeds_, openTemplateContent, bundle()), discard,
@@ -83,8 +84,8 @@ ProjectStore::SavedTemplates ProjectStore::save(const Documents& documents, Chan
         throw RecordFileError(repair.sentence().value_or(repair.journal.string()));
     const TemplatePlan plan = templatePlan();
     const PendingRenames pending = pending_;
-    const bool writesProject =
-        !sameProject(*working_.project, saved_->project) || !pending.isEmpty() || !working_.identity.stateCopies.empty();
+    const bool writesProject = !sameProject(*working_.project, saved_->project) || !pending.isEmpty() ||
+                               !working_.identity.stateCopies.empty();
     const fs::path projectFile = saved_->root / std::string(ProjectBundle::fileName);
     if (writesProject) {
         if (DiskMarks::isLink(projectFile)) throw PlainMessage(DiskMarks::linkAtSave(projectFile));
@@ -184,8 +185,7 @@ void ProjectStore::revert() {
     if (onDisk && onDisk != fileMark_ && checkFolder()) {
         try {
             theirs = ProjectBundle::load(folder_.string());
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     if (theirs) {
         adopt(std::move(*theirs), DiskMarks::folder(folder_), onDisk);

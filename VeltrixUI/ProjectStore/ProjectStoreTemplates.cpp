@@ -32,8 +32,8 @@ std::vector<ProjectStore::TemplateFile> ProjectStore::templates() const {
     for (const TemplateEntry& entry : templateEntries_) {
         const auto onDisk = templateDisk_.find(entry.id);
         const bool isNew = onDisk == templateDisk_.end();
-        out.push_back({entry.id, entry.name, isNew ? folder_ / "templates" / (entry.name + ".json") : onDisk->second,
-                       isNew});
+        out.push_back(
+            {entry.id, entry.name, isNew ? folder_ / "templates" / (entry.name + ".json") : onDisk->second, isNew});
     }
     return out;
 }
@@ -122,7 +122,8 @@ std::vector<PoseScreen::Candidate> ProjectStore::poseCandidates() const {
 std::optional<PoseLibrary::Source> ProjectStore::poseSource(const std::string& name) const {
     const std::string wanted = ItemNames::lowered(name);
     const auto has = [&](const std::vector<std::string>& list) {
-        return std::any_of(list.begin(), list.end(), [&](const std::string& n) { return ItemNames::lowered(n) == wanted; });
+        return std::any_of(list.begin(), list.end(),
+                           [&](const std::string& n) { return ItemNames::lowered(n) == wanted; });
     };
     if (has(poses_)) return PoseLibrary::Source::project;
     if (has(libraryPoses_)) return PoseLibrary::Source::library;

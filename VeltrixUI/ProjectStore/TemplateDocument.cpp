@@ -48,7 +48,9 @@ TemplateDocument::TemplateDocument(std::filesystem::path url, const QByteArray& 
 
 TemplateDocument::TemplateDocument(std::filesystem::path url, Template content, UndoRecorder::Clock clock,
                                    UndoRecorder::MouseHeld mouseHeld)
-    : url_(std::move(url)), template_(content), saved_(std::move(content)),
+    : url_(std::move(url)),
+      template_(content),
+      saved_(std::move(content)),
       undo_(std::move(clock), std::move(mouseHeld)) {}
 
 void TemplateDocument::setUrl(std::filesystem::path url) {

@@ -27,8 +27,8 @@ AlertContent CloseQuestion::alert() const {
     AlertContent alertContent{{}, question, {}};
     for (const Button& button : buttons) {
         const AlertContent::Role role = button.outcome == Outcome::stay            ? AlertContent::Role::cancel
-                                     : button.outcome == Outcome::saveThenClose ? AlertContent::Role::plain
-                                                                                 : AlertContent::Role::destructive;
+                                        : button.outcome == Outcome::saveThenClose ? AlertContent::Role::plain
+                                                                                   : AlertContent::Role::destructive;
         alertContent.buttons.push_back({button.title, role, button.isDefault});
     }
     return alertContent;

@@ -121,7 +121,8 @@ CaptureSet NewSetModel::set() const {
     if (source)
         out.frames = source->frames;
     else if (project && !project->flows.empty())
-        out.frames.push_back(Frame{project->flows.begin()->first, project->flows.begin()->first, std::nullopt, std::nullopt});
+        out.frames.push_back(
+            Frame{project->flows.begin()->first, project->flows.begin()->first, std::nullopt, std::nullopt});
     return out;
 }
 

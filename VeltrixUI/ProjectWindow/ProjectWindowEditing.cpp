@@ -30,8 +30,7 @@ QString undoName(std::string_view verb, EditableKind kind) {
 std::set<std::string> renamedCells(const std::set<std::string>& ids, const std::string& from, const std::string& to) {
     std::set<std::string> renamed;
     const std::string prefix = from + "/";
-    for (const std::string& id : ids)
-        renamed.insert(id.starts_with(prefix) ? to + "/" + id.substr(prefix.size()) : id);
+    for (const std::string& id : ids) renamed.insert(id.starts_with(prefix) ? to + "/" + id.substr(prefix.size()) : id);
     return renamed;
 }
 
@@ -173,27 +172,27 @@ void ProjectWindowModel::carrySetState(const std::string& from, const std::strin
 void ProjectWindowModel::registerSetStateUndo(const std::string& from, const std::string& to) {
     UndoManager* manager = undoManager_;
     if (!manager) return;
-    manager->registerUndo([self = QPointer<ProjectWindowModel>(this), manager = QPointer<UndoManager>(manager), from,
-                           to] {
-        if (!self || !manager) return;
-        // Registered while undoing, this is the redo step (and the other way round).
-        self->registerSetStateUndo(to, from);
-        // Undo replays a step last to first, so there this runs before the
-        // project's snapshot comes back; redo runs it after. Either way the
-        // state follows once the whole step is back, when the manager says it
-        // changed, and a window checking its route meanwhile follows the set.
-        self->renamedRoute_ = {ContentRoute::set(to), ContentRoute::set(from)};
-        QObject::connect(
-            manager, &UndoManager::changed, self,
-            [self, from, to] {
-                self->carrySetState(to, from);
-                if (self->route_ == ContentRoute::set(to)) self->setRoute(ContentRoute::set(from));
-                // Replaying the step once more brings the project back before
-                // this action runs again, so the route it will want is known now.
-                self->renamedRoute_ = {ContentRoute::set(from), ContentRoute::set(to)};
-            },
-            Qt::SingleShotConnection);
-    });
+    manager->registerUndo(
+        [self = QPointer<ProjectWindowModel>(this), manager = QPointer<UndoManager>(manager), from, to] {
+            if (!self || !manager) return;
+            // Registered while undoing, this is the redo step (and the other way round).
+            self->registerSetStateUndo(to, from);
+            // Undo replays a step last to first, so there this runs before the
+            // project's snapshot comes back; redo runs it after. Either way the
+            // state follows once the whole step is back, when the manager says it
+            // changed, and a window checking its route meanwhile follows the set.
+            self->renamedRoute_ = {ContentRoute::set(to), ContentRoute::set(from)};
+            QObject::connect(
+                manager, &UndoManager::changed, self,
+                [self, from, to] {
+                    self->carrySetState(to, from);
+                    if (self->route_ == ContentRoute::set(to)) self->setRoute(ContentRoute::set(from));
+                    // Replaying the step once more brings the project back before
+                    // this action runs again, so the route it will want is known now.
+                    self->renamedRoute_ = {ContentRoute::set(from), ContentRoute::set(to)};
+                },
+                Qt::SingleShotConnection);
+        });
 }
 
 void ProjectWindowModel::renameFrame(const std::string& current, const std::string& typed, const std::string& set) {
@@ -235,7 +234,8 @@ void ProjectWindowModel::renameFrame(const std::string& current, const std::stri
     namedStep("Rename Frame", updating, [&] {
         problem = store_.renameFrame(current, name, set);
         if (problem) return;
-        for (TemplateDocument* document : updating) document->setContent(document->content().renamingFrame(current, name));
+        for (TemplateDocument* document : updating)
+            document->setContent(document->content().renamingFrame(current, name));
         for (const auto& [templateName, content] : shared)
             store_.addTemplate(store_.freeName(templateName + "-" + set, EditableKind::templateFile),
                                content.renamingFrame(current, name));

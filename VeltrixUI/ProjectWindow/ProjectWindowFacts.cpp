@@ -91,13 +91,11 @@ TemplateEditorModel* ProjectWindowModel::renderableTemplate() {
 }
 
 bool ProjectWindowModel::canExport() {
-    return exportContext() && !store_.isPreflighting() && !store_.sheet() &&
-           store_.pendingRenames().isEmpty() && !store_.folderGone();
+    return exportContext() && !store_.isPreflighting() && !store_.sheet() && store_.pendingRenames().isEmpty() &&
+           !store_.folderGone();
 }
 
-bool ProjectWindowModel::canImportPose() const {
-    return store_.project() && !store_.sheet() && !poseImport_.question;
-}
+bool ProjectWindowModel::canImportPose() const { return store_.project() && !store_.sheet() && !poseImport_.question; }
 
 bool ProjectWindowModel::hasProblems() {
     RunController* run = this->run();
@@ -158,8 +156,7 @@ void ProjectWindowModel::saveReleaseReference() {
 
 void ProjectWindowModel::compareRelease() {
     const auto context = exportContext();
-    if (context && store_.isIdle())
-        setSheet(ProjectSheet{ProjectSheet::CompareRelease{context->set}});
+    if (context && store_.isIdle()) setSheet(ProjectSheet{ProjectSheet::CompareRelease{context->set}});
 }
 
 void ProjectWindowModel::tryClockAgain() { store_.tryClockAgain(); }

@@ -42,15 +42,15 @@ ProjectWindowModel::ProjectWindowModel(ProjectStore& store, QObject* parent)
     // Poses imported by any window, or changed while another application was
     // in front, may change what the template editors show; export folders
     // may have been removed or added meanwhile too.
-    poseObservers_.push_back(connect(&PoseLibraryNotice::shared(), &PoseLibraryNotice::changed, this,
-                                     [this] { posesMayHaveChanged(); }));
+    poseObservers_.push_back(
+        connect(&PoseLibraryNotice::shared(), &PoseLibraryNotice::changed, this, [this] { posesMayHaveChanged(); }));
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        poseObservers_.push_back(connect(app, &QGuiApplication::applicationStateChanged, this,
-                                         [this](Qt::ApplicationState state) {
-                                             if (state != Qt::ApplicationActive) return;
-                                             store_.rescanExports();
-                                             posesMayHaveChanged();
-                                         }));
+        poseObservers_.push_back(
+            connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+                if (state != Qt::ApplicationActive) return;
+                store_.rescanExports();
+                posesMayHaveChanged();
+            }));
 }
 
 ProjectWindowModel::~ProjectWindowModel() {
@@ -283,10 +283,10 @@ void ProjectWindowModel::importPoses(std::vector<std::filesystem::path> urls, bo
     QPointer<ProjectWindowModel> self(this);
     import->finished = [self](std::vector<std::string> names, PoseDestination destination) {
         if (self) self->posesImported(names, destination);
-    };
-    setSheet(ProjectSheet{ProjectSheet::ImportPoses{import}});
-    import->start();
-}
+};
+setSheet(ProjectSheet{ProjectSheet::ImportPoses{import}});
+import->start();
+}  // namespace veltrix::ui
 
 void ProjectWindowModel::posesImported(const std::vector<std::string>& names, PoseDestination destination) {
     // The sheet's request may hold the last reference to the import: keep it
@@ -302,7 +302,9 @@ void ProjectWindowModel::posesImported(const std::vector<std::string>& names, Po
     if (destination == PoseDestination::library && !names.empty()) PoseLibraryNotice::shared().post();
     if (!names.empty())
         setPoseImport({.choosing = poseImport_.choosing, .question = PoseImportFlow::Done{names, destination}});
-    if (keep) QMetaObject::invokeMethod(QCoreApplication::instance(), [keep] {}, Qt::QueuedConnection);
+    if (keep)
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [keep] {}, Qt::QueuedConnection);
 }
 
 void ProjectWindowModel::dismissPoseImportResult() {
@@ -330,7 +332,8 @@ void ProjectWindowModel::followMovedTemplates(const IdMap<std::filesystem::path>
 // ---- Callbacks handed out
 
 void ProjectWindowModel::installOpenTemplateContent() {
-    store_.openTemplateContent = [self = QPointer<ProjectWindowModel>(this)](const QUuid& id) -> std::optional<Template> {
+    store_.openTemplateContent = [self =
+                                      QPointer<ProjectWindowModel>(this)](const QUuid& id) -> std::optional<Template> {
         if (!self) return std::nullopt;
         const auto editor = self->templateModels_.find(id);
         if (editor == self->templateModels_.end() || !editor->second->document()) return std::nullopt;
@@ -400,27 +403,29 @@ void ProjectWindowModel::startSimulatorTask(const DeviceSlot& slot, const std::o
     // the window has closed meanwhile.
     SimulatorClaims* claims = &store_.claims();
     const std::string name = slot.simulator.value_or(key);
-    runDetached(claims, [self = QPointer<ProjectWindowModel>(this), claims, slot, udid, key, bundleID, simctl,
-                         name]() -> std::function<void()> {
-        std::optional<std::string> failure;
-        try {
-            const std::string device = udid ? *udid : simctl->resolve(slot, key).udid;
-            simctl->boot(device);
-            if (!simctl->isRunning(device, bundleID)) simctl->launch(device, bundleID, {}, {});
-        } catch (const std::exception& error) {
-            failure = plainText(error);
-        }
-        return [self, claims, slot, name, failure] {
-            if (!failure) {
-                SystemApps::openSimulators();
-            } else if (self) {
-                self->setSimulatorError(Bidi::isolated(name) + " couldn't be found or started.");
-                if (const auto set = self->setName())
-                    self->store_.runController(*set).apply(RunUpdate::log(*failure, QDateTime::currentDateTime()));
+    runDetached(
+        claims,
+        [self = QPointer<ProjectWindowModel>(this), claims, slot, udid, key, bundleID, simctl,
+         name]() -> std::function<void()> {
+            std::optional<std::string> failure;
+            try {
+                const std::string device = udid ? *udid : simctl->resolve(slot, key).udid;
+                simctl->boot(device);
+                if (!simctl->isRunning(device, bundleID)) simctl->launch(device, bundleID, {}, {});
+            } catch (const std::exception& error) {
+                failure = plainText(error);
             }
-            claims->release({slot});
-        };
-    });
+            return [self, claims, slot, name, failure] {
+                if (!failure) {
+                    SystemApps::openSimulators();
+                } else if (self) {
+                    self->setSimulatorError(Bidi::isolated(name) + " couldn't be found or started.");
+                    if (const auto set = self->setName())
+                        self->store_.runController(*set).apply(RunUpdate::log(*failure, QDateTime::currentDateTime()));
+                }
+                claims->release({slot});
+            };
+        });
 }
 
 }  // namespace veltrix::ui

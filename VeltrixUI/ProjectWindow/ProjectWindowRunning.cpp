@@ -89,13 +89,15 @@ std::optional<std::string> ProjectWindowModel::recordRefusal(const std::string& 
     const auto& project = store_.project();
     if (cell && project)
         if (const auto slot = project->devices.find(cell->deviceKey); slot != project->devices.end())
-            if (const auto holder = store_.claims().holder(slot->second)) return "Its simulator is in use: " + Bidi::isolated(*holder);
+            if (const auto holder = store_.claims().holder(slot->second))
+                return "Its simulator is in use: " + Bidi::isolated(*holder);
     // Recording puts a launch step first where the flow lacks one, so the
     // problem that step mends does not stand in its way.
     if (project) {
         Project recorded = *project;
         auto& steps = recorded.flows[flow];
-        if (steps.empty() || steps.front().kind() != FlowStep::Kind::launch) steps.insert(steps.begin(), FlowStep::launch());
+        if (steps.empty() || steps.front().kind() != FlowStep::Kind::launch)
+            steps.insert(steps.begin(), FlowStep::launch());
         if (const auto problems = recorded.check(); !problems.empty()) return PlainProblem::text(problems.front());
     }
     if (!cell) return noTestCell;
@@ -138,10 +140,11 @@ void ProjectWindowModel::record(const std::string& flow, const QUuid& fromStep) 
     const std::vector<FlowStep>* current = nullptr;
     if (project)
         if (const auto found = project->flows.find(flow); found != project->flows.end()) current = &found->second;
-    if (!current || *current != *steps)
-        store_.edit("Record from Here", [&] { replaceFlowSteps(flow, *steps); });
-    if (const auto& recorder = store_.recorder(); recorder && recorder->flowName() == flow) recorder->stepsChanged();
-    else startRecording(flow);
+    if (!current || *current != *steps) store_.edit("Record from Here", [&] { replaceFlowSteps(flow, *steps); });
+    if (const auto& recorder = store_.recorder(); recorder && recorder->flowName() == flow)
+        recorder->stepsChanged();
+    else
+        startRecording(flow);
 }
 
 // ---- Simulators
@@ -153,8 +156,8 @@ void ProjectWindowModel::openSimulator(const std::string& deviceKey, const std::
     if (found == project->devices.end()) return;
     const DeviceSlot opened = udid ? DeviceSlot{.udid = *udid} : found->second;
     if (const auto holder = store_.claims().claim({opened}, "Open Simulator is starting it")) {
-        setSimulatorError(Bidi::isolated(found->second.simulator.value_or(deviceKey)) + " is in use: " +
-                          Bidi::isolated(*holder) + ".");
+        setSimulatorError(Bidi::isolated(found->second.simulator.value_or(deviceKey)) +
+                          " is in use: " + Bidi::isolated(*holder) + ".");
         return;
     }
     startSimulatorTask(opened, udid, deviceKey, project->app.bundleID,

@@ -35,7 +35,8 @@ std::vector<std::string> ProjectWindowModel::saveProblems() const {
     std::vector<std::string> problems;
     for (const Problem& problem : store_.foundProblems()) problems.push_back(PlainProblem::text(problem));
     const bool renames = !store_.pendingRenames().isEmpty();
-    if (store_.isAnyRunActive() && renames) problems.push_back("Save once the run has finished: a rename moves captures.");
+    if (store_.isAnyRunActive() && renames)
+        problems.push_back("Save once the run has finished: a rename moves captures.");
     const bool rendering = std::any_of(templateModels_.begin(), templateModels_.end(),
                                        [](const auto& entry) { return entry.second->isWritingAll(); });
     if (rendering && (renames || store_.templateFilesMove()))

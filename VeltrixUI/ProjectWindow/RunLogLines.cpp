@@ -53,7 +53,9 @@ std::vector<MenuItem> menuItems(const std::vector<RunLog::Entry>& entries, const
     return items;
 }
 
-std::string copyText(const std::vector<RunLog::Entry>& entries, const RowIDs& rows) { return RunLog::text(entries, rows); }
+std::string copyText(const std::vector<RunLog::Entry>& entries, const RowIDs& rows) {
+    return RunLog::text(entries, rows);
+}
 
 std::string copyAllText(const RunLog& log) { return RunLog::text(log.entries(), std::nullopt); }
 

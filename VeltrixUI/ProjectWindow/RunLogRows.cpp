@@ -3,8 +3,8 @@
 #include "VeltrixUI/ProjectWindow/RunLogLines.h"
 
 #include <algorithm>
-#include <functional>
 #include <charconv>
+#include <functional>
 #include <iterator>
 #include <unordered_set>
 
@@ -50,9 +50,8 @@ void reconcile(std::vector<Item>& current, std::vector<Item>& wanted, KeyOf keyO
         if (present.contains(wantedKeys[at])) {
             std::size_t from = at + 1;
             while (keyOf(current[from]) != wantedKeys[at]) ++from;
-            edit.move(int(from), int(at), [&] {
-                std::rotate(current.begin() + at, current.begin() + from, current.begin() + from + 1);
-            });
+            edit.move(int(from), int(at),
+                      [&] { std::rotate(current.begin() + at, current.begin() + from, current.begin() + from + 1); });
             continue;
         }
         std::size_t end = at;
@@ -72,7 +71,8 @@ bool sameHeader(const Group& a, const Group& b) {
 }
 
 QString plain(const QDateTime& time, std::string_view text) {
-    return QString::fromStdString(RunLog::timeFormat(time)) + "  " + QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return QString::fromStdString(RunLog::timeFormat(time)) + "  " +
+           QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ SidebarListModel::SidebarListModel(QObject* parent) : QAbstractItemModel(parent)
 void SidebarListModel::follow(WindowServices& model) {
     model_ = &model;
     ProjectStore& store = model.store();
-    for (auto signal : {&ProjectStore::workingChanged, &ProjectStore::templateEntriesChanged,
-                        &ProjectStore::exportFoldersChanged})
+    for (auto signal :
+         {&ProjectStore::workingChanged, &ProjectStore::templateEntriesChanged, &ProjectStore::exportFoldersChanged})
         connect(&store, signal, this, &SidebarListModel::refresh);
     connect(&model, &WindowServices::renamingChanged, this, &SidebarListModel::refresh);
     refresh();
@@ -80,8 +80,8 @@ void SidebarListModel::applyRows(int section, std::vector<SidebarRow> rows) {
     // Everything before `i` is in place, so a row found later moves up to `i`.
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         auto& row = rows[static_cast<std::size_t>(i)];
-        const auto found = std::find_if(current.begin() + i, current.end(),
-                                        [&](const SidebarRow& r) { return r.key == row.key; });
+        const auto found =
+            std::find_if(current.begin() + i, current.end(), [&](const SidebarRow& r) { return r.key == row.key; });
         if (found == current.end()) {
             beginInsertRows(parent, i, i);
             current.insert(current.begin() + i, std::move(row));
@@ -104,9 +104,7 @@ void SidebarListModel::applyRows(int section, std::vector<SidebarRow> rows) {
     }
 }
 
-QModelIndex SidebarListModel::sectionIndex(SidebarSection section) const {
-    return index(static_cast<int>(section), 0);
-}
+QModelIndex SidebarListModel::sectionIndex(SidebarSection section) const { return index(static_cast<int>(section), 0); }
 
 const SidebarSectionRows* SidebarListModel::section(const QModelIndex& index) const {
     if (!index.isValid() || index.model() != this) return nullptr;

@@ -27,8 +27,7 @@ std::vector<SidebarMenuItem> items(const ContentRoute& route, const SidebarMenuF
     out.push_back({A::duplicate, "Duplicate", true});
     out.push_back({A::divider, {}, true});
     if (facts.canShowInFinder) out.push_back({A::showInFinder, "Show in Finder", true});
-    out.push_back({A::deleteItem,
-                   "Delete " + SidebarRows::word(editable->first) + QStringLiteral("\u2026"), true});
+    out.push_back({A::deleteItem, "Delete " + SidebarRows::word(editable->first) + QStringLiteral("\u2026"), true});
     return out;
 }
 

@@ -38,8 +38,14 @@ void namedRows(std::vector<SidebarRow>& rows, const Map& names, EditableKind kin
         const std::string& name = entry.first;
         ContentRoute route = EditableKinds::route(kind, name);
         const bool editing = renaming == route;
-        rows.push_back({keyOf(ContentRoute::key(route.kind), name), SidebarRow::Look::item, std::move(route), kind,
-                        name, symbol(section), editing, {}});
+        rows.push_back({keyOf(ContentRoute::key(route.kind), name),
+                        SidebarRow::Look::item,
+                        std::move(route),
+                        kind,
+                        name,
+                        symbol(section),
+                        editing,
+                        {}});
     }
 }
 
@@ -83,8 +89,14 @@ std::vector<SidebarSectionRows> build(const SidebarSource& source) {
                 for (const auto& [name, set] : project->sets) {
                     ContentRoute route = ContentRoute::set(name);
                     const bool editing = source.renaming == route;
-                    SidebarRow row{keyOf("set", name), editing ? SidebarRow::Look::item : SidebarRow::Look::set,
-                                   std::move(route), EditableKind::set, name, symbol(section), editing, {}};
+                    SidebarRow row{keyOf("set", name),
+                                   editing ? SidebarRow::Look::item : SidebarRow::Look::set,
+                                   std::move(route),
+                                   EditableKind::set,
+                                   name,
+                                   symbol(section),
+                                   editing,
+                                   {}};
                     // Asked for every set row, so each set's results load and stay watched.
                     if (source.badge) {
                         const SetBadge badge = source.badge(name);
@@ -99,25 +111,47 @@ std::vector<SidebarSectionRows> build(const SidebarSource& source) {
                     ContentRoute route = ContentRoute::templateNamed(entry.name);
                     const bool editing = source.renaming == route;
                     list.push_back({keyOf("template", entry.id.toString(QUuid::WithoutBraces).toStdString()),
-                                    SidebarRow::Look::item, std::move(route), EditableKind::templateFile, entry.name,
-                                    symbol(section), editing, {}});
+                                    SidebarRow::Look::item,
+                                    std::move(route),
+                                    EditableKind::templateFile,
+                                    entry.name,
+                                    symbol(section),
+                                    editing,
+                                    {}});
                 }
             break;
         case SidebarSection::exports:
             if (!source.exportFolders || source.exportFolders->empty())
-                list.push_back({"placeholder", SidebarRow::Look::placeholder, std::nullopt, std::nullopt,
-                                noExports.toStdString(), symbol(section), false, {}});
+                list.push_back({"placeholder",
+                                SidebarRow::Look::placeholder,
+                                std::nullopt,
+                                std::nullopt,
+                                noExports.toStdString(),
+                                symbol(section),
+                                false,
+                                {}});
             if (source.exportFolders)
                 for (const std::string& name : *source.exportFolders)
-                    list.push_back({keyOf("export", name), SidebarRow::Look::label, ContentRoute::exportNamed(name),
-                                    std::nullopt, name, symbol(section), false, {}});
+                    list.push_back({keyOf("export", name),
+                                    SidebarRow::Look::label,
+                                    ContentRoute::exportNamed(name),
+                                    std::nullopt,
+                                    name,
+                                    symbol(section),
+                                    false,
+                                    {}});
             break;
         case SidebarSection::devices:
             if (project)
                 for (const auto& entry : project->devices)
-                    list.push_back({keyOf("devices", entry.first), SidebarRow::Look::label,
-                                    ContentRoute::devices(entry.first), std::nullopt, entry.first, symbol(section),
-                                    false, {}});
+                    list.push_back({keyOf("devices", entry.first),
+                                    SidebarRow::Look::label,
+                                    ContentRoute::devices(entry.first),
+                                    std::nullopt,
+                                    entry.first,
+                                    symbol(section),
+                                    false,
+                                    {}});
             break;
         case SidebarSection::profiles:
             if (project) namedRows(list, project->profiles, EditableKind::profile, section, source.renaming);

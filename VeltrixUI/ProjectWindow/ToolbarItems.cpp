@@ -51,7 +51,8 @@ std::vector<ToolbarItem> items(const Facts& facts) {
     items.push_back({.kind = Kind::flexibleSpace});
     const bool set = facts.route == Route::set;
     if (set || listing) {
-        items.push_back({.kind = set ? Kind::runButton : Kind::renderListing, .label = set ? QString() : facts.listingName});
+        items.push_back(
+            {.kind = set ? Kind::runButton : Kind::renderListing, .label = set ? QString() : facts.listingName});
         items.push_back({.kind = Kind::fixedSpace});
     }
     if (flow) {

@@ -1,8 +1,8 @@
 #pragma once
 // The project toolbar's items for what the window shows, in toolbar order.
 // The showing menu, run pill, run button, render-listing button and a flow's
-// Add Step menu and Record and Test are slots their own views fill. The items are the detail column's: while the window shows the
-// load error or its blank placeholder, there are none.
+// Add Step menu and Record and Test are slots their own views fill. The items are the detail column's: while the window
+// shows the load error or its blank placeholder, there are none.
 
 #include "VeltrixUI/Values/WindowRouting.h"
 

@@ -12,11 +12,13 @@ AlertContent interruptedSave(const std::string& text) {
     finishedSave.outcome = InterruptedSave::Repair::Outcome::finished;
     const bool finished = text == finishedSave.sentence();
     return AlertContent::notice("Last Save Interrupted", text,
-                             finished ? AlertContent::Kind::information : AlertContent::Kind::warning);
+                                finished ? AlertContent::Kind::information : AlertContent::Kind::warning);
 }
 AlertContent saveError(const std::string& text) { return AlertContent::notice("Couldn't Save", text); }
 AlertContent renameProblem(const std::string& text) { return AlertContent::notice("Couldn't Rename", text); }
-AlertContent simulatorError(const std::string& text) { return AlertContent::notice("Couldn't Open the Simulator", text); }
+AlertContent simulatorError(const std::string& text) {
+    return AlertContent::notice("Couldn't Open the Simulator", text);
+}
 AlertContent changedFile(const std::string& text) {
     using Role = AlertContent::Role;
     return {text,

@@ -60,8 +60,13 @@ WindowMemory WindowMemoryKeeper::memory(const WindowServices& model) {
 }
 
 WindowMemory::TemplateView WindowMemoryKeeper::remembered(const TemplateEditorModel& editor) {
-    WindowMemory::TemplateView view{editor.setName(), editor.device(), editor.locale(), editor.appearance(),
-                                    editor.selectedFrame(), std::nullopt, false};
+    WindowMemory::TemplateView view{editor.setName(),
+                                    editor.device(),
+                                    editor.locale(),
+                                    editor.appearance(),
+                                    editor.selectedFrame(),
+                                    std::nullopt,
+                                    false};
     const StageController::Mode& mode = editor.stage().mode();
     if (const auto* percent = std::get_if<StageController::Percent>(&mode)) view.zoom = percent->magnification;
     view.whole = std::holds_alternative<StageController::Whole>(mode);

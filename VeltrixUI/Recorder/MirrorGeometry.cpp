@@ -36,7 +36,10 @@ Outline outline(const RecordedTarget& target, double scale, QSizeF bounds) {
     // Above the box when there is room, else below it: never over the element itself.
     const double x = std::max(0.0, std::min(bounds.width() - 220, box.left()));
     const double y = box.top() > 28 ? box.top() - 26 : box.bottom() + 4;
-    return {box, {x, y}, bounds.width() - 12, target.matchCount != 1 && !target.isFirstMatch,
+    return {box,
+            {x, y},
+            bounds.width() - 12,
+            target.matchCount != 1 && !target.isFirstMatch,
             "Tap " + QString::fromStdString(target.query.summary())};
 }
 

@@ -28,11 +28,11 @@ double factor(QSizeF screen, double viewWidth);
 QPointF screenPoint(QPointF viewPoint, QSizeF screen, double viewWidth);
 
 struct Outline {
-    QRectF box;        // in view points over the shown frame
-    QPointF label;     // the label's top left
+    QRectF box;         // in view points over the shown frame
+    QPointF label;      // the label's top left
     double labelWidth;  // at most
-    bool warns;        // another element matches first
-    QString text;      // "Tap <summary>"
+    bool warns;         // another element matches first
+    QString text;       // "Tap <summary>"
 };
 // The outline of the element under the pointer, `scale` view points a screen point.
 Outline outline(const RecordedTarget& target, double scale, QSizeF bounds);

@@ -44,7 +44,8 @@ std::string languageName(const std::string& code) {
 std::vector<std::string> flowLanguages(const Project& project, const std::string& flow) {
     std::vector<std::string> codes;
     for (const auto& [name, set] : project.sets) {
-        const bool plays = std::any_of(set.frames.begin(), set.frames.end(), [&](const auto& frame) { return frame.flow == flow; });
+        const bool plays =
+            std::any_of(set.frames.begin(), set.frames.end(), [&](const auto& frame) { return frame.flow == flow; });
         if (!plays) continue;
         for (const std::string& locale : set.locales) {
             const auto cut = locale.find_first_of("-_");
@@ -65,7 +66,8 @@ RecorderModel::RecorderModel(RecordingStore& store, std::string flowName, Cell c
       bundle_(std::move(bundle)),
       recorder_(std::move(recorder)),
       frames_(std::move(frames)) {
-    if (!recorder_) recorder_ = std::make_shared<FlowRecorder>(bundle_, cell_, Simctl(std::make_shared<SystemProcessRunner>()));
+    if (!recorder_)
+        recorder_ = std::make_shared<FlowRecorder>(bundle_, cell_, Simctl(std::make_shared<SystemProcessRunner>()));
     if (!frames_)
         frames_ = [](const std::string& udid) -> FrameStream {
             std::shared_ptr<MirrorStream> stream = SimulatorMirror::frames(udid, std::nullopt, 10, 0.5);
@@ -89,8 +91,10 @@ RecorderModel::~RecorderModel() {
     engine_.waitForDone();
     // Let go before its last engine call reported back: the simulator is free now.
     recorder_->releaseSimulator();
-    if (releaseTaken_) releaseTaken_();
-    else if (releaseClaim) releaseClaim();
+    if (releaseTaken_)
+        releaseTaken_();
+    else if (releaseClaim)
+        releaseClaim();
 }
 
 // ---- Fields
@@ -144,9 +148,7 @@ std::vector<FlowStep> RecorderModel::steps() const {
     return flow == project->flows.end() ? std::vector<FlowStep>{} : flow->second;
 }
 
-bool RecorderModel::takesInput() const {
-    return phase_.is<Phase::Ready>() && !stopRequested_ && steps() == played_;
-}
+bool RecorderModel::takesInput() const { return phase_.is<Phase::Ready>() && !stopRequested_ && steps() == played_; }
 
 std::string RecorderModel::status() const {
     return std::visit(
@@ -191,7 +193,8 @@ std::optional<std::string> RecorderModel::unplayable() const {
 // ---- Engine calls
 
 template <class Result>
-void RecorderModel::run(std::function<Result(FlowRecorder&, const Cancellation&)> call, std::function<void(Result)> done) {
+void RecorderModel::run(std::function<Result(FlowRecorder&, const Cancellation&)> call,
+                        std::function<void(Result)> done) {
     auto stop = std::make_shared<std::stop_source>();
     work_ = stop;
     ++running_;
@@ -212,8 +215,9 @@ void RecorderModel::run(std::function<Result(FlowRecorder&, const Cancellation&)
             const bool missingApp = engine && engine->is<VeltrixError::AppNotInstalled>();
             land = [self, message = plainText(error), missingApp] {
                 self->engineEnded();
-                self->failWith(missingApp ? notInstalled(self->appName() + " isn't installed on " + self->slotSimulator())
-                                          : message);
+                self->failWith(missingApp
+                                   ? notInstalled(self->appName() + " isn't installed on " + self->slotSimulator())
+                                   : message);
             };
         }
         onMainThread(self, std::move(land));
@@ -247,7 +251,8 @@ std::string RecorderModel::notInstalled(const std::string& problem) {
 
 std::string RecorderModel::slotSimulator() const {
     if (storeObject_ && store_->project())
-        if (const auto slot = store_->project()->devices.find(cell_.deviceKey); slot != store_->project()->devices.end())
+        if (const auto slot = store_->project()->devices.find(cell_.deviceKey);
+            slot != store_->project()->devices.end())
             if (slot->second.simulator) return *slot->second.simulator;
     return cell_.deviceKey;
 }
@@ -277,8 +282,10 @@ void RecorderModel::replay(std::function<void()> then) {
                         [this, steps, then = std::move(then)](RecordedScreen screen) {
                             if (finished_) return;
                             setPlayed(steps);
-                            if (recording_) amendRecording([&](FlowRecording& r) { r.replayed(screen.elements); });
-                            else setRecording(FlowRecording(screen.elements, std::nullopt));
+                            if (recording_)
+                                amendRecording([&](FlowRecording& r) { r.replayed(screen.elements); });
+                            else
+                                setRecording(FlowRecording(screen.elements, std::nullopt));
                             setScreen(std::move(screen));
                             then();
                         });
@@ -398,12 +405,12 @@ void RecorderModel::stop() {
                 // A stopped search ends the recording with what it found.
                 try {
                     return recorder.findLink(
-                    s, heading, screens,
-                    [self](int attempt, int total, const std::string&) {
-                        onMainThread(self, [self, attempt, total] {
-                            if (!self->finished_) self->setPhase({Phase::FindingLink{attempt, total}});
-                        });
-                    },
+                        s, heading, screens,
+                        [self](int attempt, int total, const std::string&) {
+                            onMainThread(self, [self, attempt, total] {
+                                if (!self->finished_) self->setPhase({Phase::FindingLink{attempt, total}});
+                            });
+                        },
                         c);
                 } catch (const Cancelled&) {
                     return LinkFinding{};
@@ -471,7 +478,8 @@ void RecorderModel::tap(QPointF point) {
     run<RecordedScreen>([](FlowRecorder& recorder, const Cancellation& c) { return recorder.settledScreen(c); },
                         [this, point](RecordedScreen screen) {
                             if (finished_) return;
-                            if (!screen.otherApp) amendRecording([&](FlowRecording& r) { r.refreshed(screen.elements); });
+                            if (!screen.otherApp)
+                                amendRecording([&](FlowRecording& r) { r.refreshed(screen.elements); });
                             setScreen(std::move(screen));
                             setPhase({Phase::Ready{}});
                             if (steps() == played_) commitTap(point);
@@ -482,9 +490,11 @@ void RecorderModel::tap(QPointF point) {
 void RecorderModel::commitTap(QPointF point) {
     if (!phase_.is<Phase::Ready>() || steps() != played_ || !screen_) return;
     if (screen_->otherApp) {
-        setNotice(screen_->otherApp->empty() ? "A system alert is in front: clicks reach it but aren't recorded."
-                                             : *screen_->otherApp + " is in front: clicks reach it but aren't recorded.");
-        act("Waiting for the screen\u2026", [](FlowRecording& r, const RecordedScreen& s) { r.refreshed(s.elements); },
+        setNotice(screen_->otherApp->empty()
+                      ? "A system alert is in front: clicks reach it but aren't recorded."
+                      : *screen_->otherApp + " is in front: clicks reach it but aren't recorded.");
+        act(
+            "Waiting for the screen\u2026", [](FlowRecording& r, const RecordedScreen& s) { r.refreshed(s.elements); },
             [point](FlowRecorder& recorder, const Cancellation& c) { return recorder.tap(point, c); });
         return;
     }
@@ -494,8 +504,9 @@ void RecorderModel::commitTap(QPointF point) {
         return;
     }
     if (!target->isTappable(ScreenGeometry(screen_->elements))) {
-        setNotice("Its middle is under the tab bar or off the screen, where a run's tap would miss it. Scroll it "
-                  "into view first.");
+        setNotice(
+            "Its middle is under the tab bar or off the screen, where a run's tap would miss it. Scroll it "
+            "into view first.");
         return;
     }
     if (!target->isFirstMatch) {
@@ -509,7 +520,8 @@ void RecorderModel::commitTap(QPointF point) {
     record(steps, "Record Tap", notesFor(*target));
     if (target->isTextEntry()) setNotice("Typing isn't recorded: type demo text into a capture state instead.");
     const QPointF centre = *target->tapPoint();
-    act("Waiting for the screen\u2026", [](FlowRecording& r, const RecordedScreen& s) { r.arrived(s.elements); },
+    act(
+        "Waiting for the screen\u2026", [](FlowRecording& r, const RecordedScreen& s) { r.arrived(s.elements); },
         [centre](FlowRecorder& recorder, const Cancellation& c) { return recorder.tap(centre, c); });
 }
 
@@ -565,8 +577,10 @@ void RecorderModel::openLink(const std::string& link) {
     const auto& project = store_->project();
     std::optional<std::string> argument;
     if (project) {
-        if (project->links && project->links->launchArgument) argument = project->links->launchArgument;
-        else argument = LinkGuesser::inferredLaunchArgument(project->flows);
+        if (project->links && project->links->launchArgument)
+            argument = project->links->launchArgument;
+        else
+            argument = LinkGuesser::inferredLaunchArgument(project->flows);
     }
     const auto& launch = std::get<LaunchStep>(current.front().payload);
     const auto opened = LinkGuesser::steps(link, launch, argument);
@@ -589,7 +603,8 @@ std::vector<std::string> RecorderModel::notesFor(const RecordedTarget& target) c
     if (!query.identifier && (query.label || query.labelContains) && storeObject_ && store_->project()) {
         const auto languages = flowLanguages(*store_->project(), flowName_);
         if (languages.size() > 1)
-            notes.push_back("Found by its " + languageName(languages.front()) + " label: runs in other languages won't find \u201C" +
+            notes.push_back("Found by its " + languageName(languages.front()) +
+                            " label: runs in other languages won't find \u201C" +
                             (query.label ? *query.label : *query.labelContains) +
                             "\u201D. An identifier in the app, or a link, works in all of them.");
     }

@@ -179,7 +179,8 @@ private:
     void startMirror(const std::string& udid);
     void mirrorEnded(const std::optional<std::string>& error);
     void finish();
-    void record(const std::vector<FlowStep>& steps, const QString& name, const std::optional<std::vector<std::string>>& notes);
+    void record(const std::vector<FlowStep>& steps, const QString& name,
+                const std::optional<std::vector<std::string>>& notes);
     void commitTap(QPointF point);
     // Runs `call`, then brings the recording up to the screen it left with `update`.
     void act(const std::string& text, Update update, Call call);

@@ -50,9 +50,7 @@ void CaptureCounts::add(const CellState& state, int by) {
     }
 }
 
-std::string CaptureCounts::capturedOfTotal() const {
-    return std::to_string(captured) + " of " + std::to_string(total);
-}
+std::string CaptureCounts::capturedOfTotal() const { return std::to_string(captured) + " of " + std::to_string(total); }
 
 std::optional<CellState::Status> CaptureCounts::worst() const {
     if (failed > 0) return S::failed;

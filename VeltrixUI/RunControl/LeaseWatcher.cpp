@@ -23,7 +23,8 @@ LeaseWatcher::LeaseWatcher(std::filesystem::path outputRoot, std::string set, st
     : QObject(parent), outputRoot_(std::move(outputRoot)), set_(std::move(set)), onChange_(std::move(onChange)) {
     holder_ = RunLease::holder(set_, outputRoot_);
     watchExit();
-    files_ = std::make_unique<ManifestWatcher>(RunLease::leaseFile(set_, outputRoot_), [this] { refresh(); }, quiet);
+    files_ = std::make_unique<ManifestWatcher>(
+        RunLease::leaseFile(set_, outputRoot_), [this] { refresh(); }, quiet);
 }
 
 LeaseWatcher::~LeaseWatcher() { stopWatchingExit(); }

@@ -130,7 +130,8 @@ void ManifestWatcher::watchJournal() {
 }
 
 std::optional<ManifestWatcher::Folder> ManifestWatcher::nearestFolder(const std::filesystem::path& manifest) {
-    const QString file = QDir::cleanPath(QDir::current().absoluteFilePath(QFile::decodeName(manifest.native().c_str())));
+    const QString file =
+        QDir::cleanPath(QDir::current().absoluteFilePath(QFile::decodeName(manifest.native().c_str())));
     QString candidate = QFileInfo(file).path();
     while (true) {
         struct stat status {};

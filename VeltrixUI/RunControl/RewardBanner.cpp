@@ -14,7 +14,8 @@ RewardLayout::Kind RewardLayout::choose(double offered, const std::array<double,
 namespace CaptureFan {
 
 double aspect(const std::optional<QSizeF>& firstThumbnail) {
-    if (!firstThumbnail || !(firstThumbnail->height() > 0) || !std::isfinite(firstThumbnail->width())) return unknownAspect;
+    if (!firstThumbnail || !(firstThumbnail->height() > 0) || !std::isfinite(firstThumbnail->width()))
+        return unknownAspect;
     return firstThumbnail->width() / firstThumbnail->height();
 }
 

@@ -79,15 +79,20 @@ void RunAttention::track(RunController& run, std::filesystem::path folder, std::
     });
     connect(controller, &RunController::runChanged, this, &RunAttention::runChanged);
     connect(controller, &RunController::endingTold, this,
-            [this, controller](const RunEnding& ending, bool endedInFront) { runEnded(*controller, ending, endedInFront); });
-    controller->isAppActive = [attention = QPointer<RunAttention>(this)] { return attention && attention->isAppActive(); };
+            [this, controller](const RunEnding& ending, bool endedInFront) {
+                runEnded(*controller, ending, endedInFront);
+            });
+    controller->isAppActive = [attention = QPointer<RunAttention>(this)] {
+        return attention && attention->isAppActive();
+    };
 }
 
 void RunAttention::forget(const std::vector<RunController*>& runs) {
     // An ending still waiting for the post-run check is told now, while the run is registered.
     for (RunController* run : runs)
         if (run) run->tellEnding(false);
-    std::erase_if(tracked_, [&](const Tracked& entry) { return !entry.run || std::ranges::count(runs, entry.run.data()); });
+    std::erase_if(tracked_,
+                  [&](const Tracked& entry) { return !entry.run || std::ranges::count(runs, entry.run.data()); });
     for (RunController* run : runs)
         if (run && run->isRunning()) winding_.emplace_back(run);
     runChanged();
@@ -108,7 +113,8 @@ void RunAttention::runChanged() {
     for (const Tracked& entry : tracked_) {
         const RunController& run = *entry.run;
         going = going || run.isRunning();
-        runs.push_back({run.isRunning(), run.finishedCount(), run.targetCount(), static_cast<int>(run.unreviewed().size())});
+        runs.push_back(
+            {run.isRunning(), run.finishedCount(), run.targetCount(), static_cast<int>(run.unreviewed().size())});
     }
     assign(this, runsGoing_, going, &RunAttention::runsGoingChanged);
 
@@ -138,27 +144,27 @@ void RunAttention::runEnded(RunController& run, const RunEnding& ending, bool en
 
 void RunAttention::endOfRunTask(const RunEnding& ending, std::filesystem::path folder, bool offer) {
     NotificationTarget target{std::move(folder), ending.set, ending.firstProblem};
-    runDetached(this, [this, notifier = notifier_, body = ending.summary, target = std::move(target),
-                       offer]() -> std::function<void()> {
-        const NotificationPermission permission = notifier->authorization();
-        return [this, notifier, body, target, offer, permission] {
-            setPermission(permission);
-            if (!AppSettings(defaults()).notifiesWhenRunsFinish()) return;
-            switch (permission) {
-            case NotificationPermission::allowed:
-                runDetached(this, [notifier, body, target]() -> std::function<void()> {
-                    notifier->post(target.set, body, target);
-                    return {};
+    runDetached(this,
+                [this, notifier = notifier_, body = ending.summary, target = std::move(target),
+                 offer]() -> std::function<void()> {
+                    const NotificationPermission permission = notifier->authorization();
+                    return [this, notifier, body, target, offer, permission] {
+                        setPermission(permission);
+                        if (!AppSettings(defaults()).notifiesWhenRunsFinish()) return;
+                        switch (permission) {
+                        case NotificationPermission::allowed:
+                            runDetached(this, [notifier, body, target]() -> std::function<void()> {
+                                notifier->post(target.set, body, target);
+                                return {};
+                            });
+                            break;
+                        case NotificationPermission::notAsked:
+                            if (offer && !offerAnswered()) setOffers(true);
+                            break;
+                        case NotificationPermission::denied: break;
+                        }
+                    };
                 });
-                break;
-            case NotificationPermission::notAsked:
-                if (offer && !offerAnswered()) setOffers(true);
-                break;
-            case NotificationPermission::denied:
-                break;
-            }
-        };
-    });
 }
 
 void RunAttention::settingsChanged() {

@@ -123,9 +123,8 @@ void RunController::run(const std::string& set, const std::vector<Cell>& cells, 
 CaptureRunner RunController::defaultRunner(const ProjectBundle& bundle, Sink sink) {
     auto processes = std::make_shared<SystemProcessRunner>();
     processes->terminationGrace = std::chrono::milliseconds(500);
-    CaptureRunner runner(bundle, Simctl(processes), nullptr, [sink](const std::string& line) {
-        sink(Update::log(line, QDateTime::currentDateTimeUtc()));
-    });
+    CaptureRunner runner(bundle, Simctl(processes), nullptr,
+                         [sink](const std::string& line) { sink(Update::log(line, QDateTime::currentDateTimeUtc())); });
     // Universal time: reading the local zone costs a file lookup per call, and
     // the log shows times in local time anyway.
     runner.onEvent = [sink](const RunEvent& event) { sink(Update::event(event, QDateTime::currentDateTimeUtc())); };
@@ -227,7 +226,8 @@ void RunController::runEngine(const std::string& set, const std::vector<Cell>& c
                 error = std::current_exception();
             }
         }
-        QMetaObject::invokeMethod(this, [this, error] { engineReturned(error); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, error] { engineReturned(error); }, Qt::QueuedConnection);
     });
 }
 

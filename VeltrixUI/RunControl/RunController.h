@@ -6,8 +6,8 @@
 // update sink, which any thread may call.
 
 #include "VeltrixKit/Core/Cancellation.h"
-#include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Preflight/PreflightReport.h"
+#include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Records/EnvironmentFacts.h"
 #include "VeltrixKit/Records/PendingRenames.h"
@@ -68,8 +68,8 @@ public:
     // ---- Running a set
 
     // Starts a run and returns at once. Ignored while a run goes or without cells.
-    void run(const std::string& set, const std::vector<Cell>& cells, const ProjectBundle& bundle,
-             Completion completion, const MakeRunner& makeRunner);
+    void run(const std::string& set, const std::vector<Cell>& cells, const ProjectBundle& bundle, Completion completion,
+             const MakeRunner& makeRunner);
     // The same over any engine call: `run` wraps the runner's run in one.
     void runEngine(const std::string& set, const std::vector<Cell>& cells, const ProjectBundle& bundle,
                    Completion completion, const MakeEngine& makeEngine);
@@ -201,7 +201,7 @@ public:
 
     // ---- Timing and the world, replaceable in tests
 
-    std::chrono::milliseconds tick{100};        // how often the inbox is drained
+    std::chrono::milliseconds tick{100};         // how often the inbox is drained
     std::chrono::milliseconds checkWait{10000};  // how long an ending waits for the post-run check
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
     // Whether the application is the active one when a run ends.

@@ -274,8 +274,8 @@ void RunController::applyEvent(RunEvent& event, const QDateTime& at, Batch& batc
             } else if constexpr (std::is_same_v<Report, RunEvent::CellStarted>) {
                 Batch::Edit& edit = batch.edit(*this, report.cell);
                 CellState& state = edit.state;
-                edit.changed = edit.changed || state.result != CellState::Status::running || state.message ||
-                               !isPreparing(state);
+                edit.changed =
+                    edit.changed || state.result != CellState::Status::running || state.message || !isPreparing(state);
                 state.result = CellState::Status::running;
                 state.message.reset();
                 state.running = Running{Running::Preparing{}};
@@ -305,8 +305,8 @@ void RunController::applyEvent(RunEvent& event, const QDateTime& at, Batch& batc
                 Batch::Edit& edit = batch.edit(*this, report.cell);
                 edit.changed = true;  // a new preview
                 // The replaced preview goes back with the spent update, to be freed off this thread.
-                if (auto* settling = edit.state.running ? std::get_if<Running::Settling>(&edit.state.running->value)
-                                                        : nullptr)
+                if (auto* settling =
+                        edit.state.running ? std::get_if<Running::Settling>(&edit.state.running->value) : nullptr)
                     std::swap(settling->progress, report.progress);
                 else
                     edit.state.running = Running{Running::Settling{std::move(report.progress)}};
@@ -338,8 +338,8 @@ void RunController::cellFinished(CellRecord& record, Batch& batch) {
     const CellState::Status status = CellState::resultOf(record.status);
 
     edit.changed = edit.changed || old.result != status || !old.outOfDate.empty() || !old.problems.empty() ||
-                   old.message || old.record != record || old.running || old.landedAt != landedAt ||
-                   old.landingFrame || landingFrame;
+                   old.message || old.record != record || old.running || old.landedAt != landedAt || old.landingFrame ||
+                   landingFrame;
     old.result = status;
     old.outOfDate.clear();
     old.problems.clear();

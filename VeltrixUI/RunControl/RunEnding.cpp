@@ -55,9 +55,8 @@ std::vector<std::string> RunPillSummary::partlyChecked(int count) {
 }
 
 RunPillSummary::RunPillSummary(const RunPhase& phase, const CaptureCounts& counts,
-                               const std::optional<QDateTime>& lastCapture,
-                               const std::optional<std::string>& runError, bool errorOutranksCaptures,
-                               int partlyCheckedCount) {
+                               const std::optional<QDateTime>& lastCapture, const std::optional<std::string>& runError,
+                               bool errorOutranksCaptures, int partlyCheckedCount) {
     const int T = counts.total, C = counts.captured, F = counts.failed, U = counts.unsettled, S_ = counts.signedOut,
               O = counts.outOfDate, R = counts.needsReview;
     const bool allCaptured = T >= 1 && C == T;
@@ -144,8 +143,8 @@ RunEnding::RunEnding(std::string set, const RunPhase& phase, std::optional<RunPr
         outcome = AllGreen{};
         summary = text::joined({"All " + std::to_string(counts.total) + " captured", duration}, fragmentSeparator);
     } else if (!problem) {
-        const RunPillSummary pill(RunPhase{RunPhase::Finished{capturedThisRun, target, seconds}}, counts,
-                                  std::nullopt, std::nullopt, false);
+        const RunPillSummary pill(RunPhase{RunPhase::Finished{capturedThisRun, target, seconds}}, counts, std::nullopt,
+                                  std::nullopt, false);
         summary = text::joined({pill.text, duration}, fragmentSeparator);
     } else if (*problem == RunProblem::didNotStart) {
         outcome = *problem;

@@ -130,7 +130,8 @@ std::optional<RunLog::Classified> classifyByClusters(std::string_view raw, bool 
 }
 
 QString searchKeyOf(std::string_view text, const QLocale& locale) {
-    return locale.toLower(QString::fromUtf8(text.data(), qsizetype(text.size())).normalized(QString::NormalizationForm_C))
+    return locale
+        .toLower(QString::fromUtf8(text.data(), qsizetype(text.size())).normalized(QString::NormalizationForm_C))
         .normalized(QString::NormalizationForm_C);
 }
 
@@ -138,7 +139,8 @@ QString searchKeyOf(std::string_view text, const QLocale& locale) {
 class Search {
 public:
     Search(std::string_view text, RunLog::SearchKeys* keys)
-        : locale_(userLocale()), key_(keyOf(trimmedOfSpaces(QString::fromUtf8(text.data(), qsizetype(text.size()))))),
+        : locale_(userLocale()),
+          key_(keyOf(trimmedOfSpaces(QString::fromUtf8(text.data(), qsizetype(text.size()))))),
           keys_(keys) {}
     bool active() const { return !key_.isEmpty(); }
     bool foundIn(std::string_view text) const {
@@ -245,9 +247,10 @@ void RunLog::started(const Cell& cell, const QDateTime& at) {
     const std::int64_t key = drawID();
     std::string id = cell.id();
     latest_.insert_or_assign(id, key);
-    Group& group = groups_.emplace_hint(groups_.end(), key,
-                                        Group{std::move(id), titleOf(cell.frame.name, cell.locale, cell.deviceKey,
-                                                                     cell.appearance), at})
+    Group& group = groups_
+                       .emplace_hint(groups_.end(), key,
+                                     Group{std::move(id),
+                                           titleOf(cell.frame.name, cell.locale, cell.deviceKey, cell.appearance), at})
                        ->second;
     // A capture's lines, a handful, without growing the list line by line.
     group.lines.reserve(8);

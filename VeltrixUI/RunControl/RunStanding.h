@@ -37,7 +37,7 @@ struct RunStanding {
     };
 
     CaptureCounts counts{};
-    std::vector<SignOut> signedOut{};     // by simulator name
+    std::vector<SignOut> signedOut{};        // by simulator name
     std::vector<OutOfDateReason> reasons{};  // by explanation
 
     int signedOutCount() const;

@@ -46,8 +46,7 @@ SystemDock::Hooks SystemDock::systemHooks() {
             [](std::chrono::milliseconds delay, std::function<void()> call) {
                 QTimer::singleShot(delay, QCoreApplication::instance(), std::move(call));
             },
-            [](const QIcon& icon) { QGuiApplication::setWindowIcon(icon); },
-            AppIcon::icon()};
+            [](const QIcon& icon) { QGuiApplication::setWindowIcon(icon); }, AppIcon::icon()};
 }
 
 SystemDock::SystemDock() : SystemDock(systemHooks()) {}

@@ -116,8 +116,9 @@ SystemNotifier::SystemNotifier(Options options) : state_(std::make_shared<State>
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         state_->appActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
         follower_ = std::make_unique<QObject>();
-        QObject::connect(app, &QGuiApplication::applicationStateChanged, follower_.get(),
-                         [state = state_](Qt::ApplicationState now) { state->appActive = now == Qt::ApplicationActive; });
+        QObject::connect(
+            app, &QGuiApplication::applicationStateChanged, follower_.get(),
+            [state = state_](Qt::ApplicationState now) { state->appActive = now == Qt::ApplicationActive; });
     }
 }
 
@@ -129,7 +130,8 @@ NotificationPermission SystemNotifier::authorization() {
     const QDBusConnection& bus = state_->options.bus;
     if (!serverOwnsName(bus)) return NotificationPermission::denied;
     const QDBusMessage reply = callServer(bus, "GetCapabilities");
-    return reply.type() == QDBusMessage::ReplyMessage ? NotificationPermission::allowed : NotificationPermission::denied;
+    return reply.type() == QDBusMessage::ReplyMessage ? NotificationPermission::allowed
+                                                      : NotificationPermission::denied;
 }
 
 void SystemNotifier::requestAuthorization() {

@@ -16,9 +16,9 @@ int correctedStableFrames(int frames);
 // Not a number: 0.0002; otherwise within 0...1.
 double correctedThreshold(double fraction);
 
-QString timeoutText(double seconds, const QLocale& locale = QLocale());      // 15, 2.5
-QString framesText(int frames, const QLocale& locale = QLocale());           // 3
-QString thresholdText(double fraction, const QLocale& locale = QLocale());   // 0.02 (percent)
+QString timeoutText(double seconds, const QLocale& locale = QLocale());     // 15, 2.5
+QString framesText(int frames, const QLocale& locale = QLocale());          // 3
+QString thresholdText(double fraction, const QLocale& locale = QLocale());  // 0.02 (percent)
 
 // Typed text in the locale; nothing when it is no number.
 std::optional<double> parseNumber(const QString& text, const QLocale& locale = QLocale());

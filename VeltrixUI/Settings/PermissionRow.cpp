@@ -16,8 +16,6 @@ PermissionRow PermissionRow::of(const std::optional<NotificationPermission>& per
     return {true, {}, Button::none};
 }
 
-QString PermissionRow::notStarted(const QString& program) {
-    return "Couldn't start " + program + ".";
-}
+QString PermissionRow::notStarted(const QString& program) { return "Couldn't start " + program + "."; }
 
 }  // namespace veltrix::ui

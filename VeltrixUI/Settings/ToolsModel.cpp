@@ -14,9 +14,10 @@ ToolsModel::ToolsModel(std::shared_ptr<const SetupChecker> checker, std::filesys
     : QObject(parent), checker_(std::move(checker)), cache_(std::move(cache)) {}
 
 std::unique_ptr<ToolsModel> ToolsModel::standard(QObject* parent) {
-    auto checker = std::make_shared<SetupChecker>(Simctl(std::make_shared<SystemProcessRunner>()), SimulatorApps::forUser());
-    return std::make_unique<ToolsModel>(std::move(checker), DevelopmentHooks::clockCache().value_or(AppClock::defaultCache()),
-                                        parent);
+    auto checker =
+        std::make_shared<SetupChecker>(Simctl(std::make_shared<SystemProcessRunner>()), SimulatorApps::forUser());
+    return std::make_unique<ToolsModel>(std::move(checker),
+                                        DevelopmentHooks::clockCache().value_or(AppClock::defaultCache()), parent);
 }
 
 std::optional<std::string> ToolsModel::firstLine(std::string_view text) {
@@ -97,9 +98,10 @@ void ToolsModel::clearCache() {
     for (const auto& library : AppClock::builtLibraries(cache_)) {
         std::error_code error;
         if (!std::filesystem::remove(library, error) || error)
-            assign(this, clearError_,
-                   std::optional<QString>("Couldn't remove " + QString::fromStdString(library.filename().string()) + "."),
-                   &ToolsModel::clearErrorChanged);
+            assign(
+                this, clearError_,
+                std::optional<QString>("Couldn't remove " + QString::fromStdString(library.filename().string()) + "."),
+                &ToolsModel::clearErrorChanged);
     }
     measureCache();
 }

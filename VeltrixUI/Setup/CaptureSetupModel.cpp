@@ -96,7 +96,8 @@ Result CaptureSetupModel::componentsResult(const SetupReport& report) {
     const auto all = components(report);
     if (all.empty()) return Result::notChecked;
     // A component not checked yet counts as ready here.
-    const bool failed = std::any_of(all.begin(), all.end(), [](const SetupCheck& c) { return c.result == Result::failed; });
+    const bool failed =
+        std::any_of(all.begin(), all.end(), [](const SetupCheck& c) { return c.result == Result::failed; });
     return failed ? Result::failed : Result::passed;
 }
 

@@ -160,7 +160,8 @@ void SetupModel::createSimulator(const std::string& check, const std::string& de
             setWorking(std::nullopt);
             // A slot that names its simulator by UDID follows it to the new one.
             if (const auto& project = store_.project())
-                if (const auto slot = project->devices.find(device); slot != project->devices.end() && slot->second.udid) {
+                if (const auto slot = project->devices.find(device);
+                    slot != project->devices.end() && slot->second.udid) {
                     Project pointed = *project;
                     pointed.devices.at(device).udid = outcome.udid;
                     store_.setProject(std::move(pointed));
@@ -197,7 +198,8 @@ void SetupModel::install(const std::filesystem::path& build, const InstallTarget
     // Named as the checklist names it, for the sentence of another process holding it.
     SimulatorDevice simulator{target.udid, target.udid, {}, {}, std::nullopt};
     for (const SetupCheck& check : report_.checks)
-        if (const auto* app = std::get_if<SetupCheck::App>(&check.kind); app && check.id() == target.check && app->simulator)
+        if (const auto* app = std::get_if<SetupCheck::App>(&check.kind);
+            app && check.id() == target.check && app->simulator)
             simulator.name = *app->simulator;
     task_.start(
         [checker = store_.setupChecker, build, simulator, bundleID = project->app.bundleID,
@@ -271,7 +273,8 @@ void SetupModel::dismiss() {
 std::vector<SetupCheck> SetupModel::rows() const {
     std::vector<SetupCheck> rows;
     for (const SetupCheck& check : report_.checks)
-        if (check.result == SetupCheck::Result::failed || (check.result == SetupCheck::Result::passed && listsPassed(check)))
+        if (check.result == SetupCheck::Result::failed ||
+            (check.result == SetupCheck::Result::passed && listsPassed(check)))
             rows.push_back(check);
     for (const SetupCheck& check : report_.checks)
         if (check.result == SetupCheck::Result::notChecked) rows.push_back(check);

@@ -15,7 +15,8 @@ std::vector<Item> items(const std::optional<LastRun>& lastRun,
         const auto folder = ProjectFolder::canonical(lastRun->folder);
         bool enabled = true;
         for (const auto& window : windows)
-            if (ProjectFolder::canonical(window->folder()) == folder && (window->isAnyRunActive() || window->showsSheet()))
+            if (ProjectFolder::canonical(window->folder()) == folder &&
+                (window->isAnyRunActive() || window->showsSheet()))
                 enabled = false;
         entries.push_back({"Run " + lastRun->set, *lastRun, enabled});
     }

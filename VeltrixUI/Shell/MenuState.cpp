@@ -81,10 +81,10 @@ Menu view(const MenuState& state) {
     const WindowFacts* w = state.commandWindow();
     const WindowFacts* key = state.window ? &*state.window : nullptr;
     Menu menu{"View", {}, 'V'};
-    for (auto [command, title, shortcut] : {std::tuple{MenuCommand::zoomIn, "Zoom In", "Ctrl++"},
-                                            std::tuple{MenuCommand::zoomOut, "Zoom Out", "Ctrl+-"},
-                                            std::tuple{MenuCommand::actualSize, "Actual Size", "Ctrl+0"},
-                                            std::tuple{MenuCommand::zoomToFit, "Zoom to Fit", "Ctrl+9"}})
+    for (auto [command, title, shortcut] :
+         {std::tuple{MenuCommand::zoomIn, "Zoom In", "Ctrl++"}, std::tuple{MenuCommand::zoomOut, "Zoom Out", "Ctrl+-"},
+          std::tuple{MenuCommand::actualSize, "Actual Size", "Ctrl+0"},
+          std::tuple{MenuCommand::zoomToFit, "Zoom to Fit", "Ctrl+9"}})
         menu.items.push_back(item(command, title, shortcut, w != nullptr));
     // The plus sits on the equals key: unshifted, it zooms in too.
     menu.items.front().alternateShortcut = "Ctrl+=";
@@ -96,8 +96,8 @@ Menu view(const MenuState& state) {
         if (variants) {
             picker.enabled = true;
             for (const std::string& option : variants->options) {
-                MenuItem choice = item(MenuCommand::variant, option, "",
-                                       w->showsTemplate || variants->showable.count(option) > 0);
+                MenuItem choice =
+                    item(MenuCommand::variant, option, "", w->showsTemplate || variants->showable.count(option) > 0);
                 choice.checked = option == variants->selected;
                 choice.axis = static_cast<VariantAxis>(axis);
                 choice.value = option;
@@ -128,7 +128,8 @@ Menu capture(const MenuState& state) {
     const bool runCondition = idle && w->hasRun;
     Menu menu{"Capture", {}, 'C'};
     menu.items.push_back(item(MenuCommand::runAll, "Run All", "Ctrl+R", runCondition));
-    menu.items.push_back(item(MenuCommand::runFailed, "Run Failed Again", "Shift+Ctrl+R", runCondition && w->hasFailedCells));
+    menu.items.push_back(
+        item(MenuCommand::runFailed, "Run Failed Again", "Shift+Ctrl+R", runCondition && w->hasFailedCells));
     menu.items.push_back(
         item(MenuCommand::captureSelected, "Capture Selected Again", "Alt+Ctrl+R", idle && w->hasSelectedCells));
     menu.items.push_back(item(MenuCommand::stop, "Stop", "Ctrl+.",

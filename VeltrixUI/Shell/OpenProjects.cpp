@@ -97,7 +97,9 @@ void OpenProjects::captureSample(const fs::path& folder) {
         [&](const fs::path& canonical) { sampleRuns_.insert(canonical); });
 }
 
-bool OpenProjects::takeSampleRun(const fs::path& folder) { return sampleRuns_.erase(ProjectFolder::canonical(folder)) > 0; }
+bool OpenProjects::takeSampleRun(const fs::path& folder) {
+    return sampleRuns_.erase(ProjectFolder::canonical(folder)) > 0;
+}
 
 namespace {
 

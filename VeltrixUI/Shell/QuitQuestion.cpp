@@ -43,9 +43,9 @@ std::optional<Alert> alert(const Windows& collected) {
 AlertContent Alert::content() const {
     AlertContent alert{message, informative, {}};
     for (const std::string& title : buttons) {
-        const AlertContent::Role role = title == cancel      ? AlertContent::Role::cancel
-                                     : title == saveAndQuit ? AlertContent::Role::plain
-                                                            : AlertContent::Role::destructive;
+        const AlertContent::Role role = title == cancel        ? AlertContent::Role::cancel
+                                        : title == saveAndQuit ? AlertContent::Role::plain
+                                                               : AlertContent::Role::destructive;
         alert.buttons.push_back({title, role});
     }
     return alert;

@@ -32,7 +32,8 @@ bool needsIsolating(const QString& name) {
 }  // namespace
 
 std::string isolated(std::string_view name) {
-    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii =
+        std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii || !needsIsolating(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))))
         return std::string(name);
     return "\u2068" + std::string(name) + "\u2069";

@@ -64,11 +64,10 @@ void SystemDesktop::revealAll(const QStringList& paths) {
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(paths.front()).absolutePath());
     // Never on the window's thread: a file manager slow to answer held it for the whole timeout.
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, 2000));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [watcher, folder, open = openFolder_] {
-                         watcher->deleteLater();
-                         if (watcher->isError() && open) open(folder);
-                     });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder, open = openFolder_] {
+        watcher->deleteLater();
+        if (watcher->isError() && open) open(folder);
+    });
 }
 
 }  // namespace veltrix::ui

@@ -38,7 +38,7 @@ struct ScreenInfo {
 
 namespace DevelopmentHooks {
 
-std::optional<std::filesystem::path> clockCache();   // LUMENO_CACHE
+std::optional<std::filesystem::path> clockCache();     // LUMENO_CACHE
 std::optional<std::filesystem::path> projectToOpen();  // LUMENO_OPEN
 bool placeOnBuiltInDisplay();                          // LUMENO_SCREEN=builtin
 bool restoresWindows();                                // LUMENO_RESTORE=1 when placed
@@ -48,7 +48,7 @@ std::optional<std::string> initialCell();              // LUMENO_CELL
 std::optional<std::string> initialFrame();             // LUMENO_FRAME
 PretendNotifications* pretendNotifications();          // LUMENO_NOTIFICATIONS
 // The application quits once a capture grid has painted with its pictures loaded.
-bool quitsOncePainted();                               // LUMENO_QUIT_PAINTED=1
+bool quitsOncePainted();  // LUMENO_QUIT_PAINTED=1
 
 // A pretended permission's `denied`: "not-asked" false, "denied" true; else none.
 std::optional<bool> pretendsDenied(std::string_view value);

@@ -137,8 +137,9 @@ std::optional<fs::path> ExportFolder::file(const fs::path& from, MoveDirection d
         return all[*index + 1];
     }
     for (size_t l = 0; l < locales.size(); ++l) {
-        const auto holding = std::find_if(locales[l].devices.begin(), locales[l].devices.end(),
-                                          [&](const Device& device) { return indexOf(device.files, from).has_value(); });
+        const auto holding =
+            std::find_if(locales[l].devices.begin(), locales[l].devices.end(),
+                         [&](const Device& device) { return indexOf(device.files, from).has_value(); });
         if (holding == locales[l].devices.end()) continue;
         const bool up = direction == MoveDirection::up;
         if ((up && l == 0) || (!up && l + 1 >= locales.size())) return std::nullopt;

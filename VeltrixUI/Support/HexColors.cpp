@@ -15,7 +15,8 @@ QString hex(const QColor& color) {
     QColor srgb = color.isValid() ? color.toRgb() : QColor(Qt::black);
     if (!srgb.isValid()) srgb = QColor(Qt::black);
     const int alpha = scaled(srgb.alphaF());
-    QString text = "#" + twoDigits(scaled(srgb.redF())) + twoDigits(scaled(srgb.greenF())) + twoDigits(scaled(srgb.blueF()));
+    QString text =
+        "#" + twoDigits(scaled(srgb.redF())) + twoDigits(scaled(srgb.greenF())) + twoDigits(scaled(srgb.blueF()));
     if (alpha != 255) text += twoDigits(alpha);
     return text;
 }

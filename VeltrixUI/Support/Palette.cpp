@@ -18,8 +18,8 @@ struct Dynamic {
 
 QColor rgb(quint32 value, double alpha) {
     return QColor::fromRgbF(static_cast<float>(((value >> 16) & 0xFF) / 255.0),
-                            static_cast<float>(((value >> 8) & 0xFF) / 255.0), static_cast<float>((value & 0xFF) / 255.0),
-                            static_cast<float>(alpha));
+                            static_cast<float>(((value >> 8) & 0xFF) / 255.0),
+                            static_cast<float>((value & 0xFF) / 255.0), static_cast<float>(alpha));
 }
 
 Dynamic dynamic(PaletteColor name) {
@@ -133,7 +133,9 @@ QPalette fieldPalette(Appearance appearance) {
     return palette;
 }
 
-std::vector<const char*> fieldClasses() { return {"QLineEdit", "QComboBox", "QCheckBox", "QRadioButton", "QAbstractSpinBox"}; }
+std::vector<const char*> fieldClasses() {
+    return {"QLineEdit", "QComboBox", "QCheckBox", "QRadioButton", "QAbstractSpinBox"};
+}
 
 QColor color(PaletteColor name, Appearance appearance, const QColor& accent) {
     const Dynamic value = dynamic(name);

@@ -238,7 +238,8 @@ std::string plainText(const std::exception& error) {
     if (const auto* plain = dynamic_cast<const PlainMessage*>(&error)) return plain->description();
     if (const auto* sample = dynamic_cast<const SampleProjectError*>(&error)) return sample->description();
     // What could not be done to which file, not the library's "filesystem error: cannot …".
-    if (const auto* file = dynamic_cast<const std::filesystem::filesystem_error*>(&error)) return fileErrorSentence(*file);
+    if (const auto* file = dynamic_cast<const std::filesystem::filesystem_error*>(&error))
+        return fileErrorSentence(*file);
     if (const auto* system = dynamic_cast<const std::system_error*>(&error)) return system->code().message() + ".";
     return error.what();
 }

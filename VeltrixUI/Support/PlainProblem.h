@@ -34,7 +34,8 @@ std::vector<std::string> texts(const std::vector<Problem>& problems);
 std::string failureText(const std::vector<Problem>& problems, const std::string& error);
 
 // A set's fields that the project check speaks of; "" is the set as a whole.
-inline constexpr std::array<std::string_view, 6> setFields{"", "profile", "devices", "locales", "appearances", "frames"};
+inline constexpr std::array<std::string_view, 6> setFields{"",        "profile",     "devices",
+                                                           "locales", "appearances", "frames"};
 // Whether the problem is located at the set's field (the set as a whole for "").
 bool isAbout(const Problem& problem, const std::string& set, std::string_view field);
 // The sentences of the problems about the set's field (the set as a whole for "").

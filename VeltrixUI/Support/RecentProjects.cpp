@@ -109,7 +109,8 @@ void RecentProjects::clear() {
     revision_.bump();
 }
 
-std::vector<fs::path> RecentProjects::visible(const std::vector<fs::path>& folders, const std::set<std::string>& hidden) {
+std::vector<fs::path> RecentProjects::visible(const std::vector<fs::path>& folders,
+                                              const std::set<std::string>& hidden) {
     std::vector<fs::path> shown;
     for (const fs::path& folder : folders)
         if (!hidden.count(ProjectFolder::canonical(folder).string())) shown.push_back(folder);

@@ -69,8 +69,8 @@ void ReduceMotion::follow(const QDBusConnection& bus) {
 }
 
 void ReduceMotion::read(QDBusConnection bus, const QString& group, const QString& key, bool older) {
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
-                                                       older ? "Read" : "ReadOne");
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, older ? "Read" : "ReadOne");
     call << group << key;
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     ++reading_;

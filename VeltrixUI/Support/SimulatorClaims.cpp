@@ -19,7 +19,8 @@ namespace {
 // UDIDs are hexadecimal and hyphens: ASCII is all there is to fold.
 }  // namespace
 
-SimulatorClaims::SimulatorClaims(Listing listDevices, QObject* parent) : QObject(parent), listDevices_(std::move(listDevices)) {}
+SimulatorClaims::SimulatorClaims(Listing listDevices, QObject* parent)
+    : QObject(parent), listDevices_(std::move(listDevices)) {}
 
 SimulatorClaims::~SimulatorClaims() = default;
 
@@ -45,7 +46,8 @@ SimulatorClaims::Listing SimulatorClaims::standardListing() {
     };
 }
 
-std::optional<std::string> SimulatorClaims::claim(const std::vector<DeviceSlot>& deviceSlots, const std::string& holder) {
+std::optional<std::string> SimulatorClaims::claim(const std::vector<DeviceSlot>& deviceSlots,
+                                                  const std::string& holder) {
     refresh();
     for (const DeviceSlot& slot : deviceSlots)
         if (std::optional<std::string> current = this->holder(slot)) return current;
@@ -60,7 +62,8 @@ std::optional<std::string> SimulatorClaims::claim(const std::vector<DeviceSlot>&
 void SimulatorClaims::release(const std::vector<DeviceSlot>& deviceSlots) {
     bool removed = false;
     for (const DeviceSlot& slot : deviceSlots) {
-        const auto found = std::find_if(held_.begin(), held_.end(), [&](const Claim& claim) { return claim.slot == slot; });
+        const auto found =
+            std::find_if(held_.begin(), held_.end(), [&](const Claim& claim) { return claim.slot == slot; });
         if (found == held_.end()) continue;
         held_.erase(found);
         removed = true;
@@ -82,7 +85,8 @@ void SimulatorClaims::refresh() {
     listDevices_([self](std::vector<SimulatorDevice> devices) {
         if (!self) return;
         QMetaObject::invokeMethod(
-            self.data(), [self, devices = std::move(devices)]() mutable {
+            self.data(),
+            [self, devices = std::move(devices)]() mutable {
                 if (self) self->listed(std::move(devices));
             },
             Qt::QueuedConnection);

@@ -94,8 +94,7 @@ void runDetached(QObject* owner, std::function<std::function<void()>()> work) {
         std::function<void()> apply;
         try {
             apply = work();
-        } catch (...) {
-        }
+        } catch (...) {}
         if (!apply) return;
         backOnTheMainThread(guard, std::move(apply));
     }));

@@ -30,9 +30,8 @@ public:
     void start(Work work, Apply apply) {
         run([work = std::move(work), apply = std::move(apply)](const Cancellation& cancellation) mutable {
             auto result = work(cancellation);
-            return std::function<void()>([apply = std::move(apply), result = std::move(result)]() mutable {
-                apply(std::move(result));
-            });
+            return std::function<void()>(
+                [apply = std::move(apply), result = std::move(result)]() mutable { apply(std::move(result)); });
         });
     }
 

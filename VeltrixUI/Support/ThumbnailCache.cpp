@@ -175,5 +175,4 @@ void ThumbnailCache::landed(const QString& cacheKey, const std::shared_ptr<Job>&
     for (const auto& [ticket, done] : waiters) done(image);
 }
 
-
 }  // namespace veltrix::ui

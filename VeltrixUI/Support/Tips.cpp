@@ -21,9 +21,10 @@ Text text(Tip tip) {
     switch (tip) {
     case Tip::copyAsStep: return {"Right-click an element to copy it as a step.", {}};
     case Tip::signedOut:
-        return {"The app signed out",
-                "Instead of capturing a sign-in screen, Veltrix skipped that simulator's other captures. Sign in there, "
-                "then Run Signed Out captures just those."};
+        return {
+            "The app signed out",
+            "Instead of capturing a sign-in screen, Veltrix skipped that simulator's other captures. Sign in there, "
+            "then Run Signed Out captures just those."};
     case Tip::tapFromTree:
         return {"No deep link to this screen?",
                 "Press Record and tap your way there on the mirror: each tap becomes a step, and Stop looks for a link "

@@ -36,9 +36,7 @@ std::optional<DefaultsValue> UserDefaults::value(const std::string& key) const {
 
 std::optional<bool> UserDefaults::boolean(const std::string& key) const { return typed<bool>(value(key)); }
 std::optional<double> UserDefaults::number(const std::string& key) const { return typed<double>(value(key)); }
-std::optional<std::string> UserDefaults::string(const std::string& key) const {
-    return typed<std::string>(value(key));
-}
+std::optional<std::string> UserDefaults::string(const std::string& key) const { return typed<std::string>(value(key)); }
 std::optional<DefaultsList> UserDefaults::list(const std::string& key) const { return typed<DefaultsList>(value(key)); }
 std::optional<DefaultsMap> UserDefaults::map(const std::string& key) const { return typed<DefaultsMap>(value(key)); }
 

@@ -63,8 +63,8 @@ struct ListingGeometry {
     };
 
     std::vector<QRectF> frames;
-    std::vector<int> edges;     // Edge flags per frame
-    std::vector<int> seams;     // frames that carry a seam on their leading edge
+    std::vector<int> edges;  // Edge flags per frame
+    std::vector<int> seams;  // frames that carry a seam on their leading edge
     std::vector<Label> labels;
     QSizeF content{64, 121};
 

@@ -13,7 +13,9 @@ NewTemplateModel::NewTemplateModel(ProjectStore& store, std::optional<std::strin
     connect(&store_, &ProjectStore::workingChanged, this, &NewTemplateModel::setsChanged);
 }
 
-void NewTemplateModel::setName(std::string name) { assign(this, name_, std::move(name), &NewTemplateModel::nameChanged); }
+void NewTemplateModel::setName(std::string name) {
+    assign(this, name_, std::move(name), &NewTemplateModel::nameChanged);
+}
 
 void NewTemplateModel::setSource(std::string source) {
     assign(this, source_, std::move(source), &NewTemplateModel::sourceChanged);

@@ -74,7 +74,8 @@ void PreviewController::start() {
 
 void PreviewController::publish(Outcome outcome) {
     if (outcome.frames) {
-        auto replaced = std::make_shared<std::vector<RenderedFrame>>(std::exchange(frames_, std::move(*outcome.frames)));
+        auto replaced =
+            std::make_shared<std::vector<RenderedFrame>>(std::exchange(frames_, std::move(*outcome.frames)));
         emit framesChanged();
         // Once the canvas holds the new pictures, the old ones (90 MB at full
         // scale) go back to the system off the main thread.

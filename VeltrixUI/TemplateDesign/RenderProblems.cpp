@@ -64,7 +64,8 @@ std::vector<RenderProblems::Reason> RenderProblems::of(const std::vector<std::st
     for (const auto& name : names) unique.insert(QString::fromStdString(name));
     unique.erase(QString());
     std::vector<QString> known(unique.begin(), unique.end());
-    std::stable_sort(known.begin(), known.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    std::stable_sort(known.begin(), known.end(),
+                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
 
     std::vector<Reason> reasons;
     std::vector<QString> keys;

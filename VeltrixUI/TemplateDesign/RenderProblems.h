@@ -15,8 +15,8 @@ class TemplateEditorModel;
 
 struct RenderProblems {
     struct Reason {
-        std::string sentence;  // the first that gives it
-        int count = 1;         // how many give it
+        std::string sentence;             // the first that gives it
+        int count = 1;                    // how many give it
         std::vector<std::string> frames;  // the listing's frames they name, as first named
         bool operator==(const Reason&) const = default;
     };

@@ -9,7 +9,8 @@ namespace veltrix::ui {
 std::vector<SourceChoice::Row> SourceChoice::rows(const std::string& source, const std::optional<Project>& project) {
     std::vector<Row> rows;
     if (!project || !project->sets.contains(source))
-        rows.push_back({source.empty() ? QString("Choose a set") : QString::fromStdString(source) + " (missing)", source});
+        rows.push_back(
+            {source.empty() ? QString("Choose a set") : QString::fromStdString(source) + " (missing)", source});
     if (project)
         for (const auto& [name, set] : project->sets) rows.push_back({QString::fromStdString(name), name});
     return rows;

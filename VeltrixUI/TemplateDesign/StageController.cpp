@@ -1,7 +1,7 @@
 #include "VeltrixUI/TemplateDesign/StageController.h"
 
-#include "VeltrixUI/Support/ReduceMotion.h"
 #include "VeltrixUI/Support/Observed.h"
+#include "VeltrixUI/Support/ReduceMotion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -128,9 +128,8 @@ std::optional<double> StageController::fitting(const QSizeF& content, const QSiz
     const double heightRatio = (available.height() - reservedBottom) / content.height();
     const double widthRatio = available.width() / content.width();
     // A listing fitted by its height fills the height and scrolls across.
-    const double ratio = rule == FitRule::height && std::holds_alternative<Fit>(mode)
-                             ? heightRatio
-                             : std::min(heightRatio, widthRatio);
+    const double ratio =
+        rule == FitRule::height && std::holds_alternative<Fit>(mode) ? heightRatio : std::min(heightRatio, widthRatio);
     return std::clamp(ratio, minimum, maximum);
 }
 

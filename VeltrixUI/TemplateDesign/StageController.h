@@ -8,8 +8,8 @@
 // here as plain functions.
 
 #include <QObject>
-#include <QPointer>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 
@@ -113,8 +113,7 @@ public:
     // narrower than the view sits centred across, content lower than the view
     // centred in the part above the band (never more than half the view), and
     // taller content scrolls clear of the whole band.
-    static QRectF sceneRect(const QSizeF& content, const QSizeF& viewport, double magnification,
-                            double reservedBottom);
+    static QRectF sceneRect(const QSizeF& content, const QSizeF& viewport, double magnification, double reservedBottom);
     // Where the visible part's left edge goes to show the band from `x` on, `width` wide; none: it is in view.
     static std::optional<double> revealOrigin(double x, double width, const QRectF& visible, double contentWidth);
     // A Ctrl+wheel event's magnification: 1 % a unit of the delta, within the bounds.

@@ -48,7 +48,10 @@ std::optional<int> FrameMoves::index(FrameMove move, std::optional<int> current,
 }
 
 TemplateEditorModel::TemplateEditorModel(ProjectStore& store, ProjectStore::TemplateFile file, QObject* parent)
-    : QObject(parent), store_(store), file_(std::move(file)), preview_(std::make_unique<PreviewController>()),
+    : QObject(parent),
+      store_(store),
+      file_(std::move(file)),
+      preview_(std::make_unique<PreviewController>()),
       stage_(std::make_unique<StageController>(StageController::FitRule::height)) {
     stage_->onClickInContent = [self = QPointer<TemplateEditorModel>(this)](QPointF at) {
         if (self) self->select(at);
@@ -157,8 +160,8 @@ void TemplateEditorModel::load() {
     } else if (content.sourceSet) {
         chosen = *content.sourceSet;
     } else {
-        const auto fitting = std::find_if(names.begin(), names.end(),
-                                          [&](const std::string& name) { return fits(content, project->sets.at(name)); });
+        const auto fitting = std::find_if(
+            names.begin(), names.end(), [&](const std::string& name) { return fits(content, project->sets.at(name)); });
         chosen = fitting != names.end() ? *fitting : names.empty() ? std::string() : names.front();
     }
     preferredSet.reset();
@@ -180,8 +183,9 @@ void TemplateEditorModel::refresh(std::chrono::milliseconds delay) {
     if (!document_ || setName_.empty()) return;
     auto bundle = store_.bundle();
     if (!bundle) return;
-    PreviewController::Request request{std::move(*bundle), document_->content(), document_->url(), setName_,
-                                       locale_, device_, appearance_, previewScale()};
+    PreviewController::Request request{
+        std::move(*bundle), document_->content(), document_->url(), setName_, locale_, device_,
+        appearance_,        previewScale()};
     preview_->render(std::move(request), delay);
 }
 

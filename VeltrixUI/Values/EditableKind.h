@@ -14,8 +14,8 @@ namespace veltrix::ui {
 enum class EditableKind { set, templateFile, flow, profile, state };
 
 namespace EditableKinds {
-inline constexpr std::array<EditableKind, 5> allCases{EditableKind::set, EditableKind::templateFile,
-                                                      EditableKind::flow, EditableKind::profile, EditableKind::state};
+inline constexpr std::array<EditableKind, 5> allCases{EditableKind::set, EditableKind::templateFile, EditableKind::flow,
+                                                      EditableKind::profile, EditableKind::state};
 // "set", "template", "flow", "profile", "state".
 std::string_view rawValue(EditableKind kind);
 std::optional<EditableKind> fromRawValue(std::string_view raw);

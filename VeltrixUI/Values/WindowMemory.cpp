@@ -65,7 +65,8 @@ std::optional<WindowMemory> WindowMemory::decoded(const QByteArray& bytes) {
         WindowMemory memory;
         for (const auto& [set, ids] : root.required("selection").members())
             for (const json::Value& id : ids.array()) memory.selection[set].insert(id.string());
-        for (const auto& [key, height] : root.required("tileHeight").members()) memory.tileHeight[key] = height.number();
+        for (const auto& [key, height] : root.required("tileHeight").members())
+            memory.tileHeight[key] = height.number();
         for (const auto& [name, view] : root.required("templates").members())
             memory.templates.emplace(name, decodeView(view));
         json::decodeOptional(root, "captureDetailsOpen", memory.captureDetailsOpen);

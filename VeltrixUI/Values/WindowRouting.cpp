@@ -54,7 +54,8 @@ std::optional<SidebarSection> fromRawValue(std::string_view raw) {
 SidebarSection of(const ContentRoute& route) { return allCases[static_cast<std::size_t>(route.position())]; }
 
 const std::set<SidebarSection>& expandedByDefault() {
-    static const std::set<SidebarSection> open{SidebarSection::sets, SidebarSection::templates, SidebarSection::exports};
+    static const std::set<SidebarSection> open{SidebarSection::sets, SidebarSection::templates,
+                                               SidebarSection::exports};
     return open;
 }
 

@@ -54,10 +54,9 @@ inline bool isKind(const std::optional<ContentRoute>& route, ContentRoute::Kind 
 enum class SidebarSection { sets, templates, exports, devices, profiles, states, flows };
 
 namespace SidebarSections {
-inline constexpr std::array<SidebarSection, 7> allCases{SidebarSection::sets,    SidebarSection::templates,
-                                                        SidebarSection::exports, SidebarSection::devices,
-                                                        SidebarSection::profiles, SidebarSection::states,
-                                                        SidebarSection::flows};
+inline constexpr std::array<SidebarSection, 7> allCases{
+    SidebarSection::sets,     SidebarSection::templates, SidebarSection::exports, SidebarSection::devices,
+    SidebarSection::profiles, SidebarSection::states,    SidebarSection::flows};
 std::string_view rawValue(SidebarSection section);
 std::optional<SidebarSection> fromRawValue(std::string_view raw);
 SidebarSection of(const ContentRoute& route);
@@ -102,16 +101,31 @@ class NewProjectModel;
 class PoseImportModel;
 
 struct ProjectSheet {
-    struct SaveReleaseReference { std::string set; };
-    struct CompareRelease { std::string set; };
-    struct NewSet { std::shared_ptr<NewSetModel> model; };
-    struct NewTemplate { std::shared_ptr<NewTemplateModel> model; };
-    struct Setup { std::shared_ptr<SetupModel> model; };
-    struct NewProject { std::shared_ptr<NewProjectModel> model; };
-    struct ImportPoses { std::shared_ptr<PoseImportModel> model; };
+    struct SaveReleaseReference {
+        std::string set;
+    };
+    struct CompareRelease {
+        std::string set;
+    };
+    struct NewSet {
+        std::shared_ptr<NewSetModel> model;
+    };
+    struct NewTemplate {
+        std::shared_ptr<NewTemplateModel> model;
+    };
+    struct Setup {
+        std::shared_ptr<SetupModel> model;
+    };
+    struct NewProject {
+        std::shared_ptr<NewProjectModel> model;
+    };
+    struct ImportPoses {
+        std::shared_ptr<PoseImportModel> model;
+    };
     struct Export {};
 
-    std::variant<SaveReleaseReference, CompareRelease, NewSet, NewTemplate, Setup, NewProject, ImportPoses, Export> sheet;
+    std::variant<SaveReleaseReference, CompareRelease, NewSet, NewTemplate, Setup, NewProject, ImportPoses, Export>
+        sheet;
 
     std::string_view id() const;
 };

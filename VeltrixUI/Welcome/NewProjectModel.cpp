@@ -128,12 +128,13 @@ NewProjectPlan NewProjectModel::plan() const {
     for (const SimulatorChoice& choice : simulators_) {
         if (!chosen_.contains(choice.id())) continue;
         const auto key = keys_.find(choice.id());
-        plan.devices.push_back({key == keys_.end() ? std::string() : key->second, NewProjectPlan::slot(choice, devices)});
+        plan.devices.push_back(
+            {key == keys_.end() ? std::string() : key->second, NewProjectPlan::slot(choice, devices)});
     }
     plan.locales = locales_;
     const SettleDefaults settle = AppSettings(defaults_ ? *defaults_ : UserDefaults::standard()).newProjectSettle();
-    plan.settle = SettleOptions{settle.timeout, settle.minimumWait, settle.stableFrames, settle.threshold,
-                                settle.pollInterval};
+    plan.settle =
+        SettleOptions{settle.timeout, settle.minimumWait, settle.stableFrames, settle.threshold, settle.pollInterval};
     return plan;
 }
 
@@ -199,13 +200,15 @@ void NewProjectModel::cancelLoading() { loading_.cancel(); }
 void NewProjectModel::take(std::vector<SimulatorChoice> simulators, std::vector<AppChoice> apps) {
     assign(this, simulators_, std::move(simulators), &NewProjectModel::simulatorsChanged);
     assign(this, apps_, std::move(apps), &NewProjectModel::appsChanged);
-    if (appPick_.isOther() && typedBundleID_.empty() && !apps_.empty()) setAppPick(AppPick::app(apps_.front().bundleID));
+    if (appPick_.isOther() && typedBundleID_.empty() && !apps_.empty())
+        setAppPick(AppPick::app(apps_.front().bundleID));
     // The simulators that already hold the picked app come first among alike ones.
     std::set<std::string> holding;
     for (const AppChoice& app : apps_)
         if (app.bundleID == bundleID()) holding = app.simulators;
     std::set<std::string> chosen;
-    for (const SimulatorChoice& choice : NewProjectPlan::defaultDevices(simulators_, holding)) chosen.insert(choice.id());
+    for (const SimulatorChoice& choice : NewProjectPlan::defaultDevices(simulators_, holding))
+        chosen.insert(choice.id());
     // Numbered among the ticked ones, in the list's order as the plan takes them.
     std::vector<SimulatorChoice> ticked;
     for (const SimulatorChoice& choice : simulators_)

@@ -49,7 +49,8 @@ RecentProject::Standing RecentProject::standingOf(const RunManifest& manifest) {
     return Standing::captured(static_cast<int>(manifest.cells.size()), manifest.updatedAt);
 }
 
-std::vector<fs::path> RecentProject::thumbnailsOf(const RunManifest& manifest, const CaptureSet* set, const fs::path& root) {
+std::vector<fs::path> RecentProject::thumbnailsOf(const RunManifest& manifest, const CaptureSet* set,
+                                                  const fs::path& root) {
     if (!set) return {};
     std::vector<const CellRecord*> candidates;
     for (const CellRecord& record : manifest.cells)

@@ -70,7 +70,8 @@ StandingLine line(const RecentProject& project, const QDateTime& now, const std:
     if (!project.exists) return {CellStatus::failed, "Not Found"};
     const RecentProject::Standing& standing = project.standing;
     if (standing.kind == RecentProject::Standing::Kind::notCaptured) return {std::nullopt, "Not captured yet"};
-    const std::string sets = project.capturedSetCount >= 2 ? " · " + std::to_string(project.capturedSetCount) + " sets" : "";
+    const std::string sets =
+        project.capturedSetCount >= 2 ? " · " + std::to_string(project.capturedSetCount) + " sets" : "";
     const std::string date = " · " + RelativeDate::text(standing.date, now, locale);
     const std::string count = std::to_string(standing.count);
     if (standing.kind == RecentProject::Standing::Kind::captured)
@@ -130,9 +131,8 @@ const icu::RelativeDateTimeFormatter* formatterFor(const std::string& locale) {
     auto found = made.find(name);
     if (found == made.end()) {
         UErrorCode status = U_ZERO_ERROR;
-        auto formatter = std::make_unique<icu::RelativeDateTimeFormatter>(icu::Locale(name.c_str()), nullptr,
-                                                                          UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE,
-                                                                          status);
+        auto formatter = std::make_unique<icu::RelativeDateTimeFormatter>(
+            icu::Locale(name.c_str()), nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, status);
         if (U_FAILURE(status)) formatter.reset();
         found = made.emplace(name, std::move(formatter)).first;
     }
@@ -144,7 +144,8 @@ const icu::RelativeDateTimeFormatter* formatterFor(const std::string& locale) {
 std::string text(const QDateTime& date, const QDateTime& now, const std::string& locale) {
     if (!date.isValid() || !now.isValid()) return {};
     const bool past = date <= now;
-    Passed amount = past ? passed(date.toLocalTime(), now.toLocalTime()) : passed(now.toLocalTime(), date.toLocalTime());
+    Passed amount =
+        past ? passed(date.toLocalTime(), now.toLocalTime()) : passed(now.toLocalTime(), date.toLocalTime());
     if (past) amount.amount = -amount.amount;
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString out;

@@ -39,7 +39,8 @@ QImage screen(int spinnerAngle) {
         const QRect card(60, 300 + row * 120, 1200, 100);
         p.fillRect(card, QColor(255, 255, 255, 220));
         p.setPen(QColor(40, 60, 50));
-        p.drawText(card.adjusted(30, 0, 0, 0), Qt::AlignVCenter, QString("Planting row %1 — fern, moss, sedge").arg(row));
+        p.drawText(card.adjusted(30, 0, 0, 0), Qt::AlignVCenter,
+                   QString("Planting row %1 — fern, moss, sedge").arg(row));
     }
     p.translate(660, 180);
     p.rotate(spinnerAngle);
@@ -57,7 +58,8 @@ QImage spngDecode(const QByteArray& bytes) {
     if (context && spng_set_png_buffer(context, bytes.constData(), static_cast<std::size_t>(bytes.size())) == 0 &&
         spng_get_ihdr(context, &header) == 0) {
         image = QImage(static_cast<int>(header.width), static_cast<int>(header.height), QImage::Format_RGBA8888);
-        if (spng_decode_image(context, image.bits(), static_cast<std::size_t>(image.sizeInBytes()), SPNG_FMT_RGBA8, 0) != 0)
+        if (spng_decode_image(context, image.bits(), static_cast<std::size_t>(image.sizeInBytes()), SPNG_FMT_RGBA8,
+                              0) != 0)
             image = QImage();
     }
     spng_ctx_free(context);
@@ -110,8 +112,9 @@ void settleComparison() {
     std::printf("    total         %8.2f\n", decode + reduce + compare);
     std::printf("  as settle detection does it now\n");
     std::printf("    read both                    %8.2f\n", read);
-    std::printf("    decode both, with thumbnails %8.2f  (%s the whole decode's; the capture stores the last picture)\n", banded,
-                ba == ta && bb == tb ? "the same as" : "NOT the same as");
+    std::printf(
+        "    decode both, with thumbnails %8.2f  (%s the whole decode's; the capture stores the last picture)\n",
+        banded, ba == ta && bb == tb ? "the same as" : "NOT the same as");
     std::printf("    compare                      %8.2f\n", compare);
     std::printf("    total                        %8.2f\n", read + banded + compare);
     std::printf("    a repeated screenshot        %8.2f  (read and compared with the last one's bytes%s)\n", sameBytes,

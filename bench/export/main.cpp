@@ -16,17 +16,17 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -46,9 +46,9 @@ QByteArray picture(int width, int height, int seed) {
     QPainter painter(&image);
     QRandomGenerator random(static_cast<quint32>(seed));
     for (int i = 0; i < 60; ++i) {
-        painter.fillRect(QRect(random.bounded(width), random.bounded(height), random.bounded(width / 2),
-                               random.bounded(height / 8)),
-                         QColor::fromHsv(random.bounded(360), 120, 200));
+        painter.fillRect(
+            QRect(random.bounded(width), random.bounded(height), random.bounded(width / 2), random.bounded(height / 8)),
+            QColor::fromHsv(random.bounded(360), 120, 200));
     }
     for (int y = height / 3; y < height / 3 + height / 6; ++y) {
         for (int x = 0; x < width; ++x) image.setPixel(x, y, random.generate() | 0xFF000000u);
@@ -68,7 +68,8 @@ long long meminfo(const char* key) {
     QFile file("/proc/meminfo");
     if (!file.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(key)) return line.mid(static_cast<qsizetype>(std::strlen(key))).trimmed().split(' ').front().toLongLong();
+        if (line.startsWith(key))
+            return line.mid(static_cast<qsizetype>(std::strlen(key))).trimmed().split(' ').front().toLongLong();
     }
     return 0;
 }
@@ -144,10 +145,11 @@ Timing median(std::vector<Timing> runs) {
 }
 
 void report(const char* what, const Timing& t, double cp, double megabytes) {
-    std::printf("%-28s %7.1f MB/s (%.2f s)   cp -r %7.1f MB/s (%.2f s)   ratio to cp %.2f   checks %4.1f%%  "
-                "listings %4.1f%%  copying %4.1f%%\n",
-                what, megabytes / t.total, t.total, megabytes / cp, cp, cp / t.total, 100 * t.checks / t.total,
-                100 * t.listing / t.total, 100 * t.copying / t.total);
+    std::printf(
+        "%-28s %7.1f MB/s (%.2f s)   cp -r %7.1f MB/s (%.2f s)   ratio to cp %.2f   checks %4.1f%%  "
+        "listings %4.1f%%  copying %4.1f%%\n",
+        what, megabytes / t.total, t.total, megabytes / cp, cp, cp / t.total, 100 * t.checks / t.total,
+        100 * t.listing / t.total, 100 * t.copying / t.total);
 }
 
 }  // namespace
@@ -159,9 +161,10 @@ int main(int argc, char** argv) {
     QTemporaryDir dir(QString::fromUtf8(base ? base : "/tmp") + "/veltrix-bench-export.XXXXXX");
     const fs::path root(dir.path().toStdString());
     const std::vector<std::pair<std::string, PixelSize>> devices{{"phone", {1320, 2868}}, {"pad", {2064, 2752}}};
-    const std::vector<std::string> locales{"ar-SA", "ca-ES", "cs-CZ", "da-DK", "de-DE", "el-GR", "en-AU", "en-GB", "en-US",
-                                           "es-ES", "es-MX", "fi-FI", "fr-FR", "he-IL", "hi-IN", "hu-HU", "id-ID", "it-IT",
-                                           "ja-JP", "ko-KR", "nl-NL", "pl-PL", "pt-BR", "sv-SE", "tr-TR"};
+    const std::vector<std::string> locales{"ar-SA", "ca-ES", "cs-CZ", "da-DK", "de-DE", "el-GR", "en-AU",
+                                           "en-GB", "en-US", "es-ES", "es-MX", "fi-FI", "fr-FR", "he-IL",
+                                           "hi-IN", "hu-HU", "id-ID", "it-IT", "ja-JP", "ko-KR", "nl-NL",
+                                           "pl-PL", "pt-BR", "sv-SE", "tr-TR"};
     static_assert(localeCount == 25);
     std::string project = R"json({"schemaVersion": 1, "app": {"bundleId": "com.example.bench"},
   "devices": {"phone": {"simulator": "iPhone 16 Pro Max", "expectedSize": [1320, 2868]},
@@ -169,7 +172,8 @@ int main(int argc, char** argv) {
   "flows": {"f": [{"launch": {}}]}, "sets": {"store": {"devices": ["phone", "pad"], "appearances": ["light"], "locales": [)json";
     for (std::size_t i = 0; i < locales.size(); ++i) project += (i ? ", \"" : "\"") + locales[i] + "\"";
     project += "], \"frames\": [";
-    for (int k = 1; k <= frameCount; ++k) project += (k > 1 ? ", " : "") + std::string(R"({"flow": "f", "name": "f)") + std::to_string(k) + "\"}";
+    for (int k = 1; k <= frameCount; ++k)
+        project += (k > 1 ? ", " : "") + std::string(R"({"flow": "f", "name": "f)") + std::to_string(k) + "\"}";
     project += "]}}}";
     writeAtomically(root / "project.json", QByteArray::fromStdString(project));
     const fs::path templateFile = root / "templates" / "t.json";
@@ -213,7 +217,8 @@ int main(int argc, char** argv) {
                 record.locale = locale;
                 record.device = device;
                 record.status = RenderManifest::Record::Status::rendered;
-                record.output = "store.t/" + locale + "/" + device + "/light/" + ExportLayouts::positionText(k) + "-" + frame + ".png";
+                record.output = "store.t/" + locale + "/" + device + "/light/" + ExportLayouts::positionText(k) + "-" +
+                                frame + ".png";
                 record.sources = {id + ".png"};
                 record.renderedAt = captured.addSecs(30);
                 record.fingerprint = fingerprint;

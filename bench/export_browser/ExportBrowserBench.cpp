@@ -80,7 +80,8 @@ void write(const fs::path& folder) {
             for (int f = 1; f <= kFrames; ++f) {
                 char number[8];
                 std::snprintf(number, sizeof number, "%02d", f);
-                bench::put(folder / localeName(l) / (std::string(kDevices[d].name) + "-" + number + "-screen.png"), bytes);
+                bench::put(folder / localeName(l) / (std::string(kDevices[d].name) + "-" + number + "-screen.png"),
+                           bytes);
             }
     }
 }
@@ -184,9 +185,10 @@ int main(int argc, char** argv) {
     const double thumbsMs = double(thumbs.nsecsElapsed()) / 1e6 + firstPaintMs;
     const double thumbsCpu = bench::threadCpuMs() - thumbsCpu0;
     const int decoded = ThumbnailCache::shared().decodes() - int(decodesBefore);
-    std::printf("thumbnails: %d decoded on the cache's pool in %.0f ms from the first paint, %.0f a second; "
-                "main thread meanwhile %.0f ms of CPU\n",
-                decoded, thumbsMs, thumbsMs > 0 ? decoded * 1000.0 / thumbsMs : 0.0, thumbsCpu);
+    std::printf(
+        "thumbnails: %d decoded on the cache's pool in %.0f ms from the first paint, %.0f a second; "
+        "main thread meanwhile %.0f ms of CPU\n",
+        decoded, thumbsMs, thumbsMs > 0 ? decoded * 1000.0 / thumbsMs : 0.0, thumbsCpu);
 
     // A relayout at a new tile height, as the size bar or a pinch asks.
     std::vector<double> relayouts, paints;
@@ -201,9 +203,10 @@ int main(int argc, char** argv) {
         relayouts.push_back(t1 - t0);
         paints.push_back(bench::threadCpuMs() - t1);
     }
-    std::printf("relayout at a new tile height (%zu tiles): %.2f ms median, %.2f ms p99 of 20, main thread "
-                "(goal < %.0f ms)\n",
-                files, bench::median(relayouts), bench::percentile(relayouts, 0.99), relayoutGoalMs);
+    std::printf(
+        "relayout at a new tile height (%zu tiles): %.2f ms median, %.2f ms p99 of 20, main thread "
+        "(goal < %.0f ms)\n",
+        files, bench::median(relayouts), bench::percentile(relayouts, 0.99), relayoutGoalMs);
     std::printf("  then the paint of the tiles in view: %.2f ms median, main thread\n", bench::median(paints));
 
     // Grid arrow steps along the first row and back.
@@ -230,14 +233,16 @@ int main(int argc, char** argv) {
     std::vector<double> viewerSteps;
     int stillLoading = 0;
     for (int s = 0; s < 40; ++s) {
-        viewerSteps.push_back(cpuMs([&] { model.stepExportFile(s < 20 ? MoveDirection::right : MoveDirection::left); }));
+        viewerSteps.push_back(
+            cpuMs([&] { model.stepExportFile(s < 20 ? MoveDirection::right : MoveDirection::left); }));
         if (viewer.isLoading()) ++stillLoading;
         waitUntil([&] { return !viewer.isLoading(); });
     }
     const double viewerP99 = bench::percentile(viewerSteps, 0.99);
-    std::printf("viewer arrow step (folder read included): %.2f ms median, %.2f ms p99 of 40, main thread "
-                "(goal < %.0f ms); %d of 40 returned with the picture still decoding off the main thread\n",
-                bench::median(viewerSteps), viewerP99, viewerGoalMs, stillLoading);
+    std::printf(
+        "viewer arrow step (folder read included): %.2f ms median, %.2f ms p99 of 40, main thread "
+        "(goal < %.0f ms); %d of 40 returned with the picture still decoding off the main thread\n",
+        bench::median(viewerSteps), viewerP99, viewerGoalMs, stillLoading);
 
     const bool met = bench::median(reads) < readGoalMs && bench::median(viewerSteps) < viewerGoalMs &&
                      bench::median(relayouts) < relayoutGoalMs;

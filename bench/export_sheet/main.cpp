@@ -141,10 +141,11 @@ int main(int argc, char** argv) {
     const double preflightMs =
         bench::medianMs(10, [&] { (void)listing.preflightProblems("app-store", url, veltrix::Appearance::light); });
 
-    std::printf("a check of %zu framed images through the sheet: %.1f ms wall median of 10 (environment refresh "
-                "%.1f ms, then the listing's part); each part alone, medians of 10: listing %.1f ms, App Store "
-                "checks %.1f ms, preflight %.1f ms\n",
-                items.size(), bench::median(walls), bench::median(refreshes), listingMs, checksMs, preflightMs);
+    std::printf(
+        "a check of %zu framed images through the sheet: %.1f ms wall median of 10 (environment refresh "
+        "%.1f ms, then the listing's part); each part alone, medians of 10: listing %.1f ms, App Store "
+        "checks %.1f ms, preflight %.1f ms\n",
+        items.size(), bench::median(walls), bench::median(refreshes), listingMs, checksMs, preflightMs);
     std::printf("main thread applying a check (model and sheet): %.2f ms median, %.2f ms most of 10 (goal < %.0f ms)\n",
                 bench::median(applies), *std::max_element(applies.begin(), applies.end()), applyGoalMs);
 
@@ -173,8 +174,9 @@ int main(int argc, char** argv) {
         std::printf("the export did not finish: %s\n", model.writeError().value_or("no message").c_str());
         return 1;
     }
-    std::printf("framed export of %d images: %.0f ms; the main thread's longest stall %.1f ms during it, %.1f ms "
-                "during the render before (goal < %.0f ms)\n",
-                model.doneCount(), exportMs, exportStall, renderStall, stallGoalMs);
+    std::printf(
+        "framed export of %d images: %.0f ms; the main thread's longest stall %.1f ms during it, %.1f ms "
+        "during the render before (goal < %.0f ms)\n",
+        model.doneCount(), exportMs, exportStall, renderStall, stallGoalMs);
     return 0;
 }

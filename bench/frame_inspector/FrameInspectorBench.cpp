@@ -7,8 +7,8 @@
 //
 //   frame_inspector_bench [captured project folder]
 
-#include "VeltrixUI/Inspector/Views/FrameInspector.h"
 #include "VeltrixUI/Inspector/TemplateInspectorInputs.h"
+#include "VeltrixUI/Inspector/Views/FrameInspector.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
@@ -33,9 +33,9 @@ using namespace veltrix::ui;
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const fs::path sample = argc > 1 ? fs::path(argv[1])
-                                     : fs::path(QCoreApplication::applicationDirPath().toStdString()) /
-                                           "../share/veltrix/Sample";
+    const fs::path sample =
+        argc > 1 ? fs::path(argv[1])
+                 : fs::path(QCoreApplication::applicationDirPath().toStdString()) / "../share/veltrix/Sample";
     if (!fs::exists(sample / "project.json")) {
         std::printf("frame_inspector: no captured sample at %s (build the carried_sample target)\n", sample.c_str());
         return 1;
@@ -109,9 +109,10 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
     }
     const bool all = document->content().frames.at("today").caption->headline->size() >= 1;
-    std::printf("frame_inspector: %d headline keystrokes into the shown frame inspector (sample listing, today, "
-                "iphone-6.9)%s\n",
-                keystrokes, all ? "" : " — THE HEADLINE WAS NOT WRITTEN");
+    std::printf(
+        "frame_inspector: %d headline keystrokes into the shown frame inspector (sample listing, today, "
+        "iphone-6.9)%s\n",
+        keystrokes, all ? "" : " — THE HEADLINE WAS NOT WRITTEN");
     std::printf("  main thread per keystroke: median %.2f ms, 99th percentile %.2f ms (goal < 4 ms each)\n",
                 bench::median(total), bench::percentile(total, 0.99));
     std::printf("  of it: write and undo step %.2f ms, row update %.2f ms, preview request %.3f ms (medians)\n",

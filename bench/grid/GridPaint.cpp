@@ -53,8 +53,8 @@ bool line(const std::string& what, const std::vector<double>& ms, double medianG
     const double middle = median(ms);
     const double p95 = percentile(ms, 0.95);
     const bool met = middle < medianGoal && p95 < p95Goal;
-    std::printf("%-52s median %6.2f ms, p95 %6.2f ms over %zu  (goals < %.0f, < %.0f ms)%s\n", what.c_str(), middle, p95,
-                ms.size(), medianGoal, p95Goal, met ? "" : "  MISSED");
+    std::printf("%-52s median %6.2f ms, p95 %6.2f ms over %zu  (goals < %.0f, < %.0f ms)%s\n", what.c_str(), middle,
+                p95, ms.size(), medianGoal, p95Goal, met ? "" : "  MISSED");
     return met;
 }
 
@@ -154,7 +154,8 @@ bool gridPaint(WindowServices& model, ProjectStore& store) {
     std::printf("%-52s median %6.2f ms, p95 %6.2f ms, slowest %.2f ms  (goal < 8 ms)%s\n",
                 "100-pt scroll step at 480 pt while thumbnails load", median(steps), p95, percentile(steps, 1),
                 p95 < 8 ? "" : "  MISSED");
-    std::printf("%-52s median %6.2f ms, p95 %6.2f ms\n", "  of it on the main thread's CPU", median(busy), percentile(busy, 0.95));
+    std::printf("%-52s median %6.2f ms, p95 %6.2f ms\n", "  of it on the main thread's CPU", median(busy),
+                percentile(busy, 0.95));
     met &= p95 < 8;
     settle();
     return met;

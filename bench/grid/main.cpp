@@ -46,8 +46,8 @@
 #include <functional>
 #include <map>
 #include <set>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace veltrix;
@@ -85,7 +85,6 @@ Project generate() {
 
 using bench::report;
 
-
 // A screen-like picture: a gradient under cards, and a band of fine noise as
 // a photo would have, so that the PNG is not squeezed to nothing.
 QImage screen(PixelSize size, quint32 seed) {
@@ -119,7 +118,8 @@ std::vector<QString> placePictures(const std::filesystem::path& root, const Proj
     const std::filesystem::path output = ProjectBundle{root, project}.outputRoot();
     std::map<std::pair<int, int>, std::filesystem::path> originals;
     for (const PixelSize size : deviceSizes) {
-        const auto file = output / ("_bench/" + std::to_string(size.width) + "x" + std::to_string(size.height) + ".png");
+        const auto file =
+            output / ("_bench/" + std::to_string(size.width) + "x" + std::to_string(size.height) + ".png");
         std::filesystem::create_directories(file.parent_path());
         if (!screen(size, quint32(size.width)).save(QString::fromStdString(file.string()), "PNG")) std::abort();
         originals[{size.width, size.height}] = file;
@@ -136,7 +136,8 @@ std::vector<QString> placePictures(const std::filesystem::path& root, const Proj
         std::error_code linked;
         std::filesystem::create_hard_link(original, file, linked);
         if (linked) std::filesystem::copy_file(original, file);
-        CellRecord record = CaptureRunner::identifyingRecord(project.app.bundleID, cell, std::nullopt, {}, std::nullopt);
+        CellRecord record =
+            CaptureRunner::identifyingRecord(project.app.bundleID, cell, std::nullopt, {}, std::nullopt);
         record.status = CellRecord::Status::captured;
         record.outputs.push_back({std::string(CellRecord::Output::screenshotKind), relative, size.width, size.height});
         records.push_back(std::move(record));
@@ -323,8 +324,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     RunController& run = store.runController("store");
-    const auto recorded = std::count_if(grid.cells.begin(), grid.cells.end(),
-                                        [&](const Cell& cell) { return run.box(cell.id()).state().record.has_value(); });
+    const auto recorded = std::count_if(grid.cells.begin(), grid.cells.end(), [&](const Cell& cell) {
+        return run.box(cell.id()).state().record.has_value();
+    });
     if (recorded != 1920) {
         std::printf("the manifest gave %td records of 1920\n", recorded);
         return 1;
@@ -349,7 +351,8 @@ int main(int argc, char** argv) {
             tiles = elements.size();
         });
         const std::string at = " at " + std::to_string(int(height)) + " pt";
-        met &= report(("layout of a viewport" + at + ", " + std::to_string(tiles) + " elements").c_str(), viewport, 0.5);
+        met &=
+            report(("layout of a viewport" + at + ", " + std::to_string(tiles) + " elements").c_str(), viewport, 0.5);
         const QRectF all(QPointF(0, 0), layout.contentSize());
         const double whole = bench::medianMs(50, [&] {
             elements.clear();
@@ -361,15 +364,19 @@ int main(int argc, char** argv) {
 
     report("update, unchanged", bench::medianMs(30, [&] { coordinator.update(grid); }), 0);
     int turn = 0;
-    report("update, another selection", bench::medianMs(30, [&] {
-               grid.selection = {grid.cells[size_t(turn++ % 1920)].id()};
-               coordinator.update(grid);
-           }),
+    report("update, another selection",
+           bench::medianMs(30,
+                           [&] {
+                               grid.selection = {grid.cells[size_t(turn++ % 1920)].id()};
+                               coordinator.update(grid);
+                           }),
            0);
-    report("update, another tile height", bench::medianMs(30, [&] {
-               grid.tileHeight = 120 + (turn++ % 300);
-               coordinator.update(grid);
-           }),
+    report("update, another tile height",
+           bench::medianMs(30,
+                           [&] {
+                               grid.tileHeight = 120 + (turn++ % 300);
+                               coordinator.update(grid);
+                           }),
            0);
 
     std::printf("%-52s %8.1f s\n", "two PNGs made and linked to 1,920 record paths", makingSeconds);

@@ -51,10 +51,9 @@ veltrix::Project generated() {
     for (int d = 0; d < kDevices; ++d) set.devices.push_back(numbered("phone-", d));
     set.appearances = {veltrix::Appearance::light, veltrix::Appearance::dark};
     for (int f = 0; f < kFrames; ++f)
-        set.frames.push_back(veltrix::Frame{numbered("frame-", f), numbered("flow-", f % 12),
-                                            f % 5 == 0 ? std::optional<std::string>(numbered("state-", f % 8))
-                                                       : std::nullopt,
-                                            std::nullopt});
+        set.frames.push_back(veltrix::Frame{
+            numbered("frame-", f), numbered("flow-", f % 12),
+            f % 5 == 0 ? std::optional<std::string>(numbered("state-", f % 8)) : std::nullopt, std::nullopt});
     p.sets["store"] = set;
     return p;
 }
@@ -112,12 +111,14 @@ int main(int argc, char** argv) {
     const double median = bench::median(ms);
     const int captures = static_cast<int>(model.cells().size());
     const bool rows = details.frameRows().size() == static_cast<std::size_t>(kFrames);
-    std::printf("inspector: the set's own inspector, %d locales x %d devices x 2 appearances x %d frames (%d captures)\n",
-                kLocales, kDevices, kFrames, captures);
+    std::printf(
+        "inspector: the set's own inspector, %d locales x %d devices x 2 appearances x %d frames (%d captures)\n",
+        kLocales, kDevices, kFrames, captures);
     std::printf("an edit through the inspector's model: median %.2f ms\n", bench::median(editMs));
-    std::printf("the rebuild after an edit (check, problem lines, rows): median %.2f ms, 90th percentile %.2f ms "
-                "over %d (goal < %.0f ms)\n",
-                median, bench::percentile(ms, 0.9), kRebuilds, kGoalMs);
+    std::printf(
+        "the rebuild after an edit (check, problem lines, rows): median %.2f ms, 90th percentile %.2f ms "
+        "over %d (goal < %.0f ms)\n",
+        median, bench::percentile(ms, 0.9), kRebuilds, kGoalMs);
     veltrix::ui::UserDefaults::setStandard(nullptr);
     return captures == kLocales * kDevices * 2 * kFrames && rows && median < kGoalMs ? 0 : 1;
 }

@@ -66,15 +66,18 @@ int main(int argc, char** argv) {
         QBuffer buffer(&jpeg);
         buffer.open(QIODevice::WriteOnly);
         frame.save(&buffer, "JPEG", int(quality));
-        const QByteArray header = "--mjpegstream\r\nContent-Type: image/jpeg\r\nContent-Length: " +
-                                  QByteArray::number(jpeg.size()) + "\r\n\r\n";
+        const QByteArray header =
+            "--mjpegstream\r\nContent-Type: image/jpeg\r\nContent-Length: " + QByteArray::number(jpeg.size()) +
+            "\r\n\r\n";
         if (std::fwrite(header.constData(), 1, header.size(), stdout) != std::size_t(header.size()) ||
             std::fwrite(jpeg.constData(), 1, jpeg.size(), stdout) != std::size_t(jpeg.size()) ||
             std::fwrite("\r\n", 1, 2, stdout) != 2 || std::fflush(stdout) != 0)
             return 0;  // the reader has gone
         next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(interval);
         const auto now = std::chrono::steady_clock::now();
-        if (next > now) std::this_thread::sleep_until(next);
-        else next = now;  // fell behind: no racing to catch up
+        if (next > now)
+            std::this_thread::sleep_until(next);
+        else
+            next = now;  // fell behind: no racing to catch up
     }
 }

@@ -27,7 +27,8 @@ inline double nowMs() {
 inline void draw(QPainter& painter, std::uint64_t ms) {
     for (int bit = 0; bit < bits; ++bit) {
         const bool one = (ms >> (bits - 1 - bit)) & 1;
-        painter.fillRect(left + (bit % perRow) * side, top + (bit / perRow) * side, side, side, one ? Qt::black : Qt::white);
+        painter.fillRect(left + (bit % perRow) * side, top + (bit / perRow) * side, side, side,
+                         one ? Qt::black : Qt::white);
     }
 }
 

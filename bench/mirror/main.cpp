@@ -65,7 +65,10 @@ public:
     StillEngine(ProjectBundle bundle, Cell cell)
         : FlowRecorder(std::move(bundle), std::move(cell), Simctl(std::make_shared<SystemProcessRunner>())) {}
     SimulatorDevice prepare(const Cancellation&) override {
-        return SimulatorDevice{.udid = "CLOCK", .name = "iPhone 16 Pro Max", .state = "Booted", .runtime = "iOS 18.2",
+        return SimulatorDevice{.udid = "CLOCK",
+                               .name = "iPhone 16 Pro Max",
+                               .state = "Booted",
+                               .runtime = "iOS 18.2",
                                .deviceType = std::nullopt};
     }
     RecordedScreen play(const std::vector<FlowStep>&, const Cancellation&) override { return screen(); }
@@ -190,8 +193,8 @@ int main(int argc, char** argv) {
             return picture;
         };
     };
-    RecorderModel recorder(store, "clock", *cell, *store.bundle(), std::make_shared<StillEngine>(*store.bundle(), *cell),
-                           frames);
+    RecorderModel recorder(store, "clock", *cell, *store.bundle(),
+                           std::make_shared<StillEngine>(*store.bundle(), *cell), frames);
     TimedPane pane(recorder, notes);
     pane.resize(420, 860);
     pane.show();
@@ -213,8 +216,10 @@ int main(int argc, char** argv) {
         const bool decoded = picture.loadFromData(handOver.jpeg, "JPG");
         decodeMs.push_back(bench::clockblocks::nowMs() - start);
         const auto stamp = decoded ? bench::clockblocks::read(picture, scale) : std::nullopt;
-        if (!stamp) ++unreadable;
-        else if (handOver.atMs < ended - tailMs) handedAt.emplace(*stamp, handOver.atMs);
+        if (!stamp)
+            ++unreadable;
+        else if (handOver.atMs < ended - tailMs)
+            handedAt.emplace(*stamp, handOver.atMs);
     }
     std::map<std::uint64_t, double> paintedAt;
     for (const Paint& paint : notes.paints)

@@ -66,8 +66,9 @@ int main(int argc, char** argv) {
     environment.insert("HOME", home.path());
 
     QString udid;
-    const QJsonObject devices =
-        QJsonDocument::fromJson(run("xcrun", {"simctl", "list", "devices", "available", "-j"})).object()["devices"].toObject();
+    const QJsonObject devices = QJsonDocument::fromJson(run("xcrun", {"simctl", "list", "devices", "available", "-j"}))
+                                    .object()["devices"]
+                                    .toObject();
     for (const QJsonValue& runtime : devices)
         for (const QJsonValue& device : runtime.toArray())
             if (device.toObject().value("name").toString() == "iPhone 16 Pro Max")
@@ -78,7 +79,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     run("xcrun", {"simctl", "bootstatus", udid, "-b"}, &code);
-    if (code == 0) run("xcrun", {"simctl", "install", udid, QString::fromStdString(veltrix::testing::buildPath("/Mossgate.app"))}, &code);
+    if (code == 0)
+        run("xcrun", {"simctl", "install", udid, QString::fromStdString(veltrix::testing::buildPath("/Mossgate.app"))},
+            &code);
     if (code != 0) {
         std::fprintf(stderr, "Booting the stand-in iPhone or installing Mossgate failed.\n");
         return 1;
@@ -108,7 +111,9 @@ int main(int argc, char** argv) {
             bool reached = true;
             if (screen.tap) {
                 auto at = waitFor(udid, screen.tap);
-                if (at) run("axe", {"touch", "-x", QString::number(at->x()), "-y", QString::number(at->y()), "--udid", udid});
+                if (at)
+                    run("axe",
+                        {"touch", "-x", QString::number(at->x()), "-y", QString::number(at->y()), "--udid", udid});
                 reached = at.has_value();
             }
             reached = reached && waitFor(udid, screen.identifier).has_value();
@@ -121,8 +126,8 @@ int main(int argc, char** argv) {
             times.push_back(elapsed);
         }
         std::sort(times.begin(), times.end());
-        std::printf("%-14s median %5lld ms over %d launches\n", screen.name, static_cast<long long>(times[times.size() / 2]),
-                    runs);
+        std::printf("%-14s median %5lld ms over %d launches\n", screen.name,
+                    static_cast<long long>(times[times.size() / 2]), runs);
     }
     return 0;
 }

@@ -19,12 +19,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QEventLoop>
 
 #include <cstdio>
 #include <filesystem>
@@ -76,8 +76,8 @@ public:
         });
     }
     void cancelScan() override { real_.cancelScan(); }
-    void install(PoseCandidate candidate, std::string name, std::optional<Points> corners, bool replace,
-                 Target target, std::function<void(Installed)> done) override {
+    void install(PoseCandidate candidate, std::string name, std::optional<Points> corners, bool replace, Target target,
+                 std::function<void(Installed)> done) override {
         real_.install(std::move(candidate), std::move(name), std::move(corners), replace, std::move(target),
                       std::move(done));
     }
@@ -199,7 +199,9 @@ int main(int argc, char** argv) {
     for (int d = 0; d < 100; ++d) {
         const fs::path folder = tree / ("folder-" + std::to_string(d));
         fs::create_directories(folder);
-        for (int f = 0; f < 99; ++f) QFile(QString::fromStdString((folder / ("note-" + std::to_string(f) + ".txt")).string())).open(QIODevice::WriteOnly);
+        for (int f = 0; f < 99; ++f)
+            QFile(QString::fromStdString((folder / ("note-" + std::to_string(f) + ".txt")).string()))
+                .open(QIODevice::WriteOnly);
     }
     t.start();
     const auto treeKept = mayHoldPoses({tree});

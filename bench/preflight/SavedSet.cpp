@@ -140,7 +140,9 @@ SavedSet::SavedSet(int frames) {
                 r.device = "phone";
                 r.appearance = appearance;
                 r.status = CellRecord::Status::captured;
-                r.outputs = {{.kind = "screenshot", .path = folder + name + ".png", .width = screenWidth,
+                r.outputs = {{.kind = "screenshot",
+                              .path = folder + name + ".png",
+                              .width = screenWidth,
                               .height = screenHeight}};
                 r.accessibilityTree = CellRecord::treePath(r.outputs[0].path);
                 r.statusBar = veltrix::StatusBar{.time = "9:41", .batteryLevel = 100};

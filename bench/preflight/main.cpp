@@ -10,8 +10,8 @@
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Preflight/DateCheck.h"
 #include "VeltrixKit/Preflight/Preflight.h"
-#include "VeltrixKit/Preflight/TextChecker.h"
 #include "VeltrixKit/Preflight/StatusBarCheck.h"
+#include "VeltrixKit/Preflight/TextChecker.h"
 #include "VeltrixKit/Preflight/TranslationCheck.h"
 
 #include <QElapsedTimer>
@@ -152,21 +152,21 @@ int main(int argc, char** argv) {
     const veltrix::TextChecker allowing({.allow = {"dolor sit amet", "garden", "fern", "basil", "monty"}}, "en-US",
                                         veltrix::PreflightReference{});
     std::size_t placeholders = 0;
-    const double loremMs = bench::medianMs(3, [&] {
-        placeholders = allowing.placeholders(lorem, "StaticText", std::nullopt, std::nullopt).size();
-    });
+    const double loremMs = bench::medianMs(
+        3, [&] { placeholders = allowing.placeholders(lorem, "StaticText", std::nullopt, std::nullopt).size(); });
     std::string dates;
     for (int i = 0; i < 50000; ++i) dates += "1/2/24 ";
     // Every date before the rule's earliest day, so each is a finding.
     veltrix::PreflightSettings early;
-    early.dates = {veltrix::DateRule{veltrix::PreflightElement{.type = "StaticText"}, "2024-02-01", std::nullopt, std::nullopt}};
+    early.dates = {
+        veltrix::DateRule{veltrix::PreflightElement{.type = "StaticText"}, "2024-02-01", std::nullopt, std::nullopt}};
     const veltrix::TextChecker dating(early, "en-US", veltrix::PreflightReference{});
     std::size_t days = 0;
-    const double datesMs = bench::medianMs(3, [&] {
-        days = veltrix::DateCheck::dates(dating, dates, "StaticText", std::nullopt, std::nullopt).size();
-    });
+    const double datesMs = bench::medianMs(
+        3, [&] { days = veltrix::DateCheck::dates(dating, dates, "StaticText", std::nullopt, std::nullopt).size(); });
     std::printf("text checks on long texts (median of 3)\n");
-    std::printf("  %zu-character label, 5 allow entries %8.2f ms  (%zu findings)\n", lorem.size(), loremMs, placeholders);
+    std::printf("  %zu-character label, 5 allow entries %8.2f ms  (%zu findings)\n", lorem.size(), loremMs,
+                placeholders);
     std::printf("  \"1/2/24 \" 50,000 times            %8.2f ms  (%zu findings)\n", datesMs, days);
     return 0;
 }

@@ -60,15 +60,16 @@ veltrix::Project generated() {
         bar.wifiBars = 3;
         p.profiles[numbered("profile-", i)] = veltrix::Profile{bar, std::nullopt, std::nullopt};
     }
-    for (int i = 0; i < kStates; ++i) p.states[numbered("state-", i)] = veltrix::StateReference{numbered("states/state-", i)};
+    for (int i = 0; i < kStates; ++i)
+        p.states[numbered("state-", i)] = veltrix::StateReference{numbered("states/state-", i)};
     for (int s = 0; s < kSets; ++s) {
         veltrix::CaptureSet set;
         set.profile = numbered("profile-", s % kProfiles);
         set.locales = {"en-US", "de-DE"};
         set.devices = {"phone", "tablet"};
         for (int f = 0; f < 6; ++f)
-            set.frames.push_back(veltrix::Frame{numbered("frame-", f), "home",
-                                                std::optional(numbered("state-", (s * 6 + f) % kStates)), std::nullopt});
+            set.frames.push_back(veltrix::Frame{
+                numbered("frame-", f), "home", std::optional(numbered("state-", (s * 6 + f) % kStates)), std::nullopt});
         p.sets[numbered("set-", s)] = set;
     }
     return p;
@@ -76,8 +77,13 @@ veltrix::Project generated() {
 
 void writeState(const fs::path& folder, int minutes) {
     const veltrix::CaptureStateMetadata metadata{
-        "org.example.garden", QDateTime(QDate(2026, 1, 13), QTime(9, 0), QTimeZone::utc()).addSecs(minutes * 60),
-        "iPhone 16 Pro Max", "iOS 18.2", "2.1", "77", {}};
+        "org.example.garden",
+        QDateTime(QDate(2026, 1, 13), QTime(9, 0), QTimeZone::utc()).addSecs(minutes * 60),
+        "iPhone 16 Pro Max",
+        "iOS 18.2",
+        "2.1",
+        "77",
+        {}};
     bench::put(folder / "state.json", veltrix::encodedStateFile(metadata));
 }
 
@@ -168,7 +174,8 @@ int main(int argc, char** argv) {
         writeState(folder / numbered("states/state-", i), 1000 + i);
         states.setWorking(true);
         bool read = false;
-        const auto landed = QObject::connect(&list.rows(), &veltrix::ui::StatesTableModel::rowsRead, [&] { read = true; });
+        const auto landed =
+            QObject::connect(&list.rows(), &veltrix::ui::StatesTableModel::rowsRead, [&] { read = true; });
         QElapsedTimer t;
         t.start();
         states.setWorking(false);
@@ -189,10 +196,12 @@ int main(int argc, char** argv) {
     std::printf("profile_states: %d sets, %d profiles, %d saved states (load average %.1f)\n", kSets, kProfiles,
                 kStates, load);
     report("an editor change (edit, undo snapshot, problems, repaint)", changeMs, kChangeGoalMs, true);
-    std::printf("  of which the edit, its undo snapshot, the problems and the form's refresh: median %.2f ms, p99 %.2f ms\n",
-                bench::median(editMs), bench::percentile(editMs, 0.99));
-    std::printf("  %d undo steps recorded for %d changes (a press at \"as is\" or a choice already made changes nothing)\n",
-                steps, kChanges);
+    std::printf(
+        "  of which the edit, its undo snapshot, the problems and the form's refresh: median %.2f ms, p99 %.2f ms\n",
+        bench::median(editMs), bench::percentile(editMs, 0.99));
+    std::printf(
+        "  %d undo steps recorded for %d changes (a press at \"as is\" or a choice already made changes nothing)\n",
+        steps, kChanges);
     report("the states list rebuilt after a save (200 state.json files, repaint)", listMs, kListGoalMs, false);
     veltrix::ui::UserDefaults::setStandard(nullptr);
     const bool met = bench::percentile(changeMs, 0.99) < kChangeGoalMs && bench::median(listMs) < kListGoalMs;

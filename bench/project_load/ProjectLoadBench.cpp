@@ -34,7 +34,8 @@ constexpr int kRepeats = 5;
 Project generate(int locales) {
     Project p;
     p.app.bundleID = "org.example.garden";
-    for (int d = 0; d < kDevices; ++d) p.devices["device-" + std::to_string(d)].simulator = "iPhone " + std::to_string(d);
+    for (int d = 0; d < kDevices; ++d)
+        p.devices["device-" + std::to_string(d)].simulator = "iPhone " + std::to_string(d);
     for (int f = 0; f < kFrames; ++f) {
         ElementQuery ready;
         ready.identifier = "screen-" + std::to_string(f);
@@ -161,8 +162,8 @@ int main(int argc, char** argv) {
     std::size_t halfCells = 0;
     const double halfMs = best([&] { halfCells = expandAll(half); });
 
-    std::printf("project: %d sets x %d frames x %d locales x %d devices x 2 appearances, %lld bytes\n", kSets,
-                kFrames, kLocales, kDevices, static_cast<long long>(bytes.size()));
+    std::printf("project: %d sets x %d frames x %d locales x %d devices x 2 appearances, %lld bytes\n", kSets, kFrames,
+                kLocales, kDevices, static_cast<long long>(bytes.size()));
     std::printf("load (read, decode, validate): %8.2f ms\n", loadMs);
     std::printf("validate:                      %8.2f ms (%zu messages)\n", validateMs, messages);
     std::printf("expand matrix:                 %8.2f ms (%zu cells, %.0f cells/s)\n", expandMs, cells,
@@ -188,7 +189,9 @@ int main(int argc, char** argv) {
         const double factor = peak / static_cast<double>(flows.size());
         std::printf("load of %zu %s, %.1f MB: %8.2f ms, peak memory %.1f MB, %.1f x the file (goal: at most 10): %s\n",
                     many.project.flows.size(), what, flows.size() / 1e6, manyMs, peak / 1e6, factor,
-                    peak < 0 ? "not measured" : factor <= 10 ? "met" : "not met");
+                    peak < 0       ? "not measured"
+                    : factor <= 10 ? "met"
+                                   : "not met");
     };
     peakOf("flows", manyFlows(10'500'000));
     peakOf("copies of the sample's first flow, compact", sampleFlows(10'500'000));

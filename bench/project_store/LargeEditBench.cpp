@@ -108,8 +108,10 @@ int largeEditBench() {
         timer.start();
         Project edited = *store.project();  // what the inspector hands the store
         CaptureSet& set = edited.sets.at("app-store");
-        if (set.appearances.size() == 2) set.appearances.pop_back();
-        else set.appearances.push_back(veltrix::Appearance::dark);
+        if (set.appearances.size() == 2)
+            set.appearances.pop_back();
+        else
+            set.appearances.push_back(veltrix::Appearance::dark);
         store.setProject(std::move(edited));
         storeMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         timer.restart();
@@ -126,8 +128,9 @@ int largeEditBench() {
     const double median = bench::median(editMs);
     std::printf("large project: %d flows, project.json %.1f MB; %d edits of one set, each an undo step\n", kFlows,
                 static_cast<double>(bytes.size()) / 1e6, kEdits);
-    std::printf("one edit and the window's reading of it: median %.1f ms (the store's change %.1f ms, the title, banner, "
-                "toolbar and menus %.1f ms; goal < %.0f ms); undo keeps %.2f MB a step (goal < %.0f MB)\n",
-                median, bench::median(storeMs), bench::median(readMs), kGoalMs, stepMB, kGoalStepMB);
+    std::printf(
+        "one edit and the window's reading of it: median %.1f ms (the store's change %.1f ms, the title, banner, "
+        "toolbar and menus %.1f ms; goal < %.0f ms); undo keeps %.2f MB a step (goal < %.0f MB)\n",
+        median, bench::median(storeMs), bench::median(readMs), kGoalMs, stepMB, kGoalStepMB);
     return read > 0 && undo.canUndo() && median < kGoalMs && stepMB < kGoalStepMB ? 0 : 1;
 }

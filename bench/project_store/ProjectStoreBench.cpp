@@ -40,8 +40,8 @@ Project generate() {
         set.devices = {"phone"};
         for (int f = 0; f < kFrames; ++f) {
             const std::string n = std::to_string(f);
-            set.frames.push_back(Frame{"frame-" + n, "flow-" + n, f == 0 ? std::optional<std::string>("cart") : std::nullopt,
-                                       std::nullopt});
+            set.frames.push_back(Frame{"frame-" + n, "flow-" + n,
+                                       f == 0 ? std::optional<std::string>("cart") : std::nullopt, std::nullopt});
         }
         p.sets["set-" + std::to_string(s)] = std::move(set);
     }
@@ -82,8 +82,10 @@ int main(int argc, char** argv) {
     const double median = ms[ms.size() / 2];
     const double worst = ms.back();
     std::printf("project: %d sets x %d frames; %d edits, each registering an undo snapshot\n", kSets, kFrames, kEdits);
-    std::printf("one edit (derive identity, compare, snapshot, pending renames): median %.3f ms, max %.3f ms (goal < %.1f ms)\n",
-                median, worst, kGoalMs);
+    std::printf(
+        "one edit (derive identity, compare, snapshot, pending renames): median %.3f ms, max %.3f ms (goal < %.1f "
+        "ms)\n",
+        median, worst, kGoalMs);
     const bool editMet = pendingSets == 0 && median < kGoalMs;
     const bool saveMet = saveBench() == 0;
     const bool largeMet = largeEditBench() == 0;

@@ -56,7 +56,8 @@ std::vector<std::pair<fs::path, fs::path>> makeProject(const fs::path& folder) {
     for (const char* language : kLanguages) {
         for (int d = 0; d < kDevices; ++d) {
             for (Appearance look : {Appearance::light, Appearance::dark}) {
-                const std::string cell = std::string("s/") + language + "/" + slot(d) + "/" + std::string(rawValue(look));
+                const std::string cell =
+                    std::string("s/") + language + "/" + slot(d) + "/" + std::string(rawValue(look));
                 CellRecord r;
                 r.id = cell + "/home";
                 r.frame = "home";
@@ -73,13 +74,13 @@ std::vector<std::pair<fs::path, fs::path>> makeProject(const fs::path& folder) {
                 bench::put(output / picture, "png");
                 bench::put(output / *r.accessibilityTree, "tree");
                 moves.push_back({output / picture, output / (cell + "/01-start.png")});
-                moves.push_back({output / *r.accessibilityTree,
-                                 output / CellRecord::treePath(cell + "/01-start.png")});
+                moves.push_back({output / *r.accessibilityTree, output / CellRecord::treePath(cell + "/01-start.png")});
                 cells.push_back(std::move(r));
             }
         }
     }
-    bench::put(RunManifest::url(output, "s"), RunManifest::encoded(RunManifest::make("s", QDateTime::currentDateTimeUtc(), cells)));
+    bench::put(RunManifest::url(output, "s"),
+               RunManifest::encoded(RunManifest::make("s", QDateTime::currentDateTimeUtc(), cells)));
     return moves;
 }
 
@@ -125,9 +126,10 @@ int saveBench() {
     const double save = saves[saves.size() / 2];
     const double moved = bare[bare.size() / 2];
     const double ratio = save / moved;
-    std::printf("save of a frame rename carried by %d captures (%zu files): median %.1f ms; "
-                "bare rename(2) of the same files: %.1f ms; ratio %.2f (goal <= %.1f)\n",
-                kLocales * kDevices * 2, moves.size(), save, moved, ratio, kGoalRatio);
+    std::printf(
+        "save of a frame rename carried by %d captures (%zu files): median %.1f ms; "
+        "bare rename(2) of the same files: %.1f ms; ratio %.2f (goal <= %.1f)\n",
+        kLocales * kDevices * 2, moves.size(), save, moved, ratio, kGoalRatio);
     if (!saved) std::printf("the save did not move the captures\n");
     return saved && ratio <= kGoalRatio ? 0 : 1;
 }

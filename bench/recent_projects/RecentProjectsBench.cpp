@@ -98,7 +98,8 @@ void generate(const fs::path& folder, const QByteArray& png) {
                 bench::put(root / cell.relativePath(), png);
             records.push_back(std::move(r));
         }
-        RunManifest::make(name, QDateTime::currentDateTimeUtc(), std::move(records)).write(RunManifest::url(root, name));
+        RunManifest::make(name, QDateTime::currentDateTimeUtc(), std::move(records))
+            .write(RunManifest::url(root, name));
     }
 }
 
@@ -151,8 +152,8 @@ int main(int argc, char** argv) {
     const double read = bench::median(perProject);
     std::printf("projects: %d, sets: %d, records a set: %d, thumbnails a summary: %zu\n", kProjects, kSets,
                 2 * 2 * kFrames, thumbnails / (kRounds * kProjects));
-    std::printf("RecentProject::read: median %.2f ms a project of %d rounds (goal at most %.0f ms): %s\n", read, kRounds,
-                kReadGoalMs, read <= kReadGoalMs ? "met" : "NOT met");
+    std::printf("RecentProject::read: median %.2f ms a project of %d rounds (goal at most %.0f ms): %s\n", read,
+                kRounds, kReadGoalMs, read <= kReadGoalMs ? "met" : "NOT met");
 
     // 2. The main thread while a shown welcome window loads them.
     auto list = std::make_shared<ui::StoredRecentDocuments>("recent.bench.recent", root / "config");

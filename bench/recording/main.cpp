@@ -4,10 +4,10 @@
 // stand-ins' own, the pauses and limits, and Veltrix's own work.
 
 #include "VeltrixKit/Recording/LinkCheck.h"
-#include "bench/StandInHome.h"
-#include "tests/support/BuildPaths.h"
 #include "VeltrixKit/Recording/MJPEGParser.h"
 #include "VeltrixKit/Simulator/ChildProcess.h"
+#include "bench/StandInHome.h"
+#include "tests/support/BuildPaths.h"
 
 #include "bench/Median.h"
 
@@ -60,10 +60,10 @@ public:
 };
 
 std::string record(const std::string& udid) {
-    ChildProcess child = ChildProcess::spawn(tools + "/axe",
-                                             {"stream-video", "--udid", udid, "--format", "mjpeg", "--fps", "60",
-                                              "--quality", "70", "--scale", "1.0"},
-                                             {}, false);
+    ChildProcess child = ChildProcess::spawn(
+        tools + "/axe",
+        {"stream-video", "--udid", udid, "--format", "mjpeg", "--fps", "60", "--quality", "70", "--scale", "1.0"}, {},
+        false);
     std::string bytes;
     char buffer[65536];
     while (bytes.size() < streamSize) {
@@ -128,8 +128,9 @@ int main(int argc, char** argv) {
     const double tools = double(runner->nanoseconds) / 1e9, pauses = double(clock->nanoseconds) / 1e9;
     const double own = total - tools - pauses;
     std::printf("link check plant-by-tap: %s, %.2f s wall\n", report.opens.value_or("no link").c_str(), total);
-    std::printf("  inside the stand-ins %.2f s (%.0f%%), pauses and limits %.2f s (%.0f%%), Veltrix's own %.2f s (%.1f%%)\n",
-                tools, 100 * tools / total, pauses, 100 * pauses / total, own, 100 * own / total);
+    std::printf(
+        "  inside the stand-ins %.2f s (%.0f%%), pauses and limits %.2f s (%.0f%%), Veltrix's own %.2f s (%.1f%%)\n",
+        tools, 100 * tools / total, pauses, 100 * pauses / total, own, 100 * own / total);
     simctl.shutdown(udid);
     return report.opens ? 0 : 1;
 }

@@ -226,8 +226,8 @@ int main(int argc, char** argv) {
     report("selection change, main thread (median of 40)", bench::median(changes), 0);
     met &= report("selection change, main thread (worst of 40)", *std::max_element(changes.begin(), changes.end()),
                   frameGoalMs);
-    met &= report("  longest step until both pictures show (worst of 40)", *std::max_element(steps.begin(), steps.end()),
-                  frameGoalMs);
+    met &= report("  longest step until both pictures show (worst of 40)",
+                  *std::max_element(steps.begin(), steps.end()), frameGoalMs);
     std::printf("    (%s)\n", qPrintable(worstWhat));
     report("  longest step until both pictures show (median of 40)", bench::median(steps), 0);
 

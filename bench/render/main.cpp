@@ -11,13 +11,13 @@
 // the peak resident memory of `veltrix render` on all cores, for the sample
 // and for a copy of it with four times as many pictures (its locale copied).
 
+#include "VeltrixKit/Png/PngWriter.h"
 #include "VeltrixKit/Render/Drawing/Caption.h"
-#include "VeltrixKit/Render/Drawing/PhaseTimes.h"
 #include "VeltrixKit/Render/Drawing/FontLibrary.h"
+#include "VeltrixKit/Render/Drawing/PhaseTimes.h"
 #include "VeltrixKit/Render/Poses/Pose.h"
 #include "VeltrixKit/Render/Poses/PoseLibrary.h"
 #include "VeltrixKit/Render/Runner/RenderRunner.h"
-#include "VeltrixKit/Png/PngWriter.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -127,15 +127,17 @@ void encoderSettings(const fs::path& framed) {
             double bytes = 0;
             double ms = 0;
             for (const fs::path& file : pictures) {
-                const QImage picture = QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
+                const QImage picture =
+                    QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
                 QElapsedTimer timer;
                 timer.start();
-                bytes += static_cast<double>(PngWriter::encode(picture, {.level = level, .strategy = setting.strategy}).size());
+                bytes += static_cast<double>(
+                    PngWriter::encode(picture, {.level = level, .strategy = setting.strategy}).size());
                 ms += timer.nsecsElapsed() / 1e6;
             }
             if (todayBytes == 0) todayBytes = bytes;
-            std::printf("    level %d %-8s  %7.0f ms  %6.2f MB  (%+.1f %% size)\n", level, setting.name, ms, bytes / 1e6,
-                        100 * (bytes / todayBytes - 1));
+            std::printf("    level %d %-8s  %7.0f ms  %6.2f MB  (%+.1f %% size)\n", level, setting.name, ms,
+                        bytes / 1e6, 100 * (bytes / todayBytes - 1));
         }
     }
 }
@@ -237,7 +239,8 @@ QStringList convertArguments(const fs::path& capture, const Pose& pose, const Fr
     QStringList corners;
     const QPointF o = device.topLeft();
     const QSize c = QImageReader(QString::fromStdString(capture.string())).size();
-    const QPointF src[4] = {{0, 0}, {double(c.width()), 0}, {double(c.width()), double(c.height())}, {0, double(c.height())}};
+    const QPointF src[4] = {
+        {0, 0}, {double(c.width()), 0}, {double(c.width()), double(c.height())}, {0, double(c.height())}};
     for (int i = 0; i < 4; ++i) {
         const QPointF d = o + pose.corners[i] * pose.scale * k;
         corners << number(src[i].x()) + "," + number(src[i].y()) + " " + number(d.x()) + "," + number(d.y());
@@ -248,31 +251,28 @@ QStringList convertArguments(const fs::path& capture, const Pose& pose, const Fr
     const double top = layout.caption ? layout.caption->top() : 0;
     const CaptionParagraph& headline = caption.text.at(0);
     const CaptionParagraph& subtitle = caption.text.at(caption.text.size() - 1);
-    return {"-size", size,
-            QString::fromStdString("gradient:" + gradient.colors.front() + "-" + gradient.colors.back()),
+    return {"-size", size, QString::fromStdString("gradient:" + gradient.colors.front() + "-" + gradient.colors.back()),
             // the device body
             "-fill", "#A7A7AD", "-draw",
-            QString("roundrectangle %1,%2 %3,%4 %5,%5").arg(number(device.left()), number(device.top()), number(device.right()),
-                                                         number(device.bottom()), number(0.09 * device.width())),
+            QString("roundrectangle %1,%2 %3,%4 %5,%5")
+                .arg(number(device.left()), number(device.top()), number(device.right()), number(device.bottom()),
+                     number(0.09 * device.width())),
             "-fill", "#0B0B0D", "-draw",
-            QString("roundrectangle %1,%2 %3,%4 %5,%5").arg(number(device.left() + 10), number(device.top() + 10),
-                                                         number(device.right() - 10), number(device.bottom() - 10),
-                                                         number(0.085 * device.width())),
+            QString("roundrectangle %1,%2 %3,%4 %5,%5")
+                .arg(number(device.left() + 10), number(device.top() + 10), number(device.right() - 10),
+                     number(device.bottom() - 10), number(0.085 * device.width())),
             // the capture warped into the screen and masked by its rounded outline
             "(", QString::fromStdString(capture.string()), "-alpha", "set", "-virtual-pixel", "transparent",
             // captures are canvas-sized, so the warped picture keeps the canvas's size
-            "-distort", "Perspective", corners.join(" "),
-            "(", "-size", size, "xc:none", "-fill", "white", "-draw",
-            QString("roundrectangle %1,%2 %3,%4 %5,%5").arg(number(screen.left()), number(screen.top()),
-                                                         number(screen.right()), number(screen.bottom()),
-                                                         number(0.08 * device.width())),
+            "-distort", "Perspective", corners.join(" "), "(", "-size", size, "xc:none", "-fill", "white", "-draw",
+            QString("roundrectangle %1,%2 %3,%4 %5,%5")
+                .arg(number(screen.left()), number(screen.top()), number(screen.right()), number(screen.bottom()),
+                     number(0.08 * device.width())),
             ")", "-compose", "DstIn", "-composite", ")", "-compose", "Over", "-geometry", "+0+0", "-composite",
-            "-gravity", "north", "-font", "/usr/share/fonts/opentype/inter/Inter-Bold.otf",
-            "-pointsize", number(headline.font.pointSizeF()),
-            "-fill", headline.color.name(), "-annotate", "+0+" + number(top), headline.text,
-            "-font", "/usr/share/fonts/opentype/inter/Inter-Regular.otf",
-            "-pointsize", number(subtitle.font.pointSizeF()),
-            "-fill", subtitle.color.name(), "-annotate",
+            "-gravity", "north", "-font", "/usr/share/fonts/opentype/inter/Inter-Bold.otf", "-pointsize",
+            number(headline.font.pointSizeF()), "-fill", headline.color.name(), "-annotate", "+0+" + number(top),
+            headline.text, "-font", "/usr/share/fonts/opentype/inter/Inter-Regular.otf", "-pointsize",
+            number(subtitle.font.pointSizeF()), "-fill", subtitle.color.name(), "-annotate",
             "+0+" + number(top + layout.caption->height() - 1.3 * subtitle.font.pointSizeF()), subtitle.text,
             QString::fromStdString(out.string())};
 }
@@ -322,9 +322,9 @@ int main(int argc, char** argv) {
                 const ResolvedStyle style = tmpl.style(frames[i].name, device);
                 const std::optional<Caption> caption =
                     Caption::make(style.caption, "en-US", canvas, fonts, [](const std::string&) { return QImage(); });
-                const FrameLayout layout = FrameLayout::compute(
-                    canvas, style.layout, caption->box(style.caption, canvas.width()), {pose.aspect()}, style.scale,
-                    QPointF(style.offsetX, style.offsetY));
+                const FrameLayout layout =
+                    FrameLayout::compute(canvas, style.layout, caption->box(style.caption, canvas.width()),
+                                         {pose.aspect()}, style.scale, QPointF(style.offsetX, style.offsetY));
                 const fs::path capture = bundle.outputRoot() / "app-store" / "en-US" / device / look /
                                          ("0" + std::to_string(i + 1) + "-" + frames[i].name + ".png");
                 jobs.push_back(convertArguments(capture, pose, layout, canvas.toSize(), *caption, style,
@@ -406,13 +406,15 @@ int main(int argc, char** argv) {
                 images / magickOne.wall, magickOne.cpu);
     std::printf("  convert, %d processes  %6.2f images/s (MAGICK_THREAD_LIMIT=1)\n", cores, images / magickAll.wall);
     const double perCore = magickOne.cpu / one.cpu;
-    std::printf("  Veltrix / convert      %6.2f on one core, CPU time against CPU time (goal >= 12: %s); "
-                "%.2f by wall time on one thread, %.2f on all cores\n",
-                perCore, perCore >= 12 ? "met" : "not met", magickOne.wall / one.wall, magickAll.wall / all.wall);
+    std::printf(
+        "  Veltrix / convert      %6.2f on one core, CPU time against CPU time (goal >= 12: %s); "
+        "%.2f by wall time on one thread, %.2f on all cores\n",
+        perCore, perCore >= 12 ? "met" : "not met", magickOne.wall / one.wall, magickAll.wall / all.wall);
     // `veltrix render` draws a picture a core, each within its share.
     const double goal = 100 + 64.0 * cores;
-    std::printf("  veltrix render, all cores (%d pictures in flight), peak resident memory (goal <= 100 + 64 x %d = %.0f MB)\n",
-                cores, cores, goal);
+    std::printf(
+        "  veltrix render, all cores (%d pictures in flight), peak resident memory (goal <= 100 + 64 x %d = %.0f MB)\n",
+        cores, cores, goal);
     std::printf("    the sample's 24 pictures   %6.0f MB  (%s)\n", peak, peak > 0 && peak <= goal ? "met" : "not met");
     std::printf("    4 times as many, 96        %6.0f MB  (%s)\n", largePeak,
                 largePeak > 0 && largePeak <= goal ? "met" : "not met");

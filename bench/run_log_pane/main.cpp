@@ -71,7 +71,8 @@ public:
                 updates.push_back(RunUpdate::event(RunEvent::cellStarted(cell), at));
             }
             const Cell& cell = cells_[cell_ % cells_.size()];
-            std::string text = "\u2713 Tapped \u201cGarden\u201d in " + cell.frame.name + ", step " + std::to_string(inCell_);
+            std::string text =
+                "\u2713 Tapped \u201cGarden\u201d in " + cell.frame.name + ", step " + std::to_string(inCell_);
             if (inCell_ == linesPerCapture / 2 && cell_ % 5 == 0) text = "\u26A0 The screen was still changing";
             if (inCell_ == linesPerCapture - 1 && cell_ % 7 == 0) text = "\u2717 No \u201cGarden\u201d on the screen";
             updates.push_back(RunUpdate::log(text, at));
@@ -123,9 +124,7 @@ int main(int argc, char** argv) {
     pane.resize(900, 300);
     pane.show();
     Script script(cells);
-    const auto tick = [&] {
-        run.apply(script.next(tickLines));
-    };
+    const auto tick = [&] { run.apply(script.next(tickLines)); };
     for (int i = 0; i < 6; ++i) tick();
     QCoreApplication::processEvents();
     std::printf("%d lines in the log, %zu entries, %d top-level rows; the list at its end: %s\n",
@@ -163,9 +162,10 @@ int main(int argc, char** argv) {
         }
         const Figures r = figures(rows), p = figures(painted), d = figures(drain);
         met = met && r.median < 5 && r.p99 < 5;
-        std::printf("%s: %zu entries shown; update of the rows: median %.2f ms, p99 %.2f ms (goal: under 5 ms); "
-                    "with the list painted: median %.2f ms, p99 %.2f ms; the drain itself: median %.2f ms\n",
-                    c.what, pane.model().entries().size(), r.median, r.p99, p.median, p.p99, d.median);
+        std::printf(
+            "%s: %zu entries shown; update of the rows: median %.2f ms, p99 %.2f ms (goal: under 5 ms); "
+            "with the list painted: median %.2f ms, p99 %.2f ms; the drain itself: median %.2f ms\n",
+            c.what, pane.model().entries().size(), r.median, r.p99, p.median, p.p99, d.median);
     }
     const std::vector<double> copy = bench::timesMs(20, [&] { (void)pane.model().logText(); });
     const Figures c = figures(copy);

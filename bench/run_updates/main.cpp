@@ -49,8 +49,9 @@ Project generate() {
         frame.flow = "flow";
         set.frames.push_back(frame);
     }
-    const char* locales[] = {"en-US", "de-DE", "fr-FR", "es-ES", "it", "ja", "ko", "zh-Hans", "zh-Hant", "pt-BR", "pt-PT", "nl-NL",
-                             "sv", "da", "fi", "no", "pl", "tr", "ru", "uk", "cs", "hu", "el", "he"};
+    const char* locales[] = {"en-US",   "de-DE", "fr-FR", "es-ES", "it", "ja", "ko", "zh-Hans",
+                             "zh-Hant", "pt-BR", "pt-PT", "nl-NL", "sv", "da", "fi", "no",
+                             "pl",      "tr",    "ru",    "uk",    "cs", "hu", "el", "he"};
     for (const char* locale : locales) set.locales.push_back(locale);
     for (int d = 1; d <= 4; ++d) {
         const std::string key = "device-" + std::to_string(d);
@@ -74,8 +75,7 @@ struct TimedMutex {
         const long long ns =
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
         long long seen = longestWaitNs.load();
-        while (ns > seen && !longestWaitNs.compare_exchange_weak(seen, ns)) {
-        }
+        while (ns > seen && !longestWaitNs.compare_exchange_weak(seen, ns)) {}
     }
     void unlock() { mutex.unlock(); }
     std::mutex mutex;
@@ -88,7 +88,9 @@ struct Spread {
 Spread spread(std::vector<double> values) {
     if (values.empty()) return {};
     std::sort(values.begin(), values.end());
-    const auto at = [&](double q) { return values[std::min(values.size() - 1, std::size_t(q * double(values.size())))]; };
+    const auto at = [&](double q) {
+        return values[std::min(values.size() - 1, std::size_t(q * double(values.size())))];
+    };
     return {at(0.5), at(0.99), values.back()};
 }
 
@@ -126,7 +128,8 @@ Phase runOnce(QCoreApplication& app, RunController& controller, const ProjectBun
                 ++appended;
             }
         };
-        for (const Cell& cell : cells) bench::replayCell(cell, bench::capturedRecord("org.example.garden", cell), preview, append);
+        for (const Cell& cell : cells)
+            bench::replayCell(cell, bench::capturedRecord("org.example.garden", cell), preview, append);
         replayed = true;
         drained.wait();
     };
@@ -226,7 +229,6 @@ int main(int argc, char** argv) {
     bundle.project = generate();
     const std::vector<Cell> cells = bundle.project.cells("store", {});
 
-
     ui::SimulatorClaims claims{ui::SimulatorClaims::Listing{}};
     RunController controller(claims);
     long long told = 0;
@@ -255,8 +257,9 @@ int main(int argc, char** argv) {
                 controller.runLog().lineCount());
     int frames = 0;
     for (const auto& [id, box] : controller.boxes()) frames += box->state().landingFrame ? 1 : 0;
-    std::printf("resident memory: %.0f MB before the runs, %.0f MB after them with their pulses over and no grid "
-                "looking (+%.0f MB; goal: at most +100 MB); %d landing frames kept\n",
-                residentBefore, residentAfter, residentAfter - residentBefore, frames);
+    std::printf(
+        "resident memory: %.0f MB before the runs, %.0f MB after them with their pulses over and no grid "
+        "looking (+%.0f MB; goal: at most +100 MB); %d landing frames kept\n",
+        residentBefore, residentAfter, residentAfter - residentBefore, frames);
     return timeReload() ? 0 : 1;
 }

@@ -69,7 +69,8 @@ void settleThumbnails() {
 // The rest of a 100 ms tick, as the run's own timer spaces its drains: what
 // lands or animates meanwhile is not the drain's.
 void untilNextTick(const QElapsedTimer& tick) {
-    while (tick.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, int(100 - tick.elapsed()));
+    while (tick.elapsed() < 100)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, int(100 - tick.elapsed()));
 }
 
 bool duringARun(const fs::path& root) {
@@ -136,19 +137,23 @@ bool duringARun(const fs::path& root) {
     }
     const double p99 = bench::percentile(tickMs, 0.99);
     const bool oneEach = std::ranges::all_of(recomputations, [](double n) { return n == 1; });
-    std::printf("%zu cells on the set screen at 1440 x 900, viewport %d x %d; %d runs, %zu ticks of up to %zu updates (%d a cell)\n",
-                cells.size(), screen.grid().viewport()->width(), screen.grid().viewport()->height(), runs,
-                tickMs.size(), perTick, bench::updatesPerCell);
-    std::printf("main-thread ms per tick (drain, banners, visible tiles painted): median %.2f, p99 %.2f, max %.2f  "
-                "(goal: p99 < %.0f ms)%s\n",
-                bench::median(tickMs), p99, bench::percentile(tickMs, 1), tickGoalMs, p99 < tickGoalMs ? "" : "  MISSED");
+    std::printf(
+        "%zu cells on the set screen at 1440 x 900, viewport %d x %d; %d runs, %zu ticks of up to %zu updates (%d a "
+        "cell)\n",
+        cells.size(), screen.grid().viewport()->width(), screen.grid().viewport()->height(), runs, tickMs.size(),
+        perTick, bench::updatesPerCell);
+    std::printf(
+        "main-thread ms per tick (drain, banners, visible tiles painted): median %.2f, p99 %.2f, max %.2f  "
+        "(goal: p99 < %.0f ms)%s\n",
+        bench::median(tickMs), p99, bench::percentile(tickMs, 1), tickGoalMs, p99 < tickGoalMs ? "" : "  MISSED");
     std::printf("  of it on the main thread's CPU: median %.2f, p99 %.2f, max %.2f\n", bench::median(cpuMs),
                 bench::percentile(cpuMs, 0.99), bench::percentile(cpuMs, 1));
     std::printf("  of which the drain into the cells: median %.2f, p99 %.2f\n", bench::median(drainMs),
                 bench::percentile(drainMs, 0.99));
     std::printf("banner recomputations per tick: min %.0f, max %.0f  (goal: exactly 1)%s\n",
                 bench::percentile(recomputations, 0), bench::percentile(recomputations, 1), oneEach ? "" : "  MISSED");
-    std::printf("viewport paints per tick: median %.0f, max %.0f\n", bench::median(paints), bench::percentile(paints, 1));
+    std::printf("viewport paints per tick: median %.0f, max %.0f\n", bench::median(paints),
+                bench::percentile(paints, 1));
     return p99 < tickGoalMs && oneEach;
 }
 
@@ -200,11 +205,12 @@ bool anEdit() {
     const double perEdit = double(worked) / edits;
     const double full = bench::medianMs(edits, [&] { store.refreshOutOfDate(); });
     const double storeMedian = bench::median(storeMs);
-    std::printf("an edit of %s's frame in the %d-set project's window, median of %d: the store's own part %.2f ms "
-                "(goal < %.0f ms)%s, the whole edit to the window painted %.2f ms; %.1f sets worked out again an "
-                "edit; every set's out-of-date refresh %.2f ms\n",
-                edited.c_str(), bench::kSets, edits, storeMedian, storeGoalMs, storeMedian < storeGoalMs ? "" : "  MISSED",
-                bench::median(paintedMs), perEdit, full);
+    std::printf(
+        "an edit of %s's frame in the %d-set project's window, median of %d: the store's own part %.2f ms "
+        "(goal < %.0f ms)%s, the whole edit to the window painted %.2f ms; %.1f sets worked out again an "
+        "edit; every set's out-of-date refresh %.2f ms\n",
+        edited.c_str(), bench::kSets, edits, storeMedian, storeGoalMs, storeMedian < storeGoalMs ? "" : "  MISSED",
+        bench::median(paintedMs), perEdit, full);
     return storeMedian < storeGoalMs;
 }
 

@@ -17,8 +17,8 @@
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "bench/Files.h"
-#include "bench/NoTools.h"
 #include "bench/Median.h"
+#include "bench/NoTools.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -80,17 +80,22 @@ SetupReport report(bool namedTwice) {
     for (int d = 0; d < kDevices; ++d) {
         const std::string key = all[d];
         const bool missing = d == kDevices - 1;
-        checks.push_back({SetupCheck::Simulator{key, numbered("iPhone ", d), missing ? (namedTwice ? 2 : 0) : 1},
-                          missing ? R::failed : R::passed, {key},
-                          missing ? std::vector<SetupFix>{SetupFix{SetupFix::ChooseSimulator{key}}} : std::vector<SetupFix>{}});
+        checks.push_back(
+            {SetupCheck::Simulator{key, numbered("iPhone ", d), missing ? (namedTwice ? 2 : 0) : 1},
+             missing ? R::failed : R::passed,
+             {key},
+             missing ? std::vector<SetupFix>{SetupFix{SetupFix::ChooseSimulator{key}}} : std::vector<SetupFix>{}});
     }
     for (int d = 0; d < kDevices; ++d) {
         const std::string key = all[d];
         const R result = d == kDevices - 1 ? R::notChecked : d == 1 ? R::failed : R::passed;
-        checks.push_back({SetupCheck::App{key, numbered("iPhone ", d), "Garden"}, result, {key},
-                          result == R::failed ? std::vector<SetupFix>{SetupFix{SetupFix::InstallBuild{key, "U"}},
-                                                                      SetupFix{SetupFix::CopyCommand{"xcrun simctl install"}}}
-                                              : std::vector<SetupFix>{}});
+        checks.push_back({SetupCheck::App{key, numbered("iPhone ", d), "Garden"},
+                          result,
+                          {key},
+                          result == R::failed
+                              ? std::vector<SetupFix>{SetupFix{SetupFix::InstallBuild{key, "U"}},
+                                                      SetupFix{SetupFix::CopyCommand{"xcrun simctl install"}}}
+                              : std::vector<SetupFix>{}});
     }
     return {checks};
 }
@@ -104,7 +109,8 @@ double landings(const fs::path& folder) {
     store.setupChecker = SetupChecker(Simctl(std::make_shared<bench::NoTools>()), SimulatorApps{folder / "Devices"});
     const std::vector<Cell> cells = project.cells("store", {});
     std::printf("set: %zu cells, report: %zu checks\n", cells.size(), report(true).checks.size());
-    auto model = std::make_shared<ui::SetupModel>(store, ui::SetupRequest{"store", cells, {}, false, std::nullopt, false});
+    auto model =
+        std::make_shared<ui::SetupModel>(store, ui::SetupRequest{"store", cells, {}, false, std::nullopt, false});
     ui::SetupSheet sheet(model);
     sheet.show();
     QApplication::processEvents();
@@ -159,8 +165,8 @@ int main(int argc, char** argv) {
     const double prepare = bench::median(prepares);
     const double copy = bench::median(copies);
     const double ratio = prepare / copy;
-    std::printf("prepare into a new folder: median %.1f ms, cp -a %.1f ms, ratio %.2f (goal at most %.1f): %s\n", prepare,
-                copy, ratio, kCopyGoalRatio, ratio <= kCopyGoalRatio ? "met" : "NOT met");
+    std::printf("prepare into a new folder: median %.1f ms, cp -a %.1f ms, ratio %.2f (goal at most %.1f): %s\n",
+                prepare, copy, ratio, kCopyGoalRatio, ratio <= kCopyGoalRatio ? "met" : "NOT met");
 
     const fs::path installed = root / "installed-0" / "Sample Project";
     const double again = bench::medianMs(kLandings, [&] { SampleProject::prepare(sample, installed); });

@@ -42,14 +42,18 @@ int main(int argc, char** argv) {
     environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());
 
-    const QString udid = QString::fromUtf8(runTool("xcrun", {"simctl", "create", "Bench", "iPhone 16 Pro Max", "iOS 18.2"})).trimmed();
+    const QString udid =
+        QString::fromUtf8(runTool("xcrun", {"simctl", "create", "Bench", "iPhone 16 Pro Max", "iOS 18.2"})).trimmed();
     runTool("xcrun", {"simctl", "boot", udid});
-    runTool("xcrun", {"simctl", "install", udid, QString::fromStdString(veltrix::testing::buildPath("/tests/apps/TestApp.app"))});
+    runTool("xcrun", {"simctl", "install", udid,
+                      QString::fromStdString(veltrix::testing::buildPath("/tests/apps/TestApp.app"))});
     runTool("xcrun", {"simctl", "launch", "--terminate-running-process", udid, "dev.veltrix.testapp"});
     runTool("xcrun", {"simctl", "status_bar", udid, "override", "--time", "9:41"});
 
     const QString png = home.path() + QStringLiteral("/shot.png");
-    const double shot = bench::medianMs(20, [&] { runTool("xcrun", {"simctl", "io", udid, "screenshot", "--type=png", png}); });
+    const double shot = bench::medianMs(20, [&] {
+        runTool("xcrun", {"simctl", "io", udid, "screenshot", "--type=png", png});
+    });
     const QSize size = QImageReader(png).size();
     const double read = bench::medianMs(20, [&] { runTool("axe", {"describe-ui", "--udid", udid}); });
     runTool("xcrun", {"simctl", "shutdown", udid});

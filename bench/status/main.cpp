@@ -39,7 +39,8 @@ const std::string kSet = "app-store";
 Project generate() {
     Project p;
     p.app.bundleID = "org.example.garden";
-    for (int d = 0; d < kDevices; ++d) p.devices["device-" + std::to_string(d)].simulator = "iPhone " + std::to_string(d);
+    for (int d = 0; d < kDevices; ++d)
+        p.devices["device-" + std::to_string(d)].simulator = "iPhone " + std::to_string(d);
     p.profiles["clean"].statusBar = StatusBar{};
     for (int s = 0; s < kStates; ++s) p.states["state-" + std::to_string(s)].path = "states/" + std::to_string(s);
     CaptureSet set;
@@ -75,12 +76,13 @@ QByteArray treeText(const std::string& id) {
 // records were made from an older flow, so they come out of date.
 void writeOutput(const std::filesystem::path& root, const Project& project) {
     for (const auto& [name, state] : project.states) {
-        CaptureStateMetadata metadata{project.app.bundleID, QDateTime::currentDateTimeUtc().addDays(-3), "iPhone 0",
-                                      "iOS 18.2", "1.0", "1", {}};
+        CaptureStateMetadata metadata{
+            project.app.bundleID, QDateTime::currentDateTimeUtc().addDays(-3), "iPhone 0", "iOS 18.2", "1.0", "1", {}};
         writeAtomically(root / state.path / "state.json", encodedStateFile(metadata));
     }
     EnvironmentFacts facts;
-    for (const auto& [name, state] : project.states) facts.states[name] = *EnvironmentFacts::StateFacts::at(root / state.path);
+    for (const auto& [name, state] : project.states)
+        facts.states[name] = *EnvironmentFacts::StateFacts::at(root / state.path);
     FreshnessChecker checker(project, facts, QDateTime::currentDateTimeUtc());
     const std::filesystem::path output = root / project.output;
     std::vector<CellRecord> records;
@@ -144,11 +146,14 @@ Split pass(const std::filesystem::path& root, const Project& project, std::size_
         FreshnessChecker checker(project, facts, QDateTime::currentDateTimeUtc());
         for (const CellRecord& record : manifest.cells) outOfDate += !outOfDateReasons(checker, record, kSet).empty();
     });
-    if (present != manifest.cells.size() || nodes != manifest.cells.size()) std::fprintf(stderr, "generated files missing\n");
+    if (present != manifest.cells.size() || nodes != manifest.cells.size())
+        std::fprintf(stderr, "generated files missing\n");
     return split;
 }
 
-double percentOf(qint64 part, qint64 whole) { return whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0; }
+double percentOf(qint64 part, qint64 whole) {
+    return whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0;
+}
 
 }  // namespace
 
@@ -168,10 +173,11 @@ int main(int argc, char** argv) {
     const qint64 reading = median.manifest + median.states + median.trees + median.files;
     std::printf("status over %zu captures (%zu out of date): %.1f ms, median of %d\n",
                 project.cells(kSet, MatrixFilter{}).size(), outOfDate, static_cast<double>(total) / 1e6, kRuns);
-    std::printf("  reading manifests, trees and state files: %.0f%% (manifest %.0f%%, trees %.0f%%, states %.0f%%, "
-                "capture files %.0f%%)\n",
-                percentOf(reading, total), percentOf(median.manifest, total), percentOf(median.trees, total),
-                percentOf(median.states, total), percentOf(median.files, total));
+    std::printf(
+        "  reading manifests, trees and state files: %.0f%% (manifest %.0f%%, trees %.0f%%, states %.0f%%, "
+        "capture files %.0f%%)\n",
+        percentOf(reading, total), percentOf(median.manifest, total), percentOf(median.trees, total),
+        percentOf(median.states, total), percentOf(median.files, total));
     std::printf("  out-of-date reasons: %.0f%%\n", percentOf(median.engine, total));
     return 0;
 }

@@ -134,8 +134,8 @@ int main(int argc, char** argv) {
                 worstRequest = std::max(worstRequest, request95);
                 worstPublish = std::max(worstPublish, publish95);
                 if (scale == 0.25 && threads == 0 && warm) quarterWarmAll = bench::median(f.total);
-                std::printf("  %s    %-7s  %-5s  %9.1f  %9.1f   %9.2f (%5.2f)         %9.2f (%5.2f)\n", scaleText(scale),
-                            threads ? "1" : "all", warm ? "warm" : "cold", bench::median(f.total),
+                std::printf("  %s    %-7s  %-5s  %9.1f  %9.1f   %9.2f (%5.2f)         %9.2f (%5.2f)\n",
+                            scaleText(scale), threads ? "1" : "all", warm ? "warm" : "cold", bench::median(f.total),
                             bench::percentile(f.total, 0.95), bench::median(f.request), request95,
                             bench::median(f.publish), publish95);
                 std::fflush(stdout);
@@ -183,11 +183,12 @@ int main(int argc, char** argv) {
         waitFor([&] { return sent == 20 && publishes > 0 && !preview.isRendering(); });
         const int renders = preview.started() - startedBefore;
         const double bound = debounceMs + renderMs.load();
-        std::printf("A burst of 20 edits 40 ms apart at 1/4: %d render(s) started, %d publish(es), the last edit to its "
-                    "frames %.1f ms: %.0f ms waiting, %.1f ms its render, %.1f ms more (goal: one render, one "
-                    "publish, within the wait plus that render, 5 ms given for the hops between threads) %s\n",
-                    renders, publishes, lastToPublish, debounceMs, renderMs.load(), lastToPublish - bound,
-                    renders == 1 && publishes == 1 && lastToPublish <= bound + 5 ? "met" : "MISSED");
+        std::printf(
+            "A burst of 20 edits 40 ms apart at 1/4: %d render(s) started, %d publish(es), the last edit to its "
+            "frames %.1f ms: %.0f ms waiting, %.1f ms its render, %.1f ms more (goal: one render, one "
+            "publish, within the wait plus that render, 5 ms given for the hops between threads) %s\n",
+            renders, publishes, lastToPublish, debounceMs, renderMs.load(), lastToPublish - bound,
+            renders == 1 && publishes == 1 && lastToPublish <= bound + 5 ? "met" : "MISSED");
     }
 
     // An edit landing while a full-scale render on one thread is part-way through.
@@ -212,7 +213,8 @@ int main(int argc, char** argv) {
                                     if (isFirst && line.rfind("  \u2022", 0) == 0) {
                                         ++first->drawn;
                                         // Wakes the main thread's wait below.
-                                        QMetaObject::invokeMethod(qApp, [] {}, Qt::QueuedConnection);
+                                        QMetaObject::invokeMethod(
+                                            qApp, [] {}, Qt::QueuedConnection);
                                     }
                                 }};
             runner.threads = request.threads;
@@ -239,15 +241,15 @@ int main(int argc, char** argv) {
         overtaken.start();
         preview.render(listing.edited(1), 0ms);
         waitFor([&] { return publishes > 0 && !preview.isRendering(); });
-        const double stopMs = first->stopped ? static_cast<double>(overtaken.nsecsElapsed() -
-                                                                   first->stoppedAt.nsecsElapsed()) / 1e6
-                                             : -1;
+        const double stopMs =
+            first->stopped ? static_cast<double>(overtaken.nsecsElapsed() - first->stoppedAt.nsecsElapsed()) / 1e6 : -1;
         const int extra = first->drawn.load() - drawnWhenOvertaken.load();
-        std::printf("An edit %.0f ms into a full-scale render on one thread (%d of 6 frames drawn): the render %s after "
-                    "%d more frame(s), %.1f ms later; %d publish(es), the new edit's (goal: stops at its next frame, "
-                    "publishes nothing) %s\n",
-                    at, drawnWhenOvertaken.load(), first->stopped ? "stopped" : "DID NOT STOP", extra, stopMs, publishes,
-                    first->stopped && extra <= 1 && publishes == 1 ? "met" : "MISSED");
+        std::printf(
+            "An edit %.0f ms into a full-scale render on one thread (%d of 6 frames drawn): the render %s after "
+            "%d more frame(s), %.1f ms later; %d publish(es), the new edit's (goal: stops at its next frame, "
+            "publishes nothing) %s\n",
+            at, drawnWhenOvertaken.load(), first->stopped ? "stopped" : "DID NOT STOP", extra, stopMs, publishes,
+            first->stopped && extra <= 1 && publishes == 1 ? "met" : "MISSED");
     }
     return 0;
 }

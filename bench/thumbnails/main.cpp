@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
     const double oneThread = best([&] {
         const auto start = Clock::now();
         for (const QString& file : files)
-            if (veltrix::ui::ThumbnailCache::decode(file, pixels).isNull()) std::fprintf(stderr, "no picture: %s\n", qPrintable(file));
+            if (veltrix::ui::ThumbnailCache::decode(file, pixels).isNull())
+                std::fprintf(stderr, "no picture: %s\n", qPrintable(file));
         return msSince(start) / count;
     });
 
@@ -77,7 +78,8 @@ int main(int argc, char** argv) {
         std::vector<std::thread> workers;
         for (unsigned i = 0; i < cores; ++i)
             workers.emplace_back([&] {
-                for (int n = next++; n < files.size(); n = next++) veltrix::ui::ThumbnailCache::decode(files[n], pixels);
+                for (int n = next++; n < files.size(); n = next++)
+                    veltrix::ui::ThumbnailCache::decode(files[n], pixels);
             });
         for (auto& worker : workers) worker.join();
         return msSince(start) / count;

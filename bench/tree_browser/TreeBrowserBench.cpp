@@ -84,8 +84,9 @@ int main(int argc, char** argv) {
             keystrokes.push_back(ms.front());
         }
     const double p99 = bench::percentile(keystrokes, 0.99);
-    std::printf("keystroke (filter, count, rows), main thread: %.2f ms median, %.2f ms p99 of %zu (goal p99 < %.0f ms)\n",
-                bench::median(keystrokes), p99, keystrokes.size(), kGoalMs);
+    std::printf(
+        "keystroke (filter, count, rows), main thread: %.2f ms median, %.2f ms p99 of %zu (goal p99 < %.0f ms)\n",
+        bench::median(keystrokes), p99, keystrokes.size(), kGoalMs);
 
     // A capture of a 13-inch tablet screen, decoded as the viewer does.
     QImage picture(2064, 2752, QImage::Format_RGB32);

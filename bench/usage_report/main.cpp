@@ -64,11 +64,17 @@ int main(int argc, char** argv) {
         writeFile(certificate, QByteArray::fromStdString(server.certificatePem()));
         writeFile(bodyFile, body(ProductEventPayload(*sharing.analyticsID(), UsageSharing::newUUID(), "0.1.0", 1,
                                                      ProductSurface::cli, ProductEvent::ownAppCaptureCompleted)));
-        const QStringList arguments{QStringLiteral("-sS"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                                    QStringLiteral("--cacert"), certificate, QStringLiteral("-H"),
-                                    QStringLiteral("Content-Type: application/json"), QStringLiteral("--data-binary"),
-                                    QLatin1Char('@') + bodyFile,
-                                    QString::fromStdString(server.baseURL()) + QStringLiteral("/api/v1/product-events")};
+        const QStringList arguments{
+            QStringLiteral("-sS"),
+            QStringLiteral("-o"),
+            QStringLiteral("/dev/null"),
+            QStringLiteral("--cacert"),
+            certificate,
+            QStringLiteral("-H"),
+            QStringLiteral("Content-Type: application/json"),
+            QStringLiteral("--data-binary"),
+            QLatin1Char('@') + bodyFile,
+            QString::fromStdString(server.baseURL()) + QStringLiteral("/api/v1/product-events")};
         const std::size_t before = server.requests().size();
         curlMs = bench::medianMs(kRuns, [&] { QProcess::execute(curl, arguments); });
         curled = server.requests().size() - before;

@@ -121,21 +121,24 @@ int main(int argc, char** argv) {
     });
     const double paintMs = bench::medianMs(11, [&] { window->repaint(); });
     int turn = 0;
-    const double modelMs = bench::medianMs(11, [&] { model.stepViewer(turn++ % 2 ? MoveDirection::left : MoveDirection::right); });
+    const double modelMs =
+        bench::medianMs(11, [&] { model.stepViewer(turn++ % 2 ? MoveDirection::left : MoveDirection::right); });
     QCoreApplication::processEvents();
-    const bool moved = model.path().size() == 1 && model.path().back().cell() &&
-                       *model.path().back().cell() != cells.front().id();
+    const bool moved =
+        model.path().size() == 1 && model.path().back().cell() && *model.path().back().cell() != cells.front().id();
 
     std::printf("viewer: the capture viewer of a %zu-cell set, its strip %zu thumbnails\n", cells.size(), shownStrip);
     std::printf("an arrow step along a row, key to paint: median %.2f ms (main thread's CPU %.2f ms; goal < %.0f ms)\n",
                 alongMs, alongCpu, kGoalMs);
-    std::printf("an arrow step between rows, key to paint: median %.2f ms (main thread's CPU %.2f ms; goal < %.0f ms)\n",
-                betweenMs, betweenCpu, kGoalMs);
+    std::printf(
+        "an arrow step between rows, key to paint: median %.2f ms (main thread's CPU %.2f ms; goal < %.0f ms)\n",
+        betweenMs, betweenCpu, kGoalMs);
     std::printf("an arrow step down into a row not shown before: median %.2f ms (main thread's CPU %.2f ms)\n", freshMs,
                 freshCpu);
-    std::printf("of a step: the window model's step with what it tells at once %.2f ms; the strip's listing %.2f ms, "
-                "with its thumbnails' sources %.2f ms; the window's paint %.2f ms\n",
-                modelMs, listingMs, sourcesMs, paintMs);
+    std::printf(
+        "of a step: the window model's step with what it tells at once %.2f ms; the strip's listing %.2f ms, "
+        "with its thumbnails' sources %.2f ms; the window's paint %.2f ms\n",
+        modelMs, listingMs, sourcesMs, paintMs);
     window.reset();
     return moved && shownStrip >= 480 && alongMs < kGoalMs && betweenMs < kGoalMs ? 0 : 1;
 }

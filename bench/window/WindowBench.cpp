@@ -120,17 +120,20 @@ int main(int argc, char** argv) {
     std::printf("project: %d sets with manifests (one of %zu cells), 200 other items\n", kSets, bigCells);
     std::printf("open to first paint (no environment refresh): median %.1f ms (goal < %.0f ms)\n", openMs, kOpenGoalMs);
     std::printf("the whole window painted, nothing changed: median %.2f ms\n", paintMs);
-    std::printf("route switch to paint: median %.2f ms (goal < %.0f ms): the route %.2f ms, the next turn %.2f ms, "
-                "the paint %.2f ms\n",
-                switchMs, kFrameGoalMs, median(routeMs), median(turnMs), median(switchPaintMs));
-    std::printf("an edit: median %.2f ms over %d edits: the store's own change %.2f ms, then the window's refresh to paint "
-                "%.2f ms (goal < %.0f ms)\n",
-                editMs, edits, storeMs[storeMs.size() / 2], refreshMedian, kFrameGoalMs);
+    std::printf(
+        "route switch to paint: median %.2f ms (goal < %.0f ms): the route %.2f ms, the next turn %.2f ms, "
+        "the paint %.2f ms\n",
+        switchMs, kFrameGoalMs, median(routeMs), median(turnMs), median(switchPaintMs));
+    std::printf(
+        "an edit: median %.2f ms over %d edits: the store's own change %.2f ms, then the window's refresh to paint "
+        "%.2f ms (goal < %.0f ms)\n",
+        editMs, edits, storeMs[storeMs.size() / 2], refreshMedian, kFrameGoalMs);
     std::printf("of a refresh, the toolbar's and the unsaved banner's reading: median %.2f ms\n", chromeMs);
     shown.reset();
     QSettings settings;
     for (const QString& key : settings.allKeys())
         if (key.startsWith("ProjectInspector ") && key.contains("Garden")) settings.remove(key);
-    const bool met = bigCells == 1920 && edited && items > 0 && openMs < kOpenGoalMs && switchMs < kFrameGoalMs && refreshMedian < kFrameGoalMs;
+    const bool met = bigCells == 1920 && edited && items > 0 && openMs < kOpenGoalMs && switchMs < kFrameGoalMs &&
+                     refreshMedian < kFrameGoalMs;
     return met ? 0 : 1;
 }

@@ -36,7 +36,8 @@ inline constexpr int kSets = 40;
 // "set-07", "set-23": the generated sets' names.
 inline std::string setName(int s) { return (s < 10 ? "set-0" : "set-") + std::to_string(s); }
 
-inline const char* const kLocales[10] = {"en-US", "de-DE", "fr-FR", "es-ES", "it-IT", "ja-JP", "ko-KR", "nl-NL", "pt-BR", "sv-SE"};
+inline const char* const kLocales[10] = {"en-US", "de-DE", "fr-FR", "es-ES", "it-IT",
+                                         "ja-JP", "ko-KR", "nl-NL", "pt-BR", "sv-SE"};
 
 // The big set: 8 frames x 10 locales x 12 devices x 2 appearances.
 inline CaptureSet bigSet() {
@@ -44,7 +45,8 @@ inline CaptureSet bigSet() {
     for (const char* locale : kLocales) set.locales.push_back(locale);
     for (int d = 0; d < 12; ++d) set.devices.push_back(numbered("phone-", d));
     set.appearances = {veltrix::Appearance::light, veltrix::Appearance::dark};
-    for (int f = 0; f < 8; ++f) set.frames.push_back(Frame{numbered("frame-", f), "flow-0", std::nullopt, std::nullopt});
+    for (int f = 0; f < 8; ++f)
+        set.frames.push_back(Frame{numbered("frame-", f), "flow-0", std::nullopt, std::nullopt});
     return set;
 }
 
@@ -93,7 +95,8 @@ inline void generate(const fs::path& folder) {
             r.outputs = {{"screenshot", cell.relativePath(), 1320, 2868, std::nullopt}};
             records.push_back(std::move(r));
         }
-        bench::put(RunManifest::url(output, name), RunManifest::encoded(RunManifest::make(name, QDateTime::currentDateTimeUtc(), records)));
+        bench::put(RunManifest::url(output, name),
+                   RunManifest::encoded(RunManifest::make(name, QDateTime::currentDateTimeUtc(), records)));
     }
 }
 
@@ -128,8 +131,9 @@ inline std::unique_ptr<ProjectWindow> openWindow(const fs::path& folder, Applica
     auto window = std::make_unique<ProjectWindow>(folder, setup);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->store().usage = nullptr;
-    window->store().setupChecker = SetupChecker(Simctl(std::make_shared<bench::NoTools>()), SimulatorApps{folder / "Devices"},
-                                                [] { return std::optional<std::string>(); });
+    window->store().setupChecker =
+        SetupChecker(Simctl(std::make_shared<bench::NoTools>()), SimulatorApps{folder / "Devices"},
+                     [] { return std::optional<std::string>(); });
     window->resize(1480, 940);
     window->toolbar()->installEventFilter(&painted);
     window->show();

@@ -22,16 +22,18 @@ TEST(CheckCommand, TerminalTextOfRowsAndFixes) {
         {{SetupFix::CopyCommand{"sudo xcodebuild -license accept"}}, "Run: sudo xcodebuild -license accept"},
         {{SetupFix::CreateSimulator{"p", "O'Brien's phone", {"t.id", "T"}, {"r.id", "R"}}},
          "Run: xcrun simctl create 'O'\\''Brien'\\''s phone' t.id r.id"},
-        {{SetupFix::ChooseSimulator{"phone"}}, "Or change devices.phone in project.json (`veltrix devices` lists them)."},
-        {{SetupFix::InstallBuild{"phone", "U"}}, "Run: xcrun simctl bootstatus U -b && xcrun simctl install U <path to the .app>"},
+        {{SetupFix::ChooseSimulator{"phone"}},
+         "Or change devices.phone in project.json (`veltrix devices` lists them)."},
+        {{SetupFix::InstallBuild{"phone", "U"}},
+         "Run: xcrun simctl bootstatus U -b && xcrun simctl install U <path to the .app>"},
         {{SetupFix::OpenXcodeDownload{}}, "Get Xcode: https://developer.apple.com/xcode/"},
         {{SetupFix::OpenXcodeComponents{}}, "Install it from Xcode › Settings › Components."},
     };
     for (const auto& c : cases) EXPECT_EQ(terminalHint(c.fix), c.hint);
 
     EXPECT_EQ(terminalDescription({SetupCheck::Xcode{}, R::passed, {}, {}}), "Xcode");
-    EXPECT_EQ(terminalDescription({SetupCheck::Simulator{"phone", "iPhone 15", 0}, R::failed, {"phone"},
-                                   {cases[1].fix, cases[2].fix}}),
+    EXPECT_EQ(terminalDescription(
+                  {SetupCheck::Simulator{"phone", "iPhone 15", 0}, R::failed, {"phone"}, {cases[1].fix, cases[2].fix}}),
               "No simulator named iPhone 15 (Needed by phone)\n    " + cases[1].hint + "\n    " + cases[2].hint);
 }
 
@@ -74,9 +76,11 @@ TEST(CheckCommand, LicenceStopsTheCheckWithUncheckedRows) {
     commands.runner->on("/usr/bin/xcrun xcodebuild -license check", 1);
     auto failing = runVeltrix({"check", "-p", commands.project()});
     EXPECT_EQ(failing.status, 1);
-    EXPECT_NE(failing.out.find("\n✗ Accept the Xcode licence first (xcodebuild -license check)\n    Run: sudo xcodebuild -license accept\n"
-                               "– App installed (Needed by ipad; checked once simulator setup can be verified)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        failing.out.find(
+            "\n✗ Accept the Xcode licence first (xcodebuild -license check)\n    Run: sudo xcodebuild -license accept\n"
+            "– App installed (Needed by ipad; checked once simulator setup can be verified)\n"),
+        std::string::npos)
         << failing.out;
 
     auto missing = runVeltrix({"check", "-p", (commands.folder / "nowhere").string()});

@@ -2,9 +2,9 @@
 
 #include "Commands/CompletionScript.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QFile>
 
 #include <gtest/gtest.h>
 

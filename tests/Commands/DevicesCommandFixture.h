@@ -48,8 +48,10 @@ struct ScriptedCommands {
     }
     ~ScriptedCommands() {
         commandRunner() = previous;
-        if (previousRuntime.isNull()) qunsetenv("XDG_RUNTIME_DIR");
-        else qputenv("XDG_RUNTIME_DIR", previousRuntime);
+        if (previousRuntime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", previousRuntime);
     }
     QByteArray previousRuntime;
     std::string project() const { return folder.path().string(); }

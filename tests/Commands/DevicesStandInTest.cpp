@@ -16,7 +16,8 @@ ProcessResult veltrixWithHome(const std::filesystem::path& home, const std::vect
 }
 
 TEST(DevicesStandIn, DevicesAndCheckAgainstTheStandInSimulator) {
-    ASSERT_TRUE(QFile::exists(QString::fromStdString(veltrix::testing::buildPath("/bin/veltrix"))) && QFile::exists(QString::fromStdString(veltrix::testing::buildPath("/standins/bin/xcrun"))))
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(veltrix::testing::buildPath("/bin/veltrix"))) &&
+                QFile::exists(QString::fromStdString(veltrix::testing::buildPath("/standins/bin/xcrun"))))
         << "build the veltrix and standin-tool targets first";
     fixtures::TempFolder home;
     auto devices = veltrixWithHome(home.path(), {"devices"});

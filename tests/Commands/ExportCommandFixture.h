@@ -4,10 +4,10 @@
 // command's test of the whole sample makes the capture and leaves it for
 // these tests; a process run alone captures for itself.
 
+#include "VeltrixKit/Simulator/ProcessRunner.h"
 #include "tests/Commands/CommandHarness.h"
 #include "tests/VeltrixKit/Capture/RunnerTestsSupport.h"
 #include "tests/VeltrixKit/Render/RenderFixture.h"
-#include "VeltrixKit/Simulator/ProcessRunner.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,9 +29,7 @@ inline void wholeSampleProject(QJsonObject& project) {
 
 // Where the run command's test of the whole sample leaves its capture for
 // this run's export tests (a ctest setup test of theirs).
-inline std::filesystem::path wholeSampleCapture() {
-    return veltrix::testing::buildPath("/test-fixtures/whole-sample");
-}
+inline std::filesystem::path wholeSampleCapture() { return veltrix::testing::buildPath("/test-fixtures/whole-sample"); }
 
 class CapturedSample : public ::testing::Test {
 public:
@@ -44,8 +42,8 @@ public:
         }
         sample_ = std::make_unique<runtests::SampleCopy>(wholeSampleProject);
         SystemProcessRunner runner;
-        const auto result = runner.run(veltrix::testing::buildPath("/bin/veltrix"), {"run", "-p", sample_->folder().string()},
-                                       {}, {});
+        const auto result =
+            runner.run(veltrix::testing::buildPath("/bin/veltrix"), {"run", "-p", sample_->folder().string()}, {}, {});
         runOutput_ = result.stderr;
         captured_ = result.exitCode == 0;
     }

@@ -17,9 +17,9 @@
 #include <QJsonObject>
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <condition_variable>
 #include <csignal>
@@ -58,7 +58,8 @@ void exportsInBothLayouts(CapturedSample& sample) {
     SCOPED_TRACE("exportsInBothLayouts");
     const fs::path project = sample.copy();
     const fs::path out = project / "shots";
-    const auto result = testing::runVeltrix({"export", "-p", project.string(), "--appearance", "light", "--to", out.string()});
+    const auto result =
+        testing::runVeltrix({"export", "-p", project.string(), "--appearance", "light", "--to", out.string()});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "Exported 12 screenshots (en-US; ipad-13, iphone-6.9) to " + out.string() + "\n");
     EXPECT_TRUE(result.out.empty());
@@ -70,8 +71,8 @@ void exportsInBothLayouts(CapturedSample& sample) {
     EXPECT_EQ(files[7], "en-US/iphone-6.9-01-today.png");
     EXPECT_EQ(files[12], "en-US/iphone-6.9-06-shop.png");
     QFile exported(QString::fromStdString((out / "en-US/iphone-6.9-02-garden.png").string()));
-    QFile captured(QString::fromStdString(
-        (project / "captures/app-store/en-US/iphone-6.9/light/02-garden.png").string()));
+    QFile captured(
+        QString::fromStdString((project / "captures/app-store/en-US/iphone-6.9/light/02-garden.png").string()));
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly) && captured.open(QIODevice::ReadOnly));
     EXPECT_EQ(exported.readAll(), captured.readAll());
 
@@ -85,8 +86,10 @@ void exportsInBothLayouts(CapturedSample& sample) {
     const auto linked = testing::runVeltrix({"export", "-p", project.string(), "--appearance", "dark", "--format",
                                              "copperleaf", "--to", copperleaf.string()});
     EXPECT_EQ(linked.status, 0) << linked.err;
-    EXPECT_EQ(linked.err, "Exported 12 screenshots (en-US; ipad-13, iphone-6.9) in Copperleaf's layout (iPad, iPhone) "
-                          "to " + copperleaf.string() + "\n");
+    EXPECT_EQ(linked.err,
+              "Exported 12 screenshots (en-US; ipad-13, iphone-6.9) in Copperleaf's layout (iPad, iPhone) "
+              "to " +
+                  copperleaf.string() + "\n");
     EXPECT_TRUE(fs::exists(copperleaf / "en-US/iPhone/today-01.png"));
     EXPECT_TRUE(fs::exists(copperleaf / "en-US/iPad/shop-06.png"));
 
@@ -108,7 +111,9 @@ void exportsAgainAfterAFrameGoes(CapturedSample& sample) {
     SCOPED_TRACE("exportsAgainAfterAFrameGoes");
     const fs::path project = sample.copy();
     const fs::path out = project / "shots";
-    ASSERT_EQ(testing::runVeltrix({"export", "-p", project.string(), "--appearance", "light", "--to", out.string()}).status, 0);
+    ASSERT_EQ(
+        testing::runVeltrix({"export", "-p", project.string(), "--appearance", "light", "--to", out.string()}).status,
+        0);
     rendertest::put(out / "notes.txt", "mine");
     // A folder of the user's where a picture that goes was: left, and named.
     fs::remove(out / "en-US/iphone-6.9-06-shop.png");
@@ -122,7 +127,8 @@ void exportsAgainAfterAFrameGoes(CapturedSample& sample) {
         sets["app-store"] = set;
         json["sets"] = sets;
     });
-    const auto again = testing::runVeltrix({"export", "-p", project.string(), "--appearance", "light", "--to", out.string()});
+    const auto again =
+        testing::runVeltrix({"export", "-p", project.string(), "--appearance", "light", "--to", out.string()});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.err, "Exported 10 screenshots (en-US; ipad-13, iphone-6.9) to " + out.string() +
                              "\nRemoved 1 left over from the previous export.\nLeft 1 in place where the previous "
@@ -134,7 +140,8 @@ void exportsAgainAfterAFrameGoes(CapturedSample& sample) {
     // Another process holds the folder: refused at once.
     const int held = ::open(out.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-    const auto busy = testing::runVeltrix({"export", "-p", project.string(), "--appearance", "light", "--to", out.string()});
+    const auto busy =
+        testing::runVeltrix({"export", "-p", project.string(), "--appearance", "light", "--to", out.string()});
     ::close(held);
     EXPECT_EQ(busy.status, 1);
     EXPECT_NE(busy.err.find("Another export is writing to " + out.string()), std::string::npos) << busy.err;
@@ -144,7 +151,8 @@ void exportsAgainAfterAFrameGoes(CapturedSample& sample) {
     const auto foreign = testing::runVeltrix(
         {"export", "-p", project.string(), "--appearance", "light", "--to", (project / "foreign").string()});
     EXPECT_EQ(foreign.status, 1);
-    EXPECT_NE(foreign.err.find("isn't empty and wasn't written by veltrix; export into an empty folder"), std::string::npos)
+    EXPECT_NE(foreign.err.find("isn't empty and wasn't written by veltrix; export into an empty folder"),
+              std::string::npos)
         << foreign.err;
 }
 
@@ -155,28 +163,29 @@ void exportsFramedImagesUntilACaptureChanges(CapturedSample& sample) {
     const auto render = testing::runVeltrix({"render", "-p", project.string(), "-t", "listing"});
     ASSERT_EQ(render.status, 0) << render.err;
     const fs::path out = project / "framed";
-    const std::vector<std::string> arguments{"export", "-p", project.string(), "-t", "listing", "--appearance", "light",
-                                             "--to", out.string()};
+    const std::vector<std::string> arguments{"export",       "-p",    project.string(), "-t",        "listing",
+                                             "--appearance", "light", "--to",           out.string()};
     const auto framed = testing::runVeltrix(arguments);
     EXPECT_EQ(framed.status, 0) << framed.err;
     QFile exported(QString::fromStdString((out / "en-US/iphone-6.9-03-plant.png").string()));
-    QFile rendered(QString::fromStdString((project / "captures/app-store.listing/en-US/iphone-6.9/light/03-plant.png").string()));
+    QFile rendered(
+        QString::fromStdString((project / "captures/app-store.listing/en-US/iphone-6.9/light/03-plant.png").string()));
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly) && rendered.open(QIODevice::ReadOnly));
     EXPECT_EQ(exported.readAll(), rendered.readAll());
 
     SystemProcessRunner runner;
-    const auto again = runner.run(veltrix::testing::buildPath("/bin/veltrix"),
-                                  {"run", "-p", project.string(), "--frame", "today", "--device", "iphone-6.9",
-                                   "--appearance", "light"},
-                                  {}, {});
+    const auto again = runner.run(
+        veltrix::testing::buildPath("/bin/veltrix"),
+        {"run", "-p", project.string(), "--frame", "today", "--device", "iphone-6.9", "--appearance", "light"}, {}, {});
     ASSERT_EQ(again.exitCode, 0) << again.stderr;
     for (const bool ignore : {false, true}) {
         std::vector<std::string> withOption = arguments;
         if (ignore) withOption.push_back("--ignore-preflight");
         const auto stale = testing::runVeltrix(withOption);
         EXPECT_EQ(stale.status, 1);
-        EXPECT_EQ(stale.err, "Error: Export stopped; nothing was written:\n  - The template or its captures changed "
-                             "after the last render. Run `veltrix render` again first.\n");
+        EXPECT_EQ(stale.err,
+                  "Error: Export stopped; nothing was written:\n  - The template or its captures changed "
+                  "after the last render. Run `veltrix render` again first.\n");
     }
 }
 
@@ -237,7 +246,8 @@ void reportsACompletedExport(CapturedSample& sample) {
     EXPECT_EQ(refused.status, 1);
     EXPECT_TRUE(server.requests().empty());
     const auto exported = testing::runVeltrix(
-        {"export", "-p", project.string(), "--appearance", "dark", "--to", (project / "a").string()}, nullptr, environment);
+        {"export", "-p", project.string(), "--appearance", "dark", "--to", (project / "a").string()}, nullptr,
+        environment);
     EXPECT_EQ(exported.status, 0) << exported.err;
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -266,8 +276,8 @@ void refusesSourcesOutsideTheOutputFolder(CapturedSample& sample) {
     fs::create_symlink(project / "garden.png", root / garden);
 
     const fs::path out = project / "shots";
-    const auto result =
-        testing::runVeltrix({"export", "-p", project.string(), "--appearance", "light", "--ignore-preflight", "--to", out.string()});
+    const auto result = testing::runVeltrix(
+        {"export", "-p", project.string(), "--appearance", "light", "--ignore-preflight", "--to", out.string()});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("app-store/en-US/iphone-6.9/light/today: its picture ../outside.png isn't a plain file "
                               "inside the output folder"),
@@ -320,7 +330,8 @@ void savesComparesAndReviewsARelease(CapturedSample& sample) {
     fs::rename(light / "01-today.png", light / "swap.png");
     fs::rename(light / "02-garden.png", light / "01-today.png");
     fs::rename(light / "swap.png", light / "02-garden.png");
-    const auto json = testing::runVeltrix({"reference", "compare", "-p", project.string(), "--reference", id, "--json"});
+    const auto json =
+        testing::runVeltrix({"reference", "compare", "-p", project.string(), "--reference", id, "--json"});
     ASSERT_EQ(json.status, 0) << json.err;
     const QJsonArray rows = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).array();
     ASSERT_EQ(rows.size(), 24);
@@ -336,28 +347,29 @@ void savesComparesAndReviewsARelease(CapturedSample& sample) {
     const QJsonObject plant = rows[2].toObject();
     const std::string capture = plant["id"].toString().toStdString();
     const std::string token = plant["token"].toString().toStdString();
-    const std::vector<std::string> review{"reference", "review", "-p", project.string(), "--reference", id,
-                                          "--capture", capture, "--token", token};
+    const std::vector<std::string> review{"reference", "review",    "-p",    project.string(), "--reference",
+                                          id,          "--capture", capture, "--token",        token};
     const auto marked = testing::runVeltrix(review);
     EXPECT_EQ(marked.status, 0) << marked.err;
     EXPECT_EQ(marked.out, "Marked reviewed.\n");
-    const auto after = testing::runVeltrix({"reference", "compare", "-p", project.string(), "--reference", id, "--json"});
+    const auto after =
+        testing::runVeltrix({"reference", "compare", "-p", project.string(), "--reference", id, "--json"});
     const QJsonObject reviewed = QJsonDocument::fromJson(QByteArray::fromStdString(after.out)).array()[2].toObject();
     EXPECT_TRUE(reviewed.contains("reviewedAt")) << after.out;
     EXPECT_TRUE(reviewed["reviewedAt"].toString().endsWith("Z"));
 
     // Captured again: the old token is refused.
     SystemProcessRunner runner;
-    const auto again = runner.run(veltrix::testing::buildPath("/bin/veltrix"),
-                                  {"run", "-p", project.string(), "--frame", "plant", "--device", "iphone-6.9",
-                                   "--appearance", "light"},
-                                  {}, {});
+    const auto again = runner.run(
+        veltrix::testing::buildPath("/bin/veltrix"),
+        {"run", "-p", project.string(), "--frame", "plant", "--device", "iphone-6.9", "--appearance", "light"}, {}, {});
     ASSERT_EQ(again.exitCode, 0) << again.stderr;
     const auto refused = testing::runVeltrix(review);
     EXPECT_EQ(refused.status, 1);
     EXPECT_TRUE(refused.out.empty());
-    EXPECT_NE(refused.err.find("This capture changed or cannot be reviewed. Refresh the comparison and inspect it again."),
-              std::string::npos)
+    EXPECT_NE(
+        refused.err.find("This capture changed or cannot be reviewed. Refresh the comparison and inspect it again."),
+        std::string::npos)
         << refused.err;
 
     // A run of the set in progress.
@@ -365,8 +377,9 @@ void savesComparesAndReviewsARelease(CapturedSample& sample) {
         RunLease lease = RunLease::take("app-store", ProjectBundle::load(project.string()).outputRoot());
         const auto active = testing::runVeltrix({"reference", "save", "-p", project.string(), "--name", "1.1"});
         EXPECT_EQ(active.status, 1);
-        EXPECT_NE(active.err.find("A capture run is active. Wait for it to finish before saving or comparing a release."),
-                  std::string::npos)
+        EXPECT_NE(
+            active.err.find("A capture run is active. Wait for it to finish before saving or comparing a release."),
+            std::string::npos)
             << active.err;
     }
 }

@@ -2,8 +2,8 @@
 #include "tests/support/BuildPaths.h"
 #include "tests/support/StandInHome.h"
 
-#include <QJsonDocument>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>

@@ -59,8 +59,9 @@ TEST(PoseCommandTest, ImportsAFolderOfDevicePicturesAndListsThem) {
 
     const CommandResult again = f.run({"pose", "import", (f.root / "drop" / "phone-b.png").string()});
     EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(again.err, "phone-b.png: There's already a pose called phone-b. Pass --replace to swap it, or --name for "
-                         "another name.\n");
+    EXPECT_EQ(again.err,
+              "phone-b.png: There's already a pose called phone-b. Pass --replace to swap it, or --name for "
+              "another name.\n");
     EXPECT_EQ(f.run({"pose", "import", (f.root / "drop" / "phone-b.png").string(), "--replace"}).status, 0);
 }
 
@@ -125,8 +126,9 @@ TEST(PoseCommandTest, APreviewIntoAFifoIsRefusedWithoutWaiting) {
     const testing::Fifo fifo(f.root / "look.png");
     ASSERT_TRUE(fifo.made());
     CommandResult result;
-    EXPECT_TRUE(fifo.finishesAlone(
-        [&] { result = f.run({"pose", "import", (f.root / "one").string(), "--preview", fifo.path().string()}); }));
+    EXPECT_TRUE(fifo.finishesAlone([&] {
+        result = f.run({"pose", "import", (f.root / "one").string(), "--preview", fifo.path().string()});
+    }));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "Error: Render failed: couldn't write look.png: it isn't a regular file\n");
 }
@@ -145,20 +147,26 @@ TEST(PoseCommandTest, RefusalsAndUsage) {
     const std::string p = f.projectRoot().string();
     const std::vector<Case> cases{
         {{"pose", "import", "--library", "-p", p, "x.png"}, 64, "Error: Pass --project or --library, not both.\n"},
-        {{"pose", "import", "-p", p, (f.root / "notes.txt").string()}, 1,
+        {{"pose", "import", "-p", p, (f.root / "notes.txt").string()},
+         1,
          "Skipped notes.txt: notes.txt isn't a pose: drop a zip of a pose, a pose folder, a PNG device "
          "frame or a folder of them.\nError: Nothing to import.\n"},
-        {{"pose", "import", "-p", p, (f.root / "two").string(), "--name", "x"}, 1,
+        {{"pose", "import", "-p", p, (f.root / "two").string(), "--name", "x"},
+         1,
          "Error: --name and --corners are for one pose; these hold 2.\n"},
-        {{"pose", "import", "-p", p, (f.root / "bundle").string(), "--corners", "1,1 9,1 9,9 1,9"}, 1,
+        {{"pose", "import", "-p", p, (f.root / "bundle").string(), "--corners", "1,1 9,1 9,9 1,9"},
+         1,
          "Error: --corners is for a device frame, not a pose bundle.\n"},
         {{"pose", "add", "-p", p}, 1, "Error: Nothing to add: name the poses of your library to copy.\n"},
-        {{"pose", "add", "-p", p, "iphone-6.9"}, 1,
+        {{"pose", "add", "-p", p, "iphone-6.9"},
+         1,
          "Error: iphone-6.9 isn't in your pose library (" + (f.root / "library").string() + ").\n"},
         // A source skipped beside one imported: the import goes on, and the exit says a source was left out.
-        {{"pose", "import", "-p", p, (f.root / "notes.txt").string(), (f.root / "bundle").string()}, 1,
+        {{"pose", "import", "-p", p, (f.root / "notes.txt").string(), (f.root / "bundle").string()},
+         1,
          "Skipped notes.txt: notes.txt isn't a pose: drop a zip of a pose, a pose folder, a PNG device "
-         "frame or a folder of them.\nImported bundle into " + (f.projectPoses() / "bundle").string() + "\n"},
+         "frame or a folder of them.\nImported bundle into " +
+             (f.projectPoses() / "bundle").string() + "\n"},
     };
     for (const Case& c : cases) {
         const CommandResult result = runVeltrix(c.arguments);
@@ -170,13 +178,13 @@ TEST(PoseCommandTest, RefusalsAndUsage) {
 
 TEST(PoseCommandTest, CornerTexts) {
     const Points expected{{10, 20}, {300, 20}, {300, 600}, {10, 600}};
-    for (const std::string text : {"10,20 300,20 300,600 10,600", "10,20;300,20;300,600;10,600",
-                                   "10,20   300,20 300,600 10,600 ", "10,20,x 300,20 300,600 10,600",
-                                   "1e1,2e1 300.0,20 300,600 10,600"}) {
+    for (const std::string text :
+         {"10,20 300,20 300,600 10,600", "10,20;300,20;300,600;10,600", "10,20   300,20 300,600 10,600 ",
+          "10,20,x 300,20 300,600 10,600", "1e1,2e1 300.0,20 300,600 10,600"}) {
         EXPECT_EQ(PoseImportCommand::parseCorners(text), expected) << text;
     }
-    for (const std::string text : {"1,1 2,2 3,3", "1,1 2,2 3,3 4,4 5,5", "10 300,20 300,600 10,600",
-                                   "1,2,3 300,20 300,600 10,600", ""}) {
+    for (const std::string text :
+         {"1,1 2,2 3,3", "1,1 2,2 3,3 4,4 5,5", "10 300,20 300,600 10,600", "1,2,3 300,20 300,600 10,600", ""}) {
         EXPECT_THROW(PoseImportCommand::parseCorners(text), ValidationError) << text;
     }
     PoseProject f;
@@ -205,8 +213,8 @@ TEST(PoseCommandTest, AddCopiesALibraryPose) {
     f.poseFolder(f.root / "library" / "studio");
     const CommandResult added = f.run({"pose", "add", "studio", "small"});
     EXPECT_EQ(added.status, 0) << added.err;
-    EXPECT_EQ(added.err, "Copied studio into " + (f.projectPoses() / "studio").string() +
-                             "\nsmall is in the project already.\n");
+    EXPECT_EQ(added.err,
+              "Copied studio into " + (f.projectPoses() / "studio").string() + "\nsmall is in the project already.\n");
     EXPECT_TRUE(fs::exists(f.projectPoses() / "studio" / "pose.json"));
 }
 

@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <future>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <future>
+#include <sstream>
 
 namespace veltrix {
 namespace {
@@ -22,8 +22,14 @@ using testing::PreflightProject;
 using testing::runVeltrix;
 
 PreflightProblem problem(std::string capture, std::optional<PreflightProblem::Element> element = std::nullopt) {
-    return {.check = PreflightCheck::placeholder, .capture = std::move(capture), .frame = "home", .locale = "en-US",
-            .device = "phone", .appearance = Appearance::light, .text = "Lorem", .element = std::move(element),
+    return {.check = PreflightCheck::placeholder,
+            .capture = std::move(capture),
+            .frame = "home",
+            .locale = "en-US",
+            .device = "phone",
+            .appearance = Appearance::light,
+            .text = "Lorem",
+            .element = std::move(element),
             .sentence = "\u201cLorem\u201d: Looks like placeholder text."};
 }
 
@@ -45,13 +51,17 @@ struct Captured {
 }  // namespace
 
 TEST(ProblemText, TerminalDescription) {
-    EXPECT_EQ(terminalDescription(problem("s/en-US/phone/light/home")),
-              "\u26a0\ufe0e s/en-US/phone/light/home  Placeholder Text\n    \u201cLorem\u201d: Looks like placeholder text.");
-    EXPECT_EQ(terminalDescription(problem("c", PreflightProblem::Element{.type = "Button", .label = "Lorem",
-                                                                           .identifier = "save", .treeIndex = 3})),
-              "\u26a0\ufe0e c  Placeholder Text\n    Button \"Lorem\" #save\n    \u201cLorem\u201d: Looks like placeholder text.");
-    EXPECT_EQ(terminalDescription(problem("c", PreflightProblem::Element{.label = "Lorem"})),
-              "\u26a0\ufe0e c  Placeholder Text\n    Element \"Lorem\"\n    \u201cLorem\u201d: Looks like placeholder text.");
+    EXPECT_EQ(
+        terminalDescription(problem("s/en-US/phone/light/home")),
+        "\u26a0\ufe0e s/en-US/phone/light/home  Placeholder Text\n    \u201cLorem\u201d: Looks like placeholder text.");
+    EXPECT_EQ(
+        terminalDescription(problem(
+            "c", PreflightProblem::Element{.type = "Button", .label = "Lorem", .identifier = "save", .treeIndex = 3})),
+        "\u26a0\ufe0e c  Placeholder Text\n    Button \"Lorem\" #save\n    \u201cLorem\u201d: Looks like placeholder "
+        "text.");
+    EXPECT_EQ(
+        terminalDescription(problem("c", PreflightProblem::Element{.label = "Lorem"})),
+        "\u26a0\ufe0e c  Placeholder Text\n    Element \"Lorem\"\n    \u201cLorem\u201d: Looks like placeholder text.");
     PreflightProblem bar = problem("c");
     bar.check = PreflightCheck::statusBar;
     EXPECT_TRUE(terminalDescription(bar).starts_with("\u26a0\ufe0e c  Status Bar\n"));
@@ -135,7 +145,9 @@ TEST(PreflightCommand, IgnoreEntriesOncePerEqualEntry) {
     ASSERT_EQ(entries.size(), 1u) << result.out;  // light and dark give one entry
     PreflightIgnore entry;
     decode(entries[0], entry);
-    EXPECT_EQ(entry, (PreflightIgnore{.check = PreflightCheck::placeholder, .frame = "home", .text = "Lorem",
+    EXPECT_EQ(entry, (PreflightIgnore{.check = PreflightCheck::placeholder,
+                                      .frame = "home",
+                                      .text = "Lorem",
                                       .element = PreflightElement{.type = "StaticText"}}));
 
     PreflightProject empty;
@@ -150,9 +162,10 @@ TEST(ClosingPreflight, LogsOnlyTheRunsCaptures) {
     CommandIO io(out, err);
     printClosingPreflight(captured.project.bundle, "s", {captured.records[1], captured.records[2]}, io);
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str(), "\n\u26a0\ufe0e s/en-US/phone/dark/home  Placeholder Text\n    StaticText \"Lorem\"\n    "
-                         "\u201cLorem\u201d: Looks like placeholder text.\nPreflight: 1 problem in this run's captures. "
-                         "`veltrix preflight` checks the whole set.\n");
+    EXPECT_EQ(err.str(),
+              "\n\u26a0\ufe0e s/en-US/phone/dark/home  Placeholder Text\n    StaticText \"Lorem\"\n    "
+              "\u201cLorem\u201d: Looks like placeholder text.\nPreflight: 1 problem in this run's captures. "
+              "`veltrix preflight` checks the whole set.\n");
 
     std::ostringstream quietOut, quietErr;
     CommandIO quiet(quietOut, quietErr);

@@ -1,6 +1,6 @@
 #include "CommandHarness.h"
-#include "tests/Commands/DevicesCommandFixture.h"
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "tests/Commands/DevicesCommandFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,10 @@ const std::string ipad = "AAAAAAAA-2222-3333-4444-555555555555";
 
 TEST(ProfileCommand, BootsAppliesAndSetsTheAppearance) {
     ScriptedCommands commands;
-    commands.runner->on("/usr/bin/xcrun simctl boot " + ipad, 149, "", "Unable to boot device in current state: Booted");
-    auto result = runVeltrix({"profile", "apply", "clean", "--device", ipad, "--appearance", "dark", "-p", commands.project()});
+    commands.runner->on("/usr/bin/xcrun simctl boot " + ipad, 149, "",
+                        "Unable to boot device in current state: Booted");
+    auto result =
+        runVeltrix({"profile", "apply", "clean", "--device", ipad, "--appearance", "dark", "-p", commands.project()});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "Applied clean to iPad Air.\n");
     auto lines = commands.runner->lines();
@@ -34,11 +36,13 @@ TEST(ProfileCommand, EmptyProfileAndWrongAppearance) {
     EXPECT_EQ(empty.status, 0);
     EXPECT_EQ(commands.runner->lines().size(), 3u);  // list, boot, bootstatus
 
-    auto dark = runVeltrix({"profile", "apply", "clean", "--device", "phone", "--appearance", "Dark", "-p", commands.project()});
+    auto dark = runVeltrix(
+        {"profile", "apply", "clean", "--device", "phone", "--appearance", "Dark", "-p", commands.project()});
     EXPECT_EQ(dark.status, 64);
     EXPECT_NE(dark.err.find("--appearance must be light or dark"), std::string::npos);
     EXPECT_EQ(dark.err.find("Applied"), std::string::npos);
-    EXPECT_EQ(commands.runner->lines().back(), "/usr/bin/xcrun simctl ui 11111111-2222-3333-4444-555555555555 content_size large");
+    EXPECT_EQ(commands.runner->lines().back(),
+              "/usr/bin/xcrun simctl ui 11111111-2222-3333-4444-555555555555 content_size large");
 }
 
 TEST(ProfileCommand, UnknownProfileBeforeAnySimulator) {

@@ -30,7 +30,8 @@ TEST(RenderCommandTest, LibraryOnlyWarning) {
                           Case{"~", "~"}, Case{"~a b", "'~a b'"}, Case{"", "''"}, Case{"a;rm -rf x", "'a;rm -rf x'"}}) {
         EXPECT_EQ(RenderCommand::libraryOnlyWarning({"phone", "my phone"}, c.project),
                   "Using phone, my phone from your pose library, not the project: another Mac or CI won't have them. "
-                  "`veltrix pose add phone 'my phone' -p " + c.word + "` copies them in.")
+                  "`veltrix pose add phone 'my phone' -p " +
+                      c.word + "` copies them in.")
             << c.project;
     }
 }
@@ -51,8 +52,11 @@ TEST(RenderCommandTest, RendersWithALibraryPoseAndSaysSo) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(result.out.empty());
     EXPECT_EQ(result.err.rfind("Using small from your pose library, not the project: another Mac or CI won't have it. "
-                               "`veltrix pose add small -p " + f.root.string() + "` copies it in.\n"
-                               "Rendering set store with t.json into " + f.framed().string() + "\n",
+                               "`veltrix pose add small -p " +
+                                   f.root.string() +
+                                   "` copies it in.\n"
+                                   "Rendering set store with t.json into " +
+                                   f.framed().string() + "\n",
                                0),
               0u)
         << result.err;

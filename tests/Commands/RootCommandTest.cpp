@@ -97,10 +97,25 @@ TEST(ModeChoice, NameOrFirstArgumentSelectsTheCommandLine) {
 }
 
 TEST(ModeChoice, CommandNamesAreTheSubcommandsAndTheHelpWords) {
-    const std::set<std::string> expected = {"run",        "status",  "preflight", "check", "render",
-                                            "export",     "validate", "link-check", "devices", "state",
-                                            "profile",    "pose",    "reference", "usage-data", "help",
-                                            "--help",     "-h",      "--version", "--generate-completion-script"};
+    const std::set<std::string> expected = {"run",
+                                            "status",
+                                            "preflight",
+                                            "check",
+                                            "render",
+                                            "export",
+                                            "validate",
+                                            "link-check",
+                                            "devices",
+                                            "state",
+                                            "profile",
+                                            "pose",
+                                            "reference",
+                                            "usage-data",
+                                            "help",
+                                            "--help",
+                                            "-h",
+                                            "--version",
+                                            "--generate-completion-script"};
     EXPECT_EQ(Veltrix::commandNames(), expected);
 }
 
@@ -389,20 +404,21 @@ TEST(RootCommand, AFailedWriteOnStandardOutputEndsWithStatus1) {
     ASSERT_TRUE(full.is_open());
     std::ostringstream err;
     CommandIO io(full, err);
-    const int status = Veltrix::main({"validate", "-p", testing::fixture("two-sets")},
-                                     CommandEnvironment::defaultEnvironment(), io);
+    const int status =
+        Veltrix::main({"validate", "-p", testing::fixture("two-sets")}, CommandEnvironment::defaultEnvironment(), io);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err.str(), "Error: Could not write the output: No space left on device\n");
 
     // Through the program, with standard output closed: no file opened later takes its place.
     const QString bin = QString::fromStdString(veltrix::testing::buildPath("/bin/veltrix"));
-    for (const QStringList& arguments : {QStringList{"validate", "-p", QString::fromStdString(testing::fixture("two-sets"))},
-                                         QStringList{"--help"}}) {
+    for (const QStringList& arguments :
+         {QStringList{"validate", "-p", QString::fromStdString(testing::fixture("two-sets"))}, QStringList{"--help"}}) {
         QProcess process;
         process.start("/bin/sh", QStringList{"-c", "exec \"$0\" \"$@\" 1>&-", bin} + arguments);
         ASSERT_TRUE(process.waitForFinished(30000));
         EXPECT_EQ(process.exitCode(), 1) << arguments.join(' ').toStdString();
-        EXPECT_EQ(process.readAllStandardError().toStdString(), "Error: Could not write the output: Bad file descriptor\n")
+        EXPECT_EQ(process.readAllStandardError().toStdString(),
+                  "Error: Could not write the output: Bad file descriptor\n")
             << arguments.join(' ').toStdString();
     }
 }

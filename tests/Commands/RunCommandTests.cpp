@@ -17,9 +17,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonArray>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -87,8 +87,9 @@ TEST(RunCommand, ASetAnotherRunHoldsIsRefusedBeforeAnythingIsWritten) {
 
     const auto result = testing::runVeltrix({"run", "-p", work.path().string()});
     EXPECT_EQ(result.status, exitStatus::failure);
-    EXPECT_EQ(result.err, "Error: app-store is being captured, by a run in Terminal or another window; try again "
-                          "when it's finished.\n");
+    EXPECT_EQ(result.err,
+              "Error: app-store is being captured, by a run in Terminal or another window; try again "
+              "when it's finished.\n");
     EXPECT_FALSE(fs::exists(RunManifest::url(output, "app-store")));
     EXPECT_FALSE(fs::exists(RunLease::leaseFile("app-store", output)));
 }
@@ -137,7 +138,8 @@ void expectTheSampleFramesTwiceAlike(const SampleCopy& sample) {
     EXPECT_TRUE(first.stdout.empty());
     EXPECT_TRUE(first.stderr.starts_with("Rendering set app-store with listing.json into " + framed.string() + "\n"))
         << first.stderr;
-    EXPECT_TRUE(first.stderr.ends_with("\n\n24 rendered, 0 failed. Manifest: " + (framed / "manifest.json").string() + "\n"))
+    EXPECT_TRUE(
+        first.stderr.ends_with("\n\n24 rendered, 0 failed. Manifest: " + (framed / "manifest.json").string() + "\n"))
         << first.stderr;
     EXPECT_EQ(first.stderr.find("\u26A0\uFE0E"), std::string::npos) << first.stderr;
     const auto pictures = rendertest::pictures(framed);
@@ -242,8 +244,8 @@ TEST_F(RunCommandStandIn, ClockNoteForTheAppKeepsTheClockOff) {
     SampleCopy sample(clockedProject);
     clockedWithNote(sample);
 
-    const auto result = testing::runVeltrix(
-        {"run", "-p", sample.folder().string(), "--frame", "today", "--appearance", "light"});
+    const auto result =
+        testing::runVeltrix({"run", "-p", sample.folder().string(), "--frame", "today", "--appearance", "light"});
 
     EXPECT_EQ(result.status, exitStatus::success) << result.err;
     EXPECT_NE(result.err.find("\n\u26A0\uFE0E App clock off: com.veltrix.mossgate signed out when its clock was set ("),
@@ -262,8 +264,8 @@ TEST_F(RunCommandStandIn, RetryClockDeletesTheNoteAndSetsTheClock) {
     SampleCopy sample(clockedProject);
     clockedWithNote(sample);
 
-    const auto result = testing::runVeltrix({"run", "-p", sample.folder().string(), "--frame", "today",
-                                             "--appearance", "light", "--retry-clock"});
+    const auto result = testing::runVeltrix(
+        {"run", "-p", sample.folder().string(), "--frame", "today", "--appearance", "light", "--retry-clock"});
 
     EXPECT_EQ(result.status, exitStatus::success) << result.err;
     EXPECT_EQ(result.err.find("App clock off"), std::string::npos) << result.err;
@@ -289,8 +291,7 @@ TEST_F(RunCommandStandIn, RunKilledMidCellIsCompletedByTheNextRun) {
     while (std::chrono::steady_clock::now() < until && first.state() == QProcess::Running) {
         try {
             before = sample.manifest().cells;
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         if (before.size() >= 3) break;
         first.waitForFinished(20);
     }
@@ -437,8 +438,7 @@ void startAndAwaitRecords(QProcess& process, const std::vector<std::string>& arg
     while (std::chrono::steady_clock::now() < until && process.state() == QProcess::Running) {
         try {
             if (sample.manifest().cells.size() >= cells) return;
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         process.waitForFinished(20);
     }
     FAIL() << "no record appeared: " << process.readAllStandardError().toStdString();

@@ -1,7 +1,7 @@
 #include "CommandHarness.h"
 #include "Commands/StateCommand.h"
-#include "tests/Commands/DevicesCommandFixture.h"
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "tests/Commands/DevicesCommandFixture.h"
 
 #include "VeltrixKit/Simulator/CaptureState.h"
 #include "VeltrixKit/Simulator/SimulatorLock.h"
@@ -125,7 +125,8 @@ TEST(StateCommand, ASignalDuringTheCopyEndsItAndLeavesNoCopy) {
 TEST(StateCommand, SaveWithTheFlagNeverPrompts) {
     StateMac mac(true);
     auto tree = treeAnswering(true, std::nullopt);
-    auto result = runVeltrix({"state", "save", "demo", "--device", "phone", "--confirm-demo-data", "-p", mac.project()}, tree.get());
+    auto result = runVeltrix({"state", "save", "demo", "--device", "phone", "--confirm-demo-data", "-p", mac.project()},
+                             tree.get());
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, warning + "Saved demo to " + (mac.folder / "states/demo").string() +
                               " (iOS 18.2, app ?, 1 app group).\n"
@@ -140,10 +141,12 @@ TEST(StateCommand, ConfirmationOnATerminalAndWithoutOne) {
         int status;
         std::string errorLine;
     };
-    const std::string refused = "Error: Refusing to save a capture state without confirmation that the app holds only demo data.\n";
+    const std::string refused =
+        "Error: Refusing to save a capture state without confirmation that the app holds only demo data.\n";
     const std::string prompt = "Type \"demo\" to confirm com.example.garden on iPhone 16 holds only demo data:\n";
     std::vector<Case> cases{
-        {false, "demo", 1, "Error: Not a terminal: pass --confirm-demo-data once you're sure the app holds only demo data.\n"},
+        {false, "demo", 1,
+         "Error: Not a terminal: pass --confirm-demo-data once you're sure the app holds only demo data.\n"},
         {true, " \tdemo \t", 0, ""},
         {true, "Demo", 1, refused},
         {true, "demo!", 1, refused},
@@ -170,7 +173,10 @@ TEST(StateCommand, ConfirmationOnATerminalAndWithoutOne) {
 TEST(StateCommand, RestorePrintsWarningsThenTheResult) {
     StateMac mac;
     auto tree = treeAnswering(true, std::nullopt);
-    ASSERT_EQ(runVeltrix({"state", "save", "demo", "--device", "phone", "--confirm-demo-data", "-p", mac.project()}, tree.get()).status, 0);
+    ASSERT_EQ(runVeltrix({"state", "save", "demo", "--device", "phone", "--confirm-demo-data", "-p", mac.project()},
+                         tree.get())
+                  .status,
+              0);
     std::filesystem::create_directories(mac.data.parent_path() / ".lumeno-restore-com.example.garden-OLD");
     std::ofstream(mac.data / "garden.db") << "changed";
     auto result = runVeltrix({"state", "restore", "demo", "--device", "phone", "-p", mac.project()});
@@ -199,7 +205,8 @@ TEST(StateCommand, SaveRefusesAPathOutsideTheProjectsOwnFolders) {
         SCOPED_TRACE(path);
         StateMac mac;
         statePath(mac, path);
-        auto result = runVeltrix({"state", "save", "demo", "--device", "phone", "--confirm-demo-data", "-p", mac.project()});
+        auto result =
+            runVeltrix({"state", "save", "demo", "--device", "phone", "--confirm-demo-data", "-p", mac.project()});
         EXPECT_EQ(result.status, 1);
         EXPECT_NE(result.err.find("states.demo.path: \"" + path +
                                   "\" must be a folder inside the project folder, like \"states/signed-in\""),
@@ -215,7 +222,8 @@ TEST(StateCommand, SaveOverAFolderThatIsNoStateLeavesIt) {
     statePath(mac, "notes");
     std::filesystem::create_directories(mac.folder / "notes");
     std::ofstream(mac.folder / "notes/todo.txt") << "keep";
-    auto result = runVeltrix({"state", "save", "demo", "--device", "phone", "--confirm-demo-data", "-p", mac.project()});
+    auto result =
+        runVeltrix({"state", "save", "demo", "--device", "phone", "--confirm-demo-data", "-p", mac.project()});
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(result.err.ends_with("Error: " + (mac.folder / "notes").string() +
                                      " isn't a capture state, so it was not replaced.\n"))
@@ -236,7 +244,8 @@ TEST(StateCommand, SimulatorCommandsRefuseASimulatorInUse) {
     for (auto arguments : commands) {
         SCOPED_TRACE(arguments[0] + " " + arguments[1]);
         StateMac mac;
-        const SimulatorLock other = SimulatorLock::take(SimulatorDevice{phone, "iPhone 16", "Booted", "iOS 18.2", std::nullopt});
+        const SimulatorLock other =
+            SimulatorLock::take(SimulatorDevice{phone, "iPhone 16", "Booted", "iOS 18.2", std::nullopt});
         arguments.insert(arguments.end(), {"-p", mac.project()});
         auto result = runVeltrix(arguments);
         EXPECT_EQ(result.status, 1);
@@ -250,7 +259,8 @@ TEST(StateCommand, SimulatorCommandsRefuseASimulatorInUse) {
 
 TEST(StateCommand, UnknownStateAndDeviceOrder) {
     StateMac mac;
-    auto save = runVeltrix({"state", "save", "nope", "--device", "iPhone 99", "--confirm-demo-data", "-p", mac.project()});
+    auto save =
+        runVeltrix({"state", "save", "nope", "--device", "iPhone 99", "--confirm-demo-data", "-p", mac.project()});
     EXPECT_EQ(save.err, "Error: " + VeltrixError::unknownName("state", "nope").description() + "\n");
     auto restore = runVeltrix({"state", "restore", "nope", "--device", "iPhone 99", "-p", mac.project()});
     EXPECT_TRUE(restore.err.starts_with("Run `veltrix devices` to list them.\n")) << restore.err;

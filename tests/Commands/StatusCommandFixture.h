@@ -48,9 +48,9 @@ inline CellRecord capturedRecord(const ProjectBundle& bundle, const Cell& cell) 
         if (auto read = EnvironmentFacts::StateFacts::at(bundle.stateFolder(name))) facts.states[name] = *read;
     }
     FreshnessChecker checker(bundle.project, facts, QDateTime::currentDateTimeUtc());
-    CellRecord record = CaptureRunner::identifyingRecord(bundle.project.app.bundleID, cell, std::nullopt,
-                                                         {"1.2", "7", std::nullopt},
-                                                         bundle.project.sets.at(cell.setName).profile);
+    CellRecord record =
+        CaptureRunner::identifyingRecord(bundle.project.app.bundleID, cell, std::nullopt, {"1.2", "7", std::nullopt},
+                                         bundle.project.sets.at(cell.setName).profile);
     record.status = CellRecord::Status::captured;
     record.outputs = {{"screenshot", cell.relativePath(), 1320, 2868, std::nullopt}};
     record.inputs = checker.inputs(cell.setName, cell.frame);
@@ -82,8 +82,10 @@ struct StatusMac {
         runner->on("/usr/bin/xcode-select -p", 0, "/Applications/Xcode.app/Contents/Developer\n");
         runner->on("/usr/bin/xcrun simctl list devices available -j", 0,
                    R"({"devices": {"com.apple.CoreSimulator.SimRuntime.iOS-18-2": [
-                      {"udid": ")" + phoneUDID + R"(", "name": "iPhone 16", "state": "Shutdown"},
-                      {"udid": ")" + ipadUDID + R"(", "name": "iPad Air", "state": "Shutdown"}]}})");
+                      {"udid": ")" +
+                       phoneUDID + R"(", "name": "iPhone 16", "state": "Shutdown"},
+                      {"udid": ")" +
+                       ipadUDID + R"(", "name": "iPad Air", "state": "Shutdown"}]}})");
         runner->on("/usr/bin/xcrun simctl list runtimes -j", 0, R"({"runtimes": []})");
         install(phoneUDID, "1.2", "7");
         install(ipadUDID, "1.2", "7");

@@ -27,7 +27,8 @@ struct StandInMac {
         return runner.run(veltrix::testing::buildPath("/bin/veltrix"), arguments, environment, {});
     }
     std::string udidOf(const std::string& name) {
-        const json::Value listing = json::Value::parse(QByteArray::fromStdString(xcrun({"list", "devices", "available", "-j"}).stdout));
+        const json::Value listing =
+            json::Value::parse(QByteArray::fromStdString(xcrun({"list", "devices", "available", "-j"}).stdout));
         for (const auto& [runtime, devices] : listing.required("devices").members()) {
             for (const json::Value& device : devices.array()) {
                 if (device.required("name").string() == name) return device.required("udid").string();
@@ -51,7 +52,8 @@ struct StandInMac {
 };
 
 TEST(StatusStandIn, InstalledVersionOnTheStandInSimulator) {
-    ASSERT_TRUE(QFile::exists(QString::fromStdString(veltrix::testing::buildPath("/bin/veltrix"))) && QFile::exists(QString::fromStdString(veltrix::testing::buildPath("/standins/bin/xcrun"))))
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(veltrix::testing::buildPath("/bin/veltrix"))) &&
+                QFile::exists(QString::fromStdString(veltrix::testing::buildPath("/standins/bin/xcrun"))))
         << "build the veltrix and standin-tool targets first";
     StandInMac mac;
     const std::string udid = mac.udidOf("iPhone 16 Pro Max");
@@ -72,9 +74,10 @@ TEST(StatusStandIn, InstalledVersionOnTheStandInSimulator) {
     mac.install(udid, "1.3");
     auto stale = mac.veltrix({"status", "-p", projectFolder.string()});
     EXPECT_EQ(stale.exitCode, 1) << stale.stderr;
-    EXPECT_EQ(stale.stdout, "out of date   store/en-US/phone/light/home\n"
-                            "    Captured with garden 1.2; the simulator now has 1.3\n"
-                            "0 of 1 current and captured.\n");
+    EXPECT_EQ(stale.stdout,
+              "out of date   store/en-US/phone/light/home\n"
+              "    Captured with garden 1.2; the simulator now has 1.3\n"
+              "0 of 1 current and captured.\n");
 
     mac.install(udid, "1.2");
     auto current = mac.veltrix({"status", "-p", projectFolder.string()});

@@ -1,8 +1,8 @@
 #include "CommandHarness.h"
 #include "Commands/StatusCommand.h"
-#include "VeltrixKit/Records/RunLease.h"
 #include "VeltrixKit/Records/InterruptedSave.h"
 #include "VeltrixKit/Records/RenameJournal.h"
+#include "VeltrixKit/Records/RunLease.h"
 #include "tests/Commands/StatusCommandFixture.h"
 #include "tests/support/ClaimedSizePng.h"
 
@@ -35,8 +35,8 @@ CellRecord& recordOf(std::vector<CellRecord>& records, const std::string& id) {
 
 TEST(StatusCommand, PercentRoundsHalvesAwayFromZero) {
     const std::vector<std::pair<double, std::string>> cases{
-        {0.5, "50%"}, {0.125, "13%"}, {0.25, "25%"}, {1.0, "100%"}, {0, "0%"}, {-0.125, "-13%"}, {-0.001, "0%"},
-        {0.994, "99%"}, {0.995, "100%"}, {12.0, "1200%"},
+        {0.5, "50%"},     {0.125, "13%"}, {0.25, "25%"},  {1.0, "100%"},   {0, "0%"},
+        {-0.125, "-13%"}, {-0.001, "0%"}, {0.994, "99%"}, {0.995, "100%"}, {12.0, "1200%"},
     };
     for (const auto& [fraction, text] : cases) EXPECT_EQ(StatusCommand::percent(fraction), text) << fraction;
 }
@@ -45,22 +45,22 @@ TEST(StatusCommand, SetNeverRunIsNotCaptured) {
     StatusMac mac;
     auto result = runVeltrix({"status", "-p", mac.project()});
     EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_EQ(result.out, "not captured  " + phoneHome + "\nnot captured  " + phoneList + "\nnot captured  " + ipadHome +
-                              "\nnot captured  " + ipadList + "\n0 of 4 current and captured.\n");
+    EXPECT_EQ(result.out, "not captured  " + phoneHome + "\nnot captured  " + phoneList + "\nnot captured  " +
+                              ipadHome + "\nnot captured  " + ipadList + "\n0 of 4 current and captured.\n");
     EXPECT_EQ(result.err, "");
 }
 
 TEST(StatusCommand, EveryCellCurrentPasses) {
     StatusMac mac;
     std::vector<CellRecord> records = allCaptured(mac);
-    CellRecord gone = records.front();  // a copy: capturing again would rewrite the first cell's file
+    CellRecord gone = records.front();                  // a copy: capturing again would rewrite the first cell's file
     gone.id = "store/en-US/phone/light/removed-frame";  // a cell the set no longer has
     records.push_back(gone);
     mac.writeManifest(records);
     auto result = runVeltrix({"status", "-p", mac.project(), "--set", "store"});
     EXPECT_EQ(result.status, 0) << result.out << result.err;
-    EXPECT_EQ(result.out, "captured      " + phoneHome + "\ncaptured      " + phoneList + "\ncaptured      " + ipadHome +
-                              "\ncaptured      " + ipadList + "\n4 of 4 current and captured.\n");
+    EXPECT_EQ(result.out, "captured      " + phoneHome + "\ncaptured      " + phoneList + "\ncaptured      " +
+                              ipadHome + "\ncaptured      " + ipadList + "\n4 of 4 current and captured.\n");
 }
 
 TEST(StatusCommand, EachOutcomeWithItsDetails) {
@@ -95,24 +95,27 @@ TEST(StatusCommand, EachOutcomeWithItsDetails) {
 
     auto result = runVeltrix({"status", "-p", mac.project()});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out,
-              "failed        " + phoneHome +
-                  "\n"
-                  "    Timed out waiting for the list.\n"
-                  "    closest: Button \"Lists\" #lists: " + match.explanation() +
-                  "\n"
-                  "never settled " + phoneList +
-                  "\n"
-                  "    kept changing at x 50%, y 13%, 25% × 100% of the screen\n"
-                  "signed out    " + ipadHome +
-                  "\n"
-                  "    The app showed a sign-in screen.\n"
-                  "    sign-in field: SecureTextField \"Password\" #password (secure)\n"
-                  "    If this is the screen you meant to capture, add a waitFor step for it to the flow.\n"
-                  "out of date   " + ipadList +
-                  "\n"
-                  "    Captured with garden 1.2; the simulator now has 1.3\n"
-                  "0 of 4 current and captured.\n");
+    EXPECT_EQ(result.out, "failed        " + phoneHome +
+                              "\n"
+                              "    Timed out waiting for the list.\n"
+                              "    closest: Button \"Lists\" #lists: " +
+                              match.explanation() +
+                              "\n"
+                              "never settled " +
+                              phoneList +
+                              "\n"
+                              "    kept changing at x 50%, y 13%, 25% × 100% of the screen\n"
+                              "signed out    " +
+                              ipadHome +
+                              "\n"
+                              "    The app showed a sign-in screen.\n"
+                              "    sign-in field: SecureTextField \"Password\" #password (secure)\n"
+                              "    If this is the screen you meant to capture, add a waitFor step for it to the flow.\n"
+                              "out of date   " +
+                              ipadList +
+                              "\n"
+                              "    Captured with garden 1.2; the simulator now has 1.3\n"
+                              "0 of 4 current and captured.\n");
 }
 
 // The record a working run writes ahead of the picture it replaces reads as
@@ -134,7 +137,8 @@ TEST(StatusCommand, TheCellARunIsCapturingNowIsNotAFailure) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "capturing     " + phoneHome +
                               "\n    being captured now, by a run in Terminal or another window\n"
-                              "captured      " + phoneList + "\nfailed        " + ipadHome + "\n    " +
+                              "captured      " +
+                              phoneList + "\nfailed        " + ipadHome + "\n    " +
                               std::string(CellRecord::interruptedSentence) + "\ncaptured      " + ipadList +
                               "\n2 of 4 current and captured.\n");
 }
@@ -151,8 +155,9 @@ TEST(StatusCommand, DeletedCaptureFileAndEditedProject) {
 
     auto result = runVeltrix({"status", "-p", mac.project()});
     EXPECT_EQ(result.status, 1);
-    const std::string reasons = "    Its flow, list, was edited after this capture\n"
-                                "    Its capture state, demo, was saved again after this capture\n";
+    const std::string reasons =
+        "    Its flow, list, was edited after this capture\n"
+        "    Its capture state, demo, was saved again after this capture\n";
     EXPECT_EQ(result.out, "file missing  " + phoneHome + "\nout of date   " + phoneList + "\n" + reasons +
                               "captured      " + ipadHome + "\nout of date   " + ipadList + "\n" + reasons +
                               "1 of 4 current and captured.\n");
@@ -229,9 +234,10 @@ TEST(StatusCommand, PreflightProblemsComeBeforeReasons) {
     auto result = runVeltrix({"status", "-p", mac.project()});
     EXPECT_EQ(result.status, 1);
     const std::string flowReason = "    Its flow, home, was edited after this capture\n";
-    EXPECT_EQ(result.out, "needs review  " + phoneHome + "\n    “Lorem”: Looks like placeholder text. (StaticText \"Lorem ipsum\" #title)\n" +
-                              flowReason + "captured      " + phoneList + "\nout of date   " + ipadHome + "\n" + flowReason +
-                              "captured      " + ipadList + "\n2 of 4 current and captured.\n");
+    EXPECT_EQ(result.out, "needs review  " + phoneHome +
+                              "\n    “Lorem”: Looks like placeholder text. (StaticText \"Lorem ipsum\" #title)\n" +
+                              flowReason + "captured      " + phoneList + "\nout of date   " + ipadHome + "\n" +
+                              flowReason + "captured      " + ipadList + "\n2 of 4 current and captured.\n");
 }
 
 TEST(StatusCommand, DevicesWhoseInstalledAppWasNotRead) {
@@ -254,7 +260,8 @@ TEST(StatusCommand, DevicesWhoseInstalledAppWasNotRead) {
         EXPECT_EQ(result.status, 1) << c.name;
         EXPECT_TRUE(result.out.ends_with("4 of 4 current and captured.\nCouldn't read the installed app for " +
                                          c.devices + ", so its version wasn't compared. `veltrix check` says why.\n"))
-            << c.name << "\n" << result.out;
+            << c.name << "\n"
+            << result.out;
     }
 }
 

@@ -24,12 +24,9 @@ TEST_F(UsageDataCommandTest, ShowsAndChangesTheApplicationsSetting) {
         std::string out;
     };
     const std::vector<Step> steps{
-        {{"usage-data"}, "Sharing basic usage: off\n"},
-        {{"usage-data", "status"}, "Sharing basic usage: off\n"},
-        {{"usage-data", "on"}, "Sharing basic usage: on\n"},
-        {{"usage-data", "status"}, "Sharing basic usage: on\n"},
-        {{"usage-data", "off"}, "Sharing basic usage: off\n"},
-        {{"usage-data", "off"}, "Sharing basic usage: off\n"},
+        {{"usage-data"}, "Sharing basic usage: off\n"},        {{"usage-data", "status"}, "Sharing basic usage: off\n"},
+        {{"usage-data", "on"}, "Sharing basic usage: on\n"},   {{"usage-data", "status"}, "Sharing basic usage: on\n"},
+        {{"usage-data", "off"}, "Sharing basic usage: off\n"}, {{"usage-data", "off"}, "Sharing basic usage: off\n"},
     };
     for (const Step& step : steps) {
         const auto result = testing::runVeltrix(step.arguments);

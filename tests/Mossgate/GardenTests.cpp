@@ -79,11 +79,11 @@ TEST(Garden, DerivedDatesAreCalendarDaysInAnyZone) {
 TEST(Formats, DatesAndPricesFollowTheLocale) {
     struct Case {
         const char* locale;
-        const char* header;      // weekday, day and month
-        const char* dayMonth;    // day and month of the oldest journal entry
-        const char* narrow;      // the week strip's weekday
-        const char* mix;         // 12.5
-        const char* moss;        // 9999
+        const char* header;    // weekday, day and month
+        const char* dayMonth;  // day and month of the oldest journal entry
+        const char* narrow;    // the week strip's weekday
+        const char* mix;       // 12.5
+        const char* moss;      // 9999
     };
     const Case cases[] = {
         {"en_US", "Tuesday, January 13", "December 28", "T", "$12.50", "$9,999.00"},
@@ -93,9 +93,12 @@ TEST(Formats, DatesAndPricesFollowTheLocale) {
     const QTimeZone zone("Europe/Berlin");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
-        EXPECT_EQ(formatDate(Garden::day(0, zone), Skeleton::weekdayDayMonth, c.locale, zone), QString::fromUtf8(c.header));
-        EXPECT_EQ(formatDate(Garden::day(-16, zone), Skeleton::dayMonth, c.locale, zone), QString::fromUtf8(c.dayMonth));
-        EXPECT_EQ(formatDate(Garden::day(0, zone), Skeleton::narrowWeekday, c.locale, zone), QString::fromUtf8(c.narrow));
+        EXPECT_EQ(formatDate(Garden::day(0, zone), Skeleton::weekdayDayMonth, c.locale, zone),
+                  QString::fromUtf8(c.header));
+        EXPECT_EQ(formatDate(Garden::day(-16, zone), Skeleton::dayMonth, c.locale, zone),
+                  QString::fromUtf8(c.dayMonth));
+        EXPECT_EQ(formatDate(Garden::day(0, zone), Skeleton::narrowWeekday, c.locale, zone),
+                  QString::fromUtf8(c.narrow));
         EXPECT_EQ(formatPrice(12.5, c.locale), QString::fromUtf8(c.mix));
         EXPECT_EQ(formatPrice(9999, c.locale), QString::fromUtf8(c.moss));
     }

@@ -31,8 +31,9 @@ TEST(InstallSample, InstallsOnTheSlotsSimulators) {
     const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << out.toStdString();
     for (const char* name : {"iPad Pro 13-inch (M4)", "iPhone 16 Pro Max"}) {
-        const auto line = std::find_if(lines.begin(), lines.end(),
-                                       [&](const QString& l) { return l.startsWith(QString("Installed Mossgate on ") + name); });
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString& l) {
+            return l.startsWith(QString("Installed Mossgate on ") + name);
+        });
         ASSERT_NE(line, lines.end()) << name;
         const QString udid = line->section('(', -1).chopped(2);
         QProcess container;

@@ -1,8 +1,8 @@
 #include "Mossgate/MossgateApp/MossgateWindow.h"
 #include "QtPrinters.h"
-#include "WidgetLookup.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/Project.h"
+#include "WidgetLookup.h"
 #include "tests/support/BuildPaths.h"
 
 #include <QFile>
@@ -66,7 +66,8 @@ TEST(SampleProject, FlowsReachTheirScreensInTheApp) {
             ASSERT_NE(query, nullptr);
             ASSERT_TRUE(query->identifier.has_value());
             const QString id = QString::fromStdString(*query->identifier);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWidget(&window, id) != nullptr; }, 5000)) << id.toStdString();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWidget(&window, id) != nullptr; }, 5000))
+                << id.toStdString();
             if (step.kind() == FlowStep::Kind::tap) {
                 QWidget* target = visibleWidget(&window, id);
                 QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());

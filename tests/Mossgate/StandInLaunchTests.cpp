@@ -98,8 +98,9 @@ TEST(StandIn, LaunchedMossgateDescribesTheLinkedScreen) {
         EXPECT_GT(n.value("frame").toObject().value("y").toDouble(), 956 * 0.8);
     }
     EXPECT_EQ(tabs, QStringList({"Today", "Garden", "Schedule", "Journal", "Shop"}));
-    const auto price = std::find_if(nodes.begin(), nodes.end(),
-                                    [](const QJsonObject& n) { return n.value("AXUniqueId").toString() == "price-mix"; });
+    const auto price = std::find_if(nodes.begin(), nodes.end(), [](const QJsonObject& n) {
+        return n.value("AXUniqueId").toString() == "price-mix";
+    });
     ASSERT_NE(price, nodes.end());
     EXPECT_EQ(price->value("AXLabel").toString(), "$12.50");
     EXPECT_EQ(price->value("type").toString(), "StaticText");

@@ -57,9 +57,12 @@ TEST(Window, EachLinkReachesItsScreen) {
         const char* identifier;
     };
     const Case cases[] = {
-        {"mossgate://today", "today"},           {"mossgate://garden", "garden-grid"},
-        {"mossgate://plant/monty", "plant-monty"}, {"mossgate://schedule", "schedule"},
-        {"mossgate://journal", "journal-monty-leaf"}, {"mossgate://shop", "shop"},
+        {"mossgate://today", "today"},
+        {"mossgate://garden", "garden-grid"},
+        {"mossgate://plant/monty", "plant-monty"},
+        {"mossgate://schedule", "schedule"},
+        {"mossgate://journal", "journal-monty-leaf"},
+        {"mossgate://shop", "shop"},
         {"mossgate://plant/pearl", "plant-pearl"},
     };
     auto window = showWindow();
@@ -135,8 +138,11 @@ TEST(Window, ScreensShowTheirData) {
     EXPECT_EQ(window->currentTitle(), "Monty");
 
     window->openLink("mossgate://shop");
-    const char* prices[][2] = {{"price-mix", "$12.50"}, {"price-feed", "$8.90"}, {"price-mister", "$16.00"},
-                               {"price-pot", "$14.50"}, {"price-moss", "$11.00"}};
+    const char* prices[][2] = {{"price-mix", "$12.50"},
+                               {"price-feed", "$8.90"},
+                               {"price-mister", "$16.00"},
+                               {"price-pot", "$14.50"},
+                               {"price-moss", "$11.00"}};
     for (auto& [id, price] : prices) {
         auto* label = qobject_cast<QLabel*>(visibleWidget(window.get(), id));
         ASSERT_NE(label, nullptr) << id;
@@ -144,7 +150,8 @@ TEST(Window, ScreensShowTheirData) {
     }
 
     window->openLink("mossgate://schedule");
-    for (int day : {0, 1, 2, 3, 4, 6}) EXPECT_NE(visibleWidget(window.get(), QString("schedule-day-%1").arg(day)), nullptr);
+    for (int day : {0, 1, 2, 3, 4, 6})
+        EXPECT_NE(visibleWidget(window.get(), QString("schedule-day-%1").arg(day)), nullptr);
     EXPECT_EQ(visibleWidget(window.get(), "schedule-day-5"), nullptr);
     EXPECT_EQ(visibleWidget(window.get(), "schedule-day--3"), nullptr);
     auto* header = qobject_cast<QLabel*>(visibleWidget(window.get(), "schedule-day-6"));

@@ -4,9 +4,9 @@
 #include "StandIns/DeviceAgent/AgentProtocol.h"
 #include "tests/support/BuildPaths.h"
 
+#include <QColorSpace>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QColorSpace>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -32,10 +32,8 @@ const QString udid = QStringLiteral("5A1F0C3E-0000-4000-8000-00000000AB12");
 std::optional<QJsonObject> findNode(const QJsonArray& nodes, const std::function<bool(const QJsonObject&)>& match) {
     for (const QJsonValue& v : nodes) {
         const QJsonObject node = v.toObject();
-        if (match(node))
-            return node;
-        if (auto found = findNode(node.value(QStringLiteral("children")).toArray(), match))
-            return found;
+        if (match(node)) return node;
+        if (auto found = findNode(node.value(QStringLiteral("children")).toArray(), match)) return found;
     }
     return std::nullopt;
 }
@@ -69,8 +67,7 @@ protected:
                           {QStringLiteral("appearance"), QStringLiteral("light")},
                           {QStringLiteral("contentSize"), QStringLiteral("large")},
                           {QStringLiteral("front"), bundleId}};
-        for (auto it = extra.begin(); it != extra.end(); ++it)
-            state.insert(it.key(), it.value());
+        for (auto it = extra.begin(); it != extra.end(); ++it) state.insert(it.key(), it.value());
         QSaveFile file(standin::protocol::stateFile(deviceDir));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QJsonDocument(state).toJson(QJsonDocument::Compact));
@@ -91,8 +88,7 @@ protected:
         env.insert(QStringLiteral("STANDIN_POINT_SIZE"), QStringLiteral("440x956"));
         env.insert(QStringLiteral("STANDIN_SCALE"), QStringLiteral("3"));
         env.insert(QStringLiteral("STANDIN_FAMILY"), QStringLiteral("iPhone"));
-        for (auto it = switches.begin(); it != switches.end(); ++it)
-            env.insert(it.key(), it.value());
+        for (auto it = switches.begin(); it != switches.end(); ++it) env.insert(it.key(), it.value());
         app.setProcessEnvironment(env);
         app.setWorkingDirectory(home.path() + QStringLiteral("/container"));
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -104,10 +100,8 @@ protected:
     std::optional<AgentRecord> awaitAgent() {
         const QDeadlineTimer deadline(15000);
         while (!deadline.hasExpired()) {
-            if (auto record = client.frontAgent(); record && record->pid == app.processId())
-                return record;
-            if (app.waitForFinished(20))
-                return std::nullopt;
+            if (auto record = client.frontAgent(); record && record->pid == app.processId()) return record;
+            if (app.waitForFinished(20)) return std::nullopt;
         }
         return std::nullopt;
     }
@@ -145,8 +139,7 @@ protected:
     QImage screenshot(const AgentRecord& agent, QByteArray* bytes = nullptr) {
         const AgentReply reply = client.screenshot(agent);
         EXPECT_TRUE(reply.ok) << reply.error.toStdString();
-        if (bytes)
-            *bytes = reply.payload;
+        if (bytes) *bytes = reply.payload;
         QImage image;
         EXPECT_TRUE(image.loadFromData(reply.payload, "PNG"));
         return image;
@@ -178,13 +171,11 @@ TEST_F(AgentApp, AnswersPingAndDescribesTheScreenInPoints) {
         const char* subrole;
         const char* label;
     };
-    for (const Expected& e : {Expected{"title", "Heading", "", "Test App"},
-                              Expected{"statusLabel", "StaticText", "", "Not tapped"},
-                              Expected{"tapButton", "Button", "", "Tap me"},
-                              Expected{"nameField", "TextField", "", "Name"},
-                              Expected{"passwordField", "SecureTextField", "AXSecureTextField", "Password"},
-                              Expected{"rows", "CollectionView", "", ""},
-                              Expected{"tabs", "Group", "", "Tab Bar"}}) {
+    for (const Expected& e :
+         {Expected{"title", "Heading", "", "Test App"}, Expected{"statusLabel", "StaticText", "", "Not tapped"},
+          Expected{"tapButton", "Button", "", "Tap me"}, Expected{"nameField", "TextField", "", "Name"},
+          Expected{"passwordField", "SecureTextField", "AXSecureTextField", "Password"},
+          Expected{"rows", "CollectionView", "", ""}, Expected{"tabs", "Group", "", "Tab Bar"}}) {
         SCOPED_TRACE(e.id);
         const QJsonObject node = element(agent, QString::fromLatin1(e.id));
         EXPECT_EQ(node.value(QStringLiteral("type")).toString(), QLatin1String(e.type));
@@ -219,8 +210,7 @@ TEST_F(AgentApp, PressAndReleaseOnTheButtonIsAClick) {
     tap(agent, centre);
     EXPECT_EQ(labelOf(agent, QStringLiteral("statusLabel")), QStringLiteral("Tapped 2"));
 
-    const QJsonArray tabButtons =
-        element(agent, QStringLiteral("tabs")).value(QStringLiteral("children")).toArray();
+    const QJsonArray tabButtons = element(agent, QStringLiteral("tabs")).value(QStringLiteral("children")).toArray();
     tap(agent, frameOf(tabButtons[1].toObject()).center());
     EXPECT_EQ(labelOf(agent, QStringLiteral("tabLabel")), QStringLiteral("Second"));
 }
@@ -279,8 +269,7 @@ TEST_F(AgentApp, StatusBarOverrideShowsInTheTopStripOnly) {
     auto differs = [&](QRect area) {
         for (int y = area.top(); y <= area.bottom(); ++y)
             for (int x = area.left(); x <= area.right(); ++x)
-                if (plain.pixel(x, y) != overridden.pixel(x, y))
-                    return true;
+                if (plain.pixel(x, y) != overridden.pixel(x, y)) return true;
         return false;
     };
     const int w = plain.width();
@@ -291,11 +280,11 @@ TEST_F(AgentApp, StatusBarOverrideShowsInTheTopStripOnly) {
 }
 
 TEST_F(AgentApp, LaunchArgumentsSetLocaleAndUserDefaults) {
-    const AgentRecord agent = launch({QStringLiteral("-AppleLanguages"), QStringLiteral("(de-DE)"),
-                                      QStringLiteral("-AppleLocale"), QStringLiteral("de_DE"),
-                                      QStringLiteral("-greeting"), QStringLiteral("Hallo"),
-                                      // Reaches the app as a default, never Qt's own parser.
-                                      QStringLiteral("-platform"), QStringLiteral("xcb")});
+    const AgentRecord agent =
+        launch({QStringLiteral("-AppleLanguages"), QStringLiteral("(de-DE)"), QStringLiteral("-AppleLocale"),
+                QStringLiteral("de_DE"), QStringLiteral("-greeting"), QStringLiteral("Hallo"),
+                // Reaches the app as a default, never Qt's own parser.
+                QStringLiteral("-platform"), QStringLiteral("xcb")});
     EXPECT_EQ(labelOf(agent, QStringLiteral("localeLabel")), QStringLiteral("de_DE 1.234,5"));
     EXPECT_EQ(labelOf(agent, QStringLiteral("greetingLabel")), QStringLiteral("Hallo"));
 }
@@ -318,7 +307,8 @@ TEST_F(AgentApp, RefreshAppliesAppearanceAndTextSize) {
 TEST_F(AgentApp, OpenUrlReachesTheApp) {
     const AgentRecord agent = launch();
     // As written: the host's capitals too, which apps may route by.
-    for (const QString& link : {QStringLiteral("testapp://second?x=1"), QStringLiteral("testapp://Second/Plant%207?x=A")}) {
+    for (const QString& link :
+         {QStringLiteral("testapp://second?x=1"), QStringLiteral("testapp://Second/Plant%207?x=A")}) {
         ASSERT_TRUE(client.openUrl(agent, link).ok) << link.toStdString();
         EXPECT_EQ(labelOf(agent, QStringLiteral("linkLabel")), link);
     }
@@ -336,12 +326,18 @@ TEST_F(AgentApp, BadRequestsGetASentence) {
     const Case cases[] = {
         {{{QStringLiteral("op"), QStringLiteral("dance")}}, "The agent does not know the operation \"dance\"."},
         {{}, "The request names no operation."},
-        {{{QStringLiteral("op"), QStringLiteral("touch")}, {QStringLiteral("x"), 10}, {QStringLiteral("phase"), QStringLiteral("down")}},
+        {{{QStringLiteral("op"), QStringLiteral("touch")},
+          {QStringLiteral("x"), 10},
+          {QStringLiteral("phase"), QStringLiteral("down")}},
          "A touch needs the numbers x and y."},
-        {{{QStringLiteral("op"), QStringLiteral("touch")}, {QStringLiteral("x"), 10}, {QStringLiteral("y"), 10},
+        {{{QStringLiteral("op"), QStringLiteral("touch")},
+          {QStringLiteral("x"), 10},
+          {QStringLiteral("y"), 10},
           {QStringLiteral("phase"), QStringLiteral("hold")}},
          "A touch's phase is \"down\" or \"up\", not \"hold\"."},
-        {{{QStringLiteral("op"), QStringLiteral("touch")}, {QStringLiteral("x"), 500}, {QStringLiteral("y"), 10},
+        {{{QStringLiteral("op"), QStringLiteral("touch")},
+          {QStringLiteral("x"), 500},
+          {QStringLiteral("y"), 10},
           {QStringLiteral("phase"), QStringLiteral("down")}},
          "The point (500, 10) is outside the screen."},
     };

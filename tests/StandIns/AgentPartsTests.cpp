@@ -28,11 +28,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <thread>
 #include <unistd.h>
+#include <cstring>
+#include <thread>
 
 using namespace standin;
 
@@ -42,18 +42,17 @@ namespace {
 
 TEST(AgentRoles, TableGivesThePlatformsTypeWords) {
     const std::pair<QAccessible::Role, const char*> cases[] = {
-        {QAccessible::Button, "Button"},          {QAccessible::CheckBox, "Switch"},
-        {QAccessible::StaticText, "StaticText"},  {QAccessible::Heading, "Heading"},
-        {QAccessible::Graphic, "Image"},          {QAccessible::EditableText, "TextField"},
-        {QAccessible::ListItem, "Cell"},          {QAccessible::Cell, "Cell"},
-        {QAccessible::List, "CollectionView"},    {QAccessible::Table, "Table"},
-        {QAccessible::PageTab, "Button"},         {QAccessible::PageTabList, "Group"},
-        {QAccessible::ScrollBar, "Slider"},       {QAccessible::Link, "Link"},
-        {QAccessible::Dialog, "Sheet"},           {QAccessible::ComboBox, "PopUpButton"},
-        {QAccessible::Client, "Other"},           {QAccessible::Pane, "Other"},
+        {QAccessible::Button, "Button"},         {QAccessible::CheckBox, "Switch"},
+        {QAccessible::StaticText, "StaticText"}, {QAccessible::Heading, "Heading"},
+        {QAccessible::Graphic, "Image"},         {QAccessible::EditableText, "TextField"},
+        {QAccessible::ListItem, "Cell"},         {QAccessible::Cell, "Cell"},
+        {QAccessible::List, "CollectionView"},   {QAccessible::Table, "Table"},
+        {QAccessible::PageTab, "Button"},        {QAccessible::PageTabList, "Group"},
+        {QAccessible::ScrollBar, "Slider"},      {QAccessible::Link, "Link"},
+        {QAccessible::Dialog, "Sheet"},          {QAccessible::ComboBox, "PopUpButton"},
+        {QAccessible::Client, "Other"},          {QAccessible::Pane, "Other"},
     };
-    for (const auto& [role, word] : cases)
-        EXPECT_EQ(typeWord(role).toStdString(), word) << role;
+    for (const auto& [role, word] : cases) EXPECT_EQ(typeWord(role).toStdString(), word) << role;
 }
 
 ElementKind kindOf(QWidget* widget) { return elementKind(QAccessible::queryAccessibleInterface(widget)); }
@@ -214,8 +213,12 @@ TEST(AgentStatusBar, OverridesReplaceTheDefaults) {
     EXPECT_EQ(defaults.wifiBars, 3);
     EXPECT_EQ(defaults.batteryLevel, 100);
 
-    const QJsonObject raw{{"time", "9:41"},          {"batteryLevel", "20"}, {"wifiBars", 1},
-                          {"cellularMode", "searching"}, {"operatorName", "Carrier"}, {"dataNetwork", "lte"}};
+    const QJsonObject raw{{"time", "9:41"},
+                          {"batteryLevel", "20"},
+                          {"wifiBars", 1},
+                          {"cellularMode", "searching"},
+                          {"operatorName", "Carrier"},
+                          {"dataNetwork", "lte"}};
     const StatusBarContent c = statusBarContent(raw, now);
     EXPECT_EQ(c.time, QStringLiteral("9:41"));
     EXPECT_EQ(c.batteryLevel, 20);
@@ -253,16 +256,13 @@ public:
         bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) == 0 && ::listen(fd_, 4) == 0;
         thread_ = std::thread([this] {
             const int peer = ::accept(fd_, nullptr, nullptr);
-            if (peer < 0)
-                return;
+            if (peer < 0) return;
             char c = 0;
-            while (::read(peer, &c, 1) == 1 && c != '\n') {
-            }
+            while (::read(peer, &c, 1) == 1 && c != '\n') {}
             if (!answer_.isEmpty())
                 (void)::send(peer, answer_.constData(), static_cast<size_t>(answer_.size()), MSG_NOSIGNAL);
             // Holding: keep the connection open until the client gives up.
-            while (hold_ && ::read(peer, &c, 1) > 0) {
-            }
+            while (hold_ && ::read(peer, &c, 1) > 0) {}
             ::close(peer);
         });
     }
@@ -313,7 +313,8 @@ TEST_F(AgentClientRecords, OnlyLiveWellFormedRecordsCount) {
     writeFile(protocol::agentsDir(dir.path()) + "/dev.example.broken.json", "{\"pid\": \"12\"");
     EXPECT_FALSE(client.agent("dev.example.broken").has_value());
     // A bundle identifier never becomes a path outside the agents folder.
-    writeFile(dir.path() + "/standin/evil.json", QJsonDocument(QJsonObject{{"pid", getpid()}, {"socket", "s"}}).toJson());
+    writeFile(dir.path() + "/standin/evil.json",
+              QJsonDocument(QJsonObject{{"pid", getpid()}, {"socket", "s"}}).toJson());
     EXPECT_FALSE(client.agent("../evil").has_value());
     EXPECT_TRUE(protocol::agentRecordFile(dir.path(), "../evil").isEmpty());
 
@@ -329,9 +330,11 @@ TEST_F(AgentClientRecords, MisbehavingPeersGiveSentences) {
         const char* error;
     };
     const Case cases[] = {
-        {"peer-foreign", "{\"ok\":true,\"length\":0}\n", getppid(), "The socket %1 is not served by the agent of dev.example.app."},
+        {"peer-foreign", "{\"ok\":true,\"length\":0}\n", getppid(),
+         "The socket %1 is not served by the agent of dev.example.app."},
         {"peer-garbage", "hello\n", getpid(), "The agent of dev.example.app sent an unreadable answer."},
-        {"peer-short", "{\"ok\":true,\"length\":10}\nabc", getpid(), "The agent of dev.example.app closed the connection mid-answer."},
+        {"peer-short", "{\"ok\":true,\"length\":10}\nabc", getpid(),
+         "The agent of dev.example.app closed the connection mid-answer."},
         {"peer-refuses", "{\"ok\":false,\"error\":\"No.\"}\n", getpid(), "No."},
         {"peer-silent", "", getpid(), "The agent of dev.example.app did not answer \"ping\" in time."},
     };
@@ -343,7 +346,8 @@ TEST_F(AgentClientRecords, MisbehavingPeersGiveSentences) {
         AgentClient client(dir.path(), 500);
         const AgentReply reply = client.ping(AgentRecord{c.pid, name, "dev.example.app"});
         EXPECT_FALSE(reply.ok);
-        EXPECT_EQ(reply.error.toStdString(), QString::fromLatin1(c.error).replace(QLatin1String("%1"), name).toStdString());
+        EXPECT_EQ(reply.error.toStdString(),
+                  QString::fromLatin1(c.error).replace(QLatin1String("%1"), name).toStdString());
     }
     AgentClient client(dir.path(), 500);
     const AgentReply nobody = client.ping(AgentRecord{getpid(), "standin-test-nobody", "dev.example.app"});

@@ -112,7 +112,8 @@ TEST(StrayProcesses, AreFoundByTheFolderTheyWereStartedFromAndEnded) {
     EXPECT_TRUE(processesIn({""}).empty()) << "an empty folder name takes in nothing";
 
     endProcesses(strays);
-    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(processAlive(pids[i]), !cases[i].stray) << cases[i].what;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(processAlive(pids[i]), !cases[i].stray) << cases[i].what;
 }
 
 TEST(StrayProcesses, AFolderMadeReadOnlyIsRemovedAll) {

@@ -6,8 +6,8 @@
 #include "tests/support/BuildPaths.h"
 
 #include <QImage>
-#include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace standin::test {
 namespace {
@@ -133,11 +133,9 @@ TEST_F(ToolApp, StreamVideoSendsScaledJpegPartsUntilEnded) {
         bytes += stream.readAllStandardOutput();
         const qsizetype header = bytes.indexOf("Content-Length:");
         const qsizetype body = bytes.indexOf("\r\n\r\n", header);
-        if (header < 0 || body < 0)
-            continue;
+        if (header < 0 || body < 0) continue;
         const qsizetype length = bytes.mid(header + 15, body - header - 15).trimmed().toLongLong();
-        if (bytes.size() >= body + 4 + length)
-            frame = QImage::fromData(bytes.mid(body + 4, length), "JPEG");
+        if (bytes.size() >= body + 4 + length) frame = QImage::fromData(bytes.mid(body + 4, length), "JPEG");
     }
     stream.terminate();
     EXPECT_TRUE(stream.waitForFinished(10000));

@@ -6,8 +6,8 @@
 
 #include <QElapsedTimer>
 #include <QImageReader>
-#include <QUuid>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <dlfcn.h>
 
@@ -48,7 +48,7 @@ QString makeFixtureApp(const QString& folder) {
 
 QJsonObject listing(Tool& t, const char* what) {
     const ToolRun r = t.ok(QStringLiteral("xcrun"), {QStringLiteral("simctl"), QStringLiteral("list"),
-                                                 QLatin1String(what), QStringLiteral("-j")});
+                                                     QLatin1String(what), QStringLiteral("-j")});
     return QJsonDocument::fromJson(r.out).object();
 }
 
@@ -82,8 +82,7 @@ TEST_F(Tool, RuntimesNameThemselvesFromTheirIdentifierAndHoldSafari) {
         EXPECT_TRUE(r["isAvailable"].toBool());
         EXPECT_FALSE(r["supportedDeviceTypes"].toArray().isEmpty());
         EXPECT_FALSE(r["supportedDeviceTypes"][0]["identifier"].toString().isEmpty());
-        const Plist safari =
-            Plist::readFile(r["runtimeRoot"].toString() + "/Applications/MobileSafari.app/Info.plist");
+        const Plist safari = Plist::readFile(r["runtimeRoot"].toString() + "/Applications/MobileSafari.app/Info.plist");
         EXPECT_EQ(plistString(safari.get(), "CFBundleIdentifier").value_or(""), "com.apple.mobilesafari");
     }
 }
@@ -102,8 +101,8 @@ TEST_F(Tool, DeviceTypesGiveTheirScreenInPixelsThroughTheirBundle) {
         EXPECT_EQ(type["productFamily"].toString(), c.family);
         EXPECT_TRUE(type["minRuntimeVersion"].isDouble());
         const Plist caps = Plist::readFile(type["bundlePath"].toString() + "/Contents/Resources/capabilities.plist");
-        plist_t display = plist_array_get_item(
-            plist_dict_get_item(plist_dict_get_item(caps.get(), "capabilities"), "displays"), 0);
+        plist_t display =
+            plist_array_get_item(plist_dict_get_item(plist_dict_get_item(caps.get(), "capabilities"), "displays"), 0);
         EXPECT_EQ(plistInteger(display, "width").value_or(0), c.width) << c.name;
         EXPECT_EQ(plistInteger(display, "height").value_or(0), c.height) << c.name;
     }
@@ -112,9 +111,12 @@ TEST_F(Tool, DeviceTypesGiveTheirScreenInPixelsThroughTheirBundle) {
 TEST_F(Tool, BootAndShutdownReportTheStateTheyFind) {
     const QString udid = createDevice();
     EXPECT_FALSE(QUuid::fromString(udid).isNull()) << udid.toStdString();
-    const QJsonObject listed = findNode(
-        listing(*this, "devices").value("devices").toObject().value("com.apple.CoreSimulator.SimRuntime.iOS-18-2").toArray(),
-        "udid", udid);
+    const QJsonObject listed = findNode(listing(*this, "devices")
+                                            .value("devices")
+                                            .toObject()
+                                            .value("com.apple.CoreSimulator.SimRuntime.iOS-18-2")
+                                            .toArray(),
+                                        "udid", udid);
     EXPECT_EQ(listed["name"].toString(), "Test iPhone 16 Pro Max");
     EXPECT_EQ(listed["state"].toString(), "Shutdown");
 
@@ -166,7 +168,8 @@ TEST_F(Tool, RefusesWhatItCannotDoWithASentence) {
     for (const Case& c : cases) {
         const ToolRun r = run(c.tool, c.args);
         EXPECT_NE(r.status, 0) << c.args.join(' ').toStdString();
-        EXPECT_TRUE(r.errText().contains(c.says)) << c.args.join(' ').toStdString() << ": " << r.errText().toStdString();
+        EXPECT_TRUE(r.errText().contains(c.says))
+            << c.args.join(' ').toStdString() << ": " << r.errText().toStdString();
     }
 }
 
@@ -202,7 +205,8 @@ TEST_F(Tool, InstallLaysOutContainersAndAReinstallKeepsTheData) {
     const QString bundle = ok("xcrun", {"simctl", "get_app_container", udid, fixtureId, "app"}).outText().trimmed();
     EXPECT_TRUE(bundle.startsWith(deviceDir(udid) + "/data/Containers/Bundle/Application/")) << bundle.toStdString();
     EXPECT_TRUE(bundle.endsWith("/Fixture.app"));
-    const Plist meta = Plist::readFile(QFileInfo(bundle).path() + "/.com.apple.mobile_container_manager.metadata.plist");
+    const Plist meta =
+        Plist::readFile(QFileInfo(bundle).path() + "/.com.apple.mobile_container_manager.metadata.plist");
     EXPECT_EQ(plistString(meta.get(), "MCMMetadataIdentifier").value_or(""), fixtureId);
     EXPECT_EQ(plistString(Plist::readFile(bundle + "/Info.plist").get(), "CFBundleVersion").value_or(""), "7");
 
@@ -221,7 +225,10 @@ TEST_F(Tool, InstallLaysOutContainersAndAReinstallKeepsTheData) {
     ok("xcrun", {"simctl", "install", udid, app});
     EXPECT_EQ(ok("xcrun", {"simctl", "get_app_container", udid, fixtureId, "data"}).outText().trimmed(), data);
     EXPECT_TRUE(QFile::exists(data + "/Documents/notes.txt"));
-    EXPECT_EQ(QDir(deviceDir(udid) + "/data/Containers/Bundle/Application").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+    EXPECT_EQ(QDir(deviceDir(udid) + "/data/Containers/Bundle/Application")
+                  .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                  .size(),
+              1);
 
     EXPECT_NE(simctl({"get_app_container", udid, "dev.veltrix.absent", "data"}).status, 0);
     EXPECT_NE(simctl({"terminate", udid, "dev.veltrix.absent"}).errText().indexOf("found nothing to terminate"), -1);
@@ -259,7 +266,8 @@ TEST_F(Tool, DittoCopiesAWholeFolderIntoMissingParents) {
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     EXPECT_EQ(a.readAll(), "alpha");
     EXPECT_EQ(b.readAll(), QByteArray("\0\1\2", 3));
-    EXPECT_EQ(QFileInfo(home() + "/dst/x/y/link").symLinkTarget(), QFileInfo(home() + "/dst/x/y/a.txt").absoluteFilePath());
+    EXPECT_EQ(QFileInfo(home() + "/dst/x/y/link").symLinkTarget(),
+              QFileInfo(home() + "/dst/x/y/a.txt").absoluteFilePath());
     EXPECT_TRUE(QFile::exists(home() + "/dst/x/y/stale.txt"));
 }
 
@@ -277,8 +285,10 @@ TEST_F(Tool, ClangBuildsALinuxSharedLibraryFromTheSimulatorCompileLine) {
     dlclose(lib);
 
     writeFile(home() + "/broken.c", "this is not C");
-    EXPECT_NE(run("xcrun", {"-sdk", "iphonesimulator", "clang", "-dynamiclib", "-o", home() + "/b.dylib",
-                            home() + "/broken.c"}).status, 0);
+    EXPECT_NE(run("xcrun",
+                  {"-sdk", "iphonesimulator", "clang", "-dynamiclib", "-o", home() + "/b.dylib", home() + "/broken.c"})
+                  .status,
+              0);
 }
 
 TEST_F(Tool, XcodeQueriesAnswerAsASelectedXcodeDoes) {
@@ -291,7 +301,9 @@ TEST_F(Tool, XcodeQueriesAnswerAsASelectedXcodeDoes) {
 }
 
 TEST_F(Tool, TheXcodeSwitchPlaysAMacWhoseXcodeIsNotReady) {
-    const auto selected = [&](const char* state) { return run("xcode-select", {"-p"}, {{"LUMENO_STANDIN_XCODE", state}}); };
+    const auto selected = [&](const char* state) {
+        return run("xcode-select", {"-p"}, {{"LUMENO_STANDIN_XCODE", state}});
+    };
     const ToolRun missing = selected("missing");
     EXPECT_NE(missing.status, 0);
     EXPECT_TRUE(missing.out.isEmpty());
@@ -310,8 +322,9 @@ TEST_F(Tool, WebLinksNoAppClaimsOpenInTheBrowser) {
     const QJsonObject front = describe(udid).at(0).toObject();
     EXPECT_EQ(front["type"].toString(), "Application");
     EXPECT_EQ(front["AXLabel"].toString(), "Safari");
-    EXPECT_TRUE(ok("xcrun", {"simctl", "spawn", udid, "launchctl", "list"}).outText().contains(
-        "UIKitApplication:com.apple.mobilesafari["));
+    EXPECT_TRUE(ok("xcrun", {"simctl", "spawn", udid, "launchctl", "list"})
+                    .outText()
+                    .contains("UIKitApplication:com.apple.mobilesafari["));
     ok("xcrun", {"simctl", "terminate", udid, "com.apple.mobilesafari"});
     EXPECT_FALSE(ok("xcrun", {"simctl", "spawn", udid, "launchctl", "list"}).outText().contains("mobilesafari"));
     EXPECT_TRUE(simctl({"terminate", udid, "com.apple.mobilesafari"}).errText().contains("found nothing to terminate"));
@@ -331,8 +344,7 @@ TEST_F(Tool, ClaimedSchemesAskFirstWithACancelThenOpenPrompt) {
     EXPECT_TRUE(sheet["AXLabel"].toString().contains("\u201CFixture\u201D"));
     QList<QJsonObject> buttons;
     walk(sheet["children"].toArray(), [&](const QJsonObject& n) {
-        if (n["type"].toString() == "Button" && rectOf(sheet).contains(rectOf(n)))
-            buttons << n;
+        if (n["type"].toString() == "Button" && rectOf(sheet).contains(rectOf(n))) buttons << n;
     });
     ASSERT_EQ(buttons.size(), 2);
     EXPECT_EQ(buttons[0]["AXLabel"].toString(), "Cancel");

@@ -55,8 +55,7 @@ inline void walk(const QJsonArray& nodes, const std::function<void(const QJsonOb
 inline QJsonObject findNode(const QJsonArray& tree, const QString& key, const QString& value) {
     QJsonObject found;
     walk(tree, [&](const QJsonObject& n) {
-        if (found.isEmpty() && n.value(key).toString() == value)
-            found = n;
+        if (found.isEmpty() && n.value(key).toString() == value) found = n;
     });
     return found;
 }
@@ -78,8 +77,7 @@ public:
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("HOME"), home());
         e.remove(QStringLiteral("LUMENO_TOOLS"));
-        for (auto it = env.begin(); it != env.end(); ++it)
-            e.insert(it.key(), it.value());
+        for (auto it = env.begin(); it != env.end(); ++it) e.insert(it.key(), it.value());
         p.setProcessEnvironment(e);
         p.start(toolPath(tool), args);
         ToolRun r;
@@ -110,8 +108,8 @@ public:
 
     QString createDevice(const QString& type = QStringLiteral("iPhone 16 Pro Max")) {
         const ToolRun r = ok(QStringLiteral("xcrun"),
-                         {QStringLiteral("simctl"), QStringLiteral("create"), QStringLiteral("Test ") + type, type,
-                          QStringLiteral("com.apple.CoreSimulator.SimRuntime.iOS-18-2")});
+                             {QStringLiteral("simctl"), QStringLiteral("create"), QStringLiteral("Test ") + type, type,
+                              QStringLiteral("com.apple.CoreSimulator.SimRuntime.iOS-18-2")});
         return r.outText().trimmed();
     }
 

@@ -17,7 +17,8 @@ namespace veltrix::testing {
 
 class ScopedFolderVariable {
 public:
-    explicit ScopedFolderVariable(const char* name) : name_(name), saved_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
+    explicit ScopedFolderVariable(const char* name)
+        : name_(name), saved_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
         qputenv(name_, dir_.path().toUtf8());
     }
     ~ScopedFolderVariable() {

@@ -18,9 +18,17 @@ TEST(ProductEvents, RawValuesAreExact) {
 
 TEST(ProductEventPayload, BuildNumberTakesPlainPositiveDecimalsOnly) {
     const std::vector<std::pair<std::optional<std::string_view>, std::optional<int>>> cases{
-        {"1", 1},          {"2147483647", 2147483647}, {"2147483648", std::nullopt}, {"0", std::nullopt},
-        {"007", std::nullopt}, {"+5", std::nullopt},    {"1.0", std::nullopt},        {" 5", std::nullopt},
-        {"", std::nullopt},    {std::nullopt, std::nullopt}, {"99999999999999999999", std::nullopt},
+        {"1", 1},
+        {"2147483647", 2147483647},
+        {"2147483648", std::nullopt},
+        {"0", std::nullopt},
+        {"007", std::nullopt},
+        {"+5", std::nullopt},
+        {"1.0", std::nullopt},
+        {" 5", std::nullopt},
+        {"", std::nullopt},
+        {std::nullopt, std::nullopt},
+        {"99999999999999999999", std::nullopt},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(buildNumber(text), expected) << text.value_or("(none)");
 }
@@ -38,8 +46,8 @@ TEST(ProductEventPayload, EncodesTheFixedFieldsInOrderAndDecodesBack) {
 }
 
 TEST(ProductEventPayload, DecodingNeedsEveryKeyWithItsType) {
-    const QByteArray whole = body(
-        ProductEventPayload("a", "e", "", 1, ProductSurface::gui, ProductEvent::ownAppWorkflowOpened));
+    const QByteArray whole =
+        body(ProductEventPayload("a", "e", "", 1, ProductSurface::gui, ProductEvent::ownAppWorkflowOpened));
     ProductEventPayload decoded;
     decode(json::Value::parse(QByteArray(whole).replace("}", R"(,"extra":true})")), decoded);
     EXPECT_EQ(decoded.event, "own_app_workflow_opened");

@@ -85,7 +85,8 @@ TEST_F(SampleProjectFolders, DeletedCapturesComeBackWholeAndEmptyOnesStay) {
     SampleProject::prepare(SampleProject::bundled(), installed());
     EXPECT_EQ(readFile(installed() / "captures/app-store/en-US/01-today.png"), "png");
     EXPECT_EQ(readFile(installed() / "notes.txt"), "mine");
-    EXPECT_EQ(namesIn(installed()), (std::vector<std::string>{"Mossgate.app", "captures", "notes.txt", "project.json"}));
+    EXPECT_EQ(namesIn(installed()),
+              (std::vector<std::string>{"Mossgate.app", "captures", "notes.txt", "project.json"}));
 
     fs::remove_all(installed() / "captures");
     fs::create_directory(installed() / "captures");
@@ -152,11 +153,14 @@ TEST_F(SampleProjectFolders, FanPicturesAreThePngFilesByNameAsText) {
 
 // ---- What the build carries
 
-QJsonObject jsonOf(const fs::path& file) { return QJsonDocument::fromJson(QByteArray::fromStdString(readFile(file))).object(); }
+QJsonObject jsonOf(const fs::path& file) {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(readFile(file))).object();
+}
 
 TEST(CarriedSample, HoldsTheCapturedSampleItsAppAndItsFan) {
     const fs::path sample = veltrix::testing::buildPath("/share/veltrix/Sample");
-    VELTRIX_REQUIRE_BUILT(fs::exists(sample / "project.json"), "build the carried sample first (target carried_sample)");
+    VELTRIX_REQUIRE_BUILT(fs::exists(sample / "project.json"),
+                          "build the carried sample first (target carried_sample)");
     EXPECT_TRUE(fs::exists(sample / "Mossgate.app/Info.plist"));
     EXPECT_FALSE(fs::exists(sample / "captures/.lumeno"));
 
@@ -172,7 +176,8 @@ TEST(CarriedSample, HoldsTheCapturedSampleItsAppAndItsFan) {
     const auto fan = SampleProject::fanImages();
     SampleProject::setResources(std::nullopt);
     ASSERT_EQ(fan.size(), 3u);
-    for (const fs::path& picture : fan) EXPECT_EQ(QImageReader(QString::fromStdString(picture.string())).size().height(), 548);
+    for (const fs::path& picture : fan)
+        EXPECT_EQ(QImageReader(QString::fromStdString(picture.string())).size().height(), 548);
 
     QProcess validate;
     validate.start(QString::fromStdString(veltrix::testing::buildPath("/bin/veltrix")),

@@ -64,7 +64,8 @@ TEST(UpdateCheckOutcome, ClearsOnlyTheOutcomeItWasScheduledFor) {
 }
 
 TEST(AppReleaseMetadata, VersionAndBuildRules) {
-    for (const char* version : {"1.2.3", "01.002.0", "10.0.12"}) EXPECT_TRUE(AppReleaseMetadata::isSemanticVersion(version));
+    for (const char* version : {"1.2.3", "01.002.0", "10.0.12"})
+        EXPECT_TRUE(AppReleaseMetadata::isSemanticVersion(version));
     for (const char* version : {"1.2", "v1.2.3", "1.2.3.4", "1..3", " 1.2.3", "1.2.3 ", "", "1.2.x"})
         EXPECT_FALSE(AppReleaseMetadata::isSemanticVersion(version)) << version;
     for (const char* build : {"12", "1", "98765432109876543210"}) EXPECT_TRUE(AppReleaseMetadata::isBuildNumber(build));
@@ -80,8 +81,8 @@ TEST(AppReleaseMetadata, VersionAndBuildRules) {
     }
     EXPECT_THROW(AppReleaseMetadata("1.2.3", "012"), UpdateConfigurationError);
 
-    AppBundle bundle{"app.example", {{"CFBundleShortVersionString", std::string("1.2.3")},
-                                     {"CFBundleVersion", std::string("7")}}};
+    AppBundle bundle{"app.example",
+                     {{"CFBundleShortVersionString", std::string("1.2.3")}, {"CFBundleVersion", std::string("7")}}};
     EXPECT_EQ(AppReleaseMetadata::from(bundle), AppReleaseMetadata("1.2.3", "7"));
     bundle.info["CFBundleVersion"] = true;
     EXPECT_EQ(AppReleaseMetadata::from(bundle), std::nullopt);
@@ -124,7 +125,8 @@ TEST(UpdateFeedConfiguration, FeedURLRules) {
     for (const Case& c : cases)
         EXPECT_EQ(problem(c.feed, key32, std::nullopt, c.insecure), c.expected) << c.feed.value_or("(none)");
 
-    const UpdateFeedConfiguration kept(" https://updates.example.com/feed.xml ", " " + key32 + "\n", std::nullopt, false);
+    const UpdateFeedConfiguration kept(" https://updates.example.com/feed.xml ", " " + key32 + "\n", std::nullopt,
+                                       false);
     EXPECT_EQ(kept.feedURL, QUrl("https://updates.example.com/feed.xml"));
     EXPECT_EQ(kept.publicKey, key32);
     EXPECT_EQ(kept.channel, UpdateChannel::stable);
@@ -153,9 +155,10 @@ TEST(UpdateFeedConfiguration, PublicKeyAndChannelRules) {
 }
 
 TEST(UpdateFeedConfiguration, ReadsTheBundlesKeys) {
-    AppBundle bundle{"app.example", {{"SUFeedURL", std::string("http://localhost:9000/feed.xml")},
-                                     {"SUPublicEDKey", key32},
-                                     {"AppUpdateChannel", std::string("beta")}}};
+    AppBundle bundle{"app.example",
+                     {{"SUFeedURL", std::string("http://localhost:9000/feed.xml")},
+                      {"SUPublicEDKey", key32},
+                      {"AppUpdateChannel", std::string("beta")}}};
     EXPECT_EQ(UpdateFeedConfiguration::from(bundle), std::nullopt) << "insecure localhost not allowed";
     bundle.info["AppUpdateAllowInsecureLocalhost"] = std::string("YES");
     EXPECT_EQ(UpdateFeedConfiguration::from(bundle), std::nullopt) << "a text is not a Boolean";
@@ -166,15 +169,18 @@ TEST(UpdateFeedConfiguration, ReadsTheBundlesKeys) {
 }
 
 TEST(UpdatePreflight, ListsEveryProblemInOrder) {
-    const std::vector<UpdateConfigurationError> everythingMissing{
-        {Kind::invalidMarketingVersion, ""}, {Kind::invalidBuildNumber, ""}, {Kind::missingFeedURL},
-        {Kind::missingPublicKey}};
+    const std::vector<UpdateConfigurationError> everythingMissing{{Kind::invalidMarketingVersion, ""},
+                                                                  {Kind::invalidBuildNumber, ""},
+                                                                  {Kind::missingFeedURL},
+                                                                  {Kind::missingPublicKey}};
     EXPECT_EQ(UpdatePreflight::validate(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false),
               everythingMissing);
 
-    const std::vector<UpdateConfigurationError> allWrong{
-        {Kind::invalidMarketingVersion, "1.2"}, {Kind::invalidBuildNumber, "0"},
-        {Kind::invalidFeedURL, "http://example.com"}, {Kind::invalidPublicKey}, {Kind::invalidChannel, "alpha"}};
+    const std::vector<UpdateConfigurationError> allWrong{{Kind::invalidMarketingVersion, "1.2"},
+                                                         {Kind::invalidBuildNumber, "0"},
+                                                         {Kind::invalidFeedURL, "http://example.com"},
+                                                         {Kind::invalidPublicKey},
+                                                         {Kind::invalidChannel, "alpha"}};
     EXPECT_EQ(UpdatePreflight::validate("1.2", "0", " http://example.com ", key31, "ALPHA", true), allWrong);
     EXPECT_TRUE(UpdatePreflight::validate("1.2.3", "12", "https://example.com/f.xml", key32, "beta", false).empty());
 

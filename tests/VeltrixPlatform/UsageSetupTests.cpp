@@ -68,10 +68,10 @@ AppBundle bundleWith(std::optional<std::string> identifier, std::map<std::string
 }
 
 TEST(UsageSetup, SendsOnlyWithABaseURLAndABuildNumber) {
-    const UsageSetup sending = UsageSetup::make(bundleWith(
-        development, {{"CFBundleShortVersionString", std::string("1.4.0")},
-                      {"CFBundleVersion", std::string("31")},
-                      {"PlatformAPIBaseURL", std::string("https://events.example.com/")}}));
+    const UsageSetup sending =
+        UsageSetup::make(bundleWith(development, {{"CFBundleShortVersionString", std::string("1.4.0")},
+                                                  {"CFBundleVersion", std::string("31")},
+                                                  {"PlatformAPIBaseURL", std::string("https://events.example.com/")}}));
     EXPECT_EQ(sending.defaultsSuite, development);
     const auto* events = dynamic_cast<const PlatformProductEvents*>(sending.events.get());
     ASSERT_NE(events, nullptr);
@@ -96,9 +96,9 @@ TEST(UsageSetup, SendsOnlyWithABaseURLAndABuildNumber) {
     }
 
     // No identifier: the release domain; no version: an empty one.
-    const UsageSetup anonymous = UsageSetup::make(bundleWith(
-        std::nullopt, {{"CFBundleVersion", std::string("5")},
-                       {"PlatformAPIBaseURL", std::string("https://events.example.com")}}));
+    const UsageSetup anonymous =
+        UsageSetup::make(bundleWith(std::nullopt, {{"CFBundleVersion", std::string("5")},
+                                                   {"PlatformAPIBaseURL", std::string("https://events.example.com")}}));
     EXPECT_EQ(anonymous.defaultsSuite, release);
     const auto* plain = dynamic_cast<const PlatformProductEvents*>(anonymous.events.get());
     ASSERT_NE(plain, nullptr);
@@ -129,7 +129,7 @@ TEST(UsageSetup, TheShippedSampleIsTheInstalledFolderCapturingTheSampleApp) {
 
     EXPECT_TRUE(UsageSetup::isShippedSample(bundle(installed, mossgate)));
     EXPECT_TRUE(UsageSetup::isShippedSample(bundle(link, mossgate)));
-    EXPECT_TRUE(UsageSetup::isShippedSample(bundle(installed / "." , mossgate)));
+    EXPECT_TRUE(UsageSetup::isShippedSample(bundle(installed / ".", mossgate)));
     EXPECT_FALSE(UsageSetup::isShippedSample(bundle(copy, mossgate)));
     EXPECT_FALSE(UsageSetup::isShippedSample(bundle(installed, "com.example.own")));
 }

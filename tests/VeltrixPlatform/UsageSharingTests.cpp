@@ -52,8 +52,8 @@ TEST_F(UsageSharingTest, StoredIdentifierIsKeptWhenAUUIDAndReplacedOtherwise) {
     store.set("UsageAnalyticsID", std::string("A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D"));
     EXPECT_EQ(sharing.analyticsID(), "A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D");
 
-    for (const DefaultsValue& stored : std::vector<DefaultsValue>{std::string("not-a-uuid"), 7.0,
-                                                                   std::string("{a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d}")}) {
+    for (const DefaultsValue& stored : std::vector<DefaultsValue>{
+             std::string("not-a-uuid"), 7.0, std::string("{a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d}")}) {
         store.set("UsageAnalyticsID", stored);
         const auto replaced = sharing.analyticsID();
         ASSERT_TRUE(replaced);

@@ -5,12 +5,12 @@
 #include "VeltrixUI/Values/FrontSheet.h"
 
 #include <QFile>
-#include <QLabel>
-#include <QTest>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,8 @@ TEST(ApplicationDelegate, LaunchesOnTheWelcomeAndOpensOnlyFoldersHandedOver) {
     QTemporaryDir config;
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    ui::UserDefaults::setStandard(std::make_unique<ui::UserDefaults>(DefaultsStore("app.test", config.path().toStdString())));
+    ui::UserDefaults::setStandard(
+        std::make_unique<ui::UserDefaults>(DefaultsStore("app.test", config.path().toStdString())));
     {
         ApplicationDelegate delegate(ui::UserDefaults::standard());
         delegate.finishLaunching({});
@@ -34,7 +35,8 @@ TEST(ApplicationDelegate, LaunchesOnTheWelcomeAndOpensOnlyFoldersHandedOver) {
         QFile file(project.filePath("project.json"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.close();
-        delegate.openFolders({project.filePath("project.json"), "relative/folder", "", project.path(), project.path() + "/."});
+        delegate.openFolders(
+            {project.filePath("project.json"), "relative/folder", "", project.path(), project.path() + "/."});
         ASSERT_EQ(delegate.registry().projectWindows().size(), 1u);
         QMainWindow* window = delegate.registry().projectWindows().front();
         EXPECT_EQ(window->windowTitle(), QFileInfo(project.path()).fileName());

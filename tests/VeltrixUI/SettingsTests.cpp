@@ -53,8 +53,7 @@ public:
 };
 
 std::shared_ptr<SetupChecker> checker(std::shared_ptr<ScriptedRunner> runner, std::optional<std::string> reader) {
-    return std::make_shared<SetupChecker>(Simctl(runner), SimulatorApps{"/nonexistent"},
-                                          [reader] { return reader; });
+    return std::make_shared<SetupChecker>(Simctl(runner), SimulatorApps{"/nonexistent"}, [reader] { return reader; });
 }
 
 void writeFile(const fs::path& path, std::size_t bytes) {
@@ -145,7 +144,8 @@ TEST(CaptureSettings, CorrectionsAndTexts) {
 TEST(PermissionRow, EachPermission) {
     using B = PermissionRow::Button;
     EXPECT_EQ(PermissionRow::of(std::nullopt, true), (PermissionRow{true, {}, B::none}));
-    EXPECT_EQ(PermissionRow::of(NotificationPermission::notAsked, true), (PermissionRow{false, "Not allowed yet", B::allow}));
+    EXPECT_EQ(PermissionRow::of(NotificationPermission::notAsked, true),
+              (PermissionRow{false, "Not allowed yet", B::allow}));
     EXPECT_EQ(PermissionRow::of(NotificationPermission::allowed, true),
               (PermissionRow{false, "Allowed in System Settings", B::none}));
     EXPECT_EQ(PermissionRow::of(NotificationPermission::denied, true),
@@ -361,7 +361,7 @@ TEST_F(AttentionPaneTest, TheRunSwitchesTellRunAttentionAtOnce) {
     EXPECT_FALSE(awake->held());
     general.findChild<QCheckBox*>("showDockBadge")->click();
     general.findChild<QCheckBox*>("notifyWhenRunsFinish")->click();
-    EXPECT_EQ(awake->holds.size(), 4u);  // once at the start, once a switch
+    EXPECT_EQ(awake->holds.size(), 4u);    // once at the start, once a switch
     EXPECT_EQ(dock->shown.size(), shown);  // no badge to take away, progress unchanged
 }
 

@@ -123,7 +123,9 @@ public:
     void quitAgreed() override { agreed = true; }
     void show(const ContentRoute& r) override { route = r; }
     void run(const std::string& set) override { ran = set; }
-    void reveal(const std::string& set, const std::optional<std::string>& cell) override { revealed = {folder_, set, cell}; }
+    void reveal(const std::string& set, const std::optional<std::string>& cell) override {
+        revealed = {folder_, set, cell};
+    }
     void captureSample() override { sampled = true; }
     WindowCommands* commands() override { return nullptr; }
 
@@ -251,12 +253,13 @@ TEST_F(OpenProjectsTest, TheQuitQuestion) {
                                    "You have unsaved changes. A run is in progress, and quitting stops it.",
                                    {"Save and Quit", "Cancel", "Quit Without Saving"}}));
     // Nothing unsaved: nothing to save or to lose, only the runs to stop.
-    EXPECT_EQ(*QuitQuestion::alert({running}),
-              (QuitQuestion::Alert{"Quit with unfinished work?", "A run is in progress, and quitting stops it.",
-                                   {"Cancel", "Stop Run and Quit"}}));
+    EXPECT_EQ(*QuitQuestion::alert({running}), (QuitQuestion::Alert{"Quit with unfinished work?",
+                                                                    "A run is in progress, and quitting stops it.",
+                                                                    {"Cancel", "Stop Run and Quit"}}));
     auto other = std::make_shared<FakeWindow>(root / "d");
     other->running = true;
-    EXPECT_EQ(QuitQuestion::alert({running, other})->buttons, (std::vector<std::string>{"Cancel", "Stop Runs and Quit"}));
+    EXPECT_EQ(QuitQuestion::alert({running, other})->buttons,
+              (std::vector<std::string>{"Cancel", "Stop Runs and Quit"}));
     EXPECT_EQ(QuitQuestion::alert({running})->content().buttons,
               (std::vector<AlertContent::Button>{{"Cancel", AlertContent::Role::cancel},
                                                  {"Stop Run and Quit", AlertContent::Role::destructive}}));
@@ -381,7 +384,8 @@ TEST(Menus, EveryMenuHasItsOwnMnemonicAndEveryShortcutOneItem) {
 TEST(Menus, WithTheWelcomeWindowInFront) {
     MenuState state;
     state.welcomeInFront = true;
-    EXPECT_EQ(enabled(state, "File"), (std::vector<std::string>{"New Project…", "Open…", "Open Recent", "Close Window"}));
+    EXPECT_EQ(enabled(state, "File"),
+              (std::vector<std::string>{"New Project…", "Open…", "Open Recent", "Close Window"}));
     EXPECT_TRUE(enabled(state, "Capture").empty());
     EXPECT_TRUE(enabled(state, "View").empty());
     const auto view = titles(state, "View");
@@ -413,9 +417,9 @@ TEST(Menus, OnASetAndDuringRunsAndRecordings) {
     state.window->hasProblems = true;
     state.window->hasClockNote = true;
     EXPECT_EQ(enabled(state, "Capture"),
-              (std::vector<std::string>{"Run All", "Run Failed Again", "Capture Selected Again", "Save Release Reference…",
-                                        "Compare Release…", "Next Problem", "Previous Problem", "Open Simulator",
-                                        "Try App Clock Again"}));
+              (std::vector<std::string>{"Run All", "Run Failed Again", "Capture Selected Again",
+                                        "Save Release Reference…", "Compare Release…", "Next Problem",
+                                        "Previous Problem", "Open Simulator", "Try App Clock Again"}));
     state.window->isAnyRunActive = true;
     state.window->activeRunPresent = true;
     EXPECT_EQ(enabled(state, "Capture"), (std::vector<std::string>{"Stop", "Next Problem", "Previous Problem",
@@ -465,14 +469,16 @@ TEST(Menus, OpenRecentAndTwoFoldersOfOneName) {
     MenuState state;
     state.recent = {"/a/app", "/b/app"};
     const auto file = Menus::menuBar(state)[1];
-    const auto recent = std::find_if(file.items.begin(), file.items.end(), [](const MenuItem& i) { return i.title == "Open Recent"; });
+    const auto recent =
+        std::find_if(file.items.begin(), file.items.end(), [](const MenuItem& i) { return i.title == "Open Recent"; });
     ASSERT_EQ(recent->submenu.size(), 4u);
     EXPECT_EQ(recent->submenu[0].title, "app");
     EXPECT_EQ(recent->submenu[1].folder, "/b/app");
     EXPECT_TRUE(recent->submenu[3].enabled);
     state.recent.clear();
     const auto empty = Menus::menuBar(state)[1];
-    const auto none = std::find_if(empty.items.begin(), empty.items.end(), [](const MenuItem& i) { return i.title == "Open Recent"; });
+    const auto none = std::find_if(empty.items.begin(), empty.items.end(),
+                                   [](const MenuItem& i) { return i.title == "Open Recent"; });
     ASSERT_EQ(none->submenu.size(), 2u);
     EXPECT_FALSE(none->submenu[1].enabled);
 }

@@ -23,9 +23,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QSignalSpy>
-#include <QThreadPool>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -44,10 +44,12 @@ TEST(TaskSlot, OnlyTheNewestResultIsAppliedAndNothingAfterTheOwnerGoes) {
     TaskSlot slot(&owner);
     std::vector<int> applied;
     std::atomic<bool> release{false};
-    slot.start([&](const Cancellation&) {
-        while (!release) std::this_thread::yield();
-        return 1;
-    }, [&](int value) { applied.push_back(value); });
+    slot.start(
+        [&](const Cancellation&) {
+            while (!release) std::this_thread::yield();
+            return 1;
+        },
+        [&](int value) { applied.push_back(value); });
     slot.start([](const Cancellation&) { return 2; }, [&](int value) { applied.push_back(value); });
     release = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !slot.isRunning(); }, 5000));
@@ -59,10 +61,12 @@ TEST(TaskSlot, OnlyTheNewestResultIsAppliedAndNothingAfterTheOwnerGoes) {
     std::atomic<bool> go{false};
     {
         TaskSlot other(gone.get());
-        other.start([&](const Cancellation&) {
-            while (!go) std::this_thread::yield();
-            return 3;
-        }, [&](int) { late = true; });
+        other.start(
+            [&](const Cancellation&) {
+                while (!go) std::this_thread::yield();
+                return 3;
+            },
+            [&](int) { late = true; });
         gone.reset();
         go = true;
     }
@@ -289,8 +293,9 @@ TEST(ProjectFolder, CanonicalThroughLinksDotsAndSlashes) {
     fs::create_directories(root / "real/project");
     fs::create_symlink(root / "real", root / "link");
     const fs::path expected = root / "real/project";
-    for (const fs::path& path : {root / "real/project", root / "real/project/", root / "link/project",
-                                 root / "real/./project", root / "real/project/../project", root / "link/../real/project"})
+    for (const fs::path& path :
+         {root / "real/project", root / "real/project/", root / "link/project", root / "real/./project",
+          root / "real/project/../project", root / "link/../real/project"})
         EXPECT_EQ(ProjectFolder::canonical(path), expected) << path;
     // A folder that does not exist keeps its tidied path.
     EXPECT_EQ(ProjectFolder::canonical(root / "real/gone/../missing"), root / "real/missing");
@@ -345,7 +350,8 @@ TEST_F(RecentTest, HiddenUnderEveryPathAndUnhiddenByOpening) {
 }
 
 TEST_F(RecentTest, TheOlderListMovesOnceMostRecentFirst) {
-    defaults.set(RecentProjects::legacyKey, DefaultsList{(root / "a").string(), (root / "b").string(), (root / "c").string()});
+    defaults.set(RecentProjects::legacyKey,
+                 DefaultsList{(root / "a").string(), (root / "b").string(), (root / "c").string()});
     EXPECT_EQ(recent.listed(), (std::vector<fs::path>{root / "a", root / "b", root / "c"}));
     EXPECT_EQ(defaults.value(RecentProjects::legacyKey), std::nullopt);
     recent.listed();
@@ -523,8 +529,8 @@ TEST(PlainProblem, AFileSystemErrorIsOneSentenceNamingTheFile) {
         fs::create_directories(file / "en-US");
         FAIL() << "made a folder inside a file";
     } catch (const fs::filesystem_error& error) {
-        EXPECT_EQ(plainText(error),
-                  "Couldn't make the folder " + (file / "en-US").string() + ": " + file.string() + " is a file, not a folder.");
+        EXPECT_EQ(plainText(error), "Couldn't make the folder " + (file / "en-US").string() + ": " + file.string() +
+                                        " is a file, not a folder.");
     }
 }
 
@@ -539,14 +545,16 @@ TEST(HexColors, Components) {
 TEST(StatusSpec, TheNineStatuses) {
     using S = CellState::Status;
     using P = PaletteColor;
-    EXPECT_EQ(StatusSpec::of(S::none), (StatusSpec{"circle.dashed", "Not Captured", P::secondary, std::nullopt, P::secondary}));
+    EXPECT_EQ(StatusSpec::of(S::none),
+              (StatusSpec{"circle.dashed", "Not Captured", P::secondary, std::nullopt, P::secondary}));
     EXPECT_EQ(StatusSpec::of(S::queued).fill, std::nullopt);
     const StatusSpec captured = StatusSpec::of(S::captured);
     EXPECT_EQ(captured.fill, std::nullopt);
     EXPECT_EQ(captured.onFill, captured.ink);
     const StatusSpec review = StatusSpec::of(S::needsReview);
     const StatusSpec unsettled = StatusSpec::of(S::unsettled);
-    EXPECT_EQ(std::tie(review.ink, review.fill, review.onFill), std::tie(unsettled.ink, unsettled.fill, unsettled.onFill));
+    EXPECT_EQ(std::tie(review.ink, review.fill, review.onFill),
+              std::tie(unsettled.ink, unsettled.fill, unsettled.onFill));
     EXPECT_NE(review.label, unsettled.label);
     EXPECT_EQ(StatusSpec::of(S::signedOut).ink, P::statusSkipped);
     EXPECT_EQ(StatusSpec::of(S::outOfDate).onFill, P::onChipStale);
@@ -564,7 +572,8 @@ TEST(Palette, BothAppearances) {
     EXPECT_NEAR(color(PaletteColor::tileEmpty, Appearance::light).alphaF(), 0.04, 0.005);
     EXPECT_EQ(color(PaletteColor::tileEmpty, Appearance::dark).rgb(), QColor(Qt::white).rgb());
     EXPECT_NEAR(color(PaletteColor::frameShadowNear, Appearance::light).alphaF(), 26 / 255.0, 0.005);
-    EXPECT_EQ(color(PaletteColor::statusStaleTint, Appearance::light), color(PaletteColor::statusStaleTint, Appearance::dark));
+    EXPECT_EQ(color(PaletteColor::statusStaleTint, Appearance::light),
+              color(PaletteColor::statusStaleTint, Appearance::dark));
     const QColor accent(0x20, 0x80, 0x40);
     EXPECT_EQ(color(PaletteColor::treeMatchTint, Appearance::dark, accent).rgb(), accent.rgb());
     EXPECT_NEAR(color(PaletteColor::treeMatchTint, Appearance::light, accent).alphaF(), 0.14, 0.005);
@@ -651,7 +660,8 @@ TEST(Tips, DeepLinkTipForFlowsThatOnlyLaunchAndWaitPastTheFirstFrame) {
     set.frames = {Frame{"first", "waits"}, Frame{"second", "waits"}, Frame{"third", "linked"}, Frame{"fourth", "taps"}};
     project.sets["app-store"] = set;
     EXPECT_TRUE(TeachingMoments::lacksDeepLink("waits", project));
-    for (const char* flow : {"linked", "taps", "empty", "missing"}) EXPECT_FALSE(TeachingMoments::lacksDeepLink(flow, project)) << flow;
+    for (const char* flow : {"linked", "taps", "empty", "missing"})
+        EXPECT_FALSE(TeachingMoments::lacksDeepLink(flow, project)) << flow;
     project.sets["app-store"].frames = {Frame{"first", "waits"}};
     EXPECT_FALSE(TeachingMoments::lacksDeepLink("waits", project));
 }

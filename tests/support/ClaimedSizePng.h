@@ -4,8 +4,8 @@
 // PNG whose header claims any size (the rest of it holds 4 × 4 pixels), and
 // a real, whole PNG only a few rows tall but wider than the bound.
 
-#include <QByteArray>
 #include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 

@@ -4,9 +4,9 @@
 // builds it once per build tree and LOCPATH points the C library at it.
 
 #include <QDir>
-#include "tests/support/BuildPaths.h"
 #include <QProcess>
 #include <QUuid>
+#include "tests/support/BuildPaths.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -28,8 +28,8 @@ public:
             QProcess localedef;
             localedef.start("localedef", {"-i", "de_DE", "-f", "UTF-8", aside});
             if (!localedef.waitForFinished(120000) || localedef.exitCode() != 0) {
-                problem_ = "localedef could not build " + std::string(name) + " (the locales package has its sources): " +
-                           localedef.readAllStandardError().toStdString();
+                problem_ = "localedef could not build " + std::string(name) +
+                           " (the locales package has its sources): " + localedef.readAllStandardError().toStdString();
                 QDir(aside).removeRecursively();
                 return;
             }

@@ -5,8 +5,8 @@
 // fails instead of hanging. A hang can only be told by time: the patience is
 // what is under test, and far above what a correct run takes.
 
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -42,8 +42,7 @@ public:
                 const int writer = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
                 if (writer >= 0) ::close(writer);
                 if (reader >= 0)
-                    while (::read(reader, sink, sizeof sink) > 0) {
-                    }
+                    while (::read(reader, sink, sizeof sink) > 0) {}
             } while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready);
             if (reader >= 0) ::close(reader);
         }
@@ -68,8 +67,7 @@ public:
                       const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
                       if (writer >= 0) ::close(writer);
                       if (reader >= 0)
-                          while (::read(reader, sink, sizeof sink) > 0) {
-                          }
+                          while (::read(reader, sink, sizeof sink) > 0) {}
                   }
                   if (reader >= 0) ::close(reader);
               }) {}

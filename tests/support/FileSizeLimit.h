@@ -3,8 +3,8 @@
 // lives. Unlike file modes, the limit holds for root too, so tests of failed
 // writes run in CI. SIGXFSZ is ignored meanwhile, or it would end the process.
 
-#include <csignal>
 #include <sys/resource.h>
+#include <csignal>
 
 namespace veltrix::testing {
 

@@ -89,9 +89,9 @@ HttpsTestServer::HttpsTestServer(Mode mode) : mode_(mode), tls_(std::make_unique
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    require(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                ::listen(listener_, 16) == 0,
-            "listen");
+    require(
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(listener_, 16) == 0,
+        "listen");
     socklen_t length = sizeof address;
     ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
@@ -140,8 +140,7 @@ void HttpsTestServer::serve(int fd) {
         for (bool open = true; open;) {
             // One request: the head, then Content-Length bytes of body.
             std::size_t headEnd;
-            while ((headEnd = buffer.find("\r\n\r\n")) == std::string::npos && (open = readMore())) {
-            }
+            while ((headEnd = buffer.find("\r\n\r\n")) == std::string::npos && (open = readMore())) {}
             if (!open) break;
             Request request;
             const std::string head = buffer.substr(0, headEnd);
@@ -152,8 +151,8 @@ void HttpsTestServer::serve(int fd) {
             request.path = first.substr(space + 1, first.find(' ', space + 1) - space - 1);
             while (lineEnd != std::string::npos && lineEnd < head.size()) {
                 const std::size_t next = head.find("\r\n", lineEnd + 2);
-                const std::string line = head.substr(lineEnd + 2, next == std::string::npos ? std::string::npos
-                                                                                            : next - lineEnd - 2);
+                const std::string line =
+                    head.substr(lineEnd + 2, next == std::string::npos ? std::string::npos : next - lineEnd - 2);
                 const std::size_t colon = line.find(':');
                 if (colon != std::string::npos) {
                     std::string value = line.substr(colon + 1);
@@ -165,8 +164,7 @@ void HttpsTestServer::serve(int fd) {
             const std::size_t length =
                 request.headers.contains("content-length") ? std::stoul(request.headers["content-length"]) : 0;
             buffer.erase(0, headEnd + 4);
-            while (buffer.size() < length && (open = readMore())) {
-            }
+            while (buffer.size() < length && (open = readMore())) {}
             if (!open) break;
             request.body = buffer.substr(0, length);
             buffer.erase(0, length);
@@ -177,8 +175,7 @@ void HttpsTestServer::serve(int fd) {
             }
             if (mode_ == Mode::silent) {
                 // Holds the connection until the server stops.
-                while (SSL_read(ssl, chunk, sizeof chunk) > 0) {
-                }
+                while (SSL_read(ssl, chunk, sizeof chunk) > 0) {}
                 break;
             }
             std::string answer;

@@ -52,8 +52,7 @@ public:
         if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) return;
         daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
         if (!daemon_.waitForStarted()) return;
-        while (!daemon_.canReadLine() && daemon_.waitForReadyRead(5000)) {
-        }
+        while (!daemon_.canReadLine() && daemon_.waitForReadyRead(5000)) {}
         address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
         thread_.start();
     }

@@ -19,9 +19,9 @@ inline bool missingBuildFails() {
 
 // A whole statement at the top of a test or of SetUp: skips, or under CI
 // fails, with `why` when `built` is false.
-#define VELTRIX_REQUIRE_BUILT(built, why)                                 \
-    if (built) {                                                          \
-    } else if (::veltrix::testing::missingBuildFails())                   \
+#define VELTRIX_REQUIRE_BUILT(built, why)                                \
+    if (built) {                                                         \
+    } else if (::veltrix::testing::missingBuildFails())                  \
         GTEST_FAIL() << (why) << " (CI=true: everything must be built)"; \
-    else                                                                  \
+    else                                                                 \
         GTEST_SKIP() << (why)

@@ -1,11 +1,11 @@
 #include "tests/support/BuildPaths.h"
 #include "tests/support/StrayProcesses.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <unistd.h>
 
@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
     const QString root = QString::fromStdString(veltrix::testing::testRoot().string());
     if (!scratch.empty() && !QString::fromUtf8(qgetenv("XDG_RUNTIME_DIR")).startsWith(root + "/")) {
         const QString runtime = QString::fromStdString((scratch / "runtime").string());
-        if (QDir().mkdir(runtime) && QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        if (QDir().mkdir(runtime) &&
+            QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
             qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     }
     int status = 0;

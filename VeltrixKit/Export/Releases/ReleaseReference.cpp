@@ -17,8 +17,8 @@ ReleaseCaptureKey ReleaseCaptureKey::of(const CellRecord& record) {
 
 std::string ReleaseCaptureKey::id() const {
     std::string text;
-    for (const std::string_view part : {std::string_view(frame), std::string_view(device), std::string_view(locale),
-                                        rawValue(appearance)}) {
+    for (const std::string_view part :
+         {std::string_view(frame), std::string_view(device), std::string_view(locale), rawValue(appearance)}) {
         text += std::to_string(part.size()) + ":" + std::string(part);
     }
     return sha256Hex(text.data(), text.size());

@@ -19,9 +19,9 @@
 #include <QTextBoundaryFinder>
 #include <QUuid>
 
+#include <sys/file.h>
 #include <algorithm>
 #include <set>
-#include <sys/file.h>
 #include <system_error>
 
 namespace veltrix {
@@ -61,7 +61,8 @@ constexpr std::string_view cannotReview =
 [[noreturn]] void refuse(const std::string& message) { throw ReleaseReviewError(sentence(message)); }
 
 std::string keyText(const ReleaseCaptureKey& key) {
-    return key.frame + " \u00B7 " + key.device + " \u00B7 " + key.locale + " \u00B7 " + std::string(rawValue(key.appearance));
+    return key.frame + " \u00B7 " + key.device + " \u00B7 " + key.locale + " \u00B7 " +
+           std::string(rawValue(key.appearance));
 }
 
 // Released however the work ends.
@@ -180,7 +181,8 @@ std::map<std::string, CellRecord> ReleaseReferenceStore::currentRecords(const st
     if (entryExists(file) || entryExists(RunManifest::journalOf(file))) manifest = RunManifest::load(file, set);
     std::map<std::string, CellRecord> records;
     bool consistent = manifest.schemaVersion == 1 && manifest.set == set;
-    for (const CellRecord& record : manifest.cells) consistent = records.emplace(record.id, record).second && consistent;
+    for (const CellRecord& record : manifest.cells)
+        consistent = records.emplace(record.id, record).second && consistent;
     if (!consistent) refuse("The capture manifest is inconsistent. Capture this set again before reviewing.");
     return records;
 }
@@ -265,7 +267,8 @@ std::vector<ReleaseReference> ReleaseReferenceStore::references(const std::optio
             if (reference.bundleID != bundle.project.app.bundleID || (set && reference.set != *set)) continue;
             out.push_back(std::move(reference));
         }
-        std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.createdAt > b.createdAt; });
+        std::stable_sort(out.begin(), out.end(),
+                         [](const auto& a, const auto& b) { return a.createdAt > b.createdAt; });
         return out;
     });
 }
@@ -283,7 +286,8 @@ ReleaseReference ReleaseReferenceStore::load(const std::string& id, bool checksI
     }
     std::set<std::string> keys;
     bool consistent = reference.schemaVersion == 1 && reference.id == id && !reference.entries.empty();
-    for (const auto& entry : reference.entries) consistent = keys.insert(ReleaseCaptureKey::of(entry.record).id()).second && consistent;
+    for (const auto& entry : reference.entries)
+        consistent = keys.insert(ReleaseCaptureKey::of(entry.record).id()).second && consistent;
     if (!consistent) refuse("Release reference " + id + " is inconsistent. Its saved files have been kept.");
 
     const fs::path folder = directory() / id;
@@ -373,14 +377,15 @@ std::vector<ReleaseComparison> ReleaseReferenceStore::comparison(const std::stri
             if (const auto found = records.find(cell->second->id()); found != records.end()) record = &found->second;
             if (record) row.currentApp = record->app;
             try {
-                if (!record || record->status != CellRecord::Status::captured || !(ReleaseCaptureKey::of(*record) == key)) {
+                if (!record || record->status != CellRecord::Status::captured ||
+                    !(ReleaseCaptureKey::of(*record) == key)) {
                     refuse(record && record->error ? *record->error
                                                    : "No successful current capture. Capture this screen again.");
                 }
                 const Capture capture = image(*record);
                 current = digest(capture.bytes);
                 row.currentImage = capture.file;
-                row.change = !saved                    ? ReleaseComparison::Change::added
+                row.change = !saved                     ? ReleaseComparison::Change::added
                              : saved->sha256 == current ? ReleaseComparison::Change::identical
                                                         : ReleaseComparison::Change::changed;
             } catch (const Cancelled&) {
@@ -424,7 +429,8 @@ ReleaseReferenceStore::Reviews ReleaseReferenceStore::reviews(const std::string&
     } catch (const RecordFileError& error) {
         refuse(metadataFailure(file, error));
     }
-    if (reviews.schemaVersion != 1 || reviews.referenceID != id) refuse("Unsupported or mismatched release review file.");
+    if (reviews.schemaVersion != 1 || reviews.referenceID != id)
+        refuse("Unsupported or mismatched release review file.");
     return reviews;
 }
 

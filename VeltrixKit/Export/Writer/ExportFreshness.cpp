@@ -25,12 +25,10 @@ bool ExportListing::isRenderOutOfDate(const std::string& set, const fs::path& te
     if (tmpl) {
         try {
             currentFingerprint = RenderRunner::fingerprint(*tmpl, set, bundle_, templateFile);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         try {
             currentIDs = RenderRunner::outputIDs(*tmpl, set, bundle_.project);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     const QFileInfo templateInfo(QString::fromStdString(templateFile.string()));
     const std::optional<QDateTime> modified =
@@ -79,7 +77,8 @@ std::vector<PreflightProblem> ExportListing::preflightProblems(const std::string
     const std::optional<RenderManifest> rendered = ExportInputs::framedManifest(outputRoot, set, *templateFile);
     if (!rendered) return problems;
     std::set<std::string> sources;
-    for (const RenderManifest::Record& record : rendered->frames) sources.insert(record.sources.begin(), record.sources.end());
+    for (const RenderManifest::Record& record : rendered->frames)
+        sources.insert(record.sources.begin(), record.sources.end());
     std::set<std::string> used;
     for (const CellRecord& capture : manifest.cells) {
         for (const CellRecord::Output& output : capture.outputs) {

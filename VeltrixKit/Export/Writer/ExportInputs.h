@@ -17,8 +17,9 @@ namespace veltrix::ExportInputs {
 // The picture at `relative` under the output root when it stays inside and is
 // a regular file (or missing); otherwise nothing, with
 // "<id>: its picture <path> isn't a plain file inside the output folder" added.
-std::optional<std::filesystem::path> confinedSource(const std::filesystem::path& outputRoot, const std::string& relative,
-                                                    std::vector<std::string>& messages, const std::string& id);
+std::optional<std::filesystem::path> confinedSource(const std::filesystem::path& outputRoot,
+                                                    const std::string& relative, std::vector<std::string>& messages,
+                                                    const std::string& id);
 // Nothing with `unreadable` set when the file can't be read; throws
 // json::DecodingError when it reads but doesn't decode.
 std::optional<RenderManifest> renderManifest(const std::filesystem::path& file, bool& unreadable);

@@ -10,7 +10,9 @@ namespace veltrix {
 
 std::string_view rawValue(ExportLayout layout) { return rawValueIn(exportLayoutRawValues, layout); }
 
-std::optional<ExportLayout> exportLayoutFromRawValue(std::string_view raw) { return caseIn(exportLayoutRawValues, raw); }
+std::optional<ExportLayout> exportLayoutFromRawValue(std::string_view raw) {
+    return caseIn(exportLayoutRawValues, raw);
+}
 
 std::string_view title(ExportLayout layout) { return layout == ExportLayout::fastlane ? "fastlane" : "Copperleaf"; }
 
@@ -45,7 +47,8 @@ std::map<std::string, std::string> copperleafFolders(const std::vector<std::stri
         const auto size = sizes.find(device);
         const auto category = size == sizes.end() ? std::nullopt : AppStoreSizes::category(size->second);
         if (!category) {
-            messages.push_back(device + ": its pictures aren't an App Store size, so there's no Copperleaf device for it");
+            messages.push_back(device +
+                               ": its pictures aren't an App Store size, so there's no Copperleaf device for it");
             continue;
         }
         kinds[device] = category->slotKey.rfind("ipad", 0) == 0 ? "iPad" : "iPhone";

@@ -132,16 +132,13 @@ std::vector<ExportItem> ExportListing::items(const std::string& set, const std::
             }
             const CellRecord& record = *it->second;
             switch (record.status) {
-                case CellRecord::Status::unsettled:
-                    messages.push_back(id + " never settled");
-                    continue;
-                case CellRecord::Status::failed:
-                case CellRecord::Status::skipped:
-                    messages.push_back(id + " is " + std::string(rawValue(record.status)) +
-                                       (record.error ? ": " + *record.error : ""));
-                    continue;
-                case CellRecord::Status::captured:
-                    break;
+            case CellRecord::Status::unsettled: messages.push_back(id + " never settled"); continue;
+            case CellRecord::Status::failed:
+            case CellRecord::Status::skipped:
+                messages.push_back(id + " is " + std::string(rawValue(record.status)) +
+                                   (record.error ? ": " + *record.error : ""));
+                continue;
+            case CellRecord::Status::captured: break;
             }
             const CellRecord::Output* shot = record.screenshot();
             if (!shot) {

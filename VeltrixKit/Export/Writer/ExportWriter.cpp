@@ -8,11 +8,11 @@
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
 #include <set>
 #include <system_error>
 
@@ -101,8 +101,7 @@ ExportWriter::Summary ExportWriter::write(const std::vector<ExportItem>& items, 
     std::optional<ExportMarker> marker;
     try {
         marker = ExportMarker::decoded(readWholeFile(markerFile));
-    } catch (const RecordFileError&) {
-    }
+    } catch (const RecordFileError&) {}
     if (marker) {
         std::copy_if(marker->files.begin(), marker->files.end(), std::back_inserter(previous),
                      ExportMarker::isUsablePath);
@@ -201,9 +200,9 @@ std::vector<std::string> ExportWriter::commit(const std::vector<std::string>& wr
             removeJournal(staging / "journal.json");
         } catch (...) {
             keepsStaging = true;
-            throw VeltrixError::exportFailed({"Export failed, and the previous export couldn't be put back yet. It's in " +
-                                              previousFolder.string() +
-                                              ", and the next export to this folder puts it back."});
+            throw VeltrixError::exportFailed(
+                {"Export failed, and the previous export couldn't be put back yet. It's in " + previousFolder.string() +
+                 ", and the next export to this folder puts it back."});
         }
         const std::vector<std::string> left = putBack(movedAside, previousFolder, destination);
         removeEmptyFolders(written, destination);
@@ -232,8 +231,7 @@ void ExportWriter::recoverInterruptedSwaps(const fs::path& destination, const fs
     std::optional<std::string> markerID;
     try {
         if (const auto marker = ExportMarker::decoded(readWholeFile(markerFile))) markerID = marker->id;
-    } catch (const RecordFileError&) {
-    }
+    } catch (const RecordFileError&) {}
     std::vector<std::string> names;
     std::error_code error;
     for (fs::directory_iterator it(destination, error), end; !error && it != end; it.increment(error)) {
@@ -250,8 +248,7 @@ void ExportWriter::recoverInterruptedSwaps(const fs::path& destination, const fs
         std::optional<ExportJournal> journal;
         try {
             journal = ExportJournal::decoded(readWholeFile(staging / "journal.json"));
-        } catch (const RecordFileError&) {
-        }
+        } catch (const RecordFileError&) {}
         if (journal) {
             if (markerID && *markerID == journal->id) {
                 fs::remove_all(staging, statusError);

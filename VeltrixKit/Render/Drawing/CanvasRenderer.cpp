@@ -108,9 +108,9 @@ QImage draw(QSizeF size, const std::vector<std::pair<QRectF, Background>>& backg
         const QRectF box = piece.layout.caption->translated(piece.slotX, 0);
         auto left = [&](double w) {
             switch (caption.align) {
-                case TextAlignment::left: return box.left();
-                case TextAlignment::center: return box.center().x() - w / 2;
-                case TextAlignment::right: return box.right() - w;
+            case TextAlignment::left: return box.left();
+            case TextAlignment::center: return box.center().x() - w / 2;
+            case TextAlignment::right: return box.right() - w;
             }
             return box.left();
         };

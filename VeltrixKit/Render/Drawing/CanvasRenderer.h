@@ -37,9 +37,8 @@ using PictureSource = std::function<QImage(const std::string&)>;
 
 // `pixels`, when given, is the bitmap's size, everything drawn scaled from
 // `size` to it. Throws VeltrixError (renderFailed, imageUnreadable).
-QImage draw(QSizeF size, const std::vector<std::pair<QRectF, Background>>& backgrounds,
-            const PictureSource& pictures, const std::vector<CanvasPiece>& pieces,
-            std::optional<QSize> pixels = std::nullopt);
+QImage draw(QSizeF size, const std::vector<std::pair<QRectF, Background>>& backgrounds, const PictureSource& pictures,
+            const std::vector<CanvasPiece>& pieces, std::optional<QSize> pixels = std::nullopt);
 // Fills a rectangle of `size` whose top-left is the painter's origin.
 void drawBackground(QPainter& painter, const Background& background, QSizeF size, const PictureSource& pictures);
 // Throws VeltrixError::renderFailed for a text that is not a colour.

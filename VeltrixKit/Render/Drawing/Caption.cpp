@@ -31,9 +31,9 @@ QPaintDevice* measuringDevice() {
 
 Qt::Alignment qtAlignment(TextAlignment align) {
     switch (align) {
-        case TextAlignment::left: return Qt::AlignLeft;
-        case TextAlignment::center: return Qt::AlignHCenter;
-        case TextAlignment::right: return Qt::AlignRight;
+    case TextAlignment::left: return Qt::AlignLeft;
+    case TextAlignment::center: return Qt::AlignHCenter;
+    case TextAlignment::right: return Qt::AlignRight;
     }
     return Qt::AlignHCenter;
 }
@@ -232,17 +232,18 @@ std::optional<Caption> Caption::make(const CaptionStyle& style, const std::strin
     const QFont headlineFont =
         FontLibrary::font(style.font.value_or("system-bold"), canvas.width() * style.headlineSize.value_or(0.075));
     const double subtitleSize = canvas.width() * style.subtitleSize.value_or(0.04);
-    const QFont subtitleFont = FontLibrary::font(style.subtitleFont.value_or(style.font.value_or("system")), subtitleSize);
+    const QFont subtitleFont =
+        FontLibrary::font(style.subtitleFont.value_or(style.font.value_or("system")), subtitleSize);
     const QColor headlineColour = captionColour(style.color.value_or("#000000"), Qt::black);
     const QColor subtitleColour = captionColour(style.subtitleColor, headlineColour);
     if (headline) {
-        caption.text.push_back({QString::fromStdString(*headline), headlineFont, headlineColour, 0,
-                                style.lineHeight.value_or(0.95)});
+        caption.text.push_back(
+            {QString::fromStdString(*headline), headlineFont, headlineColour, 0, style.lineHeight.value_or(0.95)});
         giveFallbacks(caption.text.back(), locale, "headline");
     }
     if (subtitle) {
-        caption.text.push_back({QString::fromStdString(*subtitle), subtitleFont, subtitleColour,
-                                headline ? 0.6 * subtitleSize : 0, 1.05});
+        caption.text.push_back(
+            {QString::fromStdString(*subtitle), subtitleFont, subtitleColour, headline ? 0.6 * subtitleSize : 0, 1.05});
         giveFallbacks(caption.text.back(), locale, "subtitle");
     }
     caption.textLimit = std::max(0.0, canvas.height() - caption.logoHeight() - caption.logoGap);
@@ -257,8 +258,8 @@ double Caption::logoHeight() const {
 FrameLayout::CaptionBox Caption::box(const CaptionStyle& style, double canvasWidth) const {
     const TextAlignment alignment = style.align.value_or(TextAlignment::center);
     const double margin = style.margin.value_or(FrameLayout::sideMargin);
-    const double width = FrameLayout::fittedCaptionWidth(FrameLayout::captionWidth(canvasWidth, style.width), canvasWidth,
-                                                         alignment, margin);
+    const double width = FrameLayout::fittedCaptionWidth(FrameLayout::captionWidth(canvasWidth, style.width),
+                                                         canvasWidth, alignment, margin);
     const double tall = height(width);
     // Past the limit only when its lines were cut there (or it is over the canvas anyway).
     const bool cut = !text.empty() && tall - logoHeight() - logoGap > textLimit;

@@ -40,7 +40,7 @@ struct Face {
 // registered"; fonts stay registered for the life of the process.
 struct Registry {
     std::mutex mutex;
-    std::map<fs::path, int> files;          // file → Qt's id, -1 when Qt refused it
+    std::map<fs::path, int> files;             // file → Qt's id, -1 when Qt refused it
     std::map<std::string, Face> byPostScript;  // faces of registered files
 };
 
@@ -64,8 +64,8 @@ int addFile(Registry& r, const fs::path& file) {
     if (id < 0) return id;
     int count = 0;
     for (int index = 0; index < std::max(count, 1); ++index) {
-        FcPattern* pattern =
-            FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file.c_str()), static_cast<unsigned>(index), nullptr, &count);
+        FcPattern* pattern = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file.c_str()),
+                                             static_cast<unsigned>(index), nullptr, &count);
         if (!pattern) break;
         auto postScript = fcString(pattern, FC_POSTSCRIPT_NAME);
         auto family = fcString(pattern, FC_FAMILY);
@@ -175,8 +175,8 @@ void FontLibrary::registerFiles(const std::vector<fs::path>& files) {
         if (!fs::exists(file, error)) throw VeltrixError::renderFailed("font file " + file.string() + " doesn't exist");
         // Qt and fontconfig open the file by its name and would wait on a FIFO for ever.
         if (const ReadableFile opened(file, ReadableFile::Links::follow); !opened.isOpen())
-            throw VeltrixError::renderFailed("font file " + file.string() + " can't be read: " +
-                                             ReadableFile::reason(opened.error()));
+            throw VeltrixError::renderFailed("font file " + file.string() +
+                                             " can't be read: " + ReadableFile::reason(opened.error()));
         Registry& r = registry();
         {
             std::lock_guard lock(r.mutex);

@@ -48,7 +48,8 @@ FrameDetection detect(const QImage& picture, const std::optional<QRectF>& knownS
 
 void checkEdgeLength(const Region& region, int width, int height) {
     const std::int64_t edge = RegionFloods::edgeCount(region, width, height);
-    if (edge > 8 * (static_cast<std::int64_t>(width) + height)) noScreen("Its screen's edge is far too ragged to be a screen's.");
+    if (edge > 8 * (static_cast<std::int64_t>(width) + height))
+        noScreen("Its screen's edge is far too ragged to be a screen's.");
 }
 
 FrameDetection detect(const Alpha& a, const std::optional<QRectF>& knownScreen) {
@@ -73,13 +74,13 @@ FrameDetection detect(const Alpha& a, const std::optional<QRectF>& knownScreen) 
                      " separate see-through areas, so it isn't a device frame.");
         }
         const auto label = static_cast<std::int32_t>(counts.size());
-        counts.push_back(flood.label(labels, i, label, [&](std::size_t j) {
-            return alpha[j] < 9 && !background[j] && labels[j] == 0;
-        }));
+        counts.push_back(flood.label(labels, i, label,
+                                     [&](std::size_t j) { return alpha[j] < 9 && !background[j] && labels[j] == 0; }));
     }
     if (counts.size() == 1) {
-        noScreen("It has no see-through screen: nothing inside the device is transparent. Veltrix puts the capture "
-                 "where a frame's screen is clear.");
+        noScreen(
+            "It has no see-through screen: nothing inside the device is transparent. Veltrix puts the capture "
+            "where a frame's screen is clear.");
     }
     std::vector<std::int32_t> order(counts.size() - 1);
     std::iota(order.begin(), order.end(), 1);
@@ -144,14 +145,16 @@ FrameDetection detect(const Alpha& a, const std::optional<QRectF>& knownScreen) 
     for (std::size_t i = 0; i < n; ++i) covered += eroded[i] && alpha[i] >= 9;
     result.hasOverlay = covered > 19;
     if (kept != 254) {
-        result.notes.push_back("The frame isn't fully opaque around the screen, so the outline follows the see-through "
-                               "area more closely.");
+        result.notes.push_back(
+            "The frame isn't fully opaque around the screen, so the outline follows the see-through "
+            "area more closely.");
     }
 
     const Points outline = contour(
         w, h,
         [&](int x, int y) -> double {
-            const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+            const std::size_t i =
+                static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
             if (!region[i]) return 255;
             if (labels[i] == screenLabel || enclosed[i]) return 0;
             return alpha[i];
@@ -187,8 +190,9 @@ FrameDetection detect(const Alpha& a, const std::optional<QRectF>& knownScreen) 
     std::int64_t backgroundCount = 0;
     for (std::uint8_t b : background) backgroundCount += b;
     if (0.15 * static_cast<double>(static_cast<std::int64_t>(n) - backgroundCount) > static_cast<double>(screenCount)) {
-        result.doubts.push_back("The see-through area is small for a screen: it may be a camera or a cut-out, not the "
-                                "display.");
+        result.doubts.push_back(
+            "The see-through area is small for a screen: it may be a camera or a cut-out, not the "
+            "display.");
     }
     if (quad.perspective > 1.5) {
         result.doubts.push_back("The screen is in perspective (its corners are " + fixedText(quad.perspective, 1) +

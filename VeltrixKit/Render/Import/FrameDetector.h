@@ -26,8 +26,8 @@ using Points = std::vector<QPointF>;
 
 struct FrameDetection {
     PixelSize imageSize;
-    Points corners;  // top-left, top-right, bottom-right, bottom-left
-    Points outline;  // simplified; the last point joins the first
+    Points corners;       // top-left, top-right, bottom-right, bottom-left
+    Points outline;       // simplified; the last point joins the first
     double rotation = 0;  // degrees, positive turns clockwise as seen
     bool hasOverlay = false;
     std::vector<std::string> doubts;
@@ -49,9 +49,7 @@ public:
     Kind kind() const { return kind_; }
     const std::string& description() const { return sentence_; }
     const char* what() const noexcept override { return sentence_.c_str(); }
-    bool operator==(const DetectionError& other) const {
-        return kind_ == other.kind_ && sentence_ == other.sentence_;
-    }
+    bool operator==(const DetectionError& other) const { return kind_ == other.kind_ && sentence_ == other.sentence_; }
 
 private:
     Kind kind_;

@@ -126,15 +126,27 @@ Points contour(int width, int height, const std::function<double(int, int)>& val
             auto L = [&] { return point(true, j - 1, i - 1, tl, bl); };
             auto R = [&] { return point(true, j, i - 1, tr, br); };
             switch (code) {
-                case 1: case 14: join(T(), L()); break;
-                case 2: case 13: join(T(), R()); break;
-                case 4: case 11: join(R(), B()); break;
-                case 8: case 7: join(B(), L()); break;
-                case 3: case 12: join(L(), R()); break;
-                case 9: case 6: join(T(), B()); break;
-                case 5: join(T(), R()); join(L(), B()); break;
-                case 10: join(L(), T()); join(B(), R()); break;
-                default: break;
+            case 1:
+            case 14: join(T(), L()); break;
+            case 2:
+            case 13: join(T(), R()); break;
+            case 4:
+            case 11: join(R(), B()); break;
+            case 8:
+            case 7: join(B(), L()); break;
+            case 3:
+            case 12: join(L(), R()); break;
+            case 9:
+            case 6: join(T(), B()); break;
+            case 5:
+                join(T(), R());
+                join(L(), B());
+                break;
+            case 10:
+                join(L(), T());
+                join(B(), R());
+                break;
+            default: break;
             }
         }
         std::swap(above, below);
@@ -244,9 +256,8 @@ Points simplify(const Points& outline, double tolerance) {
 }
 
 Points convexHull(Points points) {
-    std::sort(points.begin(), points.end(), [](QPointF a, QPointF b) {
-        return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y());
-    });
+    std::sort(points.begin(), points.end(),
+              [](QPointF a, QPointF b) { return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y()); });
     if (points.size() < 3) return points;
     Points lower, upper;
     for (const QPointF& p : points) {
@@ -409,15 +420,16 @@ Quad fitQuad(const Points& outline) {
     Quad quad;
     quad.wander = count > 0 ? std::sqrt(sum / count) : 99;
     for (auto [p, q] : {std::pair{0, 3}, std::pair{0, 1}, std::pair{1, 2}, std::pair{2, 3}}) {
-        quad.corners.push_back(turnedBack(intersection(lines[static_cast<std::size_t>(p)], lines[static_cast<std::size_t>(q)]), c, s));
+        quad.corners.push_back(
+            turnedBack(intersection(lines[static_cast<std::size_t>(p)], lines[static_cast<std::size_t>(q)]), c, s));
     }
     const Points& k = quad.corners;
     quad.rotation = std::atan2(k[1].y() - k[0].y(), k[1].x() - k[0].x()) * 180 / std::numbers::pi;
     for (std::size_t i = 0; i < 4; ++i) {
         const QPointF u = k[(i + 3) % 4] - k[i];
         const QPointF v = k[(i + 1) % 4] - k[i];
-        const double angle = std::atan2(u.x() * v.y() - u.y() * v.x(), u.x() * v.x() + u.y() * v.y()) * 180 /
-                             std::numbers::pi;
+        const double angle =
+            std::atan2(u.x() * v.y() - u.y() * v.x(), u.x() * v.x() + u.y() * v.y()) * 180 / std::numbers::pi;
         const double off = std::abs(std::abs(angle) - 90);
         if (!std::isnan(off)) quad.perspective = std::max(quad.perspective, off);
     }

@@ -35,8 +35,9 @@ MaskRegions maskRegions(const QImage& mask, const QRectF& screen, const PixelSiz
           middle.y() >= 0 && middle.y() < out.height)) {
         noScreen("Its mask isn't white in the middle of the screen it names.");
     }
-    const std::size_t start = static_cast<std::size_t>(static_cast<int>(middle.y())) * static_cast<std::size_t>(out.width) +
-                              static_cast<std::size_t>(static_cast<int>(middle.x()));
+    const std::size_t start =
+        static_cast<std::size_t>(static_cast<int>(middle.y())) * static_cast<std::size_t>(out.width) +
+        static_cast<std::size_t>(static_cast<int>(middle.x()));
     if (out.gray[start] < 128) noScreen("Its mask isn't white in the middle of the screen it names.");
 
     RegionFloods flood(out.width, out.height);
@@ -75,7 +76,8 @@ FrameDetection detect(const QImage& mask, const QRectF& screen, const PixelSize&
     result.hasOverlay = regions.holes > 19;
     result.notes.push_back("Its screen isn't see-through, so the outline is its mask's.");
     if (const double off = distanceOff(screen, quad.corners); off > 4) {
-        result.notes.push_back("The screen it names is " + fixedText(off, 0) + " px off its mask; the mask's own was used.");
+        result.notes.push_back("The screen it names is " + fixedText(off, 0) +
+                               " px off its mask; the mask's own was used.");
     }
     if (quad.wander > 1.2) {
         result.doubts.push_back("Its mask's edges aren't straight (they wander " + fixedText(quad.wander, 1) +

@@ -119,7 +119,8 @@ void PoseImporter::stageBundle(const fs::path& folder, const std::string& label,
             const double b = bezel.isDouble() ? bezel.toDouble() : FlatDevice::defaultBezel;
             const double r = rim.isDouble() ? rim.toDouble() : FlatDevice::defaultRim;
             bool tooBig = !(s > 0);
-            for (const QJsonValue side : screen) tooBig = tooBig || !(s * (side.toDouble() + 2 * (b + r)) <= maximumSide);
+            for (const QJsonValue side : screen)
+                tooBig = tooBig || !(s * (side.toDouble() + 2 * (b + r)) <= maximumSide);
             if (tooBig) refuse(label + " would draw a device bigger than 8192 pixels a side.");
         }
     }
@@ -141,8 +142,9 @@ void PoseImporter::checkedNumbers(const Pose& pose, const std::string& label) {
     const QRectF box = pose.screenPath.boundingRect();
     fine = fine && within(box.left()) && within(box.top()) && within(box.right()) && within(box.bottom());
     if (!fine) {
-        refuse(label + "'s pose.json has numbers out of range: a scale from 0.01 to 100, and corners and outline "
-                       "within 100000 points.");
+        refuse(label +
+               "'s pose.json has numbers out of range: a scale from 0.01 to 100, and corners and outline "
+               "within 100000 points.");
     }
 }
 
@@ -192,7 +194,8 @@ QImage PoseImporter::testCard(const Pose& pose) {
     return card;
 }
 
-std::optional<QImage> PoseImporter::previewPicture(const fs::path& staged, const std::optional<FrameDetection>& detection,
+std::optional<QImage> PoseImporter::previewPicture(const fs::path& staged,
+                                                   const std::optional<FrameDetection>& detection,
                                                    const std::optional<Points>& corners, double maximumSide) {
     if (detection) {
         const QImage body = Images::loadForDrawing(staged / "body.png");

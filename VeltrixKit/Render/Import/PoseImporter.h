@@ -85,7 +85,9 @@ struct PoseImporter {
     class ImportError : public std::exception {
     public:
         enum class Kind { exists, invalid, unsure };
-        static ImportError exists(std::string name) { return {Kind::exists, "There's already a pose called " + name + "."}; }
+        static ImportError exists(std::string name) {
+            return {Kind::exists, "There's already a pose called " + name + "."};
+        }
         static ImportError invalid(std::string message) { return {Kind::invalid, std::move(message)}; }
         static ImportError unsure(const std::string& label, const std::vector<std::string>& doubts);
 

@@ -155,10 +155,12 @@ std::string PoseImporter::install(const PoseCandidate& candidate, const std::opt
         if (!FrameDetector::makesAScreen(*corners, 16)) refuse("Those corners don't make a screen.");
         const fs::path corrected = candidate.staged.parent_path() / ("pose-" + freshUUID());
         std::optional<QImage> overlay;
-        if (reachable(candidate.staged / "overlay.png")) overlay = Images::loadForDrawing(candidate.staged / "overlay.png");
+        if (reachable(candidate.staged / "overlay.png"))
+            overlay = Images::loadForDrawing(candidate.staged / "overlay.png");
         FrameDetection detection = *candidate.detection;
         detection.hasOverlay = false;
-        FrameDetector::writePose(candidate.staged / "body.png", detection, *corners, overlay, candidate.label, corrected);
+        FrameDetector::writePose(candidate.staged / "body.png", detection, *corners, overlay, candidate.label,
+                                 corrected);
         try {
             checkedNumbers(Pose::load(corrected), candidate.label);
         } catch (const ImportError&) {

@@ -115,8 +115,9 @@ void PoseImporter::collect(const fs::path& item, std::vector<Job>& jobs, std::ve
         collectZip(item, jobs, *staging);
         return;
     }
-    refuse(name + " isn't a pose: drop a zip of a pose, a pose folder, a PNG device frame or a "
-                  "folder of them.");
+    refuse(name +
+           " isn't a pose: drop a zip of a pose, a pose folder, a PNG device frame or a "
+           "folder of them.");
 }
 
 PoseScan PoseImporter::scan(const std::vector<fs::path>& items, bool previews) const {
@@ -178,7 +179,8 @@ std::pair<PoseCandidate, std::shared_ptr<PoseStaging>> PoseImporter::single(cons
     PoseScan found = scan({item}, false);
     const std::string name = item.filename().string();
     if (found.candidates.size() >= 2) {
-        refuse(name + " holds " + std::to_string(found.candidates.size()) + " poses. Import the folder to take them all.");
+        refuse(name + " holds " + std::to_string(found.candidates.size()) +
+               " poses. Import the folder to take them all.");
     }
     if (found.candidates.empty()) {
         if (!found.skipped.empty()) refuse(found.skipped.front().reason);

@@ -33,7 +33,9 @@ bool present(const fs::path& path) {
 
 bool holds(const fs::path& folder, const char* file) { return present(folder / file); }
 
-bool isASCIIAlphanumeric(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool isASCIIAlphanumeric(char32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 
 struct FrameTemplate {
     std::string frame = "frame.png";
@@ -79,8 +81,9 @@ std::string PoseImporter::cleanedName(std::string_view name) {
 // Letters, digits and marks of every script stay, as a pose's name may hold
 // them; the cut counts characters, never bytes of one.
 std::string PoseImporter::slug(std::string_view text) {
-    const QString lower =
-        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).normalized(QString::NormalizationForm_C).toLower();
+    const QString lower = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
+                              .normalized(QString::NormalizationForm_C)
+                              .toLower();
     std::u32string out;
     for (char32_t c : lower.toUcs4()) {
         if (QChar::isLetterOrNumber(c) || (QChar::isMark(c) && !out.empty() && out.back() != U'-'))
@@ -262,19 +265,19 @@ PoseCandidate PoseImporter::stage(const Job& job, const PoseStaging& staging, bo
     const fs::path staged = jobFolder / "pose";
     std::optional<FrameDetection> detection;
     switch (job.kind) {
-        case PoseCandidate::Kind::bundle: stageBundle(job.location, job.label, staged); break;
-        case PoseCandidate::Kind::frame: {
-            checkedPicture(job.location, job.label);
-            const QImage picture = Images::loadForDrawing(job.location);
-            try {
-                detection = FrameDetector::detect(picture);
-            } catch (const FrameDetector::DetectionError& e) {
-                refuse(e.description());
-            }
-            FrameDetector::writePose(job.location, *detection, std::nullopt, std::nullopt, job.label, staged);
-            break;
+    case PoseCandidate::Kind::bundle: stageBundle(job.location, job.label, staged); break;
+    case PoseCandidate::Kind::frame: {
+        checkedPicture(job.location, job.label);
+        const QImage picture = Images::loadForDrawing(job.location);
+        try {
+            detection = FrameDetector::detect(picture);
+        } catch (const FrameDetector::DetectionError& e) {
+            refuse(e.description());
         }
-        case PoseCandidate::Kind::frameRepo: detection = stageRepo(job.location, job.label, staged); break;
+        FrameDetector::writePose(job.location, *detection, std::nullopt, std::nullopt, job.label, staged);
+        break;
+    }
+    case PoseCandidate::Kind::frameRepo: detection = stageRepo(job.location, job.label, staged); break;
     }
     try {
         checkedNumbers(Pose::load(staged), job.label);
@@ -286,7 +289,8 @@ PoseCandidate PoseImporter::stage(const Job& job, const PoseStaging& staging, bo
         refuse(job.label + " isn't a pose Veltrix can use: " + e.what());
     }
 
-    PoseCandidate candidate{freshUUID(), job.source, job.label, job.name, job.kind, detection, staged, std::nullopt, std::nullopt};
+    PoseCandidate candidate{freshUUID(), job.source, job.label,    job.name,    job.kind,
+                            detection,   staged,     std::nullopt, std::nullopt};
     if (previews) {
         try {
             if (auto picture = previewPicture(staged, detection, std::nullopt, previewSide)) {

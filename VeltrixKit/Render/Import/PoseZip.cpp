@@ -130,7 +130,8 @@ PoseImporter::Entries PoseImporter::wantedEntries(const fs::path& zip) const {
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t info;
         zip_stat_init(&info);
-        if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &info) != 0 || !(info.valid & ZIP_STAT_SIZE)) {
+        if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &info) != 0 ||
+            !(info.valid & ZIP_STAT_SIZE)) {
             refuse(z + " isn't a zip that can be read.");
         }
         if (info.size > static_cast<zip_uint64_t>(maximumSize)) refuse(z + " is too big to be a pose.");
@@ -202,7 +203,8 @@ void PoseImporter::collectZip(const fs::path& zip, std::vector<Job>& jobs, PoseS
         const bool top = folder == unpacked;
         const std::string label = top ? z : folder.filename().string();
         const std::string name = cleanedName(top ? zip.stem().string() : folder.filename().string());
-        jobs.push_back({bundle ? PoseCandidate::Kind::bundle : PoseCandidate::Kind::frameRepo, zip, folder, label, name});
+        jobs.push_back(
+            {bundle ? PoseCandidate::Kind::bundle : PoseCandidate::Kind::frameRepo, zip, folder, label, name});
     }
 }
 

@@ -65,14 +65,16 @@ json::Node encode(const FlatDevice& d) {
 }
 
 std::optional<std::string> FlatDevice::problem(double scale) const {
-    if (screen.size() != 2 || !(screen[0] > 0) || !(screen[1] > 0)) return "flat.screen must be [width, height] in points";
+    if (screen.size() != 2 || !(screen[0] > 0) || !(screen[1] > 0))
+        return "flat.screen must be [width, height] in points";
     if (!(cornerRadius >= 0) || (bezel && !(*bezel >= 0)) || (rim && !(*rim >= 0))) {
         return "flat.cornerRadius, bezel and rim can't be negative";
     }
     if (island && (island->size() != 3 || !((*island)[0] > 0) || !((*island)[1] > 0) || !((*island)[2] >= 0))) {
         return "flat.island must be [width, height, distance from the top] in points";
     }
-    const double across = scale * (std::max(screen[0], screen[1]) + 2 * (bezel.value_or(defaultBezel) + rim.value_or(defaultRim)));
+    const double across =
+        scale * (std::max(screen[0], screen[1]) + 2 * (bezel.value_or(defaultBezel) + rim.value_or(defaultRim)));
     if (!(across <= 16384)) return "flat is more than 16384 px across at scale " + decimalText(scale);
     return std::nullopt;
 }

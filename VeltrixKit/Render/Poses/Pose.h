@@ -58,9 +58,9 @@ struct Pose {
     // Where the overlay has anything, in body pixels: the rest is clear and
     // drawing it changes nothing. Nothing: all of it may have something.
     std::optional<QRect> overlayBounds;
-    double scale = 1;                // body pixels per pose point
-    std::vector<QPointF> corners;    // top-left, top-right, bottom-right, bottom-left, in points
-    QPainterPath screenPath;         // in points
+    double scale = 1;              // body pixels per pose point
+    std::vector<QPointF> corners;  // top-left, top-right, bottom-right, bottom-left, in points
+    QPainterPath screenPath;       // in points
 
     QSizeF size() const;  // in points
     double aspect() const;
@@ -78,7 +78,7 @@ struct Pose {
 // A pose's screen from "pose.json" alone, to choose a pose without pictures.
 struct PoseScreen {
     std::optional<PixelSize> pixels = std::nullopt;  // known for drawn devices only
-    double shape = 1;                                 // short side over long side
+    double shape = 1;                                // short side over long side
 
     bool isPhone() const { return shape < 0.6; }
     bool matches(const PixelSize& size) const;

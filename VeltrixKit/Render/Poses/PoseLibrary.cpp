@@ -109,9 +109,9 @@ int browserOrder(const std::string& a, const std::string& b) {
 
 std::string_view rawValue(Source s) {
     switch (s) {
-        case Source::project: return "project";
-        case Source::library: return "library";
-        case Source::builtIn: return "builtIn";
+    case Source::project: return "project";
+    case Source::library: return "library";
+    case Source::builtIn: return "builtIn";
     }
     return {};
 }
@@ -152,9 +152,8 @@ std::vector<std::string> names(const fs::path& folder) {
         if (name.empty() || name.front() == '.') continue;
         if (hasPoseFile(it->path())) out.push_back(name);
     }
-    std::stable_sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
-        return browserOrder(a, b) < 0;
-    });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const std::string& a, const std::string& b) { return browserOrder(a, b) < 0; });
     return out;
 }
 
@@ -241,24 +240,21 @@ std::vector<std::string> copyLibraryPoses(const std::set<std::string>& wanted, c
     std::vector<std::string> out;
     for (const std::string& name : wanted) {  // std::set: code-point order
         auto found = lookup(name, projectRoot, library);
-        auto waiting = [&] {
-            return (!found || found->source != Source::project) && isBeingReplaced(name, library);
-        };
+        auto waiting = [&] { return (!found || found->source != Source::project) && isBeingReplaced(name, library); };
         for (int i = 0; i < 20 && waiting(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             found = lookup(name, projectRoot, library);
         }
         if (waiting()) {
-            throw VeltrixError::poseInvalid(name, "it's being replaced in your library right now; save again in a moment");
+            throw VeltrixError::poseInvalid(name,
+                                            "it's being replaced in your library right now; save again in a moment");
         }
         if (!found || found->source != Source::library) continue;
 
         const fs::path poses = projectRoot / "poses";
         fs::create_directories(poses);
         const fs::path destination = poses / name;
-        const fs::path staging =
-            poses / (".import-" + std::to_string(::getpid()) + "-" +
-                     freshUUID());
+        const fs::path staging = poses / (".import-" + std::to_string(::getpid()) + "-" + freshUUID());
         bool consistent = false;
         for (int attempt = 0; attempt < 3 && !consistent; ++attempt) {
             removeQuietly(staging);
@@ -280,7 +276,8 @@ std::vector<std::string> copyLibraryPoses(const std::set<std::string>& wanted, c
         }
         if (!consistent) {
             removeQuietly(staging);
-            throw VeltrixError::poseInvalid(name, "it kept changing in your library while it was being copied; save again");
+            throw VeltrixError::poseInvalid(name,
+                                            "it kept changing in your library while it was being copied; save again");
         }
         try {
             (void)Pose::load(staging);

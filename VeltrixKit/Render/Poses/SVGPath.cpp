@@ -49,42 +49,41 @@ Parsed parse(std::string_view text, const std::function<QPointF(QPointF)>& trans
         }
         if (command != 'M' && out.path.elementCount() == 0) fail(quoted + " has to start with M");
         switch (command.unicode()) {
-            case 'M': {
-                const double x = readNumber();
-                const double y = readNumber();
-                out.path.moveTo(map(x, y));
-                out.anchors.push_back(map(x, y));
-                cx = x;
-                cy = y;
-                command = 'L';
-                continue;
-            }
-            case 'L': {
-                cx = readNumber();
-                cy = readNumber();
-                out.path.lineTo(map(cx, cy));
-                break;
-            }
-            case 'H':
-                cx = readNumber();
-                out.path.lineTo(map(cx, cy));
-                break;
-            case 'V':
-                cy = readNumber();
-                out.path.lineTo(map(cx, cy));
-                break;
-            case 'C': {
-                const double x1 = readNumber();
-                const double y1 = readNumber();
-                const double x2 = readNumber();
-                const double y2 = readNumber();
-                cx = readNumber();
-                cy = readNumber();
-                out.path.cubicTo(map(x1, y1), map(x2, y2), map(cx, cy));
-                break;
-            }
-            default:
-                fail("unexpected " + tokens[at].toStdString());
+        case 'M': {
+            const double x = readNumber();
+            const double y = readNumber();
+            out.path.moveTo(map(x, y));
+            out.anchors.push_back(map(x, y));
+            cx = x;
+            cy = y;
+            command = 'L';
+            continue;
+        }
+        case 'L': {
+            cx = readNumber();
+            cy = readNumber();
+            out.path.lineTo(map(cx, cy));
+            break;
+        }
+        case 'H':
+            cx = readNumber();
+            out.path.lineTo(map(cx, cy));
+            break;
+        case 'V':
+            cy = readNumber();
+            out.path.lineTo(map(cx, cy));
+            break;
+        case 'C': {
+            const double x1 = readNumber();
+            const double y1 = readNumber();
+            const double x2 = readNumber();
+            const double y2 = readNumber();
+            cx = readNumber();
+            cy = readNumber();
+            out.path.cubicTo(map(x1, y1), map(x2, y2), map(cx, cy));
+            break;
+        }
+        default: fail("unexpected " + tokens[at].toStdString());
         }
         out.anchors.push_back(map(cx, cy));
     }

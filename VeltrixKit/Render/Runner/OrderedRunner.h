@@ -10,8 +10,8 @@
 namespace veltrix {
 
 struct OrderedRunner {
-    int threads = 1;                              // 0: every core
-    double budgetBytes = 2048.0 * 1024 * 1024;   // memory of the jobs in flight
+    int threads = 1;                            // 0: every core
+    double budgetBytes = 2048.0 * 1024 * 1024;  // memory of the jobs in flight
     // Memory held outside the jobs that takes from the same budget (a
     // render's poses beyond their own share); asked under the runner's lock,
     // whenever it weighs a start. None when not given.

@@ -96,8 +96,8 @@ fs::path RenderContext::resolve(const std::string& path) const {
     return resolvedAgainst(runner_.templateFile.parent_path(), path);
 }
 
-std::vector<FrameGroup> RenderContext::plan(const std::string& locale, const std::string& device,
-                                            Appearance appearance, const std::vector<std::string>& captureNames,
+std::vector<FrameGroup> RenderContext::plan(const std::string& locale, const std::string& device, Appearance appearance,
+                                            const std::vector<std::string>& captureNames,
                                             const std::set<std::string>& wanted) {
     const Template& t = runner_.tmpl;
     const std::string folder = runner_.framedFolder(setName_);
@@ -174,8 +174,7 @@ double RenderContext::cost(FrameGroup& group) {
             std::optional<PixelSize> size;
             try {
                 size = Images::pixelSize(captureFile(captureID(captureFrame, frame), frame, nullptr));
-            } catch (...) {
-            }
+            } catch (...) {}
             shown += size ? 4.0 * size->width * size->height * s * s : oneCanvas;
         }
         compositing = std::max(compositing, devices + made + shown);
@@ -292,7 +291,8 @@ void RenderContext::letPoseGo(const std::string& key) {
 
 void RenderContext::draw(FrameGroup& group) {
     const OutputFrame& first = group.frames.front();
-    std::string line = "  • " + first.locale + " " + first.deviceKey + " " + std::string(rawValue(first.appearance)) + " ";
+    std::string line =
+        "  • " + first.locale + " " + first.deviceKey + " " + std::string(rawValue(first.appearance)) + " ";
     for (std::size_t i = 0; i < group.frames.size(); ++i) line += (i ? " + " : "") + group.frames[i].name;
     group.report.log.push_back(line);
     {
@@ -381,7 +381,8 @@ std::vector<QImage> RenderContext::render(const std::vector<OutputFrame>& frames
         if (captionFailed) std::rethrow_exception(captionFailed);
         if (caption) {
             if (auto tail = FrameLayout::overflow(*box, QSizeF(W, H), style.layout)) {
-                throw VeltrixError::renderFailed(frame.name + ": the " + frame.locale + " caption doesn't fit: " + *tail);
+                throw VeltrixError::renderFailed(frame.name + ": the " + frame.locale +
+                                                 " caption doesn't fit: " + *tail);
             }
         }
         std::vector<double> aspects;
@@ -395,8 +396,8 @@ std::vector<QImage> RenderContext::render(const std::vector<OutputFrame>& frames
             const double dx = offset.size() > 0 ? offset[0] : 0;
             const double dy = offset.size() > 1 ? offset[1] : 0;
             const QPointF centre = r.center();
-            r = QRectF(centre.x() - s * r.width() / 2 + W * dx, centre.y() - s * r.height() / 2 + H * dy,
-                       s * r.width(), s * r.height());
+            r = QRectF(centre.x() - s * r.width() / 2 + W * dx, centre.y() - s * r.height() / 2 + H * dy, s * r.width(),
+                       s * r.height());
         }
         std::vector<QImage> devices;
         for (std::size_t d = 0; d < std::min(poses.size(), pictures.size()); ++d) {
@@ -607,13 +608,13 @@ fs::path RenderContext::poseFolder(const std::string& name) const {
 }
 
 std::string RenderContext::captureID(const std::string& captureFrame, const OutputFrame& frame) {
-    return frame.set + "/" + frame.locale + "/" + frame.deviceKey + "/" + std::string(rawValue(frame.appearance)) + "/" +
-           captureFrame;
+    return frame.set + "/" + frame.locale + "/" + frame.deviceKey + "/" + std::string(rawValue(frame.appearance)) +
+           "/" + captureFrame;
 }
 
 fs::path RenderContext::captureFile(const std::string& id, const OutputFrame& frame, GroupReport* report) {
-    auto record = std::find_if(captures_.cells.begin(), captures_.cells.end(),
-                               [&](const CellRecord& r) { return r.id == id; });
+    auto record =
+        std::find_if(captures_.cells.begin(), captures_.cells.end(), [&](const CellRecord& r) { return r.id == id; });
     if (record == captures_.cells.end() || record->status == CellRecord::Status::failed || !record->screenshot()) {
         throw VeltrixError::captureMissing(id);
     }

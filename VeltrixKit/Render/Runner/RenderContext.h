@@ -39,9 +39,9 @@ struct GroupReport {
 
 // One group of output frames (a frame, or the frames of a panorama) of one variant.
 struct FrameGroup {
-    std::vector<OutputFrame> frames;    // painted together
-    std::vector<OutputFrame> wanted;    // the ones kept
-    std::vector<QImage> pictures;       // one per frame of `frames` on success
+    std::vector<OutputFrame> frames;  // painted together
+    std::vector<OutputFrame> wanted;  // the ones kept
+    std::vector<QImage> pictures;     // one per frame of `frames` on success
     std::exception_ptr error;
     GroupReport report;
     std::optional<double> cost;  // bytes its drawing holds at most, once estimated
@@ -193,8 +193,8 @@ private:
     std::map<std::string, int> posesDrawn_;  // by `poseKey`: groups drawing with it now
     std::uint64_t poseClock_ = 0;
     double posesShare_ = memoryForPoses;
-    Cache<QImage> images_;    // template pictures, by their text
-    Cache<QImage> pictures_;  // captures, by their cell's id, while a planned group still wants them
+    Cache<QImage> images_;                    // template pictures, by their text
+    Cache<QImage> pictures_;                  // captures, by their cell's id, while a planned group still wants them
     std::map<std::string, int> captureUses_;  // by the cell's id: groups planned and not yet drawn
     Cache<QImage> masks_;                     // by the outline they are drawn from
     Cache<std::optional<PoseOutline>> fileOutlines_;  // by the pose's name, as its files tell it

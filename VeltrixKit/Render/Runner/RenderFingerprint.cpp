@@ -125,8 +125,8 @@ std::string RenderRunner::fingerprint(const Template& tmpl, const std::string& s
         sortTexts(devices);
         for (const std::string& key : devices) {
             std::string size = "-";
-            if (auto slot = bundle.project.devices.find(key); slot != bundle.project.devices.end() &&
-                                                               slot->second.expectedSize) {
+            if (auto slot = bundle.project.devices.find(key);
+                slot != bundle.project.devices.end() && slot->second.expectedSize) {
                 size = std::to_string(slot->second.expectedSize->width) + " × " +
                        std::to_string(slot->second.expectedSize->height);
             }

@@ -90,7 +90,8 @@ std::string RenderRunner::framedFolder(std::string_view set, const fs::path& tem
     return std::string(set) + "." + templateFile.stem().string();
 }
 
-std::pair<std::vector<std::string>, std::unique_ptr<RenderContext>> RenderRunner::prepare(const std::string& set) const {
+std::pair<std::vector<std::string>, std::unique_ptr<RenderContext>> RenderRunner::prepare(
+    const std::string& set) const {
     auto it = bundle.project.sets.find(set);
     if (it == bundle.project.sets.end()) throw VeltrixError::unknownName("set", set);
     const std::vector<std::string> captureNames = it->second.frameNames();
@@ -125,9 +126,10 @@ std::vector<RenderedFrame> RenderRunner::renderListing(const std::string& set, c
         },
         [&] { return cancellation.isCancelled(); });
     cancellation.check();
-    std::stable_sort(results.begin(), results.end(), [](const RenderContext::Result& a, const RenderContext::Result& b) {
-        return a.frame.position < b.frame.position;
-    });
+    std::stable_sort(results.begin(), results.end(),
+                     [](const RenderContext::Result& a, const RenderContext::Result& b) {
+                         return a.frame.position < b.frame.position;
+                     });
     std::vector<RenderedFrame> out;
     for (RenderContext::Result& r : results) {
         RenderedFrame f;

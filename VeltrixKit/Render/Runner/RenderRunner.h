@@ -52,7 +52,7 @@ struct RenderRunner {
     // A name under "templates/", or a path (it holds "/" or ends ".json").
     // Throws VeltrixError::invalidTemplate, or the file system's error.
     static std::pair<Template, std::filesystem::path> loadTemplate(const std::string& nameOrPath,
-                                                                  const ProjectBundle& bundle);
+                                                                   const ProjectBundle& bundle);
     static std::string framedFolder(std::string_view set, const std::filesystem::path& templateFile);
     std::string framedFolder(std::string_view set) const { return framedFolder(set, templateFile); }
 

@@ -18,9 +18,7 @@ QRectF centredAt(QPointF centre, QSizeF size) {
     return QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height());
 }
 
-std::string pixels(double value) {
-    return QLocale().toString(static_cast<qlonglong>(std::round(value))).toStdString();
-}
+std::string pixels(double value) { return QLocale().toString(static_cast<qlonglong>(std::round(value))).toStdString(); }
 
 }  // namespace
 
@@ -65,18 +63,16 @@ FrameLayout FrameLayout::compute(QSizeF canvas, Layout layout, const std::option
         if (c.align == TextAlignment::right) x = W - c.margin * W - c.width;
         double y = 0;
         switch (c.position) {
-            case CaptionPosition::top:
-                y = c.inset * H;
-                areaTop = c.inset * H + c.height + g;
-                areaHeight = H - e - c.inset * H - c.height - g;
-                break;
-            case CaptionPosition::bottom:
-                y = H - c.inset * H - c.height;
-                areaHeight = H - e - c.inset * H - c.height - g;
-                break;
-            case CaptionPosition::center:
-                y = (H - c.height) / 2;
-                break;
+        case CaptionPosition::top:
+            y = c.inset * H;
+            areaTop = c.inset * H + c.height + g;
+            areaHeight = H - e - c.inset * H - c.height - g;
+            break;
+        case CaptionPosition::bottom:
+            y = H - c.inset * H - c.height;
+            areaHeight = H - e - c.inset * H - c.height - g;
+            break;
+        case CaptionPosition::center: y = (H - c.height) / 2; break;
         }
         out.caption = QRectF(x, y, c.width, c.height);
     }
@@ -90,24 +86,24 @@ FrameLayout FrameLayout::compute(QSizeF canvas, Layout layout, const std::option
     const double a1 = aspects.empty() ? 0.5 : aspects[0];
     const double a2 = aspects.size() < 2 ? a1 : aspects[1];
     switch (layout) {
-        case Layout::centered:
-            out.devices.push_back(centredAt(QPointF(midX, midY), fitted(a1, areaW, areaHeight, scale)));
-            break;
-        case Layout::bleed: {
-            const QSizeF size = fitted(a1, 0.95 * W, 1.25 * areaHeight, scale);
-            const double y = bottom ? std::min(-0.08 * H, areaBottom - size.height())
-                                    : std::max(areaTop, 1.08 * H - size.height());
-            out.devices.emplace_back(0.5 * W - size.width() / 2, y, size.width(), size.height());
-            break;
-        }
-        case Layout::twoDevices: {
-            const double shift = (bottom ? -1 : 1) * 0.05 * areaHeight;
-            out.devices.push_back(centredAt(QPointF(0.35 * W, midY + shift), fitted(a2, 0.68 * W, 0.9 * areaHeight, scale)));
-            out.devices.push_back(centredAt(QPointF(0.65 * W, midY), fitted(a1, 0.72 * W, 0.96 * areaHeight, scale)));
-            break;
-        }
-        case Layout::none:
-            break;
+    case Layout::centered:
+        out.devices.push_back(centredAt(QPointF(midX, midY), fitted(a1, areaW, areaHeight, scale)));
+        break;
+    case Layout::bleed: {
+        const QSizeF size = fitted(a1, 0.95 * W, 1.25 * areaHeight, scale);
+        const double y =
+            bottom ? std::min(-0.08 * H, areaBottom - size.height()) : std::max(areaTop, 1.08 * H - size.height());
+        out.devices.emplace_back(0.5 * W - size.width() / 2, y, size.width(), size.height());
+        break;
+    }
+    case Layout::twoDevices: {
+        const double shift = (bottom ? -1 : 1) * 0.05 * areaHeight;
+        out.devices.push_back(
+            centredAt(QPointF(0.35 * W, midY + shift), fitted(a2, 0.68 * W, 0.9 * areaHeight, scale)));
+        out.devices.push_back(centredAt(QPointF(0.65 * W, midY), fitted(a1, 0.72 * W, 0.96 * areaHeight, scale)));
+        break;
+    }
+    case Layout::none: break;
     }
     for (QRectF& r : out.devices) r.translate(offset.x() * W, offset.y() * H);
     return out;

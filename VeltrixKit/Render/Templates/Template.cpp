@@ -7,8 +7,6 @@ namespace veltrix {
 
 namespace {
 
-
-
 std::vector<double> numbers(const json::Value& v) { return json::decodeArray<double>(v); }
 
 LocalizedText texts(const json::Value& v) { return json::decodeMap<std::string>(v); }
@@ -85,7 +83,8 @@ void decode(const json::Value& value, Background& background) {
     int found = 0;
     for (const char* key : {"color", "gradient", "image"}) found += value.contains(key) ? 1 : 0;
     if (found != 1) {
-        value.fail(json::DecodingError::Kind::DataCorrupted, "A background needs exactly one of: color, gradient, image");
+        value.fail(json::DecodingError::Kind::DataCorrupted,
+                   "A background needs exactly one of: color, gradient, image");
     }
     if (value.contains("color")) {
         background = Background::color(value.required("color").string());
@@ -290,8 +289,6 @@ Template Template::decoded(const QByteArray& bytes) {
     return t;
 }
 
-QByteArray Template::encoded() const {
-    return json::write(encode(*this), json::WriteOptions{true, true, false, true});
-}
+QByteArray Template::encoded() const { return json::write(encode(*this), json::WriteOptions{true, true, false, true}); }
 
 }  // namespace veltrix

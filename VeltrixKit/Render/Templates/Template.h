@@ -85,7 +85,7 @@ using LocalizedText = std::map<std::string, std::string>;
 
 struct LogoStyle {
     std::string image;
-    double width = 0;  // of the canvas width
+    double width = 0;                          // of the canvas width
     std::optional<double> gap = std::nullopt;  // of the canvas height
     bool operator==(const LogoStyle&) const = default;
 };

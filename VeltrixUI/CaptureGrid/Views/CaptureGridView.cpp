@@ -27,8 +27,8 @@
 #include <QMimeData>
 #include <QNativeGestureEvent>
 #include <QPainter>
-#include <QScrollBar>
 #include <QPointer>
+#include <QScrollBar>
 #include <QThreadPool>
 #include <QToolTip>
 
@@ -57,9 +57,12 @@ QRectF extent(const QRectF& frame, const TileLook& look) {
 
 bool isZoomKey(const QKeyEvent* key, int& step) {
     if (!(key->modifiers() & Qt::ControlModifier)) return false;
-    if (key->key() == Qt::Key_Equal || key->key() == Qt::Key_Plus) step = 1;
-    else if (key->key() == Qt::Key_Minus) step = -1;
-    else return false;
+    if (key->key() == Qt::Key_Equal || key->key() == Qt::Key_Plus)
+        step = 1;
+    else if (key->key() == Qt::Key_Minus)
+        step = -1;
+    else
+        return false;
     return true;
 }
 
@@ -342,8 +345,8 @@ void CaptureGridView::prepareAhead(int dx, int dy) {
         WorkPools::pictures().start([work = std::move(*work)] {
             WorkPools::yieldToTheWindow();
             QImage sprite = work.make();
-            QMetaObject::invokeMethod(qApp, [work, sprite = std::move(sprite)] { work.keep(sprite); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [work, sprite = std::move(sprite)] { work.keep(sprite); }, Qt::QueuedConnection);
         });
     }
 }
@@ -362,8 +365,8 @@ void CaptureGridView::showTile(TilePath path) {
 
 // What a tile's look asks its picture for, without working out the rest of the look.
 TileImage::LoadKey CaptureGridView::pictureAsked(const CellState& state) const {
-    return {sources_.source(state, outputRoot()), TileImage::pixels(coordinator_->layout().tileHeight(),
-                                                                     viewport()->devicePixelRatioF())};
+    return {sources_.source(state, outputRoot()),
+            TileImage::pixels(coordinator_->layout().tileHeight(), viewport()->devicePixelRatioF())};
 }
 
 std::optional<std::filesystem::path> CaptureGridView::outputRoot() const {
@@ -428,7 +431,8 @@ std::optional<TilePaint> CaptureGridView::tilePaint(const QModelIndex& index) co
     TileFacts facts;
     facts.height = coordinator_->layout().tileHeight();
     facts.pixelRatio = viewport()->devicePixelRatioF();
-    facts.aspect = size_t(index.column()) < aspects.size() ? aspects[size_t(index.column())] : GridMetrics::unknownAspect;
+    facts.aspect =
+        size_t(index.column()) < aspects.size() ? aspects[size_t(index.column())] : GridMetrics::unknownAspect;
     facts.outputRoot = outputRoot();
     facts.sources = &sources_;
     facts.context = grid->model->reportContext(*cell);
@@ -470,8 +474,7 @@ std::optional<TilePaint> CaptureGridView::tilePaint(const QModelIndex& index) co
     const double micro = Motion::micro().milliseconds / 1000.0;
     const double hovered = reduceMotion_ ? 1 : std::clamp((t - motion.hoverSeen) / micro, 0.0, 1.0);
     const double eased = 1 - (1 - hovered) * (1 - hovered);  // out-quad, as the shared micro motion
-    for (size_t i = 0; i < target.size(); ++i)
-        motion.drawn[i] = motion.from[i] + (target[i] - motion.from[i]) * eased;
+    for (size_t i = 0; i < target.size(); ++i) motion.drawn[i] = motion.from[i] + (target[i] - motion.from[i]) * eased;
     motion.easing = hovered < 1;
     if (motion.easing) {
         paint.look.lift = motion.drawn[0];
@@ -620,8 +623,10 @@ void CaptureGridView::paintEvent(QPaintEvent* event) {
     // The tiles lie on the window's own colour, as the headers do: no gutter beside the row headers.
     for (const QRect& piece : event->region()) painter.fillRect(piece, palette.color(QPalette::Window));
     const auto& layout = coordinator_->layout();
-    const QRectF dirty = QRectF(event->rect()).translated(shift).adjusted(-TileDelegate::bleed, -TileDelegate::bleed,
-                                                                          TileDelegate::bleed, TileDelegate::bleed);
+    const QRectF dirty =
+        QRectF(event->rect())
+            .translated(shift)
+            .adjusted(-TileDelegate::bleed, -TileDelegate::bleed, TileDelegate::bleed, TileDelegate::bleed);
     auto elements = layout.elements(dirty);
     std::stable_sort(elements.begin(), elements.end(), [](const auto& a, const auto& b) { return a.z < b.z; });
     const QRegion region = event->region();
@@ -656,7 +661,8 @@ void CaptureGridView::paintEvent(QPaintEvent* event) {
         }
         if (!region.intersects(rect.toAlignedRect())) continue;
         // As a tile: under many pieces, piece by piece with plain rectangle clips.
-        const QRegion headerPieces = pieces ? region.intersected(rect.toAlignedRect().adjusted(-2, -2, 2, 2)) : QRegion();
+        const QRegion headerPieces =
+            pieces ? region.intersected(rect.toAlignedRect().adjusted(-2, -2, 2, 2)) : QRegion();
         const auto eachPiece = [&](const auto& draw) {
             if (!pieces) return draw();
             for (const QRect& piece : headerPieces) {
@@ -666,18 +672,14 @@ void CaptureGridView::paintEvent(QPaintEvent* event) {
             painter.setClipping(false);
         };
         switch (*element.kind) {
-        case MatrixLayout::Kind::band:
-            GridHeaderPainter::band(painter, rect, palette);
-            break;
-        case MatrixLayout::Kind::corner:
-            GridHeaderPainter::corner(painter, rect, palette);
-            break;
+        case MatrixLayout::Kind::band: GridHeaderPainter::band(painter, rect, palette); break;
+        case MatrixLayout::Kind::corner: GridHeaderPainter::corner(painter, rect, palette); break;
         case MatrixLayout::Kind::column:
             if (const auto header = coordinator_->columnHeader(element.item))
                 eachPiece([&] {
-                    HeaderSprites::paint(painter, rect, headerContent(*header), palette, [&](QPainter& p, const QRectF& r) {
-                        GridHeaderPainter::column(p, r, *header, palette);
-                    });
+                    HeaderSprites::paint(
+                        painter, rect, headerContent(*header), palette,
+                        [&](QPainter& p, const QRectF& r) { GridHeaderPainter::column(p, r, *header, palette); });
                 });
             break;
         case MatrixLayout::Kind::device:
@@ -701,9 +703,9 @@ void CaptureGridView::paintEvent(QPaintEvent* event) {
         case MatrixLayout::Kind::row:
             if (const auto header = coordinator_->rowHeader(element.row))
                 eachPiece([&] {
-                    HeaderSprites::paint(painter, rect, headerContent(*header), palette, [&](QPainter& p, const QRectF& r) {
-                        GridHeaderPainter::row(p, r, *header, palette);
-                    });
+                    HeaderSprites::paint(
+                        painter, rect, headerContent(*header), palette,
+                        [&](QPainter& p, const QRectF& r) { GridHeaderPainter::row(p, r, *header, palette); });
                 });
             break;
         }
@@ -793,12 +795,26 @@ QModelIndex CaptureGridView::moveCursor(CursorAction action, Qt::KeyboardModifie
     switch (action) {
     case MoveUp: dr = -1; break;
     case MoveDown: dr = 1; break;
-    case MoveLeft: case MovePrevious: dc = -1; break;
-    case MoveRight: case MoveNext: dc = 1; break;
-    case MoveHome: dc = -1; steps = columns; break;
-    case MoveEnd: dc = 1; steps = columns; break;
-    case MovePageUp: dr = -1; steps = std::max(1, int(viewport()->height() / (coordinator_->layout().tileHeight() + GridMetrics::gap))); break;
-    case MovePageDown: dr = 1; steps = std::max(1, int(viewport()->height() / (coordinator_->layout().tileHeight() + GridMetrics::gap))); break;
+    case MoveLeft:
+    case MovePrevious: dc = -1; break;
+    case MoveRight:
+    case MoveNext: dc = 1; break;
+    case MoveHome:
+        dc = -1;
+        steps = columns;
+        break;
+    case MoveEnd:
+        dc = 1;
+        steps = columns;
+        break;
+    case MovePageUp:
+        dr = -1;
+        steps = std::max(1, int(viewport()->height() / (coordinator_->layout().tileHeight() + GridMetrics::gap)));
+        break;
+    case MovePageDown:
+        dr = 1;
+        steps = std::max(1, int(viewport()->height() / (coordinator_->layout().tileHeight() + GridMetrics::gap)));
+        break;
     }
     TilePath path{current.row(), current.column()};
     TilePath best = path;
@@ -838,9 +854,9 @@ bool CaptureGridView::viewportEvent(QEvent* event) {
         if (gesture->gestureType() == Qt::BeginNativeGesture) {
             gesturing_ = false;
         } else if (gesture->gestureType() == Qt::ZoomNativeGesture) {
-            coordinator_->pinch(gesture->value(), at,
-                                gesturing_ ? CaptureGridCoordinator::PinchPhase::changed
-                                           : CaptureGridCoordinator::PinchPhase::began);
+            coordinator_->pinch(
+                gesture->value(), at,
+                gesturing_ ? CaptureGridCoordinator::PinchPhase::changed : CaptureGridCoordinator::PinchPhase::began);
             gesturing_ = true;
         } else if (gesture->gestureType() == Qt::EndNativeGesture && gesturing_) {
             coordinator_->pinch(0, at, CaptureGridCoordinator::PinchPhase::ended);
@@ -848,13 +864,10 @@ bool CaptureGridView::viewportEvent(QEvent* event) {
         }
         return true;
     }
-    case QEvent::Leave:
-        setHover(std::nullopt);
-        break;
+    case QEvent::Leave: setHover(std::nullopt); break;
     case QEvent::ToolTip:
         return showHeaderToolTip(static_cast<QHelpEvent*>(event)) || QAbstractItemView::viewportEvent(event);
-    default:
-        break;
+    default: break;
     }
     return QAbstractItemView::viewportEvent(event);
 }
@@ -918,17 +931,14 @@ void CaptureGridView::keyPressEvent(QKeyEvent* event) {
     }
     switch (event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        coordinator_->openSelection();
-        return;
+    case Qt::Key_Enter: coordinator_->openSelection(); return;
     case Qt::Key_Space:
         if (!event->isAutoRepeat() && model) model->toggleQuickLook();
         return;
     case Qt::Key_Escape:
         if (model) model->deselectAll();
         return;
-    default:
-        break;
+    default: break;
     }
     QAbstractItemView::keyPressEvent(event);
 }
@@ -990,7 +1000,8 @@ void CaptureGridView::mouseMoveEvent(QMouseEvent* event) {
         setHover(tileAt(event->position()));
         return;
     }
-    if (pressed_ && (event->position().toPoint() - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
+    if (pressed_ &&
+        (event->position().toPoint() - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
         comesDownTo_.reset();
         startDragging(*std::exchange(pressed_, std::nullopt));
         return;

@@ -11,9 +11,9 @@
 #include "VeltrixUI/RunControl/TileImage.h"
 #include "VeltrixUI/Support/EditCommands.h"
 
-#include <QPixmap>
 #include <QAbstractItemView>
 #include <QElapsedTimer>
+#include <QPixmap>
 #include <QTimer>
 
 #include <array>
@@ -174,7 +174,7 @@ private:
         // Hover eases lift and shadow from where they were.
         bool hovering = false;
         double hoverSeen = -1e9;
-        std::array<double, 4> from{};   // lift, shadow opacity, radius and offset
+        std::array<double, 4> from{};  // lift, shadow opacity, radius and offset
         std::array<double, 4> drawn{};
         bool easing = false;  // the hover ease reaches past the tile: its ticks repaint the shadow too
     };

@@ -24,8 +24,8 @@ void symbol(QPainter& painter, const QRectF& rect, const std::string& name, cons
 
 // Draws a text left-aligned and vertically centred in the line; answers its right edge. The
 // room stays far below what the metrics hold in fixed point, where a huge width wraps to negative.
-double text(QPainter& painter, double x, const QRectF& line, const QString& shown, const QFont& font,
-            const QColor& ink, double room = 1e5, Qt::TextElideMode elide = Qt::ElideRight) {
+double text(QPainter& painter, double x, const QRectF& line, const QString& shown, const QFont& font, const QColor& ink,
+            double room = 1e5, Qt::TextElideMode elide = Qt::ElideRight) {
     const QFontMetricsF metrics(font);
     const QString fitted = metrics.elidedText(shown, elide, std::max(0.0, room));
     painter.setFont(font);
@@ -105,8 +105,7 @@ void column(QPainter& painter, const QRectF& rect, const VariantHeader& header, 
     if (line.word) text(painter, line.wordX, rect, *line.word, caption(), ink, rect.right() - line.wordX);
 }
 
-void device(QPainter& painter, const QRectF& rect, const DeviceHeader& header, const QPalette& palette,
-            bool pinned) {
+void device(QPainter& painter, const QRectF& rect, const DeviceHeader& header, const QPalette& palette, bool pinned) {
     const DeviceHeader::Measure measure = deviceMeasure();
     auto form = header.form(rect.width(), measure);
     if (pinned && form == DeviceHeader::Form::wrapped) form = DeviceHeader::Form::nameOnly;
@@ -144,8 +143,8 @@ void device(QPainter& painter, const QRectF& rect, const DeviceHeader& header, c
         painter.setBrush(color(PaletteColor::separatorStrong));
         painter.drawRoundedRect(track, 2, 2);
         painter.setBrush(palette.color(QPalette::Highlight));
-        painter.drawRoundedRect(QRectF(track.topLeft(), QSizeF(track.width() * std::clamp(*header.bar(), 0.0, 1.0), 4)), 2,
-                                2);
+        painter.drawRoundedRect(QRectF(track.topLeft(), QSizeF(track.width() * std::clamp(*header.bar(), 0.0, 1.0), 4)),
+                                2, 2);
     }
     (void)x;
 }

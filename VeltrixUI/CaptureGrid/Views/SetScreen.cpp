@@ -65,10 +65,10 @@ SetScreen::SetScreen(WindowServices& model, OpenProjects& projects, QWidget* par
         connect(&model_, signal, this, &SetScreen::refresh);
     connect(&store, &ProjectStore::workingChanged, this, &SetScreen::refresh);
     // What the banners read of the store; their run controller's signals follow the route.
-    for (auto signal : {&ProjectStore::workingChanged, &ProjectStore::savedChanged, &ProjectStore::diskChanged,
-                        &ProjectStore::templateEntriesChanged, &ProjectStore::setupReportChanged,
-                        &ProjectStore::clockNoteChanged, &ProjectStore::isAnyRunActiveChanged,
-                        &ProjectStore::recorderChanged})
+    for (auto signal :
+         {&ProjectStore::workingChanged, &ProjectStore::savedChanged, &ProjectStore::diskChanged,
+          &ProjectStore::templateEntriesChanged, &ProjectStore::setupReportChanged, &ProjectStore::clockNoteChanged,
+          &ProjectStore::isAnyRunActiveChanged, &ProjectStore::recorderChanged})
         connect(&store, signal, this, &SetScreen::queueBanners);
     if (RunAttention* attention = store.attention())
         connect(attention, &RunAttention::offersNotificationsChanged, this, &SetScreen::queueBanners);
@@ -96,9 +96,10 @@ EmptyState& SetScreen::folderGone() const {
     if (!folderGone_) {
         folderGone_ = new EmptyState("exclamationmark.triangle", "Project Folder Missing", pages_);
         folderGone_->setObjectName("folderGone");
-        folderGone_->setDescription("The project folder " + QString::fromStdString(model_.store().folder().string()) +
-                                    " was moved or deleted, so its captures aren't shown and edits can't be saved. "
-                                    "They show again when the folder is back; to go on where it is now, open it there.");
+        folderGone_->setDescription(
+            "The project folder " + QString::fromStdString(model_.store().folder().string()) +
+            " was moved or deleted, so its captures aren't shown and edits can't be saved. "
+            "They show again when the folder is back; to go on where it is now, open it there.");
         pages_->addWidget(folderGone_);
     }
     return *folderGone_;
@@ -173,15 +174,14 @@ void SetScreen::followSet() {
     run_ = nullptr;
     if (!setName_.empty()) {
         run_ = &model_.store().runController(setName_);
-        for (auto signal : {&RunController::phaseChanged, &RunController::isRunningChanged,
-                            &RunController::runErrorChanged, &RunController::runProblemChanged,
-                            &RunController::standingChanged, &RunController::rewardChanged,
-                            &RunController::capturedElsewhereChanged})
+        for (auto signal :
+             {&RunController::phaseChanged, &RunController::isRunningChanged, &RunController::runErrorChanged,
+              &RunController::runProblemChanged, &RunController::standingChanged, &RunController::rewardChanged,
+              &RunController::capturedElsewhereChanged})
             runWatch_.push_back(connect(run_, signal, this, &SetScreen::queueBanners));
         // Quick Look pages only through pictures a cell still names.
-        runWatch_.push_back(connect(run_, &RunController::recordsRevisionChanged, this, [this] {
-            model_.refreshQuickLook();
-        }));
+        runWatch_.push_back(
+            connect(run_, &RunController::recordsRevisionChanged, this, [this] { model_.refreshQuickLook(); }));
     }
     queueBanners();
     look();

@@ -5,9 +5,9 @@
 
 #include <QCache>
 #include <QFontMetricsF>
+#include <QLinearGradient>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -175,8 +175,7 @@ void paintChip(QPainter& painter, const QRectF& tile, const TilePaint& paint, co
         const QRectF bounced(glyphRect.center() - QPointF(glyph * grow / 2, glyph * grow / 2),
                              QSizeF(glyph * grow, glyph * grow));
         const int pixels = int(std::ceil(bounced.width() * painter.device()->devicePixelRatioF()));
-        painter.drawPixmap(bounced, GridSymbols::pixmap(chip.spec.symbol, ink, pixels),
-                           QRectF(0, 0, pixels, pixels));
+        painter.drawPixmap(bounced, GridSymbols::pixmap(chip.spec.symbol, ink, pixels), QRectF(0, 0, pixels, pixels));
     }
     if (label) {
         painter.setFont(font);
@@ -188,11 +187,14 @@ void paintChip(QPainter& painter, const QRectF& tile, const TilePaint& paint, co
 
 }  // namespace
 
-TileDelegate::TileDelegate(Source source, QObject* parent) : QAbstractItemDelegate(parent), source_(std::move(source)) {}
+TileDelegate::TileDelegate(Source source, QObject* parent)
+    : QAbstractItemDelegate(parent), source_(std::move(source)) {}
 
 TileDelegate::~TileDelegate() = default;
 
-QSize TileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const { return option.rect.size(); }
+QSize TileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return option.rect.size();
+}
 
 void TileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto paint = source_ ? source_(index) : std::nullopt;
@@ -235,7 +237,8 @@ void paintStill(QPainter& painter, const QRectF& tile, const TilePaint& paint, c
         painter.setOpacity(1);
     } else {
         if (look.hatch) {
-            painter.fillRect(tile, QBrush(withAlpha(color(PaletteColor::secondary, appearance), 0.25), Qt::BDiagPattern));
+            painter.fillRect(tile,
+                             QBrush(withAlpha(color(PaletteColor::secondary, appearance), 0.25), Qt::BDiagPattern));
         }
         const double side = glyphSide(tile);
         const int pixels = int(std::ceil(side * painter.device()->devicePixelRatioF()));
@@ -319,7 +322,8 @@ std::optional<SpritePlan> planSprite(const QTransform& world, double ratio, QPai
     SpriteKey& key = plan.key;
     key.image = paint.image ? paint.image->cacheKey() : 0;
     key.glyph = paint.image ? QString() : look.glyph;
-    key.device = {sixteenths(tile.width() * device.m11()), sixteenths(tile.height() * device.m22()),
+    key.device = {sixteenths(tile.width() * device.m11()),
+                  sixteenths(tile.height() * device.m22()),
                   sixteenths(phase.x()),
                   sixteenths(phase.y()),
                   thousandths(device.m11()),
@@ -424,13 +428,13 @@ std::optional<TileDelegate::SpriteWork> TileDelegate::spriteWork(const QTransfor
     // As a paint would: the same test for a sprite, the same hints, the tile where it lifts to.
     if ((paint.image && !paint.stillImage) || paint.easing) return std::nullopt;
     const QRectF tile = frame.translated(0, -paint.look.lift);
-    auto plan = planSprite(world, ratio, hints | QPainter::Antialiasing | QPainter::SmoothPixmapTransform, tile,
-                                 paint, palette);
+    auto plan = planSprite(world, ratio, hints | QPainter::Antialiasing | QPainter::SmoothPixmapTransform, tile, paint,
+                           palette);
     if (!plan || SpriteCache::shared().contains(plan->key)) return std::nullopt;
     if (!paint.image) {
         const int pixels = int(std::ceil(glyphSide(tile) * ratio));
-        plan->glyph = GridSymbols::pixmap(paint.look.glyph, color(PaletteColor::secondary, plan->appearance), pixels)
-                          .toImage();
+        plan->glyph =
+            GridSymbols::pixmap(paint.look.glyph, color(PaletteColor::secondary, plan->appearance), pixels).toImage();
     }
     SpriteCache::shared().making(plan->key);
     SpriteWork work;
@@ -465,8 +469,7 @@ void TileDelegate::paintTile(QPainter& painter, const QRectF& frame, const TileP
         painter.drawEllipse(button);
         const int pixels = int(std::ceil(13 * painter.device()->devicePixelRatioF()));
         painter.drawPixmap(QRectF(button.center() - QPointF(6.5, 6.5), QSizeF(13, 13)),
-                           GridSymbols::pixmap("arrow.clockwise", Qt::white, pixels),
-                           QRectF(0, 0, pixels, pixels));
+                           GridSymbols::pixmap("arrow.clockwise", Qt::white, pixels), QRectF(0, 0, pixels, pixels));
     }
     painter.restore();
 }

@@ -130,7 +130,8 @@ public:
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const QColor fill = tint ? tint(index.data(TreeItemModel::nodeIDRole).toInt()) : QColor();
-        if (fill.isValid()) painter->fillRect(QRect(0, option.rect.top(), viewport()->width(), option.rect.height()), fill);
+        if (fill.isValid())
+            painter->fillRect(QRect(0, option.rect.top(), viewport()->width(), option.rect.height()), fill);
         QTreeView::drawRow(painter, option, index);
     }
 };
@@ -181,8 +182,8 @@ AccessibilityTreeView::AccessibilityTreeView(QWidget* parent) : QWidget(parent) 
     list_->setIndentation(14);
     list->tint = [this](int id) {
         if (model_.highlight() == id) return color(PaletteColor::statusStaleTint);
-        if (hits_.contains(id)) return color(PaletteColor::treeMatchTint, currentAppearance(),
-                                             palette().color(QPalette::Highlight));
+        if (hits_.contains(id))
+            return color(PaletteColor::treeMatchTint, currentAppearance(), palette().color(QPalette::Highlight));
         return QColor();
     };
 
@@ -202,7 +203,8 @@ AccessibilityTreeView::AccessibilityTreeView(QWidget* parent) : QWidget(parent) 
     column->addLayout(header);
     column->addWidget(content_);
 
-    connect(search_, &ContentSearchField::edited, this, [this](const QString& text) { model_.type(text.toStdString()); });
+    connect(search_, &ContentSearchField::edited, this,
+            [this](const QString& text) { model_.type(text.toStdString()); });
     connect(&model_, &AccessibilityTreeModel::changed, this, &AccessibilityTreeView::refreshSoon);
     connect(&model_, &AccessibilityTreeModel::searchShown, this,
             [this] { search_->setBoundText(QString::fromStdString(model_.search())); });
@@ -258,7 +260,8 @@ void AccessibilityTreeView::refresh() {
     case Content::list: content_->setCurrentWidget(list_); break;
     }
     if (content != Content::loading && content != Content::list) content_->setCurrentWidget(messageLabel_);
-    content_->setFixedHeight(content == Content::list ? list_->height() : content_->currentWidget()->sizeHint().height());
+    content_->setFixedHeight(content == Content::list ? list_->height()
+                                                      : content_->currentWidget()->sizeHint().height());
     list_->viewport()->update();
     // The first rows to show bring the mark, else the first hit, to the middle once.
     if (content == Content::list && !arrived_) {

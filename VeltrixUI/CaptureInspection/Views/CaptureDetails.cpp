@@ -106,7 +106,8 @@ void CaptureDetails::build() {
             flow->setFlat(true);
             flow->setCursor(Qt::PointingHandCursor);
             flow->setFont(TextStyles::callout());
-            flow->setStyleSheet("QPushButton { text-align: left; padding: 0; border: none; color: palette(highlight); }");
+            flow->setStyleSheet(
+                "QPushButton { text-align: left; padding: 0; border: none; color: palette(highlight); }");
             const std::string name = row.value;
             connect(flow, &QPushButton::clicked, this, [this, name] { model_.openFlow(name); });
             value = flow;

@@ -214,14 +214,15 @@ void CaptureImageWell::load(const std::optional<QString>& key) {
         return;
     }
     const QString wanted = *key;
-    ticket_ = ThumbnailCache::shared().load(QString::fromStdString(url->string()), 1400, [this, wanted](const QImage& image) {
-        ticket_ = 0;
-        // Only ever shown under the key it was loaded for.
-        if (wanted != wantedKey_) return;
-        loaded_ = image;
-        loadedKey_ = image.isNull() ? std::nullopt : std::optional<QString>(wanted);
-        showPicture();
-    });
+    ticket_ =
+        ThumbnailCache::shared().load(QString::fromStdString(url->string()), 1400, [this, wanted](const QImage& image) {
+            ticket_ = 0;
+            // Only ever shown under the key it was loaded for.
+            if (wanted != wantedKey_) return;
+            loaded_ = image;
+            loadedKey_ = image.isNull() ? std::nullopt : std::optional<QString>(wanted);
+            showPicture();
+        });
 }
 
 void CaptureImageWell::showPicture() {

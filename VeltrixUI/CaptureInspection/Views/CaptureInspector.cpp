@@ -36,14 +36,16 @@ ReportActionButton::ReportActionButton(WindowServices& model, Cell cell, Action 
     setText(QString::fromStdString(ReportButton::title(action_)));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     const QColor ink = prominent ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::ButtonText);
-    if (const auto symbol = ReportButton::symbol(action_)) setIcon(SymbolIcons::icon(QString::fromStdString(*symbol), ink));
+    if (const auto symbol = ReportButton::symbol(action_))
+        setIcon(SymbolIcons::icon(QString::fromStdString(*symbol), ink));
     if (prominent) {
         const QColor accent = palette().color(QPalette::Highlight);
-        setStyleSheet(QString("QPushButton { background: %1; color: %2; border: none; border-radius: 5px; padding: 3px 10px; }"
-                              "QPushButton:pressed { background: %3; }"
-                              "QPushButton:disabled { background: %4; }")
-                          .arg(accent.name(), ink.name(), accent.darker(115).name(),
-                               color(PaletteColor::tileEmpty).name(QColor::HexArgb)));
+        setStyleSheet(
+            QString("QPushButton { background: %1; color: %2; border: none; border-radius: 5px; padding: 3px 10px; }"
+                    "QPushButton:pressed { background: %3; }"
+                    "QPushButton:disabled { background: %4; }")
+                .arg(accent.name(), ink.name(), accent.darker(115).name(),
+                     color(PaletteColor::tileEmpty).name(QColor::HexArgb)));
     }
     connect(this, &QPushButton::clicked, this, &ReportActionButton::perform);
 }
@@ -150,9 +152,9 @@ CaptureInspector::CaptureInspector(WindowServices& model, std::string setName, C
     failure_ = new FailureEvidenceCard(model_, cell_);
     details_ = new CaptureDetails(model_, cell_);
     footer_ = new CaptureFooter(model_, cell_);
-    for (QWidget* part : {static_cast<QWidget*>(preflight_), statusBarNote_, static_cast<QWidget*>(well_),
-                          changedHolder_, static_cast<QWidget*>(failure_), static_cast<QWidget*>(details_),
-                          static_cast<QWidget*>(footer_)}) {
+    for (QWidget* part :
+         {static_cast<QWidget*>(preflight_), statusBarNote_, static_cast<QWidget*>(well_), changedHolder_,
+          static_cast<QWidget*>(failure_), static_cast<QWidget*>(details_), static_cast<QWidget*>(footer_)}) {
         part->hide();
         column_->addWidget(part);
     }
@@ -265,7 +267,8 @@ void CaptureInspector::refreshSoon() { due_.start(); }
 
 void CaptureInspector::refresh() {
     due_.stop();
-    CaptureInspectorFacts facts = CaptureInspectorFacts::of(model_.store(), setName_, cell_, model_.reportContext(cell_));
+    CaptureInspectorFacts facts =
+        CaptureInspectorFacts::of(model_.store(), setName_, cell_, model_.reportContext(cell_));
     if (shown_ && facts == facts_) return;
     const bool reportChanged = !shown_ || facts.report != facts_.report || facts.anyRunActive != facts_.anyRunActive ||
                                facts.recording != facts_.recording || facts.runRefused != facts_.runRefused;

@@ -99,7 +99,8 @@ void ClosestMatchRow::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 6, 6);
-    painter.fillPath(path, color(PaletteColor::treeMatchTint, currentAppearance(), palette().color(QPalette::Highlight)));
+    painter.fillPath(path,
+                     color(PaletteColor::treeMatchTint, currentAppearance(), palette().color(QPalette::Highlight)));
 }
 
 // ---- The card
@@ -233,8 +234,8 @@ void FailureEvidenceCard::buildSignIn() {
         items()->addWidget(tree_);
         showTree();
     }
-    items()->addWidget(secondaryText(
-        "signInHint", "If this is the screen you meant to capture, add a Wait For for it to the flow."));
+    items()->addWidget(
+        secondaryText("signInHint", "If this is the screen you meant to capture, add a Wait For for it to the flow."));
     if (const auto note = SignOutCardNotes(*record_).note) {
         auto* divider = new Divider;
         divider->setObjectName("signInDivider");

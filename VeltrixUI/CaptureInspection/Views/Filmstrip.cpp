@@ -221,7 +221,8 @@ void Filmstrip::show(const Cell& current, bool reread) {
             thumbnail->setCell(cell);
         } else if (!thumbnail) {
             thumbnail = new FilmstripThumbnail(cell, row_);
-            connect(thumbnail, &QAbstractButton::clicked, this, [this, thumbnail] { model_.openViewer(thumbnail->cell()); });
+            connect(thumbnail, &QAbstractButton::clicked, this,
+                    [this, thumbnail] { model_.openViewer(thumbnail->cell()); });
             connect(thumbnail, &FilmstripThumbnail::shapeChanged, this, &Filmstrip::placeLater);
             thumbnail->show();
         }

@@ -30,8 +30,8 @@ FlowChangeRow::FlowChangeRow(const FlowChange& change, QWidget* parent) : QWidge
     marker->setFixedSize(16, 16);
     const std::string symbol = FlowChangeRows::marker(change.kind);
     if (!symbol.empty()) {
-        const PaletteColor ink = change.kind == FlowChange::Kind::removed ? PaletteColor::statusFailed
-                                                                            : PaletteColor::statusCaptured;
+        const PaletteColor ink =
+            change.kind == FlowChange::Kind::removed ? PaletteColor::statusFailed : PaletteColor::statusCaptured;
         marker->setPixmap(SymbolIcons::icon(QString::fromStdString(symbol), color(ink), 14).pixmap(14, 14));
     }
     const bool same = change.kind == FlowChange::Kind::same;
@@ -102,8 +102,8 @@ FlowChangesView::FlowChangesView(const std::string& flow, const std::vector<Flow
 
 void FlowChangesView::measure() {
     const int inner = int(FlowChangeRows::popoverWidth) - 32;
-    const int rowsHeight = list_->layout()->hasHeightForWidth() ? list_->layout()->heightForWidth(inner)
-                                                               : list_->sizeHint().height();
+    const int rowsHeight =
+        list_->layout()->hasHeightForWidth() ? list_->layout()->heightForWidth(inner) : list_->sizeHint().height();
     area_->setFixedHeight(int(FlowChangeRows::areaHeight(rows_.empty() ? 0 : rowsHeight)));
 }
 

@@ -46,9 +46,7 @@ QSize RowOrColumn::minimumSize() const { return {columnSize().width(), rowSize()
 
 bool RowOrColumn::fitsRow(int width) const { return rowSize().width() <= width; }
 
-int RowOrColumn::heightForWidth(int width) const {
-    return fitsRow(width) ? rowSize().height() : columnSize().height();
-}
+int RowOrColumn::heightForWidth(int width) const { return fitsRow(width) ? rowSize().height() : columnSize().height(); }
 
 void RowOrColumn::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);

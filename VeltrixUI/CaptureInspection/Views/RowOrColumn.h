@@ -26,7 +26,6 @@ public:
 private:
     QSize rowSize() const;
     QSize columnSize() const;
-
 };
 
 }  // namespace veltrix::ui

@@ -18,8 +18,8 @@
 
 #include <QAction>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QStackedWidget>
@@ -145,8 +145,9 @@ std::optional<ProjectBanner> linkBanner(FlowEditorModel& model) {
         banner.symbol = "info.circle.fill";
         banner.ink = PaletteColor::statusRunning;
         banner.title = "Links to this app ask \u201COpen in \u2026?\u201D first";
-        banner.detail = "Nobody answers that in a run. If the app takes a link at launch, set links.launchArgument in "
-                        "project.json.";
+        banner.detail =
+            "Nobody answers that in a run. If the app takes a link at launch, set links.launchArgument in "
+            "project.json.";
         banner.dismiss = [held] {
             if (held) held->setLinkOffer(std::nullopt);
         };
@@ -159,7 +160,8 @@ std::optional<ProjectBanner> linkBanner(FlowEditorModel& model) {
     banner.symbol = "link";
     banner.ink = PaletteColor::statusRunning;
     banner.tint = PaletteColor::treeMatchTint;
-    banner.title = qt(opens.link) + (opens.wholeWay ? " opens this screen directly" : " opens the screen before the last tap");
+    banner.title =
+        qt(opens.link) + (opens.wholeWay ? " opens this screen directly" : " opens the screen before the last tap");
     banner.detail = opens.wholeWay ? "Deep links are steadier than taps, and work in every language."
                                    : "The link can replace the taps before it. The last tap stays: this screen has no "
                                      "link of its own.";
@@ -229,7 +231,8 @@ FlowEditorView::FlowEditorView(FlowEditorModel& model, QWidget* parent) : QWidge
     empty_ = new EmptyState("arrow.triangle.turn.up.right.diamond", "No Steps", list_->viewport());
     empty_->setDescription("Add a step to say how this screen is reached.");
     empty_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    for (const auto& [key, by, name] : {std::tuple{Qt::Key_Up, -1, "Move Up"}, std::tuple{Qt::Key_Down, 1, "Move Down"}}) {
+    for (const auto& [key, by, name] :
+         {std::tuple{Qt::Key_Up, -1, "Move Up"}, std::tuple{Qt::Key_Down, 1, "Move Down"}}) {
         auto* move = new QAction(name, this);
         move->setShortcut(QKeySequence(Qt::ALT | Qt::CTRL | key));
         move->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -334,8 +337,10 @@ QMenu* FlowEditorView::rowMenu(const QUuid& id) {
         QAction* record = menu->addAction("Record from Here", this, [this, id] {
             if (model_.window) model_.window->record(model_.flowName(), id);
         });
-        if (model_.isRecorded()) record->setEnabled(recorder->takesInput());
-        else record->setEnabled(!model_.window || !model_.window->recordBlocked(model_.flowName()));
+        if (model_.isRecorded())
+            record->setEnabled(recorder->takesInput());
+        else
+            record->setEnabled(!model_.window || !model_.window->recordBlocked(model_.flowName()));
         menu->addSeparator();
     }
     menu->addAction("Duplicate", this, [this, id] { model_.duplicate(id); });

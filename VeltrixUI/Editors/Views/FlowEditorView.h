@@ -29,8 +29,7 @@ class RecorderSplitView;
 class FlowStepListView : public QListView, public EditCommandTarget {
     Q_OBJECT
 public:
-    explicit FlowStepListView(FlowEditorModel& model, QWidget* parent = nullptr)
-        : QListView(parent), model_(model) {}
+    explicit FlowStepListView(FlowEditorModel& model, QWidget* parent = nullptr) : QListView(parent), model_(model) {}
 
     bool canPerform(EditCommand command) override;
     void perform(EditCommand command) override;

@@ -69,7 +69,9 @@ StepEditor::StepEditor(FlowEditorModel::StepBinding step, QWidget* parent) : QWi
                 launch->environment = LaunchFieldText::environment(typed.toStdString());
                 binding.set(FlowStep::launch(*launch));
             },
-            [](const QString& t) { return shown(LaunchFieldText::text(LaunchFieldText::environment(t.toStdString()))); });
+            [](const QString& t) {
+                return shown(LaunchFieldText::text(LaunchFieldText::environment(t.toStdString())));
+            });
         environment->setObjectName("launchEnvironment");
         form->addRow("Arguments", arguments);
         form->addRow("Environment", environment);
@@ -134,20 +136,19 @@ StepEditor::StepEditor(FlowEditorModel::StepBinding step, QWidget* parent) : QWi
             if (const auto* target = std::get_if<ScrollTarget>(&now.payload)) return *target;
             return std::nullopt;
         };
-        auto* query = new QueryEditor(
-            [targetOf] { return targetOf() ? targetOf()->query : ElementQuery{}; },
-            [binding, targetOf](const ElementQuery& q) {
-                auto target = targetOf();
-                if (!target) return;
-                // Its absence and time-out are not shown here, so they stay.
-                const bool absent = target->query.absent;
-                const double timeout = target->query.timeout;
-                target->query = q;
-                target->query.absent = absent;
-                target->query.timeout = timeout;
-                binding.set(FlowStep::scrollTo(*target));
-            },
-            false, false);
+        auto* query = new QueryEditor([targetOf] { return targetOf() ? targetOf()->query : ElementQuery{}; },
+                                      [binding, targetOf](const ElementQuery& q) {
+                                          auto target = targetOf();
+                                          if (!target) return;
+                                          // Its absence and time-out are not shown here, so they stay.
+                                          const bool absent = target->query.absent;
+                                          const double timeout = target->query.timeout;
+                                          target->query = q;
+                                          target->query.absent = absent;
+                                          target->query.timeout = timeout;
+                                          binding.set(FlowStep::scrollTo(*target));
+                                      },
+                                      false, false);
         auto* direction = new QComboBox;
         direction->setObjectName("scrollDirection");
         direction->addItems({"Down", "Up"});
@@ -269,7 +270,8 @@ void FlowStepInspector::rebuild() {
         for (const std::string& note : shown_.notes) {
             auto* line = new QHBoxLayout;
             auto* symbol = new QLabel;
-            symbol->setPixmap(SymbolIcons::icon("exclamationmark.triangle.fill", color(PaletteColor::statusUnsettled)).pixmap(16, 16));
+            symbol->setPixmap(SymbolIcons::icon("exclamationmark.triangle.fill", color(PaletteColor::statusUnsettled))
+                                  .pixmap(16, 16));
             auto* text = secondaryText(shown(note));
             text->setObjectName("stepNote");
             line->addWidget(symbol, 0, Qt::AlignTop);

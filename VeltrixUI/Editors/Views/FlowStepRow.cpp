@@ -32,7 +32,8 @@ FlowStepRow::FlowStepRow(const FlowStep& step, const QString& notes, int argumen
     argument_->setFont(InspectorFonts::monospaced());
     argument_->setSecondary();
     argument_->setMaximumLines(argumentLines);
-    argument_->setText(QString::fromStdString(detailed ? StepTexts::detailedArgument(step) : StepTexts::argument(step)));
+    argument_->setText(
+        QString::fromStdString(detailed ? StepTexts::detailedArgument(step) : StepTexts::argument(step)));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -77,7 +78,8 @@ void FlowStepRow::showSelected(const QColor& text) {
 
 void FlowStepRow::showIcons() {
     const QString name = QString::fromStdString(StepTexts::symbol(step_.kind()));
-    symbol_->setPixmap(SymbolIcons::icon(name, selectedText_.value_or(color(PaletteColor::secondary)), 14).pixmap(14, 14));
+    symbol_->setPixmap(
+        SymbolIcons::icon(name, selectedText_.value_or(color(PaletteColor::secondary)), 14).pixmap(14, 14));
     if (warning_)
         warning_->setPixmap(SymbolIcons::icon("exclamationmark.triangle.fill", color(PaletteColor::statusUnsettled), 14)
                                 .pixmap(14, 14));

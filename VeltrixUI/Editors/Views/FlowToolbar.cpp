@@ -37,12 +37,11 @@ AddStepMenu::AddStepMenu(FlowEditorModel& model, QWidget* parent) : QToolButton(
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setPopupMode(QToolButton::InstantPopup);
     auto* kinds = new QMenu(this);
-    const std::vector<std::pair<QString, FlowStep>> added{
-        {"Launch", FlowStep::launch()},
-        {"Open URL", FlowStep::openURL("")},
-        {"Wait For Element", FlowStep::waitFor({})},
-        {"Tap Element", FlowStep::tap({})},
-        {"Wait", FlowStep::wait(1.0)}};
+    const std::vector<std::pair<QString, FlowStep>> added{{"Launch", FlowStep::launch()},
+                                                          {"Open URL", FlowStep::openURL("")},
+                                                          {"Wait For Element", FlowStep::waitFor({})},
+                                                          {"Tap Element", FlowStep::tap({})},
+                                                          {"Wait", FlowStep::wait(1.0)}};
     for (const auto& [title, step] : added)
         connect(kinds->addAction(title), &QAction::triggered, this, [this, step = step] { model_->add(step); });
     setMenu(kinds);
@@ -57,8 +56,10 @@ FlowToolbar::FlowToolbar(FlowEditorModel& model, QWidget* parent) : QWidget(pare
     record_->setObjectName("recordButton");
     record_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(record_, &QToolButton::clicked, this, [this] {
-        if (model_->isRecorded()) model_->store().recorder()->stop();
-        else if (model_->window) model_->window->startRecording(model_->flowName());
+        if (model_->isRecorded())
+            model_->store().recorder()->stop();
+        else if (model_->window)
+            model_->window->startRecording(model_->flowName());
     });
     row->addWidget(record_);
     test_ = new QToolButton;
@@ -126,8 +127,9 @@ void FlowToolbar::refresh() {
         record_->setText("Stop");
         record_->setIcon(SymbolIcons::icon("stop.fill", ink));
         record_->setEnabled(true);
-        record_->setToolTip(store.recorder()->phase().is<RecorderModel::Phase::FindingLink>() ? "Stop looking for a link"
-                                                                                               : "Stop recording");
+        record_->setToolTip(store.recorder()->phase().is<RecorderModel::Phase::FindingLink>()
+                                ? "Stop looking for a link"
+                                : "Stop recording");
     } else {
         record_->setText("Record");
         record_->setIcon(SymbolIcons::icon("record.circle", ink));
@@ -140,7 +142,8 @@ void FlowToolbar::refresh() {
     RunController& run = testedRun(store, model_->flowName(), cell->setName);
     const bool running = captureRunning(run);
     test_->setText(running ? "Stop" : "Test");
-    test_->setIcon(SymbolIcons::icon(running ? "stop.fill" : "play.fill", test_->palette().color(QPalette::ButtonText)));
+    test_->setIcon(
+        SymbolIcons::icon(running ? "stop.fill" : "play.fill", test_->palette().color(QPalette::ButtonText)));
     if (running) {
         test_->setEnabled(!run.phase().is<RunPhase::Stopping>());
         test_->setToolTip("Stop the capture");
@@ -150,9 +153,12 @@ void FlowToolbar::refresh() {
     const auto problems = project ? project->check() : std::vector<Problem>{};
     const auto rename = store.renameBlocksRun(cell->setName);
     test_->setEnabled(!store.isAnyRunActive() && !store.recorder() && problems.empty() && !rename);
-    if (!problems.empty()) test_->setToolTip(QString::fromStdString(PlainProblem::text(problems.front())));
-    else if (rename) test_->setToolTip(QString::fromStdString(*rename));
-    else test_->setToolTip("Capture " + QString::fromStdString(cell->id()) + " with this flow, as it is now");
+    if (!problems.empty())
+        test_->setToolTip(QString::fromStdString(PlainProblem::text(problems.front())));
+    else if (rename)
+        test_->setToolTip(QString::fromStdString(*rename));
+    else
+        test_->setToolTip("Capture " + QString::fromStdString(cell->id()) + " with this flow, as it is now");
 }
 
 }  // namespace veltrix::ui

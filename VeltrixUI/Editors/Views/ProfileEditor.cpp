@@ -140,7 +140,8 @@ QWidget* ProfileEditor::statusBarRow(const StatusBarRow& row) {
     switch (row.kind) {
     case StatusBarRow::Kind::text:
         shown.field = field("profileText:" + row.title, row.prompt);
-        connect(shown.field, &QLineEdit::textEdited, this, [this, &row](const QString& text) { model_->setText(row, text); });
+        connect(shown.field, &QLineEdit::textEdited, this,
+                [this, &row](const QString& text) { model_->setText(row, text); });
         control = shown.field;
         break;
     case StatusBarRow::Kind::picker:
@@ -181,7 +182,8 @@ void ProfileEditor::refresh() {
     const auto clock = model.clock();
     clock_->setCurrentIndex(static_cast<int>(clock));
     clockTimeRow_->setVisible(clock == ProfileEditorModel::Clock::custom);
-    if (clock == ProfileEditorModel::Clock::custom) showText(clockTime_, QString::fromStdString(*model.profile().appClock));
+    if (clock == ProfileEditorModel::Clock::custom)
+        showText(clockTime_, QString::fromStdString(*model.profile().appClock));
     contentSize_->setCurrentIndex(model.contentSizeIndex());
     const auto problems = model.problems();
     problems_->setLines(problems);

@@ -23,8 +23,9 @@
 namespace veltrix::ui {
 namespace {
 
-constexpr const char* footer = "A copy of the app's own files: its database, preferences and caches. Sign-in "
-                               "sessions in the Keychain aren't included.";
+constexpr const char* footer =
+    "A copy of the app's own files: its database, preferences and caches. Sign-in "
+    "sessions in the Keychain aren't included.";
 
 QLabel* valueLabel(const QString& name) {
     auto* label = new QLabel;
@@ -59,7 +60,8 @@ StateInspector::StateInspector(ProjectStore& store, StatesModel& states, std::st
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (name_.empty()) {
-        auto* placeholder = new InspectorPlaceholder("No State Selected", "Select a capture state to save or restore it.");
+        auto* placeholder =
+            new InspectorPlaceholder("No State Selected", "Select a capture state to save or restore it.");
         placeholder->setObjectName("noStateSelected");
         layout->addWidget(placeholder);
         return;
@@ -170,14 +172,12 @@ void StateInspector::build() {
 
 void StateInspector::reread() {
     refresh();
-    reading_.start(
-        [folder = StateRows::folder(store_.bundle(), name_)](const Cancellation&) {
-            return folder ? StateRows::metadata(*folder) : std::nullopt;
-        },
-        [this](std::optional<CaptureStateMetadata> metadata) {
-            metadata_ = std::move(metadata);
-            refresh();
-        });
+    reading_.start([folder = StateRows::folder(store_.bundle(), name_)](
+                       const Cancellation&) { return folder ? StateRows::metadata(*folder) : std::nullopt; },
+                   [this](std::optional<CaptureStateMetadata> metadata) {
+                       metadata_ = std::move(metadata);
+                       refresh();
+                   });
 }
 
 void StateInspector::refresh() {

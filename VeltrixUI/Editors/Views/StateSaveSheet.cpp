@@ -27,8 +27,13 @@ const QColor orange(0xFF, 0x95, 0x00);
 }  // namespace
 
 StateSaveSheet::StateSaveSheet(StatesModel& states, ProjectStore& store, QWidget* parent)
-    : QWidget(parent), states_(states), store_(store), title_(new QLabel), from_(new QComboBox),
-      confirmed_(new QCheckBox("The app on this simulator holds only demo data")), save_(new QPushButton("Save")) {
+    : QWidget(parent),
+      states_(states),
+      store_(store),
+      title_(new QLabel),
+      from_(new QComboBox),
+      confirmed_(new QCheckBox("The app on this simulator holds only demo data")),
+      save_(new QPushButton("Save")) {
     setObjectName("stateSaveSheet");
     setAutoFillBackground(true);
     setFixedWidth(width);
@@ -40,8 +45,8 @@ StateSaveSheet::StateSaveSheet(StatesModel& states, ProjectStore& store, QWidget
     heading->setSpacing(6);
     auto* symbol = new QLabel;
     const int size = QFontMetrics(font()).height();
-    symbol->setPixmap(SymbolIcons::icon("externaldrive.badge.plus", palette().color(QPalette::WindowText), size)
-                          .pixmap(size, size));
+    symbol->setPixmap(
+        SymbolIcons::icon("externaldrive.badge.plus", palette().color(QPalette::WindowText), size).pixmap(size, size));
     heading->addWidget(symbol);
     QFont headline = font();
     headline.setBold(true);
@@ -56,7 +61,8 @@ StateSaveSheet::StateSaveSheet(StatesModel& states, ProjectStore& store, QWidget
     warning->setMargin(10);
     QColor wash = orange;
     wash.setAlphaF(0.12);
-    warning->setStyleSheet(QString("QLabel#realDataWarning { background: %1; border-radius: 8px; }").arg(wash.name(QColor::HexArgb)));
+    warning->setStyleSheet(
+        QString("QLabel#realDataWarning { background: %1; border-radius: 8px; }").arg(wash.name(QColor::HexArgb)));
     column->addWidget(warning);
 
     auto* form = new QFormLayout;

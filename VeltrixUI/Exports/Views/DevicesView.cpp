@@ -76,8 +76,8 @@ DevicesView::DevicesView(WindowState& model, QWidget* parent)
     table_->verticalHeader()->hide();
     // The simulator's name takes the width the others leave.
     for (int column = 0; column < 4; ++column)
-        table_->horizontalHeader()->setSectionResizeMode(column, column == 1 ? QHeaderView::Stretch
-                                                                              : QHeaderView::ResizeToContents);
+        table_->horizontalHeader()->setSectionResizeMode(
+            column, column == 1 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     table_->setFrameShape(QFrame::NoFrame);
     column->addWidget(table_, 1);
@@ -115,8 +115,8 @@ void DevicesView::refresh() {
 void DevicesView::showSelection() {
     const auto selected = devices_->selection();
     const auto& rows = rows_.rows();
-    const auto found = std::find_if(rows.begin(), rows.end(),
-                                    [&](const DeviceRow& row) { return selected && row.name == *selected; });
+    const auto found =
+        std::find_if(rows.begin(), rows.end(), [&](const DeviceRow& row) { return selected && row.name == *selected; });
     QItemSelectionModel* selection = table_->selectionModel();
     if (found == rows.end()) {
         if (selection->hasSelection()) {

@@ -157,7 +157,8 @@ void ExportFolderView::showFolder() {
     measureWidth();
     showSelection(false);
     // Shown with a file selected: its tile comes into view once laid out.
-    QMetaObject::invokeMethod(this, [this] { showSelection(true); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { showSelection(true); }, Qt::QueuedConnection);
 }
 
 void ExportFolderView::showHeight() {
@@ -174,9 +175,7 @@ void ExportFolderView::showSelection(bool scroll) {
     if (ExportFileTile* shown = tile(*selected)) scroll_->ensureWidgetVisible(shown, 0, 0);
 }
 
-void ExportFolderView::measureWidth() {
-    browser_->setGridWidth(std::max(0, scroll_->viewport()->width() - 2 * inset));
-}
+void ExportFolderView::measureWidth() { browser_->setGridWidth(std::max(0, scroll_->viewport()->width() - 2 * inset)); }
 
 void ExportFolderView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

@@ -56,8 +56,8 @@ QPushButton* finderButton(const std::string& path, const QString& objectName) {
 namespace {
 
 void fillExportFolder(InspectorForm& form, const WindowServices& model, const std::string& name) {
-    const auto rows = ExportFolderRows::of(
-        ExportFolderRows::currentFile(model.path(), model.exportSelection(), name), name, model.exportFolder(name));
+    const auto rows = ExportFolderRows::of(ExportFolderRows::currentFile(model.path(), model.exportSelection(), name),
+                                           name, model.exportFolder(name));
     if (rows.file) {
         auto* section = new InspectorSection(QString::fromStdString(rows.file->title));
         section->setObjectName("exportFileSection");

@@ -166,18 +166,17 @@ QWidget* problemList(const ExportCheckRow& row) {
 
 }  // namespace
 
-ExportSheetView::ExportSheetView(std::unique_ptr<ExportSheetModel> model, std::function<void()> close,
-                                 QWidget* parent)
+ExportSheetView::ExportSheetView(std::unique_ptr<ExportSheetModel> model, std::function<void()> close, QWidget* parent)
     : QWidget(parent), model_(std::move(model)), close_(std::move(close)) {
     setObjectName("exportSheet");
     setAutoFillBackground(true);
     setFixedWidth(560);
     build();
     ExportSheetModel* m = model_.get();
-    for (auto signal : {&ExportSheetModel::phaseChanged, &ExportSheetModel::itemsChanged,
-                        &ExportSheetModel::problemsChanged, &ExportSheetModel::preflightChanged,
-                        &ExportSheetModel::renderStateChanged, &ExportSheetModel::writeErrorChanged,
-                        &ExportSheetModel::renderErrorChanged, &ExportSheetModel::checkApplied})
+    for (auto signal :
+         {&ExportSheetModel::phaseChanged, &ExportSheetModel::itemsChanged, &ExportSheetModel::problemsChanged,
+          &ExportSheetModel::preflightChanged, &ExportSheetModel::renderStateChanged,
+          &ExportSheetModel::writeErrorChanged, &ExportSheetModel::renderErrorChanged, &ExportSheetModel::checkApplied})
         connect(m, signal, this, &ExportSheetView::refresh);
     for (auto signal : {&ExportSheetModel::templateNameChanged, &ExportSheetModel::templateChoicesChanged,
                         &ExportSheetModel::layoutChanged, &ExportSheetModel::appearanceChanged,
@@ -441,8 +440,10 @@ void ExportSheetView::refreshChecks() {
             continue;
         }
         const auto pressed = [this, kind = row.kind] {
-            if (kind == ExportCheckRow::Kind::render) model_->render();
-            else if (kind == ExportCheckRow::Kind::preflight) showProblems();
+            if (kind == ExportCheckRow::Kind::render)
+                model_->render();
+            else if (kind == ExportCheckRow::Kind::preflight)
+                showProblems();
         };
         checkRows_->addWidget(statusRow(row, pressed));
     }

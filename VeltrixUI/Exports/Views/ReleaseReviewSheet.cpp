@@ -15,8 +15,8 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QListView>
@@ -64,7 +64,8 @@ public:
         base.text.clear();
         base.icon = {};
         const QWidget* widget = option.widget;
-        (widget ? widget->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+        (widget ? widget->style() : QApplication::style())
+            ->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
         const auto row = index.data(ReleaseRowList::rowRole).value<ReleaseReviewTexts::Row>();
         const bool selected = option.state & QStyle::State_Selected;
         const QColor ink = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
@@ -76,7 +77,8 @@ public:
         if (row.reviewed) {
             const QRect mark(line.right() - symbolSize + 1, line.top() + (frameMetrics.height() - symbolSize) / 2,
                              symbolSize, symbolSize);
-            painter->drawPixmap(mark, symbolPixmap("checkmark.circle.fill", selected ? ink : color(PaletteColor::statusCaptured)));
+            painter->drawPixmap(
+                mark, symbolPixmap("checkmark.circle.fill", selected ? ink : color(PaletteColor::statusCaptured)));
             textRight = mark.left() - gap;
         }
         painter->setFont(frameFont());
@@ -211,7 +213,9 @@ void ReleasePictureSide::show(const ReleaseReviewTexts::Side& side, const std::s
                                                 Qt::KeepAspectRatio, Qt::SmoothTransformation);
             return read;
         },
-        [this, key = key_](std::pair<QImage, QImage> read) { land(key, std::move(read.first), std::move(read.second)); });
+        [this, key = key_](std::pair<QImage, QImage> read) {
+            land(key, std::move(read.first), std::move(read.second));
+        });
 }
 
 void ReleasePictureSide::land(const std::string& key, QImage image, QImage fitted) {
@@ -320,8 +324,10 @@ void ReleaseReviewSheet::build() {
     list_->setModel(rows_);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         const auto chosen = list_->selectionModel()->selectedIndexes();
-        if (chosen.isEmpty()) model_->setSelectedID(std::nullopt);
-        else model_->setSelectedID(chosen.first().data(ReleaseRowList::idRole).toString().toStdString());
+        if (chosen.isEmpty())
+            model_->setSelectedID(std::nullopt);
+        else
+            model_->setSelectedID(chosen.first().data(ReleaseRowList::idRole).toString().toStdString());
     });
     right_ = new QStackedWidget;
     right_->setMinimumWidth(paneMinimum);

@@ -48,7 +48,8 @@ void SaveReleaseReferenceSheet::build() {
     name_->setObjectName("release-reference-name");
     name_->setPlaceholderText("For example, 1.0 approved");
     name_->setAccessibleName("Release name");
-    connect(name_, &QLineEdit::textEdited, this, [this](const QString& typed) { model_->setName(typed.toStdString()); });
+    connect(name_, &QLineEdit::textEdited, this,
+            [this](const QString& typed) { model_->setName(typed.toStdString()); });
     form->addWidget(name_);
     form->addWidget(
         TextStyles::label(TextStyles::of(model_->explanation()), TextStyles::callout(), PaletteColor::secondary));

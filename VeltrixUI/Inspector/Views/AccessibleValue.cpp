@@ -14,8 +14,8 @@ constexpr const char* property = "veltrixAccessibleValue";
 class ValueInterface : public QAccessibleWidget {
 public:
     explicit ValueInterface(QWidget* widget)
-        : QAccessibleWidget(widget, qobject_cast<QAbstractSlider*>(widget) ? QAccessible::Slider
-                                                                           : QAccessible::StaticText) {}
+        : QAccessibleWidget(widget,
+                            qobject_cast<QAbstractSlider*>(widget) ? QAccessible::Slider : QAccessible::StaticText) {}
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Value) return widget()->property(property).toString();
         return QAccessibleWidget::text(kind);

@@ -77,10 +77,12 @@ FrameEditorRow::FrameEditorRow(WindowServices& model, const std::string& setName
     connect(name_, &QLineEdit::returnPressed, this, [this] { row_->commit(); });
     connect(row_.get(), &FrameRowModel::draftChanged, this, &FrameEditorRow::showDraft);
     connect(flow_, &QComboBox::activated, this, [this](int chosen) {
-        if (chosen >= 0 && chosen < static_cast<int>(flows_.size())) row_->chooseFlow(flows_[static_cast<std::size_t>(chosen)]);
+        if (chosen >= 0 && chosen < static_cast<int>(flows_.size()))
+            row_->chooseFlow(flows_[static_cast<std::size_t>(chosen)]);
     });
     connect(state_, &QComboBox::activated, this, [this](int chosen) {
-        if (chosen == 0) row_->chooseState(std::nullopt);
+        if (chosen == 0)
+            row_->chooseState(std::nullopt);
         else if (chosen > 0 && chosen <= static_cast<int>(states_.size()))
             row_->chooseState(states_[static_cast<std::size_t>(chosen - 1)]);
     });

@@ -18,9 +18,14 @@ const QString oneValue = QStringLiteral("one");
 }  // namespace
 
 FrameHeaderView::FrameHeaderView(TemplateEditorModel& model, FrameHeader header, QWidget* parent)
-    : QWidget(parent), model_(model), header_(std::move(header)), banners_(new BannerStack),
-      title_(new ElidedLabel(Qt::ElideRight)), shows_(new ElidedLabel(Qt::ElideMiddle)),
-      scope_(new SegmentedChoice({})), sentence_(new QLabel) {
+    : QWidget(parent),
+      model_(model),
+      header_(std::move(header)),
+      banners_(new BannerStack),
+      title_(new ElidedLabel(Qt::ElideRight)),
+      shows_(new ElidedLabel(Qt::ElideMiddle)),
+      scope_(new SegmentedChoice({})),
+      sentence_(new QLabel) {
     setObjectName("frameHeader");
     auto* column = new QVBoxLayout(this);
     // The banner spans the inspector; the rest keeps the header's inset.

@@ -24,10 +24,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QPointer>
 #include <QStandardItemModel>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -96,7 +96,8 @@ std::vector<SegmentedChoice::Option> optionsOf(const FrameRow& row) {
 
 void fillMenu(QComboBox* menu, const FrameRow& row) {
     QStringList labels;
-    for (const auto& item : row.items) labels << (item.heading ? QStringLiteral("— ") + item.label + QStringLiteral(" —") : item.label);
+    for (const auto& item : row.items)
+        labels << (item.heading ? QStringLiteral("— ") + item.label + QStringLiteral(" —") : item.label);
     setPickerEntries(menu, labels);
     auto* model = qobject_cast<QStandardItemModel*>(menu->model());
     for (int i = 0; i < int(row.items.size()) && i < menu->count(); ++i) {
@@ -163,8 +164,12 @@ private:
 }  // namespace
 
 FrameInspector::FrameInspector(TemplateEditorModel& model, TemplateInspectorInputs inputs, QWidget* parent)
-    : QWidget(parent), model_(model), inputs_(std::move(inputs)),
-      header_(new FrameHeaderView(model, FrameHeader{inputs_.header})), notice_(new QWidget), noticeText_(new QLabel) {
+    : QWidget(parent),
+      model_(model),
+      inputs_(std::move(inputs)),
+      header_(new FrameHeaderView(model, FrameHeader{inputs_.header})),
+      notice_(new QWidget),
+      noticeText_(new QLabel) {
     setObjectName("frameInspector");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -181,7 +186,8 @@ FrameInspector::FrameInspector(TemplateEditorModel& model, TemplateInspectorInpu
     auto* noticeRow = new QHBoxLayout(notice_);
     noticeRow->setContentsMargins(16, 4, 16, 4);
     auto* icon = new QLabel;
-    icon->setPixmap(SymbolIcons::icon(QStringLiteral("info.circle"), palette().color(QPalette::WindowText)).pixmap(16, 16));
+    icon->setPixmap(
+        SymbolIcons::icon(QStringLiteral("info.circle"), palette().color(QPalette::WindowText)).pixmap(16, 16));
     icon->setAlignment(Qt::AlignTop);
     noticeText_->setWordWrap(true);
     noticeText_->setFont(TextStyles::callout());
@@ -334,7 +340,8 @@ std::unique_ptr<FrameInspector::Row> FrameInspector::makeRow(const FrameRow& fre
         r->menu = menu;
         r->menu->setAccessibleName(fresh.title);
         fillMenu(r->menu, fresh);
-        connect(r->menu, &QComboBox::activated, this, [r, change](int index) { change(r->menu->itemData(index).toString()); });
+        connect(r->menu, &QComboBox::activated, this,
+                [r, change](int index) { change(r->menu->itemData(index).toString()); });
         column->addWidget(r->menu);
         r->note = new QLabel(fresh.note);
         r->note->setWordWrap(true);
@@ -433,10 +440,13 @@ std::unique_ptr<FrameInspector::Row> FrameInspector::makeRow(const FrameRow& fre
     }
     control->setObjectName(QStringLiteral("frameControl:") + fresh.key);
     if (fresh.setting) {
-        r->setting = new SettingRow(fresh.title, fresh.isSet, fresh.help, fresh.stacked, [this, r] {
-            TemplateDocument* document = model_.document();
-            if (document && r->row.reset) write(r->row.reset(document->content()));
-        }, control);
+        r->setting = new SettingRow(
+            fresh.title, fresh.isSet, fresh.help, fresh.stacked,
+            [this, r] {
+                TemplateDocument* document = model_.document();
+                if (document && r->row.reset) write(r->row.reset(document->content()));
+            },
+            control);
         r->widget = r->setting;
     } else {
         auto* plain = new QWidget;

@@ -12,8 +12,7 @@ InspectorFactories& InspectorFactories::shared() {
 }
 
 QWidget* InspectorFactories::notHere(const QString& objectName, const QString& title, const QString& what) {
-    auto* placeholder =
-        new InspectorPlaceholder(title, "This version of Veltrix can't show " + what + " here yet.");
+    auto* placeholder = new InspectorPlaceholder(title, "This version of Veltrix can't show " + what + " here yet.");
     placeholder->setObjectName(objectName);
     return placeholder;
 }
@@ -31,8 +30,9 @@ QWidget* madeOr(const Make& make, QWidget* (*fallback)(), Args&&... args) {
 using inspector_factories_detail::madeOr;
 
 QWidget* InspectorFactories::capture(WindowServices& model, const std::string& set, const Cell& cell) const {
-    return madeOr(capture_, [] { return notHere("captureInspectorPlaceholder", "Capture", "a capture's details"); },
-                  model, set, cell);
+    return madeOr(
+        capture_, [] { return notHere("captureInspectorPlaceholder", "Capture", "a capture's details"); }, model, set,
+        cell);
 }
 
 QWidget* InspectorFactories::exportFolder(WindowServices& model, const std::string& name) const {
@@ -43,19 +43,20 @@ QWidget* InspectorFactories::exportFolder(WindowServices& model, const std::stri
 }
 
 QWidget* InspectorFactories::device(WindowServices& model, const std::string& name) const {
-    return madeOr(device_, [] { return notHere("deviceInspectorPlaceholder", "Device", "a device slot's details"); },
-                  model, name);
+    return madeOr(
+        device_, [] { return notHere("deviceInspectorPlaceholder", "Device", "a device slot's details"); }, model,
+        name);
 }
 
 QWidget* InspectorFactories::state(WindowServices& model, const std::string& name) const {
-    return madeOr(state_,
-                  [] { return notHere("stateInspectorPlaceholder", "Capture State", "a capture state's details"); },
-                  model, name);
+    return madeOr(
+        state_, [] { return notHere("stateInspectorPlaceholder", "Capture State", "a capture state's details"); },
+        model, name);
 }
 
 QWidget* InspectorFactories::flowStep(FlowEditorModel& flow) const {
-    return madeOr(flowStep_, [] { return notHere("flowStepInspectorPlaceholder", "Flow Step", "a flow step's settings"); },
-                  flow);
+    return madeOr(
+        flowStep_, [] { return notHere("flowStepInspectorPlaceholder", "Flow Step", "a flow step's settings"); }, flow);
 }
 
 QWidget* InspectorFactories::templateSource(TemplateEditorModel& editor) const {
@@ -63,8 +64,9 @@ QWidget* InspectorFactories::templateSource(TemplateEditorModel& editor) const {
 }
 
 QWidget* InspectorFactories::frameSettings(TemplateEditorModel& editor, const TemplateInspectorInputs& inputs) const {
-    return madeOr(frameSettings_, [] { return notHere("frameSettingsPlaceholder", "Frame", "a frame's settings"); },
-                  editor, inputs);
+    return madeOr(
+        frameSettings_, [] { return notHere("frameSettingsPlaceholder", "Frame", "a frame's settings"); }, editor,
+        inputs);
 }
 
 }  // namespace veltrix::ui

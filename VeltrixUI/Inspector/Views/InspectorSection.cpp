@@ -13,8 +13,11 @@ InspectorSection::InspectorSection(const QString& title, QWidget* parent)
     : InspectorSection(title, UserDefaults::standard(), parent) {}
 
 InspectorSection::InspectorSection(const QString& title, UserDefaults& defaults, QWidget* parent)
-    : QWidget(parent), state_(new InspectorSectionState(title, defaults, this)), header_(new QToolButton),
-      content_(new QWidget), rows_(new QVBoxLayout(content_)) {
+    : QWidget(parent),
+      state_(new InspectorSectionState(title, defaults, this)),
+      header_(new QToolButton),
+      content_(new QWidget),
+      rows_(new QVBoxLayout(content_)) {
     setObjectName("inspectorSection");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 4, 0, 4);

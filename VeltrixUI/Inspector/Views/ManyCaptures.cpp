@@ -52,8 +52,8 @@ ManyCaptures::ManyCaptures(WindowServices& model, std::string setName, std::vect
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
-    for (QWidget* part : {static_cast<QWidget*>(headline_), static_cast<QWidget*>(failed_),
-                          static_cast<QWidget*>(signedOut_)})
+    for (QWidget* part :
+         {static_cast<QWidget*>(headline_), static_cast<QWidget*>(failed_), static_cast<QWidget*>(signedOut_)})
         layout->addWidget(part);
     layout->addWidget(captureAgain_, 0, Qt::AlignLeft);
     layout->addWidget(showInFinder_, 0, Qt::AlignLeft);

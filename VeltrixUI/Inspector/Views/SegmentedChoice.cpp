@@ -104,7 +104,8 @@ void SegmentedChoice::place() {
     const auto x = [&](int w) { return menuFills_ ? 0 : std::max(0, width() - w); };
     segments_->setGeometry(x(s.width()), (height() - s.height()) / 2, s.width(), s.height());
     const int menuWidth = menuFills_ ? width() : std::min(width(), menu_->sizeHint().width());
-    menu_->setGeometry(x(menuWidth), (height() - menu_->sizeHint().height()) / 2, menuWidth, menu_->sizeHint().height());
+    menu_->setGeometry(x(menuWidth), (height() - menu_->sizeHint().height()) / 2, menuWidth,
+                       menu_->sizeHint().height());
     segments_->setVisible(fits);
     menu_->setVisible(!fits);
 }

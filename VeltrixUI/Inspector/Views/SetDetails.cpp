@@ -143,7 +143,8 @@ SetDetails::SetDetails(WindowServices& model, QString setName, QString addLocale
     buildAppearances();
     buildFrames();
     addLocale_->setText(addLocaleDraft);
-    new WindowWatch(model, [this] { rebuild(); }, this);
+    new WindowWatch(
+        model, [this] { rebuild(); }, this);
     rebuild();
 }
 
@@ -208,7 +209,8 @@ void SetDetails::buildSetSection() {
 
     connect(profile_, &QComboBox::activated, this, [this](int chosen) {
         if (!shown_) return;
-        if (chosen == 0) details_.chooseProfile(std::nullopt);
+        if (chosen == 0)
+            details_.chooseProfile(std::nullopt);
         else if (chosen > 0 && chosen <= static_cast<int>(shown_->profiles.size()))
             details_.chooseProfile(shown_->profiles[static_cast<std::size_t>(chosen - 1)]);
     });
@@ -281,7 +283,8 @@ void SetDetails::buildAppearances() {
         auto* toggle = new QCheckBox(i == 0 ? "Light" : "Dark");
         toggle->setObjectName(i == 0 ? "appearanceLight" : "appearanceDark");
         InspectorFonts::raise(toggle);
-        connect(toggle, &QCheckBox::clicked, this, [this, appearance](bool on) { details_.switchAppearance(appearance, on); });
+        connect(toggle, &QCheckBox::clicked, this,
+                [this, appearance](bool on) { details_.switchAppearance(appearance, on); });
         appearanceSwitches_.push_back(toggle);
         section->addWidget(toggle);
     }
@@ -339,7 +342,8 @@ void SetDetails::rebuild() {
     deviceProblems_->setLines(facts.problemsOf("devices"));
     showLocales(facts);
     localeProblems_->setLines(facts.problemsOf("locales"));
-    for (std::size_t i = 0; i < appearanceSwitches_.size(); ++i) appearanceSwitches_[i]->setChecked(facts.appearances[i].on);
+    for (std::size_t i = 0; i < appearanceSwitches_.size(); ++i)
+        appearanceSwitches_[i]->setChecked(facts.appearances[i].on);
     appearanceProblems_->setLines(facts.problemsOf("appearances"));
     showFrames(facts);
     addFrame_->setEnabled(facts.canAddFrame);

@@ -23,8 +23,8 @@ void SetInspector::showSet(const std::string& setName) {
     setName_ = setName;
     SetInspectorRoute route = SetInspectorRoute::of(model_);
     auto* details = qobject_cast<SetDetails*>(current());
-    const bool keeps = details && route.kind == SetInspectorRoute::Kind::details &&
-                       shown_.kind == SetInspectorRoute::Kind::details;
+    const bool keeps =
+        details && route.kind == SetInspectorRoute::Kind::details && shown_.kind == SetInspectorRoute::Kind::details;
     shown_ = std::move(route);
     if (keeps)
         details->showSet(QString::fromStdString(setName_));

@@ -64,9 +64,14 @@ QIcon resetIcon(const QColor& tint) {
 
 }  // namespace setting_row_detail
 
-SettingRow::SettingRow(const QString& title, bool isSet, const QString& help, bool stacked,
-                       std::function<void()> reset, QWidget* control, QWidget* parent)
-    : QWidget(parent), title_(title), help_(help), stacked_(stacked), reset_(std::move(reset)), control_(control),
+SettingRow::SettingRow(const QString& title, bool isSet, const QString& help, bool stacked, std::function<void()> reset,
+                       QWidget* control, QWidget* parent)
+    : QWidget(parent),
+      title_(title),
+      help_(help),
+      stacked_(stacked),
+      reset_(std::move(reset)),
+      control_(control),
       state_(isSet) {
     setObjectName("settingRow");
 
@@ -182,7 +187,7 @@ void SettingRow::refresh() {
     dot_->setVisible(state_.showsDot());
     QPalette titlePalette = titleLabel_->palette();
     titlePalette.setColor(QPalette::WindowText, state_.titleIsPrimary() ? palette().color(QPalette::WindowText)
-                                                                         : color(PaletteColor::secondary));
+                                                                        : color(PaletteColor::secondary));
     titleLabel_->setPalette(titlePalette);
     setAccessibleValue(labelRegion_, state_.accessibilityValue());
     auto* button = static_cast<setting_row_detail::ResetButton*>(resetButton_);

@@ -11,8 +11,15 @@ namespace veltrix::ui {
 
 SliderField::SliderField(double value, ValueRange range, double step, UnitFormat format, QString title,
                          std::function<void(double)> set, QWidget* parent)
-    : QWidget(parent), value_(value), range_(range), step_(step), format_(std::move(format)), scale_(range, step),
-      set_(std::move(set)), slider_(new QSlider(Qt::Horizontal)), field_(new QLineEdit) {
+    : QWidget(parent),
+      value_(value),
+      range_(range),
+      step_(step),
+      format_(std::move(format)),
+      scale_(range, step),
+      set_(std::move(set)),
+      slider_(new QSlider(Qt::Horizontal)),
+      field_(new QLineEdit) {
     setObjectName("sliderField");
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

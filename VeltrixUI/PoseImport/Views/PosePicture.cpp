@@ -3,8 +3,8 @@
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/Task.h"
-#include "VeltrixUI/Support/WorkPools.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
+#include "VeltrixUI/Support/WorkPools.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -50,8 +50,7 @@ void PosePicture::show(const PoseImportModel::Row& row) {
                     try {
                         QImage preview = Images::load(*ready);
                         if (!preview.isNull()) return fitted(std::move(preview));
-                    } catch (const std::exception&) {
-                    }
+                    } catch (const std::exception&) {}
                 }
             }
             try {

@@ -118,13 +118,14 @@ DetailFactories windowFactories() {
         };
         return static_cast<QWidget*>(editor);
     });
-    factories.setSheet(SheetView::newTemplate, [](WindowServices& model, const ProjectSheet& sheet,
-                                                  std::function<void()>) {
-        const auto& request = std::get<ProjectSheet::NewTemplate>(sheet.sheet);
-        if (!request.model) return static_cast<QWidget*>(nullptr);
-        return static_cast<QWidget*>(new NewTemplateSheet(
-            request.model, [&model](const std::string& name, const std::string& source) { model.createTemplate(name, source); }));
-    });
+    factories.setSheet(
+        SheetView::newTemplate, [](WindowServices& model, const ProjectSheet& sheet, std::function<void()>) {
+            const auto& request = std::get<ProjectSheet::NewTemplate>(sheet.sheet);
+            if (!request.model) return static_cast<QWidget*>(nullptr);
+            return static_cast<QWidget*>(new NewTemplateSheet(
+                request.model,
+                [&model](const std::string& name, const std::string& source) { model.createTemplate(name, source); }));
+        });
     // One viewer follows the path from file to file.
     factories.setPushed(
         DetailFactories::PageKind::exportFile,
@@ -141,9 +142,8 @@ DetailFactories windowFactories() {
     factories.setSheet(SheetView::newSet, [](WindowServices& model, const ProjectSheet& sheet, std::function<void()>) {
         const auto& request = std::get<ProjectSheet::NewSet>(sheet.sheet);
         if (!request.model) return static_cast<QWidget*>(nullptr);
-        return static_cast<QWidget*>(new NewSetSheet(request.model, [&model](const std::string& name, const CaptureSet& set) {
-            model.addSet(name, set);
-        }));
+        return static_cast<QWidget*>(new NewSetSheet(
+            request.model, [&model](const std::string& name, const CaptureSet& set) { model.addSet(name, set); }));
     });
     // The checklist, or the guide continuing it while Xcode is not ready.
     const auto setup = [](std::function<QWidget*(const std::shared_ptr<SetupModel>&)> make) {
@@ -157,34 +157,34 @@ DetailFactories windowFactories() {
     factories.setSheet(SheetView::captureSetupGuide, setup([](const std::shared_ptr<SetupModel>& model) {
                            return new CaptureSetupGuide(model, nullptr);
                        }));
-    factories.setSheet(SheetView::exportSheet, [](WindowServices& model, const ProjectSheet&,
-                                                  std::function<void()> close) {
-        const auto context = model.exportContext();
-        if (!context) return static_cast<QWidget*>(nullptr);
-        return static_cast<QWidget*>(new ExportSheetView(
-            std::make_unique<ExportSheetModel>(model.store(), context->set, context->templateName, &model), std::move(close)));
-    });
-    factories.setSheet(SheetView::releaseReview, [](WindowServices& model, const ProjectSheet& sheet,
-                                                    std::function<void()> close) {
-        const auto bundle = model.store().bundle();
+    factories.setSheet(
+        SheetView::exportSheet, [](WindowServices& model, const ProjectSheet&, std::function<void()> close) {
+            const auto context = model.exportContext();
+            if (!context) return static_cast<QWidget*>(nullptr);
+            return static_cast<QWidget*>(new ExportSheetView(
+                std::make_unique<ExportSheetModel>(model.store(), context->set, context->templateName, &model),
+                std::move(close)));
+        });
+    factories.setSheet(
+        SheetView::releaseReview, [](WindowServices& model, const ProjectSheet& sheet, std::function<void()> close) {
+            const auto bundle = model.store().bundle();
+            if (!bundle) return static_cast<QWidget*>(nullptr);
+            ProjectStore& store = model.store();
+            auto review = std::make_unique<ReleaseReviewModel>(
+                *bundle, std::get<ProjectSheet::CompareRelease>(sheet.sheet).set, [&store] { return store.bundle(); });
+            // The sheet's preview follows its own two pictures, leaving the window's Quick Look alone.
+            return static_cast<QWidget*>(new ReleaseReviewSheet(
+                std::move(review), std::move(close),
+                [](QuickLookSource& source, QWidget* parent) { return new QuickLookWindow(source, parent); }));
+        });
+    factories.setSheet(SheetView::saveReleaseReference, [](WindowServices& model, const ProjectSheet& sheet,
+                                                           std::function<void()> close) {
+        auto bundle = model.store().bundle();
         if (!bundle) return static_cast<QWidget*>(nullptr);
-        ProjectStore& store = model.store();
-        auto review = std::make_unique<ReleaseReviewModel>(*bundle, std::get<ProjectSheet::CompareRelease>(sheet.sheet).set,
-                                                           [&store] { return store.bundle(); });
-        // The sheet's preview follows its own two pictures, leaving the window's Quick Look alone.
-        return static_cast<QWidget*>(new ReleaseReviewSheet(
-            std::move(review), std::move(close),
-            [](QuickLookSource& source, QWidget* parent) { return new QuickLookWindow(source, parent); }));
+        const auto& request = std::get<ProjectSheet::SaveReleaseReference>(sheet.sheet);
+        return static_cast<QWidget*>(new SaveReleaseReferenceSheet(
+            std::make_unique<SaveReleaseReferenceModel>(std::move(*bundle), request.set), std::move(close)));
     });
-    factories.setSheet(SheetView::saveReleaseReference,
-                       [](WindowServices& model, const ProjectSheet& sheet, std::function<void()> close) {
-                           auto bundle = model.store().bundle();
-                           if (!bundle) return static_cast<QWidget*>(nullptr);
-                           const auto& request = std::get<ProjectSheet::SaveReleaseReference>(sheet.sheet);
-                           return static_cast<QWidget*>(new SaveReleaseReferenceSheet(
-                               std::make_unique<SaveReleaseReferenceModel>(std::move(*bundle), request.set),
-                               std::move(close)));
-                       });
     return factories;
 }
 }  // namespace
@@ -259,7 +259,8 @@ private:
 };
 }  // namespace
 
-bool DetailFactories::keepsPage(const std::optional<ContentRoute>& shown, const std::optional<ContentRoute>& next) const {
+bool DetailFactories::keepsPage(const std::optional<ContentRoute>& shown,
+                                const std::optional<ContentRoute>& next) const {
     return shown && next && shown->kind == next->kind && pagesAcrossNames_.contains(next->kind);
 }
 

@@ -40,15 +40,19 @@ public:
     // another name keeps it (it follows the route itself).
     void setPage(ContentRoute::Kind kind, Page make, bool acrossNames = false) {
         pages_[kind] = std::move(make);
-        if (acrossNames) pagesAcrossNames_.insert(kind);
-        else pagesAcrossNames_.erase(kind);
+        if (acrossNames)
+            pagesAcrossNames_.insert(kind);
+        else
+            pagesAcrossNames_.erase(kind);
     }
     // `acrossPages`: the one page shows every page of its kind, so a path to
     // another page of the kind keeps it (it follows the path itself).
     void setPushed(PageKind kind, Pushed make, bool acrossPages = false) {
         pushed_[kind] = std::move(make);
-        if (acrossPages) pushedAcrossPages_.insert(kind);
-        else pushedAcrossPages_.erase(kind);
+        if (acrossPages)
+            pushedAcrossPages_.insert(kind);
+        else
+            pushedAcrossPages_.erase(kind);
     }
     void setInspector(Pane make) { inspector_ = std::move(make); }
     void setRunLog(Pane make) { runLog_ = std::move(make); }

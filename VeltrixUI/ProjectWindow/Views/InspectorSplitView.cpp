@@ -1,7 +1,7 @@
 #include "VeltrixUI/ProjectWindow/Views/InspectorSplitView.h"
 
-#include "VeltrixUI/Support/ReduceMotion.h"
 #include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/ReduceMotion.h"
 
 #include "VeltrixUI/Support/SettingsKey.h"
 
@@ -18,9 +18,7 @@ int length(const QSplitter* splitter) {
 }
 }  // namespace
 
-QString InspectorSplitView::settingsKey(const QString& autosaveName) {
-    return SettingsKey::escaped(autosaveName);
-}
+QString InspectorSplitView::settingsKey(const QString& autosaveName) { return SettingsKey::escaped(autosaveName); }
 
 InspectorSplitView::InspectorSplitView(QWidget* content, QWidget* inspector, QWidget* bottom, QString autosaveName,
                                        bool inspectorShown, bool bottomShown, QWidget* parent)
@@ -62,13 +60,27 @@ InspectorSplitView::InspectorSplitView(QWidget* content, QWidget* inspector, QWi
     inspector_->setMinimumWidth(inspectorMinimum);
     inspector_->setMaximumWidth(inspectorMaximum);
 
-    inspectorPane_ = {outer_, inspector_, 1, &inspectorShown_, settingsKey(autosaveName_), inspectorMinimum,
-                      inspectorInitial, nullptr, &InspectorSplitView::inspectorShownChanged};
+    inspectorPane_ = {outer_,
+                      inspector_,
+                      1,
+                      &inspectorShown_,
+                      settingsKey(autosaveName_),
+                      inspectorMinimum,
+                      inspectorInitial,
+                      nullptr,
+                      &InspectorSplitView::inspectorShownChanged};
     outer_->setSizes({10000, inspectorShown_ ? inspectorInitial : 0});
     connect(outer_, &QSplitter::splitterMoved, this, [this] { moved(inspectorPane_); });
     if (inner_) {
-        bottomPane_ = {inner_, bottom_, 1, &bottomShown_, settingsKey(autosaveName_ + " log"), bottomMinimum,
-                       bottomInitial, nullptr, &InspectorSplitView::bottomShownChanged};
+        bottomPane_ = {inner_,
+                       bottom_,
+                       1,
+                       &bottomShown_,
+                       settingsKey(autosaveName_ + " log"),
+                       bottomMinimum,
+                       bottomInitial,
+                       nullptr,
+                       &InspectorSplitView::bottomShownChanged};
         inner_->setSizes({10000, bottomShown_ ? bottomInitial : 0});
         connect(inner_, &QSplitter::splitterMoved, this, [this] { moved(bottomPane_); });
     }
@@ -121,9 +133,7 @@ void InspectorSplitView::apply(Pane& pane, bool shown) {
     const int total = sizes.value(0) + current;
     const int target = shown ? std::max(pane.minimum, pane.remembered) : 0;
     if (!shown && current > 0) pane.remembered = current;
-    const auto place = [&pane, total](int size) {
-        pane.splitter->setSizes({std::max(0, total - size), size});
-    };
+    const auto place = [&pane, total](int size) { pane.splitter->setSizes({std::max(0, total - size), size}); };
     if (!animated_ || ReduceMotion::isOn() || !isVisible() || total <= 0) {
         pane.widget->setMinimumSize(pane.index == 1 && pane.splitter == outer_ ? QSize(pane.minimum, 0)
                                                                                : QSize(0, pane.minimum));
@@ -139,7 +149,8 @@ void InspectorSplitView::apply(Pane& pane, bool shown) {
     animation->setEasingCurve(motion.curve);
     animation->setStartValue(current);
     animation->setEndValue(target);
-    connect(animation, &QVariantAnimation::valueChanged, this, [place](const QVariant& value) { place(value.toInt()); });
+    connect(animation, &QVariantAnimation::valueChanged, this,
+            [place](const QVariant& value) { place(value.toInt()); });
     connect(animation, &QVariantAnimation::finished, this, [this, &pane] { settle(pane); });
     pane.animation = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);

@@ -24,8 +24,8 @@ public:
     static constexpr int bottomInitial = 200;
 
     // `bottom` none: no pane under the content, and no " log" entry.
-    InspectorSplitView(QWidget* content, QWidget* inspector, QWidget* bottom, QString autosaveName,
-                       bool inspectorShown, bool bottomShown, QWidget* parent = nullptr);
+    InspectorSplitView(QWidget* content, QWidget* inspector, QWidget* bottom, QString autosaveName, bool inspectorShown,
+                       bool bottomShown, QWidget* parent = nullptr);
     ~InspectorSplitView() override;
 
     bool inspectorShown() const { return inspectorShown_; }

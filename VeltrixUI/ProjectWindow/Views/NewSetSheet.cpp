@@ -164,8 +164,7 @@ void NewSetSheet::refreshDevices() {
 
 void NewSetSheet::refreshFrames() {
     const auto sets = model_->sets();
-    if (frames_->count() != static_cast<int>(sets.size()) + 1 ||
-        [&] {
+    if (frames_->count() != static_cast<int>(sets.size()) + 1 || [&] {
             for (std::size_t i = 0; i < sets.size(); ++i)
                 if (frames_->itemData(static_cast<int>(i)).toString() != text(sets[i])) return true;
             return false;

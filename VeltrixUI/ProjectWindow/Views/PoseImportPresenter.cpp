@@ -8,9 +8,9 @@
 
 #include <QAbstractItemView>
 #include <QDialogButtonBox>
-#include <QPushButton>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace veltrix::ui {
 
@@ -27,7 +27,8 @@ PoseFileDialog::PoseFileDialog(QWidget* parent) : QFileDialog(parent) {
         const auto keepLabel = [buttons] {
             if (QPushButton* confirm = buttons->button(QDialogButtonBox::Open)) confirm->setText("Import");
         };
-        if (auto* typed = findChild<QLineEdit*>("fileNameEdit")) connect(typed, &QLineEdit::textChanged, this, keepLabel);
+        if (auto* typed = findChild<QLineEdit*>("fileNameEdit"))
+            connect(typed, &QLineEdit::textChanged, this, keepLabel);
         connect(this, &QFileDialog::currentChanged, this, keepLabel);
     }
 }
@@ -89,11 +90,11 @@ void PoseImportPresenter::show() {
     if (alert_ && alertFor_ == id) return;
     closeAlert();
     alertFor_ = id;
-    alert_ = AlertBox::open(window_,
-                            AlertContent::notice(PoseImportTexts::resultTitle(*flow.question),
-                                              PoseImportTexts::resultMessage(*flow.question),
-                                              AlertContent::Kind::information),
-                            "poseImportResult");
+    alert_ = AlertBox::open(
+        window_,
+        AlertContent::notice(PoseImportTexts::resultTitle(*flow.question),
+                             PoseImportTexts::resultMessage(*flow.question), AlertContent::Kind::information),
+        "poseImportResult");
     QMessageBox* box = alert_;
     connect(box, &QMessageBox::finished, this, [this, box] {
         // Closed however: the result has been seen, unless another replaced it.

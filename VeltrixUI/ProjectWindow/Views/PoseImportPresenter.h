@@ -4,8 +4,8 @@
 // in. Both window-modal and opened, never exec'd.
 
 #include <QFileDialog>
-#include <QObject>
 #include <QMessageBox>
+#include <QObject>
 #include <QPointer>
 
 #include <string>

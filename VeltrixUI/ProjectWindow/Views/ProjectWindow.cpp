@@ -209,8 +209,8 @@ void ProjectWindow::build() {
     quickLook_ = new QuickLookWindow(model, this);
 
     connect(&store, &ProjectStore::loadErrorChanged, this, &ProjectWindow::showContent);
-    for (auto changed : {&ProjectStore::workingChanged, &ProjectStore::templateEntriesChanged,
-                         &ProjectStore::exportFoldersChanged}) {
+    for (auto changed :
+         {&ProjectStore::workingChanged, &ProjectStore::templateEntriesChanged, &ProjectStore::exportFoldersChanged}) {
         connect(&store, changed, this, &ProjectWindow::showContent);
         connect(&store, changed, this, &ProjectWindow::checkRoute);
     }
@@ -220,10 +220,13 @@ void ProjectWindow::build() {
     connect(parts_->undo.get(), &UndoManager::changed, this, &ProjectWindow::updateTitle);
     connect(parts_->undo.get(), &UndoManager::changed, this, &ProjectWindow::menusChanged);
     // Template documents and runs come and go: the watch follows them for the title and menus.
-    new WindowWatch(model, [this] {
-        updateTitle();
-        emit menusChanged();
-    }, this);
+    new WindowWatch(
+        model,
+        [this] {
+            updateTitle();
+            emit menusChanged();
+        },
+        this);
     connect(&store, &ProjectStore::sheetChanged, this, &ProjectWindow::showSheet);
     new PoseImportPresenter(model, this);
 
@@ -402,9 +405,8 @@ void ProjectWindow::closeEvent(QCloseEvent* event) {
     TypingInProgress::commit();
     event->ignore();
     if (closeQuestion_) return;
-    const auto question =
-        CloseQuestion::ask(WindowTitle::folderName(folder_), parts_->store->isAnyRunActive(),
-                           parts_->model->hasUnsavedChanges(), parts_->model->saveProblems());
+    const auto question = CloseQuestion::ask(WindowTitle::folderName(folder_), parts_->store->isAnyRunActive(),
+                                             parts_->model->hasUnsavedChanges(), parts_->model->saveProblems());
     if (!question) {
         closesNow_ = true;
         event->accept();
@@ -513,9 +515,10 @@ void ProjectWindow::showSheet() {
     SetupModel* setup = setupModelOf(request);
     // While Xcode is not ready the checklist's place goes to the guide.
     const SheetChoice choice =
-        request ? SheetMapping::choose(*request, {parts_->store->bundle().has_value(), model.exportContext().has_value(),
-                                                  setup ? &setup->report() : nullptr})
-                : SheetChoice{};
+        request
+            ? SheetMapping::choose(*request, {parts_->store->bundle().has_value(), model.exportContext().has_value(),
+                                              setup ? &setup->report() : nullptr})
+            : SheetChoice{};
     if (sheet_ && request && request->id() == sheetID_ && setup == sheetSetup_ && choice.view == sheetView_) return;
     if (sheet_) {
         // Gone, or replaced by a request of another identity or another view.

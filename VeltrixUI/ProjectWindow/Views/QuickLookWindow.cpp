@@ -40,9 +40,7 @@ public:
     void close() override {
         if (model_) model_->setQuickLook(std::nullopt);
     }
-    std::optional<std::string> caption() const override {
-        return model_ ? model_->quickLookCaption() : std::nullopt;
-    }
+    std::optional<std::string> caption() const override { return model_ ? model_->quickLookCaption() : std::nullopt; }
 
 private:
     QPointer<WindowServices> model_;

@@ -110,13 +110,13 @@ void RunControlsWatch::watchRunAndRecorder() {
     passing_.clear();
     const auto later = [this] { due_.start(); };
     if (RunController* run = model_.run())
-        for (auto signal : {&RunController::isRunningChanged, &RunController::phaseChanged,
-                            &RunController::finishedCountChanged, &RunController::targetCountChanged,
-                            &RunController::currentCellChanged, &RunController::currentDeviceChanged,
-                            &RunController::currentActivityChanged, &RunController::runErrorChanged,
-                            &RunController::runProblemChanged, &RunController::recordsRevisionChanged,
-                            &RunController::standingChanged, &RunController::runLogChanged,
-                            &RunController::preflightChanged, &RunController::capturedElsewhereChanged})
+        for (auto signal :
+             {&RunController::isRunningChanged, &RunController::phaseChanged, &RunController::finishedCountChanged,
+              &RunController::targetCountChanged, &RunController::currentCellChanged,
+              &RunController::currentDeviceChanged, &RunController::currentActivityChanged,
+              &RunController::runErrorChanged, &RunController::runProblemChanged,
+              &RunController::recordsRevisionChanged, &RunController::standingChanged, &RunController::runLogChanged,
+              &RunController::preflightChanged, &RunController::capturedElsewhereChanged})
             passing_.push_back(connect(run, signal, this, later));
     if (const auto& recorder = model_.store().recorder())
         for (auto signal : {&RecorderModel::phaseChanged, &RecorderModel::statusChanged})
@@ -145,7 +145,8 @@ RunButtonView::RunButtonView(WindowServices& model, QWidget* parent) : QToolButt
         RunButton::press(model_, shown_.mode);
         refresh();
     });
-    new RunControlsWatch(model, [this] { refresh(); }, this);
+    new RunControlsWatch(
+        model, [this] { refresh(); }, this);
     refresh();
 }
 
@@ -203,7 +204,8 @@ RunPopoverView::RunPopoverView(WindowServices& model, QWidget* parent) : QFrame(
     rows->addLayout(buttons);
     connect(log_, &QPushButton::clicked, this, [this] { model_.setRunLogShown(!model_.runLogShown()); });
     connect(stop_, &QPushButton::clicked, this, [this] { RunButton::press(model_, RunButton::Mode::stop); });
-    new RunControlsWatch(model, [this] { refresh(); }, this);
+    new RunControlsWatch(
+        model, [this] { refresh(); }, this);
     refresh();
 }
 
@@ -239,7 +241,8 @@ RunPillView::RunPillView(WindowServices& model, QWidget* parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     spinner_->hide();
     connect(this, &QAbstractButton::clicked, this, &RunPillView::togglePopover);
-    new RunControlsWatch(model, [this] { refresh(); }, this);
+    new RunControlsWatch(
+        model, [this] { refresh(); }, this);
     refresh();
 }
 
@@ -412,8 +415,8 @@ void RunPillView::paintEvent(QPaintEvent*) {
         const double share = std::clamp(double(value) / double(std::max(total, 1)), 0.0, 1.0);
         if (share > 0) {
             painter.setBrush(palette().color(QPalette::Highlight));
-            painter.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * share, barHeight), barHeight / 2.0,
-                                    barHeight / 2.0);
+            painter.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * share, barHeight),
+                                    barHeight / 2.0, barHeight / 2.0);
         }
     }
 }

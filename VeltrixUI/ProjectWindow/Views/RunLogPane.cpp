@@ -39,9 +39,7 @@ constexpr int fieldWidest = 180;
 constexpr int fieldNarrowest = 120;
 constexpr int fieldNarrowestWithPopUp = 60;
 
-bool isFindKey(const QKeyEvent* key) {
-    return key->key() == Qt::Key_F && key->modifiers() == Qt::ControlModifier;
-}
+bool isFindKey(const QKeyEvent* key) { return key->key() == Qt::Key_F && key->modifiers() == Qt::ControlModifier; }
 
 QLabel* secondaryLabel(const QString& text, const char* name) {
     auto* label = new QLabel(text);
@@ -297,9 +295,7 @@ void RunLogList::copy() {
     Desktop::shared().copyText(QString::fromStdString(RunLogLines::copyText(pane_.entries(), pane_.selection())));
 }
 
-bool RunLogList::canPerform(EditCommand command) {
-    return command == EditCommand::copy && !pane_.selection().empty();
-}
+bool RunLogList::canPerform(EditCommand command) { return command == EditCommand::copy && !pane_.selection().empty(); }
 
 void RunLogList::perform(EditCommand command) {
     if (command == EditCommand::copy) copy();
@@ -364,7 +360,8 @@ QMenu* RunLogList::menuFor(const std::optional<std::string>& clickedRow) {
             break;
         case Kind::showCapture:
             connect(action, &QAction::triggered, this, [this, target] {
-                if (const auto cell = RunLogLines::groupHolding(pane_.entries(), target)) pane_.window().showCapture(*cell);
+                if (const auto cell = RunLogLines::groupHolding(pane_.entries(), target))
+                    pane_.window().showCapture(*cell);
             });
             break;
         case Kind::saveLog: connect(action, &QAction::triggered, this, [this] { save_(); }); break;
@@ -524,8 +521,7 @@ void RunLogPane::saveLog() {
     panel->setOption(QFileDialog::DontUseNativeDialog);
     panel->setDefaultSuffix("txt");
     panel->selectFile(model_->proposedName());
-    connect(panel, &QFileDialog::fileSelected, this,
-            [this, text](const QString& path) { model_->save(path, text); });
+    connect(panel, &QFileDialog::fileSelected, this, [this, text](const QString& path) { model_->save(path, text); });
     panel_ = panel;
     panel->open();
 }

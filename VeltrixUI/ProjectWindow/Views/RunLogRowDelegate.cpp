@@ -98,8 +98,8 @@ void RunLogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         const QFontMetrics noteMetrics(note);
         const QString unfinished = QStringLiteral("Didn't finish");
         const int trailing = group->didNotFinish ? noteMetrics.horizontalAdvance(unfinished) + partGap
-                             : !group->status   ? glyphSide + partGap
-                                                : 0;
+                             : !group->status    ? glyphSide + partGap
+                                                 : 0;
         painter->setFont(title);
         painter->setPen(text);
         const QString words = titleMetrics.elidedText(QString::fromStdString(group->title), Qt::ElideRight,

@@ -18,9 +18,7 @@ constexpr int badgeIcon = 12;
 constexpr int gap = 6;
 constexpr int rowHeight = 24;
 
-QRect iconRect(const QRect& row) {
-    return {row.left() + 4, row.center().y() - iconSize / 2 + 1, iconSize, iconSize};
-}
+QRect iconRect(const QRect& row) { return {row.left() + 4, row.center().y() - iconSize / 2 + 1, iconSize, iconSize}; }
 
 QFont captionFont(const QFont& base) {
     QFont font = TextStyles::scaled(base, 11);
@@ -78,11 +76,10 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
     const bool selected = option.state & QStyle::State_Selected;
     const QColor ink = row->look == SidebarRow::Look::placeholder ? color(PaletteColor::secondary)
-                       : selected ? option.palette.color(QPalette::HighlightedText)
-                                  : option.palette.color(QPalette::Text);
-    const QColor symbolInk = selected || row->look == SidebarRow::Look::placeholder
-                                 ? ink
-                                 : option.palette.color(QPalette::Highlight);
+                       : selected                                 ? option.palette.color(QPalette::HighlightedText)
+                                                                  : option.palette.color(QPalette::Text);
+    const QColor symbolInk =
+        selected || row->look == SidebarRow::Look::placeholder ? ink : option.palette.color(QPalette::Highlight);
     const QRect icon = iconRect(option.rect);
     SymbolIcons::icon(row->symbol, symbolInk, iconSize).paint(painter, icon);
 
@@ -117,9 +114,9 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->save();
     painter->setPen(ink);
     painter->setFont(option.font);
-    painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-                      QFontMetrics(option.font).elidedText(QString::fromStdString(row->name), Qt::ElideRight,
-                                                           text.width()));
+    painter->drawText(
+        text, Qt::AlignVCenter | Qt::AlignLeft,
+        QFontMetrics(option.font).elidedText(QString::fromStdString(row->name), Qt::ElideRight, text.width()));
     painter->restore();
 }
 
@@ -136,11 +133,11 @@ QWidget* SidebarDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
     const std::string name = row->name;
     WindowServices* model = &model_;
     const auto done = done_;
-    auto* field = new SidebarRenameField(
-        name,
-        {[model, kind, name](const std::string& draft) { model->rename(kind, name, draft); },
-         [model] { model->setRenaming(std::nullopt); }, done},
-        parent);
+    auto* field =
+        new SidebarRenameField(name,
+                               {[model, kind, name](const std::string& draft) { model->rename(kind, name, draft); },
+                                [model] { model->setRenaming(std::nullopt); }, done},
+                               parent);
     field->setAccessibleName("Name of the " + SidebarRows::messageWord(kind));
     field->setObjectName("sidebarRename");
     return field;

@@ -169,7 +169,8 @@ SidebarView::SidebarView(WindowServices& model, QWidget* parent)
     bars->setParent(this);
     list_->verticalScrollBar()->setStyle(bars);
     list_->horizontalScrollBar()->setStyle(bars);
-    delegate_ = new SidebarDelegate(model_, *rows_, [this] { list_->setFocus(Qt::OtherFocusReason); }, this);
+    delegate_ = new SidebarDelegate(
+        model_, *rows_, [this] { list_->setFocus(Qt::OtherFocusReason); }, this);
     list_->setItemDelegate(delegate_);
     column->addWidget(list_);
 
@@ -339,7 +340,8 @@ QMenu* SidebarView::rowMenu(const ContentRoute& route) {
         QAction* action = menu->addAction(item.title);
         action->setEnabled(item.enabled);
         const auto what = item.action;
-        connect(action, &QAction::triggered, this, [this, what, route] { SidebarRowMenu::perform(what, model_, route); });
+        connect(action, &QAction::triggered, this,
+                [this, what, route] { SidebarRowMenu::perform(what, model_, route); });
     }
     return menu;
 }

@@ -94,8 +94,9 @@ MirrorPane::MirrorPane(RecorderModel& recorder, QWidget* parent) : QWidget(paren
         watchSpinner();
         update();
     });
-    for (auto signal : {&RecorderModel::phaseChanged, &RecorderModel::frameChanged, &RecorderModel::screenChanged,
-                        &RecorderModel::noticeChanged, &RecorderModel::statusChanged, &RecorderModel::takesInputChanged})
+    for (auto signal :
+         {&RecorderModel::phaseChanged, &RecorderModel::frameChanged, &RecorderModel::screenChanged,
+          &RecorderModel::noticeChanged, &RecorderModel::statusChanged, &RecorderModel::takesInputChanged})
         connect(&recorder, signal, this, &MirrorPane::refresh);
     refresh();
 }
@@ -122,8 +123,8 @@ void MirrorPane::refresh() {
     palette.setColor(QPalette::WindowText, inked);
     caption_->setPalette(palette);
     if (!symbol.isEmpty())
-        captionSymbol_->setPixmap(SymbolIcons::icon(symbol, inked, symbolSize)
-                                      .pixmap(QSize(symbolSize, symbolSize), devicePixelRatioF()));
+        captionSymbol_->setPixmap(
+            SymbolIcons::icon(symbol, inked, symbolSize).pixmap(QSize(symbolSize, symbolSize), devicePixelRatioF()));
     captionSymbol_->setVisible(!symbol.isEmpty());
     resizeEvent(nullptr);
     watchSpinner();
@@ -229,8 +230,10 @@ void MirrorPane::paintEvent(QPaintEvent*) {
     if (!recorder_) return;
     const QRectF frame = frameRect();
     if (frame.isEmpty()) return;
-    if (recorder_->frame().isNull()) paintPlaceholder(painter, frame);
-    else paintScreen(painter, frame);
+    if (recorder_->frame().isNull())
+        paintPlaceholder(painter, frame);
+    else
+        paintScreen(painter, frame);
 }
 
 void MirrorPane::paintScreen(QPainter& painter, const QRectF& frame) {
@@ -265,7 +268,8 @@ void MirrorPane::paintScreen(QPainter& painter, const QRectF& frame) {
     if (const auto hovered = outline()) {
         painter.save();
         painter.translate(frame.topLeft());
-        painter.setPen(QPen(hovered->warns ? color(PaletteColor::statusUnsettled) : palette().color(QPalette::Highlight), 2));
+        painter.setPen(
+            QPen(hovered->warns ? color(PaletteColor::statusUnsettled) : palette().color(QPalette::Highlight), 2));
         painter.setBrush(color(PaletteColor::treeMatchTint, currentAppearance(), palette().color(QPalette::Highlight)));
         painter.drawRoundedRect(hovered->box.adjusted(1, 1, -1, -1), 4, 4);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -274,7 +278,8 @@ void MirrorPane::paintScreen(QPainter& painter, const QRectF& frame) {
         const QFontMetricsF metrics(mono);
         const double maxText = std::max(0.0, hovered->labelWidth - 16);
         const QString text = metrics.elidedText(hovered->text, Qt::ElideMiddle, maxText);
-        const QRectF label(hovered->label, QSizeF(metrics.horizontalAdvance(text) + 16, std::max(24.0, metrics.height() + 6)));
+        const QRectF label(hovered->label,
+                           QSizeF(metrics.horizontalAdvance(text) + 16, std::max(24.0, metrics.height() + 6)));
         capsule(painter, label);
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(label, Qt::AlignCenter, text);
@@ -285,7 +290,8 @@ void MirrorPane::paintScreen(QPainter& painter, const QRectF& frame) {
         capsule(painter, box);
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(box.adjusted(28, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, busy);
-        paintSpinner(painter, QRectF(box.left() + 10, box.center().y() - 6, 12, 12), palette().color(QPalette::WindowText));
+        paintSpinner(painter, QRectF(box.left() + 10, box.center().y() - 6, 12, 12),
+                     palette().color(QPalette::WindowText));
     }
 }
 
@@ -329,8 +335,10 @@ void MirrorPane::leaveEvent(QEvent*) {
 void MirrorPane::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !recorder_) return;
     if (!recorder_->takesInput()) {
-        if (beep) beep();
-        else QApplication::beep();
+        if (beep)
+            beep();
+        else
+            QApplication::beep();
         return;
     }
     if (const auto point = toScreen(event->position()); point && frameRect().contains(event->position()))

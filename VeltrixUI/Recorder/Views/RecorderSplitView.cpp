@@ -1,7 +1,7 @@
 #include "VeltrixUI/Recorder/Views/RecorderSplitView.h"
 
-#include "VeltrixUI/Support/ReduceMotion.h"
 #include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/ReduceMotion.h"
 #include "VeltrixUI/Support/SettingsKey.h"
 
 #include <QSettings>

@@ -17,8 +17,7 @@
 
 namespace veltrix::ui {
 
-RecordingSections::RecordingSections(RecorderModel& recorder, QWidget* parent)
-    : QWidget(parent), recorder_(&recorder) {
+RecordingSections::RecordingSections(RecorderModel& recorder, QWidget* parent) : QWidget(parent), recorder_(&recorder) {
     setObjectName("recordingSections");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -82,11 +81,12 @@ void RecordingSections::refresh() {
         delete item;
     }
     std::vector<WaitForSuggestion> suggestions;
-    if (r.recording()) suggestions = WaitForPicker::suggestions(r.recording()->previousScreen, r.recording()->screen, 4);
+    if (r.recording())
+        suggestions = WaitForPicker::suggestions(r.recording()->previousScreen, r.recording()->screen, 4);
     if (suggestions.empty()) {
         // A failed recording reads no further screen: it must not look as though it will.
         const bool failed = r.phase().is<RecorderModel::Phase::Failed>();
-        auto* empty = new QLabel(takes     ? "Nothing on this screen stays the same from run to run to wait for."
+        auto* empty = new QLabel(takes    ? "Nothing on this screen stays the same from run to run to wait for."
                                  : failed ? "The recording stopped, so there's no screen to wait for."
                                           : "Waiting for the screen\u2026");
         empty->setObjectName("recordingNoSuggestion");

@@ -84,8 +84,8 @@ void softShadow(QPainter& painter, const QRectF& shape, double corner, const QCo
         layer.setAlphaF(float(ink.alphaF() * 2.0 / (steps + 1)));
         painter.setBrush(layer);
         const double grow = blur * i / steps - blur / 2;
-        painter.drawRoundedRect(shape.translated(0, down).adjusted(-grow, -grow, grow, grow), corner + std::max(0.0, grow),
-                                corner + std::max(0.0, grow));
+        painter.drawRoundedRect(shape.translated(0, down).adjusted(-grow, -grow, grow, grow),
+                                corner + std::max(0.0, grow), corner + std::max(0.0, grow));
     }
     painter.restore();
 }
@@ -122,8 +122,8 @@ void CaptureFanView::loadNext(std::size_t from) {
         if (images_.contains(captures_[i])) continue;
         const std::filesystem::path capture = captures_[i];
         // One at a time: the next asks only once this one has landed.
-        const ThumbnailCache::Ticket ticket =
-            ThumbnailCache::shared().load(QString::fromStdString(capture.string()), thumbnailPixels, [this, capture, i](const QImage& image) {
+        const ThumbnailCache::Ticket ticket = ThumbnailCache::shared().load(
+            QString::fromStdString(capture.string()), thumbnailPixels, [this, capture, i](const QImage& image) {
                 if (image.isNull())
                     images_.erase(capture);
                 else
@@ -168,7 +168,8 @@ void CaptureFanView::paintEvent(QPaintEvent*) {
             const QSizeF size = QSizeF(found->second.size()).scaled(card.size(), Qt::KeepAspectRatioByExpanding);
             painter.save();
             painter.setClipPath(shape);
-            painter.drawImage(QRectF(card.center() - QPointF(size.width() / 2, size.height() / 2), size), found->second);
+            painter.drawImage(QRectF(card.center() - QPointF(size.width() / 2, size.height() / 2), size),
+                              found->second);
             painter.restore();
         }
         painter.setPen(QPen(QColor(0, 0, 0, 38), 0.5));
@@ -303,7 +304,8 @@ int RunRewardBanner::place(int width, bool apply) {
         const int wordsWidth = std::max(0, inner.width() - leading - gap - buttons.width() - gap - close.width());
         const int lines = 2;
         height = std::max({wide ? fan.height() : 0, wordsHeight(wordsWidth, lines), buttons.height(), close.height()});
-        if (apply) fan_->setGeometry(inner.left(), inner.top() + (height - fan.height()) / 2, fan.width(), fan.height());
+        if (apply)
+            fan_->setGeometry(inner.left(), inner.top() + (height - fan.height()) / 2, fan.width(), fan.height());
         words(inner.left() + leading, inner.top(), wordsWidth, lines, height, true);
         const int buttonsX = inner.left() + leading + wordsWidth + gap;
         buttonsAt(buttonsX, inner.top() + (height - buttons.height()) / 2, true);

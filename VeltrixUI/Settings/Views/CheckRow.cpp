@@ -47,7 +47,9 @@ void CheckRow::set(Glyph glyph, const QString& symbol, const QString& title, QWi
         const PaletteColor tint = glyph == Glyph::passed   ? PaletteColor::statusCaptured
                                   : glyph == Glyph::failed ? PaletteColor::statusFailed
                                                            : PaletteColor::secondary;
-        const QString name = glyph == Glyph::passed ? "checkmark.circle" : glyph == Glyph::failed ? "xmark.circle" : symbol;
+        const QString name = glyph == Glyph::passed   ? "checkmark.circle"
+                             : glyph == Glyph::failed ? "xmark.circle"
+                                                      : symbol;
         icon->setPixmap(SymbolIcons::icon(name, color(tint), 16).pixmap(16, 16));
         icon->setFixedWidth(16);
         icon->setContentsMargins(0, 1, 0, 0);

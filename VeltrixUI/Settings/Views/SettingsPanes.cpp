@@ -20,8 +20,6 @@
 #include <QButtonGroup>
 #include <QLocale>
 
-#include <algorithm>
-#include <cmath>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -32,6 +30,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 namespace veltrix::ui {
 namespace {
@@ -84,7 +84,9 @@ QString tilde(const QString& path) {
 }  // namespace
 
 GeneralPane::GeneralPane(UserDefaults& defaults, std::string usageSuite, RunAttention* attention, QWidget* parent)
-    : QWidget(parent), defaults_(defaults), attention_(attention ? *attention : RunAttention::shared()),
+    : QWidget(parent),
+      defaults_(defaults),
+      attention_(attention ? *attention : RunAttention::shared()),
       reopen_(new QPushButton("Reopen Projects")),
       welcome_(new QPushButton("Show Welcome")) {
     auto* form = new GroupedForm(this);
@@ -107,7 +109,8 @@ GeneralPane::GeneralPane(UserDefaults& defaults, std::string usageSuite, RunAtte
     welcome_->setStyleSheet(segments);
     launch->addRow("At launch", {}, row({reopen_, welcome_}, 0));
     connect(reopen_, &QPushButton::clicked, this, [this] {
-        defaults_.set(AppSettings::atLaunchKey, std::string(AppSettings::rawValue(AppSettings::AtLaunch::reopenProjects)));
+        defaults_.set(AppSettings::atLaunchKey,
+                      std::string(AppSettings::rawValue(AppSettings::AtLaunch::reopenProjects)));
     });
     connect(welcome_, &QPushButton::clicked, this, [this] {
         defaults_.set(AppSettings::atLaunchKey, std::string(AppSettings::rawValue(AppSettings::AtLaunch::showWelcome)));
@@ -215,16 +218,19 @@ CapturePane::CapturePane(UserDefaults& defaults, RunAttention* attention, QWidge
         attention_.settingsChanged();
     });
 
-    auto* settle = form->addSection("Wait for a still screen", "Defaults for new projects. Existing projects keep their own settings.");
+    auto* settle = form->addSection("Wait for a still screen",
+                                    "Defaults for new projects. Existing projects keep their own settings.");
     timeout_ = numberField("Timeout", 56, "settleTimeout");
     timeoutStepper_ = new Stepper(1, 300, 1);
     timeoutStepper_->setAccessibleName("Timeout");
     auto* unit = secondaryLabel("s");
-    settle->addRow("Timeout", "Maximum time to wait for the screen to stop changing.", row({timeout_, unit, timeoutStepper_}));
+    settle->addRow("Timeout", "Maximum time to wait for the screen to stop changing.",
+                   row({timeout_, unit, timeoutStepper_}));
     frames_ = numberField("Stable frames", 56, "settleStableFrames");
     framesStepper_ = new Stepper(1, 20, 1);
     framesStepper_->setAccessibleName("Stable frames");
-    settle->addRow("Stable frames", "How many checks in a row must show a still screen.", row({frames_, framesStepper_}));
+    settle->addRow("Stable frames", "How many checks in a row must show a still screen.",
+                   row({frames_, framesStepper_}));
     threshold_ = numberField("Threshold", 72, "settleThreshold");
     settle->addRow("Threshold", "How much of the image may change between checks. Lower is stricter.",
                    row({threshold_, secondaryLabel("%")}));
@@ -236,7 +242,8 @@ CapturePane::CapturePane(UserDefaults& defaults, RunAttention* attention, QWidge
         defaults_.set(AppSettings::settleTimeoutKey, CaptureSettings::correctedTimeout(value));
     });
     connect(framesStepper_, &Stepper::stepped, this, [this](double value) {
-        defaults_.set(AppSettings::settleFramesKey, static_cast<double>(CaptureSettings::correctedStableFrames(static_cast<int>(value))));
+        defaults_.set(AppSettings::settleFramesKey,
+                      static_cast<double>(CaptureSettings::correctedStableFrames(static_cast<int>(value))));
     });
 
     auto* outer = new QVBoxLayout(this);
@@ -276,8 +283,10 @@ void CapturePane::follow() {
     booted_->setChecked(settings.keepsSimulatorsBooted());
     awake_->setChecked(settings.keepsMacAwake());
     // What the user typed stays as stored: read the stored value, not the new project's.
-    const double timeout = defaults_.number(AppSettings::settleTimeoutKey).value_or(settings.newProjectSettle().timeout);
-    const double frames = defaults_.number(AppSettings::settleFramesKey).value_or(settings.newProjectSettle().stableFrames);
+    const double timeout =
+        defaults_.number(AppSettings::settleTimeoutKey).value_or(settings.newProjectSettle().timeout);
+    const double frames =
+        defaults_.number(AppSettings::settleFramesKey).value_or(settings.newProjectSettle().stableFrames);
     const double threshold =
         defaults_.number(AppSettings::settleThresholdKey).value_or(settings.newProjectSettle().threshold);
     if (!timeout_->isModified()) timeout_->setText(CaptureSettings::timeoutText(timeout));
@@ -288,8 +297,12 @@ void CapturePane::follow() {
 }
 
 ToolsPane::ToolsPane(std::unique_ptr<ToolsModel> model, RunAttention* attention, QWidget* parent)
-    : QWidget(parent), model_(std::move(model)), attention_(attention ? *attention : RunAttention::shared()),
-      xcodeRow_(new CheckRow), readerRow_(new CheckRow), cacheRow_(new CheckRow) {
+    : QWidget(parent),
+      model_(std::move(model)),
+      attention_(attention ? *attention : RunAttention::shared()),
+      xcodeRow_(new CheckRow),
+      readerRow_(new CheckRow),
+      cacheRow_(new CheckRow) {
     xcodeRow_->setObjectName("xcodeRow");
     readerRow_->setObjectName("readerRow");
     cacheRow_->setObjectName("cacheRow");

@@ -51,7 +51,8 @@ void SettingsWindow::select(int index) {
     const QSignalBlocker quiet(tabs_);
     tabs_->setCurrentIndex(index);
     for (int i = 0; i < tabs_->count(); ++i)
-        tabs_->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        tabs_->widget(i)->setSizePolicy(QSizePolicy::Preferred,
+                                        i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     setWindowTitle(tabs_->tabText(index));
     fit();
 }

@@ -172,9 +172,10 @@ void CaptureSetupGuide::build() {
     xcodeDetail_ = caption("", "xcodeDetail");
     getXcode_ = new QWidget;
     QVBoxLayout* getColumn = TextStyles::column(getXcode_, 6);
-    getColumn->addWidget(callout("Install Xcode, then open it once to finish setup. Command Line Tools alone don’t "
-                                 "include iOS simulators.",
-                                 "xcodeInstruction"));
+    getColumn->addWidget(
+        callout("Install Xcode, then open it once to finish setup. Command Line Tools alone don’t "
+                "include iOS simulators.",
+                "xcodeInstruction"));
     auto* getRow = new QHBoxLayout;
     QPushButton* getXcode = pushButton("Get Xcode", "guideGetXcode");
     openXcode_ = pushButton("Open Xcode", "guideOpenXcode");
@@ -182,8 +183,8 @@ void CaptureSetupGuide::build() {
     getRow->addWidget(openXcode_);
     getRow->addStretch(1);
     getColumn->addLayout(getRow);
-    getColumn->addWidget(caption("Already installed? In Xcode Settings › Locations, select Xcode in Command Line Tools.",
-                                 "xcodeLocations"));
+    getColumn->addWidget(caption(
+        "Already installed? In Xcode Settings › Locations, select Xcode in Command Line Tools.", "xcodeLocations"));
     for (QWidget* part : {static_cast<QWidget*>(xcodeTitle_), static_cast<QWidget*>(xcodeDetail_), getXcode_})
         xcodeColumn->addWidget(part);
     connect(getXcode, &QPushButton::clicked, this, [this] {
@@ -204,9 +205,10 @@ void CaptureSetupGuide::build() {
         callout("Resolve the tool or permission error above, then choose Check Again.", "inspectionAdvice"));
     componentsTodo_ = new QWidget;
     QVBoxLayout* todoColumn = TextStyles::column(componentsTodo_, 6);
-    todoColumn->addWidget(callout("Accept Xcode’s licence and install an iOS runtime in Xcode Settings › Components. "
-                                  "Return here when it’s ready.",
-                                  "componentsInstruction"));
+    todoColumn->addWidget(
+        callout("Accept Xcode’s licence and install an iOS runtime in Xcode Settings › Components. "
+                "Return here when it’s ready.",
+                "componentsInstruction"));
     openComponents_ = pushButton("Open Xcode", "guideOpenComponents");
     todoColumn->addWidget(openComponents_, 0, Qt::AlignLeft);
     licence_ = callout("The Xcode licence still needs to be accepted.", "licenceNote", PaletteColor::statusFailed);
@@ -244,8 +246,7 @@ void CaptureSetupGuide::build() {
     cardColumn->addWidget(new Divider);
     cardColumn->addWidget(stepRow(3, "Prepare a simulator", simulator, steps_[2]));
     cardColumn->addWidget(new Divider);
-    cardColumn->addWidget(
-        stepRow(4, standAlone ? "Capture one screen" : "Continue your capture", capture, steps_[3]));
+    cardColumn->addWidget(stepRow(4, standAlone ? "Capture one screen" : "Continue your capture", capture, steps_[3]));
     cardColumn->addStretch(1);
     auto* box = new CardBox(card);
     box->setObjectName("guideCard");
@@ -253,9 +254,10 @@ void CaptureSetupGuide::build() {
 
     error_ = callout("", "sampleError", PaletteColor::statusFailed);
     column->addWidget(error_);
-    QLabel* noSample = callout("The sample isn’t included in this build. Open a project and press Run to check its "
-                               "capture setup.",
-                               "noSample");
+    QLabel* noSample = callout(
+        "The sample isn’t included in this build. Open a project and press Run to check its "
+        "capture setup.",
+        "noSample");
     noSample->setVisible(!model_->project());
     column->addWidget(noSample);
 

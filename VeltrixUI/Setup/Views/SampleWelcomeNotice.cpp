@@ -31,8 +31,8 @@ void SampleWelcomeNotice::show(bool dismissed) {
     banner.title = "Make this listing your own";
     banner.detail = "Screenshots are included. Select a frame to edit, or set up capture to make new screenshots.";
     banner.dismiss = [this] { show(true); };
-    banner.actions = {BannerAction{CaptureSetupButton::title, std::nullopt, false, true, {},
-                                   [this] { CaptureSetupButton::open(projects_); }}};
+    banner.actions = {BannerAction{
+        CaptureSetupButton::title, std::nullopt, false, true, {}, [this] { CaptureSetupButton::open(projects_); }}};
     banners_->setBanners({banner}, "sample");
 }
 

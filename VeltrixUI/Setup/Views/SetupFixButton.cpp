@@ -123,7 +123,9 @@ void SetupFixButton::buildMenu() {
     const std::string device = std::get<SetupFix::ChooseSimulator>(fix_.value).device;
     // People read the menu: letter case ignored and "iPhone 9" before "iPhone 10".
     std::vector<SimulatorDevice> simulators = model_->simulators();
-    const auto folded = [](const std::string& text) { return QString::fromStdString(text).toCaseFolded().toStdString(); };
+    const auto folded = [](const std::string& text) {
+        return QString::fromStdString(text).toCaseFolded().toStdString();
+    };
     std::stable_sort(simulators.begin(), simulators.end(), [&](const SimulatorDevice& a, const SimulatorDevice& b) {
         if (const int order = compareNumerically(folded(a.runtime), folded(b.runtime))) return order < 0;
         return compareNumerically(folded(a.name), folded(b.name)) < 0;

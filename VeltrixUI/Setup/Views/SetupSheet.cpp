@@ -127,7 +127,8 @@ CheckListRow::CheckListRow(std::shared_ptr<SetupModel> model, const SetupCheck& 
     failureRow->setContentsMargins(0, 0, 0, 0);
     failureRow->setSpacing(4);
     auto* failureIcon = new QLabel;
-    failureIcon->setPixmap(SymbolIcons::icon("exclamationmark.circle", color(PaletteColor::statusFailed), 14).pixmap(14, 14));
+    failureIcon->setPixmap(
+        SymbolIcons::icon("exclamationmark.circle", color(PaletteColor::statusFailed), 14).pixmap(14, 14));
     failureText_ = TextStyles::label("", TextStyles::callout(), PaletteColor::statusFailed);
     failureText_->setObjectName("checkFailure");
     failureRow->addWidget(failureIcon, 0, Qt::AlignTop);
@@ -150,9 +151,9 @@ CheckListRow::CheckListRow(std::shared_ptr<SetupModel> model, const SetupCheck& 
     });
     hint_ = TextStyles::label("In Xcode: Settings › Components", TextStyles::callout(), PaletteColor::secondary);
     hint_->setObjectName("checkHint");
-    for (QWidget* line : {static_cast<QWidget*>(title_), static_cast<QWidget*>(command_), static_cast<QWidget*>(detail_),
-                          failure_, static_cast<QWidget*>(detailsToggle_), static_cast<QWidget*>(details_),
-                          static_cast<QWidget*>(hint_)})
+    for (QWidget* line :
+         {static_cast<QWidget*>(title_), static_cast<QWidget*>(command_), static_cast<QWidget*>(detail_), failure_,
+          static_cast<QWidget*>(detailsToggle_), static_cast<QWidget*>(details_), static_cast<QWidget*>(hint_)})
         column->addWidget(line, 0, line == detailsToggle_ ? Qt::AlignLeft : Qt::Alignment());
     row->addLayout(column, 1);
     row->addSpacing(8);
@@ -241,8 +242,8 @@ SetupSheet::SetupSheet(std::shared_ptr<SetupModel> model, QWidget* parent) : QWi
 
     // The Choose… menus offer the simulators listed as the sheet opens.
     listing_.start(
-        [simctl = model_->store().setupChecker.simctl](const Cancellation& cancellation)
-            -> std::optional<std::vector<SimulatorDevice>> {
+        [simctl = model_->store().setupChecker.simctl](
+            const Cancellation& cancellation) -> std::optional<std::vector<SimulatorDevice>> {
             if (!simctl.hasDeveloperTools(cancellation)) return std::nullopt;
             try {
                 return simctl.availableDevices(cancellation);
@@ -358,8 +359,8 @@ void SetupSheet::refreshRows() {
 void SetupSheet::fitBox() {
     // As tall as the rows, and no taller than the box: longer lists scroll.
     const int inner = width - 40;
-    const int rowsHeight =
-        rowsLayout_->hasHeightForWidth() ? rowsLayout_->totalHeightForWidth(inner) : rowsLayout_->totalSizeHint().height();
+    const int rowsHeight = rowsLayout_->hasHeightForWidth() ? rowsLayout_->totalHeightForWidth(inner)
+                                                            : rowsLayout_->totalSizeHint().height();
     box_->setFixedHeight(order_.empty() ? 0 : std::min(rowsHeight, tallestBox));
 }
 

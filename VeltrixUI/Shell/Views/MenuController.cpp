@@ -2,12 +2,12 @@
 
 #include "VeltrixPlatform/SampleProject.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
-#include "VeltrixUI/Support/Views/AlertBox.h"
 #include "VeltrixUI/Shell/SampleOpening.h"
 #include "VeltrixUI/Shell/Views/WindowRegistry.h"
 #include "VeltrixUI/Support/RecentProjects.h"
 #include "VeltrixUI/Support/TypingInProgress.h"
 #include "VeltrixUI/Support/UndoManager.h"
+#include "VeltrixUI/Support/Views/AlertBox.h"
 #include "VeltrixUI/Values/FrontSheet.h"
 #include "VeltrixUI/Welcome/Views/ProjectPicker.h"
 
@@ -83,9 +83,12 @@ public:
             case EditCommand::remove: break;
             }
         };
-        if (line_) act(line_);
-        else if (text_) act(text_);
-        else act(plain_);
+        if (line_)
+            act(line_);
+        else if (text_)
+            act(text_);
+        else
+            act(plain_);
     }
 
 private:
@@ -97,8 +100,10 @@ private:
 // Asks the focused field or view, or nothing when neither takes the commands.
 void askFocused(const std::function<void(EditCommandTarget&)>& ask) {
     QWidget* focus = QApplication::focusWidget();
-    if (auto field = TextFieldEdits::of(focus)) ask(*field);
-    else if (auto* target = dynamic_cast<EditCommandTarget*>(focus)) ask(*target);
+    if (auto field = TextFieldEdits::of(focus))
+        ask(*field);
+    else if (auto* target = dynamic_cast<EditCommandTarget*>(focus))
+        ask(*target);
 }
 
 std::optional<EditCommand> editCommand(MenuCommand command) {
@@ -123,7 +128,8 @@ MenuController::MenuController(WindowRegistry& registry, Actions actions, QObjec
     });
     connect(&FrontSheet::shared(), &FrontSheet::isUpChanged, this, &MenuController::refresh);
     connect(&TypingHeld::shared(), &TypingHeld::anyChanged, this, &MenuController::refresh);
-    connect(&RecentProjects::shared().revision(), &RecentProjectsRevision::valueChanged, this, &MenuController::refresh);
+    connect(&RecentProjects::shared().revision(), &RecentProjectsRevision::valueChanged, this,
+            &MenuController::refresh);
     connect(&registry_, &WindowRegistry::windowsChanged, this, &MenuController::refresh);
     // What Cut, Copy, Paste and Delete can do follows the focus and the clipboard.
     connect(qApp, &QApplication::focusChanged, this, &MenuController::refresh);
@@ -210,7 +216,8 @@ void MenuController::rebuild(QMainWindow* window) {
     QMenuBar* bar = window->menuBar();
     const auto existing = bar->actions();
     for (std::size_t i = 0; i < menus.size(); ++i) {
-        QMenu* menu = i < static_cast<std::size_t>(existing.size()) ? existing[static_cast<qsizetype>(i)]->menu() : nullptr;
+        QMenu* menu =
+            i < static_cast<std::size_t>(existing.size()) ? existing[static_cast<qsizetype>(i)]->menu() : nullptr;
         if (!menu) {
             menu = bar->addMenu(QString::fromStdString(Menus::barTitle(menus[i])));
             connect(menu, &QMenu::aboutToShow, this, [this, window, menu, i] {
@@ -258,9 +265,7 @@ void MenuController::trigger(const MenuItem& like) {
     case MenuCommand::copy:
     case MenuCommand::paste:
     case MenuCommand::deleteSelection:
-        askFocused([command = *editCommand(item->command)](EditCommandTarget& target) {
-            target.perform(command);
-        });
+        askFocused([command = *editCommand(item->command)](EditCommandTarget& target) { target.perform(command); });
         break;
     case MenuCommand::undo:
     case MenuCommand::redo:

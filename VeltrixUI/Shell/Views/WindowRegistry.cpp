@@ -12,8 +12,8 @@
 #include "VeltrixUI/Welcome/Views/StartView.h"
 
 #include <QCloseEvent>
-#include <QLayout>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMainWindow>
 #include <QScreen>
 
@@ -94,7 +94,8 @@ ProjectWindow* WindowRegistry::make(const fs::path& canonical, std::optional<QRe
         restoredSize = frame->normal.size();
     } else {
         QSize size(1480, 940);
-        if (QScreen* screen = QGuiApplication::primaryScreen()) size = size.boundedTo(screen->availableGeometry().size());
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            size = size.boundedTo(screen->availableGeometry().size());
         place(window, size);
     }
     auto project = std::make_unique<Project>();

@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-
 class QWidget;
 
 namespace veltrix::ui {

@@ -29,7 +29,7 @@ QMessageBox::ButtonRole roleOf(AlertContent::Role role) {
 QPixmap symbolPixmap(const AlertContent& content, const QWidget* box) {
     const int pixels = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
     const QColor tint = content.kind == AlertContent::Kind::information ? box->palette().color(QPalette::Highlight)
-                                                                  : color(PaletteColor::statusUnsettled);
+                                                                        : color(PaletteColor::statusUnsettled);
     return SymbolIcons::icon(content.symbol(), tint, pixels).pixmap(QSize(pixels, pixels), box->devicePixelRatioF());
 }
 
@@ -70,8 +70,8 @@ QMessageBox* open(QWidget* window, const AlertContent& content, const QString& o
     // A row as wide as the least width: QMessageBox sizes itself to its
     // layout's minimum, which for wrapped text is its longest word.
     if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
-        grid->addItem(new QSpacerItem(minimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
-                      grid->columnCount());
+        grid->addItem(new QSpacerItem(minimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                      1, grid->columnCount());
     for (QLabel* label : box->findChildren<QLabel*>()) {
         label->setTextFormat(Qt::PlainText);
         SentenceLabel::follow(label);

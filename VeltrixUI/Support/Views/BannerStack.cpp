@@ -13,12 +13,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QToolButton>
-#include <QPainterPath>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace veltrix::ui {
@@ -56,8 +56,8 @@ public:
         }
         setFixedWidth(300);
         setAccessibleName(text.title);
-        const QSize size(width(), layout()->heightForWidth(width()) > 0 ? layout()->heightForWidth(width())
-                                                                          : sizeHint().height());
+        const QSize size(
+            width(), layout()->heightForWidth(width()) > 0 ? layout()->heightForWidth(width()) : sizeHint().height());
         resize(size);
         const QPoint top = anchor->mapToGlobal(QPoint(anchor->width() / 2, 0));
         move(top.x() - width() / 2, top.y() - height());

@@ -44,7 +44,9 @@ void ElidedLabel::setMaximumLines(int lines) {
     updateGeometry();
 }
 
-QSize ElidedLabel::minimumSizeHint() const { return {fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3, fontMetrics().height()}; }
+QSize ElidedLabel::minimumSizeHint() const {
+    return {fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3, fontMetrics().height()};
+}
 
 QSize ElidedLabel::sizeHint() const {
     if (lines_ == 1) return QLabel::sizeHint();

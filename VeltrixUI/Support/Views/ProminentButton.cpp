@@ -26,13 +26,14 @@ void apply(QAbstractButton& button) {
     const char* type = qobject_cast<QPushButton*>(&button) ? "QPushButton" : "QToolButton";
     // As tall as the plain buttons beside it.
     const int plainHeight = button.sizeHint().height();
-    button.setStyleSheet(QString("%1 { background: %2; color: %3; border: none; border-radius: 5px;"
-                                 " padding: 4px 12px; }"
-                                 "%1:pressed { background: %4; }"
-                                 "%1:disabled { background: %5; color: %6; }"
-                                 "%1:focus { border: 1px solid %4; }")
-                             .arg(type, accent.name(), prominent.color(QPalette::Active, QPalette::HighlightedText).name(),
-                                  accent.darker(120).name(), faded.name(QColor::HexArgb), fadedTitle.name(QColor::HexArgb)));
+    button.setStyleSheet(
+        QString("%1 { background: %2; color: %3; border: none; border-radius: 5px;"
+                " padding: 4px 12px; }"
+                "%1:pressed { background: %4; }"
+                "%1:disabled { background: %5; color: %6; }"
+                "%1:focus { border: 1px solid %4; }")
+            .arg(type, accent.name(), prominent.color(QPalette::Active, QPalette::HighlightedText).name(),
+                 accent.darker(120).name(), faded.name(QColor::HexArgb), fadedTitle.name(QColor::HexArgb)));
     button.setMinimumHeight(std::max(button.minimumHeight(), plainHeight));
 }
 

@@ -25,7 +25,7 @@ StillScrollBarStyle::StillScrollBarStyle()
       fusion_(baseStyle()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) == 0) {}
 
 void StillScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
-                                            QPainter* painter, const QWidget* widget) const {
+                                             QPainter* painter, const QWidget* widget) const {
     const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
     // The parts and their order are Fusion's, the application's style; any
     // other style, and a bar that fades in and out (it draws differently each
@@ -43,14 +43,16 @@ void StillScrollBarStyle::drawComplexControl(ComplexControl control, const QStyl
     // Held by value: keeping one picture may push another out of the cache.
     const QRect whole = bar->rect;
     const QImage under = (bar->subControls & groove) ? still(*bar, groove, whole, ratio, painter, widget) : QImage();
-    const QImage over =
-        (bar->subControls & buttons) ? still(*bar, bar->subControls & buttons, whole, ratio, painter, widget) : QImage();
+    const QImage over = (bar->subControls & buttons)
+                            ? still(*bar, bar->subControls & buttons, whole, ratio, painter, widget)
+                            : QImage();
     // The handle's picture takes in the little its edge lines reach past it, and moves with it.
     const QRect around = QProxyStyle::subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, widget)
                              .adjusted(-handleReach, -handleReach, handleReach, handleReach)
                              .intersected(whole);
-    const QImage moving =
-        (bar->subControls & handle && !around.isEmpty()) ? still(*bar, handle, around, ratio, painter, widget) : QImage();
+    const QImage moving = (bar->subControls & handle && !around.isEmpty())
+                              ? still(*bar, handle, around, ratio, painter, widget)
+                              : QImage();
     if ((bar->subControls & groove && under.isNull()) || (bar->subControls & buttons && over.isNull()) ||
         (bar->subControls & handle && !around.isEmpty() && moving.isNull())) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
@@ -76,7 +78,7 @@ void StillScrollBarStyle::drawComplexControl(ComplexControl control, const QStyl
 }
 
 QImage StillScrollBarStyle::still(const QStyleOptionSlider& bar, SubControls parts, const QRect& area, double ratio,
-                                 QPainter* painter, const QWidget* widget) const {
+                                  QPainter* painter, const QWidget* widget) const {
     // What these parts read: the bar's size, state and palette, which of them
     // is pressed or under the pointer, and the handle's extent across the bar
     // (the buttons' edge lines run along it); the handle alone, its length and

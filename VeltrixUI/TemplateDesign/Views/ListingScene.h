@@ -3,8 +3,8 @@
 // keyed by name and given its new picture in place, over one shadow of the
 // whole row (a blurred picture made once per layout, not an effect per
 // item), with the edge lines, seams, selection and the label row painted
-// above; a panorama's caption tells its whole text as its tooltip. Everything is in content points; the seams and brackets keep one
-// screen point at any zoom.
+// above; a panorama's caption tells its whole text as its tooltip. Everything is in content points; the seams and
+// brackets keep one screen point at any zoom.
 
 #include "VeltrixKit/Records/RenderManifest.h"
 #include "VeltrixUI/TemplateDesign/ListingGeometry.h"

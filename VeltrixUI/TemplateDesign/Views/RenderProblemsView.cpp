@@ -39,7 +39,11 @@ QString linksOf(const RenderProblems::Reason& reason, const std::optional<std::s
 }  // namespace
 
 RenderProblemsView::RenderProblemsView(TemplateEditorModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), scroll_(new QScrollArea), rows_(new QWidget), rowsLayout_(new QVBoxLayout(rows_)) {
+    : QWidget(parent),
+      model_(model),
+      scroll_(new QScrollArea),
+      rows_(new QWidget),
+      rowsLayout_(new QVBoxLayout(rows_)) {
     setObjectName("templateRenderError");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(32, 24, 32, 24);
@@ -131,8 +135,8 @@ void RenderProblemsView::fitList() {
     // As tall as the reasons at the list's width, so a short list stands centred.
     const int width = std::min(listWidth, std::max(1, this->width() - 64));
     scroll_->setFixedWidth(width);
-    const int needed = rowsLayout_->hasHeightForWidth() ? rowsLayout_->totalHeightForWidth(width)
-                                                        : rows_->sizeHint().height();
+    const int needed =
+        rowsLayout_->hasHeightForWidth() ? rowsLayout_->totalHeightForWidth(width) : rows_->sizeHint().height();
     scroll_->setMaximumHeight(needed + 2 * scroll_->frameWidth());
 }
 

@@ -11,8 +11,8 @@ StagePicture StagePicture::of(QImage image) {
     picture.full = std::move(image);
     const QImage* last = &picture.full;
     while (last->width() > 512 && last->height() > 512) {
-        picture.halves.push_back(last->scaled(last->width() / 2, last->height() / 2, Qt::IgnoreAspectRatio,
-                                              Qt::SmoothTransformation));
+        picture.halves.push_back(
+            last->scaled(last->width() / 2, last->height() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         last = &picture.halves.back();
     }
     return picture;

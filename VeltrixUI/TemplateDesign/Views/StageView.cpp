@@ -109,7 +109,8 @@ void StageView::scrollToX(double contentX, bool animated) {
     animation->setEndValue(target);
     animation->setDuration(Motion::standard().milliseconds);
     animation->setEasingCurve(Motion::standard().curve);
-    connect(animation, &QVariantAnimation::valueChanged, bar, [bar](const QVariant& value) { bar->setValue(value.toInt()); });
+    connect(animation, &QVariantAnimation::valueChanged, bar,
+            [bar](const QVariant& value) { bar->setValue(value.toInt()); });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -156,8 +157,8 @@ bool StageView::viewportEvent(QEvent* event) {
         if (controller_) controller_->committed(shownMagnification());
         return true;
     case Qt::ZoomNativeGesture: {
-        const double magnification = std::clamp(shownMagnification() * (1 + gesture->value()),
-                                                StageController::minimum, StageController::maximum);
+        const double magnification = std::clamp(shownMagnification() * (1 + gesture->value()), StageController::minimum,
+                                                StageController::maximum);
         scaleAbout(magnification, gesture->position());
         return true;
     }

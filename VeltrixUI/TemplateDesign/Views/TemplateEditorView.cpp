@@ -1,8 +1,8 @@
 #include "VeltrixUI/TemplateDesign/Views/TemplateEditorView.h"
 
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
-#include "VeltrixUI/Support/Views/AlertBox.h"
 #include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/Views/AlertBox.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
 #include "VeltrixUI/TemplateDesign/CaptureWatcher.h"
@@ -97,7 +97,8 @@ void TemplateEditorView::build() {
     strip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip_->setFixedHeight(72);
-    strip_->setStyleSheet("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }");
+    strip_->setStyleSheet(
+        "QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }");
     row->addWidget(balance_, 0, Qt::AlignBottom);
     row->addStretch(1);
     row->addWidget(strip_, 0, Qt::AlignBottom);
@@ -135,8 +136,10 @@ void TemplateEditorView::loaded() {
     stage.onClick = [view = QPointer<StageView>(stage_)] {
         if (view) view->setFocus(Qt::MouseFocusReason);
     };
-    if (QWindow* window = windowHandle()) model_.displayScale = window->devicePixelRatio();
-    else model_.displayScale = devicePixelRatioF();
+    if (QWindow* window = windowHandle())
+        model_.displayScale = window->devicePixelRatio();
+    else
+        model_.displayScale = devicePixelRatioF();
     shownTemplate_ = std::make_unique<Template>(model_.document()->content());
     connect(model_.document(), &TemplateDocument::contentChanged, this, [this] {
         const Template& now = model_.document()->content();
@@ -325,7 +328,8 @@ private:
     QAccessibleInterface* element(const std::string& name) const {
         auto found = ids_.find(name);
         if (found == ids_.end())
-            found = ids_.emplace(name, QAccessible::registerAccessibleInterface(new ThumbnailElement(strip(), name))).first;
+            found =
+                ids_.emplace(name, QAccessible::registerAccessibleInterface(new ThumbnailElement(strip(), name))).first;
         return QAccessible::accessibleInterface(found->second);
     }
 
@@ -361,9 +365,7 @@ bool ListingNavigator::event(QEvent* event) {
     return true;
 }
 
-QSize ListingNavigator::sizeHint() const {
-    return QSize(rects_.empty() ? 24 : rects_.back().right() + 1 + 12, 72);
-}
+QSize ListingNavigator::sizeHint() const { return QSize(rects_.empty() ? 24 : rects_.back().right() + 1 + 12, 72); }
 
 void ListingNavigator::refresh() {
     const auto& frames = model_.preview().frames();

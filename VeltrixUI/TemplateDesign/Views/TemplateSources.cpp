@@ -57,9 +57,10 @@ NewTemplateSheet::NewTemplateSheet(std::shared_ptr<NewTemplateModel> model, Crea
     sets_->setObjectName("newTemplateSource");
     form->addRow("Screenshots from", sets_);
     column->addLayout(form);
-    column->addWidget(line("Start a listing using this capture set\u2019s screens. Device, language and appearance can be "
-                           "changed while designing.",
-                           12, QFont::Normal, PaletteColor::secondary));
+    column->addWidget(
+        line("Start a listing using this capture set\u2019s screens. Device, language and appearance can be "
+             "changed while designing.",
+             12, QFont::Normal, PaletteColor::secondary));
     problem_ = line("", 12, QFont::Normal, PaletteColor::statusFailed);
     problem_->setObjectName("newTemplateProblem");
     column->addWidget(problem_);
@@ -83,7 +84,8 @@ NewTemplateSheet::NewTemplateSheet(std::shared_ptr<NewTemplateModel> model, Crea
         if (create_) create_(model_->name(), model_->source());
         finish();
     });
-    for (auto signal : {&NewTemplateModel::nameChanged, &NewTemplateModel::sourceChanged, &NewTemplateModel::setsChanged})
+    for (auto signal :
+         {&NewTemplateModel::nameChanged, &NewTemplateModel::sourceChanged, &NewTemplateModel::setsChanged})
         connect(model_.get(), signal, this, &NewTemplateSheet::refresh);
     refresh();
 }
@@ -253,8 +255,8 @@ void TemplateSourceChooser::refresh() {
     verdict_->setText(SourceChoice::verdictTitle(choice));
     while (problemRows_->count() > 1) delete problemRows_->takeAt(0)->widget();
     for (std::size_t i = 0; i < choice.problems.size(); ++i)
-        problemRows_->insertWidget(static_cast<int>(i), line(text(choice.problems[i]), 12, QFont::Normal,
-                                                              PaletteColor::secondary));
+        problemRows_->insertWidget(static_cast<int>(i),
+                                   line(text(choice.problems[i]), 12, QFont::Normal, PaletteColor::secondary));
     problems_->parentWidget()->parentWidget()->setVisible(!choice.problems.empty());
     note_->setText(SourceChoice::verdictNote(choice));
     note_->setVisible(!choice.problems.empty());

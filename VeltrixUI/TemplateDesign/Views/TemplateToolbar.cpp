@@ -123,7 +123,8 @@ void RenderListingButton::setModel(TemplateEditorModel* model) {
     if (model_ == model && model) return;
     disconnect(writing_);
     model_ = model;
-    if (model_) writing_ = connect(model_, &TemplateEditorModel::isWritingAllChanged, this, &RenderListingButton::showWriting);
+    if (model_)
+        writing_ = connect(model_, &TemplateEditorModel::isWritingAllChanged, this, &RenderListingButton::showWriting);
     showWriting();
 }
 

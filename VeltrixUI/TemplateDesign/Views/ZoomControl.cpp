@@ -40,10 +40,16 @@ ZoomControl::ZoomControl(StageController& stage, QWidget* parent) : QWidget(pare
     menu_->setFocusPolicy(Qt::NoFocus);
     menu_->setStyleSheet("QToolButton::menu-indicator { image: none; width: 0; }");
     auto* menu = new QMenu(menu_);
-    menu->addAction("Fit", this, [this] { if (stage_) stage_->zoomToFit(); });
+    menu->addAction("Fit", this, [this] {
+        if (stage_) stage_->zoomToFit();
+    });
     if (stage.fitRule() == StageController::FitRule::height)
-        menu->addAction("Whole Listing", this, [this] { if (stage_) stage_->zoomToWhole(); });
-    menu->addAction("Actual Size", this, [this] { if (stage_) stage_->zoomActualSize(); });
+        menu->addAction("Whole Listing", this, [this] {
+            if (stage_) stage_->zoomToWhole();
+        });
+    menu->addAction("Actual Size", this, [this] {
+        if (stage_) stage_->zoomActualSize();
+    });
     menu_->setMenu(menu);
 
     auto* row = new QHBoxLayout(this);
@@ -53,8 +59,12 @@ ZoomControl::ZoomControl(StageController& stage, QWidget* parent) : QWidget(pare
     row->addWidget(menu_);
     row->addWidget(zoomIn_);
 
-    connect(zoomOut_, &QToolButton::clicked, this, [this] { if (stage_) stage_->zoomOut(); });
-    connect(zoomIn_, &QToolButton::clicked, this, [this] { if (stage_) stage_->zoomIn(); });
+    connect(zoomOut_, &QToolButton::clicked, this, [this] {
+        if (stage_) stage_->zoomOut();
+    });
+    connect(zoomIn_, &QToolButton::clicked, this, [this] {
+        if (stage_) stage_->zoomIn();
+    });
     connect(&stage, &StageController::modeChanged, this, &ZoomControl::showLabel);
     connect(&stage, &StageController::magnificationChanged, this, &ZoomControl::showLabel);
     showLabel();

@@ -62,7 +62,8 @@ DeviceChoiceRow::DeviceChoiceRow(NewProjectModel& model, SimulatorChoice choice,
     row->addWidget(size);
 
     connect(box_, &QCheckBox::clicked, this, [this](bool on) { model_.setChosen(choice_.id(), on); });
-    connect(key_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.setKey(choice_.id(), text.toStdString()); });
+    connect(key_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { model_.setKey(choice_.id(), text.toStdString()); });
     refresh();
 }
 

@@ -1,5 +1,5 @@
-#include "VeltrixUI/Support/Views/ProminentButton.h"
 #include "VeltrixUI/Welcome/Views/HowItWorksColumn.h"
+#include "VeltrixUI/Support/Views/ProminentButton.h"
 
 #include "VeltrixPlatform/SampleProject.h"
 #include "VeltrixUI/Setup/Views/CaptureSetupButton.h"
@@ -137,8 +137,9 @@ HowItWorksColumn::HowItWorksColumn(OpenProjects& projects, std::function<void()>
     column->addWidget(new WelcomeHeading("How Veltrix works", projects));
     auto* steps = new QWidget;
     auto* list = TextStyles::column(steps, 18);
-    list->addWidget(step(1, "Point it at your app", "point.topleft.down.to.point.bottomright.curvepath",
-                         "Pick the app and its simulators, then name each screen by its deep link. No UI tests to write."));
+    list->addWidget(
+        step(1, "Point it at your app", "point.topleft.down.to.point.bottomright.curvepath",
+             "Pick the app and its simulators, then name each screen by its deep link. No UI tests to write."));
     list->addWidget(step(2, "Capture everything", "square.grid.3x3",
                          "Every screen on every device, language and appearance, with a clean 9:41 status bar. It runs "
                          "on its own."));

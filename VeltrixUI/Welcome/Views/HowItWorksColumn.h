@@ -27,7 +27,8 @@ public:
 class SampleCard : public QWidget {
     Q_OBJECT
 public:
-    static constexpr const char* detail = "24 screenshots included. Edit a listing and export it, with no Xcode needed.";
+    static constexpr const char* detail =
+        "24 screenshots included. Edit a listing and export it, with no Xcode needed.";
 
     explicit SampleCard(std::function<void()> open, QWidget* parent = nullptr);
     WelcomeFan* fan() const { return fan_; }

@@ -191,7 +191,9 @@ int LocaleTokenField::heightForWidth(int width) const { return lay(width, false)
 
 QSize LocaleTokenField::sizeHint() const { return {240, lay(std::max(width(), 240), false)}; }
 
-QSize LocaleTokenField::minimumSizeHint() const { return {editorLeast + 2 * margin, lay(std::max(width(), 240), false)}; }
+QSize LocaleTokenField::minimumSizeHint() const {
+    return {editorLeast + 2 * margin, lay(std::max(width(), 240), false)};
+}
 
 void LocaleTokenField::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);

@@ -1,5 +1,5 @@
-#include "VeltrixUI/Support/Views/ProminentButton.h"
 #include "VeltrixUI/Welcome/Views/NewProjectSheet.h"
+#include "VeltrixUI/Support/Views/ProminentButton.h"
 
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
@@ -69,7 +69,8 @@ QWidget* rowOf(std::initializer_list<QWidget*> widgets, int spacing = 8) {
 
 QLabel* warningIcon() {
     auto* icon = new QLabel;
-    icon->setPixmap(SymbolIcons::icon("exclamationmark.triangle.fill", color(PaletteColor::statusUnsettled), 14).pixmap(14, 14));
+    icon->setPixmap(
+        SymbolIcons::icon("exclamationmark.triangle.fill", color(PaletteColor::statusUnsettled), 14).pixmap(14, 14));
     return icon;
 }
 
@@ -86,12 +87,11 @@ NewProjectSheet::NewProjectSheet(std::shared_ptr<NewProjectModel> model, Action 
     setAutoFillBackground(true);
     setFixedSize(sheetWidth, sheetHeight);
     build();
-    for (auto signal : {&NewProjectModel::phaseChanged, &NewProjectModel::folderChanged,
-                        &NewProjectModel::folderContentsChanged, &NewProjectModel::appsChanged,
-                        &NewProjectModel::appPickChanged, &NewProjectModel::typedBundleIDChanged,
-                        &NewProjectModel::simulatorsChanged, &NewProjectModel::chosenChanged,
-                        &NewProjectModel::keysChanged, &NewProjectModel::localesChanged,
-                        &NewProjectModel::createdChanged, &NewProjectModel::createErrorChanged})
+    for (auto signal :
+         {&NewProjectModel::phaseChanged, &NewProjectModel::folderChanged, &NewProjectModel::folderContentsChanged,
+          &NewProjectModel::appsChanged, &NewProjectModel::appPickChanged, &NewProjectModel::typedBundleIDChanged,
+          &NewProjectModel::simulatorsChanged, &NewProjectModel::chosenChanged, &NewProjectModel::keysChanged,
+          &NewProjectModel::localesChanged, &NewProjectModel::createdChanged, &NewProjectModel::createErrorChanged})
         connect(model_.get(), signal, this, &NewProjectSheet::refresh);
     connect(model_.get(), &NewProjectModel::localesChanged, locales_, &LocaleTokenField::update);
     refresh();
@@ -131,8 +131,9 @@ void NewProjectSheet::build() {
     sections->addWidget(devicesHeader);
     sections->addWidget(devicesSection());
     auto* localesBox = new FormSection;
-    locales_ = new LocaleTokenField([this] { return model_->locales(); },
-                                    [this](std::vector<std::string> locales) { model_->setLocales(std::move(locales)); });
+    locales_ =
+        new LocaleTokenField([this] { return model_->locales(); },
+                             [this](std::vector<std::string> locales) { model_->setLocales(std::move(locales)); });
     localesBox->form->addRow("Locales", locales_);
     sections->addWidget(localesBox);
     sections->addStretch(1);

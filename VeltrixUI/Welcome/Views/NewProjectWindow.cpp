@@ -107,9 +107,9 @@ void NewProjectWindow::begin() {
     fromWelcome_ = request->fromWelcome;
     const fs::path documents =
         setup_.documents.value_or(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString());
-    model_ = std::make_shared<NewProjectModel>(request->folder,
-                                               setup_.discovery ? setup_.discovery() : systemDiscovery(), documents,
-                                               userLocale(), setup_.defaults);
+    model_ =
+        std::make_shared<NewProjectModel>(request->folder, setup_.discovery ? setup_.discovery() : systemDiscovery(),
+                                          documents, userLocale(), setup_.defaults);
     SheetHost& sheets = host();
     connect(&sheets, &SheetHost::sheetChanged, this, [this, &sheets] {
         if (sheets.isUp() || ended_) return;

@@ -191,7 +191,8 @@ RecentProjectsColumn::RecentProjectsColumn(std::vector<fs::path> recents, OpenPr
         if (selected_) remove(*selected_);
     });
     connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (QListWidgetItem* item = list_->itemAt(at)) menuFor(folderOf(item))->popup(list_->viewport()->mapToGlobal(at));
+        if (QListWidgetItem* item = list_->itemAt(at))
+            menuFor(folderOf(item))->popup(list_->viewport()->mapToGlobal(at));
     });
 
     if (openSample_) {
@@ -229,7 +230,8 @@ RecentProjectRowView* RecentProjectsColumn::row(int index) const {
 void RecentProjectsColumn::sync() {
     for (int i = list_->count() - 1; i >= 0; --i) {
         const fs::path folder = folderOf(list_->item(i));
-        const auto shown = std::count_if(recents_.begin(), recents_.end(), [&](const fs::path& f) { return f == folder; });
+        const auto shown =
+            std::count_if(recents_.begin(), recents_.end(), [&](const fs::path& f) { return f == folder; });
         int before = 0;
         for (int j = 0; j < i; ++j) before += folderOf(list_->item(j)) == folder ? 1 : 0;
         if (before >= shown) delete list_->takeItem(i);

@@ -57,11 +57,12 @@ StartView::StartView(OpenProjects& projects, RecentProjects* recent, QWidget* pa
     columns_ = new QHBoxLayout(this);
     columns_->setContentsMargins(0, 0, 0, 0);
     columns_->setSpacing(0);
-    hero_ = new WelcomeHero([this] { model_->newProject(); },
-                            [this] {
-                                StartModel* model = model_.get();
-                                ProjectPicker::choose([model](const fs::path& folder) { model->projects().open(folder); });
-                            });
+    hero_ =
+        new WelcomeHero([this] { model_->newProject(); },
+                        [this] {
+                            StartModel* model = model_.get();
+                            ProjectPicker::choose([model](const fs::path& folder) { model->projects().open(folder); });
+                        });
     columns_->addWidget(hero_);
     outline_ = new DropOutline(*model_, this);
     connect(model_.get(), &StartModel::recentsChanged, this, &StartView::showColumn);

@@ -76,8 +76,8 @@ void WelcomeFan::setImages(const std::vector<fs::path>& images) {
 
 QRectF WelcomeFan::extent() const {
     const QRectF card(-cardSize_.width() / 2, -cardSize_.height(), cardSize_.width(), cardSize_.height());
-    const QRectF shaded = card.united(card.adjusted(-shadowSpread, -shadowSpread, shadowSpread, shadowSpread)
-                                          .translated(0, shadowDrop));
+    const QRectF shaded =
+        card.united(card.adjusted(-shadowSpread, -shadowSpread, shadowSpread, shadowSpread).translated(0, shadowDrop));
     QRectF covered;
     // Always three cards' room: the fan keeps its place while pictures load.
     for (const FanCard& placed : FanCards::of(FanCards::most, angle_, step_)) {

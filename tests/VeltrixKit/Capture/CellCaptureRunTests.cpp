@@ -141,7 +141,8 @@ struct CaptureScript {
             [this](const CellRecord& record) { ahead.push_back(record); }, Cancellation(stop.get_token()));
     }
     std::size_t lineIndex(const std::string& prefix) const {
-        auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+        auto at =
+            std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
         return std::size_t(at - lines.begin());
     }
     bool logged(const std::string& line) const { return std::count(lines.begin(), lines.end(), line) == 1; }
@@ -170,10 +171,9 @@ TEST_F(CellCaptureRun, SettledCellIsSavedWithItsTreeAndRecord) {
     const std::string path = "store/en-US/phone/light/01-home.png";
     // Stamped with the file's size and time as written, for status to know a file changed since.
     ASSERT_TRUE(r.outputs[0].modifiedAt);
-    EXPECT_EQ(r.outputs[0],
-              (CellRecord::Output{"screenshot", path, 30, 60, Images::sha256(out() / path),
-                                  static_cast<std::int64_t>(std::filesystem::file_size(out() / path)),
-                                  r.outputs[0].modifiedAt}));
+    EXPECT_EQ(r.outputs[0], (CellRecord::Output{"screenshot", path, 30, 60, Images::sha256(out() / path),
+                                                static_cast<std::int64_t>(std::filesystem::file_size(out() / path)),
+                                                r.outputs[0].modifiedAt}));
     ASSERT_TRUE(r.settle);
     EXPECT_TRUE(r.settle->settled);
     EXPECT_EQ(r.accessibilityTree, "_trees/store/en-US/phone/light/01-home.accessibility.json");
@@ -209,8 +209,13 @@ TEST_F(CellCaptureRun, SettledCellIsSavedWithItsTreeAndRecord) {
 }
 
 TEST_F(CellCaptureRun, RestoredStateLogsItsWarningsAndCountsAmongTheInputs) {
-    CaptureStateMetadata state{"com.example.moss", QDateTime::currentDateTimeUtc().addDays(-30), "iPhone 16",
-                               "iOS 17.5", std::nullopt, std::nullopt, {}};
+    CaptureStateMetadata state{"com.example.moss",
+                               QDateTime::currentDateTimeUtc().addDays(-30),
+                               "iPhone 16",
+                               "iOS 17.5",
+                               std::nullopt,
+                               std::nullopt,
+                               {}};
     writeFile(temp / "states/garden" / CaptureStateStore::metadataFileName, encodedStateFile(state));
     writeFile(temp / "states/garden/data/Documents/plants.db", "ivy");
     bundle.project.states["garden"] = StateReference{"states/garden"};
@@ -225,8 +230,9 @@ TEST_F(CellCaptureRun, RestoredStateLogsItsWarningsAndCountsAmongTheInputs) {
     ASSERT_TRUE(r.inputs);
     EXPECT_TRUE(r.inputs->state);
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[1], warning + "state was saved on iOS 17.5, restoring onto iOS 18.2; containers don't always "
-                                  "carry across iOS versions");
+    EXPECT_EQ(lines[1], warning +
+                            "state was saved on iOS 17.5, restoring onto iOS 18.2; containers don't always "
+                            "carry across iOS versions");
     EXPECT_EQ(lines[2].rfind(warning + "state is 30 days old", 0), 0u) << lines[2];
 }
 
@@ -236,7 +242,8 @@ TEST_F(CellCaptureRun, UnsettledScreenKeepsTheLastFrameAndNamesTheTimeOut) {
     const auto r = capture().record;
     EXPECT_EQ(r.status, CellRecord::Status::unsettled);
     EXPECT_TRUE(std::filesystem::exists(png()));
-    EXPECT_EQ(lines.back(), warning + "store/en-US/phone/light/01-home.png: still changing after 0.05s; saved the last frame");
+    EXPECT_EQ(lines.back(),
+              warning + "store/en-US/phone/light/01-home.png: still changing after 0.05s; saved the last frame");
 }
 
 TEST_F(CellCaptureRun, RecordsStatusBarAndClockInputsAsTheRunGivesThem) {
@@ -251,7 +258,8 @@ TEST_F(CellCaptureRun, RecordsStatusBarAndClockInputsAsTheRunGivesThem) {
                           Case{"profile without a status bar", "Plain", false, true, StatusBar{}},
                           Case{"profile with a status bar", "Clean", true, false, StatusBar{.batteryLevel = 100}},
                           Case{"a profile the project lacks", "Gone", false, true, std::nullopt}}) {
-        bundle.project.profiles = {{"Plain", Profile{}}, {"Clean", Profile{.statusBar = StatusBar{.batteryLevel = 100}}}};
+        bundle.project.profiles = {{"Plain", Profile{}},
+                                   {"Clean", Profile{.statusBar = StatusBar{.batteryLevel = 100}}}};
         bundle.project.sets["store"].profile = c.setProfile;
         tool->calls.clear();
         const auto r = capture(c.clock ? std::optional(clockPlan()) : std::nullopt).record;
@@ -284,7 +292,8 @@ TEST_F(CellCaptureRun, PackageReportIsClearedBeforeTheFlowAndReadAfterIt) {
             tool->set(xcrun + "get_app_container U1 com.example.moss data", 0, data().string() + "\n");
         else
             tool->set(xcrun + "get_app_container U1 com.example.moss data", 1, {}, "not installed");
-        bundle.project.sets["store"].package = PackageSettings{.captureMode = c.usesFeatures ? std::optional(true) : std::nullopt};
+        bundle.project.sets["store"].package =
+            PackageSettings{.captureMode = c.usesFeatures ? std::optional(true) : std::nullopt};
         writeFile(reportFile(), json::write(encode(PackageReport{"0.9", {}, false, std::nullopt})));
         bool clearedFirst = false;
         onLaunch = [&](const fixtures::Call&) {
@@ -305,9 +314,8 @@ TEST_F(CellCaptureRun, RecaptureWritesAheadOnceBeforeReplacingThePicture) {
     const QByteArray first = readFile(png());
     colour = Qt::blue;
     auto unchangedWhenWrittenAhead = std::make_shared<bool>(false);
-    const auto r = runner().capture(
-        cell, context, std::nullopt, std::nullopt, false, work(),
-        [&](const CellRecord& record) {
+    const auto r =
+        runner().capture(cell, context, std::nullopt, std::nullopt, false, work(), [&](const CellRecord& record) {
             ahead.push_back(record);
             *unchangedWhenWrittenAhead = readFile(png()) == first;
         });
@@ -337,26 +345,51 @@ TEST_F(CellCaptureRun, EveryFailurePointBecomesAFailedRecordWithEvidence) {
         bool flowPlayed;
     };
     const std::vector<Case> cases{
-        {"terminate", [](auto& t) { t.tool->set(xcrun + "terminate U1 com.example.moss", 1, {}, "boom"); },
-         "`xcrun simctl terminate U1 com.example.moss` exited 1: boom", {}, false},
-        {"appearance", [](auto& t) { t.tool->set(xcrun + "ui U1 appearance light", 2, {}, "no ui"); },
-         "`/usr/bin/xcrun simctl ui U1 appearance light` exited 2: no ui", {}, false},
-        {"a state the project lacks", [](auto& t) { t.cell.frame.state = "garden"; },
-         VeltrixError::unknownName("state", "garden").description(), {}, false},
-        {"a flow the project lacks", [](auto& t) { t.cell.frame.flow = "gone"; },
-         "The frame's flow \"gone\" isn't in the project.", {}, false},
+        {"terminate",
+         [](auto& t) { t.tool->set(xcrun + "terminate U1 com.example.moss", 1, {}, "boom"); },
+         "`xcrun simctl terminate U1 com.example.moss` exited 1: boom",
+         {},
+         false},
+        {"appearance",
+         [](auto& t) { t.tool->set(xcrun + "ui U1 appearance light", 2, {}, "no ui"); },
+         "`/usr/bin/xcrun simctl ui U1 appearance light` exited 2: no ui",
+         {},
+         false},
+        {"a state the project lacks",
+         [](auto& t) { t.cell.frame.state = "garden"; },
+         VeltrixError::unknownName("state", "garden").description(),
+         {},
+         false},
+        {"a flow the project lacks",
+         [](auto& t) { t.cell.frame.flow = "gone"; },
+         "The frame's flow \"gone\" isn't in the project.",
+         {},
+         false},
         {"launch", [](auto& t) { t.launchExit = 1; }, "", {}, true},
         {"settle screenshot", [](auto& t) { t.settleShotFails = true; }, "", {}, true},
-        {"app quit", [](auto& t) { t.tool->set(launchctl, 0, ""); },
-         "The app is not running after the flow; it may have crashed.", {FailureReason::AppQuit{}}, true},
-        {"app ended but still listed", [](auto& t) { t.tool->set(launchctl, 0, "-\t0\tUIKitApplication:com.example.moss[0][rb-legacy]\n"); },
-         "The app is not running after the flow; it may have crashed.", {FailureReason::AppQuit{}}, true},
-        {"another app in front", [](auto& t) {
+        {"app quit",
+         [](auto& t) { t.tool->set(launchctl, 0, ""); },
+         "The app is not running after the flow; it may have crashed.",
+         {FailureReason::AppQuit{}},
+         true},
+        {"app ended but still listed",
+         [](auto& t) { t.tool->set(launchctl, 0, "-\t0\tUIKitApplication:com.example.moss[0][rb-legacy]\n"); },
+         "The app is not running after the flow; it may have crashed.",
+         {FailureReason::AppQuit{}},
+         true},
+        {"another app in front",
+         [](auto& t) {
              t.driver->reads.clear();
              t.driver->answer(screen({node("StaticText", "Sign in to iCloud"), passwordField()}, 12));
-         }, "", {FailureReason::AnotherAppInFront{"Mossgate"}}, true},
-        {"size", [](auto& t) { t.shotWidth = 31; }, VeltrixError::sizeMismatch({30, 60}, {31, 60}).description(),
-         {FailureReason::SizeMismatch{{30, 60}, {31, 60}}}, true},
+         },
+         "",
+         {FailureReason::AnotherAppInFront{"Mossgate"}},
+         true},
+        {"size",
+         [](auto& t) { t.shotWidth = 31; },
+         VeltrixError::sizeMismatch({30, 60}, {31, 60}).description(),
+         {FailureReason::SizeMismatch{{30, 60}, {31, 60}}},
+         true},
     };
     for (const auto& c : cases) {
         CaptureScript t;
@@ -372,8 +405,7 @@ TEST_F(CellCaptureRun, EveryFailurePointBecomesAFailedRecordWithEvidence) {
         EXPECT_EQ(r.failure, c.reason) << c.what;
         EXPECT_TRUE(r.outputs.empty() && !r.settle && !r.inputs && !r.statusBar) << c.what;
         EXPECT_EQ(r.failureScreenshot, "_failures/store/en-US/phone/light/01-home.png") << c.what;
-        EXPECT_EQ(r.failureAccessibilityTree, "_failures/store/en-US/phone/light/01-home.accessibility.json")
-            << c.what;
+        EXPECT_EQ(r.failureAccessibilityTree, "_failures/store/en-US/phone/light/01-home.accessibility.json") << c.what;
         EXPECT_FALSE(std::filesystem::exists(t.png())) << c.what;
         EXPECT_EQ(t.lines.back(), "    \u2717 " + *r.error) << c.what;
         EXPECT_EQ(!t.events.empty(), c.flowPlayed) << c.what;
@@ -452,8 +484,8 @@ TEST_F(CellCaptureRun, UnaskedSignInScreenSkipsTheCellWithEvidence) {
         bool seenSignedIn;
         std::string error;
     };
-    for (const auto& c : {Case{true, true, base + clockLine + own}, Case{true, false, base + own},
-                          Case{false, true, base + own}}) {
+    for (const auto& c :
+         {Case{true, true, base + clockLine + own}, Case{true, false, base + own}, Case{false, true, base + own}}) {
         const auto outcome = capture(c.clock ? std::optional(clockPlan()) : std::nullopt, c.seenSignedIn);
         const CellRecord& r = outcome.record;
         EXPECT_TRUE(outcome.signedOut);
@@ -465,8 +497,8 @@ TEST_F(CellCaptureRun, UnaskedSignInScreenSkipsTheCellWithEvidence) {
         EXPECT_EQ(r.signedOut->simulator, "iPhone 16");
         EXPECT_FALSE(r.signedOut->clockTurnedOff);
         EXPECT_EQ(r.signedOut->clockWasOn, c.clock);
-        EXPECT_EQ(r.signedOut->secureField,
-                  (SignedOutEvidence::SecureField{"TextField", "Password", "password", ElementFrame{20, 300, 360, 44}, 2}));
+        EXPECT_EQ(r.signedOut->secureField, (SignedOutEvidence::SecureField{"TextField", "Password", "password",
+                                                                            ElementFrame{20, 300, 360, 44}, 2}));
         EXPECT_EQ(lines.back(), "    \u2717 " + c.error);
     }
 }
@@ -517,18 +549,21 @@ struct RunScript : CaptureScript {
         bundle.project.profiles["clocked"] = Profile{.appClock = "9:41"};
         CaptureSet& set = bundle.project.sets["store"];
         set.devices = {"phone", "tablet"};
-        set.frames = {Frame{"home", "main", std::nullopt, std::nullopt}, Frame{"second", "main", std::nullopt, std::nullopt},
+        set.frames = {Frame{"home", "main", std::nullopt, std::nullopt},
+                      Frame{"second", "main", std::nullopt, std::nullopt},
                       Frame{"third", "main", std::nullopt, std::nullopt}};
         set.profile = "clocked";
 
-        tool->set(xcrun + "list devices available -j", 0, R"({"devices": {"com.apple.CoreSimulator.SimRuntime.iOS-18-2": [
+        tool->set(xcrun + "list devices available -j", 0,
+                  R"({"devices": {"com.apple.CoreSimulator.SimRuntime.iOS-18-2": [
             {"udid": "U1", "name": "iPhone 16", "state": "Booted"}, {"udid": "U2", "name": "iPad", "state": "Booted"}]}})");
         tool->set(xcrun + "spawn U2 launchctl list", 0, ourProcess);
         tool->set(xcrun + "get_app_container U2 com.example.moss data", 0, data().string() + "\n");
         writeFile(temp / "Moss.app/Info.plist",
                   R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict></dict></plist>)");
         for (const char* udid : {"U1", "U2"})
-            tool->set(xcrun + "get_app_container " + udid + " com.example.moss app", 0, (temp / "Moss.app").string() + "\n");
+            tool->set(xcrun + "get_app_container " + udid + " com.example.moss app", 0,
+                      (temp / "Moss.app").string() + "\n");
         auto screenshots = tool->fallback;
         tool->fallback = [this, screenshots](const fixtures::Call& call) -> ProcessResult {
             const auto& a = call.arguments;
@@ -546,8 +581,10 @@ struct RunScript : CaptureScript {
         };
     }
     ~RunScript() {
-        if (previousRuntime.isNull()) qunsetenv("XDG_RUNTIME_DIR");
-        else qputenv("XDG_RUNTIME_DIR", previousRuntime);
+        if (previousRuntime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", previousRuntime);
     }
 
     RunSummary run(const CaptureRunner::OnEvent& onEvent = {}) {
@@ -619,7 +656,10 @@ TEST_F(CaptureRunScripted, NoteFromAnEarlierSignOutKeepsTheClockOff) {
     EXPECT_EQ(summary.captured(), 6);
     for (const auto& launch : launches) EXPECT_FALSE(clocked(launch));
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.starts_with("\u26A0\uFE0E App clock off: com.example.moss signed out when its clock was set ("); }),
+                            [](const std::string& l) {
+                                return l.starts_with(
+                                    "\u26A0\uFE0E App clock off: com.example.moss signed out when its clock was set (");
+                            }),
               1);
     EXPECT_FALSE(std::filesystem::exists(temp / "clock-cache")) << "no library is built for a clock that stays off";
 }
@@ -629,12 +669,13 @@ TEST_F(CaptureRunScripted, NoteFromAnEarlierSignOutKeepsTheClockOff) {
 TEST_F(CaptureRunScripted, SimulatorInUseFailsItsDeviceAndTheRunGoesOn) {
     bundle.project.sets["store"].profile.reset();
     screens = {screen({node("StaticText", "Garden")}, 77)};
-    const SimulatorLock other = SimulatorLock::take(SimulatorDevice{"U1", "iPhone 16", "Booted", "iOS 18.2", std::nullopt});
+    const SimulatorLock other =
+        SimulatorLock::take(SimulatorDevice{"U1", "iPhone 16", "Booted", "iOS 18.2", std::nullopt});
 
     const RunSummary summary = run();
 
-    const std::string busy =
-        "iPhone 16 is in use by another Veltrix command (process " + std::to_string(::getpid()) + "); try again when it's finished.";
+    const std::string busy = "iPhone 16 is in use by another Veltrix command (process " + std::to_string(::getpid()) +
+                             "); try again when it's finished.";
     ASSERT_EQ(summary.records.size(), 6u);
     for (std::size_t i = 0; i < 3; ++i) {
         const CellRecord& failed = summary.records[i];
@@ -646,8 +687,9 @@ TEST_F(CaptureRunScripted, SimulatorInUseFailsItsDeviceAndTheRunGoesOn) {
     for (std::size_t i = 3; i < 6; ++i) EXPECT_EQ(summary.records[i].status, CellRecord::Status::captured);
     EXPECT_TRUE(logged("\u2717 phone: " + busy));
     const auto calls = tool->lines();
-    EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const std::string& l) { return l.find(" U1") != std::string::npos; }))
-        << "nothing ran on the simulator in use";
+    EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const std::string& l) {
+        return l.find(" U1") != std::string::npos;
+    })) << "nothing ran on the simulator in use";
     EXPECT_FALSE(std::filesystem::exists(out() / "store/en-US/phone"));
 }
 
@@ -658,7 +700,8 @@ TEST_F(CaptureRunScripted, SimulatorInUseLeavesTheCapturesOnRecordAsTheyWere) {
     screens = {screen({node("StaticText", "Garden")}, 77)};
     ASSERT_EQ(run().captured(), 6);
     const std::vector<CellRecord> before = RunManifest::load(RunManifest::url(out(), "store"), "store").cells;
-    const SimulatorLock other = SimulatorLock::take(SimulatorDevice{"U1", "iPhone 16", "Booted", "iOS 18.2", std::nullopt});
+    const SimulatorLock other =
+        SimulatorLock::take(SimulatorDevice{"U1", "iPhone 16", "Booted", "iOS 18.2", std::nullopt});
 
     std::vector<RunEvent> events;
     const RunSummary summary = run([&](const RunEvent& event) { events.push_back(event); });
@@ -673,11 +716,12 @@ TEST_F(CaptureRunScripted, SimulatorInUseLeavesTheCapturesOnRecordAsTheyWere) {
     for (const CellRecord& record : after) {
         if (record.device != "phone") continue;
         EXPECT_EQ(record.status, CellRecord::Status::captured) << record.id;
-        EXPECT_EQ(record, *std::find_if(before.begin(), before.end(), [&](const CellRecord& b) { return b.id == record.id; }));
+        EXPECT_EQ(record,
+                  *std::find_if(before.begin(), before.end(), [&](const CellRecord& b) { return b.id == record.id; }));
         EXPECT_TRUE(record.outputsExist(out())) << record.id;
     }
-    const std::string busy =
-        "iPhone 16 is in use by another Veltrix command (process " + std::to_string(::getpid()) + "); try again when it's finished.";
+    const std::string busy = "iPhone 16 is in use by another Veltrix command (process " + std::to_string(::getpid()) +
+                             "); try again when it's finished.";
     EXPECT_TRUE(logged("\u2717 phone: " + busy));
     int deviceFailures = 0;
     for (const RunEvent& event : events) {

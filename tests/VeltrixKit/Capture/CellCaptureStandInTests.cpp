@@ -65,8 +65,8 @@ TEST_F(CellCaptureStandIn, CapturesTheTestAppAtTheSlotsSize) {
                           [&](const std::string& line) { lines.push_back(line); });
     const std::filesystem::path work = root / "work";
     std::filesystem::create_directories(work);
-    const auto outcome = capture.capture(cell, context, std::nullopt, std::nullopt, false, work,
-                                         [](const CellRecord&) {});
+    const auto outcome =
+        capture.capture(cell, context, std::nullopt, std::nullopt, false, work, [](const CellRecord&) {});
 
     std::string log;
     for (const auto& line : lines) log += line + "\n";

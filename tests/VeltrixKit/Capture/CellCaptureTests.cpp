@@ -10,7 +10,6 @@
 
 #include <QImage>
 
-
 namespace veltrix {
 namespace {
 
@@ -46,7 +45,8 @@ struct CellCaptureTest : ::testing::Test {
 };
 
 TEST_F(CellCaptureTest, FirstCaptureWritesNoRecordAheadAndAReplacementWritesExactlyOne) {
-    const CaptureRunner::StoredCapture stored = runner().storeCapture(cell, context, "Clean", frame(30, 60, Qt::red), collect());
+    const CaptureRunner::StoredCapture stored =
+        runner().storeCapture(cell, context, "Clean", frame(30, 60, Qt::red), collect());
     EXPECT_EQ(stored.size, (PixelSize{30, 60}));
     // The digest of the file as written, for the record to keep.
     EXPECT_EQ(stored.sha256, Images::sha256(png()));

@@ -63,7 +63,8 @@ TEST_F(CellFilesTest, TreeThatCannotBeWrittenWarnsOnceAndLeavesNothing) {
     std::ofstream(out() / "_trees") << "in the way";
     EXPECT_EQ(runner_().saveTree(QByteArray("[1]"), cell), std::nullopt);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("    ⚠︎ couldn't save the screen's accessibility tree, so preflight can't check its text: ", 0),
+    EXPECT_EQ(lines[0].rfind(
+                  "    ⚠︎ couldn't save the screen's accessibility tree, so preflight can't check its text: ", 0),
               0u);
 }
 

@@ -137,9 +137,12 @@ TEST(Closest, StoredFormRoundTripsAndRejectsUnknownField) {
     ClosestMatch back;
     decode(json::Value::parse(json::write(encode(match))), back);
     EXPECT_EQ(back, match);
-    EXPECT_EQ(json::write(encode(match), {false, true, false, false}),
-              R"({"differences":[{"expected":"Sav","field":"labelContains"}],"identifier":"save","label":"Save","matchedFields":1,"treeIndex":4,"type":"Button"})");
-    EXPECT_THROW(decode(json::Value::parse(R"({"matchedFields":1,"treeIndex":0,"differences":[{"field":"colour","expected":"x"}]})"), back),
+    EXPECT_EQ(
+        json::write(encode(match), {false, true, false, false}),
+        R"({"differences":[{"expected":"Sav","field":"labelContains"}],"identifier":"save","label":"Save","matchedFields":1,"treeIndex":4,"type":"Button"})");
+    EXPECT_THROW(decode(json::Value::parse(
+                            R"({"matchedFields":1,"treeIndex":0,"differences":[{"field":"colour","expected":"x"}]})"),
+                        back),
                  json::DecodingError);
     EXPECT_THROW(decode(json::Value::parse(R"({"matchedFields":1,"differences":[]})"), back), json::DecodingError);
 }

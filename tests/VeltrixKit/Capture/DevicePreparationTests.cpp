@@ -86,7 +86,7 @@ TEST_F(DevicePreparationTest, OnlyASimulatorThisCallBootedFromShutdownIsRecorded
         bool bootingLine;
     };
     for (const auto& c : {
-             Case{"iPhone 16", {}, true, {}, false},        // already booted
+             Case{"iPhone 16", {}, true, {}, false},         // already booted
              Case{"iPad Air", {"S1"}, false, {"S1"}, true},  // booted earlier in the run: not twice
              Case{"iPad Air", {}, true, {}, true},           // turned out booted when the boot ran
              Case{"iPhone SE", {}, false, {}, true},         // still booting: never ours

@@ -19,7 +19,8 @@ namespace {
 const std::string bundle = veltrix::testing::buildPath("/tests/apps/TestApp.app");
 const std::string appId = "dev.veltrix.testapp";
 
-std::optional<AccessibilityElement> find(const AccessibilitySnapshot& s, const std::function<bool(const AccessibilityElement&)>& is) {
+std::optional<AccessibilityElement> find(const AccessibilitySnapshot& s,
+                                         const std::function<bool(const AccessibilityElement&)>& is) {
     for (const auto& e : s.elements)
         if (is(e)) return e;
     return std::nullopt;

@@ -38,7 +38,8 @@ TEST(Driver, ArgumentListsOfEachCommand) {
         EXPECT_TRUE(call.environment.empty());
     }
     EXPECT_EQ(runner->calls[0].arguments, (Args{"describe-ui", "--udid", "UDID-1"}));
-    EXPECT_EQ(runner->calls[1].arguments, (Args{"touch", "-x", "100.0", "-y", "250.0", "--down", "--up", "--udid", "UDID-1"}));
+    EXPECT_EQ(runner->calls[1].arguments,
+              (Args{"touch", "-x", "100.0", "-y", "250.0", "--down", "--up", "--udid", "UDID-1"}));
     EXPECT_EQ(runner->calls[2].arguments, (Args{"swipe", "--start-x", "195.2", "--start-y", "600.0", "--end-x", "195.2",
                                                 "--end-y", "400.0", "--duration", "0.3", "--udid", "UDID-1"}));
 }

@@ -80,8 +80,9 @@ TEST(FailureStoredForm, AnElementWaitFailureAloneIsStrict) {
 
 TEST(FailureText, AppInFrontAndSentence) {
     const std::pair<std::optional<std::string>, std::optional<std::string>> names[] = {
-        {" SpringBoard\n", std::nullopt}, {"springboard", "springboard"}, {"  Settings ", "Settings"},
-        {"   ", std::nullopt},            {std::nullopt, std::nullopt},
+        {" SpringBoard\n", std::nullopt}, {"springboard", "springboard"},
+        {"  Settings ", "Settings"},      {"   ", std::nullopt},
+        {std::nullopt, std::nullopt},
     };
     for (const auto& [name, shown] : names) {
         EXPECT_EQ((FailureReason{FailureReason::AnotherAppInFront{name}}).appInFront(), shown) << name.value_or("-");

@@ -9,9 +9,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <clocale>
 
 namespace veltrix {
 namespace {
@@ -149,7 +149,8 @@ TEST_F(FlowPlayerTest, AWaitWhoseAppEndedSaysTheAppQuit) {
             ADD_FAILURE() << "no error";
         } catch (const AppQuit& quit) {
             EXPECT_TRUE(ended) << listing;
-            EXPECT_EQ(quit.description(), "The app isn't running: it quit or crashed before identifier \"save\" showed.");
+            EXPECT_EQ(quit.description(),
+                      "The app isn't running: it quit or crashed before identifier \"save\" showed.");
         } catch (const ElementWaitTimeout&) {
             EXPECT_FALSE(ended) << listing;
         }
@@ -296,7 +297,8 @@ TEST_F(FlowPlayerTest, ScrollNotesTheSwipeCount) {
         driver->reads.clear();
         driver->swipes.clear();
         notes.clear();
-        for (int i = 0; i < c.swipesBefore; ++i) driver->answer(screen({node("Other", "x", {0, 2000, 10, 10}, "bottom")}));
+        for (int i = 0; i < c.swipesBefore; ++i)
+            driver->answer(screen({node("Other", "x", {0, 2000, 10, 10}, "bottom")}));
         driver->answer(screen({node("Other", "x", {0, 300, 10, 10}, "bottom")}));
         player().perform(FlowStep::scrollTo(target(5)), "en-US", noEnvironment());
         EXPECT_EQ(driver->swipes.size(), std::size_t(c.swipesBefore));
@@ -363,8 +365,10 @@ TEST_F(FlowPlayerTest, WaitForFramesSwitchTakesAFrameBeforeEveryReadAndMeasures)
         SCOPED_TRACE(c.setting ? c.setting : "unset");
         EXPECT_EXIT(
             {
-                if (c.setting) ::setenv("LUMENO_EXPERIMENT_WAITFOR_FRAMES", c.setting, 1);
-                else ::unsetenv("LUMENO_EXPERIMENT_WAITFOR_FRAMES");
+                if (c.setting)
+                    ::setenv("LUMENO_EXPERIMENT_WAITFOR_FRAMES", c.setting, 1);
+                else
+                    ::unsetenv("LUMENO_EXPERIMENT_WAITFOR_FRAMES");
                 driver->answer(screen({}));  // unreadable at first
                 driver->answer(screen({node("Button", "Save", {10, 10, 80, 40}, "save")}));
                 ElementQuery save;
@@ -378,7 +382,8 @@ TEST_F(FlowPlayerTest, WaitForFramesSwitchTakesAFrameBeforeEveryReadAndMeasures)
                 const bool measured = logs.size() == 1 && logs[0].starts_with("experiment: waitFor ") &&
                                       logs[0].find(": 2 reads, 1 failed, ") != std::string::npos;
                 std::fprintf(stderr, "frames %d, logs %zu\n", frames, logs.size());
-                std::exit(frames == (c.frames ? 2 : 0) && measured == c.measures && (c.measures || logs.empty()) ? 0 : 1);
+                std::exit(frames == (c.frames ? 2 : 0) && measured == c.measures && (c.measures || logs.empty()) ? 0
+                                                                                                                 : 1);
             },
             ::testing::ExitedWithCode(0), "");
     }

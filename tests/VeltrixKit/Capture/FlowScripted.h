@@ -40,8 +40,8 @@ inline QJsonObject node(const std::string& type, const std::string& label, QRect
     QJsonObject object{{"type", QString::fromStdString(type)}, {"AXLabel", QString::fromStdString(label)}};
     if (!identifier.empty()) object["AXUniqueId"] = QString::fromStdString(identifier);
     if (!frame.isNull())
-        object["frame"] = QJsonObject{{"x", frame.x()}, {"y", frame.y()}, {"width", frame.width()},
-                                      {"height", frame.height()}};
+        object["frame"] =
+            QJsonObject{{"x", frame.x()}, {"y", frame.y()}, {"width", frame.width()}, {"height", frame.height()}};
     return object;
 }
 

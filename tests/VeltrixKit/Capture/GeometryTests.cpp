@@ -18,7 +18,8 @@ AccessibilityElement elementAt(QRectF frame, std::optional<std::string> type = s
 }  // namespace
 
 TEST(Geometry, BoundsAndTabBarFromElements) {
-    EXPECT_EQ(ScreenGeometry(std::vector<AccessibilityElement>{}), ScreenGeometry(QRectF(0, 0, 390, 844), std::nullopt));
+    EXPECT_EQ(ScreenGeometry(std::vector<AccessibilityElement>{}),
+              ScreenGeometry(QRectF(0, 0, 390, 844), std::nullopt));
     EXPECT_EQ(
         ScreenGeometry({elementAt({0, 0, 100, 200}, "Window"), elementAt({0, 0, 440, 956}, "Application")}).bounds,
         QRectF(0, 0, 440, 956));
@@ -45,7 +46,7 @@ TEST(Geometry, VisibleAreaAndWhatItShows) {
     };
     const Case cases[] = {
         {QRectF(10, 100, 50, 40), true},
-        {QRectF(10, 91.9, 50, 40), true},     // within the 1-point margin
+        {QRectF(10, 91.9, 50, 40), true},  // within the 1-point margin
         {QRectF(10, 91.5, 50, 40), false},
         {QRectF(10, 800, 50, 20), false},
         {QRectF(10, 0, 50, 0), false},

@@ -56,7 +56,8 @@ TEST(Image, ThumbnailSizes) {
         EXPECT_EQ(t.width, c.tw);
         EXPECT_EQ(t.height, c.th);
         ASSERT_EQ(t.bytes.size(), std::size_t(4 * c.tw * c.th));
-        EXPECT_EQ(std::vector<std::uint8_t>(t.bytes.begin(), t.bytes.begin() + 4), (std::vector<std::uint8_t>{255, 0, 0, 255}));
+        EXPECT_EQ(std::vector<std::uint8_t>(t.bytes.begin(), t.bytes.begin() + 4),
+                  (std::vector<std::uint8_t>{255, 0, 0, 255}));
     }
 }
 
@@ -210,12 +211,20 @@ TEST(Image, UnionOfUnitRectsAndElementFrames) {
 }
 
 TEST(Image, SignedOutEvidenceStoredForm) {
-    SignedOutEvidence evidence{"s/en/phone/light/home", "iPhone", SignedOutEvidence::SecureField{"TextField", "Password", std::nullopt, ElementFrame{1, 2, 3, 4}, std::nullopt}, false, std::nullopt};
+    SignedOutEvidence evidence{
+        "s/en/phone/light/home", "iPhone",
+        SignedOutEvidence::SecureField{"TextField", "Password", std::nullopt, ElementFrame{1, 2, 3, 4}, std::nullopt},
+        false, std::nullopt};
     const QByteArray text = json::write(encode(evidence), {false, true, false, false});
-    EXPECT_EQ(text, R"({"clockTurnedOff":false,"foundBy":"s/en/phone/light/home","secureField":{"frame":{"height":4,"width":3,"x":1,"y":2},"label":"Password","type":"TextField"},"simulator":"iPhone"})");
+    EXPECT_EQ(
+        text,
+        R"({"clockTurnedOff":false,"foundBy":"s/en/phone/light/home","secureField":{"frame":{"height":4,"width":3,"x":1,"y":2},"label":"Password","type":"TextField"},"simulator":"iPhone"})");
     SignedOutEvidence back;
     decode(json::Value::parse(text), back);
     EXPECT_EQ(back, evidence);
     EXPECT_THROW(decode(json::Value::parse(R"({"foundBy":"a","simulator":"b"})"), back), json::DecodingError);
-    EXPECT_THROW(decode(json::Value::parse(R"({"foundBy":"a","simulator":"b","clockTurnedOff":true,"secureField":{"frame":{"x":1}}})"), back), json::DecodingError);
+    EXPECT_THROW(decode(json::Value::parse(
+                            R"({"foundBy":"a","simulator":"b","clockTurnedOff":true,"secureField":{"frame":{"x":1}}})"),
+                        back),
+                 json::DecodingError);
 }

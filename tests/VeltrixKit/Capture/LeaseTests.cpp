@@ -5,16 +5,16 @@
 
 #include <QTemporaryDir>
 
-#include <cerrno>
-#include <chrono>
-#include <fstream>
-#include <future>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <system_error>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <system_error>
 
 using namespace veltrix;
 using namespace recordfixtures;
@@ -125,8 +125,7 @@ TEST(LeaseRun, WaitsForAReleaseReferenceThatHoldsTheLock) {
     // run that never asks fails below, once the patience is spent).
     const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!aLockWaitsOn(lock) && std::chrono::steady_clock::now() < patience &&
-           run.wait_for(std::chrono::milliseconds(1)) == std::future_status::timeout) {
-    }
+           run.wait_for(std::chrono::milliseconds(1)) == std::future_status::timeout) {}
     EXPECT_TRUE(aLockWaitsOn(lock));
     EXPECT_EQ(run.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
     EXPECT_FALSE(RunLease::isHeld("s", root));

@@ -49,9 +49,9 @@ TEST(ManifestMerge, ReplacesInPlaceAppendsNewAndKeepsTheLaterDuplicate) {
     EXPECT_EQ(manifest.updatedAt, at);
     EXPECT_EQ(manifest.cells.size(), 3u);
 
-    manifest.merge({record("b", CellRecord::Status::failed), record("d"), record("e"),
-                    record("d", CellRecord::Status::skipped)},
-                   at);
+    manifest.merge(
+        {record("b", CellRecord::Status::failed), record("d"), record("e"), record("d", CellRecord::Status::skipped)},
+        at);
     EXPECT_EQ(idsAndStatuses(manifest),
               (std::vector<std::string>{"a:captured", "b:failed", "c:captured", "d:skipped", "e:captured"}));
 }

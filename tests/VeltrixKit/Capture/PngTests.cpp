@@ -48,7 +48,8 @@ QImage picture(int width, int height, unsigned seed, QImage::Format format) {
 }
 
 void appendTo(png_structp png, png_bytep data, png_size_t length) {
-    static_cast<QByteArray*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length));
+    static_cast<QByteArray*>(png_get_io_ptr(png))
+        ->append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length));
 }
 void flushNothing(png_structp) {}
 
@@ -78,11 +79,11 @@ QByteArray libpngFile(const QImage& rgb, int level, int strategy) {
 }
 
 struct Kind {
-    int colorType;   // PNG_COLOR_TYPE_RGB or _RGBA
-    int filters;     // libpng's filter choice
+    int colorType;  // PNG_COLOR_TYPE_RGB or _RGBA
+    int filters;    // libpng's filter choice
     bool sRGB;
-    bool text;       // a tEXt chunk before the image data
-    int idatBytes;   // libpng's compression buffer: the image data's chunk size
+    bool text;      // a tEXt chunk before the image data
+    int idatBytes;  // libpng's compression buffer: the image data's chunk size
 };
 
 // A file as another program might write it: any filter, chunks of any size.
@@ -157,7 +158,8 @@ TEST(PngReader, CommonFilesReadAsQtsReaderGivesThem) {
         for (const QSize size : {QSize(1, 1), QSize(17, 5), QSize(333, 61)}) {
             SCOPED_TRACE(n);
             const std::string path = folder.filePath(QString("%1.png").arg(n++)).toStdString();
-            ASSERT_TRUE(writeWithLibpng(picture(size.width(), size.height(), static_cast<unsigned>(n), QImage::Format_ARGB32), kind, path));
+            ASSERT_TRUE(writeWithLibpng(
+                picture(size.width(), size.height(), static_cast<unsigned>(n), QImage::Format_ARGB32), kind, path));
             QImageReader qt(QString::fromStdString(path));
             const QImage expected = qt.read();
             ASSERT_FALSE(expected.isNull());
@@ -180,7 +182,9 @@ TEST(PngReader, DamagedImageDataIsRefusedAsBefore) {
     const QImage original = picture(300, 200, 9, QImage::Format_ARGB32).convertToFormat(QImage::Format_RGB32);
     ASSERT_TRUE(writeWithLibpng(original, {PNG_COLOR_TYPE_RGB, PNG_FILTER_UP, false, false, 8192}, good));
     const std::string wrongSum = folder.filePath("sum.png").toStdString();
-    putBytes(wrongSum, withLastIdat(fileBytes(good), [](QByteArray& body) { body[body.size() - 1] = static_cast<char>(body[body.size() - 1] ^ 0x5a); }));
+    putBytes(wrongSum, withLastIdat(fileBytes(good), [](QByteArray& body) {
+                 body[body.size() - 1] = static_cast<char>(body[body.size() - 1] ^ 0x5a);
+             }));
     // The Adler-32 is looked at unless a screenshot just taken is read.
     EXPECT_THROW(Images::load(wrongSum), VeltrixError);
     EXPECT_EQ(Images::loadScreenshot(wrongSum), original);
@@ -194,18 +198,16 @@ TEST(PngWriter, OpaqueFilesAreLibpngsByteForByte) {
     const struct {
         int width, height, level, strategy;
     } cases[] = {
-        {1, 1, 1, -1},          // libpng's small-window case
-        {60, 90, 1, -1},        // just under 16 KB of image data
-        {61, 90, 1, -1},        // just over
-        {333, 517, 1, -1},      // an odd width: rows not a multiple of 4 bytes
-        {1320, 420, 1, -1},     // a screen's width, many IDAT chunks
-        {640, 480, 2, -1},
-        {640, 480, 6, Z_DEFAULT_STRATEGY},
-        {640, 480, 3, Z_RLE},
-        {640, 480, 1, Z_HUFFMAN_ONLY},
+        {1, 1, 1, -1},       // libpng's small-window case
+        {60, 90, 1, -1},     // just under 16 KB of image data
+        {61, 90, 1, -1},     // just over
+        {333, 517, 1, -1},   // an odd width: rows not a multiple of 4 bytes
+        {1320, 420, 1, -1},  // a screen's width, many IDAT chunks
+        {640, 480, 2, -1},  {640, 480, 6, Z_DEFAULT_STRATEGY}, {640, 480, 3, Z_RLE}, {640, 480, 1, Z_HUFFMAN_ONLY},
     };
     for (const auto& c : cases) {
-        const QImage rgb = picture(c.width, c.height, static_cast<unsigned>(c.width * 31 + c.level), QImage::Format_RGB32);
+        const QImage rgb =
+            picture(c.width, c.height, static_cast<unsigned>(c.width * 31 + c.level), QImage::Format_RGB32);
         const QByteArray expected = libpngFile(rgb, c.level, c.strategy);
         ASSERT_FALSE(expected.isEmpty());
         EXPECT_EQ(PngWriter::encode(rgb, {.level = c.level, .strategy = c.strategy}), expected)
@@ -231,8 +233,8 @@ TEST(PngWriter, PremultipliedOverBlackIsTheFlattenedPicture) {
 TEST(PngWriter, ASinkThatRefusesStopsTheWrite) {
     const QImage rgb = picture(400, 400, 3, QImage::Format_RGB32);
     std::size_t taken = 0;
-    const bool written = PngWriter::write(
-        rgb, [&](const unsigned char*, std::size_t size) { return (taken += size) < 20000; }, {});
+    const bool written =
+        PngWriter::write(rgb, [&](const unsigned char*, std::size_t size) { return (taken += size) < 20000; }, {});
     EXPECT_FALSE(written);
 }
 

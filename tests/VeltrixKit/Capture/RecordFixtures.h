@@ -13,7 +13,8 @@
 
 namespace recordfixtures {
 
-inline veltrix::CellRecord record(std::string id, veltrix::CellRecord::Status status = veltrix::CellRecord::Status::captured) {
+inline veltrix::CellRecord record(std::string id,
+                                  veltrix::CellRecord::Status status = veltrix::CellRecord::Status::captured) {
     veltrix::CellRecord r;
     r.id = std::move(id);
     r.frame = "home";

@@ -102,8 +102,8 @@ TEST(RecordPaths, OutputsExistOnlyInsideTheOutputRoot) {
     CellRecord r = record("s/home");
     EXPECT_TRUE(r.outputsExist(root));
     const std::pair<const char*, bool> cases[] = {
-        {"s/01-home.png", true},     {"s/02-gone.png", false},        {"../outside.png", false},
-        {"/etc/passwd", false},      {"link/outside.png", false},
+        {"s/01-home.png", true}, {"s/02-gone.png", false},    {"../outside.png", false},
+        {"/etc/passwd", false},  {"link/outside.png", false},
     };
     for (const auto& [stored, exists] : cases) {
         r.outputs = {{"screenshot", stored, 1, 1, std::nullopt}};
@@ -220,7 +220,13 @@ TEST(RecordFacts, StateFactsFollowTheBytesOfStateJson) {
     writeFile(folder / "state.json", "{}");
     EXPECT_FALSE(EnvironmentFacts::StateFacts::at(folder));
 
-    CaptureStateMetadata metadata{"com.example.app", *ManifestDates::parse("2026-01-13T09:41:00Z"), "iPhone", "iOS 18", std::nullopt, std::nullopt, {}};
+    CaptureStateMetadata metadata{"com.example.app",
+                                  *ManifestDates::parse("2026-01-13T09:41:00Z"),
+                                  "iPhone",
+                                  "iOS 18",
+                                  std::nullopt,
+                                  std::nullopt,
+                                  {}};
     writeFile(folder / "state.json", encodedStateFile(metadata));
     const auto first = EnvironmentFacts::StateFacts::at(folder);
     ASSERT_TRUE(first);
@@ -251,8 +257,13 @@ TEST(RecordFacts, ReadWithoutDeveloperToolsStillFillsStatesAndTheClock) {
     bundle.project.app.bundleID = "com.example.app";
     bundle.project.states = {{"signed-in", {"states/signed-in"}}, {"broken", {"states/broken"}}};
     bundle.project.devices = {{"iphone", DeviceSlot{}}};
-    const CaptureStateMetadata metadata{"com.example.app", *ManifestDates::parse("2026-01-13T09:41:00Z"), "iPhone",
-                                        "iOS 18", std::nullopt, std::nullopt, {}};
+    const CaptureStateMetadata metadata{"com.example.app",
+                                        *ManifestDates::parse("2026-01-13T09:41:00Z"),
+                                        "iPhone",
+                                        "iOS 18",
+                                        std::nullopt,
+                                        std::nullopt,
+                                        {}};
     writeFile(bundle.root / "states/signed-in/state.json", encodedStateFile(metadata));
     writeFile(bundle.root / "states/broken/state.json", "{");
 

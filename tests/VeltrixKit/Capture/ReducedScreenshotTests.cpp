@@ -32,12 +32,14 @@ QImage paintedScreen(int width, int height, int seed, QImage::Format format = QI
     background.setColorAt(0, QColor(240, 244, 236));
     background.setColorAt(1, QColor(20, 90, 60));
     p.fillRect(image.rect(), background);
-    for (int y = 0; y + 40 < height; y += 57) p.fillRect(QRect(width / 10, y, width * 7 / 10, 40), QColor(255, 255, 255, 200));
+    for (int y = 0; y + 40 < height; y += 57)
+        p.fillRect(QRect(width / 10, y, width * 7 / 10, 40), QColor(255, 255, 255, 200));
     p.end();
     std::mt19937 random(seed);
     for (int i = 0; i < width * height / 50; ++i)
         image.setPixel(static_cast<int>(random() % width), static_cast<int>(random() % height),
-                       qRgba(random() % 256, random() % 256, random() % 256, format == QImage::Format_ARGB32 ? random() % 256 : 255));
+                       qRgba(random() % 256, random() % 256, random() % 256,
+                             format == QImage::Format_ARGB32 ? random() % 256 : 255));
     return image.convertToFormat(format);
 }
 
@@ -53,7 +55,9 @@ void write(const QImage& image, const fs::path& file, bool qtWriter) {
     std::fclose(out);
 }
 
-PixelBuffer wholeDecode(const fs::path& file) { return Images::thumbnail(Images::load(file), SettleDetector::thumbnailDivisor); }
+PixelBuffer wholeDecode(const fs::path& file) {
+    return Images::thumbnail(Images::load(file), SettleDetector::thumbnailDivisor);
+}
 Images::DecodedScreenshot decoded(const fs::path& file) {
     return Images::decodeScreenshot(readWholeFile(file), file, SettleDetector::thumbnailDivisor);
 }
@@ -74,8 +78,7 @@ TEST(ReducedScreenshot, EachBandedThumbnailIsTheWholeDecodesByteForByte) {
         {750, 1334, QImage::Format_RGB32, false},    // a height the divisor leaves a remainder of
         {1242, 2208, QImage::Format_ARGB32, false},  // see-through pixels
         {301, 517, QImage::Format_Indexed8, true},   // a palette
-        {97, 203, QImage::Format_Grayscale8, true},
-        {13, 17, QImage::Format_RGB32, false},
+        {97, 203, QImage::Format_Grayscale8, true}, {13, 17, QImage::Format_RGB32, false},
         {3, 3, QImage::Format_RGB32, false},
     };
     QTemporaryDir dir;
@@ -139,7 +142,8 @@ TEST(ReducedScreenshot, SettleDecidesOverRealPairsAsWithWholeDecodes) {
         const fs::path secondFile = folder / "second.png";
         write(base, firstFile, false);
         write(c.second, secondFile, c.secondByQt);
-        const PixelComparison expected = wholeDecode(secondFile).compared(wholeDecode(firstFile), SettleDetector::tolerance);
+        const PixelComparison expected =
+            wholeDecode(secondFile).compared(wholeDecode(firstFile), SettleDetector::tolerance);
 
         SettleOptions options;
         options.stableFrames = 1;

@@ -53,8 +53,7 @@ protected:
         if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
         daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
         ASSERT_TRUE(daemon.waitForStarted());
-        while (!daemon.canReadLine() && daemon.waitForReadyRead(5000)) {
-        }
+        while (!daemon.canReadLine() && daemon.waitForReadyRead(5000)) {}
         address = QString::fromUtf8(daemon.readLine()).trimmed();
         ASSERT_FALSE(address.isEmpty());
         service.moveToThread(&serviceThread);

@@ -45,7 +45,8 @@ struct Recorder {
     }
     template <class Case>
     int count() const {
-        return static_cast<int>(std::count_if(events.begin(), events.end(), [](const RunEvent& e) { return e.as<Case>(); }));
+        return static_cast<int>(
+            std::count_if(events.begin(), events.end(), [](const RunEvent& e) { return e.as<Case>(); }));
     }
 };
 
@@ -87,8 +88,9 @@ TEST_F(Runner, ASetFolderHoldingFramedPicturesIsRefused) {
         runner.run("app-store", oneCell());
         FAIL() << "ran";
     } catch (const RecordFileError& error) {
-        EXPECT_EQ(std::string(error.what()), folder.string() + " holds set app's pictures framed with the template store, "
-                                             "so set app-store can't be captured there; rename the set.");
+        EXPECT_EQ(std::string(error.what()), folder.string() +
+                                                 " holds set app's pictures framed with the template store, "
+                                                 "so set app-store can't be captured there; rename the set.");
     }
     EXPECT_EQ(readWholeFile(folder / "manifest.json"), before);
     EXPECT_TRUE(recorder.events.empty());
@@ -131,8 +133,10 @@ TEST_F(Runner, FilterKeepingNoCellStillMovesAnUnreadableManifestAside) {
     const std::string name = aside.front().string();
     EXPECT_TRUE(name.starts_with("manifest.unreadable-") && name.ends_with(".json")) << name;
     ASSERT_EQ(recorder.lines.size(), 1u);
-    EXPECT_EQ(recorder.lines.front(), "\u26A0\uFE0E Couldn't read manifest.json, so this run starts a new one. "
-                                      "The old one is kept as " + name + ".");
+    EXPECT_EQ(recorder.lines.front(),
+              "\u26A0\uFE0E Couldn't read manifest.json, so this run starts a new one. "
+              "The old one is kept as " +
+                  name + ".");
     EXPECT_FALSE(fs::exists(RunLease::leaseFile("app-store", sample.bundle().outputRoot())));
 }
 
@@ -164,7 +168,8 @@ TEST_F(Runner, DeviceThatCannotBePreparedFailsItsCellsAndTheNextDeviceRuns) {
         ASSERT_TRUE(failed.failure);
         EXPECT_TRUE(failed.failure->is<FailureReason::SimulatorNotFound>());
     }
-    for (int i : {2, 3}) EXPECT_EQ(summary.records[i].status, CellRecord::Status::captured) << *summary.records[i].error;
+    for (int i : {2, 3})
+        EXPECT_EQ(summary.records[i].status, CellRecord::Status::captured) << *summary.records[i].error;
     EXPECT_EQ(summary.captured(), 2);
 
     ASSERT_FALSE(recorder.events.empty());
@@ -214,8 +219,10 @@ TEST_F(Runner, ARunClearsTheWorkFolderOfAKilledRun) {
     };
 
     runner.run("app-store", oneCell());
-    if (formerTemporary.isEmpty()) qunsetenv("TMPDIR");
-    else qputenv("TMPDIR", formerTemporary);
+    if (formerTemporary.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", formerTemporary);
 
     EXPECT_FALSE(ownDuringRun.empty());
     std::set<std::string> left;
@@ -256,8 +263,7 @@ TEST_F(Runner, SignOutSkipsTheDevicesLaterCells) {
         [](QJsonObject& project) {
             runtests::iphoneOnly(project);
             project["app"] = QJsonObject{{"bundleId", "dev.veltrix.testapp"}, {"build", "Mossgate.app"}};
-            const QJsonArray steps{QJsonObject{{"launch", QJsonObject{}}},
-                                   QJsonObject{{"wait", 0.5}}};
+            const QJsonArray steps{QJsonObject{{"launch", QJsonObject{}}}, QJsonObject{{"wait", 0.5}}};
             for (const char* flow : {"today", "garden", "plant"}) runtests::setFlow(project, flow, steps);
         },
         runtests::testApp);
@@ -315,10 +321,11 @@ const QJsonObject waitForToday{{"waitFor", QJsonObject{{"identifier", "today"}}}
 
 std::vector<FailurePath> failurePaths() {
     return {
-        {"ElementNeverAppears", {},
+        {"ElementNeverAppears",
+         {},
          [](QJsonObject& p) {
-             flowOfToday(p, {launchToday,
-                             QJsonObject{{"waitFor", QJsonObject{{"identifier", "todey"}, {"timeout", 1}}}}});
+             flowOfToday(p,
+                         {launchToday, QJsonObject{{"waitFor", QJsonObject{{"identifier", "todey"}, {"timeout", 1}}}}});
          },
          CellRecord::Status::failed,
          [](const FailureReason& r) {
@@ -326,24 +333,36 @@ std::vector<FailurePath> failurePaths() {
              return wait && wait->failure.step == 1 && !wait->failure.closest.empty();
          },
          "    closest: "},
-        {"AlertInFront", {{"LUMENO_STANDIN_ALERT", "Allow notifications?"}},
-         [](QJsonObject& p) { flowOfToday(p, {launchToday, QJsonObject{{"wait", 0.5}}}); },
+        {"AlertInFront",
+         {{"LUMENO_STANDIN_ALERT", "Allow notifications?"}},
+         [](QJsonObject& p) {
+             flowOfToday(p, {launchToday, QJsonObject{{"wait", 0.5}}});
+         },
          CellRecord::Status::failed,
-         [](const FailureReason& r) { return r.is<FailureReason::AnotherAppInFront>(); }, "    \u2717 "},
+         [](const FailureReason& r) { return r.is<FailureReason::AnotherAppInFront>(); },
+         "    \u2717 "},
         // The quit comes well after the screen shows, so a loaded machine still
         // sees Today before the app goes.
-        {"AppQuitsAfterItsFlow", {{"LUMENO_STANDIN_QUIT_AFTER", "3"}},
-         [](QJsonObject& p) { flowOfToday(p, {launchToday, waitForToday, QJsonObject{{"wait", 4}}}); },
-         CellRecord::Status::failed, [](const FailureReason& r) { return r.is<FailureReason::AppQuit>(); },
+        {"AppQuitsAfterItsFlow",
+         {{"LUMENO_STANDIN_QUIT_AFTER", "3"}},
+         [](QJsonObject& p) {
+             flowOfToday(p, {launchToday, waitForToday, QJsonObject{{"wait", 4}}});
+         },
+         CellRecord::Status::failed,
+         [](const FailureReason& r) { return r.is<FailureReason::AppQuit>(); },
          "    \u2717 "},
-        {"EndlessAnimation", {{"LUMENO_STANDIN_ANIMATE", "1"}},
+        {"EndlessAnimation",
+         {{"LUMENO_STANDIN_ANIMATE", "1"}},
          [](QJsonObject& p) {
              QJsonObject settle = p["settle"].toObject();
              settle["timeout"] = 0.6;
              p["settle"] = settle;
          },
-         CellRecord::Status::unsettled, {}, "    \u26A0\uFE0E "},
-        {"LinkTakenByTheBrowser", {{"LUMENO_STANDIN_BROWSER_STEALS", "1"}},
+         CellRecord::Status::unsettled,
+         {},
+         "    \u26A0\uFE0E "},
+        {"LinkTakenByTheBrowser",
+         {{"LUMENO_STANDIN_BROWSER_STEALS", "1"}},
          [](QJsonObject& p) {
              flowOfToday(p, {QJsonObject{{"launch", QJsonObject{}}}, QJsonObject{{"openURL", "mossgate://today"}},
                              waitForToday});
@@ -354,7 +373,8 @@ std::vector<FailurePath> failurePaths() {
              return link && link->url == "mossgate://today";
          },
          "kept opening in Safari"},
-        {"WrongSizeSimulator", {},
+        {"WrongSizeSimulator",
+         {},
          [](QJsonObject& p) {
              runtests::setSlot(p, "iphone-6.9",
                                {{"simulator", "iPhone 16 Pro Max"}, {"expectedSize", QJsonArray{1290, 2796}}});

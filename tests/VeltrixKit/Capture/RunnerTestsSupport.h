@@ -76,8 +76,7 @@ public:
         for (const auto& udid : udids_) {
             try {
                 simctl.shutdown(udid);
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         qputenv("HOME", savedHome_);
         qunsetenv("LUMENO_TOOLS");

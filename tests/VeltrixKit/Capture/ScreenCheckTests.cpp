@@ -66,8 +66,7 @@ TEST(ScreenCheck, AppScreenIsSignedInWithItsTree) {
     Fixture f({appScreen});
     EXPECT_EQ(f.check(), (SettledScreen{true, QByteArray::fromStdString(appScreen)}));
     EXPECT_EQ(f.driver.reads, 1);
-    EXPECT_EQ(f.runner->calls[0].arguments,
-              (std::vector<std::string>{"simctl", "spawn", "U", "launchctl", "list"}));
+    EXPECT_EQ(f.runner->calls[0].arguments, (std::vector<std::string>{"simctl", "spawn", "U", "launchctl", "list"}));
 }
 
 TEST(ScreenCheck, MissingReaderWarnsAndGoesOn) {

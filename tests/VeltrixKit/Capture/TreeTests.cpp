@@ -49,7 +49,8 @@ TEST(Tree, FilterKeepsMatchesAndTheirAncestors) {
     EXPECT_EQ(nodeIds(found[0].children), (std::vector<int>{1}));
     EXPECT_EQ(AccessibilityTree::filter(tree, ""), tree);
     EXPECT_TRUE(AccessibilityTree::filter(tree, "nowhere").empty());
-    EXPECT_EQ(AccessibilityTree::matchIDs(tree, "e"), (std::set<int>{0, 1, 2, 4, 5}));  // One, Save, Other, Cell, StaticText
+    EXPECT_EQ(AccessibilityTree::matchIDs(tree, "e"),
+              (std::set<int>{0, 1, 2, 4, 5}));  // One, Save, Other, Cell, StaticText
     EXPECT_EQ(AccessibilityTree::matchCount(tree, "42"), 1);
     EXPECT_EQ(AccessibilityTree::matchCount(tree, ""), 0);
 }

@@ -132,9 +132,8 @@ TEST_F(DefaultsStoreTest, AnUnusableFileSaysWhyNothingWasWritten) {
     std::filesystem::remove(store.file());
 
     std::filesystem::create_symlink(folder() / "nowhere" / "x.json", store.file());
-    EXPECT_EQ(store.change("ShareBasicUsage", true),
-              file + " leads to " + (folder() / "nowhere" / "x.json").string() +
-                  ", which can't be written: no such file or directory");
+    EXPECT_EQ(store.change("ShareBasicUsage", true), file + " leads to " + (folder() / "nowhere" / "x.json").string() +
+                                                         ", which can't be written: no such file or directory");
     std::filesystem::remove(store.file());
 
     const testing::Fifo fifo(store.file());

@@ -14,7 +14,10 @@ TEST(Digest, KnownVectors) {
 }
 
 TEST(Digest, RawBytesMatchTheByteArrayForm) {
-    const QByteArray bytes("\x00\x01\xff" "binary", 9);
+    const QByteArray bytes(
+        "\x00\x01\xff"
+        "binary",
+        9);
     EXPECT_EQ(sha256Hex(bytes.constData(), static_cast<std::size_t>(bytes.size())), sha256Hex(bytes));
     EXPECT_NE(sha256Hex(bytes), sha256Hex(bytes.left(8)));
 }

@@ -270,23 +270,26 @@ TEST(JsonWriter, PrettyAndCompactLayouts) {
     root.set("e", Node::object());
     root.set("n", nullptr);
 
-    EXPECT_EQ(written(root), "{\n"
-                             "  \"a\": {\n"
-                             "    \"a\": [],\n"
-                             "    \"z\": 1\n"
-                             "  },\n"
-                             "  \"b\": [\n"
-                             "    1,\n"
-                             "    \"two\"\n"
-                             "  ],\n"
-                             "  \"e\": {},\n"
-                             "  \"n\": null\n"
-                             "}");
+    EXPECT_EQ(written(root),
+              "{\n"
+              "  \"a\": {\n"
+              "    \"a\": [],\n"
+              "    \"z\": 1\n"
+              "  },\n"
+              "  \"b\": [\n"
+              "    1,\n"
+              "    \"two\"\n"
+              "  ],\n"
+              "  \"e\": {},\n"
+              "  \"n\": null\n"
+              "}");
     EXPECT_EQ(written(root, {.pretty = false}), R"({"a":{"a":[],"z":1},"b":[1,"two"],"e":{},"n":null})");
-    EXPECT_EQ(written(root, {.pretty = false, .sortKeys = false}), R"({"b":[1,"two"],"a":{"z":1,"a":[]},"e":{},"n":null})");
+    EXPECT_EQ(written(root, {.pretty = false, .sortKeys = false}),
+              R"({"b":[1,"two"],"a":{"z":1,"a":[]},"e":{},"n":null})");
     EXPECT_EQ(written(Node::array(), {.trailingNewline = true}), "[]\n");
     EXPECT_EQ(written(true), "true");
-    EXPECT_EQ(written(Node::array().push(qint64{-5}).push(std::size_t{7}).push(std::string_view("v"))), "[\n  -5,\n  7,\n  \"v\"\n]");
+    EXPECT_EQ(written(Node::array().push(qint64{-5}).push(std::size_t{7}).push(std::string_view("v"))),
+              "[\n  -5,\n  7,\n  \"v\"\n]");
 }
 
 TEST(JsonWriter, SetReplacesInPlaceAndKeysSortByUtf8Bytes) {

@@ -45,7 +45,8 @@ TEST(Trash, RecordsWhereItWasAndNeverTakesANameTwice) {
     EXPECT_FALSE(fs::exists(item));
     EXPECT_EQ(read(t.trash / "files" / "été"), "x");
     const QByteArray info = read(t.trash / "info" / "été.trashinfo");
-    const QByteArray expected = "[Trash Info]\nPath=" + QByteArray::fromStdString(t.root.string()) + "/a%20b%25/%C3%A9t%C3%A9\n";
+    const QByteArray expected =
+        "[Trash Info]\nPath=" + QByteArray::fromStdString(t.root.string()) + "/a%20b%25/%C3%A9t%C3%A9\n";
     EXPECT_TRUE(info.startsWith(expected)) << info.toStdString();
     EXPECT_TRUE(info.mid(expected.size()).startsWith("DeletionDate=")) << info.toStdString();
 

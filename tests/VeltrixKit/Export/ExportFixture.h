@@ -18,8 +18,8 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace veltrix::exporttest {

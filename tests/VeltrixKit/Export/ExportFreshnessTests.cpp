@@ -40,8 +40,9 @@ struct Framed : ExportFixture {
             r.device = capture.device;
             r.appearance = capture.appearance;
             r.status = RenderManifest::Record::Status::rendered;
-            r.output = "store.t/" + capture.locale + "/" + capture.device + "/" + std::string(rawValue(capture.appearance)) +
-                       "/0" + std::to_string(capture.position) + "-" + capture.frame + ".png";
+            r.output = "store.t/" + capture.locale + "/" + capture.device + "/" +
+                       std::string(rawValue(capture.appearance)) + "/0" + std::to_string(capture.position) + "-" +
+                       capture.frame + ".png";
             const auto size = sizes.at(capture.device);
             writePNG(outputRoot() / *r.output, size.first, size.second, shade++ + 3);
             r.sources = {capture.outputs.front().path};
@@ -83,7 +84,8 @@ TEST(FramedListingTest, ListsTheRenderedImages) {
 TEST(FramedListingTest, ItemsCarryTheirRecordsDigests) {
     Framed f;
     RunManifest captures = f.manifest();
-    for (CellRecord& r : captures.cells) r.outputs.front().sha256 = Images::sha256(f.outputRoot() / r.outputs.front().path);
+    for (CellRecord& r : captures.cells)
+        r.outputs.front().sha256 = Images::sha256(f.outputRoot() / r.outputs.front().path);
     captures.write(RunManifest::url(f.outputRoot(), "store"));
     f.render([&](RenderManifest::Record& r) { r.sha256 = Images::sha256(f.outputRoot() / *r.output); });
 
@@ -132,7 +134,8 @@ TEST(FramedListingTest, Refusals) {
                  }
                  if (r.id == "store/de-DE/pad/light/home") r.sources = {"store/gone.png"};
              });
-             f.editRecord("store/en-US/pad/light/home", [](CellRecord& r) { r.status = CellRecord::Status::unsettled; });
+             f.editRecord("store/en-US/pad/light/home",
+                          [](CellRecord& r) { r.status = CellRecord::Status::unsettled; });
          },
          "Export stopped; nothing was written:\n  - " + id +
              " failed to render: no pose\n  - store/en-US/pad/light/home shows store/en-US/pad/light/home, which never "
@@ -174,12 +177,14 @@ TEST(FramedListingTest, OutOfDate) {
          std::nullopt, true},
         {"stale dark record, light asked",
          [](Framed& f) {
-             f.editRecord("store/en-US/phone/dark/home", [](CellRecord& r) { r.capturedAt = r.capturedAt.addSecs(60); });
+             f.editRecord("store/en-US/phone/dark/home",
+                          [](CellRecord& r) { r.capturedAt = r.capturedAt.addSecs(60); });
          },
          Appearance::light, false},
         {"stale dark record, every appearance",
          [](Framed& f) {
-             f.editRecord("store/en-US/phone/dark/home", [](CellRecord& r) { r.capturedAt = r.capturedAt.addSecs(60); });
+             f.editRecord("store/en-US/phone/dark/home",
+                          [](CellRecord& r) { r.capturedAt = r.capturedAt.addSecs(60); });
          },
          std::nullopt, true},
         {"no fingerprint, template older",

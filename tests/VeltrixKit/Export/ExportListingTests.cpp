@@ -111,7 +111,9 @@ TEST(ExportListingTest, RefusalsNameEveryCell) {
     };
     const std::string home = "store/en-US/phone/light/home";
     const std::vector<Case> cases{
-        {"no appearance", [](ExportFixture&) {}, std::nullopt,
+        {"no appearance",
+         [](ExportFixture&) {},
+         std::nullopt,
          {"set store has several appearances; pick one with --appearance"}},
         {"failed with error",
          [&](ExportFixture& f) {
@@ -120,14 +122,20 @@ TEST(ExportListingTest, RefusalsNameEveryCell) {
                  r.error = "boom";
              });
          },
-         Appearance::light, {home + " is failed: boom"}},
-        {"skipped", [&](ExportFixture& f) { f.editRecord(home, [](CellRecord& r) { r.status = CellRecord::Status::skipped; }); },
-         Appearance::light, {home + " is skipped"}},
+         Appearance::light,
+         {home + " is failed: boom"}},
+        {"skipped",
+         [&](ExportFixture& f) { f.editRecord(home, [](CellRecord& r) { r.status = CellRecord::Status::skipped; }); },
+         Appearance::light,
+         {home + " is skipped"}},
         {"unsettled",
          [&](ExportFixture& f) { f.editRecord(home, [](CellRecord& r) { r.status = CellRecord::Status::unsettled; }); },
-         Appearance::light, {home + " never settled"}},
-        {"no screenshot", [&](ExportFixture& f) { f.editRecord(home, [](CellRecord& r) { r.outputs[0].kind = "tree"; }); },
-         Appearance::light, {home + " has no screenshot"}},
+         Appearance::light,
+         {home + " never settled"}},
+        {"no screenshot",
+         [&](ExportFixture& f) { f.editRecord(home, [](CellRecord& r) { r.outputs[0].kind = "tree"; }); },
+         Appearance::light,
+         {home + " has no screenshot"}},
         {"later record wins",
          [&](ExportFixture& f) {
              RunManifest m = f.manifest();
@@ -136,7 +144,8 @@ TEST(ExportListingTest, RefusalsNameEveryCell) {
              m.cells.push_back(again);
              m.write(RunManifest::url(f.outputRoot(), "store"));
          },
-         Appearance::light, {"store/en-US/pad/light/home never settled"}},
+         Appearance::light,
+         {"store/en-US/pad/light/home never settled"}},
     };
     for (const Case& c : cases) {
         ExportFixture f;
@@ -258,7 +267,8 @@ TEST(AppStoreChecksTest, APictureMustReadWholeNotJustItsHeader) {
     for (const auto& [name, content] : broken) {
         put(pics / name, content.toStdString());
         items.push_back({pics / name, "en-US", "phone", position, "f", std::nullopt, std::nullopt});
-        expected.push_back("en-US/phone-0" + std::to_string(position++) + "-f.png: can't read " + (pics / name).string());
+        expected.push_back("en-US/phone-0" + std::to_string(position++) + "-f.png: can't read " +
+                           (pics / name).string());
     }
     EXPECT_EQ(QImageReader(QString::fromStdString((pics / "short.png").string())).size(), QSize(1320, 2868));
     EXPECT_EQ(ExportListing::problems(items), expected);
@@ -404,8 +414,10 @@ TEST(ExportFilesTest, MarkerAndJournal) {
         EXPECT_FALSE(ExportMarker::isUsablePath(bad)) << bad;
     }
     EXPECT_TRUE(ExportJournal::isStagingName(".lumeno-export-0F1E2D3C-4B5A-6978-8796-a5b4c3d2e1f0"));
-    for (const char* bad : {".lumeno-export-", ".lumeno-export-notauuid", ".lumeno-export-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F",
-                            ".lumeno-export-0F1E2D3C04B5A-6978-8796-A5B4C3D2E1F0", "lumeno-export-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"}) {
+    for (const char* bad :
+         {".lumeno-export-", ".lumeno-export-notauuid", ".lumeno-export-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F",
+          ".lumeno-export-0F1E2D3C04B5A-6978-8796-A5B4C3D2E1F0",
+          "lumeno-export-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"}) {
         EXPECT_FALSE(ExportJournal::isStagingName(bad)) << bad;
     }
 }

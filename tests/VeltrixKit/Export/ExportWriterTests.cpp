@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
 
 namespace veltrix::exporttest {
 namespace {
@@ -311,8 +311,8 @@ TEST(ExportWriterTest, AFailureAtEveryOperationLeavesTheFolderWhole) {
     cases.push_back({Op::marker, 1, false});
 
     for (const Case& c : cases) {
-        const std::string name = std::to_string(static_cast<int>(c.op)) + "@" + std::to_string(c.at) +
-                                 (c.onwards ? "+" : "");
+        const std::string name =
+            std::to_string(static_cast<int>(c.op)) + "@" + std::to_string(c.at) + (c.onwards ? "+" : "");
         Replacing r;
         ExportWriter writer;
         int calls = 0;

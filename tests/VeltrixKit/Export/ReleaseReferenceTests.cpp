@@ -147,7 +147,8 @@ TEST(ReleaseStoreTest, SavesComparesAndReviews) {
     EXPECT_EQ(rows[3].change, Change::unavailable);
     EXPECT_EQ(rows[3].problem, "It crashed.");
     EXPECT_TRUE(rows[3].currentApp && !rows[3].currentImage);
-    EXPECT_EQ(rows[4].problem, "The capture is not a PNG: " + (f.outputRoot() / cells[4].relativePath()).string() + ".");
+    EXPECT_EQ(rows[4].problem,
+              "The capture is not a PNG: " + (f.outputRoot() / cells[4].relativePath()).string() + ".");
     EXPECT_EQ(refusal([&] { s.setReviewed(true, saved.id, rows[3].id(), rows[3].token, std::nullopt); }),
               "This capture changed or cannot be reviewed. Refresh the comparison and inspect it again.");
 
@@ -194,7 +195,8 @@ TEST(ReleaseStoreTest, Refusals) {
     const fs::path shot = f.outputRoot() / "store/en-US/phone/light/01-home.png";
     fs::rename(shot, f.root / "home.png");
     fs::create_symlink(f.root / "home.png", shot);
-    EXPECT_EQ(refusal([&] { s.save("store", "1.0"); }), "Release review does not follow symbolic links: " + shot.string() + ".");
+    EXPECT_EQ(refusal([&] { s.save("store", "1.0"); }),
+              "Release review does not follow symbolic links: " + shot.string() + ".");
     fs::remove(shot);
     fs::rename(f.root / "home.png", shot);
     EXPECT_EQ(tree(s.directory()).size(), 1u);  // the lock only
@@ -215,7 +217,8 @@ TEST(ReleaseStoreTest, Refusals) {
         std::function<void(QJsonObject&)> edit;
         std::string error;
     };
-    const std::string inconsistent = "Release reference " + saved.id + " is inconsistent. Its saved files have been kept.";
+    const std::string inconsistent =
+        "Release reference " + saved.id + " is inconsistent. Its saved files have been kept.";
     const std::vector<Case> cases{
         {"schema", [](QJsonObject& j) { j["schemaVersion"] = 2; }, inconsistent},
         {"id", [](QJsonObject& j) { j["id"] = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"; }, inconsistent},
@@ -246,7 +249,9 @@ TEST(ReleaseStoreTest, Refusals) {
         EXPECT_EQ(refusal([&] { s.load(saved.id, false); }), c.error) << c.name;
     }
     put(file, "{");
-    EXPECT_EQ(refusal([&] { s.references(std::nullopt); }).rfind("Couldn't read release metadata at " + file.string(), 0), 0u);
+    EXPECT_EQ(
+        refusal([&] { s.references(std::nullopt); }).rfind("Couldn't read release metadata at " + file.string(), 0),
+        0u);
     // The reason's own full stop isn't doubled before the advice.
     const std::string listing = refusal([&] { s.references(std::nullopt); });
     EXPECT_EQ(listing.find(".."), std::string::npos) << listing;
@@ -297,7 +302,8 @@ TEST(ReleaseStoreTest, AnotherSetAndCancellation) {
     QByteArray project = bytes(f.root / "project.json");
     const qsizetype sets = project.indexOf(R"("sets": {)") + 9;
     const qsizetype end = project.lastIndexOf("}}}");
-    const QByteArray storeSet = project.mid(project.indexOf(R"("store": )") + 9, end + 1 - (project.indexOf(R"("store": )") + 9));
+    const QByteArray storeSet =
+        project.mid(project.indexOf(R"("store": )") + 9, end + 1 - (project.indexOf(R"("store": )") + 9));
     project.insert(sets, R"("other": )" + storeSet + ", ");
     put(f.root / "project.json", project.toStdString());
     RunManifest other = f.manifest();
@@ -320,7 +326,8 @@ TEST(ReleaseStoreTest, AnotherSetAndCancellation) {
     cancelled.cancellation = Cancellation(stop.get_token());
     EXPECT_THROW(cancelled.save("store", "1.1"), Cancelled);
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(cancelled.directory())) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(cancelled.directory()))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{".lock", saved.id, saved.id + ".review.json"}));
 }
@@ -339,7 +346,8 @@ struct ManyScreens : ExportFixture {
         put(root / "project.json", R"json({"schemaVersion": 1, "app": {"bundleId": "com.example.moss"},
   "devices": {"phone": {"simulator": "iPhone 16 Pro Max"}, "pad": {"simulator": "iPad Pro 13-inch (M4)"}},
   "flows": {"f": [{"launch": {}}]},
-  "sets": {"store": {"devices": ["phone", "pad"], "locales": [)json" + list + R"json(], "appearances": ["light", "dark"],
+  "sets": {"store": {"devices": ["phone", "pad"], "locales": [)json" +
+                                       list + R"json(], "appearances": ["light", "dark"],
     "frames": [{"flow": "f", "name": "home"}, {"flow": "f", "name": "list"}]}}})json");
         locales = languages;
         capture();
@@ -398,8 +406,10 @@ TEST(ReleaseStoreTest, ManyScreensCompareAsOneAtATime) {
     };
     const std::string cut = "store/es-ES/phone/dark/list";
     const std::vector<Case> cases{
-        {"store/fr-FR/pad/light/list", [&] { writePNG(path("store/fr-FR/pad/light/list"), 32, 30, 0); }, Change::changed, ""},
-        {"store/en-US/pad/dark/home", [&] { writePNG(path("store/en-US/pad/dark/home"), 32, 30, 2); }, Change::changed, ""},
+        {"store/fr-FR/pad/light/list", [&] { writePNG(path("store/fr-FR/pad/light/list"), 32, 30, 0); },
+         Change::changed, ""},
+        {"store/en-US/pad/dark/home", [&] { writePNG(path("store/en-US/pad/dark/home"), 32, 30, 2); }, Change::changed,
+         ""},
         {"store/de-DE/phone/light/list",
          [&] {
              f.editRecord("store/de-DE/phone/light/list", [](CellRecord& r) {
@@ -408,8 +418,8 @@ TEST(ReleaseStoreTest, ManyScreensCompareAsOneAtATime) {
              });
          },
          Change::unavailable, "It crashed."},
-        {"store/es-ES/pad/light/home", [&] { put(path("store/es-ES/pad/light/home"), "not a png"); }, Change::unavailable,
-         "The capture is not a PNG: " + path("store/es-ES/pad/light/home").string() + "."},
+        {"store/es-ES/pad/light/home", [&] { put(path("store/es-ES/pad/light/home"), "not a png"); },
+         Change::unavailable, "The capture is not a PNG: " + path("store/es-ES/pad/light/home").string() + "."},
         {cut, [&] { put(path(cut), bytes(path(cut)).left(60).toStdString()); }, Change::unavailable,
          "The operation couldn\u2019t be completed."},
         {"store/fr-FR/phone/dark/home", [&] { fs::remove(path("store/fr-FR/phone/dark/home")); }, Change::unavailable,
@@ -438,7 +448,8 @@ TEST(ReleaseStoreTest, ManyScreensCompareAsOneAtATime) {
     for (const Cell& cell : cells) expected.emplace_back(ReleaseCaptureKey::of(cell), cell.id());
     for (const std::string device : {"pad", "phone"}) {
         for (const Appearance look : {Appearance::dark, Appearance::light}) {
-            for (const std::string frame : {"home", "list"}) expected.emplace_back(ReleaseCaptureKey{frame, device, "it-IT", look}, "");
+            for (const std::string frame : {"home", "list"})
+                expected.emplace_back(ReleaseCaptureKey{frame, device, "it-IT", look}, "");
         }
     }
 
@@ -450,10 +461,10 @@ TEST(ReleaseStoreTest, ManyScreensCompareAsOneAtATime) {
         SCOPED_TRACE(id.empty() ? "removed " + key.id() : id);
         EXPECT_EQ(row.key, key);
         const Case* c = edited.contains(id) ? edited[id] : nullptr;
-        const Change change = id.empty()                 ? Change::removed
-                              : c                        ? c->change
-                              : key.locale == "pt-BR"    ? Change::added
-                                                         : Change::identical;
+        const Change change = id.empty()              ? Change::removed
+                              : c                     ? c->change
+                              : key.locale == "pt-BR" ? Change::added
+                                                      : Change::identical;
         EXPECT_EQ(row.change, change);
         EXPECT_EQ(row.problem.value_or(""), c ? c->problem : "");
         const bool shown = change == Change::identical || change == Change::changed || change == Change::added;
@@ -462,8 +473,9 @@ TEST(ReleaseStoreTest, ManyScreensCompareAsOneAtATime) {
         if (row.referenceImage) {
             EXPECT_EQ(bytes(*row.referenceImage), captured.at(key.id()));
         }
-        const bool stands = (std::find(reviewed.begin(), reviewed.end(), id) != reviewed.end() && change != Change::changed) ||
-                            key == goneReviewed;
+        const bool stands =
+            (std::find(reviewed.begin(), reviewed.end(), id) != reviewed.end() && change != Change::changed) ||
+            key == goneReviewed;
         EXPECT_EQ(row.reviewedAt.has_value(), stands);
     }
 }

@@ -11,7 +11,10 @@ namespace {
 
 PreflightProblem::Element element(std::optional<std::string> identifier, std::optional<std::string> type,
                                   int treeIndex = 4) {
-    return {.type = std::move(type), .label = "Save", .value = "3", .identifier = std::move(identifier),
+    return {.type = std::move(type),
+            .label = "Save",
+            .value = "3",
+            .identifier = std::move(identifier),
             .treeIndex = treeIndex};
 }
 
@@ -33,7 +36,9 @@ json::Value parsed(const json::Node& node) { return json::Value::parse(json::wri
 }  // namespace
 
 TEST(PreflightProblem, IdJoinsCheckCaptureTextAndTreeIndex) {
-    EXPECT_EQ(problem().id(), "placeholder\x1fstore/en-US/phone/light/home\x1fLorem\x1f" "4");
+    EXPECT_EQ(problem().id(),
+              "placeholder\x1fstore/en-US/phone/light/home\x1fLorem\x1f"
+              "4");
     EXPECT_EQ(problem(std::nullopt, std::nullopt).id(), "placeholder\x1fstore/en-US/phone/light/home\x1f\x1f");
 
     PreflightProblem other = problem();
@@ -63,10 +68,9 @@ TEST(PreflightProblem, IgnoreEntryChoosesTheSelector) {
     };
     for (const Case& c : cases) {
         const PreflightIgnore entry = problem("Lorem", c.on).ignoreEntry();
-        EXPECT_EQ(entry, (PreflightIgnore{.check = PreflightCheck::placeholder,
-                                          .frame = "home",
-                                          .text = "Lorem",
-                                          .element = c.selector}))
+        EXPECT_EQ(entry,
+                  (PreflightIgnore{
+                      .check = PreflightCheck::placeholder, .frame = "home", .text = "Lorem", .element = c.selector}))
             << c.name;
         EXPECT_TRUE(matches(entry, problem("Lorem", c.on))) << c.name;
     }
@@ -74,10 +78,8 @@ TEST(PreflightProblem, IgnoreEntryChoosesTheSelector) {
 
 TEST(PreflightProblem, IgnoreEntryOfAScreenProblemNamesLocaleAndDevice) {
     const PreflightIgnore entry = problem(std::nullopt, std::nullopt).ignoreEntry();
-    EXPECT_EQ(entry, (PreflightIgnore{.check = PreflightCheck::placeholder,
-                                      .frame = "home",
-                                      .locale = "en-US",
-                                      .device = "phone"}));
+    EXPECT_EQ(entry, (PreflightIgnore{
+                         .check = PreflightCheck::placeholder, .frame = "home", .locale = "en-US", .device = "phone"}));
     const std::string written(json::write(encode(entry), {.pretty = false}));
     EXPECT_EQ(written, R"({"check":"placeholder","device":"phone","frame":"home","locale":"en-US"})");
     PreflightProblem dark = problem(std::nullopt, std::nullopt);
@@ -95,11 +97,12 @@ TEST(PreflightProblem, JsonRoundTripAndRequiredKeys) {
     EXPECT_EQ(bare.find("\"text\""), std::string::npos);
     EXPECT_EQ(bare.find("\"element\""), std::string::npos);
 
-    for (const char* text : {
-             R"({"check":"number","capture":"c","frame":"f","locale":"l","device":"d","appearance":"light"})",
-             R"({"check":"numbers","capture":"c","frame":"f","locale":"l","device":"d","appearance":"light","sentence":"s"})",
-             R"({"check":"number","capture":"c","frame":"f","locale":"l","device":"d","appearance":"light","sentence":"s","element":{"type":"Button"}})",
-         }) {
+    for (
+        const char* text : {
+            R"({"check":"number","capture":"c","frame":"f","locale":"l","device":"d","appearance":"light"})",
+            R"({"check":"numbers","capture":"c","frame":"f","locale":"l","device":"d","appearance":"light","sentence":"s"})",
+            R"({"check":"number","capture":"c","frame":"f","locale":"l","device":"d","appearance":"light","sentence":"s","element":{"type":"Button"}})",
+        }) {
         PreflightProblem p;
         EXPECT_THROW(decode(json::Value::parse(text), p), json::DecodingError) << text;
     }

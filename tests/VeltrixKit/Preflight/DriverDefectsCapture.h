@@ -61,7 +61,8 @@ public:
         appleLocale[2] = '_';
         simctl.stop(udid, appId);
         simctl.launch(udid, appId,
-                      {"-AppleLanguages", "(" + locale.substr(0, 2) + ")", "-AppleLocale", appleLocale, "-link", link}, {});
+                      {"-AppleLanguages", "(" + locale.substr(0, 2) + ")", "-AppleLocale", appleLocale, "-link", link},
+                      {});
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         QByteArray tree;
         while (std::chrono::steady_clock::now() < until) {

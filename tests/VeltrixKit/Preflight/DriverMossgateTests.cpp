@@ -54,7 +54,8 @@ TEST(DefectsCaptured, EveryPlantedDefectIsFoundOnce) {
         {"shop", PreflightCheck::placeholder, "null"},
         {"shop", PreflightCheck::number, "9,999.00"},
     };
-    for (const auto& expected : english) EXPECT_TRUE(found["en-US"].contains(expected)) << std::get<0>(expected) << " " << std::get<2>(expected);
+    for (const auto& expected : english)
+        EXPECT_TRUE(found["en-US"].contains(expected)) << std::get<0>(expected) << " " << std::get<2>(expected);
     EXPECT_TRUE(found["de-DE"].contains({"plant", PreflightCheck::untranslated, "Not translated"}));
     EXPECT_TRUE(found["de-DE"].contains({"shop", PreflightCheck::placeholder, "(null)"}));
     EXPECT_TRUE(found["de-DE"].contains({"shop", PreflightCheck::number, "9.999,00"}));

@@ -133,8 +133,8 @@ TEST(PreflightDriver, StatusBarOverridesUnlikeTheMajority) {
     empty.statusBar = StatusBar{};  // names nothing: counts as no override
     const PreflightReport report = Preflight{project.bundle}.check("s", {plain, overridden, profiled, empty});
     EXPECT_EQ(sentences(report.problems),
-              (std::vector<std::string>{
-                  overridden.id + " Captured with a status bar override, where the rest of the set has none."}));
+              (std::vector<std::string>{overridden.id +
+                                        " Captured with a status bar override, where the rest of the set has none."}));
     EXPECT_EQ(report.problems[0].text, "an override where the rest have none");
 
     // Two of one override and one without: the one without is reported.
@@ -182,7 +182,8 @@ TEST(PreflightDriver, LargeSetsGiveTheSameReportInOrder) {
     for (int i = 0; i < 40; ++i) frames.push_back("f" + std::to_string(100 + i));
     PreflightProject project({"en-US"}, frames, R"({"off":["statusBar"]})");
     std::vector<CellRecord> records;
-    for (const std::string& frame : frames) records.push_back(project.record("en-US", frame, PreflightProject::tree({"Lorem"})));
+    for (const std::string& frame : frames)
+        records.push_back(project.record("en-US", frame, PreflightProject::tree({"Lorem"})));
     const PreflightReport report = Preflight{project.bundle}.check("s", records);
     ASSERT_EQ(report.problems.size(), frames.size());
     for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(report.problems[i].frame, frames[i]);

@@ -27,8 +27,10 @@ public:
         for (const std::string& locale : locales) localeList += (localeList.empty() ? "\"" : ",\"") + locale + "\"";
         const std::string text = R"({"schemaVersion":1,"app":{"bundleId":"com.example.garden"},
             "devices":{"phone":{"simulator":"iPhone 16 Pro Max"}},"flows":{"home":[{"launch":{}}]},
-            "sets":{"s":{"devices":["phone"],"appearances":["light","dark"],"locales":[)" + localeList + R"(],"frames":[)" + frameList + R"(]}},
-            "preflight":)" + preflight + "}";
+            "sets":{"s":{"devices":["phone"],"appearances":["light","dark"],"locales":[)" +
+                                 localeList + R"(],"frames":[)" + frameList + R"(]}},
+            "preflight":)" + preflight +
+                                 "}";
         bundle.root = dir.path().toStdString();
         bundle.project = Project::decoded(QByteArray::fromStdString(text));
         writeFile(bundle.root / "project.json", text);
@@ -36,7 +38,8 @@ public:
 
     std::filesystem::path output() const { return bundle.outputRoot(); }
 
-    static std::string id(const std::string& locale, const std::string& frame, Appearance appearance = Appearance::light) {
+    static std::string id(const std::string& locale, const std::string& frame,
+                          Appearance appearance = Appearance::light) {
         return "s/" + locale + "/phone/" + std::string(rawValue(appearance)) + "/" + frame;
     }
 

@@ -39,8 +39,8 @@ protected:
         std::string appleLocale = locale;
         appleLocale[2] = '_';
         simctl.stop(udid, appId);
-        simctl.launch(udid, appId, {"-AppleLanguages", "(" + language + ")", "-AppleLocale", appleLocale, "-link", link},
-                      {});
+        simctl.launch(udid, appId,
+                      {"-AppleLanguages", "(" + language + ")", "-AppleLocale", appleLocale, "-link", link}, {});
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         ScreenText screen;
         auto shows = [&] {
@@ -61,7 +61,8 @@ protected:
             const auto& e = item.element;
             for (const auto& f : NumberCheck::numbers(checker, item.text, e.type, e.label, e.identifier))
                 out.emplace(f.fragment, f.sentence);
-            for (const auto& f : DateCheck::dates(checker, NumberCheck::asciiDigits(item.text), e.type, e.label, e.identifier))
+            for (const auto& f :
+                 DateCheck::dates(checker, NumberCheck::asciiDigits(item.text), e.type, e.label, e.identifier))
                 out.emplace(f.fragment, f.sentence);
         }
         return out;
@@ -77,16 +78,25 @@ TEST_F(MossgateDefects, PlantedNumbersAndDatesAreFoundInEnglishAndGerman) {
     // The epoch shows as 1 January or, west of UTC, as 31 December 1969.
     const bool west = QDateTime::fromMSecsSinceEpoch(0).date().year() == 1969;
     const std::vector<Screen> screens{
-        {"en-US", "mossgate://plant/fig", "Drinks",
+        {"en-US",
+         "mossgate://plant/fig",
+         "Drinks",
          {{"NaN", "A number that failed to compute."}, {"0.30000000000000004", "A number shown without formatting."}}},
-        {"de-DE", "mossgate://plant/fig", "Drinks",
+        {"de-DE",
+         "mossgate://plant/fig",
+         "Drinks",
          {{"NaN", "A number that failed to compute."}, {"0.30000000000000004", "A number shown without formatting."}}},
-        {"en-US", "mossgate://schedule", "Repot",
+        {"en-US",
+         "mossgate://schedule",
+         "Repot",
          {{"at 25:30", "A time that doesn't exist."}, {west ? "December 31, 1969" : "January 1, 1970", epoch}}},
-        {"de-DE", "mossgate://schedule", "Repot",
+        {"de-DE",
+         "mossgate://schedule",
+         "Repot",
          {{"at 25:30", "A time that doesn't exist."}, {west ? "31. Dezember 1969" : "1. Januar 1970", epoch}}},
     };
-    for (const Screen& s : screens) EXPECT_EQ(findingsOn(s.locale, s.link, s.marker), s.expected) << s.link << " " << s.locale;
+    for (const Screen& s : screens)
+        EXPECT_EQ(findingsOn(s.locale, s.link, s.marker), s.expected) << s.link << " " << s.locale;
 }
 
 }  // namespace

@@ -27,8 +27,10 @@ public:
         setenv("LC_ALL", name, 1);
     }
     ~UserLocale() {
-        if (saved_) setenv("LC_ALL", saved_->c_str(), 1);
-        else unsetenv("LC_ALL");
+        if (saved_)
+            setenv("LC_ALL", saved_->c_str(), 1);
+        else
+            unsetenv("LC_ALL");
     }
 
 private:
@@ -71,7 +73,10 @@ TEST(NumberCheck, FindsNumbersThatCannotBeRight) {
         {"residue of nines", "en-US", {}, "2.9999999999999996", {{"2.9999999999999996", unformatted}}},
         {"fourteen fraction digits", "en-US", {}, "3.14159265358979", {{"3.14159265358979", unformatted}}},
         {"thirteen fraction digits", "en-US", {}, "3.1415926535897", {}},
-        {"both kinds, in that order", "en-US", {}, "0.30000000000000004 or NaN",
+        {"both kinds, in that order",
+         "en-US",
+         {},
+         "0.30000000000000004 or NaN",
          {{"NaN", failed}, {"0.30000000000000004", unformatted}}},
         {"English grouping above max", "en-US", {rule(std::nullopt, 1000)}, "1,234.5", {{"1,234.5", above("1000")}}},
         {"German grouping above max", "de-DE", {rule(std::nullopt, 1000)}, "1.234,5", {{"1.234,5", above("1000")}}},
@@ -93,10 +98,16 @@ TEST(NumberCheck, FindsNumbersThatCannotBeRight) {
         {"a minus after a word is a sign", "en-US", {rule(0, std::nullopt)}, "Balance -5", {{"-5", below("0")}}},
         {"a range of negatives keeps the first sign", "en-US", {rule(0, std::nullopt)}, "-5-10", {{"-5", below("0")}}},
         {"bounds are inclusive", "en-US", {rule(0, 5)}, "0 and 5", {}},
-        {"Arabic digits and decimal mark", "ar-EG", {rule(std::nullopt, 3)}, "\u0663\u066B\u0665",
+        {"Arabic digits and decimal mark",
+         "ar-EG",
+         {rule(std::nullopt, 3)},
+         "\u0663\u066B\u0665",
          {{"\u0663\u066B\u0665", above("3")}}},
         {"Arabic digits within bounds", "ar-EG", {rule(std::nullopt, 4)}, "\u0663\u066B\u0665", {}},
-        {"each rule on its own, in rule order", "en-US", {rule(std::nullopt, 10), rule(std::nullopt, 20)}, "50",
+        {"each rule on its own, in rule order",
+         "en-US",
+         {rule(std::nullopt, 10), rule(std::nullopt, 20)},
+         "50",
          {{"50", above("10")}, {"50", above("20")}}},
         {"a rule for another element", "en-US", {rule(std::nullopt, 10, "other")}, "50", {}},
         {"a min above max rejects everything", "en-US", {rule(10, 5)}, "7", {{"7", below("10")}}},
@@ -162,9 +173,15 @@ TEST(NumberCheck, MossgatePlantedDefects) {
     const std::vector<Case> cases{
         {"humidity that failed, English", "en-US", {}, "NaN %", {{"NaN", failed}}},
         {"humidity that failed, German", "de-DE", {}, "NaN %", {{"NaN", failed}}},
-        {"unformatted sum, English", "en-US", {}, "Drinks 0.30000000000000004 l a week.",
+        {"unformatted sum, English",
+         "en-US",
+         {},
+         "Drinks 0.30000000000000004 l a week.",
          {{"0.30000000000000004", unformatted}}},
-        {"unformatted sum, German", "de-DE", {}, "Drinks 0.30000000000000004 l a week.",
+        {"unformatted sum, German",
+         "de-DE",
+         {},
+         "Drinks 0.30000000000000004 l a week.",
          {{"0.30000000000000004", unformatted}}},
         {"healthy humidity", "de-DE", {}, "62 %", {}},
         {"moss price, English", "en-US", shop.numbers, "$9,999.00", {{"9,999.00", above("100")}}},

@@ -103,10 +103,10 @@ struct PngKind {
 // Random samples (palette indices within the palette), so that any mix-up of
 // channels, byte order or rows changes the pixels.
 bool writePng(const std::string& path, const PngKind& kind, int width, int height) {
-    const int channels = kind.colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
-                         : kind.colorType == PNG_COLOR_TYPE_RGB     ? 3
+    const int channels = kind.colorType == PNG_COLOR_TYPE_RGB_ALPHA    ? 4
+                         : kind.colorType == PNG_COLOR_TYPE_RGB        ? 3
                          : kind.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
-                                                                    : 1;
+                                                                       : 1;
     const std::size_t rowBytes = (static_cast<std::size_t>(width) * channels * kind.bitDepth + 7) / 8;
     const int paletteSize = kind.bitDepth == 8 ? 200 : 1 << kind.bitDepth;
     std::mt19937 random(static_cast<unsigned>(kind.colorType * 100 + kind.bitDepth));
@@ -120,7 +120,8 @@ bool writePng(const std::string& path, const PngKind& kind, int width, int heigh
     for (auto& row : rows) pointers.push_back(row.data());
     std::vector<png_color> palette(static_cast<std::size_t>(paletteSize));
     std::vector<png_byte> alpha(static_cast<std::size_t>(paletteSize / 2));
-    for (auto& c : palette) c = {static_cast<png_byte>(random()), static_cast<png_byte>(random()), static_cast<png_byte>(random())};
+    for (auto& c : palette)
+        c = {static_cast<png_byte>(random()), static_cast<png_byte>(random()), static_cast<png_byte>(random())};
     for (auto& a : alpha) a = static_cast<png_byte>(random());
     png_color_16 colour{};
     colour.gray = static_cast<png_uint_16>(rows[0][0]);
@@ -165,9 +166,7 @@ TEST(StatusBarCheck, StripHeight) {
         {1290, 2796, 157},  // tall phone: 5.6 percent
         {2048, 2732, 51},   // iPad: 1.85 percent
         {2796, 1290, 72},   // landscape phone: the aspect counts, the factor applies to the height
-        {1320, 2868, 161},
-        {50, 80, 1},
-        {0, 0, 0},
+        {1320, 2868, 161}, {50, 80, 1}, {0, 0, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(StatusBarCheck::stripHeight(c.width, c.height), c.expected) << c.width << " x " << c.height;
@@ -188,18 +187,18 @@ TEST(StatusBarCheck, MaskSizeFollowsTheStripAtHalfResolution) {
 }
 
 TEST(StatusBarCheck, NoMaskForATinyStripOrNoImage) {
-    EXPECT_FALSE(StatusBarCheck::mask(uniform(50, 80)));  // strip of 1 pixel
+    EXPECT_FALSE(StatusBarCheck::mask(uniform(50, 80)));    // strip of 1 pixel
     EXPECT_FALSE(StatusBarCheck::mask(uniform(200, 200)));  // strip of 4 pixels
-    EXPECT_TRUE(StatusBarCheck::mask(uniform(200, 300)));  // strip of 6 pixels
+    EXPECT_TRUE(StatusBarCheck::mask(uniform(200, 300)));   // strip of 6 pixels
     EXPECT_FALSE(StatusBarCheck::mask(QImage()));
 }
 
 TEST(StatusBarCheck, ForegroundAgainstEachRowsBackgroundOutsideTheMiddleBand) {
     QImage image = uniform(1290, 2796, QColor(240, 240, 240));
     QPainter p(&image);
-    p.fillRect(100, 40, 40, 40, Qt::black);   // left: foreground
-    p.fillRect(600, 40, 40, 40, Qt::black);   // middle band (412 to 798 at full size): never foreground
-    p.fillRect(0, 120, 1290, 20, Qt::black);  // a whole-width line is its rows' background
+    p.fillRect(100, 40, 40, 40, Qt::black);               // left: foreground
+    p.fillRect(600, 40, 40, 40, Qt::black);               // middle band (412 to 798 at full size): never foreground
+    p.fillRect(0, 120, 1290, 20, Qt::black);              // a whole-width line is its rows' background
     p.fillRect(1000, 10, 20, 10, QColor(200, 200, 200));  // 120 from the background: foreground
     p.fillRect(1100, 10, 20, 10, QColor(215, 215, 215));  // 75 from the background: not
     p.end();
@@ -392,7 +391,9 @@ TEST(StatusBarCheck, Difference) {
         {"Wi-Fi bars", {.wifiBars = 3}, {.wifiBars = 2}, "Wi-Fi bars 3, not 2"},
         {"carrier unset", {}, {.operatorName = "Moss"}, "carrier unset, not Moss"},
         {"an empty carrier is set", {.operatorName = ""}, {}, "carrier , not unset"},
-        {"time and battery level", {.time = "9:41", .batteryLevel = 100}, {.time = "10:09"},
+        {"time and battery level",
+         {.time = "9:41", .batteryLevel = 100},
+         {.time = "10:09"},
          "time 9:41, not 10:09; battery level 100, not unset"},
         {"every field in order",
          {"9:41", "2026-01-13", "wifi", "active", 3, "active", 4, "Moss", "charged", 100},
@@ -401,8 +402,7 @@ TEST(StatusBarCheck, Difference) {
          "Wi-Fi bars 3, not 1; cellular active, not searching; cellular bars 4, not 2; carrier Moss, not Fern; "
          "battery charged, not charging; battery level 100, not 50"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(StatusBarCheck::difference(c.capture, c.reference), c.expected) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(StatusBarCheck::difference(c.capture, c.reference), c.expected) << c.name;
 }
 
 // Only the strip is decoded from a PNG, with the pixels a whole decode gives:
@@ -426,7 +426,8 @@ TEST(StatusBarCheck, AStripDecodedAloneIsTheTopOfTheWholePicture) {
         {"gamma alone", PNG_COLOR_TYPE_RGB, 8, true, false, false, false, 0.55},
         {"gamma and primaries", PNG_COLOR_TYPE_RGB, 8, true, false, false, false, 0.45455, true},
         {"ICC profile", PNG_COLOR_TYPE_RGB, 8, true, false, false, false, 0, false, true},
-        {"ICC profile over sRGB and gamma", PNG_COLOR_TYPE_RGB_ALPHA, 16, true, false, false, true, 0.45455, false, true},
+        {"ICC profile over sRGB and gamma", PNG_COLOR_TYPE_RGB_ALPHA, 16, true, false, false, true, 0.45455, false,
+         true},
         {"interlaced", PNG_COLOR_TYPE_RGB, 8, false, true},
         {"1-bit palette", PNG_COLOR_TYPE_PALETTE, 1, false},
         {"4-bit grey", PNG_COLOR_TYPE_GRAY, 4, false},
@@ -496,7 +497,8 @@ TEST(StatusBarCheck, AScreenshotLargerThanVeltrixDrawsIsRefusedFromItsHeader) {
     const std::filesystem::path wide = dir.filePath("wide.png").toStdString();
     veltrix::testing::writeBytes(claims, veltrix::testing::pngClaiming(20000, 20000));
     veltrix::testing::writeWidePng(wide, 20000, 400);
-    for (const auto& [file, size] : {std::pair{claims, std::string("20000 \u00D7 20000")}, {wide, "20000 \u00D7 400"}}) {
+    for (const auto& [file, size] :
+         {std::pair{claims, std::string("20000 \u00D7 20000")}, {wide, "20000 \u00D7 400"}}) {
         std::string refusal;
         try {
             StatusBarCheck::strip(file);

@@ -58,19 +58,23 @@ TEST(TextChecker, FixedRules) {
         {"abc1 abc1", {{"abc1 abc1", "A name typed twice with a number: test data."}}},
         {"abc1 abc2", {}},
         {"Hi {{name}}", {{"{{name}}", "A template placeholder that was never filled in."}}},
-        {"${name} {0}", {{"${name}", "A template placeholder that was never filled in."},
-                         {"{0}", "A template placeholder that was never filled in."}}},
+        {"${name} {0}",
+         {{"${name}", "A template placeholder that was never filled in."},
+          {"{0}", "A template placeholder that was never filled in."}}},
         {"{name}", {}},
-        {"%@ %1$@ %lld %d", {{"%@", "A format specifier that was never filled in."},
-                             {"%1$@", "A format specifier that was never filled in."},
-                             {"%lld", "A format specifier that was never filled in."},
-                             {"%d", "A format specifier that was never filled in."}}},
+        {"%@ %1$@ %lld %d",
+         {{"%@", "A format specifier that was never filled in."},
+          {"%1$@", "A format specifier that was never filled in."},
+          {"%lld", "A format specifier that was never filled in."},
+          {"%d", "A format specifier that was never filled in."}}},
         {"%dB", {}},
-        {"(null) <nil> Optional(3)", {{"null", missing}, {"(null)", missing}, {"<nil>", missing}, {"Optional(", missing}}},
+        {"(null) <nil> Optional(3)",
+         {{"null", missing}, {"(null)", missing}, {"<nil>", missing}, {"Optional(", missing}}},
         {"undefined", {{"undefined", missing}}},
-        {"http://LocalHost:8080 127.0.0.1 a@example.com", {{"LocalHost", "A development address."},
-                                                           {"127.0.0.1", "A development address."},
-                                                           {"@example.com", "A development address."}}},
+        {"http://LocalHost:8080 127.0.0.1 a@example.com",
+         {{"LocalHost", "A development address."},
+          {"127.0.0.1", "A development address."},
+          {"@example.com", "A development address."}}},
         {"TODO: ship", {{"TODO:", "A note left for a developer."}}},
         {"TODO(later)", {{"TODO(", "A note left for a developer."}}},
         {"todo list", {}},
@@ -130,8 +134,9 @@ TEST(TextChecker, DenyListMatchesWholeWordsIgnoringCase) {
     EXPECT_TRUE(placeholders("alphabeta beta2", "en-US", settings).empty());
     EXPECT_EQ(fragments("see A.B (C)!", "en-US", settings), (std::vector<std::string>{"A.B (C)"}));
     // The fixed rule first, then the deny entry, on the same fragment.
-    EXPECT_EQ(placeholders("Lorem", "en-US", settings),
-              (Findings{{"Lorem", "Looks like placeholder text."}, {"Lorem", "On the project's deny list (\"Lorem\")."}}));
+    EXPECT_EQ(
+        placeholders("Lorem", "en-US", settings),
+        (Findings{{"Lorem", "Looks like placeholder text."}, {"Lorem", "On the project's deny list (\"Lorem\")."}}));
     EXPECT_EQ(TextChecker(settings, "en-US", {}).denied.size(), 3u);
 }
 
@@ -199,7 +204,7 @@ TEST(TextChecker, AllowedRangesCoverAsIsAllowedDoes) {
         TextRange range;
         bool covered;
     } cases[] = {
-        {{0, 11}, true},  {{3, 5}, true},  {{4, 10}, true},  {{9, 11}, true},   {{9, 12}, true},
+        {{0, 11}, true},  {{3, 5}, true},   {{4, 10}, true},  {{9, 11}, true},  {{9, 12}, true},
         {{8, 20}, false}, {{12, 20}, true}, {{15, 17}, true}, {{0, 20}, false}, {{19, 21}, false},
     };
     for (const auto& c : cases) {

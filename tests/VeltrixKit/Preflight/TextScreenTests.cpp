@@ -11,7 +11,10 @@ namespace {
 
 AccessibilityNode node(int id, std::optional<std::string> label, std::optional<std::string> value = std::nullopt,
                        std::vector<AccessibilityNode> children = {}) {
-    return {.id = id, .type = "StaticText", .label = std::move(label), .value = std::move(value),
+    return {.id = id,
+            .type = "StaticText",
+            .label = std::move(label),
+            .value = std::move(value),
             .children = std::move(children)};
 }
 
@@ -19,10 +22,10 @@ AccessibilityNode node(int id, std::optional<std::string> label, std::optional<s
 
 TEST(ScreenText, FlattensInPreOrderWithAncestors) {
     // root (no text) > [Title, group (no text) > [" Save ", "Name"="Name"]], blank
-    const ScreenText screen({node(0, std::nullopt, std::nullopt,
-                                  {node(1, "Title"),
-                                   node(2, std::nullopt, std::nullopt, {node(3, " Save "), node(4, "Name", "Name")})}),
-                             node(5, " \n\t ")});
+    const ScreenText screen(
+        {node(0, std::nullopt, std::nullopt,
+              {node(1, "Title"), node(2, std::nullopt, std::nullopt, {node(3, " Save "), node(4, "Name", "Name")})}),
+         node(5, " \n\t ")});
     ASSERT_EQ(screen.items.size(), 4u);
     EXPECT_EQ(screen.items[0].text, "Title");
     EXPECT_EQ(screen.items[0].element.treeIndex, 1);
@@ -53,12 +56,14 @@ TEST(ScreenText, WordyKeepsTextsWithALetter) {
 
 TEST(ScreenText, WordsAndPhrases) {
     const std::pair<const char*, int> words[] = {
-        {"Wi-Fi", 2}, {"A", 0}, {"3 items", 1}, {"OK", 1}, {"e-mail", 1}, {"Hello world", 2}, {"", 0},
-        {"Cafe\u0301 au lait", 3}};
+        {"Wi-Fi", 2},  {"A", 0},           {"3 items", 1}, {"OK", 1},
+        {"e-mail", 1}, {"Hello world", 2}, {"", 0},        {"Cafe\u0301 au lait", 3}};
     for (auto [text, count] : words) EXPECT_EQ(ScreenText::words(text), count) << text;
 
-    const std::pair<const char*, bool> phrases[] = {
-        {"Settings", false}, {"Add Plant", true}, {"\u3053\u3093\u306b\u3061", true},
-        {"\u4e2d\u6587\u5b57", false}, {"Supercalifragilistic", false}};
+    const std::pair<const char*, bool> phrases[] = {{"Settings", false},
+                                                    {"Add Plant", true},
+                                                    {"\u3053\u3093\u306b\u3061", true},
+                                                    {"\u4e2d\u6587\u5b57", false},
+                                                    {"Supercalifragilistic", false}};
     for (auto [text, phrase] : phrases) EXPECT_EQ(ScreenText::isPhrase(text), phrase) << text;
 }

@@ -46,7 +46,8 @@ const std::vector<Pair>& mossgateTexts() {
         {"Full sun", "Volle Sonne"},
         {"Any", "Beliebig"},
         {"Medium", "Halbschatten"},
-        {"Unfurling a new leaf: the fourth since autumn. Keep it away from the radiator.", "Ein neues Blatt entrollt sich: das vierte seit dem Herbst. Nicht an die Heizung stellen."},
+        {"Unfurling a new leaf: the fourth since autumn. Keep it away from the radiator.",
+         "Ein neues Blatt entrollt sich: das vierte seit dem Herbst. Nicht an die Heizung stellen."},
         {"Turn a quarter every week so it grows straight.", "Jede Woche eine Vierteldrehung, damit sie gerade wächst."},
         {"Likes rainwater and a daily mist.", "Mag Regenwasser und täglich etwas Sprühnebel."},
         {"Water only when the pearls start to wrinkle.", "Erst gießen, wenn die Perlen schrumpelig werden."},
@@ -67,13 +68,20 @@ const std::vector<Pair>& mossgateTexts() {
         {"Water tomorrow", "Morgen gießen"},
         {"Water in 3 days", "In 3 Tagen gießen"},
         {"A new leaf on Monty", "Ein neues Blatt an Monty"},
-        {"The fourth leaf since autumn finally opened this morning, with three splits already. Moved Monty back from the window: the light has got stronger and the older leaves were starting to bleach.", "Das vierte Blatt seit dem Herbst hat sich heute Morgen endlich geöffnet, schon mit drei Schlitzen. Monty vom Fenster weggerückt: Das Licht ist stärker geworden und die älteren Blätter begannen zu verblassen."},
+        {"The fourth leaf since autumn finally opened this morning, with three splits already. Moved Monty back from "
+         "the window: the light has got stronger and the older leaves were starting to bleach.",
+         "Das vierte Blatt seit dem Herbst hat sich heute Morgen endlich geöffnet, schon mit drei Schlitzen. Monty vom "
+         "Fenster weggerückt: Das Licht ist stärker geworden und die älteren Blätter begannen zu verblassen."},
         {"Clementine is fruiting", "Clementine trägt Früchte"},
-        {"Three small fruits, still green. Fed with citrus feed and turned so they all get some sun.", "Drei kleine Früchte, noch grün. Mit Zitrusdünger gedüngt und gedreht, damit alle etwas Sonne bekommen."},
+        {"Three small fruits, still green. Fed with citrus feed and turned so they all get some sun.",
+         "Drei kleine Früchte, noch grün. Mit Zitrusdünger gedüngt und gedreht, damit alle etwas Sonne bekommen."},
         {"Pearl cuttings took", "Pearls Stecklinge sind angewachsen"},
-        {"Five of the six cuttings rooted in a fortnight. Potted them up together for a fuller pot.", "Fünf der sechs Stecklinge haben in zwei Wochen Wurzeln gebildet. Zusammen eingetopft, damit der Topf voller wirkt."},
+        {"Five of the six cuttings rooted in a fortnight. Potted them up together for a fuller pot.",
+         "Fünf der sechs Stecklinge haben in zwei Wochen Wurzeln gebildet. Zusammen eingetopft, damit der Topf voller "
+         "wirkt."},
         {"Repotted Fig", "Fig umgetopft"},
-        {"Up one pot size, with fresh mix and extra bark for drainage.", "Eine Topfgröße größer, mit frischer Erde und zusätzlicher Rinde für die Drainage."},
+        {"Up one pot size, with fresh mix and extra bark for drainage.",
+         "Eine Topfgröße größer, mit frischer Erde und zusätzlicher Rinde für die Drainage."},
         {"Spring repotting", "Umtopfen im Frühling"},
         {"Everything Monty and Fig need for the new season.", "Alles, was Monty und Fig für die neue Saison brauchen."},
         {"Supplies", "Zubehör"},
@@ -132,8 +140,10 @@ TEST(LanguageGuess, MostShortTextsOfTheAppComeOutAsTheirLanguage) {
     for (const Labelled& row : labelled()) {
         if (isSentence(row.text)) continue;
         ++total;
-        if (probability(row) > 0.5) ++right;
-        else misses += " [" + row.language + "] " + row.text;
+        if (probability(row) > 0.5)
+            ++right;
+        else
+            misses += " [" + row.language + "] " + row.text;
     }
     EXPECT_GE(right * 4, total * 3) << right << " of " << total << "; missed:" << misses;
 }
@@ -168,10 +178,10 @@ TEST(LanguageGuess, ALanguageWithoutFingerprintOrATextWithoutNgramsGivesNoEntrie
         const char* second;
         const char* text;
     } cases[] = {
-        {"en", "xx", "Water today"},            // no fingerprint for the code
-        {"en", "../en", "Water today"},         // not a language code, never a file name
-        {"EN", "de", "Water today"},            // codes are lower case
-        {"en", "de", ""},                       // nothing to fingerprint
+        {"en", "xx", "Water today"},     // no fingerprint for the code
+        {"en", "../en", "Water today"},  // not a language code, never a file name
+        {"EN", "de", "Water today"},     // codes are lower case
+        {"en", "de", ""},                // nothing to fingerprint
     };
     for (const auto& c : cases) {
         const LanguageGuess guess(c.first, c.second);

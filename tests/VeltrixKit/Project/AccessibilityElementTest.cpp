@@ -46,8 +46,8 @@ TEST(AccessibilityElement, ReadsEveryListedKey) {
 
 TEST(AccessibilityElement, ValuesOfAnyScalarKindBecomeText) {
     const std::pair<const char*, std::optional<std::string>> cases[] = {
-        {"\"Fern\"", "Fern"}, {"42", "42"}, {"-7", "-7"}, {"0.25", "0.25"}, {"1.5e-7", "1.5e-07"},
-        {"true", "true"},     {"false", "false"}, {"null", std::nullopt},
+        {"\"Fern\"", "Fern"},  {"42", "42"},     {"-7", "-7"},       {"0.25", "0.25"},
+        {"1.5e-7", "1.5e-07"}, {"true", "true"}, {"false", "false"}, {"null", std::nullopt},
     };
     for (const auto& [json, text] : cases) {
         const auto e = decoded<AccessibilityElement>(std::string(R"({"AXValue":)") + json + "}");

@@ -114,9 +114,9 @@ TEST(CaptureMatrix, RepeatsAreKept) {
 
 TEST(LocaleArguments, RebuildTheLocaleNameOnly) {
     const std::pair<const char*, const char*> cases[] = {
-        {"en-US", "en_US"},           {"pt-BR", "pt_BR"}, {"zh-Hans", "zh-Hans"}, {"zh-Hant-TW", "zh-Hant_TW"},
-        {"de", "de"},                 {"en_GB", "en_GB"}, {"es-419", "es_419"},   {"EN-us", "en_US"},
-        {"123", "123"},               {"", ""},
+        {"en-US", "en_US"}, {"pt-BR", "pt_BR"}, {"zh-Hans", "zh-Hans"}, {"zh-Hant-TW", "zh-Hant_TW"},
+        {"de", "de"},       {"en_GB", "en_GB"}, {"es-419", "es_419"},   {"EN-us", "en_US"},
+        {"123", "123"},     {"", ""},
     };
     for (const auto& [tag, name] : cases) {
         EXPECT_EQ(LocaleArguments::arguments(tag),
@@ -127,11 +127,11 @@ TEST(LocaleArguments, RebuildTheLocaleNameOnly) {
 
 TEST(AppStoreLocales, ListingForTheUsersLocale) {
     const std::pair<const char*, const char*> cases[] = {
-        {"en_IN", "en-US"},  {"en_GB", "en-GB"},      {"zh_TW", "zh-Hant"}, {"zh_HK", "zh-Hant"}, {"zh_CN", "zh-Hans"},
-        {"zh_Hant_CN", "zh-Hant"}, {"zh", "zh-Hans"}, {"nb_NO", "no"},      {"nn_NO", "no"},     {"es_AR", "es-MX"},
-        {"es", "es-ES"},     {"es_MX", "es-MX"},      {"pt_AO", "pt-PT"},   {"pt", "pt-BR"},     {"fr_BE", "fr-FR"},
-        {"fr_CA", "fr-CA"},  {"ja_JP", "ja"},         {"sv_SE", "sv"},      {"ar_EG", "ar-SA"},  {"de_AT", "de-DE"},
-        {"ga_IE", "en-US"},  {"C", "en-US"},
+        {"en_IN", "en-US"},        {"en_GB", "en-GB"}, {"zh_TW", "zh-Hant"}, {"zh_HK", "zh-Hant"}, {"zh_CN", "zh-Hans"},
+        {"zh_Hant_CN", "zh-Hant"}, {"zh", "zh-Hans"},  {"nb_NO", "no"},      {"nn_NO", "no"},      {"es_AR", "es-MX"},
+        {"es", "es-ES"},           {"es_MX", "es-MX"}, {"pt_AO", "pt-PT"},   {"pt", "pt-BR"},      {"fr_BE", "fr-FR"},
+        {"fr_CA", "fr-CA"},        {"ja_JP", "ja"},    {"sv_SE", "sv"},      {"ar_EG", "ar-SA"},   {"de_AT", "de-DE"},
+        {"ga_IE", "en-US"},        {"C", "en-US"},
     };
     for (const auto& [locale, code] : cases) {
         EXPECT_EQ(AppStoreLocales::listing(QLocale(locale)), code) << locale;

@@ -7,10 +7,10 @@
 namespace veltrix {
 namespace {
 
+using json::CodingKey;
 using testing::decoded;
 using testing::decodingError;
 using testing::encoded;
-using json::CodingKey;
 using Kind = json::DecodingError::Kind;
 
 TEST(CaptureSet, ReadsAndWritesBackInOrder) {
@@ -55,10 +55,14 @@ TEST(CaptureSet, MissingAndWrongValuesFailWhereTheyAre) {
         {R"({"devices":[],"frames":[]})", Kind::KeyNotFound, {}},
         {R"({"locales":[],"frames":[]})", Kind::KeyNotFound, {}},
         {R"({"locales":[],"devices":[]})", Kind::KeyNotFound, {}},
-        {R"({"locales":[],"devices":[],"frames":[{"flow":"x"}]})", Kind::KeyNotFound, {CodingKey::member("frames"), CodingKey::index(0)}},
-        {R"({"locales":[],"devices":[],"frames":[{"name":"x","flow":"x"},{"name":"y"}]})", Kind::KeyNotFound,
+        {R"({"locales":[],"devices":[],"frames":[{"flow":"x"}]})",
+         Kind::KeyNotFound,
+         {CodingKey::member("frames"), CodingKey::index(0)}},
+        {R"({"locales":[],"devices":[],"frames":[{"name":"x","flow":"x"},{"name":"y"}]})",
+         Kind::KeyNotFound,
          {CodingKey::member("frames"), CodingKey::index(1)}},
-        {R"({"locales":[],"devices":[],"frames":[],"appearances":["light","dim"]})", Kind::DataCorrupted,
+        {R"({"locales":[],"devices":[],"frames":[],"appearances":["light","dim"]})",
+         Kind::DataCorrupted,
          {CodingKey::member("appearances"), CodingKey::index(1)}},
         {R"({"locales":"en-US","devices":[],"frames":[]})", Kind::TypeMismatch, {CodingKey::member("locales")}},
         {R"({"locales":[],"devices":[],"frames":[],"profile":3})", Kind::TypeMismatch, {CodingKey::member("profile")}},

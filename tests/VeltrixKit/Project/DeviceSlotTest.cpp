@@ -26,8 +26,8 @@ TEST(PixelSize, ReadsTwoIntegersAndWritesExactlyTwo) {
 }
 
 TEST(PixelSize, MalformedSizesDoNotDecode) {
-    for (const char* bad : {"[1320]", "[]", "[1320.5, 2868]", "[\"1320\", 2868]", "{\"width\": 1}", "\"1320x2868\"",
-                            "[1320, null]"}) {
+    for (const char* bad :
+         {"[1320]", "[]", "[1320.5, 2868]", "[\"1320\", 2868]", "{\"width\": 1}", "\"1320x2868\"", "[1320, null]"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(decoded<PixelSize>(bad), json::DecodingError);
     }

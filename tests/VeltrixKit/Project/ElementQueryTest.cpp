@@ -48,14 +48,35 @@ TEST(ElementQuery, MatchesWhenEveryPresentConditionHolds) {
         {query([](auto& q) { q.labelContains = "ave"; }), save, true},
         {query([](auto& q) { q.labelContains = "ave"; }), element("x", "SAVE"), false},
         {query([](auto& q) { q.labelContains = "ave"; }), bare, false},
-        {query([](auto& q) { q.label = "Save"; q.labelContains = "Sa"; }), save, true},
-        {query([](auto& q) { q.label = "Save"; q.labelContains = "x"; }), save, false},
+        {query([](auto& q) {
+             q.label = "Save";
+             q.labelContains = "Sa";
+         }),
+         save, true},
+        {query([](auto& q) {
+             q.label = "Save";
+             q.labelContains = "x";
+         }),
+         save, false},
         {query([](auto& q) { q.value = "3"; }), save, true},
         {query([](auto& q) { q.value = "3"; }), element("save", "Save"), false},
-        {query([](auto& q) { q.type = "Button"; q.identifier = "save"; }), save, true},
-        {query([](auto& q) { q.type = "Button"; q.identifier = "save"; }), element("save", "Save", "3", "Cell"), false},
+        {query([](auto& q) {
+             q.type = "Button";
+             q.identifier = "save";
+         }),
+         save, true},
+        {query([](auto& q) {
+             q.type = "Button";
+             q.identifier = "save";
+         }),
+         element("save", "Save", "3", "Cell"), false},
         // absent and timeout play no part in matching.
-        {query([](auto& q) { q.identifier = "save"; q.absent = true; q.timeout = 1; }), save, true},
+        {query([](auto& q) {
+             q.identifier = "save";
+             q.absent = true;
+             q.timeout = 1;
+         }),
+         save, true},
     };
     for (const Case& c : cases) EXPECT_EQ(c.query.matches(c.element), c.matches) << c.query.description();
 }
@@ -64,7 +85,10 @@ TEST(ElementQuery, TheFirstMatchOnAScreenDecides) {
     const std::vector<AccessibilityElement> screen{element("title", "Today"), element("save", "Save")};
     const std::vector<AccessibilityElement> empty;
     const ElementQuery save = query([](auto& q) { q.identifier = "save"; });
-    const ElementQuery saveGone = query([](auto& q) { q.identifier = "save"; q.absent = true; });
+    const ElementQuery saveGone = query([](auto& q) {
+        q.identifier = "save";
+        q.absent = true;
+    });
     const ElementQuery anything;
     const ElementQuery nothing = query([](auto& q) { q.absent = true; });
 
@@ -88,9 +112,17 @@ TEST(ElementQuery, DescriptionAndSummary) {
     const Case cases[] = {
         {{}, "", ""},
         {query([](auto& q) { q.absent = true; }), "absence of ", ""},
-        {query([](auto& q) { q.identifier = "spinner"; q.absent = true; q.timeout = 3; }),
+        {query([](auto& q) {
+             q.identifier = "spinner";
+             q.absent = true;
+             q.timeout = 3;
+         }),
          "absence of identifier \"spinner\"", "#spinner"},
-        {query([](auto& q) { q.type = "Button"; q.label = "Save"; q.identifier = "save"; }),
+        {query([](auto& q) {
+             q.type = "Button";
+             q.label = "Save";
+             q.identifier = "save";
+         }),
          "identifier \"save\", label \"Save\", type \"Button\"", "Button \"Save\" #save"},
         {query([](auto& q) {
              q.identifier = "n";
@@ -110,7 +142,10 @@ TEST(ElementQuery, DescriptionAndSummary) {
 
 TEST(ElementQuery, IsEmptyCountsOnlyTextConditions) {
     EXPECT_TRUE(ElementQuery{}.isEmpty());
-    EXPECT_TRUE(query([](auto& q) { q.absent = true; q.timeout = 2; }).isEmpty());
+    EXPECT_TRUE(query([](auto& q) {
+                    q.absent = true;
+                    q.timeout = 2;
+                }).isEmpty());
     EXPECT_FALSE(query([](auto& q) { q.value = ""; }).isEmpty());
 }
 
@@ -132,7 +167,11 @@ TEST(ElementQuery, WritesOnlyWhatReadingWouldNotSupply) {
 
 TEST(ScrollTarget, KeepsItsQueryBesideItsOwnKeys) {
     const ScrollTarget read = decoded<ScrollTarget>(R"({"label":"More","absent":true,"timeout":3,"swipes":12})");
-    EXPECT_EQ(read.query, query([](auto& q) { q.label = "More"; q.absent = true; q.timeout = 3; }));
+    EXPECT_EQ(read.query, query([](auto& q) {
+                  q.label = "More";
+                  q.absent = true;
+                  q.timeout = 3;
+              }));
     EXPECT_EQ(read.direction, ScrollDirection::down);
     EXPECT_EQ(read.swipes, 12);
     EXPECT_EQ(encoded(read), R"({"absent":true,"direction":"down","label":"More","swipes":12,"timeout":3})");

@@ -54,7 +54,8 @@ TEST(PackageSettings, AFrameOverridesItsSetFieldByField) {
         {settings(true, std::nullopt), settings(false, std::nullopt), {{"LUMENO_CAPTURE", "1"}}},
         {settings(std::nullopt, "demo"), PackageSettings{}, {{"LUMENO_CAPTURE", "1"}, {"LUMENO_FIXTURES", "demo"}}},
         {settings(std::nullopt, "demo"), settings(std::nullopt, ""), {{"LUMENO_CAPTURE", "1"}}},
-        {settings(true, std::nullopt), settings(std::nullopt, "demo"),
+        {settings(true, std::nullopt),
+         settings(std::nullopt, "demo"),
          {{"LUMENO_CAPTURE", "1"}, {"LUMENO_CAPTURE_MODE", "1"}, {"LUMENO_FIXTURES", "demo"}}},
         {std::nullopt, settings(true, std::nullopt), {{"LUMENO_CAPTURE", "1"}, {"LUMENO_CAPTURE_MODE", "1"}}},
     };

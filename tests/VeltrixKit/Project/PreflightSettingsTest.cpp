@@ -9,10 +9,10 @@
 namespace veltrix {
 namespace {
 
+using json::CodingKey;
 using testing::decoded;
 using testing::decodingError;
 using testing::encoded;
-using json::CodingKey;
 using Kind = json::DecodingError::Kind;
 using Messages = std::vector<std::string>;
 
@@ -64,11 +64,12 @@ TEST(PreflightSettings, RoundTripLeavesOutAbsentFields) {
     ASSERT_EQ(block.ignore.size(), 1u);
     EXPECT_EQ(block.ignore[0].appearance, Appearance::dark);
     EXPECT_EQ(block.ignore[0].note, std::nullopt);
-    EXPECT_EQ(encoded(block),
-              R"({"allow":["Lorem Ipsum Plant Co"],"dates":[{"element":{"identifierPrefix":"due-"},"hours":"08:00-20:00",)"
-              R"("notBefore":"today"}],"deny":["TODO"],"ignore":[{"appearance":"dark","check":"number","device":"phone",)"
-              R"("element":{"type":"Cell"},"frame":"home","locale":"de-DE","text":"99"}],)"
-              R"("numbers":[{"element":{},"max":100,"min":0.5}],"off":["statusBar","statusBar"]})");
+    EXPECT_EQ(
+        encoded(block),
+        R"({"allow":["Lorem Ipsum Plant Co"],"dates":[{"element":{"identifierPrefix":"due-"},"hours":"08:00-20:00",)"
+        R"("notBefore":"today"}],"deny":["TODO"],"ignore":[{"appearance":"dark","check":"number","device":"phone",)"
+        R"("element":{"type":"Cell"},"frame":"home","locale":"de-DE","text":"99"}],)"
+        R"("numbers":[{"element":{},"max":100,"min":0.5}],"off":["statusBar","statusBar"]})");
     EXPECT_EQ(decoded<PreflightSettings>(encoded(block)), block);
 }
 
@@ -81,16 +82,21 @@ TEST(PreflightSettings, DecodingFailures) {
     const Case cases[] = {
         {R"({"off":["statusbar"]})", Kind::DataCorrupted, {CodingKey::member("off"), CodingKey::index(0)}},
         {R"({"numbers":[{"min":1}]})", Kind::KeyNotFound, {CodingKey::member("numbers"), CodingKey::index(0)}},
-        {R"({"dates":[{"element":null,"hours":"08:00-20:00"}]})", Kind::ValueNotFound,
+        {R"({"dates":[{"element":null,"hours":"08:00-20:00"}]})",
+         Kind::ValueNotFound,
          {CodingKey::member("dates"), CodingKey::index(0), CodingKey::member("element")}},
-        {R"({"numbers":[{"element":{},"min":"1"}]})", Kind::TypeMismatch,
+        {R"({"numbers":[{"element":{},"min":"1"}]})",
+         Kind::TypeMismatch,
          {CodingKey::member("numbers"), CodingKey::index(0), CodingKey::member("min")}},
         {R"({"deny":[1]})", Kind::TypeMismatch, {CodingKey::member("deny"), CodingKey::index(0)}},
-        {R"({"ignore":[{"check":"numbers"}]})", Kind::DataCorrupted,
+        {R"({"ignore":[{"check":"numbers"}]})",
+         Kind::DataCorrupted,
          {CodingKey::member("ignore"), CodingKey::index(0), CodingKey::member("check")}},
-        {R"({"ignore":[{"appearance":"Dark"}]})", Kind::DataCorrupted,
+        {R"({"ignore":[{"appearance":"Dark"}]})",
+         Kind::DataCorrupted,
          {CodingKey::member("ignore"), CodingKey::index(0), CodingKey::member("appearance")}},
-        {R"({"ignore":[{"element":{"label":7}}]})", Kind::TypeMismatch,
+        {R"({"ignore":[{"element":{"label":7}}]})",
+         Kind::TypeMismatch,
          {CodingKey::member("ignore"), CodingKey::index(0), CodingKey::member("element"), CodingKey::member("label")}},
     };
     for (const Case& c : cases) {
@@ -197,20 +203,11 @@ TEST(DateRule, Bounds) {
 TEST(DateRule, Hours) {
     using Hours = DateRule::Hours;
     const std::pair<const char*, std::optional<Hours>> cases[] = {
-        {"08:00-20:00", Hours{480, 1200}},
-        {"8:00 - 20:00", Hours{480, 1200}},
-        {"08:00\u201320:00", Hours{480, 1200}},
-        {"00:00-24:00", Hours{0, 1440}},
-        {"08:00-24:30", std::nullopt},
-        {"\t8:30-9:15\u00a0", Hours{510, 555}},
-        {"20:00-08:00", std::nullopt},
-        {"08:00-08:00", std::nullopt},
-        {"8-20", std::nullopt},
-        {"08:00", std::nullopt},
-        {"08:00:00-20:00", std::nullopt},
-        {"08:00-12:00-20:00", std::nullopt},
-        {"08:00-20:60", std::nullopt},
-        {"08:00-\n20:00", std::nullopt},
+        {"08:00-20:00", Hours{480, 1200}}, {"8:00 - 20:00", Hours{480, 1200}}, {"08:00\u201320:00", Hours{480, 1200}},
+        {"00:00-24:00", Hours{0, 1440}},   {"08:00-24:30", std::nullopt},      {"\t8:30-9:15\u00a0", Hours{510, 555}},
+        {"20:00-08:00", std::nullopt},     {"08:00-08:00", std::nullopt},      {"8-20", std::nullopt},
+        {"08:00", std::nullopt},           {"08:00:00-20:00", std::nullopt},   {"08:00-12:00-20:00", std::nullopt},
+        {"08:00-20:60", std::nullopt},     {"08:00-\n20:00", std::nullopt},
     };
     for (const auto& [text, hours] : cases) EXPECT_EQ(Hours::parse(text), hours) << text;
     EXPECT_EQ(Hours::minutes("8:05"), 485);

@@ -20,7 +20,9 @@ TEST(Profile, RoundTripsAndLeavesOutAbsentFields) {
     EXPECT_EQ(p.contentSize, ContentSize::extraLarge);
     EXPECT_EQ(p.appClock, "status-bar");
     const std::string text = compact(encode(p));
-    EXPECT_EQ(text, R"({"appClock":"status-bar","contentSize":"extra-large","statusBar":{"batteryLevel":100,"time":"9:41"}})");
+    EXPECT_EQ(
+        text,
+        R"({"appClock":"status-bar","contentSize":"extra-large","statusBar":{"batteryLevel":100,"time":"9:41"}})");
     EXPECT_EQ(decoded<Profile>(text.c_str()), p);
 
     EXPECT_EQ(decoded<Profile>(R"({"statusBar": null, "contentSize": null})"), Profile{});

@@ -48,10 +48,13 @@ QByteArray minimalWith(const std::string& key, const std::string& value) {
         {"app", R"({"bundleId": "org.example.garden"})"},
         {"devices", R"({"phone": {"simulator": "iPhone 16"}})"},
         {"flows", R"({"home": [{"launch": {}}]})"},
-        {"sets", R"({"store": {"locales": ["en-US"], "devices": ["phone"], "frames": [{"name": "home", "flow": "home"}]}})"},
+        {"sets",
+         R"({"store": {"locales": ["en-US"], "devices": ["phone"], "frames": [{"name": "home", "flow": "home"}]}})"},
     };
-    if (value.empty()) members.erase(key);
-    else members[key] = value;
+    if (value.empty())
+        members.erase(key);
+    else
+        members[key] = value;
     std::string text = "{";
     for (const auto& [k, v] : members) text += (text.size() > 1 ? ", \"" : "\"") + k + "\": " + v;
     return QByteArray::fromStdString(text + "}");
@@ -165,7 +168,8 @@ TEST_F(ProjectBundleTest, ASetNamedLikeAFramedFolderStopsTheLoad) {
     EXPECT_EQ(ProjectBundle::templateNames(dir() / "p"), std::vector<std::string>{"listing"});
     ASSERT_EQ(set, "store");
     EXPECT_EQ(loadMessages(project.encoded()),
-              std::vector<std::string>{"sets.store.listing: its folder is also where set store is framed with the template listing"});
+              std::vector<std::string>{
+                  "sets.store.listing: its folder is also where set store is framed with the template listing"});
 }
 
 // A special file under the project's name is refused without blocking, in one sentence naming it.
@@ -209,8 +213,8 @@ TEST_F(ProjectBundleTest, AProjectFileAboveTheLimitIsRefusedByItsSize) {
             ProjectBundle::load(dir().string());
             ADD_FAILURE() << "loaded " << size;
         } catch (const fs::filesystem_error& error) {
-            EXPECT_EQ(std::string(error.what()), "Couldn't read the project file " + file.string() + ": it is " + shown +
-                                                     ", and a project file may hold at most 16 MB.");
+            EXPECT_EQ(std::string(error.what()), "Couldn't read the project file " + file.string() + ": it is " +
+                                                     shown + ", and a project file may hold at most 16 MB.");
         }
     }
 }
@@ -226,17 +230,23 @@ TEST_F(ProjectBundleTest, TextThatIsNotJsonIsPlacedByPathLineAndColumn) {
         EXPECT_EQ(error.description(),
                   "Invalid project:\n  - " + file.string() + ", line 3, column 10: The given data was not valid JSON.");
     }
-    EXPECT_EQ(loadMessages("  \n\n"), std::vector<std::string>{(dir() / "p/project.json").string() +
-                                                                ", line 3, column 1: The given data was not valid JSON."});
+    EXPECT_EQ(loadMessages("  \n\n"),
+              std::vector<std::string>{(dir() / "p/project.json").string() +
+                                       ", line 3, column 1: The given data was not valid JSON."});
 }
 
 TEST(ProjectBundlePaths, ResolvesAgainstTheRootOrTheHomeFolder) {
     ScopedHome home("/home/tester");
     ProjectBundle bundle{"/work/p", veltrix::testing::minimalProject()};
     const std::pair<const char*, const char*> cases[] = {
-        {"captures", "/work/p/captures"}, {"/tmp/out", "/tmp/out"},   {"../shared", "/work/shared"},
-        {"~/out", "/home/tester/out"},    {"~", "/home/tester"},      {"./a/../b/", "/work/p/b"},
-        {"/tmp/../x", "/tmp/../x"},       {"~other/x", "/work/p/~other/x"},
+        {"captures", "/work/p/captures"},
+        {"/tmp/out", "/tmp/out"},
+        {"../shared", "/work/shared"},
+        {"~/out", "/home/tester/out"},
+        {"~", "/home/tester"},
+        {"./a/../b/", "/work/p/b"},
+        {"/tmp/../x", "/tmp/../x"},
+        {"~other/x", "/work/p/~other/x"},
     };
     for (const auto& [path, resolved] : cases) EXPECT_EQ(bundle.resolve(path), fs::path(resolved)) << path;
 

@@ -16,7 +16,8 @@ namespace {
 
 Project decodeText(const std::string& text) { return Project::decoded(QByteArray::fromStdString(text)); }
 
-const std::string kRequired = R"("schemaVersion": 1, "app": {"bundleId": "a.b"}, "devices": {}, "flows": {}, "sets": {})";
+const std::string kRequired =
+    R"("schemaVersion": 1, "app": {"bundleId": "a.b"}, "devices": {}, "flows": {}, "sets": {})";
 
 }  // namespace
 
@@ -84,8 +85,11 @@ TEST(ProjectFile, MalformedValuesFailTheWholeRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + ": " + c.value);
-        std::map<std::string, std::string> members{{"schemaVersion", "1"}, {"app", R"({"bundleId": "a.b"})"},
-                                                   {"devices", "{}"}, {"flows", "{}"}, {"sets", "{}"}};
+        std::map<std::string, std::string> members{{"schemaVersion", "1"},
+                                                   {"app", R"({"bundleId": "a.b"})"},
+                                                   {"devices", "{}"},
+                                                   {"flows", "{}"},
+                                                   {"sets", "{}"}};
         members[c.key] = c.value;
         std::string text = "{";
         for (const auto& [key, value] : members) text += (text.size() > 1 ? ", \"" : "\"") + key + "\": " + value;
@@ -137,18 +141,36 @@ TEST(ProjectFile, NonFiniteNumbersFailToEncode) {
 
 TEST(ProjectFile, DisplayNameIsTheLastPieceOfTheIdentifier) {
     const std::pair<const char*, const char*> cases[] = {
-        {"org.example.garden", "garden"}, {"garden", "garden"}, {"org.example.garden.", "garden"},
-        {"a..b", "b"}, {"", ""}, {"...", "..."},
+        {"org.example.garden", "garden"},
+        {"garden", "garden"},
+        {"org.example.garden.", "garden"},
+        {"a..b", "b"},
+        {"", ""},
+        {"...", "..."},
     };
     for (const auto& [id, name] : cases) EXPECT_EQ((AppTarget{id, std::nullopt}.displayName()), name) << id;
 }
 
 TEST(NameRules, PathSafeNames) {
     const std::pair<std::string, bool> cases[] = {
-        {"iphone-15_pro.max", true}, {"...", true}, {".hidden", true}, {"_drafts", true}, {"en-US", true},
-        {"", false}, {".", false}, {"..", false}, {"my set", false}, {"a/b", false}, {"../x", false},
-        {"caf\xC3\xA9", false}, {"\xEF\xAC\x81le", false},  // é and the fi ligature
-        {"a\nb", false}, {"a\tb", false}, {std::string("a\0b", 3), false}, {"a\\b", false}, {"a:b", false},
+        {"iphone-15_pro.max", true},
+        {"...", true},
+        {".hidden", true},
+        {"_drafts", true},
+        {"en-US", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"my set", false},
+        {"a/b", false},
+        {"../x", false},
+        {"caf\xC3\xA9", false},
+        {"\xEF\xAC\x81le", false},  // é and the fi ligature
+        {"a\nb", false},
+        {"a\tb", false},
+        {std::string("a\0b", 3), false},
+        {"a\\b", false},
+        {"a:b", false},
     };
     for (const auto& [name, safe] : cases) EXPECT_EQ(isPathSafe(name), safe) << name;
 }
@@ -157,14 +179,14 @@ TEST(NameRules, PathSafeNames) {
 TEST(NameRules, NamesWhoseFilesWouldPassWhatADiskAllows) {
     using Names = std::vector<std::string>;
     const std::string hundred(100, 'd');
-    EXPECT_EQ(longestSetName({}), 241u);                       // .lumeno/manifest-<set>.lock
+    EXPECT_EQ(longestSetName({}), 241u);                                 // .lumeno/manifest-<set>.lock
     EXPECT_EQ(longestSetName({"listing", std::string(20, 't')}), 234u);  // <set>.<template>
-    EXPECT_EQ(longestFrameName(1, {}), 182u);                  // a save's aside of NN-<frame>.accessibility.json
+    EXPECT_EQ(longestFrameName(1, {}), 182u);  // a save's aside of NN-<frame>.accessibility.json
     EXPECT_EQ(longestFrameName(100, {"iphone-6.9"}), 181u);
     EXPECT_EQ(longestFrameName(3, {"iphone-6.9", hundred}), 147u);  // <device>-NN-<frame>.png in an export
-    EXPECT_EQ(longestTemplateName({}), 198u);                  // .lumeno-before-<UUID>-<template>.json
+    EXPECT_EQ(longestTemplateName({}), 198u);                       // .lumeno-before-<UUID>-<template>.json
     EXPECT_EQ(longestTemplateName({"app-store", std::string(200, 's')}), 54u);
-    EXPECT_EQ(longestStateName(), 210u);                       // .<state>.saving-<UUID>
+    EXPECT_EQ(longestStateName(), 210u);  // .<state>.saving-<UUID>
 
     EXPECT_EQ(setNameTooLong(std::string(241, 's'), {}), std::nullopt);
     EXPECT_EQ(setNameTooLong(std::string(300, 's'), {}),
@@ -183,7 +205,8 @@ TEST(NameRules, NamesWhoseFilesWouldPassWhatADiskAllows) {
     // The disk the tests run on takes a name of exactly that many bytes and no more.
     QTemporaryDir dir;
     const std::filesystem::path folder = dir.path().toStdString();
-    const std::string aside = ".lumeno-aside-" + std::string(36, 'U') + "-01-" + std::string(182, 'f') + ".accessibility.json";
+    const std::string aside =
+        ".lumeno-aside-" + std::string(36, 'U') + "-01-" + std::string(182, 'f') + ".accessibility.json";
     ASSERT_EQ(aside.size(), longestFileName);
     EXPECT_TRUE(QFile(QString::fromStdString((folder / aside).string())).open(QIODevice::WriteOnly));
     EXPECT_FALSE(QFile(QString::fromStdString((folder / (aside + "x")).string())).open(QIODevice::WriteOnly));

@@ -60,8 +60,8 @@ TEST(StatusBar, OverrideArguments) {
         {"all fields in order",
          {"9:41", std::nullopt, "5g", "active", 3, "active", 4, "Carrier", "charged", 100},
          {"--time", "9:41", "--dataNetwork", "5g", "--wifiMode", "active", "--wifiBars", "3", "--cellularMode",
-          "active", "--cellularBars", "4", "--operatorName", "Carrier", "--batteryState", "charged",
-          "--batteryLevel", "100"}},
+          "active", "--cellularBars", "4", "--operatorName", "Carrier", "--batteryState", "charged", "--batteryLevel",
+          "100"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,8 +90,14 @@ TEST(StatusBar, Problems) {
         {"battery edge", {.batteryLevel = 100}, {}},
         {"battery over", {.batteryLevel = 101}, {L + ".batteryLevel: 101 is outside 0...100"}},
         {"checks in order",
-         {.time = "x", .date = "bad", .wifiMode = "on", .wifiBars = 4, .cellularMode = "Active", .cellularBars = 5,
-          .batteryState = "full", .batteryLevel = -1},
+         {.time = "x",
+          .date = "bad",
+          .wifiMode = "on",
+          .wifiBars = 4,
+          .cellularMode = "Active",
+          .cellularBars = 5,
+          .batteryState = "full",
+          .batteryLevel = -1},
          {L + ".wifiMode: \"on\" is not one of searching, failed, active",
           L + ".cellularMode: \"Active\" is not one of notSupported, searching, failed, active",
           L + ".batteryState: \"full\" is not one of charging, charged, discharging",

@@ -242,8 +242,10 @@ TEST(Validation, SingleRulesAndTheirEdges) {
              p.output = ".";
              p.sets["poses"] = p.sets["store"];
          },
-         {"sets.poses: its captures would go into the project's poses folder; give the set or the output another name"}},
-        {"output in the project's templates", [](Project& p) { p.output = "./captures/../templates"; },
+         {"sets.poses: its captures would go into the project's poses folder; give the set or the output another "
+          "name"}},
+        {"output in the project's templates",
+         [](Project& p) { p.output = "./captures/../templates"; },
          {"sets.store: its captures would go into the project's templates folder; give the set or the output another "
           "name"}},
         {"set folder beside the project's folders",

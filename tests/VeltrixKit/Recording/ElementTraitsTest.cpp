@@ -19,14 +19,22 @@ TEST(ElementTraits, VolatileTexts) {
         bool expected;
     };
     const Case cases[] = {
-        {"Today", true, false},          {"Today", false, true},
-        {"Monday", true, true},          {"June", true, true},
-        {"May", false, false},           {"Order 66", true, true},
-        {"", false, false},              {"… — !", false, false},
-        {"Updated yesterday", true, true}, {"Plant \u0663", true, true},  // an Arabic-Indic digit
-        {"Water in two days", true, true}, {"Lunch at noon", true, true},
-        {"See you May first", true, true}, {"You may first water it", true, false},
-        {"Team Updates", true, false},   {"\u216B o'clock", true, true},  // a Roman numeral character
+        {"Today", true, false},
+        {"Today", false, true},
+        {"Monday", true, true},
+        {"June", true, true},
+        {"May", false, false},
+        {"Order 66", true, true},
+        {"", false, false},
+        {"… — !", false, false},
+        {"Updated yesterday", true, true},
+        {"Plant \u0663", true, true},  // an Arabic-Indic digit
+        {"Water in two days", true, true},
+        {"Lunch at noon", true, true},
+        {"See you May first", true, true},
+        {"You may first water it", true, false},
+        {"Team Updates", true, false},
+        {"\u216B o'clock", true, true},  // a Roman numeral character
         {"TODAY'S PICKS", true, true},
     };
     for (const Case& c : cases)
@@ -36,9 +44,9 @@ TEST(ElementTraits, VolatileTexts) {
 
 TEST(ElementTraits, DateDetectorPhrases) {
     const std::pair<const char*, bool> cases[] = {
-        {"next week", true}, {"this weekend", true},     {"in a few days", true},  {"in two days", true},
-        {"at midnight", true}, {"the fifth of March", true}, {"end of the month", true},
-        {"next plant", false}, {"in two pots", false},   {"Water the fern", false}, {"may first", false},
+        {"next week", true},    {"this weekend", true},       {"in a few days", true},    {"in two days", true},
+        {"at midnight", true},  {"the fifth of March", true}, {"end of the month", true}, {"next plant", false},
+        {"in two pots", false}, {"Water the fern", false},    {"may first", false},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(DateDetector::findsDate(text), expected) << text;
 }
@@ -86,7 +94,8 @@ TEST(ElementTraits, CatalogueFromFolder) {
     EXPECT_FALSE(SymbolCatalogue::load(root).has_value());
     write("name_availability.plist",
           (std::string(head) + "<dict><key>symbols</key><dict><key>leaf</key><string>2019</string>"
-                               "<key>sun.max</key><string>2019</string></dict></dict></plist>").c_str());
+                               "<key>sun.max</key><string>2019</string></dict></dict></plist>")
+              .c_str());
     EXPECT_EQ(SymbolCatalogue::load(root), (std::set<std::string>{"leaf", "sun.max"}));
     write("name_aliases.strings",
           (std::string(head) + "<dict><key>plant</key><string>leaf</string></dict></plist>").c_str());

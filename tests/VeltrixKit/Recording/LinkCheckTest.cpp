@@ -12,7 +12,8 @@ Project twoSets() {
     project.app.bundleID = "com.example.app";
     project.devices["phone"] = DeviceSlot{};
     project.devices["pad"] = DeviceSlot{};
-    project.flows["plant"] = {FlowStep::launch(), FlowStep::tap({.identifier = "card"}), FlowStep::waitFor({.identifier = "plant"})};
+    project.flows["plant"] = {FlowStep::launch(), FlowStep::tap({.identifier = "card"}),
+                              FlowStep::waitFor({.identifier = "plant"})};
     project.flows["loose"] = {FlowStep::launch(), FlowStep::tap({.identifier = "card"})};
     project.flows["unused"] = {FlowStep::launch()};
     CaptureSet zeta;
@@ -59,7 +60,8 @@ TEST(LinkCheck, RefusesBeforeTouchingTheSimulator) {
         {{"nowhere", std::nullopt}, "No flow named \"nowhere\""},
         {{"plant", "watch"}, "No frame on watch uses the flow plant"},
         {{"unused", std::nullopt}, "No frame uses the flow unused, so there's no device to try it on"},
-        {{"loose", std::nullopt}, "The flow loose has to end with a Wait For, so a link check knows which screen it reaches"},
+        {{"loose", std::nullopt},
+         "The flow loose has to end with a Wait For, so a link check knows which screen it reaches"},
     };
     for (const auto& [arguments, message] : cases) {
         try {
@@ -74,10 +76,11 @@ TEST(LinkCheck, RefusesBeforeTouchingTheSimulator) {
 TEST(LinkCheck, ReportJSON) {
     LinkCheck::Report report{"plant", "frame", "phone", "iPhone"};
     report.tried = {{"app://a/b", "asksToOpen", "iOS asked"}};
-    EXPECT_EQ(report.json().toStdString(),
-              "{\n  \"device\": \"phone\",\n  \"flow\": \"plant\",\n  \"frame\": \"frame\",\n  \"simulator\": \"iPhone\",\n"
-              "  \"tried\": [\n    {\n      \"detail\": \"iOS asked\",\n      \"link\": \"app://a/b\",\n"
-              "      \"result\": \"asksToOpen\"\n    }\n  ]\n}");
+    EXPECT_EQ(
+        report.json().toStdString(),
+        "{\n  \"device\": \"phone\",\n  \"flow\": \"plant\",\n  \"frame\": \"frame\",\n  \"simulator\": \"iPhone\",\n"
+        "  \"tried\": [\n    {\n      \"detail\": \"iOS asked\",\n      \"link\": \"app://a/b\",\n"
+        "      \"result\": \"asksToOpen\"\n    }\n  ]\n}");
     report.opens = "app://a/b";
     report.wholeWay = false;
     report.steps = std::vector<FlowStep>{FlowStep::openURL("app://a/b")};

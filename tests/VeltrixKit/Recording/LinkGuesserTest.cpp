@@ -24,10 +24,10 @@ TEST(LinkGuesser, WorkedExample) {
                                          ElementQuery{.identifier = "plant-card-basil", .label = "Basil, thirsty"}};
     EXPECT_EQ(LinkGuesser::words(taps[1]), (Strings{"basil", "plant/basil"}));
     EXPECT_EQ(LinkGuesser::paths(taps, "Basil"), (Strings{"basil", "plant/basil", "garden/plant/basil"}));
-    EXPECT_EQ(LinkGuesser::candidates(sources, taps, "Basil", LinkGuesser::limit),
-              (Strings{"app://plants/basil", "app://plants/plant/basil", "app://plants/garden/plant/basil",
-                       "app://basil", "app://plant/basil", "app://garden/plant/basil", "appauth://basil",
-                       "appauth://plant/basil"}));
+    EXPECT_EQ(
+        LinkGuesser::candidates(sources, taps, "Basil", LinkGuesser::limit),
+        (Strings{"app://plants/basil", "app://plants/plant/basil", "app://plants/garden/plant/basil", "app://basil",
+                 "app://plant/basil", "app://garden/plant/basil", "appauth://basil", "appauth://plant/basil"}));
     EXPECT_TRUE(LinkGuesser::candidates(sources, taps, "Basil", 0).empty());
 }
 
@@ -35,7 +35,8 @@ TEST(LinkGuesser, Bases) {
     const std::vector<ElementQuery> tap{ElementQuery{.identifier = "fern"}};
     auto from = [&](Strings known) { return LinkGuesser::candidates({known, {}, {}}, tap, std::nullopt, 8); };
     EXPECT_EQ(from({"app://today"}), (Strings{"app://fern"}));
-    EXPECT_EQ(from({"https://example.com/plants/fig", "https://example.com"}), (Strings{"https://example.com/plants/fern"}));
+    EXPECT_EQ(from({"https://example.com/plants/fig", "https://example.com"}),
+              (Strings{"https://example.com/plants/fern"}));
     EXPECT_TRUE(from({"not a link", "//host/path/x"}).empty());
     EXPECT_EQ(LinkGuesser::candidates({{}, {}, {"example.com"}}, tap, std::nullopt, 8),
               (Strings{"https://example.com/fern"}));

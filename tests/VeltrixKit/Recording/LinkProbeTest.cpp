@@ -24,8 +24,9 @@ const std::vector<AccessibilityElement> plantScreen{application(), element("Head
                                                     element("StaticText", "Bright light")};
 
 std::vector<AccessibilityElement> promptScreen(int buttons) {
-    std::vector<AccessibilityElement> out{element("Application", "SpringBoard"),
-                                          element("Sheet", "Open in \u201CExample\u201D?", nullptr, QRectF(40, 300, 300, 200))};
+    std::vector<AccessibilityElement> out{
+        element("Application", "SpringBoard"),
+        element("Sheet", "Open in \u201CExample\u201D?", nullptr, QRectF(40, 300, 300, 200))};
     for (int i = 0; i < buttons; ++i)
         out.push_back(element("Button", i == 0 ? "Cancel" : "Open", nullptr, QRectF(50 + 100 * i, 440, 90, 50)));
     out.push_back(element("Button", "Elsewhere", nullptr, QRectF(0, 700, 90, 50)));
@@ -36,7 +37,9 @@ ElementQuery probed(const char* identifier, double timeout = 30) {
     return ElementQuery{.identifier = identifier, .timeout = timeout};
 }
 
-FlowStep launchWith(std::vector<std::string> arguments) { return FlowStep::launch(LaunchStep{std::move(arguments), {}}); }
+FlowStep launchWith(std::vector<std::string> arguments) {
+    return FlowStep::launch(LaunchStep{std::move(arguments), {}});
+}
 
 struct Harness {
     explicit Harness(std::optional<std::string> launchArgument = "-link") {
@@ -44,8 +47,10 @@ struct Harness {
         bundle.project.app.bundleID = "com.example.app";
         bundle.project.flows["garden"] = {launchWith({"-link", "app://garden"}),
                                           FlowStep::waitFor(probed("garden-grid"))};
-        if (launchArgument) bundle.project.links = LinkSettings{launchArgument};
-        else bundle.project.flows.clear();
+        if (launchArgument)
+            bundle.project.links = LinkSettings{launchArgument};
+        else
+            bundle.project.flows.clear();
         Cell cell;
         cell.locale = "en-US";
         recorder = std::make_unique<FlowRecorder>(bundle, cell, Simctl(runner), driver,
@@ -53,7 +58,8 @@ struct Harness {
         recorder->flowClock = clock;
         // The app in front shows what its launch arguments and the last link ask for.
         driver->next = [this]() -> Read {
-            if (runner->safariRunning) return {{element("Application", "Safari"), element("WebView", "page")}, FrontmostApp{7, "Safari"}};
+            if (runner->safariRunning)
+                return {{element("Application", "Safari"), element("WebView", "page")}, FrontmostApp{7, "Safari"}};
             if (promptShown) return {promptScreen(promptButtons), FrontmostApp{1, "SpringBoard"}};
             return {screen(), FrontmostApp{100, "Example"}};
         };
@@ -89,7 +95,7 @@ TEST(LinkProbe, PlainLaunchComesToRest) {
     const ProbeResult result = h.probe(std::nullopt, {}, probed("plant-monty"));
     EXPECT_EQ(result, (ProbeResult{LinkCheckOutcome::otherScreen(), todayScreen}));
     EXPECT_NEAR(h.clock->time - start, 3.0, 1e-9);  // the first unchanged pass after 2.5 s
-    EXPECT_EQ(h.runner->count("terminate"), 1);       // the fresh start
+    EXPECT_EQ(h.runner->count("terminate"), 1);     // the fresh start
 }
 
 TEST(LinkProbe, ChangingScreenPollsToTheLimit) {
@@ -219,8 +225,7 @@ TEST(LinkFinding, FindsTheWholeWayLink) {
                                      FlowStep::waitFor(probed("plant-monty"))};
     std::vector<std::string> progress;
     const LinkFinding finding = h.recorder->findLink(
-        flow, "Monty", {plantScreen, std::nullopt},
-        [&](int attempt, int total, const std::string& link) {
+        flow, "Monty", {plantScreen, std::nullopt}, [&](int attempt, int total, const std::string& link) {
             progress.push_back(std::to_string(attempt) + "/" + std::to_string(total) + " " + link);
         });
     EXPECT_EQ(finding.link, "app://plant/monty");
@@ -261,17 +266,19 @@ TEST(LinkFinding, PromptStopsCustomSchemeProbes) {
         << R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict><key>CFBundleURLTypes</key>)"
            R"(<array><dict><key>CFBundleURLSchemes</key><array><string>app</string></array></dict></array></dict></plist>)";
     h.runner->appPath = app.path().toStdString();
-    h.runner->codesign = {0,
-                          R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
-                          R"(<key>com.apple.developer.associated-domains</key><array><string>applinks:example.com</string>)"
-                          R"(</array></dict></plist>)",
-                          ""};
+    h.runner->codesign = {
+        0,
+        R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
+        R"(<key>com.apple.developer.associated-domains</key><array><string>applinks:example.com</string>)"
+        R"(</array></dict></plist>)",
+        ""};
     h.runner->browserTakes = [&](const std::string& link) {
         if (link.starts_with("app:")) h.promptShown = true;
         return link.starts_with("https:");
     };
     h.driver->next = [&]() -> Read {
-        if (h.runner->safariRunning) return {{element("Application", "Safari"), element("WebView", "page")}, FrontmostApp{7, "Safari"}};
+        if (h.runner->safariRunning)
+            return {{element("Application", "Safari"), element("WebView", "page")}, FrontmostApp{7, "Safari"}};
         if (h.promptShown && h.runner->lastOpened) return {promptScreen(2), FrontmostApp{1, "SpringBoard"}};
         h.promptShown = false;
         return {todayScreen, FrontmostApp{100, "Example"}};
@@ -330,6 +337,7 @@ TEST(LinkFinding, CancelledDuringAProbe) {
                                      FlowStep::waitFor(probed("plant-monty"))};
     const LinkFinding finding = h.recorder->findLink(flow, std::nullopt, {}, {}, Cancellation(stop.get_token()));
     ASSERT_EQ(finding.tried.size(), 1u);
-    EXPECT_EQ(finding.tried[0], (std::pair<std::string, LinkCheckOutcome>{"app://plant/monty", LinkCheckOutcome::failed("stopped")}));
+    EXPECT_EQ(finding.tried[0],
+              (std::pair<std::string, LinkCheckOutcome>{"app://plant/monty", LinkCheckOutcome::failed("stopped")}));
     EXPECT_FALSE(finding.link);
 }

@@ -67,7 +67,8 @@ struct Sources : ::testing::Test {
 
 TEST_F(Sources, SchemesAndDomainsOfTheInstalledApp) {
     mac.simctl.install(mac.udid, appWithLinks(mac.home.path().toStdString(), entitlements).string());
-    EXPECT_EQ(read(), (LinkGuesser::Sources{{"testapp://known"}, {"testapp", "FB4242"}, {"garden.example.com", "shop.example.com"}}));
+    EXPECT_EQ(read(), (LinkGuesser::Sources{
+                          {"testapp://known"}, {"testapp", "FB4242"}, {"garden.example.com", "shop.example.com"}}));
 }
 
 TEST_F(Sources, OnlyKnownLinksWithoutAppOrSignature) {

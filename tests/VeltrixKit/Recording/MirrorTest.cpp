@@ -1,6 +1,6 @@
 #include "VeltrixKit/Project/VeltrixError.h"
-#include "tests/support/BuildPaths.h"
 #include "VeltrixKit/Recording/SimulatorMirror.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/StandInHome.h"
 
 #include <QImage>
@@ -15,8 +15,8 @@ using namespace veltrix;
 namespace {
 
 std::string part(const std::string& body, const std::string& length = "") {
-    return "--frame\r\nContent-Type: image/jpeg\r\nContent-Length: " + (length.empty() ? std::to_string(body.size()) : length) +
-           "\r\n\r\n" + body + "\r\n";
+    return "--frame\r\nContent-Type: image/jpeg\r\nContent-Length: " +
+           (length.empty() ? std::to_string(body.size()) : length) + "\r\n\r\n" + body + "\r\n";
 }
 
 std::vector<std::string> texts(const std::vector<QByteArray>& pictures) {

@@ -35,14 +35,14 @@ TEST(QueryBuilder, HitTesting) {
         std::optional<int> index;
     };
     const Case cases[] = {
-        {{30, 215}, Purpose::tap, 2},          // the cell wins over its smaller text
-        {{30, 215}, Purpose::waitFor, 3},      // the text, by area
-        {{310, 215}, Purpose::tap, 4},         // a button inside the cell is the smaller actionable hit
-        {{30, 315}, Purpose::tap, 6},          // a cell without identifier or label has no query
-        {{5, 150}, Purpose::tap, std::nullopt},  // containers only
-        {{20, 405}, Purpose::tap, std::nullopt}, // zero width
-        {{120, 230}, Purpose::waitFor, 2},     // the right edge of the text is outside it
-        {{120, 800}, Purpose::tap, 8},         // below the tab bar only its own items
+        {{30, 215}, Purpose::tap, 2},             // the cell wins over its smaller text
+        {{30, 215}, Purpose::waitFor, 3},         // the text, by area
+        {{310, 215}, Purpose::tap, 4},            // a button inside the cell is the smaller actionable hit
+        {{30, 315}, Purpose::tap, 6},             // a cell without identifier or label has no query
+        {{5, 150}, Purpose::tap, std::nullopt},   // containers only
+        {{20, 405}, Purpose::tap, std::nullopt},  // zero width
+        {{120, 230}, Purpose::waitFor, 2},        // the right edge of the text is outside it
+        {{120, 800}, Purpose::tap, 8},            // below the tab bar only its own items
         {{10, 800}, Purpose::tap, std::nullopt},
         {{10, 779.9}, Purpose::tap, 9},
     };

@@ -1,5 +1,5 @@
-#include "VeltrixKit/Recording/FlowRecorder.h"
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixKit/Recording/FlowRecorder.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/StandInHome.h"
 
@@ -18,7 +18,8 @@ const std::string mossgate = veltrix::testing::buildPath("/Mossgate.app");
 ElementQuery byIdentifier(std::string identifier) { return ElementQuery{.identifier = std::move(identifier)}; }
 
 const AccessibilityElement* find(const Screen& screen, const std::string& identifier) {
-    const auto it = std::find_if(screen.begin(), screen.end(), [&](const auto& e) { return e.identifier == identifier; });
+    const auto it =
+        std::find_if(screen.begin(), screen.end(), [&](const auto& e) { return e.identifier == identifier; });
     return it == screen.end() ? nullptr : &*it;
 }
 
@@ -132,7 +133,8 @@ TEST(RecorderStandIn, TapsBackAndSwipeBecomeSteps) {
     EXPECT_EQ(tapOn(*back, clear), std::vector<FlowStep>{FlowStep::tap(byIdentifier("BackButton"))});
     ASSERT_TRUE(find(recording.screen, "garden-grid")) << [&] {
         std::string all;
-        for (const auto& e : recording.screen) all += e.type.value_or("?") + ":" + e.identifier.value_or("") + ":" + e.label.value_or("") + " ";
+        for (const auto& e : recording.screen)
+            all += e.type.value_or("?") + ":" + e.identifier.value_or("") + ":" + e.label.value_or("") + " ";
         return all;
     }();
 

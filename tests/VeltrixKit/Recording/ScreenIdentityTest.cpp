@@ -44,10 +44,12 @@ TEST(ScreenIdentity, KeysLeaveOutValuesFramesAndChrome) {
     std::vector<AccessibilityElement> ten(10, element("Cell", "Fern"));
     EXPECT_TRUE(sameScreen(ten, {element("Cell", "Fern")}));
 
-    const std::vector<AccessibilityElement> chromeA{
-        element("Button", "Today", nullptr, {}, nullptr, "AXTabButton"), element("Button", "Back", "BackButton"),
-        element("Slider", "vertical scroll bar"), element("Group", "Tab Bar"), element("Application", "Mossgate"),
-        element("Image", nullptr)};
+    const std::vector<AccessibilityElement> chromeA{element("Button", "Today", nullptr, {}, nullptr, "AXTabButton"),
+                                                    element("Button", "Back", "BackButton"),
+                                                    element("Slider", "vertical scroll bar"),
+                                                    element("Group", "Tab Bar"),
+                                                    element("Application", "Mossgate"),
+                                                    element("Image", nullptr)};
     const std::vector<AccessibilityElement> chromeB{element("Group", "Toolbar"), element("Group", "Nav bar")};
     EXPECT_TRUE(sameContent(chromeA, chromeB));
     EXPECT_FALSE(sameScreen(chromeA, chromeB));

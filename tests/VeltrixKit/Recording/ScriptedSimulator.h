@@ -66,8 +66,10 @@ public:
             // simctl launch --terminate-running-process <udid> <bundle> <locale arguments…> <step arguments…>
             lastLaunch.assign(arguments.begin() + 5, arguments.end());
         } else if (command == "terminate") {
-            if (arguments.at(3) == Simctl::safariBundleID) safariRunning = false;
-            else appRunning = false;
+            if (arguments.at(3) == Simctl::safariBundleID)
+                safariRunning = false;
+            else
+                appRunning = false;
         } else if (command == "openurl") {
             lastOpened = arguments.at(3);
             if (browserTakes(arguments.at(3))) safariRunning = true;
@@ -86,8 +88,8 @@ public:
         return std::find(lastLaunch.begin(), lastLaunch.end(), argument) != lastLaunch.end();
     }
     int count(const std::string& command) const {
-        return int(std::count_if(calls.begin(), calls.end(),
-                                 [&](const auto& c) { return c.size() > 1 && c[1] == command; }));
+        return int(
+            std::count_if(calls.begin(), calls.end(), [&](const auto& c) { return c.size() > 1 && c[1] == command; }));
     }
 };
 

@@ -20,14 +20,14 @@ struct OwnTemporaryFolder {
     QByteArray previous = qgetenv("TMPDIR");
     OwnTemporaryFolder() { qputenv("TMPDIR", folder.path().toUtf8()); }
     ~OwnTemporaryFolder() {
-        if (previous.isEmpty()) qunsetenv("TMPDIR");
-        else qputenv("TMPDIR", previous);
+        if (previous.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", previous);
     }
 };
 
-int settleFolders() {
-    return int(QDir(QDir::tempPath()).entryList({"veltrix-record-*"}, QDir::Dirs).size());
-}
+int settleFolders() { return int(QDir(QDir::tempPath()).entryList({"veltrix-record-*"}, QDir::Dirs).size()); }
 
 struct Recorder {
     Recorder() {
@@ -39,7 +39,9 @@ struct Recorder {
     }
     // Serves the reads in order, the last one again and again.
     void script(std::vector<Read> reads) {
-        driver->next = [this, reads]() { return reads[std::min<std::size_t>(std::size_t(driver->reads - 1), reads.size() - 1)]; };
+        driver->next = [this, reads]() {
+            return reads[std::min<std::size_t>(std::size_t(driver->reads - 1), reads.size() - 1)];
+        };
     }
     std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>();
     std::shared_ptr<ScriptedDriver> driver = std::make_shared<ScriptedDriver>();
@@ -64,13 +66,24 @@ TEST(SettledScreen, Reads) {
         bool pidKnown = true;
     };
     const Case cases[] = {
-        {"empty thrice, own app", {{lone, own}}, std::nullopt,
+        {"empty thrice, own app",
+         {{lone, own}},
+         std::nullopt,
          "Couldn't read the screen's accessibility tree: it came back empty three times"},
-        {"empty thrice, other app", {{lone, FrontmostApp{1, " SpringBoard "}}}, RecordedScreen{lone, "SpringBoard"}, nullptr},
-        {"two failures, then full", {{{}, std::nullopt, true}, {{}, std::nullopt, true}, {full, own}},
-         RecordedScreen{full, std::nullopt}, nullptr},
-        {"two empty, then a failure", {{lone, FrontmostApp{1, "Home"}}, {{element("Application", "x")}, FrontmostApp{1, "Home"}}, {{}, std::nullopt, true}},
-         RecordedScreen{{element("Application", "x")}, "Home"}, nullptr},
+        {"empty thrice, other app",
+         {{lone, FrontmostApp{1, " SpringBoard "}}},
+         RecordedScreen{lone, "SpringBoard"},
+         nullptr},
+        {"two failures, then full",
+         {{{}, std::nullopt, true}, {{}, std::nullopt, true}, {full, own}},
+         RecordedScreen{full, std::nullopt},
+         nullptr},
+        {"two empty, then a failure",
+         {{lone, FrontmostApp{1, "Home"}},
+          {{element("Application", "x")}, FrontmostApp{1, "Home"}},
+          {{}, std::nullopt, true}},
+         RecordedScreen{{element("Application", "x")}, "Home"},
+         nullptr},
         {"every read fails", {{{}, std::nullopt, true}}, std::nullopt, "Couldn't read the screen's accessibility tree"},
         {"own app without a process id", {{full, own}}, RecordedScreen{full, "Example"}, nullptr, false},
         {"front app without a name", {{lone, FrontmostApp{1, std::nullopt}}}, RecordedScreen{lone, ""}, nullptr},
@@ -119,5 +132,6 @@ TEST(FlowRecorder, LaunchEnvironment) {
     Recorder r;
     r.recorder->package = PackageSettings{true, "garden"};
     const auto environment = r.recorder->environment()(LaunchStep{{}, {{"LUMENO_FIXTURES", "own"}}});
-    EXPECT_EQ(environment, (Environment{{"LUMENO_CAPTURE", "1"}, {"LUMENO_CAPTURE_MODE", "1"}, {"LUMENO_FIXTURES", "own"}}));
+    EXPECT_EQ(environment,
+              (Environment{{"LUMENO_CAPTURE", "1"}, {"LUMENO_CAPTURE_MODE", "1"}, {"LUMENO_FIXTURES", "own"}}));
 }

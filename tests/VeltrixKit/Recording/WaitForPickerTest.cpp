@@ -26,8 +26,8 @@ TEST(WaitForPicker, RanksNewElements) {
     const std::vector<AccessibilityElement> previous{application(), element("Button", "Garden", "garden-tab")};
     const std::vector<AccessibilityElement> current{
         application(),
-        element("Heading", "Monty", nullptr, QRectF(20, 40, 200, 30)),        // a title in the top band stays
-        element("Button", "Edit", nullptr, QRectF(300, 40, 60, 30)),         // a button there does not
+        element("Heading", "Monty", nullptr, QRectF(20, 40, 200, 30)),  // a title in the top band stays
+        element("Button", "Edit", nullptr, QRectF(300, 40, 60, 30)),    // a button there does not
         element("ScrollArea", nullptr, "plant-scroll", QRectF(0, 100, 390, 600)),
         element("StaticText", "Water weekly", nullptr, QRectF(200, 303, 150, 20)),
         element("StaticText", "Bright light", nullptr, QRectF(20, 300, 150, 20)),
@@ -53,7 +53,8 @@ TEST(WaitForPicker, RanksNewElements) {
 }
 
 TEST(WaitForPicker, FallsBackToAllCandidates) {
-    const std::vector<AccessibilityElement> screen{application(), element("Button", "Add", nullptr, QRectF(20, 300, 60, 30))};
+    const std::vector<AccessibilityElement> screen{application(),
+                                                   element("Button", "Add", nullptr, QRectF(20, 300, 60, 30))};
     // Nothing is new, so the old elements serve.
     EXPECT_EQ(WaitForPicker::suggestions(screen, screen, 4).size(), 1u);
     auto withOK = screen;

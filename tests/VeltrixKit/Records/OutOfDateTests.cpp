@@ -74,7 +74,8 @@ std::vector<R> reasonsOf(const CellRecord& record, const Project& p = project(),
 TEST(OutOfDate, EveryReasonHasItsSentence) {
     const std::vector<std::pair<R, std::string>> cases{
         {{R::AppChanged{"Garden", "1.2", "1.3"}}, "Captured with Garden 1.2; the simulator now has 1.3"},
-        {{R::OtherApp{"com.example.old"}}, "Captured from com.example.old, which isn't the app this project captures now"},
+        {{R::OtherApp{"com.example.old"}},
+         "Captured from com.example.old, which isn't the app this project captures now"},
         {{R::FlowChanged{"home"}}, "Its flow, home, was edited after this capture"},
         {{R::ProfileChanged{"clean"}}, "Its profile, clean, was edited after this capture"},
         {{R::StateChanged{"demo"}}, "Its capture state, demo, was saved again after this capture"},
@@ -113,26 +114,34 @@ TEST(OutOfDate, InstalledVersionAgainstTheRecordedOne) {
     const std::string id = "com.example.garden";
     const std::vector<Case> cases{
         {{id, "1.2", "7", std::nullopt}, InstalledApp{"1.3", "7", "Garden"}, {{R::AppChanged{"Garden", "1.2", "1.3"}}}},
-        {{id, "1.2", "7", std::nullopt}, InstalledApp{"1.3", "9", std::nullopt}, {{R::AppChanged{"garden", "1.2", "1.3"}}}},
-        {{id, "1.2", "7", "Recorded"}, InstalledApp{"1.2", "8", "Installed"},
+        {{id, "1.2", "7", std::nullopt},
+         InstalledApp{"1.3", "9", std::nullopt},
+         {{R::AppChanged{"garden", "1.2", "1.3"}}}},
+        {{id, "1.2", "7", "Recorded"},
+         InstalledApp{"1.2", "8", "Installed"},
          {{R::AppChanged{"Recorded", "1.2 (7)", "1.2 (8)"}}}},
-        {{id, "1.2", "7", std::nullopt}, InstalledApp{std::nullopt, "8", "Garden"},
+        {{id, "1.2", "7", std::nullopt},
+         InstalledApp{std::nullopt, "8", "Garden"},
          {{R::AppChanged{"Garden", "1.2 (7)", "build 8"}}}},
-        {{id, std::nullopt, "7", std::nullopt}, InstalledApp{std::nullopt, "8", "Garden"},
+        {{id, std::nullopt, "7", std::nullopt},
+         InstalledApp{std::nullopt, "8", "Garden"},
          {{R::AppChanged{"Garden", "build 7", "build 8"}}}},
         {{id, "1.2", "7", "Old name"}, InstalledApp{"1.2", "7", "New name"}, {}},
         {{id, "1.2", "7", std::nullopt}, InstalledApp{std::nullopt, std::nullopt, "Garden"}, {}},
         {{id, std::nullopt, std::nullopt, std::nullopt}, InstalledApp{"1.3", "8", "Garden"}, {}},
         {{id, "1.2", "7", std::nullopt}, std::nullopt, {}},
-        {{"com.example.old", "1.0", "1", std::nullopt}, InstalledApp{"1.3", "8", "Garden"},
+        {{"com.example.old", "1.0", "1", std::nullopt},
+         InstalledApp{"1.3", "8", "Garden"},
          {{R::OtherApp{"com.example.old"}}}},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         CellRecord record = capturedRecord();
         record.app = cases[i].recorded;
         const EnvironmentFacts f = facts([&](EnvironmentFacts& f) {
-            if (cases[i].installed) f.installed["phone"] = *cases[i].installed;
-            else f.installed.clear();
+            if (cases[i].installed)
+                f.installed["phone"] = *cases[i].installed;
+            else
+                f.installed.clear();
         });
         EXPECT_EQ(reasonsOf(record, project(), f), cases[i].expected) << "case " << i;
     }
@@ -212,7 +221,8 @@ TEST(OutOfDate, CaptureStateChanges) {
     const std::vector<Case> cases{
         {[](Project& p) { p.sets["store"].frames[0].state = "other"; }, {}, {{R::StateChanged{"other"}}}},
         {[](Project& p) { p.sets["store"].frames[0].state.reset(); }, {}, {{R::StateChanged{"demo"}}}},
-        {{}, [](EnvironmentFacts& f) { f.states["demo"].fingerprint = "ffffffffffffffffffffffffffffffff"; },
+        {{},
+         [](EnvironmentFacts& f) { f.states["demo"].fingerprint = "ffffffffffffffffffffffffffffffff"; },
          {{R::StateChanged{"demo"}}}},
         {{}, [](EnvironmentFacts& f) { f.states.erase("demo"); }, {}},
     };
@@ -233,9 +243,9 @@ TEST(OutOfDate, StateAgeInWholeDays) {
         std::vector<R> expected;
     };
     const std::vector<Case> cases{
-        {"2026-02-14T13:00:00.000Z", {}},                              // 14 days 23 hours
-        {"2026-02-14T12:00:00.000Z", {{R::StateOld{"demo", 15}}}},    // exactly 15 days
-        {"2026-03-02T12:00:00.000Z", {}},                              // later than now
+        {"2026-02-14T13:00:00.000Z", {}},                           // 14 days 23 hours
+        {"2026-02-14T12:00:00.000Z", {{R::StateOld{"demo", 15}}}},  // exactly 15 days
+        {"2026-03-02T12:00:00.000Z", {}},                           // later than now
     };
     for (const auto& c : cases) {
         const EnvironmentFacts f =
@@ -257,13 +267,12 @@ TEST(OutOfDate, ReasonsComeInTheirOrder) {
         f.installed["phone"].version = "2.0";
         f.states["demo"] = {"ffffffffffffffffffffffffffffffff", stampedAt("2026-01-30T12:00:00.000Z")};
     });
-    EXPECT_EQ(reasonsOf(record, edited, f),
-              (std::vector<R>{{R::AppChanged{"Garden", "1.2", "2.0"}},
-                              {R::FlowChanged{"home"}},
-                              {R::ProfileChanged{"clean"}},
-                              {R::PackageChanged{}},
-                              {R::StateChanged{"demo"}},
-                              {R::StateOld{"demo", 30}}}));
+    EXPECT_EQ(reasonsOf(record, edited, f), (std::vector<R>{{R::AppChanged{"Garden", "1.2", "2.0"}},
+                                                            {R::FlowChanged{"home"}},
+                                                            {R::ProfileChanged{"clean"}},
+                                                            {R::PackageChanged{}},
+                                                            {R::StateChanged{"demo"}},
+                                                            {R::StateOld{"demo", 30}}}));
 }
 
 TEST(FlowChanges, ShortestDifferenceInTheWalkOrder) {

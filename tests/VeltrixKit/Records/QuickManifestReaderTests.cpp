@@ -87,8 +87,8 @@ void expectAgreement(const QByteArray& bytes, const std::string& label) {
     const GeneralRead general = generalRead(bytes);
     const std::optional<RunManifest> quick = veltrix::quickManifest(bytes);
     if (quick) {
-        ASSERT_TRUE(general.manifest) << label << ": the quick reader took what the general one refuses: "
-                                      << general.error;
+        ASSERT_TRUE(general.manifest) << label
+                                      << ": the quick reader took what the general one refuses: " << general.error;
         EXPECT_EQ(*quick, *general.manifest) << label;
     }
     EXPECT_EQ(decodedError(bytes), general.error) << label;
@@ -122,9 +122,12 @@ TEST(QuickManifestReader, TakesOtherSpellingsOfTheSameValuesOrLeavesThem) {
     const Case cases[] = {
         {"as written", smallManifest, true},
         {"no blanks", QByteArray(smallManifest).replace("\n", "").replace(": ", ":").replace(", ", ","), true},
-        {"keys in another order", replaced(smallManifest, R"("schemaVersion": 1, "set": "s")", R"("set": "s", "schemaVersion": 1)"), true},
-        {"null optionals", replaced(smallManifest, R"("device": "d")", R"("device": "d", "profile": null, "settle": null)"), true},
-        {"escapes", replaced(smallManifest, R"("frame": "f")", R"("frame": "\u00e9\u4e2d\/\"\\\b\f\n\r\t\u0041")"), true},
+        {"keys in another order",
+         replaced(smallManifest, R"("schemaVersion": 1, "set": "s")", R"("set": "s", "schemaVersion": 1)"), true},
+        {"null optionals",
+         replaced(smallManifest, R"("device": "d")", R"("device": "d", "profile": null, "settle": null)"), true},
+        {"escapes", replaced(smallManifest, R"("frame": "f")", R"("frame": "\u00e9\u4e2d\/\"\\\b\f\n\r\t\u0041")"),
+         true},
         {"a pair of halves", replaced(smallManifest, R"("frame": "f")", R"("frame": "\ud83d\ude00")"), false},
         {"a lone half", replaced(smallManifest, R"("frame": "f")", R"("frame": "\ud83d")"), false},
         {"unknown key", replaced(smallManifest, R"("device": "d")", R"("device": "d", "later": [1, {"x": 2}])"), false},
@@ -133,10 +136,17 @@ TEST(QuickManifestReader, TakesOtherSpellingsOfTheSameValuesOrLeavesThem) {
         {"fraction", replaced(smallManifest, R"("position": 1)", R"("position": 1.0)"), false},
         {"exponent", replaced(smallManifest, R"("position": 1)", R"("position": 1e0)"), false},
         {"minus zero", replaced(smallManifest, R"("position": 1)", R"("position": -0)"), true},
-        {"twenty digits", replaced(smallManifest, R"("schemaVersion": 1)", R"("schemaVersion": 12345678901234567890)"), false},
+        {"twenty digits", replaced(smallManifest, R"("schemaVersion": 1)", R"("schemaVersion": 12345678901234567890)"),
+         false},
         {"noncharacter", replaced(smallManifest, R"("frame": "f")", "\"frame\": \"\xEF\xBF\xBE\""), false},
-        {"nested record", replaced(smallManifest, R"("device": "d")", R"("device": "d", "simulator": {"name": "n", "runtime": "r", "udid": "u"})"), true},
-        {"nested with brackets in texts", replaced(smallManifest, R"("device": "d")", R"("device": "d", "simulator": {"name": "]}[{\"", "runtime": "r", "udid": "u"})"), true},
+        {"nested record",
+         replaced(smallManifest, R"("device": "d")",
+                  R"("device": "d", "simulator": {"name": "n", "runtime": "r", "udid": "u"})"),
+         true},
+        {"nested with brackets in texts",
+         replaced(smallManifest, R"("device": "d")",
+                  R"("device": "d", "simulator": {"name": "]}[{\"", "runtime": "r", "udid": "u"})"),
+         true},
         {"a control character as it is", replaced(smallManifest, R"("frame": "f")", "\"frame\": \"a\x01z\""), false},
         {"an escape JSON lacks", replaced(smallManifest, R"("frame": "f")", R"("frame": "\x")"), false},
         {"empty cells", R"({"cells": [], "schemaVersion": 1, "set": "s", "updatedAt": "2026-01-13T09:41:00Z"})", true},
@@ -181,15 +191,17 @@ TEST(QuickManifestReader, DamagedManifestsGetTheGeneralReadersSentence) {
     }
     // Cut short anywhere, it is refused with the same sentence.
     const QByteArray whole = RunManifest::encoded(sampleManifest());
-    for (qsizetype size = 0; size < whole.size(); size += 7) expectAgreement(whole.left(size), "cut at " + std::to_string(size));
+    for (qsizetype size = 0; size < whole.size(); size += 7)
+        expectAgreement(whole.left(size), "cut at " + std::to_string(size));
 }
 
 TEST(ManifestWrite, WrittenAsItGoesItIsTheNodeWritersText) {
     const RunManifest manifest = sampleManifest();
     EXPECT_EQ(RunManifest::encoded(manifest).toStdString(),
               json::write(encode(manifest), veltrix::recordWriteOptions).toStdString());
-    EXPECT_EQ(RunManifest::encoded(RunManifest::make("s", manifest.updatedAt)).toStdString(),
-              json::write(encode(RunManifest::make("s", manifest.updatedAt)), veltrix::recordWriteOptions).toStdString());
+    EXPECT_EQ(
+        RunManifest::encoded(RunManifest::make("s", manifest.updatedAt)).toStdString(),
+        json::write(encode(RunManifest::make("s", manifest.updatedAt)), veltrix::recordWriteOptions).toStdString());
     CellRecord broken = record("s/\xFF");
     EXPECT_THROW(RunManifest::encoded(RunManifest::make("s", manifest.updatedAt, {broken})), json::EncodingError);
 }

@@ -47,14 +47,14 @@ TEST(RenameCaptures, RenamedPathAndReplacingName) {
         const char* path;
         std::optional<std::string> renamed;
     };
-    for (const Case& c : {Case{"s/en/d/light/01-home.png", "s/en/d/light/01-start.png"},
-                          Case{"_trees/s/en/d/light/12-home.accessibility.json", "_trees/s/en/d/light/12-start.accessibility.json"},
-                          Case{"s/en/d/light/-home.png", "s/en/d/light/-start.png"},
-                          Case{"s/en/d/light/\xd9\xa1\xd9\xa2-home.png", "s/en/d/light/\xd9\xa1\xd9\xa2-start.png"},  // Arabic-Indic digits
-                          Case{"s/en/d/light/0a-home.png", std::nullopt},
-                          Case{"s/en/d/light/01-homepage.png", std::nullopt},
-                          Case{"s/en/d/light/01-home", std::nullopt},
-                          Case{"s/en/d/light/home.png", std::nullopt}}) {
+    for (const Case& c :
+         {Case{"s/en/d/light/01-home.png", "s/en/d/light/01-start.png"},
+          Case{"_trees/s/en/d/light/12-home.accessibility.json", "_trees/s/en/d/light/12-start.accessibility.json"},
+          Case{"s/en/d/light/-home.png", "s/en/d/light/-start.png"},
+          Case{"s/en/d/light/\xd9\xa1\xd9\xa2-home.png",
+               "s/en/d/light/\xd9\xa1\xd9\xa2-start.png"},  // Arabic-Indic digits
+          Case{"s/en/d/light/0a-home.png", std::nullopt}, Case{"s/en/d/light/01-homepage.png", std::nullopt},
+          Case{"s/en/d/light/01-home", std::nullopt}, Case{"s/en/d/light/home.png", std::nullopt}}) {
         EXPECT_EQ(renames::renamedPath(c.path, "home", "start"), c.renamed) << c.path;
     }
     EXPECT_EQ(renames::replacingName("a", "a", "b"), "b");
@@ -75,8 +75,7 @@ TEST(RenameCaptures, SetRenameMovesEveryFolderAndRewritesTheManifests) {
     CellRecord other = cell(out.root, "a.b", "home", 1, Appearance::light);
     writeFramed(out.root, "a.b", "store", {other});  // a.b.store belongs to the set a.b
 
-    EXPECT_EQ(renames::setFolders("a", out.root),
-              (std::vector<fs::path>{"a", "_failures/a", "_trees/a", "a.store"}));
+    EXPECT_EQ(renames::setFolders("a", out.root), (std::vector<fs::path>{"a", "_failures/a", "_trees/a", "a.store"}));
     RenameJournal journal;
     renames::renameSet("a", "z", out.root, journal);
     journal.commit();
@@ -163,8 +162,7 @@ TEST(RenameCaptures, OneLockFileUnderTwoSpellingsIsTakenOnce) {
         RenameJournal journal;
         try {
             renames::renameSet("Home", "home", root, journal);
-        } catch (...) {
-        }
+        } catch (...) {}
         done->set_value();
     }).detach();
     ASSERT_EQ(finished.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the rename locked itself out";
@@ -269,9 +267,9 @@ TEST(RenameCaptures, ManifestPathsOutsideTheOutputFolderAreRefused) {
     fs::create_directories(out.root / "s");
     fs::create_directory_symlink(outside, out.root / "s" / "linked");
     fs::create_symlink(outside / "01-home.png", out.root / "s" / "01-home.png");
-    for (const std::string& stored : {std::string("../elsewhere/01-home.png"), outside.string() + "/01-home.png",
-                                      std::string("s/linked/01-home.png"), std::string("s/01-home.png"),
-                                      std::string("s/./linked/01-home.png")}) {
+    for (const std::string& stored :
+         {std::string("../elsewhere/01-home.png"), outside.string() + "/01-home.png",
+          std::string("s/linked/01-home.png"), std::string("s/01-home.png"), std::string("s/./linked/01-home.png")}) {
         CellRecord r = cell(out.root, "s", "home", 1, Appearance::light);
         r.outputs[0].path = stored;
         writeRun(out.root, "s", {r});

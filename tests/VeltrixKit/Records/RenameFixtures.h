@@ -14,10 +14,10 @@
 #include <QTime>
 #include <QTimeZone>
 
+#include <unistd.h>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace renamefixtures {
@@ -98,7 +98,8 @@ inline veltrix::CellRecord cell(const fs::path& root, const std::string& set, co
 }
 
 inline void writeRun(const fs::path& root, const std::string& set, std::vector<veltrix::CellRecord> cells) {
-    put(veltrix::RunManifest::url(root, set), veltrix::RunManifest::encoded(veltrix::RunManifest::make(set, when(), std::move(cells))));
+    put(veltrix::RunManifest::url(root, set),
+        veltrix::RunManifest::encoded(veltrix::RunManifest::make(set, when(), std::move(cells))));
 }
 
 inline veltrix::RunManifest readRun(const fs::path& root, const std::string& set) {

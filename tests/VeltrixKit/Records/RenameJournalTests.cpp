@@ -1,12 +1,11 @@
 #include "RenameFixtures.h"
 
 #include "VeltrixKit/Records/InterruptedSave.h"
-#include "tests/support/Fifo.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RenameJournal.h"
+#include "tests/support/Fifo.h"
 
 #include <gtest/gtest.h>
-
 
 using namespace veltrix;
 using namespace renamefixtures;
@@ -58,8 +57,8 @@ TEST(RenameJournal, SetAsideThenMoveIntoItsName) {
             EXPECT_EQ(files(out.root), (std::map<std::string, QByteArray>{{"01-home.png", "moving in"}}));
         } else {
             journal.rollBack();
-            EXPECT_EQ(files(out.root), (std::map<std::string, QByteArray>{{"01-home.png", "in the way"},
-                                                                          {"01-old.png", "moving in"}}));
+            EXPECT_EQ(files(out.root),
+                      (std::map<std::string, QByteArray>{{"01-home.png", "in the way"}, {"01-old.png", "moving in"}}));
         }
         EXPECT_TRUE(leftovers(out.root).empty());
     }
@@ -177,7 +176,7 @@ TEST(RenameJournal, RecoverUndoesOrFinishesASaveThatDied) {
             journal->wrote("new project", at.folder / "project.json");
             if (committed) append(at.log, "commit\t-\t-\n");
             append(at.log, "move\to:s/01-ho");  // the line being written when it died
-        }  // dropped as by a killed process: the log stays
+        }                                       // dropped as by a killed process: the log stays
         ASSERT_TRUE(fs::exists(at.log));
 
         using Outcome = RenameJournal::Recovery::Outcome;
@@ -220,9 +219,12 @@ TEST(RenameJournal, RecoverTouchesOnlyWhatADeadSaveOfThisProjectLeft) {
     put(outside / ".lumeno-before-1", "a planted file");
     const std::string up = fs::relative(outside, at.folder).string();
     put(at.log, QByteArray::fromStdString("veltrix save journal\tcaptures\n"
-                                          "move\tp:x.txt\tp:" + up + "/keep.txt\n"
-                                          "write\ta:" + (outside / "keep.txt").string() + "\ta:" +
-                                          (outside / ".lumeno-before-1").string() + "\n"));
+                                          "move\tp:x.txt\tp:" +
+                                          up +
+                                          "/keep.txt\n"
+                                          "write\ta:" +
+                                          (outside / "keep.txt").string() +
+                                          "\ta:" + (outside / ".lumeno-before-1").string() + "\n"));
     EXPECT_EQ(RenameJournal::recover(at.log, at.folder, {at.out}), std::nullopt);
     EXPECT_EQ(contents(outside / "keep.txt"), "someone's");
     EXPECT_FALSE(fs::exists(at.folder / "x.txt"));
@@ -273,7 +275,8 @@ namespace {
 QByteArray projectWithOutput(const std::string& output) {
     return QByteArray::fromStdString(
         R"({"app": {"bundleId": "org.example.garden"}, "devices": {"phone": {"simulator": "iPhone 16 Pro Max"}},
-            "flows": {"home": [{"launch": {}}]}, "output": ")" + output + R"(", "schemaVersion": 1,
+            "flows": {"home": [{"launch": {}}]}, "output": ")" +
+        output + R"(", "schemaVersion": 1,
             "sets": {"store": {"appearances": ["light"], "devices": ["phone"],
                                "frames": [{"flow": "home", "name": "home"}], "locales": ["en-US"]}}})");
 }
@@ -390,8 +393,9 @@ TEST(RenameFileSystem, RenamesBeneathAnOpenFolderAsByTheirWholePaths) {
     // Moved away after the scope, the folder is no longer held.
     fs::rename(out.root / "s", out.root / "t");
     moves.rename(out.root / "t" / "en" / "01-start.png", out.root / "t" / "en" / "01-home.png");
-    EXPECT_EQ(files(out.root), (std::map<std::string, QByteArray>{
-                                   {"t/en/01-feed.png", "feed"}, {"t/en/01-home.png", "home"}, {"t/en/02-outside.png", "outside"}}));
+    EXPECT_EQ(files(out.root),
+              (std::map<std::string, QByteArray>{
+                  {"t/en/01-feed.png", "feed"}, {"t/en/01-home.png", "home"}, {"t/en/02-outside.png", "outside"}}));
 }
 
 TEST(RenameFileSystem, BeneathAFolderADoubledSlashStillNamesItsOwnItem) {

@@ -92,8 +92,7 @@ TEST(PendingRenames, EveryFailedStepRollsBackToTheSavedFiles) {
         EXPECT_EQ(contents(out.root / away.cells[0].outputs[0].path), "png Home/en-US/iphone/light/01-home.png");
         EXPECT_TRUE(away.cells[2].frame.starts_with("veltrix-gone-"));
         EXPECT_EQ(contents(out.root / away.cells[2].outputs[0].path), "png Home/en-US/iphone/light/02-start.png");
-        EXPECT_EQ(contents(out.root / *away.cells[1].failureScreenshot),
-                  "evidence Home/en-US/iphone/dark/01-home.png");
+        EXPECT_EQ(contents(out.root / *away.cells[1].failureScreenshot), "evidence Home/en-US/iphone/dark/01-home.png");
         const RunManifest home = readRun(out.root, "Home");  // the set saved as Away
         EXPECT_EQ(home.cells[0].id, "Home/en-US/iphone/light/feed");
         EXPECT_EQ(*home.cells[0].state, "member");

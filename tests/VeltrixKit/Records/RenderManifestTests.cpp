@@ -14,7 +14,8 @@ QDateTime renderedAt(int second, int ms = 0) {
     return QDateTime(QDate(2026, 1, 13), QTime(9, 41, second, ms), QTimeZone::utc());
 }
 
-RenderManifest::Record record(std::string id, RenderManifest::Record::Status status, std::optional<std::string> output) {
+RenderManifest::Record record(std::string id, RenderManifest::Record::Status status,
+                              std::optional<std::string> output) {
     RenderManifest::Record r;
     r.id = std::move(id);
     r.frame = "home";
@@ -48,7 +49,8 @@ TEST(RenderManifest, OutputFrameIdAndPath) {
 
 TEST(RenderManifest, EncodesByteExactAndReadsBack) {
     RenderManifest manifest{1, "app", "/p/templates/store.json", renderedAt(5, 120), {}};
-    RenderManifest::Record full = record("app/en-US/iphone/dark/home", rendered, "app.store/en-US/iphone/dark/01-home.png");
+    RenderManifest::Record full =
+        record("app/en-US/iphone/dark/home", rendered, "app.store/en-US/iphone/dark/01-home.png");
     full.appearance = Appearance::dark;
     full.width = 1320;
     full.height = 2868;
@@ -125,15 +127,15 @@ TEST(RenderManifest, RefusesMissingRequiredKeysAndUnknownValues) {
             "updatedAt": "2026-01-13T09:41:00.000Z"})");
     };
     EXPECT_NO_THROW(RenderManifest::decoded(file(good + R"(, "sources": [])")));
-    for (const std::string& bad : {good,  // no sources
-                                   good + R"(, "sources": [], "status": "done")",
-                                   good + R"(, "sources": [], "appearance": "Dark")",
-                                   good + R"(, "sources": [], "renderedAt": "2026-01-13")",
-                                   good + R"(, "sources": [], "renderedAt": 12)"}) {
+    for (const std::string& bad :
+         {good,  // no sources
+          good + R"(, "sources": [], "status": "done")", good + R"(, "sources": [], "appearance": "Dark")",
+          good + R"(, "sources": [], "renderedAt": "2026-01-13")", good + R"(, "sources": [], "renderedAt": 12)"}) {
         EXPECT_THROW(RenderManifest::decoded(file(bad)), json::DecodingError) << bad;
     }
     EXPECT_THROW(RenderManifest::decoded(R"({"frames": [], "schemaVersion": 1, "set": "s",
-        "updatedAt": "2026-01-13T09:41:00.000Z"})"), json::DecodingError);
+        "updatedAt": "2026-01-13T09:41:00.000Z"})"),
+                 json::DecodingError);
 }
 
 TEST(RenderManifest, MergeReplacesInPlaceAndAppends) {
@@ -171,7 +173,8 @@ TEST(RenderManifest, ReconcileAnswersPicturesNoRecordPointsTo) {
 }
 
 TEST(RenderManifest, SummaryCountsAddUp) {
-    RenderSummary summary{{record("a", failed, std::nullopt), record("b", rendered, "o"), record("c", failed, std::nullopt)}, {}};
+    RenderSummary summary{
+        {record("a", failed, std::nullopt), record("b", rendered, "o"), record("c", failed, std::nullopt)}, {}};
     EXPECT_EQ(summary.rendered(), 1);
     EXPECT_EQ(summary.failed(), 2);
     summary.records = {record("a", failed, std::nullopt)};

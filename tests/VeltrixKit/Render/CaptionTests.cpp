@@ -89,8 +89,8 @@ TEST(CaptionMaking, TextsLogosAndMissingLocales) {
     EXPECT_EQ(subtitleOnly->text[0].spacingBefore, 0);
 
     QImage logo(200, 100, QImage::Format_ARGB32_Premultiplied);
-    const auto logoOnly = Caption::make(style(R"({"logo": {"image": "l.png", "width": 0.2}})"), "en", {1000, 2000}, fonts,
-                                        [&](const std::string&) { return logo; });
+    const auto logoOnly = Caption::make(style(R"({"logo": {"image": "l.png", "width": 0.2}})"), "en", {1000, 2000},
+                                        fonts, [&](const std::string&) { return logo; });
     ASSERT_TRUE(logoOnly);
     EXPECT_TRUE(logoOnly->text.empty());
     EXPECT_EQ(logoOnly->logoGap, 0);

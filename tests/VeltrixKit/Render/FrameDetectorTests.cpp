@@ -38,14 +38,15 @@ void expectNear(QPointF p, QPointF q, double tolerance = 0.05) {
 // ---- outline geometry
 
 TEST(FrameGeometry, SinglePixelIsFourPointsAroundIt) {
-    const Points chain = contour(3, 3, [](int x, int y) { return x == 1 && y == 1 ? 0.0 : 255.0; }, 128);
+    const Points chain = contour(
+        3, 3, [](int x, int y) { return x == 1 && y == 1 ? 0.0 : 255.0; }, 128);
     ASSERT_EQ(chain.size(), 4u);
     for (const QPointF& p : chain) EXPECT_NEAR(std::hypot(p.x() - 1.5, p.y() - 1.5), 0.5, 0.01);
 }
 
 TEST(FrameGeometry, DiagonalPixelsAreJoinedByTheSaddle) {
-    const Points chain =
-        contour(4, 4, [](int x, int y) { return (x == 1 && y == 1) || (x == 2 && y == 2) ? 0.0 : 255.0; }, 128);
+    const Points chain = contour(
+        4, 4, [](int x, int y) { return (x == 1 && y == 1) || (x == 2 && y == 2) ? 0.0 : 255.0; }, 128);
     EXPECT_EQ(chain.size(), 8u);
     EXPECT_GT(std::abs(polygonArea(chain)), 0.9);  // more than the two diamonds of 0.5 alone
 }
@@ -79,13 +80,17 @@ Points rectangleOutline(double w, double h, double degrees, double rounding = 0)
     };
     const double rx = rounding * w, ry = rounding * h;
     for (double x = rx; x < w - rx; x += 0.5) add(x, 0);
-    for (double t = 0; t < 1; t += 0.1) add(w - rx + rx * std::sin(t * std::numbers::pi / 2), ry - ry * std::cos(t * std::numbers::pi / 2));
+    for (double t = 0; t < 1; t += 0.1)
+        add(w - rx + rx * std::sin(t * std::numbers::pi / 2), ry - ry * std::cos(t * std::numbers::pi / 2));
     for (double y = ry; y < h - ry; y += 0.5) add(w, y);
-    for (double t = 0; t < 1; t += 0.1) add(w - rx + rx * std::cos(t * std::numbers::pi / 2), h - ry + ry * std::sin(t * std::numbers::pi / 2));
+    for (double t = 0; t < 1; t += 0.1)
+        add(w - rx + rx * std::cos(t * std::numbers::pi / 2), h - ry + ry * std::sin(t * std::numbers::pi / 2));
     for (double x = w - rx; x > rx; x -= 0.5) add(x, h);
-    for (double t = 0; t < 1; t += 0.1) add(rx - rx * std::sin(t * std::numbers::pi / 2), h - ry + ry * std::cos(t * std::numbers::pi / 2));
+    for (double t = 0; t < 1; t += 0.1)
+        add(rx - rx * std::sin(t * std::numbers::pi / 2), h - ry + ry * std::cos(t * std::numbers::pi / 2));
     for (double y = h - ry; y > ry; y -= 0.5) add(0, y);
-    for (double t = 0; t < 1; t += 0.1) add(rx - rx * std::cos(t * std::numbers::pi / 2), ry - ry * std::sin(t * std::numbers::pi / 2));
+    for (double t = 0; t < 1; t += 0.1)
+        add(rx - rx * std::cos(t * std::numbers::pi / 2), ry - ry * std::sin(t * std::numbers::pi / 2));
     return out;
 }
 
@@ -108,7 +113,8 @@ TEST(FrameGeometry, FitQuadOfRectanglesTurnedAndRounded) {
 
 TEST(FrameGeometry, BrokenSideShowsAsWander) {
     const Points whole{{100, 100}, {160, 100}, {160, 220}, {100, 220}};
-    const Points notched{{100, 100}, {160, 100}, {160, 110}, {150, 110}, {150, 210}, {160, 210}, {160, 220}, {100, 220}};
+    const Points notched{{100, 100}, {160, 100}, {160, 110}, {150, 110},
+                         {150, 210}, {160, 210}, {160, 220}, {100, 220}};
     EXPECT_LT(fitQuad(whole).wander, 0.01);
     EXPECT_GT(fitQuad(notched).wander, 0.5);
 }
@@ -138,8 +144,9 @@ TEST(FrameDetection, TransparentScreenGivesItsCorners) {
 }
 
 TEST(FrameDetection, Refusals) {
-    const std::string noArea = "It has no see-through screen: nothing inside the device is transparent. Veltrix puts "
-                               "the capture where a frame's screen is clear.";
+    const std::string noArea =
+        "It has no see-through screen: nothing inside the device is transparent. Veltrix puts "
+        "the capture where a frame's screen is clear.";
     FramePicture opaque(30, 30, 0);
     EXPECT_EQ(refusal([&] { detect(opaque.image); }), noArea);
     FramePicture open(30, 30);
@@ -174,23 +181,41 @@ TEST(FrameDetection, DoubtsAndNotesTable) {
         QSize size{60, 110};
     };
     const std::vector<Case> cases{
-        {"second area at 15 %", [](FramePicture& f) { f.clear(QRect(10, 10, 40, 80)).clear(QRect(6, 93, 48, 10)); },
-         {"It has 2 see-through areas inside the device, and the second is 15% the size of the first."}, {}},
-        {"second area at 14.7 %", [](FramePicture& f) { f.clear(QRect(10, 10, 40, 80)).clear(QRect(6, 93, 47, 10)); },
-         {}, {}},
+        {"second area at 15 %",
+         [](FramePicture& f) { f.clear(QRect(10, 10, 40, 80)).clear(QRect(6, 93, 48, 10)); },
+         {"It has 2 see-through areas inside the device, and the second is 15% the size of the first."},
+         {}},
+        {"second area at 14.7 %",
+         [](FramePicture& f) { f.clear(QRect(10, 10, 40, 80)).clear(QRect(6, 93, 47, 10)); },
+         {},
+         {}},
         {"leaks at 254, grown at 128",
-         [](FramePicture& f) { f.alpha(QRect(8, 8, 44, 84), 200).clear(QRect(10, 10, 40, 80)).alpha(QRect(30, 0, 2, 9), 200); },
-         {}, {"The frame isn't fully opaque around the screen"}},
+         [](FramePicture& f) {
+             f.alpha(QRect(8, 8, 44, 84), 200).clear(QRect(10, 10, 40, 80)).alpha(QRect(30, 0, 2, 9), 200);
+         },
+         {},
+         {"The frame isn't fully opaque around the screen"}},
         {"leaks at 254 and 128, grown at 9",
-         [](FramePicture& f) { f.alpha(QRect(8, 8, 44, 84), 100).clear(QRect(10, 10, 40, 80)).alpha(QRect(30, 0, 2, 9), 100); },
-         {}, {"The frame isn't fully opaque around the screen"}},
-        {"perspective", [](FramePicture& f) { f.cut(QPolygonF({{16, 10}, {44, 10}, {50, 90}, {10, 90}})); },
-         {"The screen is in perspective (its corners are"}, {}},
-        {"landscape", [](FramePicture& f) { f.clear(QRect(4, 30, 52, 20)); },
+         [](FramePicture& f) {
+             f.alpha(QRect(8, 8, 44, 84), 100).clear(QRect(10, 10, 40, 80)).alpha(QRect(30, 0, 2, 9), 100);
+         },
+         {},
+         {"The frame isn't fully opaque around the screen"}},
+        {"perspective",
+         [](FramePicture& f) {
+             f.cut(QPolygonF({{16, 10}, {44, 10}, {50, 90}, {10, 90}}));
+         },
+         {"The screen is in perspective (its corners are"},
+         {}},
+        {"landscape",
+         [](FramePicture& f) { f.clear(QRect(4, 30, 52, 20)); },
          {"Its screen is 53 × 21 px, which isn't the shape of an iPhone or iPad screen."},
          {"The screen is landscape: it suits landscape captures."}},
-        {"small", [](FramePicture& f) { f.clear(QRect(20, 20, 40, 80)); },
-         {"The see-through area is small for a screen"}, {}, QSize(120, 220)},
+        {"small",
+         [](FramePicture& f) { f.clear(QRect(20, 20, 40, 80)); },
+         {"The see-through area is small for a screen"},
+         {},
+         QSize(120, 220)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,7 +223,8 @@ TEST(FrameDetection, DoubtsAndNotesTable) {
         c.draw(f);
         const FrameDetection d = detect(f.image);
         ASSERT_EQ(d.doubts.size(), c.doubts.size()) << (d.doubts.empty() ? "" : d.doubts[0]);
-        for (std::size_t i = 0; i < c.doubts.size(); ++i) EXPECT_EQ(d.doubts[i].rfind(c.doubts[i], 0), 0u) << d.doubts[i];
+        for (std::size_t i = 0; i < c.doubts.size(); ++i)
+            EXPECT_EQ(d.doubts[i].rfind(c.doubts[i], 0), 0u) << d.doubts[i];
         ASSERT_EQ(d.notes.size(), c.notes.size()) << (d.notes.empty() ? "" : d.notes[0]);
         for (std::size_t i = 0; i < c.notes.size(); ++i) EXPECT_EQ(d.notes[i].rfind(c.notes[i], 0), 0u) << d.notes[i];
     }
@@ -231,8 +257,9 @@ TEST(FrameDetection, KnownScreenOffByMoreThanFourIsNoted) {
     EXPECT_TRUE(detect(f.image, QRectF(9.5, 9.5, 41, 81)).notes.empty());
     const auto notes = detect(f.image, QRectF(15.5, 9.5, 41, 81)).notes;
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0], "The screen it names is 6 px off the see-through area in its frame; the frame's own was used, "
-                        "so nothing shows through.");
+    EXPECT_EQ(notes[0],
+              "The screen it names is 6 px off the see-through area in its frame; the frame's own was used, "
+              "so nothing shows through.");
 }
 
 TEST(FrameDetection, PercentAndNumbers) {
@@ -259,7 +286,9 @@ QImage maskPicture(int width, int height, const QRect& white, const QRect& islan
 
 TEST(MaskDetection, RefusalsNameTheirNumbers) {
     const QImage mask = maskPicture(60, 110, QRect(10, 10, 40, 80));
-    EXPECT_EQ(refusal([&] { maskRegions(mask, QRectF(10, 10, 40, 80), {58, 110}); }),
+    EXPECT_EQ(refusal([&] {
+                  maskRegions(mask, QRectF(10, 10, 40, 80), {58, 110});
+              }),
               "Its mask is 60 × 110 px and its frame 58 × 110: they don't line up.");
     const std::string notWhite = "Its mask isn't white in the middle of the screen it names.";
     EXPECT_EQ(refusal([&] { maskRegions(mask, QRectF(0, 0, 6, 6), {60, 110}); }), notWhite);

@@ -54,8 +54,8 @@ int channelDifference(QRgb a, QRgb b) {
     }
     const double pixels = static_cast<double>(a.width()) * a.height();
     if (total / pixels > 1.0 || visible > pixels / 100) {
-        return ::testing::AssertionFailure() << "mean difference " << total / pixels << ", " << visible
-                                             << " pixels visibly different";
+        return ::testing::AssertionFailure()
+               << "mean difference " << total / pixels << ", " << visible << " pixels visibly different";
     }
     return ::testing::AssertionSuccess();
 }
@@ -130,7 +130,7 @@ struct GoldenProject : RenderFixture {
         {
             QPainter p(&overlay);
             p.fillRect(QRect(8, 60, 60, 16), QColor(255, 255, 255, 160));  // a glare band across the screen
-            p.fillRect(QRect(28, 8, 20, 6), Qt::black);                       // a notch
+            p.fillRect(QRect(28, 8, 20, 6), Qt::black);                    // a notch
         }
         save(overlay, root / "poses" / "covered" / "overlay.png");
 
@@ -189,7 +189,9 @@ std::string canvasTemplate(const std::string& defaults, const std::string& rest 
 
 const std::string headline = R"("caption": {"headline": {"en": "Grow"}, "headlineSize": 0.12, "color": "#203040"})";
 
-QColor at(const QImage& image, double x, double y) { return image.pixelColor(static_cast<int>(x), static_cast<int>(y)); }
+QColor at(const QImage& image, double x, double y) {
+    return image.pixelColor(static_cast<int>(x), static_cast<int>(y));
+}
 
 bool near(QColor a, QColor b, int within = 12) {
     return std::abs(a.red() - b.red()) <= within && std::abs(a.green() - b.green()) <= within &&
@@ -214,9 +216,11 @@ TEST(Golden, Layouts) {
     };
     const std::vector<Case> cases{
         {"layout-centered", headline},
-        {"layout-bleed", R"("layout": "bleed", "caption": {"headline": {"en": "Grow"}, "headlineSize": 0.12, "position": "bottom"})"},
+        {"layout-bleed",
+         R"("layout": "bleed", "caption": {"headline": {"en": "Grow"}, "headlineSize": 0.12, "position": "bottom"})"},
         {"layout-two-devices", R"("layout": "two-devices", )" + headline},
-        {"layout-none", R"("layout": "none", "caption": {"headline": {"en": "Nothing but words"}, "headlineSize": 0.12, "position": "center"})"},
+        {"layout-none",
+         R"("layout": "none", "caption": {"headline": {"en": "Nothing but words"}, "headlineSize": 0.12, "position": "center"})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,8 +250,9 @@ TEST(Golden, Layouts) {
 TEST(Golden, Backgrounds) {
     GoldenProject g;
     const QImage gradient = g.render(
-        R"({"schemaVersion": 1, "canvas": {"phone": [120, 240]}, "defaults": {"layout": "none",
-          "background": {"gradient": {"colors": ["#FF0000", "#0000FF"], "angle": 90}}}})").at("home");
+                                 R"({"schemaVersion": 1, "canvas": {"phone": [120, 240]}, "defaults": {"layout": "none",
+          "background": {"gradient": {"colors": ["#FF0000", "#0000FF"], "angle": 90}}}})")
+                                .at("home");
     EXPECT_TRUE(matchesGolden(gradient, "background-gradient"));
     EXPECT_TRUE(near(at(gradient, 60, 0), QColor(255, 0, 0), 4));
     EXPECT_TRUE(near(at(gradient, 60, 239), QColor(0, 0, 255), 4));
@@ -256,7 +261,8 @@ TEST(Golden, Backgrounds) {
     // Stripes twice as wide as the canvas is tall: scaled to cover, the sides cut equally.
     const QImage picture = g.render(canvasTemplate(R"("background": {"image": "tiles.png"}, )" + headline)).at("home");
     EXPECT_TRUE(matchesGolden(picture, "background-image"));
-    // 80 × 40 scaled by 6 is 480 wide, centred: x 0 is 180 px into it, so stripe 3 (yellow) runs 0...60, stripe 4 60...120.
+    // 80 × 40 scaled by 6 is 480 wide, centred: x 0 is 180 px into it, so stripe 3 (yellow) runs 0...60, stripe
+    // 4 60...120.
     EXPECT_TRUE(near(at(picture, 30, 234), QColor(250, 220, 120)));
     EXPECT_TRUE(near(at(picture, 90, 234), QColor(120, 60, 160)));
 }
@@ -289,8 +295,7 @@ TEST(Golden, Devices) {
     EXPECT_FALSE(closeTo(mirrored, tilted));
     const QImage covered = g.render(canvasTemplate(R"("layout": "centered")", "", R"("pose": "covered")")).at("home");
     EXPECT_TRUE(matchesGolden(covered, "overlay"));
-    const QImage rotated =
-        g.render(canvasTemplate(headline, "", R"("pose": "phone", "rotation": 10)")).at("home");
+    const QImage rotated = g.render(canvasTemplate(headline, "", R"("pose": "phone", "rotation": 10)")).at("home");
     EXPECT_TRUE(matchesGolden(rotated, "rotation"));
     // Turned clockwise: the device's left edge lies further right near its top than near its bottom.
     auto leftEdge = [](const QImage& image, int y) {
@@ -318,7 +323,8 @@ TEST(Golden, Devices) {
     const QPointF mirroredTopRight = canvasPoint({100 - 10 - 6, 10 + 6});
     EXPECT_TRUE(near(at(mirrored, mirroredTopRight.x(), mirroredTopRight.y()), homeBlue, 30));
     // The overlay's glare lightens the capture; its notch is black over it.
-    const FrameLayout coveredLayout = FrameLayout::compute({120, 240}, Layout::centered, std::nullopt, {76.0 / 136}, 1, {});
+    const FrameLayout coveredLayout =
+        FrameLayout::compute({120, 240}, Layout::centered, std::nullopt, {76.0 / 136}, 1, {});
     const QRectF c = coveredLayout.devices[0];
     const double ck = c.width() / 76;
     const QColor glare = at(covered, c.x() + 20 * ck, c.y() + 68 * ck);
@@ -337,11 +343,14 @@ TEST(DeviceCompositing, AMovedCaptureComesOutAsThePaintersLayersDo) {
         bool seeThrough;
     } cases[] = {
         {"whole-pixel offset, no overlay", R"({"schemaVersion": 1, "scale": 2,
-          "flat": {"screen": [120, 180], "cornerRadius": 14, "bezel": 9, "rim": 3, "hasIsland": false}})", false},
+          "flat": {"screen": [120, 180], "cornerRadius": 14, "bezel": 9, "rim": 3, "hasIsland": false}})",
+         false},
         {"half-pixel offset, an island over the screen", R"({"schemaVersion": 1, "scale": 3,
-          "flat": {"screen": [70, 150], "cornerRadius": 11, "bezel": 5, "rim": 4.5, "island": [20, 6, 2]}})", false},
+          "flat": {"screen": [70, 150], "cornerRadius": 11, "bezel": 5, "rim": 4.5, "island": [20, 6, 2]}})",
+         false},
         {"a see-through capture", R"({"schemaVersion": 1, "scale": 3,
-          "flat": {"screen": [70, 150], "cornerRadius": 11, "bezel": 5, "rim": 4.5}})", true},
+          "flat": {"screen": [70, 150], "cornerRadius": 11, "bezel": 5, "rim": 4.5}})",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -349,13 +358,15 @@ TEST(DeviceCompositing, AMovedCaptureComesOutAsThePaintersLayersDo) {
         const fs::path folder = fs::path(dir.path().toStdString()) / "device";
         put(folder / "pose.json", c.pose);
         const Pose pose = Pose::load(folder);
-        const QSizeF screen = QSizeF(pose.corners[2].x() - pose.corners[0].x(), pose.corners[2].y() - pose.corners[0].y()) * pose.scale;
+        const QSizeF screen =
+            QSizeF(pose.corners[2].x() - pose.corners[0].x(), pose.corners[2].y() - pose.corners[0].y()) * pose.scale;
         QImage capture(screen.toSize(), QImage::Format_ARGB32);
         std::srand(5);
         for (int y = 0; y < capture.height(); ++y)
             for (int x = 0; x < capture.width(); ++x)
-                capture.setPixel(x, y, qRgba(std::rand() % 256, std::rand() % 256, std::rand() % 256,
-                                             c.seeThrough ? std::rand() % 256 : 255));
+                capture.setPixel(x, y,
+                                 qRgba(std::rand() % 256, std::rand() % 256, std::rand() % 256,
+                                       c.seeThrough ? std::rand() % 256 : 255));
         capture = capture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         const QImage mask = DeviceCompositor::screenMask(pose);
         const QImage fast = DeviceCompositor::render(capture, pose, mask);
@@ -424,7 +435,8 @@ TEST(Golden, PanoramaAndLayers) {
         return both;
     };
     // home's device straddles the seam; list has words only.
-    auto panorama = g.render(canvasTemplate(headline,
+    auto panorama = g.render(canvasTemplate(
+        headline,
         R"("panoramas": [{"frames": ["home", "list"], "background": {"gradient": {"colors": ["#FFE0C0", "#C0E0FF"], "angle": 0}}}],
            "frames": {"home": {"device": {"offset": [0.5, 0], "scale": 0.8}}, "list": {"layout": "none"}}, )"));
     ASSERT_EQ(panorama.size(), 3u);
@@ -443,7 +455,8 @@ TEST(Golden, PanoramaAndLayers) {
         R"("panoramas": [{"frames": ["home", "list"]}], "frames": {"home": {"device": {"offset": [0.35, 0], "layer": %1}},
            "list": {"device": {"offset": [-0.35, 0], "layer": %2}}}, )";
     auto layered = [&](int home, int list) {
-        return g.render(canvasTemplate(headline, QString::fromStdString(overlapping).arg(home).arg(list).toStdString()));
+        return g.render(
+            canvasTemplate(headline, QString::fromStdString(overlapping).arg(home).arg(list).toStdString()));
     };
     auto homeOnTop = layered(1, 0);
     auto listOnTop = layered(0, 0);
@@ -497,7 +510,8 @@ TEST(CanvasDrawing, FailuresSayWhatCouldNotBeDrawn) {
             EXPECT_EQ(e.description(), c.message);
         }
     }
-    const QImage ok = CanvasRenderer::draw({10.9, 4}, {{all, Background::gradient({"#FF0000", "#0000FF"}, 0)}}, noPictures, {});
+    const QImage ok =
+        CanvasRenderer::draw({10.9, 4}, {{all, Background::gradient({"#FF0000", "#0000FF"}, 0)}}, noPictures, {});
     EXPECT_EQ(ok.size(), QSize(10, 4));
     EXPECT_GT(qRed(ok.pixel(0, 2)), 200) << "angle 0 starts at the left";
     EXPECT_GT(qBlue(ok.pixel(9, 2)), 200);

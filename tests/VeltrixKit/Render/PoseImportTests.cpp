@@ -79,7 +79,8 @@ TEST(PoseImport, TheRowsPreviewIsThePreviewAtMostThreeHundredASide) {
             for (int x = 0; x < read.width(); ++x) {
                 const QRgb a = reinterpret_cast<const QRgb*>(read.constScanLine(y))[x];
                 const QRgb b = reinterpret_cast<const QRgb*>(smaller.constScanLine(y))[x];
-                for (int shift : {0, 8, 16, 24}) farthest = std::max(farthest, std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
+                for (int shift : {0, 8, 16, 24})
+                    farthest = std::max(farthest, std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
             }
         EXPECT_LE(farthest, 3);
     }
@@ -89,7 +90,8 @@ TEST(PoseImport, PoseJsonIsWrittenAsItsReaderExpects) {
     ImportFixture f;
     const PoseScan scan = f.importer().scan({f.picture(f.root / "in" / "phone.png")}, false);
     const QByteArray json = bytes(scan.candidates.at(0).staged / "pose.json");
-    EXPECT_TRUE(json.startsWith("{\n  \"placeholder\": \"M0.5 0.5L43.5 0.5L43.5 83.5L0.5 83.5Z\"")) << json.toStdString();
+    EXPECT_TRUE(json.startsWith("{\n  \"placeholder\": \"M0.5 0.5L43.5 0.5L43.5 83.5L0.5 83.5Z\""))
+        << json.toStdString();
     EXPECT_FALSE(json.endsWith("\n"));
     EXPECT_TRUE(json.contains("\"screenOrigin\": [\n    8,\n    8\n  ]")) << json.toStdString();
     EXPECT_TRUE(json.contains("\"source\": \"phone.png\""));
@@ -118,17 +120,21 @@ TEST(PoseImport, AScanClearsTheStagingOfAKilledImport) {
     ASSERT_GT(gone, 0);
     const std::string dead = "veltrix-pose-" + std::to_string(gone) + ".A";
     const std::string live = "veltrix-pose-" + std::to_string(::getppid()) + ".B";
-    for (const std::string& name : {dead, live, std::string("veltrix-pose-notes")}) put(temporary / name / "body.png", "x");
+    for (const std::string& name : {dead, live, std::string("veltrix-pose-notes")})
+        put(temporary / name / "body.png", "x");
     {
         const PoseScan scan = f.importer().scan({f.picture(f.root / "in" / "phone.png")}, false);
         EXPECT_EQ(scan.staging->folder().parent_path(), temporary);
-        EXPECT_TRUE(scan.staging->folder().filename().string().starts_with("veltrix-pose-" + std::to_string(::getpid()) + "."));
+        EXPECT_TRUE(
+            scan.staging->folder().filename().string().starts_with("veltrix-pose-" + std::to_string(::getpid()) + "."));
         EXPECT_FALSE(fs::exists(temporary / dead));
         EXPECT_TRUE(fs::exists(temporary / live));
         EXPECT_TRUE(fs::exists(temporary / "veltrix-pose-notes"));
     }
-    if (formerTemporary.isEmpty()) qunsetenv("TMPDIR");
-    else qputenv("TMPDIR", formerTemporary);
+    if (formerTemporary.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", formerTemporary);
 }
 
 TEST(PoseImport, AFolderOfPicturesGetsUniqueNames) {
@@ -163,8 +169,9 @@ TEST(PoseImport, PoseFoldersFrameFoldersAndAndroidOnes) {
 
     const PoseScan scan = f.importer().scan({f.root / "in"}, false);
     ASSERT_EQ(scan.candidates.size(), 2u);
-    EXPECT_EQ(scan.skipped, (std::vector<PoseSkip>{
-                                {"Android — Pixel", "Android frames aren't for Veltrix, which captures iPhone and iPad."}}));
+    EXPECT_EQ(scan.skipped,
+              (std::vector<PoseSkip>{
+                  {"Android — Pixel", "Android frames aren't for Veltrix, which captures iPhone and iPad."}}));
     const PoseCandidate& repoFind = scan.candidates[0];
     EXPECT_EQ(repoFind.kind, Kind::frameRepo);
     EXPECT_EQ(repoFind.label, "15 Pro — Black Titanium");
@@ -219,16 +226,21 @@ TEST(PoseImport, HostileZipsAreRefusedAndLeaveNothing) {
         std::string sentence;
     };
     const std::vector<Case> cases{
-        {"escape.zip", {{"pose.json", smallPose}, {"a/../../x/pose.json", smallPose}},
+        {"escape.zip",
+         {{"pose.json", smallPose}, {"a/../../x/pose.json", smallPose}},
          "escape.zip has a file that would land outside its folder (a/../../x/pose.json)."},
-        {"back.zip", {{"pose.json", smallPose}, {"a\\..\\b", "x"}},
+        {"back.zip",
+         {{"pose.json", smallPose}, {"a\\..\\b", "x"}},
          "back.zip has a file that would land outside its folder (a\\..\\b)."},
         {"many.zip", many, "many.zip holds too many files to be a pose."},
-        {"link.zip", {{"pose.json", smallPose}, {"body.png", "/etc/passwd", 0120777}},
+        {"link.zip",
+         {{"pose.json", smallPose}, {"body.png", "/etc/passwd", 0120777}},
          "link.zip has file names Veltrix can't unpack safely."},
         {"dash.zip", {{"-d/pose.json", smallPose}}, "dash.zip has file names Veltrix can't unpack safely."},
         {"bracket.zip", {{"a[1]/pose.json", smallPose}}, "bracket.zip has file names Veltrix can't unpack safely."},
-        {"deep.zip", {{"a/b/c/pose.json", smallPose}}, "deep.zip has no pose.json or frame template, so it isn't a pose."},
+        {"deep.zip",
+         {{"a/b/c/pose.json", smallPose}},
+         "deep.zip has no pose.json or frame template, so it isn't a pose."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,9 +284,10 @@ TEST(PoseImport, ZipsOverTheBudgetAreRefused) {
     importer.unpackBudget = static_cast<std::int64_t>(smallPose.size()) + 10;
     const PoseScan scan = importer.scan({f.root / "in"}, false);
     EXPECT_EQ(namesOf(scan), (std::vector<std::string>{"a"}));
-    EXPECT_EQ(scan.skipped,
-              (std::vector<PoseSkip>{
-                  {"b.zip", "b.zip wasn't unpacked: this import's zips already unpack to the most one import takes."}}));
+    EXPECT_EQ(
+        scan.skipped,
+        (std::vector<PoseSkip>{
+            {"b.zip", "b.zip wasn't unpacked: this import's zips already unpack to the most one import takes."}}));
     EXPECT_FALSE(fs::exists(scan.staging->folder() / "b"));
     EXPECT_EQ(ImportFixture::entries(scan.staging->folder()).size(), 2u);  // a's unpacked folder and its job
 }
@@ -288,11 +301,17 @@ TEST(PoseImport, BundleStagingChecks) {
         std::string sentence;  // empty: stages
     };
     const std::vector<Case> cases{
-        {"named", R"({"schemaVersion": 1, "scale": 1, "body": "body.png", "flat": {"screen": [30, 60], "cornerRadius": 2}})", ""},
-        {"other-body", R"({"schemaVersion": 1, "scale": 1, "body": "b.png", "flat": {"screen": [30, 60], "cornerRadius": 2}})",
+        {"named",
+         R"({"schemaVersion": 1, "scale": 1, "body": "body.png", "flat": {"screen": [30, 60], "cornerRadius": 2}})",
+         ""},
+        {"other-body",
+         R"({"schemaVersion": 1, "scale": 1, "body": "b.png", "flat": {"screen": [30, 60], "cornerRadius": 2}})",
          "Its pose.json names b.png for its body; a pose to import keeps it in body.png."},
-        {"fits", R"({"schemaVersion": 1, "scale": 3, "flat": {"screen": [1290, 100], "cornerRadius": 2, "bezel": 40, "rim": 10}})", ""},
-        {"too-big", R"({"schemaVersion": 1, "scale": 6, "flat": {"screen": [1290, 100], "cornerRadius": 2, "bezel": 40, "rim": 10}})",
+        {"fits",
+         R"({"schemaVersion": 1, "scale": 3, "flat": {"screen": [1290, 100], "cornerRadius": 2, "bezel": 40, "rim": 10}})",
+         ""},
+        {"too-big",
+         R"({"schemaVersion": 1, "scale": 6, "flat": {"screen": [1290, 100], "cornerRadius": 2, "bezel": 40, "rim": 10}})",
          "too-big would draw a device bigger than 8192 pixels a side."},
         {"zero", R"({"schemaVersion": 1, "scale": 0, "flat": {"screen": [30, 60], "cornerRadius": 2}})",
          "zero would draw a device bigger than 8192 pixels a side."},
@@ -308,7 +327,8 @@ TEST(PoseImport, BundleStagingChecks) {
         put(in / c.folder / "pose.json", c.poseJson);
         const PoseImporter::Job job{Kind::bundle, in / c.folder, in / c.folder, c.folder, c.folder};
         const auto staging = PoseStaging::make();
-        EXPECT_EQ(failureOf([&] { PoseImporter::stage(job, *staging, false); }), c.sentence.empty() ? "no error" : c.sentence);
+        EXPECT_EQ(failureOf([&] { PoseImporter::stage(job, *staging, false); }),
+                  c.sentence.empty() ? "no error" : c.sentence);
     }
     put(in / "linked" / "pose.json", smallPose);
     fs::create_symlink(in / "named" / "pose.json", in / "linked" / "overlay.png");
@@ -334,11 +354,12 @@ TEST(PoseImport, NamesAndSlugs) {
              for (int i = 0; i < 50; ++i) longest += "\u05E9";
              return longest + ".png";
          }(),
-         std::string(60, 'a') + [] {
-             std::string cut;
-             for (int i = 0; i < 40; ++i) cut += "\u05E9";
-             return cut;
-         }()},
+         std::string(60, 'a') +
+             [] {
+                 std::string cut;
+                 for (int i = 0; i < 40; ++i) cut += "\u05E9";
+                 return cut;
+             }()},
     };
     for (const auto& [file, name] : pictures) {
         const std::string proposed = PoseImporter::pictureName(file);
@@ -388,11 +409,13 @@ TEST(PoseImport, ItemsThatAreNotPoses) {
     ImportFixture f;
     put(f.root / "in" / "notes.txt", "x");
     fs::create_directories(f.root / "empty");
-    const PoseScan scan = f.importer().scan({f.root / "in" / "notes.txt", f.root / "empty", f.root / "gone.png"}, false);
+    const PoseScan scan =
+        f.importer().scan({f.root / "in" / "notes.txt", f.root / "empty", f.root / "gone.png"}, false);
     EXPECT_EQ(scan.skipped,
               (std::vector<PoseSkip>{
-                  {"notes.txt", "notes.txt isn't a pose: drop a zip of a pose, a pose folder, a PNG "
-                                "device frame or a folder of them."},
+                  {"notes.txt",
+                   "notes.txt isn't a pose: drop a zip of a pose, a pose folder, a PNG "
+                   "device frame or a folder of them."},
                   {"empty", "empty has no pose in it: no pose.json, no frame with a template.json, no zip and no PNG."},
                   {"gone.png", "gone.png isn't there any more."}}));
 }
@@ -428,8 +451,9 @@ TEST(PoseImport, ImportingOneItem) {
     EXPECT_EQ(failureOf([&] { f.importer().importPose(f.root / "two", std::nullopt, false, false); }),
               "two holds 2 poses. Import the folder to take them all.");
     const fs::path odd = f.picture(f.root / "odd.png", true);
-    EXPECT_EQ(failureOf([&] { f.importer().importPose(odd, std::nullopt, false, false); })
-                  .rfind("Veltrix isn't sure it found odd.png's screen: It has 2 see-through areas", 0),
+    EXPECT_EQ(failureOf([&] {
+                  f.importer().importPose(odd, std::nullopt, false, false);
+              }).rfind("Veltrix isn't sure it found odd.png's screen: It has 2 see-through areas", 0),
               0u);
     EXPECT_EQ(f.importer().proposedName(odd), "odd");
     EXPECT_EQ(f.importer().importPose(odd, std::string("kept"), false, true), "kept");

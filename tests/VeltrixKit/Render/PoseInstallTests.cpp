@@ -68,7 +68,8 @@ TEST(PoseInstall, ReplacingSendsTheOldPoseToTheTrashUnderItsName) {
     EXPECT_EQ(bytes(f.trash() / "phone 2" / "marker"), "older");
     EXPECT_EQ(ImportFixture::entries(info), (std::vector<std::string>{"phone 2.trashinfo", "phone.trashinfo"}));
     const std::string text = bytes(info / "phone.trashinfo").toStdString();
-    const std::string path = QByteArray::fromStdString((f.poses / "phone").string()).toPercentEncoding("/").toStdString();
+    const std::string path =
+        QByteArray::fromStdString((f.poses / "phone").string()).toPercentEncoding("/").toStdString();
     EXPECT_EQ(text.rfind("[Trash Info]\nPath=" + path + "\nDeletionDate=", 0), 0u) << text;
     EXPECT_EQ(text.size(), std::string("[Trash Info]\nPath=\nDeletionDate=2026-01-02T03:04:05\n").size() + path.size())
         << text;
@@ -107,9 +108,9 @@ TEST(PoseInstall, CorrectedCornersMakeAFreshPose) {
     EXPECT_NEAR(pose.corners[0].x(), 9, 1e-9);
     EXPECT_NEAR(pose.corners[2].y(), 91, 1e-9);
     const double far = 1e308;  // finite, but the area they enclose is not
-    for (const Points& bad : {Points{{0, 0}, {5, 5}, {10, 10}, {2, 2}}, Points{{0, 0}, {10, 0}, {10, 10}},
-                              Points{{-far, 0}, {far, 0}, {far, far}, {-far, far}},
-                              Points{{0, 0}, {NAN, 0}, {50, 90}, {10, 90}}}) {
+    for (const Points& bad :
+         {Points{{0, 0}, {5, 5}, {10, 10}, {2, 2}}, Points{{0, 0}, {10, 0}, {10, 10}},
+          Points{{-far, 0}, {far, 0}, {far, far}, {-far, far}}, Points{{0, 0}, {NAN, 0}, {50, 90}, {10, 90}}}) {
         EXPECT_EQ(failureOf([&] { f.importer().install(f.candidate(), std::string("bad"), bad, false); }),
                   "Those corners don't make a screen.");
     }
@@ -188,8 +189,8 @@ TEST(PoseRecovery, OwnersAndAges) {
     const std::string asideDone = ".replaced.phone.999999999-" + freshUUID();
     const std::string refused = ".replaced.a b.999999999-" + freshUUID();
     const std::string dotted = ".replaced..hidden.999999999-" + freshUUID();
-    for (const std::string& name : {dead, mine, asideRestored, asideDone, refused, dotted, std::string(".importx"),
-                                    std::string("ordinary")}) {
+    for (const std::string& name :
+         {dead, mine, asideRestored, asideDone, refused, dotted, std::string(".importx"), std::string("ordinary")}) {
         fs::create_directories(f.poses / name);
     }
     f.poseFolder(f.poses / "phone");

@@ -77,7 +77,8 @@ TEST(PoseLibraryOrder, NumbersByValueLettersWithoutCase) {
 }
 
 TEST(PoseLoading, Messages) {
-    const std::string picture = R"("scale": 1, "screenOrigin": [100, 200], "placeholder": "M0 0L10 0L10 20L0 20Z", "screenPath": "M0 0L10 0L10 20L0 20Z")";
+    const std::string picture =
+        R"("scale": 1, "screenOrigin": [100, 200], "placeholder": "M0 0L10 0L10 20L0 20Z", "screenPath": "M0 0L10 0L10 20L0 20Z")";
     const std::vector<std::pair<std::string, std::string>> cases{
         {R"({"schemaVersion": 2, "scale": 0})", "Pose phone: schemaVersion 2"},
         {R"({"schemaVersion": 1, "scale": 0, "screenOrigin": [0, 0], "placeholder": "M0 0", "screenPath": "M0 0"})",
@@ -161,10 +162,12 @@ TEST(FlatDeviceTest, GeometryAndScale) {
     EXPECT_EQ(pose.corners, (std::vector<QPointF>{{14.5, 14.5}, {404.5, 14.5}, {404.5, 858.5}, {14.5, 858.5}}));
     ASSERT_TRUE(pose.overlay);
     // The island: black, centred, 11 points below the screen's top.
-    EXPECT_EQ(pose.overlay->pixelColor(static_cast<int>(209.5 * 3), static_cast<int>((14.5 + 11 + 18) * 3)).alpha(), 255);
+    EXPECT_EQ(pose.overlay->pixelColor(static_cast<int>(209.5 * 3), static_cast<int>((14.5 + 11 + 18) * 3)).alpha(),
+              255);
     EXPECT_EQ(pose.overlay->pixelColor(30, 30).alpha(), 0);
 
-    PoseFolder q(R"({"schemaVersion": 1, "scale": 2.5, "flat": {"screen": [390, 844], "cornerRadius": 47, "hasIsland": false, "rimColor": "grey"}})");
+    PoseFolder q(
+        R"({"schemaVersion": 1, "scale": 2.5, "flat": {"screen": [390, 844], "cornerRadius": 47, "hasIsland": false, "rimColor": "grey"}})");
     const Pose rounded = Pose::load(q.folder);
     EXPECT_EQ(rounded.body.size(), QSize(1048, 2183));
     EXPECT_DOUBLE_EQ(rounded.scale, 1048.0 / 419);
@@ -213,9 +216,12 @@ TEST(PoseLoading, TheBodysSizeAndOutlineAreToldFromItsFiles) {
 TEST(PoseScreenTest, FittingPrefersExactPixelsThenShape) {
     QTemporaryDir dir;
     const fs::path folder(dir.path().toStdString());
-    put(folder / "a-pad" / "pose.json", R"({"schemaVersion": 1, "scale": 2, "placeholder": "M0 0L750 0L750 1000L0 1000Z"})");
-    put(folder / "b-phone" / "pose.json", R"({"schemaVersion": 1, "scale": 1, "placeholder": "M0 0L100 0L100 220L0 220Z"})");
-    put(folder / "c-exact" / "pose.json", R"({"schemaVersion": 1, "scale": 3, "flat": {"screen": [932, 430], "cornerRadius": 4}})");
+    put(folder / "a-pad" / "pose.json",
+        R"({"schemaVersion": 1, "scale": 2, "placeholder": "M0 0L750 0L750 1000L0 1000Z"})");
+    put(folder / "b-phone" / "pose.json",
+        R"({"schemaVersion": 1, "scale": 1, "placeholder": "M0 0L100 0L100 220L0 220Z"})");
+    put(folder / "c-exact" / "pose.json",
+        R"({"schemaVersion": 1, "scale": 3, "flat": {"screen": [932, 430], "cornerRadius": 4}})");
     put(folder / "d-broken" / "pose.json", "{");
     std::vector<PoseScreen::Candidate> candidates;
     for (const char* name : {"d-broken", "a-pad", "b-phone", "c-exact"}) candidates.push_back({name, folder / name});
@@ -240,7 +246,8 @@ TEST(PoseLibraryTest, ListsLooksUpAndFindsTemplatePoses) {
     ASSERT_GE(all.size(), 4u);
     EXPECT_EQ(all[3], (PoseLibrary::Entry{"Phone", PoseLibrary::Source::library}));
     EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const auto& e) { return e.name == "IPAD"; }), 0);
-    for (const char* bad : {"", "..", ".", "a/b"}) EXPECT_FALSE(PoseLibrary::lookup(bad, root, root / "library")) << bad;
+    for (const char* bad : {"", "..", ".", "a/b"})
+        EXPECT_FALSE(PoseLibrary::lookup(bad, root, root / "library")) << bad;
     EXPECT_EQ(PoseLibrary::lookup("Phone", root, root / "library")->source, PoseLibrary::Source::library);
     EXPECT_EQ(PoseLibrary::folder("nowhere", root, root / "library"), root / "poses" / "nowhere");
     EXPECT_EQ(PoseLibrary::lookup("iphone-6.9", root, root / "library")->source, PoseLibrary::Source::builtIn);

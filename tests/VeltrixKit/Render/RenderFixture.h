@@ -75,9 +75,7 @@ struct RenderFixture {
         capture();
     }
 
-    ProjectBundle bundle() const {
-        return ProjectBundle{root, Project::decoded(bytes(root / "project.json"))};
-    }
+    ProjectBundle bundle() const { return ProjectBundle{root, Project::decoded(bytes(root / "project.json"))}; }
 
     fs::path templateFile() const { return root / "templates" / "t.json"; }
     fs::path framed() const { return root / "captures" / "store.t"; }
@@ -127,7 +125,9 @@ struct RenderFixture {
         return r;
     }
 
-    RenderSummary render(int threads = 1, const MatrixFilter& filter = {}) { return runner(threads).run("store", filter); }
+    RenderSummary render(int threads = 1, const MatrixFilter& filter = {}) {
+        return runner(threads).run("store", filter);
+    }
 
     RenderManifest manifest() const { return RenderManifest::decoded(bytes(manifestFile())); }
 

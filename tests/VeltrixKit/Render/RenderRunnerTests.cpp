@@ -85,7 +85,8 @@ TEST(RenderRunner, SecondRenderIsTheSameAndFingerprintsFollowTheInputs) {
     fs::last_write_time(f.root / "poses" / "small" / "pose.json",
                         fs::last_write_time(f.root / "poses" / "small" / "pose.json") + std::chrono::seconds(5));
     const RenderSummary touched = f.render();
-    for (std::size_t i = 0; i < one.records.size(); ++i) EXPECT_NE(touched.records[i].fingerprint, one.records[i].fingerprint);
+    for (std::size_t i = 0; i < one.records.size(); ++i)
+        EXPECT_NE(touched.records[i].fingerprint, one.records[i].fingerprint);
 
     // An edited template too.
     f.writeTemplate(R"({"schemaVersion": 1, "canvas": {"phone": [90, 180]}, "order": ["home", "detail"],
@@ -104,7 +105,8 @@ TEST(RenderRunner, SecondRenderIsTheSameAndFingerprintsFollowTheInputs) {
 
 TEST(RenderRunner, OneThreadAndManyGiveTheSameFilesRecordsAndLog) {
     RenderFixture f;
-    f.writeTemplate(R"({"schemaVersion": 1, "canvas": {"phone": [90, 180]}, "panoramas": [{"frames": ["list", "detail"]}],
+    f.writeTemplate(
+        R"({"schemaVersion": 1, "canvas": {"phone": [90, 180]}, "panoramas": [{"frames": ["list", "detail"]}],
       "defaults": {"device": {"pose": "small"}, "caption": {"headline": {"en": "Hi"}}}})");
     const RenderSummary one = f.render(1);
     const auto onePictures = pictures(f.framed());
@@ -180,8 +182,10 @@ TEST(RenderRunner, ACaptureLargerThanVeltrixDrawsFailsItsFrameUndecoded) {
     for (const auto& record : summary.records) errors[record.id] = record.error;
     EXPECT_EQ(errors["store/en-US/phone/light/home"], wide.string() + " is 20000 \u00D7 2" + beyond);
     EXPECT_EQ(errors["store/de-DE/phone/light/home"], claims.string() + " is 20000 \u00D7 20000" + beyond);
-    EXPECT_NE(std::find(f.lines.begin(), f.lines.end(), "    \u2717 store.t/en-US/phone/light/01-home.png: " + wide.string() + " is 20000 \u00D7 2" + beyond),
-              f.lines.end());
+    EXPECT_NE(
+        std::find(f.lines.begin(), f.lines.end(),
+                  "    \u2717 store.t/en-US/phone/light/01-home.png: " + wide.string() + " is 20000 \u00D7 2" + beyond),
+        f.lines.end());
 }
 
 TEST(RenderRunner, FailedOutputsAreRecordedAndKeepTheirLastGoodPicture) {
@@ -192,20 +196,24 @@ TEST(RenderRunner, FailedOutputsAreRecordedAndKeepTheirLastGoodPicture) {
     std::vector<CellRecord> cells = RunManifest::load(RunManifest::url(f.root / "captures", "store"), "store").cells;
     cells[1].status = CellRecord::Status::failed;  // en-US light list
     cells[2].status = CellRecord::Status::unsettled;
-    RunManifest::make("store", QDateTime::currentDateTimeUtc(), cells).write(RunManifest::url(f.root / "captures", "store"));
+    RunManifest::make("store", QDateTime::currentDateTimeUtc(), cells)
+        .write(RunManifest::url(f.root / "captures", "store"));
     f.lines.clear();
     const RenderSummary summary = f.render();
     EXPECT_EQ(summary.failed(), 2);
     EXPECT_EQ(summary.records[0].status, Status::failed);
-    EXPECT_EQ(summary.records[0].error, "Could not read the image at " + (f.root / "captures/store/en-US/phone/light/01-home.png").string() + ".");
+    EXPECT_EQ(summary.records[0].error, "Could not read the image at " +
+                                            (f.root / "captures/store/en-US/phone/light/01-home.png").string() + ".");
     EXPECT_EQ(summary.records[1].error, "No capture for store/en-US/phone/light/list yet.");
     EXPECT_FALSE(summary.records[0].output);
     EXPECT_EQ(bytes(f.framed() / "en-US/phone/light/01-home.png"), old);
-    EXPECT_NE(std::find(f.lines.begin(), f.lines.end(), "    ⚠︎ store/en-US/phone/light/detail never settled when captured"),
-              f.lines.end());
     EXPECT_NE(std::find(f.lines.begin(), f.lines.end(),
-                        "    ✗ store.t/en-US/phone/light/02-list.png: No capture for store/en-US/phone/light/list yet."),
+                        "    ⚠︎ store/en-US/phone/light/detail never settled when captured"),
               f.lines.end());
+    EXPECT_NE(
+        std::find(f.lines.begin(), f.lines.end(),
+                  "    ✗ store.t/en-US/phone/light/02-list.png: No capture for store/en-US/phone/light/list yet."),
+        f.lines.end());
 }
 
 // The last good picture a failed output keeps is named by its record, so it
@@ -255,8 +263,9 @@ TEST(RenderRunner, AFolderThatIsNotThisRendersIsRefusedBeforeWriting) {
         {"a set of that name",
          [](RenderFixture& f) {
              QByteArray project = bytes(f.root / "project.json");
-             project.replace("\"sets\": {", "\"sets\": {\"store.t\": {\"devices\": [\"phone\"], \"locales\": [\"en-US\"], "
-                                           "\"appearances\": [\"light\"], \"frames\": [{\"flow\": \"f\", \"name\": \"home\"}]}, ");
+             project.replace("\"sets\": {",
+                             "\"sets\": {\"store.t\": {\"devices\": [\"phone\"], \"locales\": [\"en-US\"], "
+                             "\"appearances\": [\"light\"], \"frames\": [{\"flow\": \"f\", \"name\": \"home\"}]}, ");
              put(f.root / "project.json", project.toStdString());
          },
          "store.t is set store.t's capture folder" + refused + "; rename the set or the template."},
@@ -318,7 +327,8 @@ TEST(RenderRunner, ACanvasBeyondTheMemoryBudgetFailsItsFrames) {
     QByteArray project = bytes(f.root / "project.json");
     project.replace("[1320, 2868]", "[1, 2000000000]");
     put(f.root / "project.json", project.toStdString());
-    f.writeTemplate(R"({"schemaVersion": 1, "defaults": {"device": {"pose": "small"}, "background": {"color": "#DDEEDD"},
+    f.writeTemplate(
+        R"({"schemaVersion": 1, "defaults": {"device": {"pose": "small"}, "background": {"color": "#DDEEDD"},
                       "caption": {"headline": {"en": "Hello"}}}})");
     const RenderSummary summary = f.render(2);
     EXPECT_EQ(summary.failed(), 12);
@@ -417,7 +427,8 @@ TEST(RenderRunner, APicturesWorkingSetIsItsDeviceWithItsCaptureOrItsCanvas) {
     tabletTemplate(f);
     QImage capture(2064, 2752, QImage::Format_RGB32);
     capture.fill(Qt::darkGreen);
-    ASSERT_TRUE(capture.save(QString::fromStdString((f.root / "captures/store/en-US/phone/light/01-home.png").string())));
+    ASSERT_TRUE(
+        capture.save(QString::fromStdString((f.root / "captures/store/en-US/phone/light/01-home.png").string())));
     const RenderRunner runner = f.runner();
     auto [names, context] = runner.prepare("store");
     std::vector<FrameGroup> groups = context->plan("en-US", "phone", Appearance::light, names, {});
@@ -523,7 +534,9 @@ TEST(RenderRunner, ALinkInTheFramedFolderFailsTheRecordsBehindIt) {
         }
         EXPECT_FALSE(record.output) << record.id;
         const std::string picture = "store.t/en-US/phone/" + std::string(rawValue(record.appearance)) + "/" +
-                                    (record.frame == "home" ? "01-" : record.frame == "list" ? "02-" : "03-") +
+                                    (record.frame == "home"   ? "01-"
+                                     : record.frame == "list" ? "02-"
+                                                              : "03-") +
                                     record.frame + ".png";
         EXPECT_EQ(record.error, "couldn't move " + picture + " into place: " + (f.framed() / "en-US").string() +
                                     " is a symbolic link");
@@ -586,10 +599,12 @@ TEST(RenderRunner, ACapturePictureOutsideTheOutputFolderIsSaidToBe) {
     put(f.root / "elsewhere.png", "x");
     std::vector<CellRecord> cells = RunManifest::load(RunManifest::url(f.root / "captures", "store"), "store").cells;
     cells[0].outputs[0].path = "../elsewhere.png";
-    RunManifest::make("store", QDateTime::currentDateTimeUtc(), cells).write(RunManifest::url(f.root / "captures", "store"));
+    RunManifest::make("store", QDateTime::currentDateTimeUtc(), cells)
+        .write(RunManifest::url(f.root / "captures", "store"));
     const RenderSummary summary = f.render();
-    EXPECT_EQ(summary.records.at(0).error, "Render failed: store/en-US/phone/light/home: its picture ../elsewhere.png "
-                                           "isn't a plain file inside the output folder");
+    EXPECT_EQ(summary.records.at(0).error,
+              "Render failed: store/en-US/phone/light/home: its picture ../elsewhere.png "
+              "isn't a plain file inside the output folder");
 }
 
 TEST(RenderRunner, InjectedFailuresLeaveTheStatesTheNextRenderCompletes) {
@@ -616,9 +631,11 @@ TEST(RenderRunner, InjectedFailuresLeaveTheStatesTheNextRenderCompletes) {
             EXPECT_EQ(failed->error, "injected");
             // The size is of a picture that was written; a move that fails keeps it.
             EXPECT_EQ(failed->width, step.rfind("move", 0) == 0 ? std::optional<int>(90) : std::nullopt);
-            EXPECT_EQ(std::count(f.lines.begin(), f.lines.end(), "    ✗ store.t/en-US/phone/dark/02-list.png: injected"), 1);
+            EXPECT_EQ(
+                std::count(f.lines.begin(), f.lines.end(), "    ✗ store.t/en-US/phone/dark/02-list.png: injected"), 1);
             EXPECT_EQ(std::count(f.lines.begin(), f.lines.end(), "    ✓ store.t/en-US/phone/dark/02-list.png"), 0);
-            EXPECT_EQ(std::count_if(f.lines.begin(), f.lines.end(), [](const std::string& l) { return l.rfind("    ✓ ", 0) == 0; }),
+            EXPECT_EQ(std::count_if(f.lines.begin(), f.lines.end(),
+                                    [](const std::string& l) { return l.rfind("    ✓ ", 0) == 0; }),
                       11);
         } else {
             EXPECT_EQ(errorOf([&] { runner.run("store", {}); }), "injected");
@@ -723,7 +740,8 @@ TEST(RenderRunner, TemplatesByNameOrPath) {
     EXPECT_EQ(errorOf([&] { RenderRunner::loadTemplate("missing", f.bundle()); }),
               "Invalid template:\n  - no template at " + (f.root / "templates/missing.json").string());
     put(f.root / "templates" / "bad.json", R"({"schemaVersion": 1, "defaults": {"layout": "twoDevices"}})");
-    EXPECT_NE(errorOf([&] { RenderRunner::loadTemplate("bad", f.bundle()); }).find("defaults.layout"), std::string::npos);
+    EXPECT_NE(errorOf([&] { RenderRunner::loadTemplate("bad", f.bundle()); }).find("defaults.layout"),
+              std::string::npos);
     EXPECT_EQ(RenderRunner::framedFolder("app-store", "/x/marketing.json"), "app-store.marketing");
 }
 
@@ -798,7 +816,8 @@ TEST(RenderFingerprintTest, AFolderIsStampedByItsOwnEntries) {
     put(folder / ".hidden", "x");
     const auto labels = [&](const fs::path& item) {
         std::vector<std::string> out;
-        for (const std::string& line : RenderRunner::stamps(item, f.root)) out.push_back(line.substr(0, line.find(' ')));
+        for (const std::string& line : RenderRunner::stamps(item, f.root))
+            out.push_back(line.substr(0, line.find(' ')));
         return out;
     };
     EXPECT_EQ(labels(folder), (std::vector<std::string>{"project:art", "project:art/a.png", "project:art/deep"}));
@@ -843,8 +862,10 @@ TEST(RenderRunner, AListingAtFullScaleIsTheWrittenPictureAndAScaledOneIsSmaller)
     EXPECT_LT(small->bytes() * 8, pictures->bytes());
     for (std::size_t k = 0; k < full.size(); ++k) {
         ASSERT_TRUE(quarter[k].image) << quarter[k].name;
-        const QImage expected = full[k].image->scaled(quarter[k].image->size(), Qt::IgnoreAspectRatio,
-                                                      Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+        const QImage expected =
+            full[k]
+                .image->scaled(quarter[k].image->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_ARGB32);
         const QImage drawn = quarter[k].image->convertToFormat(QImage::Format_ARGB32);
         double off = 0;
         for (int y = 0; y < drawn.height(); ++y)
@@ -971,4 +992,3 @@ TEST(OrderedRunner, JobsInFlightStayWithinTheBudget) {
 
 }  // namespace
 }  // namespace veltrix::rendertest
-

@@ -80,7 +80,8 @@ TEST(TemplateFile, SampleListingIsWrittenExactlyAsTheEncoderWritesItAndIsValid) 
             const ResolvedStyle style = listing.style(frame, device);
             EXPECT_EQ(style.pose, device) << frame;
             ASSERT_TRUE(style.caption.headline && style.caption.subtitle) << frame;
-            EXPECT_TRUE(style.caption.headline->contains("en-US") && style.caption.subtitle->contains("en-US")) << frame;
+            EXPECT_TRUE(style.caption.headline->contains("en-US") && style.caption.subtitle->contains("en-US"))
+                << frame;
         }
     }
 }
@@ -104,8 +105,8 @@ TEST(HexColorTest, Cases) {
 
 TEST(DecimalTextTest, Cases) {
     const std::vector<std::pair<double, std::string>> cases{
-        {1, "1.0"}, {0.5, "0.5"}, {0, "0.0"}, {16, "16.0"}, {1e-5, "1e-05"}, {1e16, "1e+16"},
-        {0.0001, "0.0001"}, {1700000000.25, "1700000000.25"}};
+        {1, "1.0"},      {0.5, "0.5"},    {0, "0.0"},         {16, "16.0"},
+        {1e-5, "1e-05"}, {1e16, "1e+16"}, {0.0001, "0.0001"}, {1700000000.25, "1700000000.25"}};
     for (const auto& [value, text] : cases) EXPECT_EQ(decimalText(value), text);
 }
 
@@ -189,14 +190,16 @@ TEST(TemplateValidation, Messages) {
         {R"({"schemaVersion": 2})", {"schemaVersion 2 is not supported (expected 1)"}},
         {R"({"schemaVersion": 1, "devices": {"ipad": {"defaults": {"device": {"scale": 0}}}, "iphone": {}}})",
          {"devices.ipad: the set has no device slot named ipad"}},
-        {R"({"schemaVersion": 1, "order": ["home", "home", "list", "home"]})", {"order (iphone): home is listed twice"}},
+        {R"({"schemaVersion": 1, "order": ["home", "home", "list", "home"]})",
+         {"order (iphone): home is listed twice"}},
         {R"({"schemaVersion": 1, "order": ["my frame"]})",
          {"order (iphone): \"my frame\" may only use letters, digits, - _ .",
           "my frame (iphone): shows the capture \"my frame\", which the set doesn't have; set `capture`, `screen` or "
           "`layout: none`"}},
         {R"({"schemaVersion": 1, "order": ["a", "b", "c", "d"], "frames": {"b": {"screen": "x.png"},
             "c": {"layout": "none"}, "d": {"capture": "home"}}})",
-         {"a (iphone): shows the capture \"a\", which the set doesn't have; set `capture`, `screen` or `layout: none`"}},
+         {"a (iphone): shows the capture \"a\", which the set doesn't have; set `capture`, `screen` or `layout: "
+          "none`"}},
         {R"({"schemaVersion": 1, "panoramas": [{"frames": ["home"]}, {"frames": []}, {"frames": ["home", "x"]}]})",
          {"panoramas[0] (iphone): needs at least two frames", "panoramas[1] (iphone): needs at least two frames",
           "panoramas[2] (iphone): home is in two panoramas", "panoramas[2] (iphone): x is not an output frame"}},
@@ -212,7 +215,8 @@ TEST(TemplateValidation, Messages) {
           "frames.home.device.offset: must be [x, y]"}},
         {R"({"schemaVersion": 1, "defaults": {"background": {"color": "red"}},
             "frames": {"home": {"background": {"gradient": {"colors": ["blue"]}}}}})",
-         {"defaults.background.color: \"red\" is not #RRGGBB or #RRGGBBAA", "frames.home.background.gradient: needs at least two colors",
+         {"defaults.background.color: \"red\" is not #RRGGBB or #RRGGBBAA",
+          "frames.home.background.gradient: needs at least two colors",
           "frames.home.background.gradient: \"blue\" is not #RRGGBB or #RRGGBBAA"}},
         {R"({"schemaVersion": 1, "canvas": {"iphone": [100, 0]}})", {"canvas.iphone: must be positive"}},
         {R"({"schemaVersion": 1, "canvas": {"a": [16384, 6103], "b": [10000, 10000], "iphone": [1320, 2868]}})", {}},
@@ -222,8 +226,10 @@ TEST(TemplateValidation, Messages) {
           "canvas.c: 20000 \u00D7 25000 is too large; at most 16384 pixels a side and 100 megapixels",
           "canvas.d: 1 \u00D7 2000000000 is too large; at most 16384 pixels a side and 100 megapixels"}},
         {R"({"schemaVersion": 1, "frames": {"home": {"capture": "nope", "second": {"frame": "gone"}}}})",
-         {"home (iphone): shows the capture \"nope\", which the set doesn't have; set `capture`, `screen` or `layout: none`",
-          "frames.home.capture: the set has no frame named nope", "frames.home.second.frame: the set has no frame named gone"}},
+         {"home (iphone): shows the capture \"nope\", which the set doesn't have; set `capture`, `screen` or `layout: "
+          "none`",
+          "frames.home.capture: the set has no frame named nope",
+          "frames.home.second.frame: the set has no frame named gone"}},
     };
     for (const Case& c : cases) EXPECT_EQ(problems(c.text), c.expected) << c.text;
 }
@@ -251,9 +257,10 @@ TEST(TemplateValidation, ProblemsHaveTheirKindAndArguments) {
 }
 
 TEST(TemplateValidation, WithoutSlotsRunsTheTemplateWideVariantThenEachDevice) {
-    const auto found = problems(R"({"schemaVersion": 1, "order": ["x"], "devices": {"ipad": {}, "iphone": {}}})",
-                                {"home"}, {});
-    const std::string tail = ": shows the capture \"x\", which the set doesn't have; set `capture`, `screen` or `layout: none`";
+    const auto found =
+        problems(R"({"schemaVersion": 1, "order": ["x"], "devices": {"ipad": {}, "iphone": {}}})", {"home"}, {});
+    const std::string tail =
+        ": shows the capture \"x\", which the set doesn't have; set `capture`, `screen` or `layout: none`";
     EXPECT_EQ(found, (std::vector<std::string>{"x" + tail, "x (ipad)" + tail, "x (iphone)" + tail}));
 }
 

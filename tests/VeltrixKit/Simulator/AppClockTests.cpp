@@ -25,8 +25,9 @@ AppClock::Setting time(int h, int m) { return {AppClock::Setting::Time{h, m}}; }
 }  // namespace
 
 TEST(AppClock, SourceHashIsTheDigestPrefix) {
-    auto digest = QCryptographicHash::hash(QByteArray(AppClock::source.data(), static_cast<qsizetype>(AppClock::source.size())),
-                                           QCryptographicHash::Sha256);
+    auto digest =
+        QCryptographicHash::hash(QByteArray(AppClock::source.data(), static_cast<qsizetype>(AppClock::source.size())),
+                                 QCryptographicHash::Sha256);
     EXPECT_EQ(AppClock::sourceHash(), digest.left(8).toHex().toStdString());
     EXPECT_EQ(AppClock::sourceHash().size(), 16u);
 }
@@ -44,7 +45,8 @@ TEST(AppClock, TimeOfDayNeverRunsAheadOfRealTime) {
         {local(2026, 1, 13, 9, 41, berlin), local(2026, 1, 13, 9, 41, berlin)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AppClock::start(time(9, 41), std::nullopt, c.now, berlin), c.expected) << c.now.toString().toStdString();
+        EXPECT_EQ(AppClock::start(time(9, 41), std::nullopt, c.now, berlin), c.expected)
+            << c.now.toString().toStdString();
 }
 
 TEST(AppClock, DateTimeIsUsedAsWrittenAndStatusBarTakesOnlyATime) {
@@ -90,9 +92,10 @@ TEST(AppClock, LibraryIsBuiltOnceWithTheCompilerLineAndTemporariesRemoved) {
     const auto& args = runner.calls[0].arguments;
     EXPECT_EQ(runner.calls[0].executable, "/usr/bin/xcrun");
     ASSERT_EQ(args.size(), 15u);
-    EXPECT_EQ(std::vector<std::string>(args.begin(), args.begin() + 13),
-              (std::vector<std::string>{"-sdk", "iphonesimulator", "clang", "-dynamiclib", "-O2", "-arch", "arm64", "-arch",
-                                        "x86_64", "-mios-simulator-version-min=15.0", "-framework", "CoreFoundation", "-o"}));
+    EXPECT_EQ(
+        std::vector<std::string>(args.begin(), args.begin() + 13),
+        (std::vector<std::string>{"-sdk", "iphonesimulator", "clang", "-dynamiclib", "-O2", "-arch", "arm64", "-arch",
+                                  "x86_64", "-mios-simulator-version-min=15.0", "-framework", "CoreFoundation", "-o"}));
     std::string stem = (cache / ("appclock-" + AppClock::sourceHash() + "-")).string();
     EXPECT_TRUE(args[13].starts_with(stem) && args[13].ends_with(".partial.dylib")) << args[13];
     EXPECT_TRUE(args[14].starts_with(stem) && args[14].ends_with(".c")) << args[14];

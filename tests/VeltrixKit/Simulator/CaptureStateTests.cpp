@@ -17,8 +17,8 @@
 
 #include <fstream>
 #include <optional>
-#include <thread>
 #include <sstream>
+#include <thread>
 
 using namespace veltrix;
 using namespace veltrix::fixtures;
@@ -65,7 +65,8 @@ struct Simulator {
         writeFile(data / "Documents/garden.db", "live data");
         writeFile(groupA / "shared.txt", "group a");
         writeFile(groupB / "b.txt", "group b");
-        writePlist(root / "sim/Bundle/Garden.app/Info.plist", key("CFBundleShortVersionString", "2.1") + key("CFBundleVersion", "77"));
+        writePlist(root / "sim/Bundle/Garden.app/Info.plist",
+                   key("CFBundleShortVersionString", "2.1") + key("CFBundleVersion", "77"));
         containers("group.a\t" + groupA.string() + "\ngroup.b\t" + groupB.string() + "\n");
         runner->on("/usr/bin/xcrun simctl get_app_container UDID-1 " + bundle + " data", 0, data.string() + "\n");
         runner->on("/usr/bin/xcrun simctl get_app_container UDID-1 " + bundle + " app", 0,
@@ -127,8 +128,9 @@ TEST(CaptureState, ASaveSweepsTheDeadStagingFoldersOfItsStateOnly) {
     EXPECT_EQ(readFile(sim.states / ".demo.saving-file"), "not a folder");
     EXPECT_EQ(readFile(sim.states / "demo/data/Documents/garden.db"), "live data");
     // Its own staging folder went with the save.
-    EXPECT_EQ(namesIn(sim.states), (std::vector<std::string>{".demo.saving-0f1e2d3c-kept", ".demo.saving-0f1e2d3c-live",
-                                                             ".demo.saving-file", ".other.saving-0f1e2d3c-dead", "demo"}));
+    EXPECT_EQ(namesIn(sim.states),
+              (std::vector<std::string>{".demo.saving-0f1e2d3c-kept", ".demo.saving-0f1e2d3c-live", ".demo.saving-file",
+                                        ".other.saving-0f1e2d3c-dead", "demo"}));
 }
 
 TEST(CaptureState, SaveRefusesWithoutConfirmationBeforeTouchingAnything) {
@@ -148,9 +150,11 @@ TEST(CaptureState, SaveStopsTheAppAndReplacesAnExistingStateWhole) {
     EXPECT_EQ(sim.runner->lines()[0], "/usr/bin/xcrun simctl terminate UDID-1 " + bundle);
     EXPECT_EQ(sim.runner->lines()[1], "/usr/bin/xcrun simctl spawn UDID-1 launchctl list");
     auto ditto = sim.runner->lines();
-    ditto.erase(std::remove_if(ditto.begin(), ditto.end(), [](auto& l) { return !l.starts_with("/usr/bin/ditto"); }), ditto.end());
+    ditto.erase(std::remove_if(ditto.begin(), ditto.end(), [](auto& l) { return !l.starts_with("/usr/bin/ditto"); }),
+                ditto.end());
     ASSERT_EQ(ditto.size(), 3u);
-    EXPECT_TRUE(ditto[0].starts_with("/usr/bin/ditto " + sim.data.string() + " " + sim.states.string() + "/.demo.saving-"));
+    EXPECT_TRUE(
+        ditto[0].starts_with("/usr/bin/ditto " + sim.data.string() + " " + sim.states.string() + "/.demo.saving-"));
     EXPECT_TRUE(ditto[2].ends_with("/groups/group.b"));
 
     EXPECT_EQ(metadata.bundleId, bundle);
@@ -263,11 +267,14 @@ TEST(CaptureState, SaveRefusesAGroupIdentifierThatIsNoFolderName) {
 
 TEST(CaptureState, MetadataTellsAMissingStateFromABrokenOne) {
     TempFolder folder;
-    EXPECT_EQ(caught([&] { CaptureStateStore::metadata(folder.path()); }), VeltrixError::stateNotFound(folder.path().string()));
-    writeFile(folder / "state.json", R"({"bundleId": "a", "createdAt": "2026-01-13T09:41:00Z", "simulator": "s", "groups": []})");
-    EXPECT_THROW(CaptureStateStore::metadata(folder.path()), json::DecodingError);
+    EXPECT_EQ(caught([&] { CaptureStateStore::metadata(folder.path()); }),
+              VeltrixError::stateNotFound(folder.path().string()));
     writeFile(folder / "state.json",
-              R"({"bundleId": "a", "createdAt": "2026-01-13T09:41:00Z", "simulator": "s", "runtime": "r", "groups": ["g"], "x": 1})");
+              R"({"bundleId": "a", "createdAt": "2026-01-13T09:41:00Z", "simulator": "s", "groups": []})");
+    EXPECT_THROW(CaptureStateStore::metadata(folder.path()), json::DecodingError);
+    writeFile(
+        folder / "state.json",
+        R"({"bundleId": "a", "createdAt": "2026-01-13T09:41:00Z", "simulator": "s", "runtime": "r", "groups": ["g"], "x": 1})");
     auto read = CaptureStateStore::metadata(folder.path());
     EXPECT_EQ(read.createdAt, QDateTime(QDate(2026, 1, 13), QTime(9, 41), QTimeZone::utc()));
     EXPECT_EQ(read.appVersion, std::nullopt);
@@ -276,8 +283,9 @@ TEST(CaptureState, MetadataTellsAMissingStateFromABrokenOne) {
 }
 
 TEST(CaptureState, EncodesSortedWithEscapedSlashes) {
-    CaptureStateMetadata m{"com.a", QDateTime(QDate(2026, 1, 13), QTime(9, 41), QTimeZone::utc()), "s/1", "iOS 18.2",
-                           "1.0", std::nullopt, {}};
+    CaptureStateMetadata m{
+        "com.a", QDateTime(QDate(2026, 1, 13), QTime(9, 41), QTimeZone::utc()), "s/1", "iOS 18.2", "1.0", std::nullopt,
+        {}};
     std::string text = encodedStateFile(m).toStdString();
     EXPECT_LT(text.find("appVersion"), text.find("bundleId"));
     EXPECT_NE(text.find("\"2026-01-13T09:41:00Z\""), std::string::npos);
@@ -288,7 +296,8 @@ TEST(CaptureState, Warnings) {
     QDateTime saved(QDate(2026, 1, 1), QTime(0, 0), QTimeZone::utc());
     CaptureStateMetadata m{"a", saved, "s", "iOS 18.2", {}, {}, {}};
     SimulatorDevice same{"u", "n", "Booted", "iOS 18.2", {}}, other{"u", "n", "Booted", "iOS 17.5", {}};
-    const std::string runtime = "state was saved on iOS 18.2, restoring onto iOS 17.5; containers don't always carry across iOS versions";
+    const std::string runtime =
+        "state was saved on iOS 18.2, restoring onto iOS 17.5; containers don't always carry across iOS versions";
     const std::string old = "state is 15 days old; relative dates in it (\"tomorrow\", \"in 2 hours\") may be stale";
     struct Case {
         SimulatorDevice device;
@@ -347,7 +356,8 @@ TEST(CaptureState, ExchangeSwapsContents) {
 TEST(CaptureState, ThreeMoveExchangeFailingAtEachMoveLosesNothing) {
     for (int failing : {1, 2, 3}) {
         TwoFolders f;
-        EXPECT_THROW(CaptureStateStore::exchangeFolders(f.a, f.b, withoutExchange(failing)), std::system_error) << failing;
+        EXPECT_THROW(CaptureStateStore::exchangeFolders(f.a, f.b, withoutExchange(failing)), std::system_error)
+            << failing;
         EXPECT_EQ(readFile(f.a / "file"), "A") << failing;
         EXPECT_EQ(readFile(f.b / "file"), "B") << failing;
         EXPECT_EQ(namesIn(f.root.path()), (std::vector<std::string>{"a", "b"})) << failing;
@@ -471,7 +481,9 @@ TEST(CaptureState, RestoreWithoutAtomicExchangeUsesThreeMoves) {
     Simulator sim;
     auto folder = savedState(sim);
     auto store = sim.store();
-    store.exchange = [](const fs::path& a, const fs::path& b) { CaptureStateStore::exchangeFolders(a, b, withoutExchange()); };
+    store.exchange = [](const fs::path& a, const fs::path& b) {
+        CaptureStateStore::exchangeFolders(a, b, withoutExchange());
+    };
     store.restore(bundle, sim.device, folder, QDateTime::currentDateTimeUtc());
     EXPECT_EQ(readFile(sim.data / "Documents/garden.db"), "live data");
     EXPECT_TRUE(restoreLeftovers(sim.data.parent_path()).empty());
@@ -484,20 +496,25 @@ TEST(CaptureState, RestoreRefusesWrongOrIncompleteStatesBeforeStoppingTheApp) {
               VeltrixError::invalidProject({"state at " + folder.string() + " is for " + bundle + ", not com.other"}));
     fs::remove_all(folder / "data");
     fs::remove_all(folder / "groups/group.b");
-    EXPECT_EQ(caught([&] { sim.store().restore(bundle, sim.device, folder, QDateTime::currentDateTimeUtc()); }),
-              VeltrixError::invalidProject({"state at " + folder.string() + " is incomplete: no data, app group group.b"}));
-    EXPECT_EQ(caught([&] { sim.store().restore(bundle, sim.device, sim.states / "none", QDateTime::currentDateTimeUtc()); }),
-              VeltrixError::stateNotFound((sim.states / "none").string()));
+    EXPECT_EQ(
+        caught([&] { sim.store().restore(bundle, sim.device, folder, QDateTime::currentDateTimeUtc()); }),
+        VeltrixError::invalidProject({"state at " + folder.string() + " is incomplete: no data, app group group.b"}));
+    EXPECT_EQ(
+        caught([&] { sim.store().restore(bundle, sim.device, sim.states / "none", QDateTime::currentDateTimeUtc()); }),
+        VeltrixError::stateNotFound((sim.states / "none").string()));
     EXPECT_TRUE(sim.runner->calls.empty());
 }
 
 TEST(CaptureState, RestoreRefusesAnUnsafeGroupFromStateJson) {
     Simulator sim;
     auto folder = savedState(sim);
-    writeFile(folder / "state.json", R"({"bundleId": ")" + bundle +
-                                         R"(", "createdAt": "2026-01-13T09:41:00Z", "simulator": "s", "runtime": "iOS 18.2", "groups": ["../../x"]})");
+    writeFile(
+        folder / "state.json",
+        R"({"bundleId": ")" + bundle +
+            R"(", "createdAt": "2026-01-13T09:41:00Z", "simulator": "s", "runtime": "iOS 18.2", "groups": ["../../x"]})");
     EXPECT_EQ(caught([&] { sim.store().restore(bundle, sim.device, folder, QDateTime::currentDateTimeUtc()); }),
-              VeltrixError::invalidProject({"Capture state " + folder.string() + ": \"../../x\" can't be used as a folder name."}));
+              VeltrixError::invalidProject(
+                  {"Capture state " + folder.string() + ": \"../../x\" can't be used as a folder name."}));
     EXPECT_TRUE(sim.runner->calls.empty());
 }
 
@@ -515,11 +532,12 @@ TEST(CaptureState, RestoreSkipsGroupsTheAppLostAndReportsLeftovers) {
     writeFile(sim.data.parent_path() / ".lumeno-restoring-com.other.app-DEAD/f", "other");
     auto warnings = sim.store().restore(bundle, {"UDID-1", "iPhone 16", "Booted", "iOS 17.5", {}}, folder,
                                         QDateTime::currentDateTimeUtc());
-    EXPECT_EQ(warnings, (std::vector<std::string>{
-                            "state was saved on iOS 18.2, restoring onto iOS 17.5; containers don't always carry across iOS versions",
-                            "app group group.b is in the state but not in the installed app; skipped",
-                            "An interrupted restore left " + leftover.string() +
-                                "; it's kept in case it holds the app's own data."}));
+    EXPECT_EQ(
+        warnings,
+        (std::vector<std::string>{
+            "state was saved on iOS 18.2, restoring onto iOS 17.5; containers don't always carry across iOS versions",
+            "app group group.b is in the state but not in the installed app; skipped",
+            "An interrupted restore left " + leftover.string() + "; it's kept in case it holds the app's own data."}));
     EXPECT_EQ(readFile(leftover / "f"), "maybe the app's");
     EXPECT_FALSE(fs::exists(partCopy));
     EXPECT_EQ(readFile(sim.data.parent_path() / ".lumeno-restoring-com.other.app-DEAD/f"), "other");
@@ -537,7 +555,8 @@ TEST(CaptureState, ASecondRestoreOntoTheSameSimulatorIsRefusedAtOnce) {
     };
     sim.store().restore(bundle, sim.device, folder, QDateTime::currentDateTimeUtc());
     ASSERT_TRUE(second);
-    EXPECT_EQ(*second, VeltrixError::invalidProject({"Another restore is running on iPhone 16; try again when it's finished."}));
+    EXPECT_EQ(*second,
+              VeltrixError::invalidProject({"Another restore is running on iPhone 16; try again when it's finished."}));
     EXPECT_EQ(sim.copies, 3);  // the refused restore copied nothing
     EXPECT_TRUE(restoreLeftovers(sim.data.parent_path()).empty());
     EXPECT_EQ(readFile(sim.data / "Documents/garden.db"), "live data");
@@ -560,7 +579,8 @@ TEST(CaptureState, ASaveWaitsForARunningRestoreBeforeItsExchange) {
         waits.get_future().wait();
         stagedDuringRestore = false;
         for (const auto& name : namesIn(sim.states))
-            if (name.starts_with(".second.saving-") && fs::exists(sim.states / name / "state.json")) stagedDuringRestore = true;
+            if (name.starts_with(".second.saving-") && fs::exists(sim.states / name / "state.json"))
+                stagedDuringRestore = true;
         placedDuringRestore = fs::exists(sim.states / "second");
     };
     sim.store().restore(bundle, sim.device, folder, QDateTime::currentDateTimeUtc());
@@ -578,7 +598,8 @@ TEST(CaptureState, CancelledRestoreLeavesTheDataAndNoCopies) {
         if (sim.copies == 2) source.request_stop();
     };
     // The scripted runner checks cancellation when the next copy starts.
-    EXPECT_THROW(sim.store().restore(bundle, sim.device, folder, QDateTime::currentDateTimeUtc(), Cancellation(source.get_token())),
+    EXPECT_THROW(sim.store().restore(bundle, sim.device, folder, QDateTime::currentDateTimeUtc(),
+                                     Cancellation(source.get_token())),
                  Cancelled);
     EXPECT_EQ(readFile(sim.data / "Documents/garden.db"), "changed since");
     EXPECT_TRUE(restoreLeftovers(sim.data.parent_path()).empty());

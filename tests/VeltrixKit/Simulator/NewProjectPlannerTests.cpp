@@ -21,15 +21,19 @@ SimulatorChoice choice(std::string name, std::optional<PixelSize> screen, std::s
 }
 
 NewProjectPlan validPlan() {
-    return NewProjectPlan{"  com.example.app  ", {{"iphone-6.9", DeviceSlot{.simulator = "iPhone 16 Pro Max"}}}, {"en-US"}, {}};
+    return NewProjectPlan{
+        "  com.example.app  ", {{"iphone-6.9", DeviceSlot{.simulator = "iPhone 16 Pro Max"}}}, {"en-US"}, {}};
 }
 
 }  // namespace
 
 TEST(NewProjectPlan, SlotKeysFromCategoriesOrNames) {
-    std::vector<SimulatorChoice> choices{choice("iPhone 16 Pro Max", PixelSize{1320, 2868}), choice("iPhone 15 Plus", PixelSize{1290, 2796}),
-                                         choice("iPad Air (M2)", std::nullopt), choice("★★", std::nullopt),
-                                         choice("Ünïcode", std::nullopt), choice("iPhone SE (3rd generation)", PixelSize{1, 1}),
+    std::vector<SimulatorChoice> choices{choice("iPhone 16 Pro Max", PixelSize{1320, 2868}),
+                                         choice("iPhone 15 Plus", PixelSize{1290, 2796}),
+                                         choice("iPad Air (M2)", std::nullopt),
+                                         choice("★★", std::nullopt),
+                                         choice("Ünïcode", std::nullopt),
+                                         choice("iPhone SE (3rd generation)", PixelSize{1, 1}),
                                          choice("iPad Pro 12.9-inch", std::nullopt)};
     EXPECT_EQ(NewProjectPlan::slotKeys(choices),
               (std::vector<std::string>{"iphone-6.9", "iphone-6.9-2", "ipad-air-m2", "device", "n-code",
@@ -37,8 +41,10 @@ TEST(NewProjectPlan, SlotKeysFromCategoriesOrNames) {
 }
 
 TEST(NewProjectPlan, SlotsAddRuntimeAndUdidOnlyToTellSimulatorsApart) {
-    std::vector<SimulatorDevice> all{{"A", "iPhone 16", "Shutdown", "R1", {}}, {"B", "iPhone 16", "Shutdown", "R1", {}},
-                                     {"C", "iPhone 16", "Shutdown", "R2", {}}, {"D", "iPad", "Shutdown", "R1", {}}};
+    std::vector<SimulatorDevice> all{{"A", "iPhone 16", "Shutdown", "R1", {}},
+                                     {"B", "iPhone 16", "Shutdown", "R1", {}},
+                                     {"C", "iPhone 16", "Shutdown", "R2", {}},
+                                     {"D", "iPad", "Shutdown", "R1", {}}};
     auto slotOf = [&](const SimulatorDevice& d) { return NewProjectPlan::slot({d, "iPhone", PixelSize{1, 2}}, all); };
     EXPECT_EQ(slotOf(all[0]), (DeviceSlot{"iPhone 16", "A", "R1", PixelSize{1, 2}}));
     EXPECT_EQ(slotOf(all[2]), (DeviceSlot{"iPhone 16", std::nullopt, "R2", PixelSize{1, 2}}));
@@ -57,7 +63,8 @@ TEST(NewProjectPlan, DefaultDevices) {
     };
     EXPECT_EQ(ids(NewProjectPlan::defaultDevices({ipad, phone})), (std::vector<std::string>{"phone", "ipad"}));
     EXPECT_EQ(ids(NewProjectPlan::defaultDevices({none, other})), std::vector<std::string>{"other"});
-    EXPECT_EQ(ids(NewProjectPlan::defaultDevices({none, choice("N2", std::nullopt, "R", "n2")})), std::vector<std::string>{"none"});
+    EXPECT_EQ(ids(NewProjectPlan::defaultDevices({none, choice("N2", std::nullopt, "R", "n2")})),
+              std::vector<std::string>{"none"});
     EXPECT_TRUE(NewProjectPlan::defaultDevices({}).empty());
 
     // Of two alike simulators, the one that holds the app.
@@ -69,7 +76,8 @@ TEST(NewProjectPlan, DefaultDevices) {
 }
 
 TEST(NewProjectPlan, BundleIdentifierForm) {
-    for (const char* good : {"com.example.app", "com.example", "a-b.c1"}) EXPECT_TRUE(NewProjectPlan::isBundleID(good)) << good;
+    for (const char* good : {"com.example.app", "com.example", "a-b.c1"})
+        EXPECT_TRUE(NewProjectPlan::isBundleID(good)) << good;
     for (const char* bad : {"app", "com..app", "com.my_app", "com.ex ample", ".com.x", "com.x.", ""})
         EXPECT_FALSE(NewProjectPlan::isBundleID(bad)) << bad;
 }
@@ -88,8 +96,9 @@ TEST(NewProjectPlan, ProblemsInTheirOrder) {
             ".. can't be a device name on its own; add letters or digits.",
             ". can't be a device name on its own; add letters or digits.", "zz-ZZ isn't a language tag, like en-US.",
             "en_GB isn't a language tag, like en-US.", "EN-us is there twice."}));
-    EXPECT_EQ(NewProjectPlan{}.problems(), (std::vector<std::string>{"Choose an app, or type its bundle ID.",
-                                                                     "Choose at least one device.", "Add at least one locale."}));
+    EXPECT_EQ(NewProjectPlan{}.problems(),
+              (std::vector<std::string>{"Choose an app, or type its bundle ID.", "Choose at least one device.",
+                                        "Add at least one locale."}));
 }
 
 TEST(NewProjectPlan, WritesOnlyProjectJsonAndNeverOverwrites) {
@@ -107,14 +116,16 @@ TEST(NewProjectPlan, WritesOnlyProjectJsonAndNeverOverwrites) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
 
     std::ofstream(folder / "project.json") << "mine";
-    EXPECT_EQ([&] {
-        try {
-            validPlan().write(folder);
-        } catch (const VeltrixError& error) {
-            return error;
-        }
-        return VeltrixError::notRendered();
-    }(), VeltrixError::projectExists(folder.string()));
+    EXPECT_EQ(
+        [&] {
+            try {
+                validPlan().write(folder);
+            } catch (const VeltrixError& error) {
+                return error;
+            }
+            return VeltrixError::notRendered();
+        }(),
+        VeltrixError::projectExists(folder.string()));
     EXPECT_THROW(NewProjectPlan{}.write(root / "other"), VeltrixError);
     EXPECT_FALSE(std::filesystem::exists(root / "other"));
 }

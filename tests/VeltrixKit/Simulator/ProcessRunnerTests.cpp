@@ -93,8 +93,11 @@ TEST(ProcessRunner, ExitBySignalGivesTheSignalNumber) { EXPECT_EQ(sh("kill -9 $$
 
 TEST(ProcessRunner, InvalidUtf8BecomesReplacementCharacters) {
     auto result = sh("printf 'a\\377b'");
-    EXPECT_EQ(result.stdout, std::string("a\xff" "b"));
-    EXPECT_EQ(result.stdoutText(), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(result.stdout, std::string("a\xff"
+                                         "b"));
+    EXPECT_EQ(result.stdoutText(),
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 TEST(ProcessRunner, CancelledBeforeStartRunsNothing) {

@@ -34,7 +34,9 @@ public:
         answers_[line] = {ProcessResult{exitCode, std::move(out), std::move(err)}};
     }
     // Called instead of the script for a line; may throw.
-    void onCall(const std::string& line, std::function<ProcessResult(const Call&)> action) { actions_[line] = std::move(action); }
+    void onCall(const std::string& line, std::function<ProcessResult(const Call&)> action) {
+        actions_[line] = std::move(action);
+    }
 
     ProcessResult run(const std::string& executable, const std::vector<std::string>& arguments,
                       const Environment& environment, const Cancellation& cancellation) override {

@@ -44,7 +44,8 @@ struct Mac {
         runner->on(runtimesLine, 0, R"({"runtimes": [
             {"identifier": "r.18.2", "name": "iOS 18.2", "version": "18.2", "isAvailable": true,
              "supportedDeviceTypes": [{"identifier": "t.15"}], "runtimeRoot": "/nonexistent/runtime"}]})");
-        runner->on(typesLine, 0, R"({"devicetypes": [{"identifier": "t.15", "name": "iPhone 15", "productFamily": "iPhone"}]})");
+        runner->on(typesLine, 0,
+                   R"({"devicetypes": [{"identifier": "t.15", "name": "iPhone 15", "productFamily": "iPhone"}]})");
     }
     SetupChecker checker() {
         return SetupChecker(Simctl(runner), SimulatorApps{devices.path()}, [this] { return reader; });
@@ -62,7 +63,8 @@ Project project() {
 
 std::vector<std::string> ids(const SetupReport& report) {
     std::vector<std::string> out;
-    for (const auto& check : report.checks) out.push_back(check.id() + (check.result == R::passed ? " ✓" : check.result == R::failed ? " ✗" : " –"));
+    for (const auto& check : report.checks)
+        out.push_back(check.id() + (check.result == R::passed ? " ✓" : check.result == R::failed ? " ✗" : " –"));
     return out;
 }
 
@@ -77,11 +79,17 @@ TEST(SetupChecker, XcodeRowFollowsTheSelectedFolder) {
     std::vector<SetupFix> fixes{SetupFix{SetupFix::OpenXcodeDownload{}},
                                 SetupFix{SetupFix::CopyCommand{"sudo xcode-select -s /Applications/Xcode.app"}}};
     std::vector<Case> cases{
-        {"/Applications/Xcode.app/Contents/Developer\n", 0,
+        {"/Applications/Xcode.app/Contents/Developer\n",
+         0,
          {SetupCheck::Xcode{"/Applications/Xcode.app", "Xcode 16.2 (16C5032a)"}, R::passed, {}, {}}},
-        {"/A/Xcode-beta.app/Contents/Other.app/x\n", 0, {SetupCheck::Xcode{"/A/Xcode-beta.app", "Xcode 16.2 (16C5032a)"}, R::passed, {}, {}}},
-        {"/Library/Developer/CommandLineTools\n", 0, {SetupCheck::Xcode{"/Library/Developer/CommandLineTools", {}}, R::failed, {}, fixes}},
-        {"/Applications/Xcode.app/Contents/Developer\n", 72,
+        {"/A/Xcode-beta.app/Contents/Other.app/x\n",
+         0,
+         {SetupCheck::Xcode{"/A/Xcode-beta.app", "Xcode 16.2 (16C5032a)"}, R::passed, {}, {}}},
+        {"/Library/Developer/CommandLineTools\n",
+         0,
+         {SetupCheck::Xcode{"/Library/Developer/CommandLineTools", {}}, R::failed, {}, fixes}},
+        {"/Applications/Xcode.app/Contents/Developer\n",
+         72,
          {SetupCheck::Xcode{"/Applications/Xcode.app/Contents/Developer", {}}, R::failed, {}, fixes}},
     };
     for (const auto& c : cases) {
@@ -94,8 +102,10 @@ TEST(SetupChecker, XcodeRowFollowsTheSelectedFolder) {
     failing.runner->set(selectLine, 2);
     EXPECT_EQ(failing.checker().checkXcode(), (SetupCheck{SetupCheck::Xcode{}, R::failed, {}, fixes}));
     Mac noVersion;
-    noVersion.runner->onCall(versionLine, [](const Call&) -> ProcessResult { throw LaunchError(ENOENT, "xcodebuild"); });
-    EXPECT_EQ(noVersion.checker().checkXcode(), (SetupCheck{SetupCheck::Xcode{"/Applications/Xcode.app", {}}, R::passed, {}, {}}));
+    noVersion.runner->onCall(versionLine,
+                             [](const Call&) -> ProcessResult { throw LaunchError(ENOENT, "xcodebuild"); });
+    EXPECT_EQ(noVersion.checker().checkXcode(),
+              (SetupCheck{SetupCheck::Xcode{"/Applications/Xcode.app", {}}, R::passed, {}, {}}));
 }
 
 TEST(SetupChecker, EarlyStopsEndWithUncheckedAppRows) {
@@ -109,7 +119,8 @@ TEST(SetupChecker, EarlyStopsEndWithUncheckedAppRows) {
     licence.runner->on(licenceLine, 1);
     report = licence.checker().check(project());
     EXPECT_EQ(ids(report), (std::vector<std::string>{"xcode ✓", "licence ✗", "app-ipad –", "app-phone –", "app-se –"}));
-    EXPECT_EQ(report.checks[1].fixes, std::vector<SetupFix>{SetupFix{SetupFix::CopyCommand{"sudo xcodebuild -license accept"}}});
+    EXPECT_EQ(report.checks[1].fixes,
+              std::vector<SetupFix>{SetupFix{SetupFix::CopyCommand{"sudo xcodebuild -license accept"}}});
 
     Mac listing;
     listing.runner->set(devicesLine, 1, "", "simctl broke\n");
@@ -152,12 +163,14 @@ TEST(SetupChecker, ASecondSlotOnTheSameSimulatorIsFlagged) {
     auto p = project();
     p.devices["twin"] = DeviceSlot{.udid = "s1"};
     const auto report = mac.checker().check(p);
-    auto twin = std::find_if(report.checks.begin(), report.checks.end(), [](auto& c) { return c.id() == "simulator-twin"; });
+    auto twin =
+        std::find_if(report.checks.begin(), report.checks.end(), [](auto& c) { return c.id() == "simulator-twin"; });
     ASSERT_NE(twin, report.checks.end());
     EXPECT_EQ(twin->result, R::failed);
     EXPECT_EQ(twin->title(), "iPhone SE is already se's simulator");
     EXPECT_EQ(twin->fixes, std::vector<SetupFix>{SetupFix{SetupFix::ChooseSimulator{"twin"}}});
-    auto se = std::find_if(report.checks.begin(), report.checks.end(), [](auto& c) { return c.id() == "simulator-se"; });
+    auto se =
+        std::find_if(report.checks.begin(), report.checks.end(), [](auto& c) { return c.id() == "simulator-se"; });
     ASSERT_NE(se, report.checks.end());
     EXPECT_EQ(se->result, R::passed);
 }
@@ -174,7 +187,8 @@ TEST(SetupChecker, AnAppInstalledNowhereIsNamedAfterItsBuild) {
         auto p = project();
         p.app.build = build;
         const auto report = mac.checker().check(p);
-        auto app = std::find_if(report.checks.begin(), report.checks.end(), [](auto& c) { return c.id() == "app-ipad"; });
+        auto app =
+            std::find_if(report.checks.begin(), report.checks.end(), [](auto& c) { return c.id() == "app-ipad"; });
         ASSERT_NE(app, report.checks.end());
         EXPECT_EQ(app->title(), title) << build.value_or("none");
     }
@@ -187,11 +201,13 @@ TEST(SetupChecker, MissingSimulatorOffersCreationFirstAndListsTypesOnce) {
     p.devices["a"] = DeviceSlot{.simulator = "iPhone 15"};
     p.devices["b"] = DeviceSlot{.simulator = "iPhone 15", .runtime = "iOS 18.2"};
     auto report = mac.checker().check(p);
-    auto simulatorA = std::find_if(report.checks.begin(), report.checks.end(), [](auto& c) { return c.id() == "simulator-a"; });
+    auto simulatorA =
+        std::find_if(report.checks.begin(), report.checks.end(), [](auto& c) { return c.id() == "simulator-a"; });
     ASSERT_NE(simulatorA, report.checks.end());
-    EXPECT_EQ(simulatorA->fixes, (std::vector<SetupFix>{
-                                     SetupFix{SetupFix::CreateSimulator{"a", "iPhone 15", {"t.15", "iPhone 15"}, {"r.18.2", "iOS 18.2"}}},
-                                     SetupFix{SetupFix::ChooseSimulator{"a"}}}));
+    EXPECT_EQ(simulatorA->fixes,
+              (std::vector<SetupFix>{
+                  SetupFix{SetupFix::CreateSimulator{"a", "iPhone 15", {"t.15", "iPhone 15"}, {"r.18.2", "iOS 18.2"}}},
+                  SetupFix{SetupFix::ChooseSimulator{"a"}}}));
     auto lines = mac.runner->lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), typesLine), 1);
 }

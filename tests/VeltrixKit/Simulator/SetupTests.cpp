@@ -33,33 +33,71 @@ TEST_F(SetupRows, IdsTitlesAndDetails) {
     std::vector<std::string> two{"ipad", "phone"};
     std::vector<Case> cases{
         {{SetupCheck::Xcode{"/Applications/Xcode.app", "Xcode 16.2 (16C5032a)"}, R::passed, {}, {}},
-         "xcode", "Xcode 16.2 (16C5032a)", "/Applications/Xcode.app"},
+         "xcode",
+         "Xcode 16.2 (16C5032a)",
+         "/Applications/Xcode.app"},
         {{SetupCheck::Xcode{std::nullopt, std::nullopt}, R::passed, {}, {}}, "xcode", "Xcode", ""},
         {{SetupCheck::Xcode{"/Library/Developer/CommandLineTools", std::nullopt}, R::failed, {}, {}},
-         "xcode", "No Xcode selected", "xcode-select -p"},
-        {{SetupCheck::Runtime{"iOS 18.2"}, R::passed, two, {}}, "runtime-iOS 18.2", "iOS 18.2 runtime", "Used by ipad and phone"},
-        {{SetupCheck::Runtime{"iOS 17.5"}, R::failed, {"phone"}, {}}, "runtime-iOS 17.5", "iOS 17.5 isn't installed", "Needed by phone"},
-        {{SetupCheck::AccessibilityReader{{"home"}}, R::passed, {}, {}}, "reader", "AXe", "Needed by 1 flow with Wait For and Tap"},
-        {{SetupCheck::AccessibilityReader{{"a", "b"}}, R::failed, {}, {}}, "reader", "AXe isn't installed",
-         "Needed by 2 flows with Wait For and Tap"},
-        {{SetupCheck::Simulator{"phone", "iPhone 16", 1}, R::passed, {"phone"}, {}}, "simulator-phone", "iPhone 16", "Needed by phone"},
-        {{SetupCheck::Simulator{"phone", "iPhone 15", 0}, R::failed, {"phone"}, {}}, "simulator-phone",
-         "No simulator named iPhone 15", "Needed by phone"},
-        {{SetupCheck::Simulator{"tablet", "iPhone 16", 1, "phone"}, R::failed, {"tablet"}, {}}, "simulator-tablet",
-         "iPhone 16 is already phone's simulator", "Needed by tablet"},
-        {{SetupCheck::Simulator{"phone", "iPhone 15", 3}, R::notChecked, {"phone"}, {}}, "simulator-phone",
-         "3 simulators are named iPhone 15", "Needed by phone"},
-        {{SetupCheck::App{"phone", "iPhone 16", "Garden"}, R::passed, {"phone"}, {}}, "app-phone", "Garden on iPhone 16", "Needed by phone"},
-        {{SetupCheck::App{"phone", std::nullopt, "Garden"}, R::failed, {"phone"}, {}}, "app-phone",
-         "Garden isn't installed on its simulator", "Needed by phone"},
-        {{SetupCheck::App{"phone", std::nullopt, "Garden"}, R::passed, {"phone"}, {}}, "app-phone", "Garden on its simulator",
+         "xcode",
+         "No Xcode selected",
+         "xcode-select -p"},
+        {{SetupCheck::Runtime{"iOS 18.2"}, R::passed, two, {}},
+         "runtime-iOS 18.2",
+         "iOS 18.2 runtime",
+         "Used by ipad and phone"},
+        {{SetupCheck::Runtime{"iOS 17.5"}, R::failed, {"phone"}, {}},
+         "runtime-iOS 17.5",
+         "iOS 17.5 isn't installed",
          "Needed by phone"},
-        {{SetupCheck::App{"phone", "iPhone 16", "Garden"}, R::notChecked, {"phone"}, {}}, "app-phone", "App installed",
+        {{SetupCheck::AccessibilityReader{{"home"}}, R::passed, {}, {}},
+         "reader",
+         "AXe",
+         "Needed by 1 flow with Wait For and Tap"},
+        {{SetupCheck::AccessibilityReader{{"a", "b"}}, R::failed, {}, {}},
+         "reader",
+         "AXe isn't installed",
+         "Needed by 2 flows with Wait For and Tap"},
+        {{SetupCheck::Simulator{"phone", "iPhone 16", 1}, R::passed, {"phone"}, {}},
+         "simulator-phone",
+         "iPhone 16",
+         "Needed by phone"},
+        {{SetupCheck::Simulator{"phone", "iPhone 15", 0}, R::failed, {"phone"}, {}},
+         "simulator-phone",
+         "No simulator named iPhone 15",
+         "Needed by phone"},
+        {{SetupCheck::Simulator{"tablet", "iPhone 16", 1, "phone"}, R::failed, {"tablet"}, {}},
+         "simulator-tablet",
+         "iPhone 16 is already phone's simulator",
+         "Needed by tablet"},
+        {{SetupCheck::Simulator{"phone", "iPhone 15", 3}, R::notChecked, {"phone"}, {}},
+         "simulator-phone",
+         "3 simulators are named iPhone 15",
+         "Needed by phone"},
+        {{SetupCheck::App{"phone", "iPhone 16", "Garden"}, R::passed, {"phone"}, {}},
+         "app-phone",
+         "Garden on iPhone 16",
+         "Needed by phone"},
+        {{SetupCheck::App{"phone", std::nullopt, "Garden"}, R::failed, {"phone"}, {}},
+         "app-phone",
+         "Garden isn't installed on its simulator",
+         "Needed by phone"},
+        {{SetupCheck::App{"phone", std::nullopt, "Garden"}, R::passed, {"phone"}, {}},
+         "app-phone",
+         "Garden on its simulator",
+         "Needed by phone"},
+        {{SetupCheck::App{"phone", "iPhone 16", "Garden"}, R::notChecked, {"phone"}, {}},
+         "app-phone",
+         "App installed",
          "Needed by phone; checked once simulator setup can be verified"},
-        {{SetupCheck::InspectionFailed{"list simulators", "It broke."}, R::failed, {}, {}}, "inspection-list simulators",
-         "Couldn't list simulators", "It broke."},
+        {{SetupCheck::InspectionFailed{"list simulators", "It broke."}, R::failed, {}, {}},
+         "inspection-list simulators",
+         "Couldn't list simulators",
+         "It broke."},
         {{SetupCheck::Licence{}, R::passed, {}, {}}, "licence", "Xcode licence accepted", "xcodebuild -license check"},
-        {{SetupCheck::Licence{}, R::failed, {}, {}}, "licence", "Accept the Xcode licence first", "xcodebuild -license check"},
+        {{SetupCheck::Licence{}, R::failed, {}, {}},
+         "licence",
+         "Accept the Xcode licence first",
+         "xcodebuild -license check"},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(cases[i].check.id(), cases[i].id) << i;
@@ -135,7 +173,8 @@ TEST_F(SetupRows, ScopingKeepsWhatTheCellsConcern) {
 }
 
 TEST_F(SetupRows, ReadinessAndRunnableDevices) {
-    SetupReport onlyPassed{{{SetupCheck::Licence{}, R::passed, {}, {}}, {SetupCheck::App{"a", {}, "x"}, R::notChecked, {"a"}, {}}}};
+    SetupReport onlyPassed{
+        {{SetupCheck::Licence{}, R::passed, {}, {}}, {SetupCheck::App{"a", {}, "x"}, R::notChecked, {"a"}, {}}}};
     EXPECT_TRUE(onlyPassed.isReady());
     EXPECT_TRUE(onlyPassed.problems().empty());
     EXPECT_EQ(onlyPassed.runnableDevices({"a", "b"}), (std::vector<std::string>{"a", "b"}));
@@ -146,7 +185,8 @@ TEST_F(SetupRows, ReadinessAndRunnableDevices) {
     EXPECT_EQ(deviceProblems.runnableDevices({"A", "B", "C"}), std::vector<std::string>{"C"});
 
     for (auto kind : std::vector<SetupCheck::Kind>{SetupCheck::Xcode{}, SetupCheck::Licence{},
-                                                   SetupCheck::InspectionFailed{"t", "m"}, SetupCheck::AccessibilityReader{{"f"}}}) {
+                                                   SetupCheck::InspectionFailed{"t", "m"},
+                                                   SetupCheck::AccessibilityReader{{"f"}}}) {
         SetupReport macWide{{{kind, R::failed, {}, {}}}};
         EXPECT_TRUE(macWide.runnableDevices({"A", "C"}).empty());
     }
@@ -163,7 +203,9 @@ TEST(SetupFixes, CreationPrefersANameMatchThenSizeAndTheNewestSupportingRuntime)
         {"r.18.10", "iOS 18.10", "18.10", {"t.16", "t.pro"}, {}},
         {"r.18.10b", "iOS 18.10 b", "18.10", {"t.16"}, {}},
     };
-    auto choose = [&](DeviceSlot slot, std::string name) { return SetupChecker::creation(slot, name, types, runtimes); };
+    auto choose = [&](DeviceSlot slot, std::string name) {
+        return SetupChecker::creation(slot, name, types, runtimes);
+    };
     using Choice = std::pair<DeviceTypeChoice, RuntimeChoice>;
 
     EXPECT_EQ(choose({.expectedSize = PixelSize{1179, 2556}}, "iPhone 16"),
@@ -186,14 +228,16 @@ TEST(SetupFixes, InstallRefusesWrongBuildsBeforeBootingAndThenInstalls) {
     std::filesystem::create_directories(folder / "Empty.app");
     writePlist(folder / "Other.app/Info.plist", key("CFBundleIdentifier", "com.other"));
     writePlist(folder / "Device.app/Info.plist",
-               key("CFBundleIdentifier", app) + "<key>CFBundleSupportedPlatforms</key><array><string>iPhoneOS</string></array>");
+               key("CFBundleIdentifier", app) +
+                   "<key>CFBundleSupportedPlatforms</key><array><string>iPhoneOS</string></array>");
     writePlist(folder / "Good.app/Info.plist", key("CFBundleIdentifier", app));
     struct Case {
         std::string build, sentence;
     };
-    for (const auto& c : std::vector<Case>{{"Empty.app", "Empty.app isn't an app build."},
-                                           {"Other.app", "That build is com.other, and this project captures com.example.garden."},
-                                           {"Device.app", "Device.app wasn't built for the simulator."}}) {
+    for (const auto& c :
+         std::vector<Case>{{"Empty.app", "Empty.app isn't an app build."},
+                           {"Other.app", "That build is com.other, and this project captures com.example.garden."},
+                           {"Device.app", "Device.app wasn't built for the simulator."}}) {
         try {
             checker.install(folder / c.build, "U", app);
             ADD_FAILURE() << c.build;
@@ -203,8 +247,9 @@ TEST(SetupFixes, InstallRefusesWrongBuildsBeforeBootingAndThenInstalls) {
     }
     EXPECT_TRUE(runner->calls.empty());
     checker.install(folder / "Good.app", "U", app);
-    EXPECT_EQ(runner->lines(), (std::vector<std::string>{"/usr/bin/xcrun simctl boot U", "/usr/bin/xcrun simctl bootstatus U -b",
-                                                         "/usr/bin/xcrun simctl install U " + (folder / "Good.app").string()}));
+    EXPECT_EQ(runner->lines(),
+              (std::vector<std::string>{"/usr/bin/xcrun simctl boot U", "/usr/bin/xcrun simctl bootstatus U -b",
+                                        "/usr/bin/xcrun simctl install U " + (folder / "Good.app").string()}));
 }
 
 // Another Veltrix process (here, this test) holds the simulator: the install

@@ -50,18 +50,29 @@ TEST(Simctl, EveryOperationRunsItsExactCommandLine) {
         {[](auto& s) { s.install("U", "/b/My App.app"); }, {"/usr/bin/xcrun simctl install U /b/My App.app"}, {}},
         {[](auto& s) { s.terminate("U", "com.x"); }, {"/usr/bin/xcrun simctl terminate U com.x"}, {}},
         {[](auto& s) { s.openURL("U", "x://a?b=c"); }, {"/usr/bin/xcrun simctl openurl U x://a?b=c"}, {}},
-        {[](auto& s) { s.appContainer("U", "com.x", "data"); }, {"/usr/bin/xcrun simctl get_app_container U com.x data"}, {}},
-        {[](auto& s) { s.groupContainers("U", "com.x"); }, {"/usr/bin/xcrun simctl get_app_container U com.x groups"}, {}},
+        {[](auto& s) { s.appContainer("U", "com.x", "data"); },
+         {"/usr/bin/xcrun simctl get_app_container U com.x data"},
+         {}},
+        {[](auto& s) { s.groupContainers("U", "com.x"); },
+         {"/usr/bin/xcrun simctl get_app_container U com.x groups"},
+         {}},
         {[](auto& s) { s.isRunning("U", "com.x"); }, {"/usr/bin/xcrun simctl spawn U launchctl list"}, {}},
-        {[](auto& s) { s.screenshot("U", "/o/a b.png"); }, {"/usr/bin/xcrun simctl io U screenshot --type=png /o/a b.png"}, {}},
+        {[](auto& s) { s.screenshot("U", "/o/a b.png"); },
+         {"/usr/bin/xcrun simctl io U screenshot --type=png /o/a b.png"},
+         {}},
         {[](auto& s) { s.setAppearance("U", Appearance::dark); }, {"/usr/bin/xcrun simctl ui U appearance dark"}, {}},
         {[](auto& s) { s.setAppearance("U", Appearance::light); }, {"/usr/bin/xcrun simctl ui U appearance light"}, {}},
         {[](auto& s) { s.setContentSize("U", ContentSize::accessibilityExtraExtraExtraLarge); },
-         {"/usr/bin/xcrun simctl ui U content_size accessibility-extra-extra-extra-large"}, {}},
-        {[](auto& s) { s.create("My phone", "type.id", "runtime.id"); }, {"/usr/bin/xcrun simctl create My phone type.id runtime.id"}, {}},
+         {"/usr/bin/xcrun simctl ui U content_size accessibility-extra-extra-extra-large"},
+         {}},
+        {[](auto& s) { s.create("My phone", "type.id", "runtime.id"); },
+         {"/usr/bin/xcrun simctl create My phone type.id runtime.id"},
+         {}},
         {[](auto& s) { s.hasDeveloperTools(); }, {"/usr/bin/xcode-select -p"}, {}},
         {[none](auto& s) { s.overrideStatusBar("U", none); }, {"/usr/bin/xcrun simctl status_bar U clear"}, {}},
-        {[](auto& s) { s.launch("U", "com.x", {"-AppleLanguages", "(de)"}, {{"A", "1"}}); },
+        {[](auto& s) {
+             s.launch("U", "com.x", {"-AppleLanguages", "(de)"}, {{"A", "1"}});
+         },
          {"/usr/bin/xcrun simctl launch --terminate-running-process U com.x -AppleLanguages (de)"},
          {{"SIMCTL_CHILD_A", "1"}}},
     };
@@ -119,9 +130,14 @@ TEST(Simctl, OtherFailuresOfTolerantOperationsNameTheShortCommand) {
         VeltrixError::CommandFailed expected;
     };
     std::vector<Case> cases{
-        {"/usr/bin/xcrun simctl boot U", [](auto& s) { s.startBoot("U"); }, {"xcrun simctl boot U", 2, " Invalid device: U\n"}},
-        {"/usr/bin/xcrun simctl shutdown U", [](auto& s) { s.shutdown("U"); }, {"xcrun simctl shutdown U", 2, " Invalid device: U\n"}},
-        {"/usr/bin/xcrun simctl terminate U com.x", [](auto& s) { s.terminate("U", "com.x"); },
+        {"/usr/bin/xcrun simctl boot U",
+         [](auto& s) { s.startBoot("U"); },
+         {"xcrun simctl boot U", 2, " Invalid device: U\n"}},
+        {"/usr/bin/xcrun simctl shutdown U",
+         [](auto& s) { s.shutdown("U"); },
+         {"xcrun simctl shutdown U", 2, " Invalid device: U\n"}},
+        {"/usr/bin/xcrun simctl terminate U com.x",
+         [](auto& s) { s.terminate("U", "com.x"); },
          {"xcrun simctl terminate U com.x", 2, "Invalid device: U"}},
     };
     for (const auto& c : cases) {
@@ -151,12 +167,12 @@ TEST(Simctl, ListsAvailableDevicesSortedByRuntimeThenName) {
     EXPECT_EQ(devices[2], (SimulatorDevice{"B-182", "iPhone 16", "Booted", "iOS 18.2", "t16"}));
     EXPECT_TRUE(devices[2].isBooted());
     EXPECT_EQ(devices[3].runtime, "iOS 9.2");  // plain text order: "iOS 9" after "iOS 1"
-
 }
 
 TEST(Simctl, ListingWithoutARequiredKeyFails) {
-    for (const char* listing : {R"({"devices": {"r": [{"name": "a", "state": "Booted"}]}})",
-                                R"({"devices": {"r": [{"udid": "u", "state": "Booted"}]}})", R"({"nope": {}})", "not json"}) {
+    for (const char* listing :
+         {R"({"devices": {"r": [{"name": "a", "state": "Booted"}]}})",
+          R"({"devices": {"r": [{"udid": "u", "state": "Booted"}]}})", R"({"nope": {}})", "not json"}) {
         Fixture f;
         f.runner->on(listDevices, 0, listing);
         EXPECT_THROW(f.simctl.availableDevices(), json::DecodingError) << listing;
@@ -175,7 +191,8 @@ TEST(Simctl, RuntimeNames) {
         {"com.apple.iOS-18-2.", "iOS 18.2"},
         {"a.b-", "b-"},
     };
-    for (const auto& [identifier, name] : cases) EXPECT_EQ(SimulatorDevice::runtimeName(identifier), name) << identifier;
+    for (const auto& [identifier, name] : cases)
+        EXPECT_EQ(SimulatorDevice::runtimeName(identifier), name) << identifier;
 }
 
 TEST(Simctl, MatchingDeviceSlots) {
@@ -237,7 +254,8 @@ TEST(Simctl, DeveloperToolsNeedAnXcodeApplication) {
         EXPECT_EQ(f.simctl.hasDeveloperTools(), c.expected) << c.result.stdout;
     }
     Fixture missing;
-    missing.runner->onCall("/usr/bin/xcode-select -p", [](const auto&) -> ProcessResult { throw LaunchError(ENOENT, "x"); });
+    missing.runner->onCall("/usr/bin/xcode-select -p",
+                           [](const auto&) -> ProcessResult { throw LaunchError(ENOENT, "x"); });
     EXPECT_FALSE(missing.simctl.hasDeveloperTools());
 }
 
@@ -258,7 +276,8 @@ TEST(Simctl, ContainersAndGroups) {
     f.runner->on("/usr/bin/xcrun simctl get_app_container U com.y groups", 0, "");
     EXPECT_TRUE(f.simctl.groupContainers("U", "com.y").empty());
     f.runner->on("/usr/bin/xcrun simctl get_app_container U com.z data", 2, "", "No such app");
-    EXPECT_EQ(caught([&] { f.simctl.appContainer("U", "com.z", "data"); }), VeltrixError::appNotInstalled("com.z", "U"));
+    EXPECT_EQ(caught([&] { f.simctl.appContainer("U", "com.z", "data"); }),
+              VeltrixError::appNotInstalled("com.z", "U"));
 }
 
 TEST(Simctl, InstalledVersionReadsTheBundleOrGivesAllAbsent) {
@@ -309,8 +328,9 @@ TEST(Simctl, StopAsksUntilTheAppIsGone) {
         f.simctl.stopPause = std::chrono::milliseconds(1);
         f.runner->on(list, 0, running);
         auto error = caught([&] { f.simctl.stop("U", "com.x"); });
-        EXPECT_EQ(error, VeltrixError::commandFailed("xcrun simctl terminate U com.x", 0,
-                                                     "com.x is still running, so its files can't be safely copied or replaced"));
+        EXPECT_EQ(error, VeltrixError::commandFailed(
+                             "xcrun simctl terminate U com.x", 0,
+                             "com.x is still running, so its files can't be safely copied or replaced"));
         EXPECT_EQ(f.runner->calls.size(), 26u);  // one terminate, 25 asks
     }
 }
@@ -378,7 +398,8 @@ TEST(Simctl, RuntimesKeepAvailableOnesInListingOrder) {
               (std::vector<SimulatorRuntime>{{"r.watch", "watchOS 11.0", "11.0", {}, "/w"},
                                              {"r.ios", "iOS 18.2", "18.2", {"t.a", "t.b"}, std::nullopt}}));
     Fixture broken;
-    broken.runner->on("/usr/bin/xcrun simctl list runtimes -j", 0, R"({"runtimes": [{"identifier": "r", "name": "n", "version": "1"}]})");
+    broken.runner->on("/usr/bin/xcrun simctl list runtimes -j", 0,
+                      R"({"runtimes": [{"identifier": "r", "name": "n", "version": "1"}]})");
     EXPECT_THROW(broken.simctl.availableRuntimes(), json::DecodingError);
 }
 
@@ -389,15 +410,22 @@ TEST(Simctl, DeviceTypesAreIPhonesAndIPadsNewestFirstWithTheirScreens) {
                              "<key>capabilities</key><dict><key>displays</key><array>" + displays + "</array></dict>");
         return (bundles / name).string();
     };
-    std::string two = capabilities("two", "<dict><key>width</key><integer>1179</integer><key>height</key><integer>2556</integer></dict>"
-                                          "<dict><key>width</key><integer>1</integer><key>height</key><integer>2</integer></dict>");
-    std::string text = capabilities("text", "<dict><key>width</key><string>1179</string><key>height</key><integer>2556</integer></dict>");
+    std::string two =
+        capabilities("two",
+                     "<dict><key>width</key><integer>1179</integer><key>height</key><integer>2556</integer></dict>"
+                     "<dict><key>width</key><integer>1</integer><key>height</key><integer>2</integer></dict>");
+    std::string text = capabilities(
+        "text", "<dict><key>width</key><string>1179</string><key>height</key><integer>2556</integer></dict>");
     std::string empty = capabilities("empty", "");
     Fixture f;
-    f.runner->on("/usr/bin/xcrun simctl list devicetypes -j", 0, R"({"devicetypes": [
-        {"identifier": "one", "name": "One", "productFamily": "iPhone", "minRuntimeVersion": 1, "bundlePath": ")" + two + R"("},
-        {"identifier": "none", "name": "None", "productFamily": "iPad", "bundlePath": ")" + text + R"("},
-        {"identifier": "five", "name": "Five", "productFamily": "iPhone", "minRuntimeVersion": 5, "bundlePath": ")" + empty + R"("},
+    f.runner->on("/usr/bin/xcrun simctl list devicetypes -j", 0,
+                 R"({"devicetypes": [
+        {"identifier": "one", "name": "One", "productFamily": "iPhone", "minRuntimeVersion": 1, "bundlePath": ")" +
+                     two + R"("},
+        {"identifier": "none", "name": "None", "productFamily": "iPad", "bundlePath": ")" +
+                     text + R"("},
+        {"identifier": "five", "name": "Five", "productFamily": "iPhone", "minRuntimeVersion": 5, "bundlePath": ")" +
+                     empty + R"("},
         {"identifier": "watch", "name": "Watch", "productFamily": "Apple Watch", "minRuntimeVersion": 9},
         {"identifier": "lower", "name": "Lower", "productFamily": "ipad"},
         {"identifier": "nofamily", "name": "No family"},
@@ -412,7 +440,8 @@ TEST(Simctl, DeviceTypesAreIPhonesAndIPadsNewestFirstWithTheirScreens) {
 
 TEST(Simctl, RuntimeOrderComparesDigitRunsAsNumbers) {
     std::vector<SimulatorRuntime> runtimes;
-    for (const char* version : {"17.5", "18.0", "17.10", "9.3"}) runtimes.push_back({version, version, version, {}, {}});
+    for (const char* version : {"17.5", "18.0", "17.10", "9.3"})
+        runtimes.push_back({version, version, version, {}, {}});
     sortByRuntimeOrder(runtimes);
     std::vector<std::string> order;
     for (const auto& r : runtimes) order.push_back(r.version);

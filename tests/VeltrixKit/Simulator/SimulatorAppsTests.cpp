@@ -34,8 +34,9 @@ TEST(InstalledApp, ReadsVersionBuildAndTheNameTheHomeScreenShows) {
 
 TEST(SimulatorApps, FindsUserAppsByTheirContainerIdentifier) {
     TempFolder root;
-    addUserApp(root.path(), "U", "c1", "com.example.notes",
-               key("CFBundleShortVersionString", "2.0") + key("CFBundleVersion", "9") + key("CFBundleDisplayName", "Notes"));
+    addUserApp(
+        root.path(), "U", "c1", "com.example.notes",
+        key("CFBundleShortVersionString", "2.0") + key("CFBundleVersion", "9") + key("CFBundleDisplayName", "Notes"));
     auto corrupt = addUserApp(root.path(), "U", "c2", "com.example.broken", "");
     std::ofstream(corrupt / "Info.plist") << "garbage";
     SimulatorApps apps{root.path()};

@@ -132,26 +132,33 @@ TEST_F(GridCoordination, AColumnsAspectComesFromTheExpectedSizeARecordOrAFailure
     const Case cases[] = {
         {"nothing known", [] {}, 0.46},
         {"the expected size", [&] { expected(600, 800); }, 0.75},
-        {"the expected size wins over a record", [&] {
+        {"the expected size wins over a record",
+         [&] {
              expected(600, 800);
              land(home, 500, 1000);
-         }, 0.75},
-        {"an expected height of 0 gives way to the record", [&] {
+         },
+         0.75},
+        {"an expected height of 0 gives way to the record",
+         [&] {
              expected(600, 0);
              land(home, 500, 1000);
-         }, 0.5},
+         },
+         0.5},
         {"a record", [&] { land(list, 500, 1000); }, 0.5},
         {"a record with a height of 0", [&] { land(home, 500, 0); }, 0.46},
         {"a record with a width of 0", [&] { land(home, 0, 1000); }, 0.46},
-        {"a damaged record gives way to the next", [&] {
+        {"a damaged record gives way to the next",
+         [&] {
              land(home, 500, 0);
              land(list, 500, 1000);
-         }, 0.5},
+         },
+         0.5},
         {"a failure screenshot",
          [&] {
              picture(outputRoot() / "_failures/a.png", 400, 800);
              fail(home, "_failures/a.png");
-         }, 0.5},
+         },
+         0.5},
         {"an unreadable failure screenshot stops the search",
          [&] {
              std::filesystem::create_directories(outputRoot());
@@ -166,12 +173,14 @@ TEST_F(GridCoordination, AColumnsAspectComesFromTheExpectedSizeARecordOrAFailure
              picture(outside(), 400, 800);
              std::filesystem::create_directories(outputRoot());
              fail(home, "../canary.png");
-         }, 0.46},
+         },
+         0.46},
         {"an absolute failure screenshot",
          [&] {
              picture(outside(), 400, 800);
              fail(home, outside().string());
-         }, 0.46},
+         },
+         0.46},
         {"a failure screenshot through a symbolic link",
          [&] {
              picture(outside(), 400, 800);

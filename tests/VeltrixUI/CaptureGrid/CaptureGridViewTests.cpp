@@ -4,9 +4,9 @@
 
 #include "VeltrixUI/CaptureGrid/GridMenus.h"
 #include "VeltrixUI/CaptureGrid/GridTableModel.h"
-#include "VeltrixUI/CaptureGrid/Views/TileDelegate.h"
 #include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
 #include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
+#include "VeltrixUI/CaptureGrid/Views/TileDelegate.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
@@ -44,10 +44,11 @@ protected:
         screen->resize(900, 760);
         screen->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
-        grid().setDragStarter([this](QWidget*, std::unique_ptr<QMimeData> data, const CaptureGridView::DragImage& image) {
-            for (const QUrl& url : data->urls()) dragged << url.fileName();
-            dragImage = image;
-        });
+        grid().setDragStarter(
+            [this](QWidget*, std::unique_ptr<QMimeData> data, const CaptureGridView::DragImage& image) {
+                for (const QUrl& url : data->urls()) dragged << url.fileName();
+                dragImage = image;
+            });
     }
 
     CaptureGridView& grid() const { return screen->grid(); }
@@ -103,7 +104,8 @@ protected:
         } marker;
         marker.pixel = QRect(1, 1, 1, 1);
         port()->installEventFilter(&marker);
-        QMetaObject::invokeMethod(port(), [&] { port()->update(marker.pixel); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            port(), [&] { port()->update(marker.pixel); }, Qt::QueuedConnection);
         const bool painted = QTest::qWaitFor([&] { return marker.seen; });
         port()->removeEventFilter(&marker);
         return painted;
@@ -211,8 +213,7 @@ TEST_F(CaptureGridViewTest, ARubberBandChangesTheWindowsSelectionOnceOnRelease) 
     QSignalSpy changes(model.get(), &WindowState::selectionChanged);
     const QPoint start(port()->width() - 8, centre(home("en-US")).y() - 40);
     press(start);
-    for (int step = 1; step <= 6; ++step)
-        moveHeld(start + (centre(home("en-US")) - start) * step / 6);
+    for (int step = 1; step <= 6; ++step) moveHeld(start + (centre(home("en-US")) - start) * step / 6);
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(selected(), (std::set{list("fr-FR")}));
     QTest::mouseRelease(port(), Qt::LeftButton, {}, centre(home("en-US")));
@@ -374,8 +375,8 @@ TEST_F(CaptureGridViewTest, ARepaintOfManyPiecesGivesTheWholePaintsPixels) {
                 outside += b != QColor(Qt::magenta).rgba();
                 continue;
             }
-            most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                             std::abs(qBlue(a) - qBlue(b))});
+            most = std::max(
+                {most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
         }
     EXPECT_LE(most, 3);
     EXPECT_EQ(outside, 0);
@@ -471,7 +472,7 @@ TEST_F(CaptureGridViewTest, ZoomToFitFillsTheWidthWithoutAHorizontalBar) {
         QSize size;
         double from;
     };
-    const Case cases[] = {{{600, 500}, 120}, {{600, 500}, 300}, {{600, 500}, 480}, {{777, 500}, 120},
+    const Case cases[] = {{{600, 500}, 120}, {{600, 500}, 300},  {{600, 500}, 480}, {{777, 500}, 120},
                           {{777, 500}, 480}, {{600, 1400}, 120}, {{600, 1400}, 480}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.size.width() << " x " << c.size.height() << " from " << c.from);
@@ -518,9 +519,9 @@ TEST_F(CaptureGridViewTest, TheGridLiesOnTheWindowsColourUnderAnOpaqueBand) {
     const QImage resting = shown();
     // Left of the pane, in the pane below its text, and between two tiles.
     const QRect first = grid().tileRect(at(home("en-US")));
-    for (const QPoint point : {QPoint(4, int(rowHeader.center().y())),
-                               QPoint(int(rowHeader.right()) - 4, int(rowHeader.bottom()) - 4),
-                               QPoint(first.right() + 6, first.center().y())})
+    for (const QPoint point :
+         {QPoint(4, int(rowHeader.center().y())), QPoint(int(rowHeader.right()) - 4, int(rowHeader.bottom()) - 4),
+          QPoint(first.right() + 6, first.center().y())})
         EXPECT_EQ(resting.pixel(point), window) << point.x() << ", " << point.y();
 
     // The red picture under the band's top, where no header writes.
@@ -613,8 +614,10 @@ TEST_F(CaptureGridViewTest, TheHoveredTilesCaptureAgainButtonRunsItsCellOnReleas
     });
     click(list("en-US"));
     hover(centre(home("de-DE")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grid().tilePaint(grid().table().index(at(home("de-DE"))))->look.captureAgain; }));
-    const QPoint button = TileDelegate::captureAgainRect(QRectF(grid().tileRect(at(home("de-DE")))), 3).center().toPoint();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return grid().tilePaint(grid().table().index(at(home("de-DE"))))->look.captureAgain; }));
+    const QPoint button =
+        TileDelegate::captureAgainRect(QRectF(grid().tileRect(at(home("de-DE")))), 3).center().toPoint();
     press(button);
     EXPECT_FALSE(store->isActiveRun("a"));
     QTest::mouseRelease(port(), Qt::LeftButton, {}, button);
@@ -644,7 +647,8 @@ TEST_F(CaptureGridViewTest, ARightClickOnATileShowsItsMenuAndOnEmptySpaceNone) {
     captured("en-US");
     const auto expected = GridMenus::tile(grid().coordinator(), at(home("en-US")));
     ASSERT_TRUE(expected);
-    QContextMenuEvent onTile(QContextMenuEvent::Mouse, centre(home("en-US")), port()->mapToGlobal(centre(home("en-US"))));
+    QContextMenuEvent onTile(QContextMenuEvent::Mouse, centre(home("en-US")),
+                             port()->mapToGlobal(centre(home("en-US"))));
     QApplication::sendEvent(port(), &onTile);
     auto* menu = grid().findChild<QMenu*>("gridMenu");
     ASSERT_NE(menu, nullptr);
@@ -757,8 +761,10 @@ TEST_F(CaptureGridViewTest, AProjectFolderMovedAwaySaysSoInsteadOfShowingTheTile
     std::filesystem::rename(folder(), away);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->folderGone().isVisible(); }, folderEventLimit));
     EXPECT_FALSE(grid().isVisible());
-    EXPECT_NE(screen->folderGone().findChild<QLabel*>("emptyStateDescription")->text().indexOf(
-                  QString::fromStdString(folder().string())),
+    EXPECT_NE(screen->folderGone()
+                  .findChild<QLabel*>("emptyStateDescription")
+                  ->text()
+                  .indexOf(QString::fromStdString(folder().string())),
               -1);
     QSignalSpy refreshed(store.get(), &ProjectStore::environmentRefreshed);
     store->refreshEnvironment();  // the window becoming active again

@@ -51,15 +51,14 @@ TEST_F(ConfinementTraceTest, TheApplicationNeverOpensAPictureOutsideTheOutputFol
                                             "a/linked/canary.png"};
     std::vector<CellRecord> records;
     for (size_t i = 0; i < paths.size(); ++i) {
-        CellRecord record = CaptureRunner::identifyingRecord(project.app.bundleID, cells[i], std::nullopt, {},
-                                                             std::nullopt);
+        CellRecord record =
+            CaptureRunner::identifyingRecord(project.app.bundleID, cells[i], std::nullopt, {}, std::nullopt);
         record.status = CellRecord::Status::captured;
         record.capturedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000);
         record.outputs.push_back({std::string(CellRecord::Output::screenshotKind), paths[i], 40, 80, std::nullopt});
         records.push_back(record);
     }
-    RunManifest::make("a", QDateTime::fromSecsSinceEpoch(1'700'000'000), records)
-        .write(RunManifest::url(output, "a"));
+    RunManifest::make("a", QDateTime::fromSecsSinceEpoch(1'700'000'000), records).write(RunManifest::url(output, "a"));
 
     const TracedLaunch launch = tracedLaunch(strace, folder(), {{"LUMENO_SELECT", "set:a"}});
     ASSERT_TRUE(launch.finished) << "the application did not quit once its grid painted:\n"
@@ -70,8 +69,7 @@ TEST_F(ConfinementTraceTest, TheApplicationNeverOpensAPictureOutsideTheOutputFol
     ASSERT_FALSE(opened.isEmpty()) << launch.output.toStdString();
     // The confined picture was loaded, so the grid did ask for its tiles' pictures.
     EXPECT_TRUE(opened.contains("a/en-US/good.png")) << launch.output.toStdString();
-    for (const QByteArray& line : opened.split('\n'))
-        EXPECT_FALSE(line.contains("canary")) << line.toStdString();
+    for (const QByteArray& line : opened.split('\n')) EXPECT_FALSE(line.contains("canary")) << line.toStdString();
 }
 
 }  // namespace

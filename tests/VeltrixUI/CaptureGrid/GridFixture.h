@@ -96,7 +96,8 @@ protected:
         return file;
     }
     void captured(const std::string& locale, const std::string& frame = "home") {
-        const std::string relative = "a/" + locale + "/phone/light/0" + (frame == "home" ? "1" : "2") + "-" + frame + ".png";
+        const std::string relative =
+            "a/" + locale + "/phone/light/0" + (frame == "home" ? "1" : "2") + "-" + frame + ".png";
         picture(relative, locale + " " + frame);
         record(id(locale, frame), CellState::Status::captured, relative);
     }

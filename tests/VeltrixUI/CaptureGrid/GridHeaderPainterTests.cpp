@@ -86,13 +86,14 @@ TEST(GridHeaderPainterTest, ADeviceHeaderPinsToThePartBetweenThePaneAndTheViewpo
     };
     const double pane = 138, right = 1400;
     const std::vector<Case> cases{
-        {{200, 8, 600, 28}, {200, 8, 600, 28}},     // whole in view
+        {{200, 8, 600, 28}, {200, 8, 600, 28}},      // whole in view
         {{-3000, 8, 5000, 28}, {138, 8, 1262, 28}},  // wider than the view both ways
         {{-300, 8, 700, 28}, {138, 8, 262, 28}},     // its start under the pane
         {{1000, 8, 900, 28}, {1000, 8, 400, 28}},    // running past the right
         {{-900, 8, 700, 28}, {}},                    // gone under the pane
     };
-    for (const Case& c : cases) EXPECT_EQ(GridHeaderPainter::pinnedDevice(c.frame, pane, right), c.shown) << c.frame.x();
+    for (const Case& c : cases)
+        EXPECT_EQ(GridHeaderPainter::pinnedDevice(c.frame, pane, right), c.shown) << c.frame.x();
 }
 
 // A column header painted at twice the pixels, for the test below; the
@@ -176,7 +177,8 @@ TEST(HeaderSprites, AHeaderFromItsSpritePaintsAsAStraightPaintWhereverItFalls) {
             const QRectF rect(at, QSizeF(220, 64));
             const QImage straight = paint(ratio, rect, rowOf("Garden"), false);
             // The first paint makes the sprite, the second is served from it.
-            for (int time = 0; time < 2; ++time) EXPECT_LE(differs(paint(ratio, rect, rowOf("Garden"), true), straight), 3);
+            for (int time = 0; time < 2; ++time)
+                EXPECT_LE(differs(paint(ratio, rect, rowOf("Garden"), true), straight), 3);
             EXPECT_GT(differs(paint(ratio, rect, rowOf("Journal"), true), straight), 40);
         }
 }

@@ -109,9 +109,12 @@ TEST(DeviceHeader, NarrowingDropsTheSimulatorThenTheBarThenTheStatusThenWraps) {
         Form form;
     };
     const Case cases[] = {
-        {500, Form::full},           {full, Form::full},
-        {full - 1, Form::withoutSimulator}, {withoutSimulator - 0.5, Form::statusOnly},
-        {statusOnly - 1, Form::nameOnly},   {nameOnly - 1, Form::wrapped},
+        {500, Form::full},
+        {full, Form::full},
+        {full - 1, Form::withoutSimulator},
+        {withoutSimulator - 0.5, Form::statusOnly},
+        {statusOnly - 1, Form::nameOnly},
+        {nameOnly - 1, Form::wrapped},
     };
     for (const Case& c : cases) EXPECT_EQ(running.form(c.available, measure), c.form) << c.available;
 

@@ -67,10 +67,7 @@ TEST_F(GridMenus_, TileMenusOfferWhatTheSelectionAndStateAllow) {
          [&] { record(en, CellState::Status::signedOut, ""); },
          en,
          {"Capture Again", "-", "Edit Flow", "Open Simulator"}},
-        {"a tile never captured",
-         [] {},
-         fr,
-         {"Capture Again", "-", "Edit Flow"}},
+        {"a tile never captured", [] {}, fr, {"Capture Again", "-", "Edit Flow"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -101,8 +98,9 @@ TEST_F(GridMenus_, TileItemsActOnWhatTheMenuOpenedWith) {
     select({id("en-US"), id("de-DE")});
     const auto several = GridMenus::tile(coordinator, at(id("en-US")));
     choose(several, "Copy 2 Images");
-    EXPECT_EQ(seen->urls, (QStringList{QString::fromStdString((output() / "a/en-US/phone/light/01-home.png").string()),
-                                       QString::fromStdString((output() / "a/de-DE/phone/light/01-home.png").string())}));
+    EXPECT_EQ(seen->urls,
+              (QStringList{QString::fromStdString((output() / "a/en-US/phone/light/01-home.png").string()),
+                           QString::fromStdString((output() / "a/de-DE/phone/light/01-home.png").string())}));
     EXPECT_EQ(seen->png, "en-US home");
     choose(several, "Copy 2 Paths");
     EXPECT_EQ(seen->text.count('\n'), 1);
@@ -194,7 +192,8 @@ TEST_F(GridMenus_, PicturesOutsideTheOutputFolderDropOutOfCopyAndShowInFinder) {
     captured("en-US", "list");
     select({id("en-US"), id("de-DE"), id("fr-FR"), id("en-US", "list")});
     const auto menu = GridMenus::tile(coordinator, at(id("en-US", "list")));
-    EXPECT_EQ(titles(menu), (std::vector<std::string>{"Capture Again", "-", "Copy Image", "Copy Path", "Show in Finder"}));
+    EXPECT_EQ(titles(menu),
+              (std::vector<std::string>{"Capture Again", "-", "Copy Image", "Copy Path", "Show in Finder"}));
     choose(menu, "Copy Image");
     EXPECT_EQ(seen->urls.size(), 1);
     EXPECT_EQ(seen->png, "en-US list");

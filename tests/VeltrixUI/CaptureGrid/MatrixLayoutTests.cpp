@@ -14,8 +14,7 @@ namespace {
 
 // Two phone columns and one tablet column at 260 points, four rows; names
 // measure one point a character.
-MatrixLayout workedExample(QRectF visible = {0, 0, 1000, 800},
-                           std::vector<std::string> names = {"phone", "tablet"}) {
+MatrixLayout workedExample(QRectF visible = {0, 0, 1000, 800}, std::vector<std::string> names = {"phone", "tablet"}) {
     MatrixLayout layout([](const std::string& name) { return double(name.size()); });
     layout.update({0.46, 0.46, 0.5}, {2}, {{0, 1}, {2, 2}}, names, 4);
     layout.setVisible(visible);
@@ -160,9 +159,9 @@ TEST(MatrixLayout, TellsTheRowsAndColumnsARectangleMeets) {
     };
     const Case cases[] = {
         {{0, 0, 1000, 800}, {0, 3}, {0, 3}},
-        {{0, 0, 1000, 64}, {0, 0}, {0, 3}},         // above the first row
-        {{477, 348, 12, 1}, {1, 2}, {0, 1}},         // in the gap after column 0, which still meets
-        {{477.99, 2000, 12.02, 5}, {4, 4}, {0, 2}},  // below the last row
+        {{0, 0, 1000, 64}, {0, 0}, {0, 3}},                              // above the first row
+        {{477, 348, 12, 1}, {1, 2}, {0, 1}},                             // in the gap after column 0, which still meets
+        {{477.99, 2000, 12.02, 5}, {4, 4}, {0, 2}},                      // below the last row
         {{0, 0, layout.tileFrame({0, 0})->left(), 10}, {0, 0}, {0, 0}},  // ends where column 0 starts
         {{layout.tileFrame({0, 2})->right(), 0, 100, 10}, {0, 0}, {3, 3}},  // starts where the last ends
     };
@@ -230,11 +229,23 @@ TEST(MatrixLayout, ZoomsAboutTheAnchor) {
     };
     const double wideBefore = 405.2 + 154;
     const Case cases[] = {
-        {"anchor given", 4, {0, 0, 400, 300}, 390, QPointF(200, 150),
+        {"anchor given",
+         4,
+         {0, 0, 400, 300},
+         390,
+         QPointF(200, 150),
          QPointF(200 * (1.42 * 390 + 36 + 154) / wideBefore - 200, 150 * 1694.0 / 1174 - 150)},
-        {"the visible centre without one", 4, {50, 100, 300, 200}, 390, std::nullopt,
+        {"the visible centre without one",
+         4,
+         {50, 100, 300, 200},
+         390,
+         std::nullopt,
          QPointF(200 * (1.42 * 390 + 36 + 154) / wideBefore - 150, 200 * 1694.0 / 1174 - 100)},
-        {"no rows: the old height is 86 and y stays", 0, {40, 0, 300, 200}, 390, std::nullopt,
+        {"no rows: the old height is 86 and y stays",
+         0,
+         {40, 0, 300, 200},
+         390,
+         std::nullopt,
          QPointF(190 * (1.42 * 390 + 36 + 154) / wideBefore - 150, 0)},
         {"clamped at the top left", 4, {0, 0, 400, 300}, 130, QPointF(10, 10), QPointF(0, 0)},
         {"clamped at the bottom", 4, {0, 874, 400, 300}, 120, QPointF(200, 1100), QPointF(0, 314)},

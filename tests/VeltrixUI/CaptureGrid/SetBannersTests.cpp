@@ -51,7 +51,8 @@ std::optional<ProjectBanner> find(const std::vector<ProjectBanner>& banners, con
 // The titles with the enabled state of each: "Run All" or "(Run All)" when disabled.
 std::vector<QString> controls(const ProjectBanner& banner) {
     std::vector<QString> all;
-    for (const BannerAction& action : banner.actions) all.push_back(action.enabled ? action.title : "(" + action.title + ")");
+    for (const BannerAction& action : banner.actions)
+        all.push_back(action.enabled ? action.title : "(" + action.title + ")");
     return all;
 }
 
@@ -112,7 +113,8 @@ protected:
     // Into the manifest and the set's cells, as the store loads them.
     void land(std::vector<CellRecord> records) {
         writeFile("captures/a/manifest.json",
-                  RunManifest::encoded(RunManifest::make("a", QDateTime::currentDateTimeUtc(), std::move(records))).toStdString());
+                  RunManifest::encoded(RunManifest::make("a", QDateTime::currentDateTimeUtc(), std::move(records)))
+                      .toStdString());
         run().load("a", *store->bundle(), {});
         store->refreshOutOfDate();
     }
@@ -124,8 +126,12 @@ protected:
     }
     void saveState(int daysOld) {
         const CaptureStateMetadata metadata{"com.example.garden",
-                                            QDateTime::currentDateTimeUtc().addDays(-daysOld).addSecs(-60), "iPhone",
-                                            "iOS 18", std::nullopt, std::nullopt, {}};
+                                            QDateTime::currentDateTimeUtc().addDays(-daysOld).addSecs(-60),
+                                            "iPhone",
+                                            "iOS 18",
+                                            std::nullopt,
+                                            std::nullopt,
+                                            {}};
         writeFile("states/cart/state.json", encodedStateFile(metadata).toStdString());
     }
     void noteClock(const std::string& bundleID) {
@@ -209,14 +215,16 @@ TEST_F(SetBannersTest, EveryOtherCandidateComesInItsFixedOrder) {
     UserDefaults defaults{DefaultsStore("set.banners", config.path().toStdString())};
     auto notifier = std::make_shared<veltrix::testing::FakeNotifier>();
     notifier->set(NotificationPermission::notAsked);
-    RunAttention attention(std::make_shared<veltrix::testing::FakeDock>(), notifier, &defaults, [] { return false; }, {},
-                           std::make_shared<veltrix::testing::FakeAwake>());
+    RunAttention attention(
+        std::make_shared<veltrix::testing::FakeDock>(), notifier, &defaults, [] { return false; }, {},
+        std::make_shared<veltrix::testing::FakeAwake>());
     attention.requestAttention = [] {};
     ProjectStore offered(folder(), claims, &attention);
     const auto offeredModel = windowModel(offered);
     offeredModel->setRoute(ContentRoute::set("a"));
     RunController& watched = offered.runController("a");
-    attention.runEnded(watched, RunEnding("a", RunPhase{RunPhase::Finished{1, 1, 61}}, std::nullopt, {}, 1, 1, 61), false);
+    attention.runEnded(watched, RunEnding("a", RunPhase{RunPhase::Finished{1, 1, 61}}, std::nullopt, {}, 1, 1, 61),
+                       false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return attention.offersNotifications(); }, 5000));
     const auto withOffer = SetBanners(*offeredModel, "a", offeredModel->cells(), projects).banners();
     ASSERT_FALSE(withOffer.empty());
@@ -273,7 +281,8 @@ TEST_F(SetBannersTest, EachBannerSaysWhatStandsInTheWayWithTheOneActionThatHelps
     EXPECT_EQ(stale->tint, PaletteColor::statusStaleTint);
     EXPECT_EQ(stale->title, "2 captures are out of date");
     EXPECT_EQ(controls(*stale), std::vector<QString>{"Run Out of Date"});
-    for (const ProjectBanner& banner : shown) EXPECT_EQ(static_cast<bool>(banner.dismiss), false) << banner.id.toStdString();
+    for (const ProjectBanner& banner : shown)
+        EXPECT_EQ(static_cast<bool>(banner.dismiss), false) << banner.id.toStdString();
 
     // An unreadable manifest: the run error, titled by its problem.
     writeFile("captures/a/manifest.json", "{ not json");
@@ -333,8 +342,8 @@ TEST_F(SetBannersTest, CaptureSetupIsOptionalAtTheInstalledSamplesPlaceEvenThrou
 }
 
 TEST_F(SetBannersTest, TheRunPlanCountsTheSetsScreens) {
-    CaptureSet sample = setOf({frame("today"), frame("garden"), frame("plant"), frame("schedule"), frame("journal"),
-                               frame("shop")});
+    CaptureSet sample =
+        setOf({frame("today"), frame("garden"), frame("plant"), frame("schedule"), frame("journal"), frame("shop")});
     sample.devices = {"iphone-6.9", "ipad-13"};
     sample.appearances = {veltrix::Appearance::light, veltrix::Appearance::dark};
     CaptureSet one = setOf({frame("today")});
@@ -372,7 +381,9 @@ TEST_F(SetBannersTest, SignedOutNamesTheSimulatorsAndTheSkippedCaptures) {
          "Garden signed out on 2 simulators",
          "1 more capture on them was skipped."},
         {"none skipped", {signedOutOn("home", "iPhone 16", home)}, "Garden signed out on iPhone 16", std::nullopt},
-        {"no app name in the record", {nameless}, QString::fromStdString(store->appName() + " signed out on iPhone 16"),
+        {"no app name in the record",
+         {nameless},
+         QString::fromStdString(store->appName() + " signed out on iPhone 16"),
          std::nullopt},
     };
     for (const Case& c : cases) {
@@ -386,7 +397,8 @@ TEST_F(SetBannersTest, SignedOutNamesTheSimulatorsAndTheSkippedCaptures) {
 }
 
 TEST_F(SetBannersTest, TheClockNoteIsDatedInTheUsersStyles) {
-    const ClockNote note{"com.example.garden", QDateTime(QDate(2026, 1, 13), QTime(9, 41), QTimeZone::utc()), "iPhone 16"};
+    const ClockNote note{"com.example.garden", QDateTime(QDate(2026, 1, 13), QTime(9, 41), QTimeZone::utc()),
+                         "iPhone 16"};
     EXPECT_EQ(SetBanners::clockDetail(note, "en_US", QTimeZone::utc()),
               "It signed out on iPhone 16 with the clock set \u00B7 Jan 13, 2026, 9:41\u202FAM");
     EXPECT_EQ(SetBanners::clockDetail(note, "de_DE", QTimeZone::utc()),
@@ -562,8 +574,8 @@ TEST_F(SetBannersTest, AnEditRefreshesTheSetsItReachesAndAgreesWithAFullRefresh)
             for (const Cell& cell : store->project()->cells(set, {})) {
                 CellRecord stale = veltrix::testing::recordOf(cell, RecordStatus::captured);
                 stale.inputs = CaptureInputs{"an older flow"};
-                controller->box(cell.id()).setState(
-                    CellState(CellState::Status::captured, std::nullopt, stale, std::nullopt, std::nullopt, std::nullopt));
+                controller->box(cell.id()).setState(CellState(CellState::Status::captured, std::nullopt, stale,
+                                                              std::nullopt, std::nullopt, std::nullopt));
             }
         store->refreshOutOfDate();
         const auto before = refreshes();

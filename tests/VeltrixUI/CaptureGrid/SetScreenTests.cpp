@@ -82,7 +82,8 @@ protected:
     RunController& run(const std::string& set = "a") { return store->runController(set); }
     void land(std::vector<CellRecord> records) {
         writeFile("captures/a/manifest.json",
-                  RunManifest::encoded(RunManifest::make("a", QDateTime::currentDateTimeUtc(), std::move(records))).toStdString());
+                  RunManifest::encoded(RunManifest::make("a", QDateTime::currentDateTimeUtc(), std::move(records)))
+                      .toStdString());
         run().load("a", *store->bundle(), {});
         store->refreshOutOfDate();
     }
@@ -169,8 +170,9 @@ TEST_F(SetScreenTest, TheOffersCloseAndTurnOnAnswerItForGood) {
         UserDefaults defaults{DefaultsStore("set.screen", config.path().toStdString())};
         auto notifier = std::make_shared<veltrix::testing::FakeNotifier>();
         notifier->set(NotificationPermission::notAsked);
-        RunAttention attention(std::make_shared<veltrix::testing::FakeDock>(), notifier, &defaults, [] { return false; },
-                               {}, std::make_shared<veltrix::testing::FakeAwake>());
+        RunAttention attention(
+            std::make_shared<veltrix::testing::FakeDock>(), notifier, &defaults, [] { return false; }, {},
+            std::make_shared<veltrix::testing::FakeAwake>());
         attention.requestAttention = [] {};
         ProjectStore offered(folder(), claims, &attention);
         const auto offeredModel = windowModel(offered);
@@ -181,8 +183,9 @@ TEST_F(SetScreenTest, TheOffersCloseAndTurnOnAnswerItForGood) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return named("banner-notification-offer") != nullptr; }, 5000));
         // Its buttons take clicks once the row has its height.
         ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->banners().isAnimating(); }));
-        QAbstractButton* button = answer == "Dismiss" ? static_cast<QAbstractButton*>(control<QToolButton>("notification-offer", answer))
-                                                      : control("notification-offer", answer);
+        QAbstractButton* button =
+            answer == "Dismiss" ? static_cast<QAbstractButton*>(control<QToolButton>("notification-offer", answer))
+                                : control("notification-offer", answer);
         ASSERT_TRUE(button);
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_FALSE(attention.offersNotifications());
@@ -352,7 +355,8 @@ TEST_F(SetScreenTest, TheRewardsCloseAndExportClearItAndOpenListingNeedsAListing
         settle();
         auto* banner = screen->findChild<RunRewardBanner*>();
         ASSERT_TRUE(banner);
-        EXPECT_EQ(banner->findChild<QPushButton*>("rewardOpenListing") != nullptr, std::string(button) == "rewardExport");
+        EXPECT_EQ(banner->findChild<QPushButton*>("rewardOpenListing") != nullptr,
+                  std::string(button) == "rewardExport");
         auto* pressed = banner->findChild<QAbstractButton*>(button);
         ASSERT_TRUE(pressed);
         QTest::mouseClick(pressed, Qt::LeftButton);
@@ -367,11 +371,13 @@ class RewardBannerTest : public SetScreenTest {
 protected:
     RunRewardBanner& banner(int captures, std::optional<std::string> listing) {
         std::vector<std::filesystem::path> pictures;
-        for (int i = 0; i < captures; ++i) pictures.push_back(writePicture("p" + std::to_string(i) + ".png", QSize(100, 200)));
+        for (int i = 0; i < captures; ++i)
+            pictures.push_back(writePicture("p" + std::to_string(i) + ".png", QSize(100, 200)));
         RunReward made = reward(std::move(listing), pictures);
         made.captures = pictures;  // the fan's, all of them
         const bool listed = made.listing.has_value();
-        shown = std::make_unique<RunRewardBanner>(RewardBanner{made, listed ? std::function<void()>([] {}) : nullptr, [] {}, [] {}});
+        shown = std::make_unique<RunRewardBanner>(
+            RewardBanner{made, listed ? std::function<void()>([] {}) : nullptr, [] {}, [] {}});
         shown->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
         return *shown;
@@ -386,8 +392,10 @@ TEST_F(RewardBannerTest, ItTakesTheFirstOfItsThreeLayoutsThatFits) {
     ASSERT_GT(ideal[0], ideal[1]);
     ASSERT_GT(ideal[1], ideal[2]);
     using K = RewardLayout::Kind;
-    for (const auto& [width, kind] : std::vector<std::pair<int, K>>{
-             {int(ideal[0]) + 10, K::wide}, {int(ideal[1]) + 5, K::medium}, {int(ideal[2]) + 5, K::narrow}, {150, K::narrow}}) {
+    for (const auto& [width, kind] : std::vector<std::pair<int, K>>{{int(ideal[0]) + 10, K::wide},
+                                                                    {int(ideal[1]) + 5, K::medium},
+                                                                    {int(ideal[2]) + 5, K::narrow},
+                                                                    {150, K::narrow}}) {
         reward.resize(width, reward.height());
         EXPECT_EQ(reward.layoutKind(), kind) << width;
         EXPECT_EQ(reward.fan()->isVisible(), kind == K::wide) << width;
@@ -417,7 +425,8 @@ TEST_F(RewardBannerTest, TheFanStepsEachCardHalfAWidthAlongAndShowsThreeAtMost) 
         const double aspect = c.captures > 0 ? 0.5 : CaptureFan::unknownAspect;
         EXPECT_DOUBLE_EQ(fan.aspect(), aspect);
         EXPECT_NEAR(CaptureFan::frameWidth(c.captures, aspect), c.frameWidths * 100 * aspect, 1e-9);
-        EXPECT_EQ(fan.sizeHint(), QSize(int(std::ceil(c.frameWidths * 100 * aspect + 2 * CaptureFan::sideMargin)), 116));
+        EXPECT_EQ(fan.sizeHint(),
+                  QSize(int(std::ceil(c.frameWidths * 100 * aspect + 2 * CaptureFan::sideMargin)), 116));
     }
     // The middle card on top, the third above the first; a lone card upright.
     EXPECT_EQ(CaptureFan::paintOrder(3), (std::vector<int>{0, 2, 1}));
@@ -427,7 +436,8 @@ TEST_F(RewardBannerTest, TheFanStepsEachCardHalfAWidthAlongAndShowsThreeAtMost) 
     EXPECT_NEAR(bottomMiddle.y(), 116, 1e-9);
     // Turned clockwise: its top edge's middle leans right.
     EXPECT_GT(CaptureFan::card(2, 3, 0.5).map(QPointF(25, 0)).x(), bottomMiddle.x());
-    EXPECT_LT(CaptureFan::card(0, 3, 0.5).map(QPointF(25, 0)).x(), CaptureFan::card(0, 3, 0.5).map(QPointF(25, 100)).x());
+    EXPECT_LT(CaptureFan::card(0, 3, 0.5).map(QPointF(25, 0)).x(),
+              CaptureFan::card(0, 3, 0.5).map(QPointF(25, 100)).x());
 }
 
 }  // namespace

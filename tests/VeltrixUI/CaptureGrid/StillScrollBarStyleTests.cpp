@@ -1,8 +1,8 @@
 // The grid's scroll bars, their still parts blitted from pictures, look
 // exactly as the application's style draws them.
 
-#include "VeltrixUI/Support/Views/StillScrollBarStyle.h"
 #include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/Views/StillScrollBarStyle.h"
 #include "tests/VeltrixUI/CaptureGrid/PixelDifference.h"
 
 #include <QApplication>
@@ -24,7 +24,6 @@ QImage rendered(QScrollBar& bar, double ratio) {
     return image;
 }
 
-
 void expectBarsAlike() {
     StillScrollBarStyle style;
     struct Case {
@@ -41,8 +40,8 @@ void expectBarsAlike() {
         {Qt::Vertical, {14, 300}, 2, Appearance::light, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.size.width() << "x" << c.size.height() << " @" << c.ratio
-                                          << (c.enabled ? "" : " disabled"));
+        SCOPED_TRACE(::testing::Message()
+                     << c.size.width() << "x" << c.size.height() << " @" << c.ratio << (c.enabled ? "" : " disabled"));
         const auto make = [&](QStyle* with) {
             auto bar = std::make_unique<QScrollBar>(c.orientation);
             if (with) bar->setStyle(with);
@@ -121,7 +120,8 @@ TEST(StillScrollBarStyle, HoveredPressedAndRightToLeftBarsLookAsTheStyleDrawsThe
                         EXPECT_LE(pixeltest::largestDifference(draw(proxy, option, bar, ratio),
                                                                draw(*proxy.baseStyle(), option, bar, ratio)),
                                   2)
-                            << orientation << " " << direction << " @" << ratio << " value " << value << " variant " << v;
+                            << orientation << " " << direction << " @" << ratio << " value " << value << " variant "
+                            << v;
                     }
             }
 }

@@ -119,10 +119,8 @@ TEST(TileLookTest, AspectChoosesPhoneOrTablet) {
         double radius;  // for a 100-point-wide tile
     };
     const std::vector<Case> cases{
-        {0.46, TileLook::Shape::phone, "iphone.gen3", 12.5},
-        {0.69, TileLook::Shape::phone, "iphone.gen3", 12.5},
-        {0.7, TileLook::Shape::tablet, "ipad", 2},
-        {0.75, TileLook::Shape::tablet, "ipad", 2},
+        {0.46, TileLook::Shape::phone, "iphone.gen3", 12.5}, {0.69, TileLook::Shape::phone, "iphone.gen3", 12.5},
+        {0.7, TileLook::Shape::tablet, "ipad", 2},           {0.75, TileLook::Shape::tablet, "ipad", 2},
         {std::nan(""), TileLook::Shape::tablet, "ipad", 2},
     };
     for (const Case& c : cases) {
@@ -141,9 +139,9 @@ TEST(TileLookTest, PixelSizeStepsWithHeightAndStopsAtWhatTheBandsTallestTileNeed
         double ratio;
         int pixels;
     };
-    const std::vector<Case> cases{{139, 1, 170},  {170, 1, 170},  {171, 1, 300}, {300, 1, 300},
-                                  {301, 1, 480},  {480, 1, 480},  {120, 2, 340}, {171, 2, 600},
-                                  {301, 2, 960},  {120, 3, 400},  {301, 3, 1400}, {480, 0, 480}};
+    const std::vector<Case> cases{{139, 1, 170}, {170, 1, 170}, {171, 1, 300},  {300, 1, 300},
+                                  {301, 1, 480}, {480, 1, 480}, {120, 2, 340},  {171, 2, 600},
+                                  {301, 2, 960}, {120, 3, 400}, {301, 3, 1400}, {480, 0, 480}};
     for (const auto& c : cases) {
         TileFacts facts;
         facts.height = c.height;
@@ -197,10 +195,8 @@ TEST(TileLookTest, HoverSelectionLiftAndShadow) {
         TileLook::Shadow shadow;
     };
     const std::vector<Case> cases{
-        {false, false, false, true, 0, {0.07, 6, 4}},
-        {true, false, false, true, 3, {0.16, 15, 14}},
-        {true, false, true, true, 0, {0.16, 15, 14}},
-        {false, true, false, false, 2, {0.07, 6, 4}},
+        {false, false, false, true, 0, {0.07, 6, 4}}, {true, false, false, true, 3, {0.16, 15, 14}},
+        {true, false, true, true, 0, {0.16, 15, 14}}, {false, true, false, false, 2, {0.07, 6, 4}},
         {true, true, true, true, 2, {0.16, 15, 14}},
     };
     for (const Case& c : cases) {

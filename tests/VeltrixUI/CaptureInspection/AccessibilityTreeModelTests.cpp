@@ -121,7 +121,8 @@ TEST(TreeBrowserRows, TheAppsTextsAreIsolatedSoNoControlTurnsTheRowAround) {
 }
 
 TEST(TreeBrowserRows, ListHeightsAndCopiedSteps) {
-    for (const auto& [count, height] : std::vector<std::pair<int, int>>{{1, 80}, {2, 80}, {3, 86}, {12, 320}, {400, 320}})
+    for (const auto& [count, height] :
+         std::vector<std::pair<int, int>>{{1, 80}, {2, 80}, {3, 86}, {12, 320}, {400, 320}})
         EXPECT_EQ(AccessibilityTreeModel::listHeight(count), height) << count;
     AccessibilityNode grid{4, "CollectionView", std::nullopt, std::nullopt, "garden-grid", std::nullopt, {}};
     AccessibilityNode button{2, "Button", "Garden", std::nullopt, std::nullopt, std::nullopt, {}};

@@ -157,7 +157,8 @@ TEST_F(CaptureInspectorView, IgnoreMovesTheRowUnderIgnoredAtOnceAndTheFramesProb
     PreflightReport checked;
     checked.ignored = {problem, inGerman};
     store->runController("a").apply(checked);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.preflightCard() && shown.preflightCard()->ignoredRows().size() == 1; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shown.preflightCard() && shown.preflightCard()->ignoredRows().size() == 1; }));
     EXPECT_TRUE(shown.preflightCard()->problemRows().empty());
     EXPECT_EQ(shown.preflightCard()->ignoredRows().front()->findChild<QPushButton*>()->text(), "Stop Ignoring");
 }

@@ -108,13 +108,13 @@ TEST_F(CaptureReportTest, UnsettledNamesWholeSecondsAndEachReason) {
     unsettled.record->settle = SettleResult{false, 15.0, 30, std::nullopt};
     unsettled.outOfDate = {OutOfDateReason{OutOfDateReason::FlowChanged{"home"}}};
     const CaptureReport made = report(unsettled);
-    EXPECT_EQ(made.reason, "Saved anyway, but the screen was still changing after 15 s. "
-                           "Its flow, home, was edited after this capture.");
+    EXPECT_EQ(made.reason,
+              "Saved anyway, but the screen was still changing after 15 s. "
+              "Its flow, home, was edited after this capture.");
     EXPECT_EQ(made.primary, Action::capture());
     EXPECT_EQ(made.secondary, Action::editFlow());
 
-    EXPECT_EQ(report(state(Status::unsettled)).reason,
-              "Saved anyway, but the screen was still changing after ? s.");
+    EXPECT_EQ(report(state(Status::unsettled)).reason, "Saved anyway, but the screen was still changing after ? s.");
     unsettled.outOfDate.clear();
     unsettled.record->settle->seconds = 1e30;  // a damaged record
     EXPECT_EQ(report(unsettled).reason.substr(0, 60), "Saved anyway, but the screen was still changing after 1,000,");
@@ -250,16 +250,24 @@ TEST_F(CaptureReportTest, OutOfDateOffersWhatFixesTheFirstReason) {
         std::optional<Action> secondary;
     };
     const std::vector<Case> cases{
-        {{old}, false, "Its capture state, signed-in, is 40 days old.", Action{Action::ShowState{"signed-in"}},
+        {{old},
+         false,
+         "Its capture state, signed-in, is 40 days old.",
+         Action{Action::ShowState{"signed-in"}},
          Action::capture()},
-        {{flow}, true, "Its flow, home, was edited after this capture.", Action::capture(),
+        {{flow},
+         true,
+         "Its flow, home, was edited after this capture.",
+         Action::capture(),
          Action{Action::ShowChanges{oldSteps}}},
         {{flow}, false, "Its flow, home, was edited after this capture.", Action::capture(), Action::editFlow()},
         {{app}, false, "Captured with Mossgate 1.0; the simulator now has 1.1.", Action::capture(), std::nullopt},
-        {{app, profile, old}, false,
+        {{app, profile, old},
+         false,
          "Captured with Mossgate 1.0; the simulator now has 1.1. Its profile, default, was edited after this "
          "capture. Its capture state, signed-in, is 40 days old.",
-         Action::capture(), Action{Action::EditProfile{"default"}}},
+         Action::capture(),
+         Action{Action::EditProfile{"default"}}},
         {{}, false, "", std::nullopt, Action::capture()},
     };
     for (const Case& c : cases) {
@@ -285,8 +293,9 @@ TEST_F(CaptureReportTest, NeedsReviewCountsProblems) {
     review.problems.resize(1);
     review.outOfDate = {OutOfDateReason{OutOfDateReason::ProfileChanged{"default"}}};
     made = report(review);
-    EXPECT_EQ(made.reason, "A problem to fix or ignore before it can be exported. "
-                           "Its profile, default, was edited after this capture.");
+    EXPECT_EQ(made.reason,
+              "A problem to fix or ignore before it can be exported. "
+              "Its profile, default, was edited after this capture.");
     EXPECT_EQ(made.primary, Action::capture());
 }
 

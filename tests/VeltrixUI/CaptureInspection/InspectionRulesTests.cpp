@@ -48,8 +48,16 @@ TEST(InspectorSections, FollowTheStatusTheRecordAndTheProblems) {
         {CellStatus::none, std::nullopt, true, true, {}},
         {CellStatus::needsReview, record(RecordStatus::captured), true, false, {Check::preflightCard, false, false}},
         {CellStatus::captured, record(RecordStatus::captured), false, true, {Check::preflightCard, false, false}},
-        {CellStatus::captured, record(RecordStatus::captured, false), false, false, {Check::statusBarNote, false, false}},
-        {CellStatus::unsettled, record(RecordStatus::unsettled, false), false, false, {Check::statusBarNote, false, false}},
+        {CellStatus::captured,
+         record(RecordStatus::captured, false),
+         false,
+         false,
+         {Check::statusBarNote, false, false}},
+        {CellStatus::unsettled,
+         record(RecordStatus::unsettled, false),
+         false,
+         false,
+         {Check::statusBarNote, false, false}},
         {CellStatus::captured, withOutput, false, false, {Check::none, false, true}},
         {CellStatus::failed, failedShot, false, false, {Check::none, true, true}},
         {CellStatus::signedOut, record(RecordStatus::skipped, false), false, false, {Check::none, true, false}},
@@ -66,7 +74,8 @@ TEST(InspectorSections, FollowTheStatusTheRecordAndTheProblems) {
     }
     EXPECT_EQ(std::string(InspectorNotes::statusBarNote(record(RecordStatus::captured, false))),
               InspectorNotes::statusBarOnly);
-    EXPECT_EQ(std::string(InspectorNotes::statusBarNote(record(RecordStatus::captured))), InspectorNotes::treeUnreadable);
+    EXPECT_EQ(std::string(InspectorNotes::statusBarNote(record(RecordStatus::captured))),
+              InspectorNotes::treeUnreadable);
 }
 
 TEST(InspectorNotes, TheChangedRegionNoteCountsScreenshotsAndWholeSeconds) {
@@ -220,7 +229,8 @@ TEST(FailureEvidenceRules, TheCardShowsTheFirstEvidenceThatApplies) {
     CellRecord crashed = record(RecordStatus::failed, false);
     crashed.failureAccessibilityTree = "s/home.failure.json";
     EXPECT_TRUE(std::holds_alternative<FailureEvidence::OnScreen>(FailureEvidence::content(cell, crashed, root)));
-    EXPECT_TRUE(std::holds_alternative<FailureEvidence::Nothing>(FailureEvidence::content(cell, crashed, std::nullopt)));
+    EXPECT_TRUE(
+        std::holds_alternative<FailureEvidence::Nothing>(FailureEvidence::content(cell, crashed, std::nullopt)));
     CellRecord skipped = record(RecordStatus::skipped, false);
     EXPECT_TRUE(std::holds_alternative<FailureEvidence::Nothing>(FailureEvidence::content(cell, skipped, root)));
 }
@@ -236,7 +246,10 @@ TEST(EvidenceTrees, APathLeadingOutOfTheOutputFolderIsNoTree) {
         bool inside;
     };
     const Case cases[] = {
-        {"s/home.tree.json", true}, {"../secret.json", false}, {"/etc/passwd", false}, {"s/out/passwd", false},
+        {"s/home.tree.json", true},
+        {"../secret.json", false},
+        {"/etc/passwd", false},
+        {"s/out/passwd", false},
     };
     for (const Case& c : cases) {
         CellRecord r = record(RecordStatus::failed, false);
@@ -286,8 +299,8 @@ TEST(FlowChangeRowsTest, AnEditedStepIsRemovedThenAdded) {
     a.label = "A";
     ElementQuery b;
     b.label = "B";
-    const auto changes = FlowChangeRows::changes({FlowStep::launch(), FlowStep::tap(a)},
-                                                 {FlowStep::launch(), FlowStep::tap(b)});
+    const auto changes =
+        FlowChangeRows::changes({FlowStep::launch(), FlowStep::tap(a)}, {FlowStep::launch(), FlowStep::tap(b)});
     ASSERT_EQ(changes.size(), 3u);
     EXPECT_EQ(changes[0].kind, FlowChange::Kind::same);
     EXPECT_EQ(changes[1], (FlowChange{FlowChange::Kind::removed, FlowStep::tap(a)}));

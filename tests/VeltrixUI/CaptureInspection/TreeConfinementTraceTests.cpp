@@ -71,8 +71,8 @@ TEST_F(TreeConfinementTraceTest, TheInspectorNeverReadsASavedTreeOutsideTheOutpu
 
     failedWithTree("a/en-US/good.json");
     EXPECT_TRUE(traced(strace).contains("a/en-US/good.json")) << "the inspector read a tree inside the folder";
-    for (const std::string& path : {std::string("../canary.json"), (folder() / "canary.json").string(),
-                                   std::string("a/linked/canary.json")}) {
+    for (const std::string& path :
+         {std::string("../canary.json"), (folder() / "canary.json").string(), std::string("a/linked/canary.json")}) {
         failedWithTree(path);
         for (const QByteArray& line : traced(strace).split('\n'))
             EXPECT_FALSE(line.contains("canary")) << path << ": " << line.toStdString();

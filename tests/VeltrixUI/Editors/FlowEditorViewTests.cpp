@@ -87,8 +87,13 @@ TEST_F(FlowEditorViewTest, TheRowMenuOffersTestAndRecordOnlyWithATestCell) {
     show();
     const QUuid row = flow().rows()[1].id;
     using Items = std::vector<std::pair<QString, bool>>;
-    EXPECT_EQ(menuOf(row), (Items{{"Test Up to Here", true}, {"Record from Here", true}, {"-", true},
-                                  {"Duplicate", true}, {"Delete", true}, {"-", true}, {"Move Up", true},
+    EXPECT_EQ(menuOf(row), (Items{{"Test Up to Here", true},
+                                  {"Record from Here", true},
+                                  {"-", true},
+                                  {"Duplicate", true},
+                                  {"Delete", true},
+                                  {"-", true},
+                                  {"Move Up", true},
                                   {"Move Down", true}}));
     store->beginRun("b", store->project()->cells("b", {}));
     auto items = menuOf(row);
@@ -163,7 +168,8 @@ TEST_F(FlowEditorViewTest, TheLinkBannerComesAndGoesWithTheFlowAndUseLinkIsItsOw
     page->banners()->setAnimates(false);
     const std::vector<FlowStep> linked{FlowStep::launch(LaunchStep{{"-link", "mossgate://plant/monty"}, {}})};
     FlowNotes& notes = store->flowNotes("main");
-    notes.setLinkOffer(FlowNotes::LinkOffer{FlowNotes::LinkOffer::Opens{"mossgate://plant/monty", linked, steps(), true}});
+    notes.setLinkOffer(
+        FlowNotes::LinkOffer{FlowNotes::LinkOffer::Opens{"mossgate://plant/monty", linked, steps(), true}});
     EXPECT_EQ(page->banners()->shownIds(), std::vector<QString>{"link-offer"});
     auto* title = page->banners()->findChild<QLabel*>();
     ASSERT_TRUE(title);
@@ -244,7 +250,8 @@ TEST_F(FlowEditorViewTest, TestAndRecordSayWhatTheyDoAndWhyNot) {
     EXPECT_EQ(record->toolTip(), "Record this flow by using the app");
     EXPECT_EQ(test->text(), "Test");
     EXPECT_TRUE(test->isEnabled());
-    EXPECT_EQ(test->toolTip(), "Capture " + QString::fromStdString(flow().testCell()->id()) + " with this flow, as it is now");
+    EXPECT_EQ(test->toolTip(),
+              "Capture " + QString::fromStdString(flow().testCell()->id()) + " with this flow, as it is now");
     model->startRecording("main");
     EXPECT_EQ(record->text(), "Stop");
     EXPECT_TRUE(record->isEnabled());
@@ -279,8 +286,8 @@ TEST_F(FlowEditorViewTest, TheInspectorShowsEachKindsControls) {
     scroll.query.absent = true;
     scroll.swipes = 80;
     change([&](Project& p) {
-        p.flows["main"] = {L, FlowStep::openURL("app://x"), FlowStep::waitFor({}), tapOn("a"), FlowStep::wait(45),
-                           FlowStep::scrollTo(scroll)};
+        p.flows["main"] = {L,          FlowStep::openURL("app://x"), FlowStep::waitFor({}),
+                           tapOn("a"), FlowStep::wait(45),           FlowStep::scrollTo(scroll)};
     });
     inspect();
     EXPECT_TRUE(inspector->findChild<QWidget*>("noStepSelected") || inspector->findChild<EmptyState*>());
@@ -300,8 +307,10 @@ TEST_F(FlowEditorViewTest, TheInspectorShowsEachKindsControls) {
     for (const Case& c : cases) {
         selectRow(c.row);
         QCoreApplication::processEvents();
-        for (const QString& name : c.present) EXPECT_TRUE(inspector->findChild<QWidget*>(name)) << c.row << " " << name.toStdString();
-        for (const QString& name : c.absent) EXPECT_FALSE(inspector->findChild<QWidget*>(name)) << c.row << " " << name.toStdString();
+        for (const QString& name : c.present)
+            EXPECT_TRUE(inspector->findChild<QWidget*>(name)) << c.row << " " << name.toStdString();
+        for (const QString& name : c.absent)
+            EXPECT_FALSE(inspector->findChild<QWidget*>(name)) << c.row << " " << name.toStdString();
     }
     selectRow(4);
     QCoreApplication::processEvents();

@@ -53,12 +53,9 @@ TEST(LaunchFieldText, WritesEachWordQuotedAsItNeeds) {
         std::string text;
     };
     const Case cases[] = {
-        {{"-a", "b c"}, "-a \"b c\""},
-        {{"x", "", "y"}, "x \"\" y"},
-        {{"say \"hi\""}, "\"say \\\"hi\\\"\""},
-        {{"-key=value"}, "\"-key=value\""},
-        {{"a\nb\tc\\"}, "\"a\\nb\\tc\\\\\""},
-        {{}, ""},
+        {{"-a", "b c"}, "-a \"b c\""},          {{"x", "", "y"}, "x \"\" y"},
+        {{"say \"hi\""}, "\"say \\\"hi\\\"\""}, {{"-key=value"}, "\"-key=value\""},
+        {{"a\nb\tc\\"}, "\"a\\nb\\tc\\\\\""},   {{}, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(LaunchFieldText::text(c.arguments), c.text);
     EXPECT_EQ(LaunchFieldText::text(Environment{{"B", ""}, {"A", "1 2"}}), "A=\"1 2\" B=");

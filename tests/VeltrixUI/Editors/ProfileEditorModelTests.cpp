@@ -35,7 +35,8 @@ TEST_F(ProfileFixture, TextRowsStoreWhatIsTypedAndAnEmptyFieldRemovesItExceptThe
     for (const Case& c : cases) {
         step([&] { editor->setText(rowTitled(c.row), c.typed); });
         ASSERT_TRUE(stored()->statusBar) << c.row.toStdString();
-        EXPECT_EQ(*stored()->statusBar.*c.field, c.stored) << c.row.toStdString() << " '" << c.typed.toStdString() << "'";
+        EXPECT_EQ(*stored()->statusBar.*c.field, c.stored)
+            << c.row.toStdString() << " '" << c.typed.toStdString() << "'";
         EXPECT_EQ(editor->text(rowTitled(c.row)), QString::fromStdString(c.stored.value_or("")));
     }
 }
@@ -71,7 +72,9 @@ TEST_F(ProfileFixture, SteppersFollowTheirRangeAndStepAndFallBackToAsIs) {
         std::vector<std::optional<int>> landed;
     };
     const std::vector<Case> cases = {
-        {"clean", "Wi-Fi bars", {true, true, true, true, true, false, false, false, false, false},
+        {"clean",
+         "Wi-Fi bars",
+         {true, true, true, true, true, false, false, false, false, false},
          {0, 1, 2, 3, 3, 2, 1, 0, std::nullopt, std::nullopt}},
         {"clean", "Battery %", {true, true, true}, {0, 5, 10}},
         {"tuned", "Battery %", {true, false, false}, {47, 42, 37}},
@@ -211,11 +214,8 @@ TEST_F(ProfileFixture, TheClockBannerShowsForANoteOfThisAppOnAProfileWithAClock)
         bool banner;
     };
     const std::vector<Case> cases = {
-        {std::nullopt, "9:41", false},
-        {"org.example.app", std::nullopt, false},
-        {"org.other.app", "9:41", false},
-        {"org.example.app", "9:41", true},
-        {"org.example.app", "status-bar", true},
+        {std::nullopt, "9:41", false},     {"org.example.app", std::nullopt, false}, {"org.other.app", "9:41", false},
+        {"org.example.app", "9:41", true}, {"org.example.app", "status-bar", true},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(ClockNote::url(*store->outputRoot()));

@@ -40,7 +40,8 @@ protected:
     StateRowsTest() {
         Project p = *store->project();
         p.states.clear();
-        for (const char* name : {"beta", "Alpha", "alpha"}) p.states[name] = StateReference{std::string("states/") + name};
+        for (const char* name : {"beta", "Alpha", "alpha"})
+            p.states[name] = StateReference{std::string("states/") + name};
         store->setProject(p);
     }
 };
@@ -100,7 +101,8 @@ TEST_F(StateRowsTest, TheTableKeepsRowsByNameAndReadsTheFilesAgainWhenACopyEnds)
     ASSERT_TRUE(read.wait(10000));
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed[0][0].toModelIndex().row(), 2);
-    EXPECT_EQ(table.data(table.index(2, StatesTableModel::from), Qt::DisplayRole).toString(), "iPhone 16 Pro Max, iOS 18.2");
+    EXPECT_EQ(table.data(table.index(2, StatesTableModel::from), Qt::DisplayRole).toString(),
+              "iPhone 16 Pro Max, iOS 18.2");
 
     Project p = *store->project();
     p.states.erase("Alpha");

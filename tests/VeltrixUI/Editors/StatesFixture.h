@@ -73,8 +73,8 @@ protected:
         states.simctl = Simctl(tool);
         const std::filesystem::path sim = simulator.path().toStdString();
         data = sim / "Data/D1";
-        fixtures::writePlist(sim / "Bundle/App.app/Info.plist",
-                             fixtures::key("CFBundleShortVersionString", "2.1") + fixtures::key("CFBundleVersion", "77"));
+        fixtures::writePlist(sim / "Bundle/App.app/Info.plist", fixtures::key("CFBundleShortVersionString", "2.1") +
+                                                                    fixtures::key("CFBundleVersion", "77"));
         std::filesystem::create_directories(data / "Documents");
         std::ofstream(data / "Documents/garden.db") << "live data";
         tool->on("/usr/bin/xcrun simctl list devices available -j", 0, R"({"devices": {
@@ -82,7 +82,7 @@ protected:
                 {"udid": "UDID-1", "name": "iPhone 16 Pro Max", "state": "Booted"}]}})");
         tool->on("/usr/bin/xcrun simctl get_app_container UDID-1 " + appID + " data", 0, data.string() + "\n");
         tool->on("/usr/bin/xcrun simctl get_app_container UDID-1 " + appID + " app", 0,
-                   (sim / "Bundle/App.app").string() + "\n");
+                 (sim / "Bundle/App.app").string() + "\n");
         tool->on("/usr/bin/xcrun simctl get_app_container UDID-1 " + appID + " groups", 0, "");
         tool->fallback = [this](const fixtures::Call& call) {
             if (call.executable != "/usr/bin/ditto") return ProcessResult{0, {}, {}};

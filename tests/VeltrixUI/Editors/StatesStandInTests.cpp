@@ -96,9 +96,8 @@ TEST_F(StatesStandIn, SaveFromTheIPhoneThenRestoreOntoIt) {
     const CaptureStateMetadata saved = CaptureStateStore::metadata(store->bundle()->stateFolder("seeded"));
     EXPECT_EQ(saved.simulator, "iPhone 16 Pro Max");
     EXPECT_EQ(saved.bundleId, store->project()->app.bundleID);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return part<QLabel>("stateFrom")->text().toStdString() == "iPhone 16 Pro Max, " + saved.runtime;
-    }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return part<QLabel>("stateFrom")->text().toStdString() == "iPhone 16 Pro Max, " + saved.runtime; }));
 
     auto* restore = part<QPushButton>("stateRestore");
     ASSERT_TRUE(QTest::qWaitFor([&] { return restore->isEnabled(); }));

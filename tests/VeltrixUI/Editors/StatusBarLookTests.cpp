@@ -22,10 +22,7 @@ TEST(StatusBarLook, DrawsAbsentValuesAsNeutralPlaceholdersAndTheRestAsGiven) {
     };
     const std::vector<Case> cases = {
         {"all absent", [](StatusBar&) {}, [](StatusBarLook&) {}},
-        {"no bars", [](StatusBar& b) { b.wifiBars = 0; },
-         [](StatusBarLook& l) {
-             l.wifi = 0;
-         }},
+        {"no bars", [](StatusBar& b) { b.wifiBars = 0; }, [](StatusBarLook& l) { l.wifi = 0; }},
         {"two of four", [](StatusBar& b) { b.cellularBars = 2; }, [](StatusBarLook& l) { l.cellular = 0.5; }},
         {"charging", [](StatusBar& b) { b.batteryState = "charging"; },
          [](StatusBarLook& l) { l.battery = "battery.100percent.bolt"; }},
@@ -116,7 +113,8 @@ TEST(StatusBarPreviewLayout, LongValuesAreShortenedAndKeepTheSymbolsClear) {
         preview.setBar(c.bar);
         const QRectF strip(0, 0, 300, StatusBarPreview::stripHeight);
         const auto layout = preview.layout(strip);
-        const double textsEnd = std::max({layout.timeArea.right(), layout.dateArea.right(), layout.carrierArea.right()});
+        const double textsEnd =
+            std::max({layout.timeArea.right(), layout.dateArea.right(), layout.carrierArea.right()});
         EXPECT_LT(textsEnd, layout.symbolsLeft) << c.what;
         EXPECT_GE(layout.timeArea.left(), strip.left()) << c.what;
         if (c.bar.date) {

@@ -64,7 +64,8 @@ TEST(StepTexts, ACopiedStepPastesBackAsThatStep) {
     for (const FlowStep& step : {tap, wait, FlowStep::wait(1.5), FlowStep::launch({{"-x"}, {{"A", "b"}}})})
         EXPECT_EQ(StepTexts::stepsFromCopied(*StepTexts::copiedText(step)), std::vector<FlowStep>{step});
     // Hand-written text of the same JSON pastes too, and a list gives several.
-    EXPECT_EQ(StepTexts::stepsFromCopied("{ \"tap\" : {\"identifier\": \"garden-grid\"} }"), std::vector<FlowStep>{tap});
+    EXPECT_EQ(StepTexts::stepsFromCopied("{ \"tap\" : {\"identifier\": \"garden-grid\"} }"),
+              std::vector<FlowStep>{tap});
     EXPECT_EQ(StepTexts::stepsFromCopied(R"([{"tap":{"identifier":"garden-grid"}},{"wait":1.5}])"),
               (std::vector<FlowStep>{tap, FlowStep::wait(1.5)}));
     for (const std::string text : {"[]", "plain words", "{\"tap\":", "{\"tap\":{},\"wait\":1}"})

@@ -35,7 +35,8 @@ protected:
     ExportFolderWindowTest() {
         picture(shots() / "en-US/phone-01-home.png");
         picture(fs::path(elsewhere.path().toStdString()) / "outside.png");
-        fs::create_symlink(fs::path(elsewhere.path().toStdString()) / "outside.png", shots() / "en-US/phone-02-list.png");
+        fs::create_symlink(fs::path(elsewhere.path().toStdString()) / "outside.png",
+                           shots() / "en-US/phone-02-list.png");
     }
     static void picture(const fs::path& file) {
         fs::create_directories(file.parent_path());
@@ -50,16 +51,20 @@ protected:
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));
         testing::roles(*window).setRoute(ContentRoute::exportNamed("shots"));
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            auto* view = window->findChild<ExportFolderView*>();
-            return view && view->tiles().size() == 2;
-        }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto* view = window->findChild<ExportFolderView*>();
+                return view && view->tiles().size() == 2;
+            },
+            5000));
         return *window;
     }
     ExportFileTile* tile(const std::string& relative) {
         return window->findChild<ExportFolderView*>()->tile(shots() / relative);
     }
-    bool listed() { return window->findChild<SidebarView*>()->rows().indexOf(ContentRoute::exportNamed("shots")).isValid(); }
+    bool listed() {
+        return window->findChild<SidebarView*>()->rows().indexOf(ContentRoute::exportNamed("shots")).isValid();
+    }
 
     QTemporaryDir elsewhere;
     WindowShell shell;
@@ -81,7 +86,8 @@ TEST_F(ExportFolderWindowTest, APictureThatIsALinkSaysWhyItIsNotShown) {
     for (int y = area.top() + 8; y < area.bottom() - 8; ++y)
         for (int x = area.left() + 8; x < area.right() - 8; ++x) {
             const QColor c = shown.pixelColor(x, y);
-            if (std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) + std::abs(c.blue() - fill.blue()) > 60)
+            if (std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) + std::abs(c.blue() - fill.blue()) >
+                60)
                 ++inked;
         }
     EXPECT_GT(inked, 20);
@@ -89,7 +95,8 @@ TEST_F(ExportFolderWindowTest, APictureThatIsALinkSaysWhyItIsNotShown) {
     QTest::mouseDClick(link, Qt::LeftButton, {}, QPoint(20, 20));
     auto* viewer = window->findChild<ExportFileViewer*>();
     ASSERT_TRUE(QTest::qWaitFor([&] { return (viewer = window->findChild<ExportFileViewer*>()); }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->noteLabel().isVisible(); })) << viewer->nameLabel().text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->noteLabel().isVisible(); }))
+        << viewer->nameLabel().text().toStdString();
     EXPECT_EQ(viewer->noteLabel().text().toStdString(),
               "phone-02-list.png is a link to a file elsewhere. Veltrix shows only the pictures kept in the folder "
               "itself.");

@@ -55,10 +55,9 @@ TEST(DeviceRowsTest, RowsMatchTheListedSimulators) {
     project.devices["bare"] = DeviceSlot{};
     // In the listing's order (runtime, then name): an earlier name match wins
     // over a later identifier match, and the slot's runtime plays no part.
-    const std::vector<SimulatorDevice> listed = {simulator("U1", "iPad", "Booted", "iOS 17.5"),
-                                                 simulator("U2", "iPhone 16", "Booting", "iOS 17.5"),
-                                                 simulator("U3", "iPhone 16", "Booted"),
-                                                 simulator("U9", "Other", "Shutdown")};
+    const std::vector<SimulatorDevice> listed = {
+        simulator("U1", "iPad", "Booted", "iOS 17.5"), simulator("U2", "iPhone 16", "Booting", "iOS 17.5"),
+        simulator("U3", "iPhone 16", "Booted"), simulator("U9", "Other", "Shutdown")};
     using Row = DeviceRow;
     EXPECT_EQ(DeviceRows::rows(&project, {}), (std::vector<Row>{{"bare", "Not set", "Any", ""},
                                                                 {"both", "iPad", "Any", ""},
@@ -69,7 +68,8 @@ TEST(DeviceRowsTest, RowsMatchTheListedSimulators) {
                                       {"both", "iPad", "Any", "Booted"},
                                       {"by-id", "U2", "Any", "Shut down"},
                                       {"phone", "iPhone 16", "1320 × 2868", "Shut down"}}));
-    EXPECT_EQ(DeviceRows::summary(rows, listed.size(), std::nullopt), "4 devices · 4 simulators on this Mac · 1 booted");
+    EXPECT_EQ(DeviceRows::summary(rows, listed.size(), std::nullopt),
+              "4 devices · 4 simulators on this Mac · 1 booted");
     EXPECT_EQ(DeviceRows::summary({rows[0]}, 0, std::nullopt), "1 device · 0 simulators on this Mac · 0 booted");
     EXPECT_EQ(DeviceRows::summary({}, 12, std::nullopt), "0 devices · 12 simulators on this Mac · 0 booted");
     EXPECT_EQ(DeviceRows::summary(rows, 0, "the tool failed."), "Couldn't list simulators: the tool failed.");
@@ -140,8 +140,8 @@ TEST_F(ExportWindowTest, TheFolderInspectorFollowsTheViewerThenTheSelection) {
     model->selectExportFile("shots", url("en-US/iphone-6.9-01-home.png"));
     Rows selected = rows();
     ASSERT_TRUE(selected.file);
-    EXPECT_EQ(*selected.file, (Rows::File{exports() / "en-US/iphone-6.9-01-home.png", "iphone-6.9-01-home.png",
-                                          "en-US", "iphone-6.9", "1290 × 2796"}));
+    EXPECT_EQ(*selected.file, (Rows::File{exports() / "en-US/iphone-6.9-01-home.png", "iphone-6.9-01-home.png", "en-US",
+                                          "iphone-6.9", "1290 × 2796"}));
     EXPECT_FALSE(selected.revealsFolder);
 
     // The viewer's file wins over the grid's selection.
@@ -200,9 +200,9 @@ TEST_F(ExportWindowTest, QuickLookOnAnExportRouteHasTheFolderFiles) {
     made->move(MoveDirection::right);
     made->toggleQuickLook();
     EXPECT_EQ(model->quickLook(), exports() / "en-US/phone-01-home.png");
-    EXPECT_EQ(model->quickLookItems(), (std::vector<fs::path>{exports() / "en-US/phone-01-home.png",
-                                                              exports() / "en-US/phone-02-list.png",
-                                                              exports() / "fr-FR/phone-01-home.png"}));
+    EXPECT_EQ(model->quickLookItems(),
+              (std::vector<fs::path>{exports() / "en-US/phone-01-home.png", exports() / "en-US/phone-02-list.png",
+                                     exports() / "fr-FR/phone-01-home.png"}));
     made->toggleQuickLook();
     EXPECT_FALSE(model->quickLook());
     EXPECT_TRUE(model->quickLookItems().empty());

@@ -104,7 +104,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return applied.count() > 0; }, 10000));
     }
 
-    void writeTemplate(const std::string& name, const std::string& json) { writeFile("templates/" + name + ".json", json); }
+    void writeTemplate(const std::string& name, const std::string& json) {
+        writeFile("templates/" + name + ".json", json);
+    }
     // A template that decodes (the sample's listing), under that name.
     void writeListing(const std::string& name) {
         QFile listing(QString::fromStdString(veltrix::testing::sourcePath("/SampleProject/templates/listing.json")));
@@ -418,9 +420,11 @@ TEST_F(ExportSheetModelTest, TheFreshnessNotice) {
     };
     const std::vector<Case> cases{
         {"none", {{}, {}}, std::nullopt},
-        {"two captures, one reason", {{flow}, {}, {flow}},
+        {"two captures, one reason",
+         {{flow}, {}, {flow}},
          CaptureFreshnessNotice{"2 captures are out of date", flow.explanation() + tail}},
-        {"one capture, two reasons in code-point order", {{profile, flow}},
+        {"one capture, two reasons in code-point order",
+         {{profile, flow}},
          CaptureFreshnessNotice{"1 capture is out of date", both[0] + ". " + both[1] + tail}},
     };
     for (const Case& c : cases) EXPECT_EQ(CaptureFreshnessNotice::make(c.reasons), c.notice) << c.what;
@@ -496,7 +500,8 @@ TEST_F(ExportSheetModelTest, TheUsageEventSkipsTheInstalledSample) {
         fs::path folder;
         std::vector<std::string> events;
     };
-    for (const Case& c : std::vector<Case>{{sample, {}}, {link, {}}, {elsewhere, {"own_app_export_completed from gui"}}}) {
+    for (const Case& c :
+         std::vector<Case>{{sample, {}}, {link, {}}, {elsewhere, {"own_app_export_completed from gui"}}}) {
         auto events = std::make_shared<RecordedEvents>();
         {
             UsageReporter reporter(events);

@@ -40,8 +40,7 @@ protected:
     // A sheet of the copy's app-store set, shown and checked.
     std::unique_ptr<ExportSheetModel> sheet(ProjectStore& store, std::optional<std::string> templateName,
                                             ExportEngine engine = {}) {
-        auto model =
-            std::make_unique<ExportSheetModel>(store, "app-store", templateName, nullptr, std::move(engine));
+        auto model = std::make_unique<ExportSheetModel>(store, "app-store", templateName, nullptr, std::move(engine));
         if (!templateName) model->setTemplateName(std::nullopt);
         model->shown();
         EXPECT_TRUE(QTest::qWaitFor([&] { return model->phase() == ExportPhase::ready; }, kWaitMs));
@@ -138,8 +137,8 @@ TEST_F(ExportSheetSample, CancelDuringARealRenderReturnsToReadyWithoutAMessageAn
     savetests::OpenStore store(folder);
     std::atomic<bool> started{false};
     ExportEngine engine;
-    engine.render = [&](const ProjectBundle& bundle, const Template& tmpl, const fs::path& url,
-                        const std::string& set, const Cancellation& cancellation) {
+    engine.render = [&](const ProjectBundle& bundle, const Template& tmpl, const fs::path& url, const std::string& set,
+                        const Cancellation& cancellation) {
         started = true;
         // The renderer starts once the stop is asked for, and must honour it.
         while (!cancellation.isCancelled()) std::this_thread::yield();

@@ -114,8 +114,8 @@ TEST_F(ExportViewsTest, PinchesAndTheSizeBarSetTheTileHeight) {
     EXPECT_EQ(tile->sizeHint().height() - ExportFileTile::captionHeight() - 4, 260);
     QSignalSpy stored(model.get(), &WindowState::tileHeightChanged);
     // A Ctrl+wheel notch is one whole pinch, stored at once.
-    QWheelEvent wheel(QPointF(50, 50), view->scrollArea()->viewport()->mapToGlobal(QPointF(50, 50)), {},
-                      QPoint(0, 120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(50, 50), view->scrollArea()->viewport()->mapToGlobal(QPointF(50, 50)), {}, QPoint(0, 120),
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view->scrollArea()->viewport(), &wheel);
     EXPECT_EQ(stored.count(), 1);
     EXPECT_DOUBLE_EQ(model->tileHeight().at("export:shots"), 286);
@@ -213,8 +213,8 @@ class ExportsRealWindow : public StandInWindows {
 protected:
     void SetUp() override {
         start();
-        for (const char* file : {"en-US/iphone-6.9-01-home.png", "en-US/iphone-6.9-02-list.png",
-                                 "fr-FR/iphone-6.9-01-home.png"}) {
+        for (const char* file :
+             {"en-US/iphone-6.9-01-home.png", "en-US/iphone-6.9-02-list.png", "fr-FR/iphone-6.9-01-home.png"}) {
             const fs::path path = folder() / file;
             fs::create_directories(path.parent_path());
             QImage image(QSize(129, 280), QImage::Format_RGB32);
@@ -234,10 +234,12 @@ TEST_F(ExportsRealWindow, TheKeysGoFromTheGridToTheViewerAndBack) {
     WindowServices& model = roles(window);
     model.setRoute(ContentRoute::exportNamed("hand"));
     ExportFolderView* browser = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        browser = window.findChild<ExportFolderView*>();
-        return browser && browser->tiles().size() == 3;
-    }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            browser = window.findChild<ExportFolderView*>();
+            return browser && browser->tiles().size() == 3;
+        },
+        10'000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return focusWithin(browser->scrollArea()); }));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
@@ -246,10 +248,12 @@ TEST_F(ExportsRealWindow, TheKeysGoFromTheGridToTheViewerAndBack) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_EQ(model.path().size(), 1u);
     ExportFileViewer* viewer = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        viewer = window.findChild<ExportFileViewer*>();
-        return viewer && viewer->isVisible() && focusWithin(viewer) && !viewer->isLoading();
-    }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            viewer = window.findChild<ExportFileViewer*>();
+            return viewer && viewer->isVisible() && focusWithin(viewer) && !viewer->isLoading();
+        },
+        10'000));
     EXPECT_EQ(viewer->file(), home);
     EXPECT_EQ(viewer->placeLabel().text(), "en-US");
 
@@ -262,20 +266,25 @@ TEST_F(ExportsRealWindow, TheKeysGoFromTheGridToTheViewerAndBack) {
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(model.path().empty());
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        browser = window.findChild<ExportFolderView*>();
-        return browser && browser->isVisible() && focusWithin(browser->scrollArea());
-    }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            browser = window.findChild<ExportFolderView*>();
+            return browser && browser->isVisible() && focusWithin(browser->scrollArea());
+        },
+        10'000));
 }
 
 TEST_F(ExportsRealWindow, TheDevicesTableListsTheSlotsWithThisMachinesSimulators) {
     ProjectWindow& window = openSample();
     roles(window).setRoute(ContentRoute::devices("iphone-6.9"));
     QLabel* summary = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        summary = window.findChild<QLabel*>("devicesSummary");
-        return summary && summary->text().contains("simulators on this Mac");
-    }, 20'000)) << (summary ? summary->text().toStdString() : "no devices table");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            summary = window.findChild<QLabel*>("devicesSummary");
+            return summary && summary->text().contains("simulators on this Mac");
+        },
+        20'000))
+        << (summary ? summary->text().toStdString() : "no devices table");
     EXPECT_TRUE(summary->text().startsWith(QString::fromUtf8("2 devices \u00B7 "))) << summary->text().toStdString();
 }
 

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace veltrix::ui::testing {
 namespace {
 
@@ -40,11 +39,25 @@ TEST(ReleaseReviewModel, ChoosesReferenceAndSelection) {
     const auto a = comparedRow("a"), b = comparedRow("b");
     const std::vector<Case> cases = {
         {"none", {}, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-        {"other sets only", {savedReference("1", "other"), savedReference("2", "more")}, std::nullopt, std::nullopt, "1", a.id()},
-        {"the set's first", {savedReference("1", "other"), savedReference("2", "app-store")}, std::nullopt, std::nullopt, "2",
+        {"other sets only",
+         {savedReference("1", "other"), savedReference("2", "more")},
+         std::nullopt,
+         std::nullopt,
+         "1",
+         a.id()},
+        {"the set's first",
+         {savedReference("1", "other"), savedReference("2", "app-store")},
+         std::nullopt,
+         std::nullopt,
+         "2",
          a.id()},
         {"previous kept", {savedReference("1", "app-store"), savedReference("2", "other")}, "2", b.id(), "2", b.id()},
-        {"previous deleted", {savedReference("1", "other"), savedReference("3", "app-store")}, "2", "gone", "3", a.id()},
+        {"previous deleted",
+         {savedReference("1", "other"), savedReference("3", "app-store")},
+         "2",
+         "gone",
+         "3",
+         a.id()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,7 +138,8 @@ TEST(ReleaseReviewModel, ReviewDecisions) {
         int reviewed = 0;
         std::optional<std::string> error{};
     };
-    const std::string changed = "This capture changed or cannot be reviewed. Refresh the comparison and inspect it again.";
+    const std::string changed =
+        "This capture changed or cannot be reviewed. Refresh the comparison and inspect it again.";
     const std::vector<Case> cases = {
         {"marks", true, true, false, false, std::nullopt, 1, 2},
         {"no reference", false, true, false, false, std::nullopt, 0, 1},
@@ -138,7 +152,8 @@ TEST(ReleaseReviewModel, ReviewDecisions) {
         SCOPED_TRACE(c.name);
         ReleaseFixture f;
         f.script.references = {savedReference("1", "app-store")};
-        f.script.rows["1"] = {comparedRow("a"), comparedRow("b", Change::changed, true), comparedRow("c", Change::removed)};
+        f.script.rows["1"] = {comparedRow("a"), comparedRow("b", Change::changed, true),
+                              comparedRow("c", Change::removed)};
         f.refreshed();
         EXPECT_EQ(f.model.reviewedCount(), 1);
         if (!c.reference) f.model.setReferenceID(std::nullopt);
@@ -224,8 +239,9 @@ TEST(SaveReleaseReferenceModel, SaveButtonAndOutcome) {
         EXPECT_EQ(model.name(), c.typed);
         EXPECT_EQ(model.saved().has_value(), !c.refusal);
         if (!c.refusal) {
-            EXPECT_EQ(model.summary(), "\u201C" + c.typed + "\u201D keeps a separate copy of 3 captures. Future runs "
-                                                            "leave it intact.");
+            EXPECT_EQ(model.summary(), "\u201C" + c.typed +
+                                           "\u201D keeps a separate copy of 3 captures. Future runs "
+                                           "leave it intact.");
         }
     }
 }
@@ -284,22 +300,70 @@ TEST(ReleaseReviewTexts, RowsAndPane) {
     withApp.referenceApp = CellRecord::App{"id", "1.2", "34"};
     auto bare = comparedRow("w", Change::added);
     bare.referenceApp = CellRecord::App{"id"};
-    const std::string tail = ". Inspect the content and layout before marking it reviewed. Same image compares file "
-                             "bytes; it is not an automatic approval.";
+    const std::string tail =
+        ". Inspect the content and layout before marking it reviewed. Same image compares file "
+        "bytes; it is not an automatic approval.";
     const std::vector<Case> cases = {
-        {"identical", comparedRow("a"), false, {"a", "phone · en-US · light", "Same image", false}, "Same image" + tail,
-         PaletteColor::secondary, "No successful capture", "Mark Reviewed", true, std::nullopt},
-        {"changed, reviewed", withApp, false, {"v", "phone · en-US · light", "Changed image", true},
-         "Changed image" + tail, PaletteColor::secondary, "No successful capture", "Mark Needs Review", true, "1.2 (34)"},
-        {"added, empty app", bare, false, {"w", "phone · en-US · light", "Added screen", false}, "Added screen" + tail,
-         PaletteColor::secondary, "No successful capture", "Mark Reviewed", true, "Unknown version (unknown build)"},
-        {"removed", comparedRow("r", Change::removed), true, {"r", "phone · en-US · light", "Removed screen", false},
-         "Removed screen" + tail, PaletteColor::secondary, "Removed from this set", "Mark Reviewed", false, std::nullopt},
-        {"unavailable, no problem", comparedRow("u", Change::unavailable), false,
-         {"u", "phone · en-US · light", "Capture unavailable", false}, "Capture unavailable" + tail,
-         PaletteColor::secondary, "No successful capture", "Mark Reviewed", false, std::nullopt},
-        {"problem", problem, false, {"p", "phone · en-US · light", "Capture unavailable", false}, *problem.problem,
-         PaletteColor::statusFailed, "No successful capture", "Mark Reviewed", false, std::nullopt},
+        {"identical",
+         comparedRow("a"),
+         false,
+         {"a", "phone · en-US · light", "Same image", false},
+         "Same image" + tail,
+         PaletteColor::secondary,
+         "No successful capture",
+         "Mark Reviewed",
+         true,
+         std::nullopt},
+        {"changed, reviewed",
+         withApp,
+         false,
+         {"v", "phone · en-US · light", "Changed image", true},
+         "Changed image" + tail,
+         PaletteColor::secondary,
+         "No successful capture",
+         "Mark Needs Review",
+         true,
+         "1.2 (34)"},
+        {"added, empty app",
+         bare,
+         false,
+         {"w", "phone · en-US · light", "Added screen", false},
+         "Added screen" + tail,
+         PaletteColor::secondary,
+         "No successful capture",
+         "Mark Reviewed",
+         true,
+         "Unknown version (unknown build)"},
+        {"removed",
+         comparedRow("r", Change::removed),
+         true,
+         {"r", "phone · en-US · light", "Removed screen", false},
+         "Removed screen" + tail,
+         PaletteColor::secondary,
+         "Removed from this set",
+         "Mark Reviewed",
+         false,
+         std::nullopt},
+        {"unavailable, no problem",
+         comparedRow("u", Change::unavailable),
+         false,
+         {"u", "phone · en-US · light", "Capture unavailable", false},
+         "Capture unavailable" + tail,
+         PaletteColor::secondary,
+         "No successful capture",
+         "Mark Reviewed",
+         false,
+         std::nullopt},
+        {"problem",
+         problem,
+         false,
+         {"p", "phone · en-US · light", "Capture unavailable", false},
+         *problem.problem,
+         PaletteColor::statusFailed,
+         "No successful capture",
+         "Mark Reviewed",
+         false,
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -67,7 +67,8 @@ TEST_F(ReleaseReviewSample, ThePreviewStepsTheRowsPicturesAndACaptureTakenAgainR
     const auto at = std::ranges::find(rows, ReleaseComparison::Change::changed, &ReleaseComparison::change);
     ASSERT_NE(at, rows.end());
     auto* list = sheet->findChild<QListView*>("releaseRows");
-    list->selectionModel()->select(list->model()->index(int(at - rows.begin()), 0), QItemSelectionModel::ClearAndSelect);
+    list->selectionModel()->select(list->model()->index(int(at - rows.begin()), 0),
+                                   QItemSelectionModel::ClearAndSelect);
     const ReleaseComparison* changed = sheet->model().selected();
     ASSERT_TRUE(changed);
     ASSERT_EQ(changed->key.frame, "today");
@@ -106,7 +107,8 @@ TEST_F(ReleaseReviewSample, ThePreviewStepsTheRowsPicturesAndACaptureTakenAgainR
     ASSERT_TRUE(toggle->isEnabled());
     QTest::mouseClick(toggle, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !error(*sheet).isEmpty(); }, 20000));
-    EXPECT_EQ(error(*sheet), "This capture changed or cannot be reviewed. Refresh the comparison and inspect it again.");
+    EXPECT_EQ(error(*sheet),
+              "This capture changed or cannot be reviewed. Refresh the comparison and inspect it again.");
     ASSERT_TRUE(loaded(*sheet));
     EXPECT_GT(sheet->model().generation(), before);
     EXPECT_EQ(sheet->model().rows().size(), 6u);

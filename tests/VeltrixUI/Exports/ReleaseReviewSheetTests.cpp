@@ -49,8 +49,8 @@ protected:
 
     ReleaseReviewSheet& open() {
         sheet = std::make_unique<ReleaseReviewSheet>(
-            std::make_unique<ReleaseReviewModel>(bundle, "app-store", [this] { return std::optional(bundle); },
-                                                 script.calls()),
+            std::make_unique<ReleaseReviewModel>(
+                bundle, "app-store", [this] { return std::optional(bundle); }, script.calls()),
             [this] { ++closes; },
             [](QuickLookSource& source, QWidget* parent) { return new QuickLookWindow(source, parent); });
         sheet->show();
@@ -122,7 +122,8 @@ TEST_F(ReleaseReviewSheetTest, TheSheetsPreviewStepsBetweenTheTwoPicturesAndAnot
 
     QTest::keyClick(preview, Qt::Key_Right);
     EXPECT_EQ(sheet->quickLook().picture(), current);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->picture() && preview->picture()->pixelColor(0, 0) == QColor(Qt::blue); }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return preview->picture() && preview->picture()->pixelColor(0, 0) == QColor(Qt::blue); }));
     QTest::keyClick(preview, Qt::Key_Right);
     EXPECT_EQ(sheet->quickLook().picture(), current);
     QTest::keyClick(preview, Qt::Key_Left);

@@ -68,7 +68,8 @@ struct ReleaseScript {
             ++reviews;
             if (refusal) throw ReleaseReviewError(*refusal);
             for (auto& row : rows[ref])
-                if (row.id() == key) row.reviewedAt = reviewed ? std::optional(QDateTime::currentDateTimeUtc()) : std::nullopt;
+                if (row.id() == key)
+                    row.reviewedAt = reviewed ? std::optional(QDateTime::currentDateTimeUtc()) : std::nullopt;
         };
         calls.save = [this](const ProjectBundle&, const std::string& set, const std::string& name) {
             std::lock_guard lock(mutex);

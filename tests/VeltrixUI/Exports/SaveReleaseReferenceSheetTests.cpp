@@ -80,17 +80,18 @@ protected:
             ReleaseReference saved;
             saved.id = "20261216-ab";
             saved.set = set;
-            saved.name = name.substr(name.find_first_not_of(' '), name.find_last_not_of(' ') - name.find_first_not_of(' ') + 1);
+            saved.name =
+                name.substr(name.find_first_not_of(' '), name.find_last_not_of(' ') - name.find_first_not_of(' ') + 1);
             saved.entries.resize(24);
             return saved;
         };
         ProjectBundle bundle;
         bundle.root = "/projects/Sample";
-        auto* sheet = new SaveReleaseReferenceSheet(
-            std::make_unique<SaveReleaseReferenceModel>(bundle, "app-store", calls),
-            [guard = QPointer<SheetHost>(host)] {
-                if (guard) guard->dismiss();
-            });
+        auto* sheet =
+            new SaveReleaseReferenceSheet(std::make_unique<SaveReleaseReferenceModel>(bundle, "app-store", calls),
+                                          [guard = QPointer<SheetHost>(host)] {
+                                              if (guard) guard->dismiss();
+                                          });
         EXPECT_TRUE(host->present(sheet));
         return sheet;
     }

@@ -90,7 +90,9 @@ TEST_F(FrameInspectorRealWindow, TwoEditsSavedChangeTwoPlacesAndUndoneGiveTheFil
     ASSERT_TRUE(scope);
     ASSERT_TRUE(QTest::qWaitFor([&] { return scope->isSegmented(); }));
     QTest::mouseClick(scope->buttons()[1], Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (inspector = window->findChild<FrameInspector*>()) && inspector->inputs().frameSettings.device; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return (inspector = window->findChild<FrameInspector*>()) && inspector->inputs().frameSettings.device;
+    }));
     auto* size = inspector->findChild<SliderField*>("frameControl:scale");
     ASSERT_TRUE(size);
     size->field()->setFocus();
@@ -102,7 +104,9 @@ TEST_F(FrameInspectorRealWindow, TwoEditsSavedChangeTwoPlacesAndUndoneGiveTheFil
     // Back on All Devices, the override is told.
     scope = inspector->header()->findChild<SegmentedChoice*>("frameHeaderScope");
     QTest::mouseClick(scope->buttons()[0], Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (inspector = window->findChild<FrameInspector*>()) && !inspector->inputs().frameSettings.device; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return (inspector = window->findChild<FrameInspector*>()) && !inspector->inputs().frameSettings.device;
+    }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->notice()->isVisible(); }));
     EXPECT_EQ(inspector->notice()->text(),
               "iphone-6.9 has its own settings for this frame. Choose iphone-6.9 Only to change those.");
@@ -154,7 +158,9 @@ TEST_F(FrameInspectorRealWindow, TheRowsStayInPlaceWhenTheEditScopeChanges) {
     ASSERT_TRUE(headline);
     QTest::mouseClick(headline->viewport(), Qt::LeftButton);
     QTest::keyClick(headline, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(headline, "Every plant in the garden watered, fed, misted and turned towards the window on the very day it asks for it");
+    QTest::keyClicks(
+        headline,
+        "Every plant in the garden watered, fed, misted and turned towards the window on the very day it asks for it");
     const int line = headline->fontMetrics().lineSpacing();
     ASSERT_TRUE(QTest::qWaitFor([&] { return headline->height() > 3 * line && headline->height() < 4 * line; }))
         << headline->height() << " for lines of " << line;

@@ -35,9 +35,10 @@ namespace {
 class FrameInspectorTest : public WindowFixture {
 protected:
     void SetUp() override {
-        InspectorFactories::shared().setFrameSettings([](TemplateEditorModel& editor, const TemplateInspectorInputs& in) {
-            return static_cast<QWidget*>(new FrameInspector(editor, in));
-        });
+        InspectorFactories::shared().setFrameSettings(
+            [](TemplateEditorModel& editor, const TemplateInspectorInputs& in) {
+                return static_cast<QWidget*>(new FrameInspector(editor, in));
+            });
     }
     void TearDown() override {
         views.clear();
@@ -79,7 +80,9 @@ protected:
     T* control(const char* key) const {
         return inspector->findChild<T*>(QStringLiteral("frameControl:") + key);
     }
-    SettingRow* row(const char* key) const { return inspector->findChild<SettingRow*>(QStringLiteral("frameRow:") + key); }
+    SettingRow* row(const char* key) const {
+        return inspector->findChild<SettingRow*>(QStringLiteral("frameRow:") + key);
+    }
     const FrameStyle& home() const { return editor->document()->content().frames.at("home"); }
 
     veltrix::testing::InspectorDefaults defaults;
@@ -171,7 +174,8 @@ TEST_F(FrameInspectorTest, AMirrorClickKeepsTheWidgetsWhileTheHeaderSaysSo) {
     EXPECT_EQ(header->shows()->text(), "capture home");
     QTest::mouseClick(mirror, Qt::LeftButton);
     EXPECT_EQ(home().device->mirror, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return header->shows()->text() == QString::fromUtf8("capture home · pose mirrored"); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return header->shows()->text() == QString::fromUtf8("capture home · pose mirrored"); }));
     EXPECT_EQ(views.back()->frameSettings(), inspector);
     EXPECT_EQ(inspector->section("Device"), device);
     EXPECT_EQ(control<QCheckBox>("mirror"), mirror);

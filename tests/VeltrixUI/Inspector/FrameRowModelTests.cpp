@@ -42,12 +42,14 @@ TEST_F(FrameRowModelTest, ACommitRenamesOrShowsTheNameTheFrameKeptWithTheReason)
         {"list", "a already has a frame called \u201Clist\u201D.", "home", {"home", "list"}},
         {"", "A frame needs a name.", "home", {"home", "list"}},
         {"my/frame",
-         "\u201Cmy/frame\u201D can't be a frame's name. Use letters, digits, hyphens, underscores and dots.", "home",
+         "\u201Cmy/frame\u201D can't be a frame's name. Use letters, digits, hyphens, underscores and dots.",
+         "home",
          {"home", "list"}},
         {std::string(183, 'f'),
          "A frame's name can't be longer than 182 characters here: the names of the files named after it would pass "
          "the 255 a disk allows.",
-         "home", {"home", "list"}},
+         "home",
+         {"home", "list"}},
         {"  start\t", std::nullopt, "start", {"start", "list"}},
     };
     auto first = row(0);

@@ -61,15 +61,16 @@ TEST(InheritedFrom, SaysWhereTheFontComesFrom) {
         {{.phoneDefaults = true}, phone, false, "Inherited from phone's defaults"},
         {{.frame = true}, all, true, "Set for this frame"},
         {{.phoneFrame = true}, all, false, "Overridden by phone's own setting for this frame"},
-        {{.frame = true, .phoneFrame = true}, all, true,
+        {{.frame = true, .phoneFrame = true},
+         all,
+         true,
          "Overridden by phone's own setting for this frame, over this frame's for all devices"},
         {{.phoneFrame = true}, phone, true, "Set for this frame on phone"},
         {{.frame = true}, phone, false, "Inherited from this frame on all devices"},
         // Editing one device, its own style is told through isSet alone.
         {{.defaults = true, .phoneFrame = true}, phone, false, "Inherited from defaults"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(fontSource(c.layers.make(), c.editing, c.isSet), c.sentence) << c.sentence;
+    for (const Case& c : cases) EXPECT_EQ(fontSource(c.layers.make(), c.editing, c.isSet), c.sentence) << c.sentence;
 }
 
 TEST(InheritedFrom, OverridesCountOnlyForThePreviewedDeviceAndThisFrame) {
@@ -105,12 +106,9 @@ TEST(InheritedFrom, EachSettingLooksAtItsOwnField) {
     };
     const Case cases[] = {
         {Setting::headline, true},  // a headline map, whatever it holds
-        {Setting::font, false},
-        {Setting::rotation, true},
-        {Setting::scale, false},
-        {Setting::captureAndScreen, true},
-        {Setting::layout, false},
-        {Setting::background, false},
+        {Setting::font, false},    {Setting::rotation, true},
+        {Setting::scale, false},   {Setting::captureAndScreen, true},
+        {Setting::layout, false},  {Setting::background, false},
         {Setting::second, false},
     };
     for (const Case& c : cases) EXPECT_EQ(InheritedFrom::sets(c.setting, style), c.holds) << int(c.setting);

@@ -153,7 +153,8 @@ TEST_F(InspectorKitWidgets, ASectionFoldedInOneWindowIsFoldedInAnotherAndAfterAR
 
 TEST_F(InspectorKitWidgets, TheResetButtonShowsWhileThePointerIsOverLabelOrControl) {
     int resets = 0;
-    auto* row = new SettingRow("Font", true, "Inherited from defaults", false, [&] { ++resets; }, new QLineEdit);
+    auto* row = new SettingRow(
+        "Font", true, "Inherited from defaults", false, [&] { ++resets; }, new QLineEdit);
     auto* away = new QLabel("elsewhere");
     auto* holder = new QWidget;
     auto* layout = new QVBoxLayout(holder);
@@ -181,7 +182,8 @@ TEST_F(InspectorKitWidgets, TheResetButtonShowsWhileThePointerIsOverLabelOrContr
 
 TEST_F(InspectorKitWidgets, AnInheritedRowHasNoDotNoButtonAndNoMenu) {
     int resets = 0;
-    auto* row = new SettingRow("Font", false, "", false, [&] { ++resets; }, new QLineEdit);
+    auto* row = new SettingRow(
+        "Font", false, "", false, [&] { ++resets; }, new QLineEdit);
     auto shown = window(row);
     const QRect controlBefore = row->control()->geometry();
     moveTo(row->region(RowArea::label));
@@ -211,7 +213,8 @@ TEST_F(InspectorKitWidgets, AnInheritedRowHasNoDotNoButtonAndNoMenu) {
 
 TEST_F(InspectorKitWidgets, ASetRowOffersResetInTheMenusOfBothRegions) {
     int resets = 0;
-    auto* row = new SettingRow("Font", true, "", false, [&] { ++resets; }, new QLabel("Inter"));
+    auto* row = new SettingRow(
+        "Font", true, "", false, [&] { ++resets; }, new QLabel("Inter"));
     auto shown = window(row);
     for (RowArea part : {RowArea::label, RowArea::control}) {
         QWidget* region = row->region(part);
@@ -233,7 +236,8 @@ TEST_F(InspectorKitWidgets, ASetRowOffersResetInTheMenusOfBothRegions) {
 }
 
 TEST_F(InspectorKitWidgets, AStackedRowIsOneHoverRegionWithTheButtonOnTheLabelLine) {
-    auto* row = new SettingRow("Headline", true, "Set for this frame", true, [] {}, new QLineEdit);
+    auto* row = new SettingRow(
+        "Headline", true, "Set for this frame", true, [] {}, new QLineEdit);
     auto shown = window(row);
     EXPECT_EQ(row->region(RowArea::label), row);
     EXPECT_EQ(row->toolTip(), "Set for this frame");

@@ -107,8 +107,9 @@ TEST_F(ManyCapturesModelTest, ShowInFinderRevealsThePicturesOfThoseWithOneInOneC
     auto selection = many({id("en-US"), id("de-DE"), id("fr-FR")});
     seen->revealed = {"untouched"};
     selection.showInFinder();
-    EXPECT_EQ(seen->revealed, QStringList({QString::fromStdString((output() / "a/en-US/phone/light/01-home.png").string()),
-                                           QString::fromStdString((output() / "a/fr-FR/phone/light/01-home.png").string())}));
+    EXPECT_EQ(seen->revealed,
+              QStringList({QString::fromStdString((output() / "a/en-US/phone/light/01-home.png").string()),
+                           QString::fromStdString((output() / "a/fr-FR/phone/light/01-home.png").string())}));
     // None with a picture: the file manager opens on the project folder.
     auto bare = many({id("de-DE"), id("de-DE", "list")});
     bare.showInFinder();

@@ -11,11 +11,11 @@
 #include "VeltrixUI/Inspector/Views/SetDetails.h"
 #include "VeltrixUI/Inspector/Views/SetInspector.h"
 #include "VeltrixUI/Inspector/Views/TemplateInspector.h"
-#include "VeltrixUI/TemplateDesign/PreviewController.h"
 #include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
 #include "VeltrixUI/ProjectWindow/Views/InspectorSplitView.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/TemplateDesign/PreviewController.h"
 #include "tests/VeltrixUI/CaptureGrid/GridFixture.h"
 
 #include <QLabel>
@@ -242,12 +242,13 @@ protected:
     TemplateInspectorTest() {
         writeTemplate("Store", "a");
         reopen();
-        InspectorFactories::shared().setFrameSettings([this](TemplateEditorModel&, const TemplateInspectorInputs& given) {
-            handed.push_back(given);
-            auto* settings = new QWidget;
-            settings->setObjectName("frameSettings");
-            return settings;
-        });
+        InspectorFactories::shared().setFrameSettings(
+            [this](TemplateEditorModel&, const TemplateInspectorInputs& given) {
+                handed.push_back(given);
+                auto* settings = new QWidget;
+                settings->setObjectName("frameSettings");
+                return settings;
+            });
         editor = &model->templateModel(*store->templateNamed("Store"));
         view = std::make_unique<TemplateInspector>(*editor);
     }

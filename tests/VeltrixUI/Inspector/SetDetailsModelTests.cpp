@@ -42,12 +42,8 @@ TEST(SetDetailsProblems, EachPartKeepsTheMessagesOfItsOwnPathInOrder) {
         {K::flowNoLaunch, "flows.main", {"main"}},
     };
     const std::vector<PrefixCase> cases{
-        {"", {messages[0]}},
-        {"profile", {messages[1]}},
-        {"locales", {messages[2]}},
-        {"devices", {messages[3]}},
-        {"appearances", {messages[5]}},
-        {"frames", {messages[4], messages[6]}},
+        {"", {messages[0]}},        {"profile", {messages[1]}},     {"locales", {messages[2]}},
+        {"devices", {messages[3]}}, {"appearances", {messages[5]}}, {"frames", {messages[4], messages[6]}},
     };
     for (const PrefixCase& c : cases) {
         Strings expected;

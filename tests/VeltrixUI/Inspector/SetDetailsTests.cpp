@@ -21,11 +21,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QPushButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -314,10 +314,12 @@ TEST_F(SetDetailsTest, LongNamesStayInsideTheInspectorCutInTheMiddle) {
     int checked = 0;
     for (QWidget* control : details->widget()->findChildren<QWidget*>()) {
         if (!control->isVisible()) continue;
-        if (std::none_of(kinds.begin(), kinds.end(), [&](const QString& kind) { return control->inherits(kind.toLatin1()); }))
+        if (std::none_of(kinds.begin(), kinds.end(),
+                         [&](const QString& kind) { return control->inherits(kind.toLatin1()); }))
             continue;
         ++checked;
-        EXPECT_TRUE(inside(control)) << control->metaObject()->className() << " " << control->objectName().toStdString();
+        EXPECT_TRUE(inside(control)) << control->metaObject()->className() << " "
+                                     << control->objectName().toStdString();
     }
     EXPECT_GT(checked, 20);
 

@@ -36,14 +36,14 @@ TEST(UnitFormat, FormatsInItsOwnLocale) {
         {{FormatUnit::degrees, 1, unitEnglish}, 90, u"90\u00B0"},
         {{FormatUnit::percent, -2, unitEnglish}, 0.126, u"13 %"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.format.format(c.value), QString::fromUtf16(c.text)) << c.value;
+    for (const Case& c : cases) EXPECT_EQ(c.format.format(c.value), QString::fromUtf16(c.text)) << c.value;
 }
 
 TEST(UnitFormat, ReadyMadeFormatsUseTheUsersLocale) {
     EXPECT_EQ(UnitFormat::times(), UnitFormat(FormatUnit::times, 2, QLocale()));
     EXPECT_EQ(UnitFormat::degrees(), UnitFormat(FormatUnit::degrees, 1, QLocale()));
-    EXPECT_EQ(UnitFormat(FormatUnit::times, 2, unitGerman).parseStrategy(), (UnitFormat::Strategy{FormatUnit::times, unitGerman}));
+    EXPECT_EQ(UnitFormat(FormatUnit::times, 2, unitGerman).parseStrategy(),
+              (UnitFormat::Strategy{FormatUnit::times, unitGerman}));
 }
 
 TEST(UnitFormat, ParsesMarksSeparatorsAndErrors) {
@@ -77,7 +77,8 @@ TEST(UnitFormat, ParsesMarksSeparatorsAndErrors) {
         {FormatUnit::degrees, unitEnglish, u"5-", std::nullopt},
         {FormatUnit::degrees, unitEnglish, u"+-5", std::nullopt},
         {FormatUnit::degrees, unitEnglish, u"1.2.3", std::nullopt},
-        {FormatUnit::percent, unitEnglish, u"12\u00B0", std::nullopt},  // another unit's sign stays: locale rules refuse it
+        {FormatUnit::percent, unitEnglish, u"12\u00B0",
+         std::nullopt},  // another unit's sign stays: locale rules refuse it
         {FormatUnit::percent, unitGerman, u"12,5 abc", std::nullopt},
         {FormatUnit::times, unitEnglish, u"inf", std::nullopt},
         {FormatUnit::times, unitEnglish, u"nan", std::nullopt},
@@ -112,13 +113,10 @@ TEST(SliderSteps, SnapsToMultiplesOfTheStepFromZero) {
         double value;
     };
     const Case cases[] = {
-        {0.4321, 0.05, 0.45},
-        {0.30000000000000004, 0.1, 0.3},
+        {0.4321, 0.05, 0.45}, {0.30000000000000004, 0.1, 0.3},
         {0.02, 0.05, 0},  // below a range that starts at 0.02: kept, not clamped
-        {2.5, 1, 3},
-        {-2.5, 1, -3},
-        {-0.8, 0.001, -0.8},
-        {359.6, 1, 360},
+        {2.5, 1, 3},          {-2.5, 1, -3},
+        {-0.8, 0.001, -0.8},  {359.6, 1, 360},
     };
     for (const Case& c : cases) EXPECT_EQ(SliderSteps::snapped(c.position, c.step), c.value) << c.position;
 }

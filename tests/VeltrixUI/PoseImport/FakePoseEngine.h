@@ -20,7 +20,8 @@ struct FakePoseEngine : PoseImportEngine {
         std::function<void(Installed)> done;
     };
 
-    void scan(std::vector<std::filesystem::path> sources, Target target, std::function<void(ScanResult)> done) override {
+    void scan(std::vector<std::filesystem::path> sources, Target target,
+              std::function<void(ScanResult)> done) override {
         scanned = std::move(sources);
         scanTarget = std::move(target);
         scanDone = std::move(done);
@@ -28,8 +29,8 @@ struct FakePoseEngine : PoseImportEngine {
     void cancelScan() override { ++scanCancels; }
     void install(PoseCandidate candidate, std::string name, std::optional<Points> corners, bool replace, Target target,
                  std::function<void(Installed)> done) override {
-        installs.push_back({std::move(candidate), std::move(name), std::move(corners), replace, std::move(target),
-                            std::move(done)});
+        installs.push_back(
+            {std::move(candidate), std::move(name), std::move(corners), replace, std::move(target), std::move(done)});
     }
 
     // Ends the oldest install that has not ended.

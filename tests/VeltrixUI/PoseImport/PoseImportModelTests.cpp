@@ -45,7 +45,8 @@ protected:
         model.setRow(r);
     }
     void existing(Destination destination, const std::string& name) {
-        const fs::path folder = (destination == Destination::library ? root / "library" : root / "project" / "poses") / name;
+        const fs::path folder =
+            (destination == Destination::library ? root / "library" : root / "project" / "poses") / name;
         fs::create_directories(folder);
         std::ofstream(folder / "pose.json") << "{}";
     }
@@ -91,17 +92,18 @@ TEST_F(PoseImportModelTest, AFailedScanLeavesOneSkippedItemNamingEverySource) {
     QSignalSpy phase(model.get(), &PoseImportModel::phaseChanged);
     engine->scanDone(std::string("Veltrix couldn't make a folder for the scan."));
     EXPECT_TRUE(model->rows().empty());
-    EXPECT_EQ(model->skipped(),
-              (std::vector<PoseSkip>{{"Frames.zip, folder, phone.png", "Veltrix couldn't make a folder for the scan."}}));
+    EXPECT_EQ(
+        model->skipped(),
+        (std::vector<PoseSkip>{{"Frames.zip, folder, phone.png", "Veltrix couldn't make a folder for the scan."}}));
     EXPECT_EQ(model->phase(), ImportPhase::ready);
     EXPECT_EQ(phase.count(), 1);
 }
 
 TEST_F(PoseImportModelTest, RowsStartTickedWhenSureWithTheDetectedCorners) {
     auto model = make();
-    engine->scanDone(scanOf({frameCandidate("1", "phone"), frameCandidate("2", "odd", {"Two clear areas."}),
-                             bundleCandidate("3", "ipad")},
-                            {{"notes.txt", "Not a picture."}}));
+    engine->scanDone(scanOf(
+        {frameCandidate("1", "phone"), frameCandidate("2", "odd", {"Two clear areas."}), bundleCandidate("3", "ipad")},
+        {{"notes.txt", "Not a picture."}}));
     ASSERT_EQ(model->rows().size(), 3u);
     EXPECT_TRUE(model->rows()[0].included);
     EXPECT_EQ(model->rows()[0].corners, cornersOf(40, 80));

@@ -20,8 +20,8 @@
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
 #include "tests/support/WindowRoles.h"
 
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -197,8 +197,7 @@ protected:
         // Pictures only: time for the X server to show the last paint.
         QTest::qWait(400);
         const QRect frame = window.frameGeometry();
-        const QPixmap picture =
-            window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+        const QPixmap picture = window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
         const QString file = QString::fromUtf8(out) + "/pose-import-" + QString::fromStdString(state) + "-" +
                              QString::fromUtf8(appearance.isEmpty() ? "light" : appearance) + ".png";
         EXPECT_TRUE(picture.save(file)) << file.toStdString();
@@ -316,8 +315,7 @@ TEST_F(SavedSamplePoseImport, ALibraryImportRendersEachWindowOnceAndAnotherProce
     ASSERT_TRUE(done);
     EXPECT_EQ(done->text(), "Imported 2 Poses");
     done->accept();
-    for (const char* name : {"phone-island", "tablet"})
-        EXPECT_TRUE(fs::exists(library() / name / "pose.json")) << name;
+    for (const char* name : {"phone-island", "tablet"}) EXPECT_TRUE(fs::exists(library() / name / "pose.json")) << name;
     EXPECT_EQ(hereRenders.count(), 1);
     EXPECT_EQ(thereRenders.count(), 1);
 

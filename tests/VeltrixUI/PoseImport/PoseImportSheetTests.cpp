@@ -13,14 +13,14 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLayout>
-#include <QMessageBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -109,7 +109,9 @@ TEST_F(PoseImportSheetTest, ARowSaysWhichPoseOfItsNameItReplacesOrTakesThePlaceO
     ASSERT_TRUE(row);
     auto* note = child<QWidget>("replaceNote", row);
     auto* name = child<QLineEdit>("poseName", row);
-    const auto says = [&] { return note->isVisible() ? note->findChildren<QLabel*>().back()->text().toStdString() : ""; };
+    const auto says = [&] {
+        return note->isVisible() ? note->findChildren<QLabel*>().back()->text().toStdString() : "";
+    };
     EXPECT_EQ(says(), "Takes the place of the one in My Library for this project.");
     name->setFocus();
     name->selectAll();
@@ -158,7 +160,8 @@ TEST_F(PoseImportSheetTest, ACornerEditOffersTheCornersFoundAndRedrawsBothPictur
 TEST_F(PoseImportSheetTest, ManyRowsAreMadeAFewATurnAndAClosedCheckDrawsNothing) {
     std::vector<PoseCandidate> candidates;
     const int count = 2 * PoseImportSheet::rowsPerTurn + 3;
-    for (int i = 0; i < count; ++i) candidates.push_back(frameCandidate(std::to_string(i), "pose-" + std::to_string(i)));
+    for (int i = 0; i < count; ++i)
+        candidates.push_back(frameCandidate(std::to_string(i), "pose-" + std::to_string(i)));
     const int jobs = PosePicture::jobsStarted();
     engine->scanDone(scanOf(candidates));
     EXPECT_EQ(sheet->findChildren<PoseImportRow*>().size(), std::size_t(PoseImportSheet::rowsPerTurn));

@@ -19,9 +19,9 @@ TEST(PoseImportTexts, TheSheetCountsAndNames) {
         std::size_t count;
         std::string header, skipped, button;
     };
-    for (const Case& c : {Case{0, "0 Poses", "0 Not Imported", "Import 0 Poses"},
-                          Case{1, "1 Pose", "1 Not Imported", "Import 1 Pose"},
-                          Case{2, "2 Poses", "2 Not Imported", "Import 2 Poses"}}) {
+    for (const Case& c :
+         {Case{0, "0 Poses", "0 Not Imported", "Import 0 Poses"}, Case{1, "1 Pose", "1 Not Imported", "Import 1 Pose"},
+          Case{2, "2 Poses", "2 Not Imported", "Import 2 Poses"}}) {
         EXPECT_EQ(T::posesHeader(c.count), c.header);
         EXPECT_EQ(T::notImported(c.count), c.skipped);
         EXPECT_EQ(T::importButton(c.count), c.button);
@@ -88,9 +88,9 @@ TEST(PoseImportTexts, CornerNumbersShowTwoFractionDigitsAtMostAndReadInTheLocale
         QLocale locale;
         QString text;
     };
-    for (const Shown& c : {Shown{120.456, us, "120.46"}, Shown{120.456, de, "120,46"}, Shown{1179, us, "1179"},
-                           Shown{1179, de, "1179"}, Shown{12.5, us, "12.5"}, Shown{-0.001, us, "0"},
-                           Shown{-3.25, us, "-3.25"}})
+    for (const Shown& c :
+         {Shown{120.456, us, "120.46"}, Shown{120.456, de, "120,46"}, Shown{1179, us, "1179"}, Shown{1179, de, "1179"},
+          Shown{12.5, us, "12.5"}, Shown{-0.001, us, "0"}, Shown{-3.25, us, "-3.25"}})
         EXPECT_EQ(T::corner(c.value, c.locale), c.text) << c.value;
     struct Read {
         QString text;

@@ -67,11 +67,20 @@ TEST_F(DiskNamesTest, PendingRenamesGoFromCurrentToOnDiskName) {
     const auto set = EditableKind::set;
     const Case cases[] = {
         {"set renamed", [&](auto& t) { t.rename(set, "a", "c"); }, {.sets = Names{{"c", "a"}}}},
-        {"set renamed and back", [&](auto& t) { t.rename(set, "a", "c"); t.rename(set, "c", "a"); }, {}},
+        {"set renamed and back",
+         [&](auto& t) {
+             t.rename(set, "a", "c");
+             t.rename(set, "c", "a");
+         },
+         {}},
         {"set and frame renamed",
-         [&](auto& t) { t.rename(set, "a", "c"); t.renameFrame("c", "home", "start"); },
+         [&](auto& t) {
+             t.rename(set, "a", "c");
+             t.renameFrame("c", "home", "start");
+         },
          {.sets = Names{{"c", "a"}}, .frames = FrameNames{{"c", {{"start", "home"}}}}}},
-        {"frame of an unchanged set", [&](auto& t) { t.renameFrame("a", "home", "start"); },
+        {"frame of an unchanged set",
+         [&](auto& t) { t.renameFrame("a", "home", "start"); },
          {.frames = FrameNames{{"a", {{"start", "home"}}}}}},
         {"case only", [&](auto& t) { t.rename(set, "a", "A"); }, {.sets = Names{{"A", "a"}}}},
         {"flows traded through a third name",
@@ -84,7 +93,11 @@ TEST_F(DiskNamesTest, PendingRenamesGoFromCurrentToOnDiskName) {
              t.rename(EditableKind::flow, "c", "other");
          },
          {.flows = Names{{"main", "other"}, {"other", "main"}}}},
-        {"profile and state", [&](auto& t) { t.rename(EditableKind::profile, "clean", "plain"); t.rename(EditableKind::state, "cart", "bag"); },
+        {"profile and state",
+         [&](auto& t) {
+             t.rename(EditableKind::profile, "clean", "plain");
+             t.rename(EditableKind::state, "cart", "bag");
+         },
          {.states = Names{{"bag", "cart"}}, .profiles = Names{{"plain", "clean"}}}},
         {"frame deleted and added again takes over its files",
          [&](auto& t) {
@@ -164,5 +177,6 @@ TEST_F(DiskNamesTest, CapturesSetAsideForADeletedFrameComeBackWithIt) {
 
     store.undo.undo();
     store.undo.undo();
-    EXPECT_EQ(store.pending(), (PendingRenames{.frames = FrameNames{{"a", {{"home", ".aside-home"}, {"list", "home"}}}}}));
+    EXPECT_EQ(store.pending(),
+              (PendingRenames{.frames = FrameNames{{"a", {{"home", ".aside-home"}, {"list", "home"}}}}}));
 }

@@ -68,8 +68,9 @@ TEST_F(ItemEditingTest, ARenamedItemsOldNameIsHeldUntilTheSave) {
     EXPECT_EQ(ItemEditing::rename(store, EditableKind::set, "b", "A"),
               "\u201CA\u201D still names another set's files until the project's saved. Save first, then use it.");
     step([&] { ItemEditing::rename(store, EditableKind::state, "cart", "bag"); });
-    EXPECT_EQ(problem(EditableKind::state, "cart"), "\u201Ccart\u201D still names another capture state's files until "
-                                                    "the project's saved. Save first, then use it.");
+    EXPECT_EQ(problem(EditableKind::state, "cart"),
+              "\u201Ccart\u201D still names another capture state's files until "
+              "the project's saved. Save first, then use it.");
     store.save();
     EXPECT_EQ(problem(EditableKind::set, "a"), std::nullopt);
 }
@@ -85,19 +86,31 @@ TEST_F(ItemEditingTest, SetAndListingFoldersNeverMeet) {
         std::optional<std::string> problem;
     };
     const Case cases[] = {
-        {{"a"}, {"b"}, EditableKind::set, "A.B",
+        {{"a"},
+         {"b"},
+         EditableKind::set,
+         "A.B",
          "\u201CA.B\u201D would share a folder with a listing, a.b. Use another name."},
         // The project check's own rule, in its words.
         {{"a.b"}, {"b"}, EditableKind::set, "a", folderOf},
         {{"a"}, {"b"}, EditableKind::set, "a.b", folderOf},
         {{"a", "a.b"}, {}, EditableKind::templateFile, "b", folderOf},
-        {{"a", "a.b"}, {"z"}, EditableKind::templateFile, "b.z",
+        {{"a", "a.b"},
+         {"z"},
+         EditableKind::templateFile,
+         "b.z",
          "Framed with the template z, the set a.b shares the folder a.b.z with a framed with b.z: give one of them "
          "another name."},
-        {{"a"}, {"b.z", "z"}, EditableKind::set, "a.b",
+        {{"a"},
+         {"b.z", "z"},
+         EditableKind::set,
+         "a.b",
          "Framed with the template z, the set a.b shares the folder a.b.z with a framed with b.z: give one of them "
          "another name."},
-        {{"a", "A.B"}, {}, EditableKind::templateFile, "b",
+        {{"a", "A.B"},
+         {},
+         EditableKind::templateFile,
+         "b",
          "\u201Cb\u201D would give a set's listing the folder of the set a.b. Use another name."},
         {{"a"}, {"b"}, EditableKind::flow, "a.b", std::nullopt},
         {{"a"}, {"b"}, EditableKind::set, "a.c", std::nullopt},
@@ -127,7 +140,8 @@ TEST_F(ItemEditingTest, NamesWhoseFilesWouldPassTheDisksLengthAreRefusedAtRename
     EXPECT_EQ(ItemEditing::rename(store, EditableKind::templateFile, "listing", long300), tooLong("A template's", 198));
     EXPECT_EQ(ItemEditing::rename(store, EditableKind::state, "cart", long300), tooLong("A capture state's", 210));
     EXPECT_EQ(ItemEditing::renameFrame(store, "home", long300, "a"), tooLong("A frame's", 182));
-    EXPECT_EQ(ItemEditing::rename(store, EditableKind::flow, "main", long300), std::nullopt) << "no file is named after a flow";
+    EXPECT_EQ(ItemEditing::rename(store, EditableKind::flow, "main", long300), std::nullopt)
+        << "no file is named after a flow";
     EXPECT_TRUE(store.project().sets.contains("a"));
     EXPECT_EQ(store.project().sets.at("a").frames[0].name, "home");
     EXPECT_TRUE(store.project().states.contains("cart"));
@@ -151,8 +165,9 @@ TEST_F(ItemEditingTest, NamesWhoseFilesWouldPassTheDisksLengthAreRefusedAtRename
 TEST_F(ItemEditingTest, ATemplateFileNameIsHeldUntilTheSave) {
     loadWithTemplates(sampleProject(), {"listing"});
     step([&] { EXPECT_EQ(ItemEditing::rename(store, EditableKind::templateFile, "listing", "store"), std::nullopt); });
-    EXPECT_EQ(problem(EditableKind::templateFile, "Listing"), "\u201CListing\u201D still names another template's "
-                                                              "files until the project's saved. Save first, then use it.");
+    EXPECT_EQ(problem(EditableKind::templateFile, "Listing"),
+              "\u201CListing\u201D still names another template's "
+              "files until the project's saved. Save first, then use it.");
     EXPECT_EQ(problem(EditableKind::templateFile, "listing", "store"), std::nullopt);
 }
 
@@ -263,9 +278,9 @@ TEST_F(ItemEditingTest, NewTemplatesPickAPoseThatFitsTheFirstDevice) {
 // else one of its shape.
 TEST_F(ItemEditingTest, ANewTemplatesPoseMayComeFromTheLibraryOrTheBuiltInSet) {
     const auto pose = [&](const std::string& folder, int w, int h) {
-        makeFile(folder + "/pose.json",
-                 QByteArray(R"({"schemaVersion": 1, "scale": 1, "flat": {"screen": [)") + QByteArray::number(w) + ", " +
-                     QByteArray::number(h) + R"(], "cornerRadius": 5, "bezel": 3, "rim": 1}})");
+        makeFile(folder + "/pose.json", QByteArray(R"({"schemaVersion": 1, "scale": 1, "flat": {"screen": [)") +
+                                            QByteArray::number(w) + ", " + QByteArray::number(h) +
+                                            R"(], "cornerRadius": 5, "bezel": 3, "rim": 1}})");
         return PoseScreen::Candidate{std::filesystem::path(folder).filename().string(), store.root / folder};
     };
     const std::string exactProject = pose("poses/mine", 1290, 2796).name;
@@ -283,12 +298,10 @@ TEST_F(ItemEditingTest, ANewTemplatesPoseMayComeFromTheLibraryOrTheBuiltInSet) {
         std::optional<std::string> pose;
     };
     const std::vector<Case> cases{
-        {{exactProject}, {library, builtIn}, "mine"},
-        {{}, {library, builtIn}, "lib-phone"},
-        {{}, {libraryTablet, builtIn}, "iphone"},  // the sample: no poses of its own
+        {{exactProject}, {library, builtIn}, "mine"},     {{}, {library, builtIn}, "lib-phone"},
+        {{}, {libraryTablet, builtIn}, "iphone"},          // the sample: no poses of its own
         {{oldPhone}, {libraryTablet, builtIn}, "iphone"},  // a screen of the size beats one of the shape
-        {{oldPhone}, {libraryTablet}, "old-phone"},
-        {{}, {libraryTablet}, std::nullopt},
+        {{oldPhone}, {libraryTablet}, "old-phone"},       {{}, {libraryTablet}, std::nullopt},
     };
     for (const Case& c : cases) {
         store.projectPoses = c.project;
@@ -359,7 +372,8 @@ TEST_F(ItemEditingTest, FrameRenameSentencesInTheirOrder) {
     }
     step([&] { EXPECT_EQ(ItemEditing::renameFrame(store, "home", "start", "a"), std::nullopt); });
     EXPECT_EQ(ItemEditing::renameFrame(store, "list", "home", "a"),
-              "\u201Chome\u201D still names another of a's frames' files until the project's saved. Save first, then use it.");
+              "\u201Chome\u201D still names another of a's frames' files until the project's saved. Save first, then "
+              "use it.");
     EXPECT_EQ(ItemEditing::renameFrame(store, "start", "HOME", "a"), std::nullopt);
 }
 
@@ -379,7 +393,8 @@ TEST_F(ItemEditingTest, IgnoreEntriesFollowARenamedFrame) {
             if (!shared) p.sets.erase("b");
         });
         EXPECT_EQ(ItemEditing::renameFrame(t.store, "home", "start", "a"), std::nullopt);
-        const auto expected = shared ? std::vector<PreflightIgnore>{home, list, start} : std::vector<PreflightIgnore>{start, list};
+        const auto expected =
+            shared ? std::vector<PreflightIgnore>{home, list, start} : std::vector<PreflightIgnore>{start, list};
         EXPECT_EQ(t.store.project().preflight->ignore, expected) << (shared ? "b has a home too" : "only a");
     }
 }
@@ -392,8 +407,8 @@ TEST_F(ItemEditingTest, DeletionTexts) {
         p.sets["b"].profile = "clean";
         p.flows["spare"] = {FlowStep::launch()};
         p.flows["busy"] = {FlowStep::launch()};
-        p.sets["c"] = setOf({frame("f1", "busy"), frame("f2", "busy"), frame("f3", "busy"), frame("f4", "busy"),
-                             frame("f5", "busy")});
+        p.sets["c"] = setOf(
+            {frame("f1", "busy"), frame("f2", "busy"), frame("f3", "busy"), frame("f4", "busy"), frame("f5", "busy")});
     });
     struct Case {
         EditableKind kind;
@@ -402,12 +417,28 @@ TEST_F(ItemEditingTest, DeletionTexts) {
     };
     const Case cases[] = {
         {EditableKind::flow, "spare", {"Delete the flow spare?", undoNote, true}},
-        {EditableKind::flow, "main", {"main can't be deleted", "3 frames use it: a \u203A home, a \u203A list and b \u203A home. Give them another flow first.", false}},
-        {EditableKind::flow, "busy", {"busy can't be deleted", "5 frames use it: c \u203A f1, c \u203A f2, c \u203A f3 and 2 more. Give them another flow first.", false}},
-        {EditableKind::profile, "clean", {"Delete the profile clean?", "a and b will capture with each simulator's own status bar and text size. " + undoNote, true}},
-        {EditableKind::state, "cart", {"Delete the capture state cart?", "b \u203A home will capture without restoring it. Its saved copy stays in states/cart. " + undoNote, true}},
-        {EditableKind::state, "ghost", {"Delete the capture state ghost?", "Its saved copy stays in states/ghost. " + undoNote, true}},
-        {EditableKind::templateFile, "listing", {"Delete the template listing?", "Saving moves listing.json to the Trash. " + undoNote, true}},
+        {EditableKind::flow,
+         "main",
+         {"main can't be deleted",
+          "3 frames use it: a \u203A home, a \u203A list and b \u203A home. Give them another flow first.", false}},
+        {EditableKind::flow,
+         "busy",
+         {"busy can't be deleted",
+          "5 frames use it: c \u203A f1, c \u203A f2, c \u203A f3 and 2 more. Give them another flow first.", false}},
+        {EditableKind::profile,
+         "clean",
+         {"Delete the profile clean?",
+          "a and b will capture with each simulator's own status bar and text size. " + undoNote, true}},
+        {EditableKind::state,
+         "cart",
+         {"Delete the capture state cart?",
+          "b \u203A home will capture without restoring it. Its saved copy stays in states/cart. " + undoNote, true}},
+        {EditableKind::state,
+         "ghost",
+         {"Delete the capture state ghost?", "Its saved copy stays in states/ghost. " + undoNote, true}},
+        {EditableKind::templateFile,
+         "listing",
+         {"Delete the template listing?", "Saving moves listing.json to the Trash. " + undoNote, true}},
         {EditableKind::set, "a", {"Delete the set a?", undoNote, true}},
     };
     for (const Case& c : cases) EXPECT_EQ(ItemEditing::deletion(store, c.kind, c.name), c.deletion) << c.name;
@@ -419,8 +450,9 @@ TEST_F(ItemEditingTest, DeletionTexts) {
         p.sets["a"].frames.resize(1);
         p.sets["a"].frames[0].flow = "only";
     });
-    EXPECT_EQ(ItemEditing::deletion(one.store, EditableKind::flow, "only"),
-              (Deletion{"only can't be deleted", "A frame uses it: a \u203A home. Give it another flow first.", false}));
+    EXPECT_EQ(
+        ItemEditing::deletion(one.store, EditableKind::flow, "only"),
+        (Deletion{"only can't be deleted", "A frame uses it: a \u203A home. Give it another flow first.", false}));
     EXPECT_EQ(ItemEditing::deletion(one.store, EditableKind::set, "a"),
               (Deletion{"a can't be deleted", "A project needs at least one set.", false}));
     const Project before = one.store.project();
@@ -434,7 +466,8 @@ TEST_F(ItemEditingTest, DeletingASetWithCapturesNamesItsFolderOnDisk) {
     for (const auto& [count, text] : std::vector<std::pair<int, std::string>>{
              {12, "Its 12 captures stay in captures/a. "}, {1, "Its 1 capture stay in captures/a. "}, {0, ""}}) {
         store.captured["c"] = count;
-        EXPECT_EQ(ItemEditing::deletion(store, EditableKind::set, "c"), (Deletion{"Delete the set c?", text + undoNote, true}));
+        EXPECT_EQ(ItemEditing::deletion(store, EditableKind::set, "c"),
+                  (Deletion{"Delete the set c?", text + undoNote, true}));
     }
     store.activeSet = "c";
     EXPECT_EQ(ItemEditing::deletion(store, EditableKind::set, "c"),
@@ -459,10 +492,12 @@ TEST_F(ItemEditingTest, DeletingRemovesReferencesAndTemplates) {
 TEST_F(ItemEditingTest, UnsavedRenamesStopRunsOfTheSetsTheyMove) {
     EXPECT_EQ(ItemEditing::renameBlocksRun(store, "a"), std::nullopt);
     step([&] { ItemEditing::rename(store, EditableKind::set, "a", "c"); });
-    EXPECT_EQ(ItemEditing::renameBlocksRun(store, "c"), "Save first: c's captures move to their new names when you save.");
+    EXPECT_EQ(ItemEditing::renameBlocksRun(store, "c"),
+              "Save first: c's captures move to their new names when you save.");
     EXPECT_EQ(ItemEditing::renameBlocksRun(store, "b"), std::nullopt);
     step([&] { ItemEditing::renameFrame(store, "home", "start", "b"); });
-    EXPECT_EQ(ItemEditing::renameBlocksRun(store, "b"), "Save first: b's captures move to their new names when you save.");
+    EXPECT_EQ(ItemEditing::renameBlocksRun(store, "b"),
+              "Save first: b's captures move to their new names when you save.");
     step([&] { ItemEditing::rename(store, EditableKind::flow, "main", "start"); });
     store.save();
     EXPECT_EQ(ItemEditing::renameBlocksRun(store, "c"), std::nullopt);

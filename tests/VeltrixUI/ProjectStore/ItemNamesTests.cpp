@@ -37,8 +37,7 @@ TEST(ItemNames, ProblemsInTheirOrder) {
         {"HOME", set, {"Home", "home"}, "Home", "There's already a set called \u201CHOME\u201D."},
         {"home", set, {"home"}, "HOME", "There's already a set called \u201Chome\u201D."},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ItemNames::problem(c.name, c.kind, c.taken, c.renaming), c.problem) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(ItemNames::problem(c.name, c.kind, c.taken, c.renaming), c.problem) << c.name;
 }
 
 TEST(ItemNames, UniqueNamesIgnoreCaseAndKeepNumbers) {

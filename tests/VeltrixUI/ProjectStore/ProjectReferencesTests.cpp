@@ -32,7 +32,11 @@ TEST(ProjectReferences, RenamingFollowsEveryReference) {
         std::function<void(Project&)> expected;
     };
     const Case cases[] = {
-        {EditableKind::set, "a", "c", [](Project& p) { p.sets["c"] = p.sets["a"]; p.sets.erase("a"); }},
+        {EditableKind::set, "a", "c",
+         [](Project& p) {
+             p.sets["c"] = p.sets["a"];
+             p.sets.erase("a");
+         }},
         {EditableKind::flow, "main", "start",
          [](Project& p) {
              p.flows["start"] = p.flows["main"];
@@ -42,7 +46,11 @@ TEST(ProjectReferences, RenamingFollowsEveryReference) {
                      if (f.flow == "main") f.flow = "start";
          }},
         {EditableKind::profile, "clean", "plain",
-         [](Project& p) { p.profiles["plain"] = {}; p.profiles.erase("clean"); p.sets["a"].profile = "plain"; }},
+         [](Project& p) {
+             p.profiles["plain"] = {};
+             p.profiles.erase("clean");
+             p.sets["a"].profile = "plain";
+         }},
         {EditableKind::state, "cart", "basket",
          [](Project& p) {
              p.states["basket"] = p.states["cart"];

@@ -49,8 +49,12 @@ struct StoreState {
     std::vector<ui::TemplateEntry> entries;
     PendingRenames shown;
     explicit StoreState(const ui::ProjectStore& s)
-        : saved(s.saved()->project), working(s.working()), disk(s.disk()), templateDisk(s.templateDisk()),
-          entries(s.templateEntries()), shown(s.shownRenames()) {}
+        : saved(s.saved()->project),
+          working(s.working()),
+          disk(s.disk()),
+          templateDisk(s.templateDisk()),
+          entries(s.templateEntries()),
+          shown(s.shownRenames()) {}
     bool operator==(const StoreState&) const = default;
 };
 
@@ -334,7 +338,8 @@ TEST_F(SavedSample, ASaveKilledAtEveryFileStepIsUndoneOrFinishedAtTheNextOpen) {
             EXPECT_TRUE(found != now.end() && sameBytes(path, found->second, bytes)) << "step " << at << ": " << path;
         }
         for (const auto& [path, bytes] : now)
-            EXPECT_TRUE(expected.contains(path) || (!isNew && newFiles.contains(path))) << "step " << at << ": " << path;
+            EXPECT_TRUE(expected.contains(path) || (!isNew && newFiles.contains(path)))
+                << "step " << at << ": " << path;
         fs::remove_all(trashFiles());
     }
 }

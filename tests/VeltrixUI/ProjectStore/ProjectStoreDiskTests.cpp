@@ -1,9 +1,9 @@
 // What a save finds on disk: project.json changed by another program, the
 // project folder moved, deleted or replaced, a project.json that is a link.
 
+#include "tests/VeltrixKit/Records/RenameFixtures.h"
 #include "tests/VeltrixUI/ProjectStore/InterruptedSaves.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
-#include "tests/VeltrixKit/Records/RenameFixtures.h"
 
 #include <QSignalSpy>
 
@@ -111,7 +111,8 @@ TEST_F(ProjectStoreDisk, SavingIntoAFolderThatWasMovedDeletedOrReplacedRefuses) 
     const std::vector<std::pair<const char*, std::function<void()>>> cases{
         {"moved", [&] { fs::rename(folder(), away); }},
         {"deleted", [&] { fs::remove_all(folder()); }},
-        {"replaced", [&] {
+        {"replaced",
+         [&] {
              fs::rename(folder(), away);
              fs::create_directory(folder());
          }},
@@ -128,8 +129,8 @@ TEST_F(ProjectStoreDisk, SavingIntoAFolderThatWasMovedDeletedOrReplacedRefuses) 
             store->save({});
             ADD_FAILURE() << "saved";
         } catch (const PlainMessage& refused) {
-            EXPECT_EQ(refused.description(),
-                      "The project folder " + folder().string() + " was moved or deleted, so your changes weren't saved.");
+            EXPECT_EQ(refused.description(), "The project folder " + folder().string() +
+                                                 " was moved or deleted, so your changes weren't saved.");
         }
         EXPECT_TRUE(replaced ? fs::is_empty(folder()) : !fs::exists(folder()));
         EXPECT_TRUE(store->isDirty());

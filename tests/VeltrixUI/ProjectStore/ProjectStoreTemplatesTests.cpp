@@ -200,7 +200,8 @@ TEST_F(ProjectStoreTemplates, ALibraryPoseIsCopiedWithTheSaveAndGoesWithItsRollB
     fs::create_directories(libraryFolder / "lib-small");
     std::ofstream(libraryFolder / "lib-small/pose.json") << R"({"schemaVersion": 1, "scale": 1,
       "flat": {"screen": [30, 60], "cornerRadius": 4, "bezel": 3, "rim": 1, "island": [10, 3, 2]}})";
-    writeTemplate("listing", Template::decoded(R"({"schemaVersion": 1, "defaults": {"device": {"pose": "lib-small"}}})"));
+    writeTemplate("listing",
+                  Template::decoded(R"({"schemaVersion": 1, "defaults": {"device": {"pose": "lib-small"}}})"));
     auto store = opened();
     store->poseLibraryFolder = libraryFolder;
     store->rescanPoses();

@@ -139,8 +139,7 @@ TEST_F(ProjectStoreWorking, ARenamedSetIsUnsavedAndBlocksItsRunsUntilNamedBack) 
     ASSERT_FALSE(store->rename(EditableKind::set, "a", "c"));
     EXPECT_TRUE(store->isDirty());
     EXPECT_EQ(store->shownRenames().sets, (PendingRenames::NameMap{{"c", "a"}}));
-    EXPECT_EQ(store->renameBlocksRun("c"),
-              "Save first: c's captures move to their new names when you save.");
+    EXPECT_EQ(store->renameBlocksRun("c"), "Save first: c's captures move to their new names when you save.");
     ASSERT_FALSE(store->rename(EditableKind::set, "c", "a"));
     EXPECT_TRUE(store->shownRenames().isEmpty());
     EXPECT_FALSE(store->isDirty());
@@ -161,8 +160,8 @@ TEST_F(ProjectStoreWorking, WhatIsWorkedOutOncePerChangeMatchesWorkingItOutAfres
         SCOPED_TRACE(after);
         const Working& w = store->working();
         EXPECT_EQ(store->pendingRenames(), store->disk().pending(w));
-        const bool dirty = w.project && (*w.project != store->saved()->project ||
-                                         !store->disk().pending(w).isEmpty() || !w.identity.stateCopies.empty());
+        const bool dirty = w.project && (*w.project != store->saved()->project || !store->disk().pending(w).isEmpty() ||
+                                         !w.identity.stateCopies.empty());
         EXPECT_EQ(store->isDirty(), dirty);
         EXPECT_EQ(store->problems(), w.project->validate());
     };

@@ -130,7 +130,8 @@ TEST(TemplatePlan, RefusesARenameWhoseListingFolderIsTaken) {
         const std::string refusal = f.refusal();
         EXPECT_EQ(!refusal.empty(), c.refused) << c.what << ": " << refusal;
         if (c.refused) {
-            EXPECT_EQ(refusal, "captures/app-store.b is already there, so a's listing can't move to it. Move it away first.");
+            EXPECT_EQ(refusal,
+                      "captures/app-store.b is already there, so a's listing can't move to it. Move it away first.");
         }
     }
 }

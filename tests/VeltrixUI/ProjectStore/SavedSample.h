@@ -70,7 +70,8 @@ private:
         const fs::path folder = sample_->folder();
         fs::copy(testing::sourcePath("/SampleProject/templates"), folder / "templates", fs::copy_options::recursive);
         // The listing of the trimmed set: its one device and three frames.
-        QJsonObject listing = QJsonDocument::fromJson(renamefixtures::contents(folder / "templates/listing.json")).object();
+        QJsonObject listing =
+            QJsonDocument::fromJson(renamefixtures::contents(folder / "templates/listing.json")).object();
         QJsonObject devices = listing["devices"].toObject();
         devices.remove("ipad-13");
         listing["devices"] = devices;
@@ -85,15 +86,16 @@ private:
         runOutput_ = result.stderr;
         captured_ = result.exitCode == 0;
         // The listing folder "app-store.listing", which a rename of the template moves.
-        const auto rendered = runner.run(testing::buildPath("/bin/veltrix"),
-                                         {"render", "-p", folder.string(), "-t", "listing"}, {}, {});
+        const auto rendered =
+            runner.run(testing::buildPath("/bin/veltrix"), {"render", "-p", folder.string(), "-t", "listing"}, {}, {});
         runOutput_ += rendered.stderr;
         captured_ = captured_ && rendered.exitCode == 0;
     }
 
 public:
     void SetUp() override {
-        VELTRIX_REQUIRE_BUILT(sample_ != nullptr || shared_ != nullptr, "build veltrix, the stand-ins and Mossgate first");
+        VELTRIX_REQUIRE_BUILT(sample_ != nullptr || shared_ != nullptr,
+                              "build veltrix, the stand-ins and Mossgate first");
         ASSERT_TRUE(captured_) << runOutput_;
         fs::create_directories(root() / "data");
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString((root() / "data").string()));

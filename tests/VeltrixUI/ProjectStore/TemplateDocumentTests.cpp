@@ -137,9 +137,9 @@ TEST(TemplateDocument, AnotherProgramsChangeIsRefusedUnlessReplacedAndRevertTake
         d.doc->save();
         ADD_FAILURE() << "saved over another program's change";
     } catch (const ProjectFileChanged& refused) {
-        EXPECT_EQ(refused.description(),
-                  d.file.parent_path().filename().string() + "/Home Screen.json was changed by another program since it "
-                                                             "was opened.");
+        EXPECT_EQ(refused.description(), d.file.parent_path().filename().string() +
+                                             "/Home Screen.json was changed by another program since it "
+                                             "was opened.");
     }
     EXPECT_EQ(storedBytes(d.file), sourced("theirs").encoded());
     EXPECT_TRUE(d.doc->isDirty());

@@ -34,11 +34,23 @@ TEST(UnsavedBanner, FollowsTheUnsavedStateProblemsAndWaits) {
         {{}, false, {}, {}, false, {}},
         {{.hasUnsavedChanges = true}, true, "pencil.circle.fill", std::nullopt, true, ""},
         {{.hasUnsavedChanges = true, .saveProblems = {"One.", "Two."}, .runBlocked = blocked},
-         true, "exclamationmark.triangle.fill", "One.", false, "One.\nTwo."},
+         true,
+         "exclamationmark.triangle.fill",
+         "One.",
+         false,
+         "One.\nTwo."},
         {{.hasUnsavedChanges = true, .runBlocked = blocked, .listingWaits = waits},
-         true, "pencil.circle.fill", QString::fromStdString(blocked), true, ""},
-        {{.hasUnsavedChanges = true, .listingWaits = waits}, true, "pencil.circle.fill", QString::fromStdString(waits),
-         true, ""},
+         true,
+         "pencil.circle.fill",
+         QString::fromStdString(blocked),
+         true,
+         ""},
+        {{.hasUnsavedChanges = true, .listingWaits = waits},
+         true,
+         "pencil.circle.fill",
+         QString::fromStdString(waits),
+         true,
+         ""},
     };
     for (const Case& c : cases) {
         const auto shown = UnsavedBanner::banner(c.facts, {}, {});
@@ -61,8 +73,8 @@ TEST(UnsavedBanner, FollowsTheUnsavedStateProblemsAndWaits) {
 
 TEST(UnsavedBanner, ButtonsCallRevertAndSave) {
     std::vector<std::string> calls;
-    const auto shown = UnsavedBanner::banner({.hasUnsavedChanges = true}, [&] { calls.push_back("revert"); },
-                                             [&] { calls.push_back("save"); });
+    const auto shown = UnsavedBanner::banner(
+        {.hasUnsavedChanges = true}, [&] { calls.push_back("revert"); }, [&] { calls.push_back("save"); });
     ASSERT_TRUE(shown);
     shown->actions[1].perform();
     shown->actions[0].perform();

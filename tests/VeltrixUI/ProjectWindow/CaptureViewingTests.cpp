@@ -86,7 +86,11 @@ TEST_F(CaptureViewing, ArrowsStepToTheNextCaptureWithAPictureWithoutWrapping) {
         {"down over a frame without a picture", id("A"), MoveDirection::down, {id("C")}, {id("B")}, id("C")},
         {"down with nothing below", id("A"), MoveDirection::down, {id("A", "de-DE")}, {id("B")}, std::nullopt},
         {"right to the next column", id("A"), MoveDirection::right, {id("A", "de-DE")}, {}, id("A", "de-DE")},
-        {"right across the appearances", id("A", "de-DE"), MoveDirection::right, {id("A", "de-DE", "dark")}, {},
+        {"right across the appearances",
+         id("A", "de-DE"),
+         MoveDirection::right,
+         {id("A", "de-DE", "dark")},
+         {},
          id("A", "de-DE", "dark")},
         {"left from the first column", id("A"), MoveDirection::left, {id("A", "de-DE")}, {}, std::nullopt},
         {"up from the first frame", id("A"), MoveDirection::up, {id("B")}, {}, std::nullopt},
@@ -306,9 +310,9 @@ TEST_F(CaptureViewing, ProblemsAreFoundInReadingOrderAndWrap) {
     const auto order = ids(model->cellsInReadingOrder());
     struct Case {
         const char* what;
-        std::vector<int> problems;     // positions in reading order, from 1
-        std::optional<int> current;    // none: nothing selected
-        std::optional<int> forward;    // none: no problem
+        std::vector<int> problems;   // positions in reading order, from 1
+        std::optional<int> current;  // none: nothing selected
+        std::optional<int> forward;  // none: no problem
         std::optional<int> backward;
     };
     const Case cases[] = {
@@ -396,34 +400,45 @@ TEST_F(CaptureViewing, TheGridsMenuItemsFollowItsPicturesSelectionAndProblems) {
         std::vector<MenuCommand> off;
     };
     const Case cases[] = {
-        {"an untouched set", [] {},
+        {"an untouched set",
+         [] {},
          {MenuCommand::zoomIn, MenuCommand::zoomOut, MenuCommand::actualSize, MenuCommand::zoomToFit},
          {MenuCommand::copyPath, MenuCommand::deselectAll, MenuCommand::nextProblem, MenuCommand::previousProblem}},
-        {"a selected capture without its file", [&] {
+        {"a selected capture without its file",
+         [&] {
              picture(id("A"), false);
              model->setSelection({{"grid", {id("A")}}});
          },
-         {MenuCommand::deselectAll}, {MenuCommand::copyPath}},
-        {"a selected capture", [&] {
+         {MenuCommand::deselectAll},
+         {MenuCommand::copyPath}},
+        {"a selected capture",
+         [&] {
              picture(id("A"));
              model->setSelection({{"grid", {id("A")}}});
          },
-         {MenuCommand::deselectAll, MenuCommand::copyPath}, {MenuCommand::nextProblem}},
-        {"the viewer on a capture", [&] {
+         {MenuCommand::deselectAll, MenuCommand::copyPath},
+         {MenuCommand::nextProblem}},
+        {"the viewer on a capture",
+         [&] {
              picture(id("A"));
              view(id("A"));
          },
-         {MenuCommand::copyPath}, {MenuCommand::deselectAll}},
-        {"a failed capture", [&] {
+         {MenuCommand::copyPath},
+         {MenuCommand::deselectAll}},
+        {"a failed capture",
+         [&] {
              state(id("B"), Status::failed);
              count();
          },
-         {MenuCommand::nextProblem, MenuCommand::previousProblem}, {}},
-        {"only out of date", [&] {
+         {MenuCommand::nextProblem, MenuCommand::previousProblem},
+         {}},
+        {"only out of date",
+         [&] {
              state(id("B"), Status::outOfDate);
              count();
          },
-         {}, {MenuCommand::nextProblem}},
+         {},
+         {MenuCommand::nextProblem}},
     };
     for (const Case& c : cases) {
         restart();

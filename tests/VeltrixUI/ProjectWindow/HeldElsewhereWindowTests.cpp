@@ -192,9 +192,11 @@ TEST_F(HeldElsewhereWindow, AFolderMovedAwayIsNeverWrittenIntoAndItsResultsReadU
 
     fs::rename(folder, moved);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.store().folderGone(); }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pill(window)->spokenText() == "Results unknown \u00B7 the project folder is missing"; }))
-        << pill(window)->spokenText().toStdString();
-    const std::string refused = "The project folder " + folder.string() + " was moved or deleted, so nothing is written into it.";
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return pill(window)->spokenText() == "Results unknown \u00B7 the project folder is missing";
+    })) << pill(window)->spokenText().toStdString();
+    const std::string refused =
+        "The project folder " + folder.string() + " was moved or deleted, so nothing is written into it.";
     EXPECT_FALSE(button(window)->isEnabled());
     EXPECT_EQ(button(window)->toolTip().toStdString(), refused);
     QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);

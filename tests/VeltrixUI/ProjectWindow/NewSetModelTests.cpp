@@ -162,8 +162,9 @@ TEST_F(NewSetModelTest, TheNameFitsTheDiskAndNoOtherSetsFramedFolder) {
     store.load(twoDeviceProject(), {"listing"});
     NewSetModel model(store, "a");
     model.setName(std::string(300, 'x'));
-    EXPECT_EQ(model.problem(), "A set's name can't be longer than 241 characters here: the names of the files named "
-                               "after it would pass the 255 a disk allows.");
+    EXPECT_EQ(model.problem(),
+              "A set's name can't be longer than 241 characters here: the names of the files named "
+              "after it would pass the 255 a disk allows.");
     model.setName("a.listing");
     EXPECT_EQ(model.problem(),
               "The set a.listing's folder is also where a is framed with the template listing: give one of them "

@@ -30,10 +30,9 @@ struct NewSetSheetTest : ::testing::Test {
     NewSetSheetTest() {
         store.load(sampleProject());
         window.resize(700, 600);
-        sheet = new NewSetSheet(std::make_shared<NewSetModel>(store, "a"),
-                                [this](const std::string& name, const CaptureSet& set) {
-                                    created.emplace_back(name, set);
-                                });
+        sheet = new NewSetSheet(
+            std::make_shared<NewSetModel>(store, "a"),
+            [this](const std::string& name, const CaptureSet& set) { created.emplace_back(name, set); });
         host->present(sheet);
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -90,10 +89,9 @@ TEST_F(NewSetSheetTest, CancelAndEscapeLeaveTheProjectAlone) {
     QTest::mouseClick(find<QPushButton>("newSetCancel"), Qt::LeftButton);
     EXPECT_FALSE(host->isUp());
 
-    auto* again = new NewSetSheet(std::make_shared<NewSetModel>(store, std::nullopt),
-                                  [this](const std::string& name, const CaptureSet& set) {
-                                      created.emplace_back(name, set);
-                                  });
+    auto* again =
+        new NewSetSheet(std::make_shared<NewSetModel>(store, std::nullopt),
+                        [this](const std::string& name, const CaptureSet& set) { created.emplace_back(name, set); });
     host->present(again);
     QTest::keyClick(again->findChild<QLineEdit*>("newSetName"), Qt::Key_Escape);
     EXPECT_FALSE(host->isUp());
@@ -133,9 +131,8 @@ TEST_F(NewSetSheetWindowTest, CreateSetAddsTheSetAsOneUndoStepAndShowsIt) {
     QWidget window;
     auto* host = new SheetHost(&window);
     window.resize(700, 600);
-    auto* sheet = new NewSetSheet(asked->model, [&](const std::string& name, const CaptureSet& set) {
-        model->addSet(name, set);
-    });
+    auto* sheet = new NewSetSheet(asked->model,
+                                  [&](const std::string& name, const CaptureSet& set) { model->addSet(name, set); });
     host->present(sheet);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -43,7 +43,9 @@ TEST_F(WindowEditing, EachCommandIsOneNamedStepAndShowsWhatItMade) {
         {"Rename Flow", [](auto& m) { m.rename(EditableKind::flow, "main", "start"); }, main, Route::flow("start"),
          false, [](auto& t) { return holds(t, EditableKind::flow, "start") && !holds(t, EditableKind::flow, "main"); }},
         {"Delete Capture State",
-         [](auto& m) { m.confirmDelete({EditableKind::state, "cart", m.store().deletion(EditableKind::state, "cart")}); },
+         [](auto& m) {
+             m.confirmDelete({EditableKind::state, "cart", m.store().deletion(EditableKind::state, "cart")});
+         },
          Route::state("cart"), Route::set("a"), false, [](auto& t) { return !holds(t, EditableKind::state, "cart"); }},
         {"Rename Frame", [](auto& m) { m.renameFrame("list", "start", "a"); }, main, main, false,
          [](auto& t) { return t.project()->sets.at("a").frames[1].name == "start"; }},
@@ -158,7 +160,7 @@ TEST_F(WindowEditing, ARenamedSetTakesItsSelectionTileHeightTemplatesAndRouteAlo
     EXPECT_TRUE(has(EditableKind::set, "a"));
     EXPECT_EQ(model->route(), Route::set("a"));
     EXPECT_EQ(model->selection(), (ProjectWindowModel::CellSelection{{"a", {"a/en-US/phone/light/home", "elsewhere"}},
-                                                                      {"b", {"b/en-US/phone/light/home"}}}));
+                                                                     {"b", {"b/en-US/phone/light/home"}}}));
     EXPECT_EQ(model->tileHeight(), (std::map<std::string, double>{{"a", 300}}));
     EXPECT_EQ(contentOf("for-a"), (Template{[&] {
                   Template back = edited;
@@ -254,7 +256,7 @@ TEST_F(WindowEditing, AFrameRenameFollowsIntoTheTemplatesThatFrameItsSet) {
         const char* what;
         bool otherSetHasTheFrame;
         std::vector<std::string> templates;
-        std::set<std::string> listing;  // its frames afterwards
+        std::set<std::string> listing;              // its frames afterwards
         std::optional<std::set<std::string>> copy;  // listing-a's frames, when one is made
     };
     const Case cases[] = {

@@ -35,7 +35,8 @@ protected:
         return item(command, kind).first;
     }
     // A record of the cell with its picture at `relative` under the output folder.
-    void captured(const std::string& cellID, const std::string& relative, CellState::Status status = CellState::Status::captured) {
+    void captured(const std::string& cellID, const std::string& relative,
+                  CellState::Status status = CellState::Status::captured) {
         CellState state;
         state.result = status;
         CellRecord record;
@@ -61,8 +62,7 @@ TEST_F(WindowFacts, TheMenusFollowTheWindowsState) {
           MenuCommand::nextProblem, MenuCommand::renderListing, MenuCommand::tryClockAgain}},
         {"a set",
          [&] { model->setRoute(ContentRoute::set("a")); },
-         {MenuCommand::runAll, MenuCommand::toggleRunLog, MenuCommand::exportImages,
-          MenuCommand::saveReleaseReference},
+         {MenuCommand::runAll, MenuCommand::toggleRunLog, MenuCommand::exportImages, MenuCommand::saveReleaseReference},
          {MenuCommand::runFailed, MenuCommand::captureSelected, MenuCommand::save}},
         {"a set with a failed capture",
          [&] {
@@ -113,7 +113,9 @@ TEST_F(WindowFacts, TheMenusFollowTheWindowsState) {
          {MenuCommand::runAll},
          {MenuCommand::exportImages, MenuCommand::importPose}},
         {"a pose import's result waiting",
-         [&] { model->setPoseImport({false, PoseImportFlow::Done{{"ipad"}, PoseDestination::project}}); },
+         [&] {
+             model->setPoseImport({false, PoseImportFlow::Done{{"ipad"}, PoseDestination::project}});
+         },
          {},
          {MenuCommand::importPose}},
         {"a flow",

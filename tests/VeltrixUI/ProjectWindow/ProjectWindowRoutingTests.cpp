@@ -86,7 +86,8 @@ TEST_F(WindowNavigation, TheFirstRouteIsTheRestoredOneTheSamplesListingOrTheFirs
     later.sets["0-early"] = later.sets["b"];
     const Case cases[] = {
         {"restored", true, true, sampleProject(), ContentRoute::flow("main"), ContentRoute::flow("main")},
-        {"the sample with a listing", true, true, sampleProject(), std::nullopt, ContentRoute::templateNamed("listing")},
+        {"the sample with a listing", true, true, sampleProject(), std::nullopt,
+         ContentRoute::templateNamed("listing")},
         {"the sample without one", true, false, sampleProject(), std::nullopt, ContentRoute::set("a")},
         {"another project with a listing", false, true, sampleProject(), std::nullopt, ContentRoute::set("a")},
         {"the first set by name", false, false, later, std::nullopt, ContentRoute::set("0-early")},

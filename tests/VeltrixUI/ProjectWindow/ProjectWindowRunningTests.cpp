@@ -74,13 +74,9 @@ TEST_F(WindowRunning, TheGateKeepsRunsBackAndSaysWhyOnlyForProblems) {
     const Case cases[] = {
         {"a set ready to run", [] {}, true, false},
         {"problems in the project", [this] { makeInvalid(); }, false, true},
-        {"a rename that would move its captures",
-         [this] {
-             ASSERT_TRUE(model->rename(EditableKind::set, "a", "c"));
-         },
+        {"a rename that would move its captures", [this] { ASSERT_TRUE(model->rename(EditableKind::set, "a", "c")); },
          false, false},
-        {"another run in its check", [this] { store->beginRun("b", store->project()->cells("b", {})); },
-         false, false},
+        {"another run in its check", [this] { store->beginRun("b", store->project()->cells("b", {})); }, false, false},
     };
     for (const Case& c : cases) {
         reopen();
@@ -179,8 +175,7 @@ TEST_F(WindowRunning, RecordingIsRefusedWithTheFirstReasonThatApplies) {
     const Case cases[] = {
         {"nothing in the way", [] {}, "main", std::nullopt},
         {"a recording", [this] { model->startRecording("main"); }, "unused", "A flow is being recorded"},
-        {"a run", [this] { store->beginRun("b", store->project()->cells("b", {})); }, "main",
-         "A run is in progress"},
+        {"a run", [this] { store->beginRun("b", store->project()->cells("b", {})); }, "main", "A run is in progress"},
         {"the test cell's simulator held",
          [this] {
              claims.claim({slot("phone")}, "b is running");
@@ -189,8 +184,7 @@ TEST_F(WindowRunning, RecordingIsRefusedWithTheFirstReasonThatApplies) {
          "main", "Its simulator is in use: b is running"},
         {"a problem in the project", [this] { makeInvalid(); }, "main", "b needs at least one locale."},
         {"no frame uses the flow", [this] { change([](Project& p) { p.flows["main"] = {FlowStep::launch()}; }); },
-         "unused",
-         "No frame uses this flow, so there's no simulator to record on. Give a frame this flow first."},
+         "unused", "No frame uses this flow, so there's no simulator to record on. Give a frame this flow first."},
     };
     for (const Case& c : cases) {
         reopen();

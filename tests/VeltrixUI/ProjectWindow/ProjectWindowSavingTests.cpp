@@ -205,7 +205,8 @@ TEST_F(WindowSaving, ATemplateIsSavedForTheExportOnlyUnderItsOwnFile) {
             model->saveTemplateIfEdited(name);
             ADD_FAILURE() << name;
         } catch (const PlainMessage& message) {
-            EXPECT_EQ(message.description(), std::string("Save first: ") + name + " hasn't been written to templates yet.");
+            EXPECT_EQ(message.description(),
+                      std::string("Save first: ") + name + " hasn't been written to templates yet.");
         }
     }
     EXPECT_NO_THROW(model->saveTemplateIfEdited("nowhere"));

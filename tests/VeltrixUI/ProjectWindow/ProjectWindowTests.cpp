@@ -30,10 +30,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
-#include <QStackedWidget>
 #include <QSignalSpy>
-#include <QTreeView>
+#include <QStackedWidget>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -70,10 +70,12 @@ protected:
         return all;
     }
     bool gone() {
-        return QTest::qWaitFor([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return window.isNull();
-        }, 2000);
+        return QTest::qWaitFor(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return window.isNull();
+            },
+            2000);
     }
     void startRun() {
         runner->hold();
@@ -85,7 +87,6 @@ protected:
         QFile in(QString::fromStdString(file.string()));
         return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
     }
-
 };
 
 TEST_F(ProjectWindowTest, ClosingWithNothingUnsavedAndNoRunClosesAtOnce) {
@@ -104,7 +105,9 @@ TEST_F(ProjectWindowTest, EachCloseSituationShowsItsQuestionAndButtons) {
     const std::vector<Case> cases{
         {false, true, "Save your changes to " + name() + "?", {"Save", "Don't Save", "Cancel"}},
         {true, false, "A run is in progress. Stop it and close?", {"Stop Run and Close", "Cancel"}},
-        {true, true, "A run is in progress, and you have unsaved changes. Stop the run and lose them?",
+        {true,
+         true,
+         "A run is in progress, and you have unsaved changes. Stop the run and lose them?",
          {"Stop Run, Discard Changes and Close", "Cancel"}},
     };
     for (const Case& c : cases) {
@@ -141,7 +144,8 @@ TEST_F(ProjectWindowTest, AStoppedRunKeepsTheStoreAliveUntilTheEngineHasReturned
     std::atomic<bool> cancelled = false;
     std::atomic<bool> release = false;
     w.store().runController("a").runEngine(
-        "a", w.model().cells(), *w.store().bundle(), [](int) {}, [&](RunController::Sink) {
+        "a", w.model().cells(), *w.store().bundle(), [](int) {},
+        [&](RunController::Sink) {
             return [&](const Cancellation& cancellation) {
                 std::mutex mutex;
                 std::condition_variable_any stopped;
@@ -184,7 +188,8 @@ TEST_F(ProjectWindowTest, DontSaveClosesAndAFailedSaveKeepsTheWindow) {
     button(box, "Save")->click();
     // The window decides once the question has gone, and shows the alert as it stays.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window || window->closeQuestion() == nullptr; }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window || (window->alert() && window->alert()->text() == "Couldn't Save"); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !window || (window->alert() && window->alert()->text() == "Couldn't Save"); }));
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isVisible());
     window->alert()->done(0);
@@ -333,9 +338,13 @@ TEST_F(ProjectWindowTest, EveryRouteButAProfileShowsTheInspectorAndAProfileShuts
     settled(true, "sliding open");
 
     split->setAnimated(false);
-    const std::optional<ContentRoute> routes[] = {
-        ContentRoute::templateNamed("missing"), ContentRoute::exportNamed("x"), ContentRoute::devices("phone"),
-        ContentRoute::state("cart"), ContentRoute::state(""), ContentRoute::flow("main"), std::nullopt};
+    const std::optional<ContentRoute> routes[] = {ContentRoute::templateNamed("missing"),
+                                                  ContentRoute::exportNamed("x"),
+                                                  ContentRoute::devices("phone"),
+                                                  ContentRoute::state("cart"),
+                                                  ContentRoute::state(""),
+                                                  ContentRoute::flow("main"),
+                                                  std::nullopt};
     for (const auto& route : routes) {
         const std::string what = route ? route->name : "no route";
         model.setRoute(route);
@@ -382,7 +391,6 @@ TEST_F(ProjectWindowTest, AlertsShowWhileTheirFieldIsSetAndClosingOneClearsIt) {
     // Cleared elsewhere, the alert goes with it.
     w.model().setRenameProblem(std::nullopt);
     EXPECT_EQ(w.alert(), nullptr);
-
 }
 
 TEST_F(ProjectWindowTest, QuickLookShowsOverTheWindowWhileTheModelHasAPicture) {

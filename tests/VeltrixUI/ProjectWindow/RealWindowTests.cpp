@@ -67,9 +67,11 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));
         return *window;
     }
+
 public:
     // The menu item of that title, its menu shown first as a click would.
     static QAction* menuItem(QMainWindow& window, const QString& title) { return testing::menuItem(window, title); }
+
 protected:
     // A set "c" added as a copy of "b", once Save is on offer for it.
     static void editForSave(ProjectWindow& window) {
@@ -499,7 +501,8 @@ class RealWindowQuit : public testing::StoreFolder {
 protected:
     ~RealWindowQuit() override {
         // The stopped run's engine returns (a window a failed quit left open stops its own); its parts go with it.
-        for (QMainWindow* window : shell.registry->projectWindows()) static_cast<ProjectWindow*>(window)->store().stopAllRuns();
+        for (QMainWindow* window : shell.registry->projectWindows())
+            static_cast<ProjectWindow*>(window)->store().stopAllRuns();
         EXPECT_TRUE(QTest::qWaitFor([] { return RunController::engines() == 0; }, 10'000));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -626,10 +629,12 @@ TEST_F(RealWindowRun, CtrlRRunsTheSetAndARenameMovesItsCapturesOnSave) {
     ASSERT_EQ(testing::roles(*window).route(), ContentRoute::set("app-store"));
     const fs::path manifest = world->sample.folder() / "captures/app-store/manifest.json";
     ASSERT_FALSE(fs::exists(manifest));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        QAction* run = RealWindowTest::menuItem(*window, "Run All");
-        return run && run->isEnabled();
-    }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QAction* run = RealWindowTest::menuItem(*window, "Run All");
+            return run && run->isEnabled();
+        },
+        10'000));
     QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->store().isAnyRunActive(); }, 10'000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->store().isAnyRunActive(); }, 120'000));
@@ -673,10 +678,12 @@ TEST_F(RealWindowTestUpToHere, ATestOfACutFlowShowsItsScreenAsATestAndLeavesTheS
     ProjectStore& store = window.store();
     RunController& set = store.runController("app-store");
     set.checkWait = std::chrono::milliseconds(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        QAction* run = RealWindowTest::menuItem(window, "Run All");
-        return run && run->isEnabled();
-    }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QAction* run = RealWindowTest::menuItem(window, "Run All");
+            return run && run->isEnabled();
+        },
+        10'000));
     QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return store.isAnyRunActive(); }, 10'000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !store.isAnyRunActive(); }, 120'000));
@@ -734,8 +741,9 @@ TEST_F(RealWindowTestUpToHere, ATestOfACutFlowShowsItsScreenAsATestAndLeavesTheS
         return texts;
     }();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front(), "Test of journal-entry up to step 1 of 3: its screen is shown, not kept, and the set's "
-                             "captures stay as they are.");
+    EXPECT_EQ(lines.front(),
+              "Test of journal-entry up to step 1 of 3: its screen is shown, not kept, and the set's "
+              "captures stay as they are.");
 }
 
 // The toolbar's Run on the whole sample, never run before, on the stand-in simulator.

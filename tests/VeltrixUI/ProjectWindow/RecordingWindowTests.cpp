@@ -80,10 +80,12 @@ protected:
         EXPECT_TRUE(record && QTest::qWaitFor([&] { return record->isEnabled(); }))
             << (record ? record->toolTip().toStdString() : "no Record button");
         if (record) QTest::mouseClick(record, Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            const auto& r = window->store().recorder();
-            return r && r->takesInput();
-        }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const auto& r = window->store().recorder();
+                return r && r->takesInput();
+            },
+            10000));
         return *window;
     }
     QLineEdit* linkField() { return window->findChild<QLineEdit*>("recordingLink"); }
@@ -156,10 +158,12 @@ const std::string missing =
 TEST_F(RecordingWindowTest, ARecordingOnASimulatorWithoutTheAppSaysWhichAndHowToMendIt) {
     onFlow(true);
     QTest::mouseClick(recordButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const auto& r = window->store().recorder();
-        return r && r->phase().is<RecorderModel::Phase::Failed>();
-    }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto& r = window->store().recorder();
+            return r && r->phase().is<RecorderModel::Phase::Failed>();
+        },
+        10000));
     EXPECT_EQ(window->store().recorder()->status(), missing);
     auto* pill = window->findChild<QWidget*>("runPill");
     ASSERT_TRUE(pill);

@@ -37,7 +37,8 @@ std::vector<std::string> rowsOf(const RunLogRows& rows) {
     for (int row = 0; row < rows.rowCount(); ++row) {
         const QModelIndex top = rows.index(row, 0);
         shown.push_back(rows.rowID(top));
-        for (int child = 0; child < rows.rowCount(top); ++child) shown.push_back("  " + rows.rowID(rows.index(child, 0, top)));
+        for (int child = 0; child < rows.rowCount(top); ++child)
+            shown.push_back("  " + rows.rowID(rows.index(child, 0, top)));
     }
     return shown;
 }
@@ -141,7 +142,8 @@ TEST(RunLogLines, GlyphsMarkLinesAndProblemStatusesAlike) {
               (Lines::Glyph{"exclamationmark.triangle", PaletteColor::statusUnsettled, "Warning"}));
     EXPECT_EQ(Lines::glyph(RunLog::Mark::unsettled)->ink, Lines::glyph(RunLog::Mark::warning)->ink);
     EXPECT_NE(Lines::glyph(RunLog::Mark::unsettled)->symbol, Lines::glyph(RunLog::Mark::warning)->symbol);
-    for (const auto& [mark, status] : {std::pair{RunLog::Mark::failed, S::failed}, {RunLog::Mark::unsettled, S::unsettled},
+    for (const auto& [mark, status] : {std::pair{RunLog::Mark::failed, S::failed},
+                                       {RunLog::Mark::unsettled, S::unsettled},
                                        {RunLog::Mark::signedOut, S::signedOut}})
         EXPECT_EQ(Lines::glyph(mark), Lines::statusGlyph(status));
     EXPECT_EQ(Lines::statusGlyph(S::captured), std::nullopt);

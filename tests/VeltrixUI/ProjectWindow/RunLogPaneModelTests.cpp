@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <fstream>
 
 namespace veltrix::ui::testing {
 namespace {
@@ -63,7 +63,8 @@ TEST_F(PaneModel, TheEmptyStatesAndTheNoLinesTextSayWhatIsMissing) {
     const Case cases[] = {
         {Route::set("a"), noRun, "a run log.txt"},
         {Route::flow("main"), noRun, "main run log.txt"},
-        {Route::flow("orphan"), {"No frame uses this flow", "A test's log appears here once a frame uses it."},
+        {Route::flow("orphan"),
+         {"No frame uses this flow", "A test's log appears here once a frame uses it."},
          "orphan run log.txt"},
         {Route::templateNamed("look"), noRun, "Veltrix run log.txt"},
         {Route::profile("clean"), noRun, "Veltrix run log.txt"},

@@ -26,9 +26,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <fstream>
 
 namespace veltrix::ui::testing {
 namespace {
@@ -139,9 +139,10 @@ TEST_F(RunLogPaneTest, TheFilterAndTheSearchNarrowTheRows) {
     const auto& failed = std::get<RunLog::Group>(log[2].value);
     const std::string problem = "line " + std::to_string(failed.lines[1].id);
     // A captured group starts closed, a failed one open.
-    EXPECT_EQ(shownRows(list()), (std::vector<std::string>{"line " + std::to_string(std::get<RunLog::Line>(log[0].value).id),
-                                                          header(cells[0]), header(cells[1]),
-                                                          "  line " + std::to_string(failed.lines[0].id), "  " + problem}));
+    EXPECT_EQ(
+        shownRows(list()),
+        (std::vector<std::string>{"line " + std::to_string(std::get<RunLog::Line>(log[0].value).id), header(cells[0]),
+                                  header(cells[1]), "  line " + std::to_string(failed.lines[0].id), "  " + problem}));
 
     QTest::mouseClick(filterButton("runLogFilterProblems"), Qt::LeftButton);
     EXPECT_EQ(pane->model().filter(), RunLog::Filter::problems);
@@ -189,7 +190,7 @@ TEST_F(RunLogPaneTest, CtrlCCopiesTheSelectedRowsThroughTheDesktop) {
     capture(cells[0], S::captured, {"\u2713 Tap Garden"});
     list().setFocus();
     QTest::keyClick(&list(), Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(copies->copied, "");  // nothing selected, nothing copied
+    EXPECT_EQ(copies->copied, "");                       // nothing selected, nothing copied
     EXPECT_FALSE(list().canPerform(EditCommand::copy));  // nor does the Edit menu offer it
     pane->model().setSelection({header(cells[0])});
     EXPECT_TRUE(list().canPerform(EditCommand::copy));
@@ -375,7 +376,8 @@ TEST_F(RunLogInWindow, SaveLogWritesEveryLineWhateverIsShownOrSaysWhyNot) {
 
     QMenu* menu = pane->list()->menuFor(std::nullopt);
     const QList<QAction*> items = menu->actions();
-    const auto save = std::find_if(items.begin(), items.end(), [](QAction* a) { return a->text() == "Save Log\u2026"; });
+    const auto save =
+        std::find_if(items.begin(), items.end(), [](QAction* a) { return a->text() == "Save Log\u2026"; });
     ASSERT_NE(save, items.end());
     (*save)->trigger();
     delete menu;

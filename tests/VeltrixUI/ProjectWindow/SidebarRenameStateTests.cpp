@@ -71,12 +71,12 @@ TEST(SidebarRenameState, ItsTypingIsRegisteredWhileTheFieldLives) {
 TEST(SidebarRenameState, AnActionMayEndTheFieldItself) {
     std::unique_ptr<SidebarRenameState> state;
     std::vector<std::string> log;
-    state = std::make_unique<SidebarRenameState>(
-        "home", SidebarRenameState::Actions{[&](const std::string& draft) {
-                                                log.push_back(draft);
-                                                state.reset();
-                                            },
-                                            {}, [&] { log.push_back("done"); }});
+    state = std::make_unique<SidebarRenameState>("home", SidebarRenameState::Actions{[&](const std::string& draft) {
+                                                                                         log.push_back(draft);
+                                                                                         state.reset();
+                                                                                     },
+                                                                                     {},
+                                                                                     [&] { log.push_back("done"); }});
     state->setDraft("shop");
     state->commit();
     EXPECT_EQ(log, (std::vector<std::string>{"shop", "done"}));

@@ -26,7 +26,9 @@ TEST(SidebarRowMenu, ItemsPerRouteAndState) {
         std::vector<QString> items;
     };
     const std::vector<Case> cases{
-        {ContentRoute::set("a"), {}, {"Run All", "Create Template" + dots, "-", "Rename", "Duplicate", "-", "Delete Set" + dots}},
+        {ContentRoute::set("a"),
+         {},
+         {"Run All", "Create Template" + dots, "-", "Rename", "Duplicate", "-", "Delete Set" + dots}},
         {ContentRoute::set("a"),
          {false, false, true, true},
          {"Run All", "Run Failed Again", "Create Template" + dots, "-", "Rename", "Duplicate", "-", "Show in Finder",
@@ -46,7 +48,8 @@ TEST(SidebarRowMenu, ItemsPerRouteAndState) {
          {false, true, true, false},
          {"(Run All)", "Run Failed Again", "Create Template" + dots, "-", "Rename", "Duplicate", "-",
           "Delete Set" + dots}},
-        {ContentRoute::templateNamed("t"), {false, false, true, true},
+        {ContentRoute::templateNamed("t"),
+         {false, false, true, true},
          {"Rename", "Duplicate", "-", "Show in Finder", "Delete Template" + dots}},
         {ContentRoute::flow("f"), {}, {"Rename", "Duplicate", "-", "Delete Flow" + dots}},
         {ContentRoute::profile("p"), {}, {"Rename", "Duplicate", "-", "Delete Profile" + dots}},

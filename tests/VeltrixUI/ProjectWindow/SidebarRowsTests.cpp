@@ -35,11 +35,11 @@ struct Rows {
     std::vector<std::string> asked;
 
     std::vector<SidebarSectionRows> build(bool loaded = true) {
-        return SidebarRows::build({loaded ? &project : nullptr, &templates, &exports, renaming,
-                                   [this](const std::string& set) {
-                                       asked.push_back(set);
-                                       return badges[set];
-                                   }});
+        return SidebarRows::build(
+            {loaded ? &project : nullptr, &templates, &exports, renaming, [this](const std::string& set) {
+                 asked.push_back(set);
+                 return badges[set];
+             }});
     }
     static std::vector<std::string> names(const SidebarSectionRows& section) {
         std::vector<std::string> out;
@@ -152,14 +152,12 @@ TEST(SidebarRows, ASectionOfNamesShowsTheProjectsNamesWithoutBeingBuilt) {
     Rows rows;
     rows.project.flows["second"] = {FlowStep::launch()};
     const auto built = rows.build();
-    const auto source = [&] {
-        return SidebarSource{&rows.project, &rows.templates, &rows.exports, rows.renaming, {}};
-    };
+    const auto source = [&] { return SidebarSource{&rows.project, &rows.templates, &rows.exports, rows.renaming, {}}; };
     const auto section = [&](SidebarSection s) -> const std::vector<SidebarRow>& {
         return built[static_cast<std::size_t>(s)].rows;
     };
-    for (SidebarSection s : {SidebarSection::devices, SidebarSection::profiles, SidebarSection::states,
-                             SidebarSection::flows})
+    for (SidebarSection s :
+         {SidebarSection::devices, SidebarSection::profiles, SidebarSection::states, SidebarSection::flows})
         EXPECT_TRUE(SidebarRows::shows(section(s), s, source())) << SidebarRows::title(s).toStdString();
     for (SidebarSection s : {SidebarSection::sets, SidebarSection::templates, SidebarSection::exports})
         EXPECT_FALSE(SidebarRows::shows(section(s), s, source())) << SidebarRows::title(s).toStdString();
@@ -193,7 +191,10 @@ TEST(SetBadges, SpinnerWhileRunningElseTheWorstStatusAndItsCount) {
     const std::vector<Case> cases{
         {true, standing(2, 1, 3), {true, std::nullopt, 0}, "", ""},
         {false, standing(1, 2, 3), {false, CellState::Status::failed, 3}, "Failed", "3 to look at, worst is Failed"},
-        {false, standing(0, 2, 2), {false, CellState::Status::needsReview, 2}, "Needs Review",
+        {false,
+         standing(0, 2, 2),
+         {false, CellState::Status::needsReview, 2},
+         "Needs Review",
          "2 to look at, worst is Needs Review"},
         {false, standing(0, 0, 0), {}, "", ""},
     };
@@ -209,8 +210,8 @@ TEST(SetBadges, SpinnerWhileRunningElseTheWorstStatusAndItsCount) {
 
 TEST(SidebarRows, AddTitles) {
     const std::vector<std::pair<EditableKind, QString>> cases{
-        {EditableKind::set, "New Set\u2026"},        {EditableKind::templateFile, "New Template\u2026"},
-        {EditableKind::flow, "New Flow"},             {EditableKind::profile, "New Profile"},
+        {EditableKind::set, "New Set\u2026"},       {EditableKind::templateFile, "New Template\u2026"},
+        {EditableKind::flow, "New Flow"},           {EditableKind::profile, "New Profile"},
         {EditableKind::state, "New Capture State"},
     };
     for (const auto& [kind, title] : cases) EXPECT_EQ(SidebarRows::addTitle(kind), title);

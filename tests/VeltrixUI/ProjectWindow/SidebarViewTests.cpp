@@ -1,8 +1,8 @@
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixUI/ProjectWindow/SidebarListModel.h"
-#include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/ProjectWindow/Views/SidebarView.h"
+#include "VeltrixUI/RunControl/RunController.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
 
 #include <QAbstractButton>
@@ -238,7 +238,8 @@ TEST_F(SidebarBadgeTest, ASetsFailedCapturesShowOnItsRowWithoutOpeningIt) {
     const Project project = *store->project();
     const std::vector<Cell> cells = project.cells("a", MatrixFilter{});
     ASSERT_EQ(cells.size(), 2u);
-    CellRecord failed = CaptureRunner::identifyingRecord(project.app.bundleID, cells[0], std::nullopt, {}, std::nullopt);
+    CellRecord failed =
+        CaptureRunner::identifyingRecord(project.app.bundleID, cells[0], std::nullopt, {}, std::nullopt);
     failed.status = CellRecord::Status::failed;
     failed.capturedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000);
     RunManifest::make("a", QDateTime::fromSecsSinceEpoch(1'700'000'000), {failed})

@@ -81,8 +81,10 @@ TEST(ToolbarItems, ExportWaitsForContextPreflightAndSave) {
         {true, false, waits, false, QString::fromStdString(waits)},
     };
     for (const Case& c : cases) {
-        const auto items = ToolbarItems::items(
-            {.route = Route::set, .hasExportContext = c.context, .isPreflighting = c.preflighting, .waitsForSave = c.waitsForSave});
+        const auto items = ToolbarItems::items({.route = Route::set,
+                                                .hasExportContext = c.context,
+                                                .isPreflighting = c.preflighting,
+                                                .waitsForSave = c.waitsForSave});
         const ToolbarItem* button = find(items, ItemKind::exportButton);
         ASSERT_TRUE(button);
         EXPECT_EQ(button->label, "Export…");

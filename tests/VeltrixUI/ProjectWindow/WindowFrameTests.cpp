@@ -2,8 +2,8 @@
 // onto a screen there still is, and only for windows the launch restores.
 
 #include "VeltrixUI/ProjectWindow/SceneStorage.h"
-#include "VeltrixUI/ProjectWindow/WindowFrame.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
+#include "VeltrixUI/ProjectWindow/WindowFrame.h"
 #include "VeltrixUI/Shell/Views/WindowRegistry.h"
 #include "VeltrixUI/Support/RecentProjects.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
@@ -76,7 +76,8 @@ protected:
     // Two screens side by side, the second one smaller.
     const std::vector<QRect> screens{{0, 0, 2560, 1410}, {2560, 0, 1920, 1050}};
     const QRect kept{300, 120, 1300, 820};
-    testing::WindowShell shell{{}, [this](WindowRegistry::Hooks& hooks) { hooks.screens = [this] { return screens; }; }};
+    testing::WindowShell shell{{},
+                               [this](WindowRegistry::Hooks& hooks) { hooks.screens = [this] { return screens; }; }};
 };
 
 TEST_F(RestoredFrameTest, ARestoredWindowGetsItsSizeAndPlaceBackAndKeepsThemAtQuit) {

@@ -12,8 +12,8 @@ class WindowMemoryKeeperTest : public WindowFixture {
 protected:
     // A keeper over `saved`, remembering every write.
     std::unique_ptr<WindowMemoryKeeper> keeper(const std::optional<QByteArray>& saved) {
-        return std::make_unique<WindowMemoryKeeper>(*model, saved,
-                                                    [this](std::optional<QByteArray> bytes) { writes.push_back(bytes); });
+        return std::make_unique<WindowMemoryKeeper>(
+            *model, saved, [this](std::optional<QByteArray> bytes) { writes.push_back(bytes); });
     }
     static QByteArray stored(const WindowMemory& memory) { return *memory.encoded(); }
 
@@ -46,8 +46,8 @@ TEST_F(WindowMemoryKeeperTest, RestoresWhatStillExistsAndWritesTheCleanedForm) {
 TEST_F(WindowMemoryKeeperTest, UnreadableMemoryIsIgnoredWhole) {
     model->setSelection({{"a", {homeId}}});
     model->setTileHeight({{"a", 200}});
-    for (const QByteArray& saved : {QByteArray("{not json"),
-                                    QByteArray(R"({"selection":{"a":[]},"tileHeight":{"a":300}})")}) {
+    for (const QByteArray& saved :
+         {QByteArray("{not json"), QByteArray(R"({"selection":{"a":[]},"tileHeight":{"a":300}})")}) {
         const auto kept = keeper(saved);
         EXPECT_EQ(model->selection(), (WindowState::CellSelection{{"a", {homeId}}}));
         EXPECT_EQ(model->tileHeight(), (std::map<std::string, double>{{"a", 200}}));
@@ -111,19 +111,44 @@ TEST_F(WindowMemoryKeeperTest, AnEditorTakesOnlyWhatItsSetStillOffers) {
     using Stage = StageController;
     const std::vector<Case> cases{
         // A device the set no longer has keeps the editor's; the rest applies.
-        {"free", {"a", "iphone-6.9", "de-DE", Appearance::dark, std::nullopt, std::nullopt, true},
-         "a", "phone", "de-DE", Appearance::dark, Stage::Whole{}},
-        {"free", {"a", "tablet", "en-US", Appearance::light, std::nullopt, 1.5, false},
-         "a", "tablet", "en-US", Appearance::light, Stage::Percent{1.5}},
+        {"free",
+         {"a", "iphone-6.9", "de-DE", Appearance::dark, std::nullopt, std::nullopt, true},
+         "a",
+         "phone",
+         "de-DE",
+         Appearance::dark,
+         Stage::Whole{}},
+        {"free",
+         {"a", "tablet", "en-US", Appearance::light, std::nullopt, 1.5, false},
+         "a",
+         "tablet",
+         "en-US",
+         Appearance::light,
+         Stage::Percent{1.5}},
         // A template tied to set b ignores a view of set a.
-        {"tied", {"a", "tablet", "de-DE", Appearance::dark, std::nullopt, 2.0, false},
-         "b", "phone", "en-US", Appearance::light, Stage::Fit{}},
+        {"tied",
+         {"a", "tablet", "de-DE", Appearance::dark, std::nullopt, 2.0, false},
+         "b",
+         "phone",
+         "en-US",
+         Appearance::light,
+         Stage::Fit{}},
         // A set the template no longer fits leaves it too.
-        {"only-a", {"b", "phone", "en-US", Appearance::light, std::nullopt, 2.0, false},
-         "a", "phone", "en-US", Appearance::light, Stage::Fit{}},
+        {"only-a",
+         {"b", "phone", "en-US", Appearance::light, std::nullopt, 2.0, false},
+         "a",
+         "phone",
+         "en-US",
+         Appearance::light,
+         Stage::Fit{}},
         // A set that is gone leaves the editor as its load chose.
-        {"free", {"gone", "tablet", "en-US", Appearance::dark, std::nullopt, std::nullopt, true},
-         "a", "phone", "en-US", Appearance::light, Stage::Fit{}},
+        {"free",
+         {"gone", "tablet", "en-US", Appearance::dark, std::nullopt, std::nullopt, true},
+         "a",
+         "phone",
+         "en-US",
+         Appearance::light,
+         Stage::Fit{}},
     };
     for (const Case& c : cases) {
         reopen();

@@ -25,15 +25,25 @@ TEST(CloseQuestionTest, EachSituationAsksItsQuestionWithItsButtons) {
     const std::vector<CloseCase> cases{
         {false, false, {}, "", {}},
         {false, false, {"ignored."}, "", {}},
-        {true, true, {"a."},
+        {true,
+         true,
+         {"a."},
          "A run is in progress, and you have unsaved changes. Stop the run and lose them?",
          {{"Stop Run, Discard Changes and Close", Outcome::stopRunsAndClose}, cancel}},
-        {true, false, {}, "A run is in progress. Stop it and close?",
+        {true,
+         false,
+         {},
+         "A run is in progress. Stop it and close?",
          {{"Stop Run and Close", Outcome::stopRunsAndClose}, cancel}},
-        {false, true, {"Set a has no frames.", "Flow b is empty."},
+        {false,
+         true,
+         {"Set a has no frames.", "Flow b is empty."},
          "Your changes to Shots can't be saved: Set a has no frames. Flow b is empty.",
          {{"Don't Save", Outcome::close}, cancel}},
-        {false, true, {}, "Save your changes to Shots?",
+        {false,
+         true,
+         {},
+         "Save your changes to Shots?",
          {{"Save", Outcome::saveThenClose, true}, {"Don't Save", Outcome::close}, cancel}},
     };
     for (const CloseCase& c : cases) {
@@ -69,13 +79,18 @@ TEST(WindowAlertTest, EachAlertHasItsTitleAndOneOK) {
     const std::string finished =
         "The last save of this project was interrupted after it had written everything, so it was finished.";
     const std::vector<std::pair<AlertContent, AlertContent>> cases{
-        {WindowAlert::saveError("Disk full."), {"Couldn't Save", "Disk full.", {{"OK", AlertContent::Role::plain, true}}}},
-        {WindowAlert::renameProblem("Taken."), {"Couldn't Rename", "Taken.", {{"OK", AlertContent::Role::plain, true}}}},
+        {WindowAlert::saveError("Disk full."),
+         {"Couldn't Save", "Disk full.", {{"OK", AlertContent::Role::plain, true}}}},
+        {WindowAlert::renameProblem("Taken."),
+         {"Couldn't Rename", "Taken.", {{"OK", AlertContent::Role::plain, true}}}},
         {WindowAlert::simulatorError("No device."),
          {"Couldn't Open the Simulator", "No device.", {{"OK", AlertContent::Role::plain, true}}}},
         // A finished save lost nothing: the alert informs; an undone one or a kept journal warns.
         {WindowAlert::interruptedSave(finished),
-         {"Last Save Interrupted", finished, {{"OK", AlertContent::Role::plain, true}}, AlertContent::Kind::information}},
+         {"Last Save Interrupted",
+          finished,
+          {{"OK", AlertContent::Role::plain, true}},
+          AlertContent::Kind::information}},
         {WindowAlert::interruptedSave("The last save … was undone."),
          {"Last Save Interrupted", "The last save … was undone.", {{"OK", AlertContent::Role::plain, true}}}},
     };
@@ -106,8 +121,7 @@ TEST(SheetMappingTest, EachRequestOpensItsViewAndSaysWhetherItHasContent) {
         {{ProjectSheet::NewProject{}}, both, {SheetView::nothing, false}},
         {{ProjectSheet::Setup{}}, none, {SheetView::setupChecklist, true}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(SheetMapping::choose(c.sheet, c.facts), c.choice) << c.sheet.id();
+    for (const Case& c : cases) EXPECT_EQ(SheetMapping::choose(c.sheet, c.facts), c.choice) << c.sheet.id();
 }
 
 TEST(SheetMappingTest, OnlyAFailedXcodeCheckOpensTheGuide) {

@@ -42,8 +42,8 @@ TEST(SceneStorageTest, FieldsSurviveTheRecordAndUnreadableDataCountsAsAbsent) {
         QByteArray route;
         QByteArray sections;
     };
-    for (const Case& c : {Case{"null", "[\"Nope\"]"}, Case{"{\"set\":{}}", "{}"}, Case{"{\"planet\":{\"_0\":\"x\"}}", "3"},
-                          Case{"garbage", "[\"Sets\""}}) {
+    for (const Case& c : {Case{"null", "[\"Nope\"]"}, Case{"{\"set\":{}}", "{}"},
+                          Case{"{\"planet\":{\"_0\":\"x\"}}", "3"}, Case{"garbage", "[\"Sets\""}}) {
         SceneStorage odd;
         odd.route = c.route;
         odd.sections = c.sections;
@@ -91,13 +91,20 @@ TEST_F(ExistingRouteTest, ARouteStaysOnlyWhileItsItemExists) {
         bool exists;
     };
     const std::vector<Case> cases{
-        {ContentRoute::set("a"), true},         {ContentRoute::set("A"), false},
-        {ContentRoute::set("gone"), false},     {ContentRoute::flow("main"), true},
-        {ContentRoute::flow("other"), false},   {ContentRoute::profile("clean"), true},
-        {ContentRoute::profile("x"), false},    {ContentRoute::devices("phone"), true},
-        {ContentRoute::devices("tablet"), false}, {ContentRoute::state(""), true},
-        {ContentRoute::state("anything"), true}, {ContentRoute::templateNamed("listing"), true},
-        {ContentRoute::templateNamed("Listing"), false}, {ContentRoute::exportNamed("none"), false},
+        {ContentRoute::set("a"), true},
+        {ContentRoute::set("A"), false},
+        {ContentRoute::set("gone"), false},
+        {ContentRoute::flow("main"), true},
+        {ContentRoute::flow("other"), false},
+        {ContentRoute::profile("clean"), true},
+        {ContentRoute::profile("x"), false},
+        {ContentRoute::devices("phone"), true},
+        {ContentRoute::devices("tablet"), false},
+        {ContentRoute::state(""), true},
+        {ContentRoute::state("anything"), true},
+        {ContentRoute::templateNamed("listing"), true},
+        {ContentRoute::templateNamed("Listing"), false},
+        {ContentRoute::exportNamed("none"), false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(WindowRules::existing(*store, c.route), c.exists ? std::optional(c.route) : std::nullopt)

@@ -72,7 +72,8 @@ TEST_F(MirrorPaneTest, ThePanePaintsTheNewestPictureAtEverySize) {
     for (const QColor& colour : {QColor(Qt::red), QColor(Qt::blue)}) {
         const qint64 before = recorder->frame().cacheKey();
         frames.hand(ScriptedFrames::jpeg(colour));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->frame().cacheKey() != before && !recorder->frame().isNull(); }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return recorder->frame().cacheKey() != before && !recorder->frame().isNull(); }));
         EXPECT_TRUE(near(middle(), colour)) << middle().name().toStdString();
     }
     p.resize(400, 700);

@@ -40,14 +40,20 @@ TEST_F(RecorderActions, RefusedClicksSayWhyAndRecordNothing) {
     };
     const Case cases[] = {
         {"the second of two matches",
-         screenOf({element(std::nullopt, "Water", {20, 200, 100, 40}), element(std::nullopt, "Water", {20, 300, 100, 40})}),
+         screenOf(
+             {element(std::nullopt, "Water", {20, 200, 100, 40}), element(std::nullopt, "Water", {20, 300, 100, 40})}),
          {50, 320},
          "Another element on this screen matches \u201C" + ElementQuery{.label = "Water", .type = "Button"}.summary() +
              "\u201D first, so a run would tap that one. Give this one an identifier in the app, or tap something "
              "unique."},
-        {"under the tab bar", screenOf({element("card", std::nullopt, {20, 700, 350, 200}), tabButton}), {100, 720},
-         "Its middle is under the tab bar or off the screen, where a run's tap would miss it. Scroll it into view first."},
-        {"nothing there", screenOf({}), {100, 300},
+        {"under the tab bar",
+         screenOf({element("card", std::nullopt, {20, 700, 350, 200}), tabButton}),
+         {100, 720},
+         "Its middle is under the tab bar or off the screen, where a run's tap would miss it. Scroll it into view "
+         "first."},
+        {"nothing there",
+         screenOf({}),
+         {100, 300},
          "Nothing there to tap: no button, row or text that a step could find again."},
     };
     for (const Case& c : cases) {

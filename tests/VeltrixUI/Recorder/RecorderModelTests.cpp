@@ -160,7 +160,8 @@ TEST_F(RecorderModelTest, StopClosesTheFlowWithAWaitForAndLooksForALinkAfterATap
     EXPECT_EQ(engine->calls().back().steps, flow());
     const auto& offer = store->flowNotes("main").linkOffer();
     ASSERT_TRUE(offer);
-    EXPECT_EQ(*offer, (FlowNotes::LinkOffer{FlowNotes::LinkOffer::Opens{"mossgate://plant/monty", linked, flow(), true}}));
+    EXPECT_EQ(*offer,
+              (FlowNotes::LinkOffer{FlowNotes::LinkOffer::Opens{"mossgate://plant/monty", linked, flow(), true}}));
     EXPECT_EQ(released, 1);
 }
 
@@ -196,8 +197,9 @@ TEST_F(RecorderModelTest, NoticesSayWhyTheFlowDoesNotPlayAndTheNoStateNoticeCome
     EXPECT_EQ(engine->calls().size(), 2u);
     setFlow({FlowStep::launch(), FlowStep::wait(1)});
     ASSERT_TRUE(ready());
-    EXPECT_EQ(r.notice(), "No capture state on this frame: what the app saved while recording stays when the flow "
-                          "plays again.");
+    EXPECT_EQ(r.notice(),
+              "No capture state on this frame: what the app saved while recording stays when the flow "
+              "plays again.");
     r.tap({5, 5000});  // nothing there
     ASSERT_TRUE(QTest::qWaitFor([&] { return r.notice()->starts_with("Nothing there"); }));
     ASSERT_TRUE(ready());

@@ -32,9 +32,9 @@ constexpr int engineLimit = 120'000;  // ms
 // One set whose frame's flow opens the garden by its link and waits for it.
 void plantTap(QJsonObject& project) {
     QJsonObject flows = project["flows"].toObject();
-    flows["plant-tap"] = QJsonArray{
-        QJsonObject{{"launch", QJsonObject{{"arguments", QJsonArray{"-link", "mossgate://garden"}}}}},
-        QJsonObject{{"waitFor", QJsonObject{{"identifier", "garden-grid"}}}}};
+    flows["plant-tap"] =
+        QJsonArray{QJsonObject{{"launch", QJsonObject{{"arguments", QJsonArray{"-link", "mossgate://garden"}}}}},
+                   QJsonObject{{"waitFor", QJsonObject{{"identifier", "garden-grid"}}}}};
     project["flows"] = flows;
     QJsonObject set = project["sets"].toObject()["app-store"].toObject();
     set["frames"] = QJsonArray{QJsonObject{{"name", "garden"}, {"flow", "plant-tap"}}};
@@ -48,9 +48,9 @@ void plantTap(QJsonObject& project) {
 void largestMonty(QJsonObject& project) {
     plantTap(project);
     QJsonObject flows = project["flows"].toObject();
-    flows["plant-tap"] = QJsonArray{
-        QJsonObject{{"launch", QJsonObject{{"arguments", QJsonArray{"-link", "mossgate://plant/monty"}}}}},
-        QJsonObject{{"waitFor", QJsonObject{{"identifier", "plant-monty"}}}}};
+    flows["plant-tap"] =
+        QJsonArray{QJsonObject{{"launch", QJsonObject{{"arguments", QJsonArray{"-link", "mossgate://plant/monty"}}}}},
+                   QJsonObject{{"waitFor", QJsonObject{{"identifier", "plant-monty"}}}}};
     project["flows"] = flows;
     QJsonObject profiles = project["profiles"].toObject();
     profiles["largest"] = QJsonObject{{"contentSize", "accessibility-extra-extra-extra-large"}};
@@ -98,8 +98,10 @@ protected:
     ui::RecorderModel* recorder() const { return store->recorder().get(); }
     bool readyOn(const std::string& identifier) {
         return QTest::qWaitFor(
-            [&] { return recorder() && recorder()->takesInput() && !recorder()->frame().isNull() &&
-                         frameOf(*recorder(), identifier); },
+            [&] {
+                return recorder() && recorder()->takesInput() && !recorder()->frame().isNull() &&
+                       frameOf(*recorder(), identifier);
+            },
             engineLimit);
     }
 

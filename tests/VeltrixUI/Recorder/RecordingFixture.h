@@ -49,7 +49,11 @@ public:
 
     SimulatorDevice prepare(const Cancellation& c) override {
         enter({"prepare"}, c);
-        return SimulatorDevice{.udid = "UDID-1", .name = "iPhone 16", .state = "Booted", .runtime = "iOS 18.2", .deviceType = std::nullopt};
+        return SimulatorDevice{.udid = "UDID-1",
+                               .name = "iPhone 16",
+                               .state = "Booted",
+                               .runtime = "iOS 18.2",
+                               .deviceType = std::nullopt};
     }
     RecordedScreen play(const std::vector<FlowStep>& steps, const Cancellation& c) override {
         return enter({"play", steps}, c);

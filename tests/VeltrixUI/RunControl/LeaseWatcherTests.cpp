@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <unistd.h>
+#include <csignal>
 
 namespace veltrix::testing {
 namespace {
@@ -48,7 +48,8 @@ TEST(LeaseWatcher, ALeaseThatComesAndGoesIsSeenAndTold) {
 // file changes when it dies: its end comes to the watcher all the same.
 TEST(LeaseWatcher, ARunKilledWithItsLeaseLeftBehindIsSeenToEnd) {
     const std::string program = buildPath("/bin/veltrix");
-    VELTRIX_REQUIRE_BUILT(runtests::standInsBuilt() && fs::exists(program), "build veltrix, the stand-ins and Mossgate");
+    VELTRIX_REQUIRE_BUILT(runtests::standInsBuilt() && fs::exists(program),
+                          "build veltrix, the stand-ins and Mossgate");
     runtests::SampleCopy sample;
     const fs::path output = sample.bundle().outputRoot();
     LeaseWatcher watcher(output, "app-store", [] {});

@@ -44,14 +44,16 @@ TEST(NotificationTarget, UserInfoBothWays) {
         {{{"folder", 1}, {"set", "Home"}}, std::nullopt},
         {{}, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(NotificationTarget::from(c.info), c.expected) << c.info.keys().join(",").toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(NotificationTarget::from(c.info), c.expected) << c.info.keys().join(",").toStdString();
 }
 
 TEST(PretendNotifications, ReadFromTheSwitchExactly) {
     using DevelopmentHooks::pretendsDenied;
     EXPECT_EQ(pretendsDenied("not-asked"), false);
     EXPECT_EQ(pretendsDenied("denied"), true);
-    for (const char* other : {"", "allowed", "Denied", "not asked", " denied"}) EXPECT_EQ(pretendsDenied(other), std::nullopt);
+    for (const char* other : {"", "allowed", "Denied", "not asked", " denied"})
+        EXPECT_EQ(pretendsDenied(other), std::nullopt);
 }
 
 class NotifierTest : public ::testing::Test {
@@ -70,9 +72,7 @@ protected:
                                },
                                pretend});
     }
-    QDBusConnection startServer() {
-        return bus.serve(SystemNotifier::service, SystemNotifier::path, server);
-    }
+    QDBusConnection startServer() { return bus.serve(SystemNotifier::service, SystemNotifier::path, server); }
     static void emitSignal(const QDBusConnection& from, const char* name, const QList<QVariant>& arguments) {
         QDBusMessage message = QDBusMessage::createSignal(SystemNotifier::path, SystemNotifier::service, name);
         message.setArguments(arguments);

@@ -26,7 +26,8 @@ TEST(RunAnnouncer, TheApplicationsAnnouncementsComeFromAHiddenLabel) {
     RunAnnouncer::installPlatform();
     ASSERT_TRUE(RunAttention::platform().announce);
     ASSERT_TRUE(RunAttention::platform().requestAttention);
-    for (const char* text : {"Run finished: All 3 captured \u00B7 5 s", "Run stopped: Stopped \u00B7 0 of 1 captured this run"}) {
+    for (const char* text :
+         {"Run finished: All 3 captured \u00B7 5 s", "Run stopped: Stopped \u00B7 0 of 1 captured this run"}) {
         RunAttention::platform().announce(text);
         EXPECT_EQ(announcedText(), QString(text));
     }

@@ -9,8 +9,8 @@
 #include "VeltrixUI/RunControl/SystemNotifier.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
 #include "VeltrixUI/Support/UserDefaults.h"
-#include "tests/VeltrixUI/RunControl/AttentionFakes.h"
 #include "tests/VeltrixKit/Capture/RunnerTestsSupport.h"
+#include "tests/VeltrixUI/RunControl/AttentionFakes.h"
 #include "tests/VeltrixUI/RunControl/RunControllerFixture.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/PrivateBus.h"
@@ -47,15 +47,15 @@ protected:
     // Notifications go to `bus`, or nowhere; `run` is tracked in `folder`.
     void watch(bool withBus = true) { watch(withBus, folder()); }
     void watch(bool withBus, const std::filesystem::path& projectFolder) {
-        QDBusConnection client = withBus ? bus.connect("client")
-                                         : QDBusConnection::connectToBus("unix:path=/nonexistent/bus", "no-bus");
-        auto notifier = std::make_shared<SystemNotifier>(SystemNotifier::Options{
-            client, [this] { return active.load(); },
-            [this](const NotificationTarget& target) {
-                revealed.push_back(target);
-                projects.reveal(target);
-            },
-            nullptr});
+        QDBusConnection client =
+            withBus ? bus.connect("client") : QDBusConnection::connectToBus("unix:path=/nonexistent/bus", "no-bus");
+        auto notifier =
+            std::make_shared<SystemNotifier>(SystemNotifier::Options{client, [this] { return active.load(); },
+                                                                     [this](const NotificationTarget& target) {
+                                                                         revealed.push_back(target);
+                                                                         projects.reveal(target);
+                                                                     },
+                                                                     nullptr});
         awake = std::make_shared<SystemAwake>(bus.connect("awake"));
         attention = std::make_unique<RunAttention>(
             std::make_shared<veltrix::testing::FakeDock>(), notifier, &defaults, [this] { return active.load(); },
@@ -66,7 +66,8 @@ protected:
     }
     std::filesystem::path folder() const { return project.path().toStdString(); }
     void click(const QDBusConnection& server, uint id) {
-        QDBusMessage message = QDBusMessage::createSignal(SystemNotifier::path, SystemNotifier::service, "ActionInvoked");
+        QDBusMessage message =
+            QDBusMessage::createSignal(SystemNotifier::path, SystemNotifier::service, "ActionInvoked");
         message.setArguments({id, QString("default")});
         ASSERT_TRUE(server.send(message));
     }
@@ -87,7 +88,9 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return told; }, 10000));
         QObject::disconnect(&run, &RunController::endingTold, &run, nullptr);
     }
-    bool settles() { return QTest::qWaitFor([&] { return !awake->isBusy(); }, 5000); }
+    bool settles() {
+        return QTest::qWaitFor([&] { return !awake->isBusy(); }, 5000);
+    }
 
     std::atomic<uint> nextId{7};
     StandInService notifications{[this](const QDBusMessage& call) {

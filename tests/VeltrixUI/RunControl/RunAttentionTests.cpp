@@ -28,8 +28,8 @@ RunEnding endingOf(int seconds, bool stopped = false, bool failed = false) {
     CellState state;
     state.result = failed ? CellState::Status::failed : CellState::Status::captured;
     const RunPhase phase = stopped ? RunPhase{RunPhase::Stopped{0, 1}} : RunPhase{RunPhase::Finished{1, 1, seconds}};
-    return RunEnding("store", phase, std::nullopt, {{"store/en-US/phone/light/today", state}}, failed || stopped ? 0 : 1,
-                     1, seconds);
+    return RunEnding("store", phase, std::nullopt, {{"store/en-US/phone/light/today", state}},
+                     failed || stopped ? 0 : 1, 1, seconds);
 }
 
 class RunAttentionTest : public ::testing::Test {
@@ -41,7 +41,9 @@ protected:
     void start(RunController& run, int cells = 1) { held.start(run, cells); }
     void stop(RunController& run) { held.stop(run); }
     // The end-of-run task has read the permission.
-    void waitForTask() { ASSERT_TRUE(QTest::qWaitFor([&] { return attention.permission().has_value(); }, 5000)); }
+    void waitForTask() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return attention.permission().has_value(); }, 5000));
+    }
     // A tracked controller's run ended while the user was away.
     void endAway(const RunEnding& ending) {
         RunController& run = controller();
@@ -82,8 +84,9 @@ TEST_F(RunAttentionTest, OnlyAnUnnoticedFinishedRunOfATrackedSetReachesTheUser) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RunAttention watcher(dock, notifier, &defaults, [&] { return c.activeNow; },
-                             [this](const std::string& text) { announced.push_back(text); }, awake);
+        RunAttention watcher(
+            dock, notifier, &defaults, [&] { return c.activeNow; },
+            [this](const std::string& text) { announced.push_back(text); }, awake);
         int requests = 0;
         watcher.requestAttention = [&] { ++requests; };
         RunController& run = controller();
@@ -130,7 +133,8 @@ TEST_F(RunAttentionTest, AfterMoreThanAMinuteWithoutAPermissionTheOfferIsMade) {
     EXPECT_FALSE(attention.offersNotifications());
     EXPECT_EQ(defaults.boolean("NotificationOfferAnswered"), true);
     // Never again, also in a later launch.
-    RunAttention relaunched(dock, notifier, &defaults, [] { return false; }, {}, awake);
+    RunAttention relaunched(
+        dock, notifier, &defaults, [] { return false; }, {}, awake);
     relaunched.requestAttention = [] {};
     for (RunAttention* watcher : {&attention, &relaunched}) {
         RunController& run = controller();

@@ -30,7 +30,8 @@ TEST(RunControllerDeviceProblem, NamesTheSimulatorTheSlotNames) {
     named.simulator = "iPhone 16";
     DeviceSlot byID;
     byID.udid = "ABC-123";
-    const std::string busy = "iPhone 16 is in use by another Veltrix command (process 7); try again when it's finished.";
+    const std::string busy =
+        "iPhone 16 is in use by another Veltrix command (process 7); try again when it's finished.";
     struct Case {
         FailureReason::Case reason;
         std::optional<DeviceSlot> slot;
@@ -61,7 +62,8 @@ TEST_F(RunControllerApply, DeviceReportsNameTheDeviceAndKeepAStop) {
     EXPECT_EQ(controller.currentDevice(), "phone: iPhone 16");
     EXPECT_EQ(controller.phase(), (RunPhase{RunPhase::Booting{"iPhone 16"}}));
 
-    controller.apply(eventAt(RunEvent::deviceFailed("tablet", "gone", FailureReason{FailureReason::SimulatorNotFound{}})));
+    controller.apply(
+        eventAt(RunEvent::deviceFailed("tablet", "gone", FailureReason{FailureReason::SimulatorNotFound{}})));
     EXPECT_EQ(controller.runError(), "No simulator named ABC-123");
     EXPECT_EQ(controller.runProblem(), RunProblem::oneDevice);
 
@@ -79,7 +81,8 @@ TEST_F(RunControllerApply, DeviceReportsNameTheDeviceAndKeepAStop) {
 // the engine's sentence, naming that process, not only "couldn't start".
 TEST_F(RunControllerApply, ASimulatorInUseIsTheRunsErrorInTheEnginesWords) {
     startHeldOpen({today});
-    const std::string busy = "iPhone 16 is in use by another Veltrix command (process 7); try again when it's finished.";
+    const std::string busy =
+        "iPhone 16 is in use by another Veltrix command (process 7); try again when it's finished.";
     controller.apply(eventAt(RunEvent::deviceFailed("phone", busy, FailureReason{})));
     EXPECT_EQ(controller.runError(), busy);
     EXPECT_EQ(controller.runErrorAlone(), busy);
@@ -133,7 +136,8 @@ TEST_F(RunControllerApply, ACellRunsThroughItsStepsAndLandsWithItsLastPreview) {
 TEST_F(RunControllerApply, ALandingFrameGoesAfterItsPulseUnlessATileShowsIt) {
     startHeldOpen({today, garden, tablet});
     const auto land = [&](const Cell& cell, std::uint8_t shade) {
-        controller.apply({eventAt(RunEvent::cellStarted(cell)), eventAt(RunEvent::settling(cell, {1, 1, preview(shade)})),
+        controller.apply({eventAt(RunEvent::cellStarted(cell)),
+                          eventAt(RunEvent::settling(cell, {1, 1, preview(shade)})),
                           eventAt(RunEvent::cellFinished(recordOf(cell, CellRecord::Status::captured)))});
     };
     land(today, 1);
@@ -241,8 +245,8 @@ TEST_F(RunControllerApply, ABatchEqualsItsUpdatesOneByOne) {
             list.push_back(eventAt(RunEvent::flowStep(cell, 1, 2, "Wait")));
             list.push_back(eventAt(RunEvent::settling(cell, {1, 2, preview(3)})));
             list.push_back(eventAt(RunEvent::progress(cell, "Settled")));
-            list.push_back(eventAt(RunEvent::cellFinished(recordOf(cell, cell == today ? CellRecord::Status::captured
-                                                                                      : CellRecord::Status::failed))));
+            list.push_back(eventAt(RunEvent::cellFinished(
+                recordOf(cell, cell == today ? CellRecord::Status::captured : CellRecord::Status::failed))));
         }
         list.push_back(eventAt(RunEvent::cellStarted(tablet)));
         list.push_back(eventAt(RunEvent::settling(tablet, {0, 2, preview(9)})));
@@ -289,7 +293,8 @@ TEST_F(RunControllerApply, TheStandingAfterABatchEqualsARecount) {
         return builder.finish();
     };
     const auto ran = [&](const Cell& cell, CellRecord::Status status) {
-        return std::vector<Update>{eventAt(RunEvent::cellStarted(cell)), eventAt(RunEvent::flowStep(cell, 0, 1, "Launch")),
+        return std::vector<Update>{eventAt(RunEvent::cellStarted(cell)),
+                                   eventAt(RunEvent::flowStep(cell, 0, 1, "Launch")),
                                    eventAt(RunEvent::cellFinished(recordOf(cell, status)))};
     };
     const Cell later = storeCell("later", "de-DE", "phone");

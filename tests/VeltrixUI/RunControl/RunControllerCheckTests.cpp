@@ -74,9 +74,8 @@ protected:
     // A run of `today` that ends captured; its finish hook offers a reward and refreshes.
     void runToday(CellRecord::Status status = CellRecord::Status::captured) {
         controller.onFinished = [this] {
-            controller.holdReward(ui::RunReward(1, {today}, 0, std::nullopt, std::nullopt, [](const Cell&) {
-                return std::optional<std::filesystem::path>();
-            }));
+            controller.holdReward(ui::RunReward(1, {today}, 0, std::nullopt, std::nullopt,
+                                                [](const Cell&) { return std::optional<std::filesystem::path>(); }));
             controller.refreshProblems("store", bundle);
         };
         CellRecord record = recordOf(today, status);
@@ -254,9 +253,9 @@ TEST_F(RunControllerCheck, SilencingMovesTheMatchedProblemsToTheIgnoredOnes) {
     controller.silence(lorem);
     EXPECT_EQ(preflight.count(), 1);
     EXPECT_EQ(controller.preflight().problems, std::vector<PreflightProblem>{problemOf(today, "X")});
-    EXPECT_EQ(controller.preflight().ignored, (std::vector<PreflightProblem>{problemOf(garden, "old"),
-                                                                             problemOf(today, "Lorem"),
-                                                                             problemOf(garden, "Lorem")}));
+    EXPECT_EQ(controller.preflight().ignored,
+              (std::vector<PreflightProblem>{problemOf(garden, "old"), problemOf(today, "Lorem"),
+                                             problemOf(garden, "Lorem")}));
     EXPECT_EQ(stateOf(garden).status(), S::captured);
     EXPECT_EQ(controller.standing().needsReview(), 1);
 }

@@ -45,7 +45,8 @@ inline void writeScreenshot(const std::filesystem::path& outputRoot, CellRecord:
 inline CellRecord writeCapture(const std::filesystem::path& outputRoot, const Cell& cell,
                                const std::string& tree = {}) {
     CellRecord record = recordOf(cell, CellRecord::Status::captured);
-    record.outputs.push_back({std::string(CellRecord::Output::screenshotKind), cell.relativePath(), 2, 1, std::nullopt});
+    record.outputs.push_back(
+        {std::string(CellRecord::Output::screenshotKind), cell.relativePath(), 2, 1, std::nullopt});
     writeScreenshot(outputRoot, record.outputs.back());
     if (!tree.empty()) {
         record.accessibilityTree = cell.relativePath() + ".tree.json";
@@ -96,7 +97,9 @@ protected:
         controller.runEngine("store", run, bundle, {}, &RunControllerFixture::heldOpen);
         ASSERT_TRUE(controller.isRunning());
     }
-    void waitForEnd() { ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isRunning(); }, 10000)); }
+    void waitForEnd() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isRunning(); }, 10000));
+    }
     const ui::CellState& stateOf(const Cell& cell) { return controller.box(cell.id()).state(); }
 
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'900'000'000);

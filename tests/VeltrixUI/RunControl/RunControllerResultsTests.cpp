@@ -25,7 +25,8 @@ CellState signedOutState(const std::string& cell, std::optional<std::string> sim
     record.status = CellRecord::Status::skipped;
     record.app.name = "Garden";
     if (udid) record.simulator = CellRecord::Simulator{simulator.value_or("sim"), *udid, "iOS 18"};
-    if (finder) record.signedOut = SignedOutEvidence{*finder, simulator.value_or(""), std::nullopt, false, std::nullopt};
+    if (finder)
+        record.signedOut = SignedOutEvidence{*finder, simulator.value_or(""), std::nullopt, false, std::nullopt};
     return CellState(S::signedOut, std::nullopt, record, std::nullopt, std::nullopt, std::nullopt);
 }
 
@@ -53,8 +54,10 @@ TEST(RunStanding, SignedOutSimulatorsAndReasons) {
          {{"U1", "iPhone 16", "U1", "phone", "Garden", 3, 2}},
          {}},
         {"two simulators by name; the evidence names one without a simulator in the record",
-         {{"a", signedOutState("a", "iPhone 16", "U1", "a")}, {"b", signedOutState("b", "iPad Air", std::nullopt, "b")}},
-         {{"iPad Air", "iPad Air", std::nullopt, "phone", "Garden", 1, 0}, {"U1", "iPhone 16", "U1", "phone", "Garden", 1, 0}},
+         {{"a", signedOutState("a", "iPhone 16", "U1", "a")},
+          {"b", signedOutState("b", "iPad Air", std::nullopt, "b")}},
+         {{"iPad Air", "iPad Air", std::nullopt, "phone", "Garden", 1, 0},
+          {"U1", "iPhone 16", "U1", "phone", "Garden", 1, 0}},
          {}},
         {"a signed-out cell without a record",
          {{"a", CellState(S::signedOut, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt)}},
@@ -143,10 +146,8 @@ TEST_F(RunControllerResults, AFailureScreenshotOutsideTheOutputFolderOrMissingIs
     touch(outputRoot() / "store/inside.png");
     std::filesystem::create_directory_symlink(folder(), outputRoot() / "links");
     const std::vector<std::pair<std::string, bool>> cases{
-        {"../../x.png", false},
-        {(folder() / "x.png").string(), false},
-        {"links/x.png", false},
-        {"store/missing.png", false},
+        {"../../x.png", false},     {(folder() / "x.png").string(), false},
+        {"links/x.png", false},     {"store/missing.png", false},
         {"store/inside.png", true},
     };
     for (const auto& [path, kept] : cases) {

@@ -38,8 +38,9 @@ protected:
         };
     }
     void runScripted(const std::vector<Cell>& run, std::vector<Update> script, std::function<void()> end = {}) {
-        controller.runEngine("store", run, bundle, [this](int captured) { completed.push_back(captured); },
-                             scripted(std::move(script), std::move(end)));
+        controller.runEngine(
+            "store", run, bundle, [this](int captured) { completed.push_back(captured); },
+            scripted(std::move(script), std::move(end)));
         waitForEnd();
     }
     std::vector<int> completed;
@@ -47,9 +48,9 @@ protected:
 
 // The project has no set "store": its cells are the ones given.
 TEST_F(RunControllerRun, AFinishedRunSettlesItsCellsAndEnds) {
-    controller.box(garden.id()).setState(
-        CellState(CellState::Status::failed, "old", recordOf(garden, CellRecord::Status::failed), std::nullopt,
-                  std::nullopt, std::nullopt));
+    controller.box(garden.id())
+        .setState(CellState(CellState::Status::failed, "old", recordOf(garden, CellRecord::Status::failed),
+                            std::nullopt, std::nullopt, std::nullopt));
     QSignalSpy started(&controller, &RunController::runStarted);
     std::atomic<std::thread::id> engineThread;
     std::atomic<int> enginesDuring{0};
@@ -137,9 +138,8 @@ TEST_F(RunControllerRun, AFileSystemErrorOfTheEngineIsOneSentence) {
 }
 
 TEST_F(RunControllerRun, AnEngineFailureIsTheRunsErrorAfterEverythingBeforeIt) {
-    runScripted({today}, {Update::log("\u2192 Booting", now)}, [] {
-        throw VeltrixError(VeltrixError::ProjectNotFound{"/nowhere"});
-    });
+    runScripted({today}, {Update::log("\u2192 Booting", now)},
+                [] { throw VeltrixError(VeltrixError::ProjectNotFound{"/nowhere"}); });
     ASSERT_TRUE(controller.runError());
     EXPECT_EQ(*controller.runError(), VeltrixError(VeltrixError::ProjectNotFound{"/nowhere"}).description());
     EXPECT_EQ(controller.runProblem(), RunProblem::didNotStart);
@@ -159,7 +159,8 @@ TEST_F(RunControllerRun, RefusedRunsChangeNothingButTheError) {
 
     ASSERT_FALSE(claims.claim({bundle.project.devices["phone"]}, "other is running"));
     bool called = false;
-    controller.runEngine("store", {today}, bundle, [&](int) { called = true; }, scripted({}));
+    controller.runEngine(
+        "store", {today}, bundle, [&](int) { called = true; }, scripted({}));
     EXPECT_FALSE(controller.isRunning());
     EXPECT_EQ(controller.phase(), RunPhase{RunPhase::Idle{}});
     EXPECT_EQ(controller.runError(), "A simulator this needs is in use: other is running.");
@@ -181,7 +182,7 @@ TEST_F(RunControllerRun, TheEndingIsToldAfterTheCheckOrItsWait) {
     controller.isAppActive = [] { return true; };
     std::vector<std::pair<std::string, bool>> told;
     QObject::connect(&controller, &RunController::endingTold, &controller,
-            [&](const ui::RunEnding& ending, bool inFront) { told.emplace_back(ending.summary, inFront); });
+                     [&](const ui::RunEnding& ending, bool inFront) { told.emplace_back(ending.summary, inFront); });
     runScripted({today}, {eventAt(RunEvent::cellFinished(recordOf(today, CellRecord::Status::captured)))});
     EXPECT_TRUE(told.empty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !told.empty(); }, 5000));
@@ -190,9 +191,8 @@ TEST_F(RunControllerRun, TheEndingIsToldAfterTheCheckOrItsWait) {
     // A check that settles first tells it at once, and lets the reward through.
     controller.checkWait = std::chrono::hours(1);
     controller.onFinished = [&] {
-        controller.holdReward(ui::RunReward(1, {today}, 0, std::nullopt, std::nullopt, [](const Cell&) {
-            return std::optional<std::filesystem::path>();
-        }));
+        controller.holdReward(ui::RunReward(1, {today}, 0, std::nullopt, std::nullopt,
+                                            [](const Cell&) { return std::optional<std::filesystem::path>(); }));
     };
     runScripted({today}, {eventAt(RunEvent::cellFinished(recordOf(today, CellRecord::Status::captured)))});
     EXPECT_FALSE(controller.reward());
@@ -211,9 +211,8 @@ TEST_F(RunControllerRun, TheEndingIsToldAfterTheCheckOrItsWait) {
 
 TEST_F(RunControllerRun, ACheckThatFailsDropsTheReward) {
     controller.onFinished = [&] {
-        controller.holdReward(ui::RunReward(1, {today}, 0, std::nullopt, std::nullopt, [](const Cell&) {
-            return std::optional<std::filesystem::path>();
-        }));
+        controller.holdReward(ui::RunReward(1, {today}, 0, std::nullopt, std::nullopt,
+                                            [](const Cell&) { return std::optional<std::filesystem::path>(); }));
     };
     runScripted({today}, {eventAt(RunEvent::cellFinished(recordOf(today, CellRecord::Status::captured)))});
     controller.settle(false);

@@ -160,7 +160,8 @@ TEST_F(RunControllerStandIn, AStopAtTheFourthCellKeepsThreeAndRefusesASecondSetM
     for (const Cell& cell : wholeCells) {
         const bool captured = stopped.finishedIDs().contains(cell.id());
         EXPECT_EQ(stopped.box(cell.id()).state().status(),
-                  captured ? CellState::Status::captured : CellState::Status::none) << cell.id();
+                  captured ? CellState::Status::captured : CellState::Status::none)
+            << cell.id();
     }
     EXPECT_TRUE(stopped.claimed().empty());
     EXPECT_FALSE(claims->holder(sample->bundle().project.devices.at("iphone-6.9")));

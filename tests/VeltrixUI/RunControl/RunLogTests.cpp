@@ -244,20 +244,19 @@ TEST(RunLog, FiltersAndSearchesEntries) {
     using Rows = std::vector<std::string>;
     EXPECT_EQ(shown(Filter::all, " \t"), shown(Filter::all, ""));
     EXPECT_EQ(shown(Filter::all, "").size(), 9u);
-    EXPECT_EQ(shown(Filter::steps, ""), (Rows{"[home · en · phone · light]", "  Tap Continue", "  Open Caf\u00E9",
-                                              "[list · de · tablet · dark]", "  Scroll down",
-                                              "  Placeholder Text: Lorem shows.", "[more · en · phone · light]",
-                                              "  Wait"}));
-    EXPECT_EQ(shown(Filter::problems, ""), (Rows{"[home · en · phone · light]", "[list · de · tablet · dark]",
-                                                 "  Placeholder Text: Lorem shows."}));
+    EXPECT_EQ(shown(Filter::steps, ""),
+              (Rows{"[home · en · phone · light]", "  Tap Continue", "  Open Caf\u00E9", "[list · de · tablet · dark]",
+                    "  Scroll down", "  Placeholder Text: Lorem shows.", "[more · en · phone · light]", "  Wait"}));
+    EXPECT_EQ(shown(Filter::problems, ""),
+              (Rows{"[home · en · phone · light]", "[list · de · tablet · dark]", "  Placeholder Text: Lorem shows."}));
     EXPECT_EQ(shown(Filter::all, "TAP"), (Rows{"[home · en · phone · light]", "  Tap Continue"}));
     EXPECT_EQ(shown(Filter::all, "Cafe\u0301"), (Rows{"[home · en · phone · light]", "  Open Caf\u00E9"}));
     EXPECT_EQ(shown(Filter::all, "cafe"), Rows{});
     EXPECT_EQ(shown(Filter::all, "Capturing"), Rows{"Capturing store"});
-    EXPECT_EQ(shown(Filter::steps, "tablet"), (Rows{"[list · de · tablet · dark]", "  Scroll down",
-                                                    "  Placeholder Text: Lorem shows."}));
-    EXPECT_EQ(shown(Filter::problems, "tablet"), (Rows{"[list · de · tablet · dark]",
-                                                       "  Placeholder Text: Lorem shows."}));
+    EXPECT_EQ(shown(Filter::steps, "tablet"),
+              (Rows{"[list · de · tablet · dark]", "  Scroll down", "  Placeholder Text: Lorem shows."}));
+    EXPECT_EQ(shown(Filter::problems, "tablet"),
+              (Rows{"[list · de · tablet · dark]", "  Placeholder Text: Lorem shows."}));
     EXPECT_EQ(shown(Filter::problems, "Capturing"), Rows{});
 
     for (Filter filter : RunLog::allFilters) EXPECT_EQ(runLogFilterFromRawValue(rawValue(filter)), filter);
@@ -274,12 +273,13 @@ TEST(RunLog, RendersPlainTextWithGlyphsFromTheMarkAlone) {
     log.add("\u23ED Signed out", logAt.addSecs(4));
     log.problem("No simulator.", QDateTime(QDate(2031, 1, 2), QTime(23, 59, 59)));
     const auto entries = log.entries();
-    EXPECT_EQ(RunLog::text(entries, std::nullopt), "09:05:03  Capturing store\n"
-                                                   "09:05:04  home · en · phone · light\n"
-                                                   "09:05:05    Tap Continue\n"
-                                                   "09:05:06    \u26A0\uFE0E still changing\n"
-                                                   "09:05:07    \u23ED Signed out\n"
-                                                   "23:59:59  \u2717 No simulator.");
+    EXPECT_EQ(RunLog::text(entries, std::nullopt),
+              "09:05:03  Capturing store\n"
+              "09:05:04  home · en · phone · light\n"
+              "09:05:05    Tap Continue\n"
+              "09:05:06    \u26A0\uFE0E still changing\n"
+              "09:05:07    \u23ED Signed out\n"
+              "23:59:59  \u2717 No simulator.");
     const RunLog::Group& group = groupAt(entries, 1);
     EXPECT_EQ(RunLog::text(entries, std::set<std::string>{"line " + std::to_string(group.lines[1].id)}),
               "09:05:06    \u26A0\uFE0E still changing");

@@ -34,7 +34,9 @@ protected:
     }
     void serve() { bus.serve("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", screenSaver); }
     // Waits until the hold has done all it was asked.
-    static bool settles(SystemAwake& awake) { return QTest::qWaitFor([&] { return !awake.isBusy(); }, 5000); }
+    static bool settles(SystemAwake& awake) {
+        return QTest::qWaitFor([&] { return !awake.isBusy(); }, 5000);
+    }
 
     // Inhibit waits until the test opens the gate.
     std::mutex mutex;

@@ -48,9 +48,8 @@ protected:
     // A stand-alone guide in its own active window.
     CaptureSetupGuide& open() {
         guide = std::make_unique<CaptureSetupGuide>(
-            nullptr, &projects, SetupChecker(Simctl(mac), SimulatorApps{root() / "Devices"}, [] {
-                return std::optional<std::string>();
-            }));
+            nullptr, &projects,
+            SetupChecker(Simctl(mac), SimulatorApps{root() / "Devices"}, [] { return std::optional<std::string>(); }));
         guide->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(guide.get()));
         activate(guide.get());
@@ -95,14 +94,30 @@ TEST_F(Guide, StepsBadgesAndThePrimaryButtonFollowTheReport) {
         std::vector<QString> shows;
     };
     const std::vector<Case> cases{
-        {"ready but for the app", [](ScriptedMac&) {}, false, {"Ready", "Ready", "3", "4"}, true,
+        {"ready but for the app",
+         [](ScriptedMac&) {},
+         false,
+         {"Ready", "Ready", "3", "4"},
+         true,
          {"xcodeTitle", "componentsReady"}},
-        {"no Xcode", [](ScriptedMac& m) { m.set(selectLine, 2); }, false, {"1", "2", "3", "4"}, false,
+        {"no Xcode",
+         [](ScriptedMac& m) { m.set(selectLine, 2); },
+         false,
+         {"1", "2", "3", "4"},
+         false,
          {"xcodeInstruction", "componentsInstruction"}},
-        {"licence", [](ScriptedMac& m) { m.set(licenceLine, 1); }, false, {"Ready", "2", "3", "4"}, false,
+        {"licence",
+         [](ScriptedMac& m) { m.set(licenceLine, 1); },
+         false,
+         {"Ready", "2", "3", "4"},
+         false,
          {"componentsInstruction", "licenceNote"}},
-        {"inspection", [](ScriptedMac& m) { m.set(devicesLine, 1, "", "denied\n"); }, false, {"Ready", "2", "3", "4"},
-         false, {"inspectionTitle", "inspectionAdvice"}},
+        {"inspection",
+         [](ScriptedMac& m) { m.set(devicesLine, 1, "", "denied\n"); },
+         false,
+         {"Ready", "2", "3", "4"},
+         false,
+         {"inspectionTitle", "inspectionAdvice"}},
         {"reader", [](ScriptedMac&) {}, true, {"Ready", "Ready", "3", "4"}, true, {"readerNote"}},
     };
     for (const Case& c : cases) {

@@ -22,7 +22,9 @@ SetupCheck inspection() { return checkOf(SetupCheck::InspectionFailed{"list simu
 SetupCheck simulator(R result, std::string device = "iphone-6.9") {
     return checkOf(SetupCheck::Simulator{device, "iPhone", 1}, result, {device});
 }
-SetupCheck app(R result) { return checkOf(SetupCheck::App{"iphone-6.9", "iPhone", "Mossgate"}, result, {"iphone-6.9"}); }
+SetupCheck app(R result) {
+    return checkOf(SetupCheck::App{"iphone-6.9", "iPhone", "Mossgate"}, result, {"iphone-6.9"});
+}
 
 TEST(CaptureSetupSteps, ComponentsAndSimulatorResultsFollowTheRules) {
     struct Case {
@@ -38,7 +40,8 @@ TEST(CaptureSetupSteps, ComponentsAndSimulatorResultsFollowTheRules) {
         {{xcode(R::passed)}, R::notChecked, R::notChecked},
         {{xcode(R::passed), runtime(R::passed), licence(R::notChecked)}, R::passed, R::notChecked},
         {{xcode(R::passed), runtime(R::passed), licence(R::failed)}, R::failed, R::notChecked},
-        {{xcode(R::passed), runtime(R::passed), simulator(R::passed), simulator(R::failed, "ipad-13")}, R::passed,
+        {{xcode(R::passed), runtime(R::passed), simulator(R::passed), simulator(R::failed, "ipad-13")},
+         R::passed,
          R::notChecked},
         {{xcode(R::passed), runtime(R::passed), simulator(R::passed), app(R::passed)}, R::passed, R::passed},
         {{xcode(R::passed), runtime(R::passed), simulator(R::passed), app(R::notChecked)}, R::passed, R::notChecked},

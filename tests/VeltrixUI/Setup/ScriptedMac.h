@@ -59,9 +59,9 @@ public:
     // Installs land in the simulator's folders, as the checks read them.
     void installsFor(const std::string& bundleID) {
         onCall("/usr/bin/xcrun simctl install", [this, bundleID](const std::vector<std::string>& arguments) {
-            fixtures::addUserApp(devicesRoot_, arguments.at(2), "C1", bundleID,
-                                 fixtures::key("CFBundleIdentifier", bundleID) + fixtures::key("CFBundleName", "Garden"),
-                                 "Garden");
+            fixtures::addUserApp(
+                devicesRoot_, arguments.at(2), "C1", bundleID,
+                fixtures::key("CFBundleIdentifier", bundleID) + fixtures::key("CFBundleName", "Garden"), "Garden");
             return ProcessResult{0, {}, {}};
         });
     }

@@ -60,7 +60,8 @@ protected:
     SetupFixture() {
         write(gardenProject());
         store = open();
-        store->setupChecker = SetupChecker(Simctl(mac), SimulatorApps{devices()}, [] { return std::optional<std::string>(); });
+        store->setupChecker =
+            SetupChecker(Simctl(mac), SimulatorApps{devices()}, [] { return std::optional<std::string>(); });
         store->makeSetupModel = SetupModel::factory(*store);
         store->makeRunner = [this](const ProjectBundle& bundle, std::function<void(RunUpdate)>) {
             ranWith.push_back(bundle);
@@ -93,9 +94,9 @@ protected:
     }
     // A model of the request, made the way the factory makes it.
     std::shared_ptr<SetupModel> modelOf(const std::string& set, SetupReport report, bool runsWhenReady) {
-        return std::make_shared<SetupModel>(
-            *store, SetupRequest{set, cellsOf(set), std::move(report), runsWhenReady,
-                                 runsWhenReady ? store->bundle() : std::nullopt, false});
+        return std::make_shared<SetupModel>(*store,
+                                            SetupRequest{set, cellsOf(set), std::move(report), runsWhenReady,
+                                                         runsWhenReady ? store->bundle() : std::nullopt, false});
     }
     bool settled(SetupModel& model) {
         return QTest::qWaitFor([&] { return !model.isChecking() && !model.working(); }, waitLimit);
@@ -113,13 +114,13 @@ inline SetupCheck checkOf(SetupCheck::Kind kind, SetupCheck::Result result, std:
 }
 
 // The checks the tests' reports are made of.
-inline const SetupCheck xcodeOK = checkOf(SetupCheck::Xcode{"/Applications/Xcode.app", "Xcode 16.2"},
-                                          SetupCheck::Result::passed);
+inline const SetupCheck xcodeOK =
+    checkOf(SetupCheck::Xcode{"/Applications/Xcode.app", "Xcode 16.2"}, SetupCheck::Result::passed);
 inline const SetupCheck licenceMissing = checkOf(SetupCheck::Licence{}, SetupCheck::Result::failed, {},
                                                  {SetupFix{SetupFix::CopyCommand{"sudo xcodebuild -license accept"}}});
-inline const SetupCheck appMissing = checkOf(SetupCheck::App{"phone", "iPhone 16 Pro Max", "Garden"},
-                                             SetupCheck::Result::failed, {"phone"},
-                                             {SetupFix{SetupFix::InstallBuild{"phone", "P1"}}});
+inline const SetupCheck appMissing =
+    checkOf(SetupCheck::App{"phone", "iPhone 16 Pro Max", "Garden"}, SetupCheck::Result::failed, {"phone"},
+            {SetupFix{SetupFix::InstallBuild{"phone", "P1"}}});
 inline const SetupCheck tabletMissing = checkOf(SetupCheck::Simulator{"tablet", "T1", 0}, SetupCheck::Result::failed,
                                                 {"tablet"}, {SetupFix{SetupFix::ChooseSimulator{"tablet"}}});
 

@@ -179,7 +179,8 @@ TEST_F(SetupChecklist, FinishingDuringAnInstallShowsNoFailureAndTheClaimGoesWhen
 TEST_F(SetupChecklist, AnInstallOnASimulatorARunHoldsNamesTheRun) {
     auto model = modelOf("a", {{appMissing}}, false);
     store->runController("b").runEngine("b", cellsOf("b"), *store->bundle(), {}, [](const RunController::Sink&) {
-        return RunController::Engine([](const Cancellation& cancellation) { cancellation.sleep(std::chrono::hours(1)); });
+        return RunController::Engine(
+            [](const Cancellation& cancellation) { cancellation.sleep(std::chrono::hours(1)); });
     });
     ASSERT_TRUE(store->runController("b").isRunning());
     model->install(writeBuild(folder() / "Garden.app", gardenID), {"app-phone", "P1"});

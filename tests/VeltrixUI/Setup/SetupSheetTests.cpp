@@ -39,11 +39,13 @@ public:
 
 const SetupCheck tabletToCreate =
     checkOf(SetupCheck::Simulator{"tablet", "Tablet", 0}, R::failed, {"tablet"},
-            {SetupFix{SetupFix::CreateSimulator{"tablet", "Tablet", {"t.16pm", "iPhone 16 Pro Max"},
+            {SetupFix{SetupFix::CreateSimulator{"tablet",
+                                                "Tablet",
+                                                {"t.16pm", "iPhone 16 Pro Max"},
                                                 {"com.apple.CoreSimulator.SimRuntime.iOS-18-2", "iOS 18.2"}}},
              SetupFix{SetupFix::ChooseSimulator{"tablet"}}});
-const SetupCheck runtimeMissing = checkOf(SetupCheck::Runtime{"iOS 17.5"}, R::failed, {"phone"},
-                                          {SetupFix{SetupFix::OpenXcodeComponents{}}});
+const SetupCheck runtimeMissing =
+    checkOf(SetupCheck::Runtime{"iOS 17.5"}, R::failed, {"phone"}, {SetupFix{SetupFix::OpenXcodeComponents{}}});
 
 class ChecklistSheet : public SetupFixture {
 protected:
@@ -96,9 +98,17 @@ TEST_F(ChecklistSheet, TitleAndFooterFollowTheReportAndTheRunHeldBack) {
     const std::vector<Case> cases{
         {"a", {{xcodeOK}}, false, "Nothing to fix", "Close", std::nullopt},
         {"a", {{xcodeOK, appMissing}}, true, "1 thing to fix before a can run", "Cancel", std::nullopt},
-        {"both", {{xcodeOK, tabletToCreate, tabletApp}}, true, "2 things to fix before both can run", "Cancel",
+        {"both",
+         {{xcodeOK, tabletToCreate, tabletApp}},
+         true,
+         "2 things to fix before both can run",
+         "Cancel",
          "Runs the 1 captures nothing is in the way of"},
-        {"both", {{xcodeOK, tabletToCreate, tabletApp}}, false, "2 things to fix before both can run", "Close",
+        {"both",
+         {{xcodeOK, tabletToCreate, tabletApp}},
+         false,
+         "2 things to fix before both can run",
+         "Close",
          std::nullopt},
     };
     for (const Case& c : cases) {
@@ -190,8 +200,8 @@ TEST_F(ChecklistSheet, TheBoxGrowsWithAFailedFixsMessage) {
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return failure->height() >= twoLines && box->verticalScrollBar()->maximum() == 0 &&
                box->height() == sheet->rowsWidget()->height();
-    })) << "the message gets " << failure->height() << " of " << twoLines << ", the rows scroll by "
-        << box->verticalScrollBar()->maximum();
+    })) << "the message gets "
+        << failure->height() << " of " << twoLines << ", the rows scroll by " << box->verticalScrollBar()->maximum();
     EXPECT_GT(box->height(), before);
     EXPECT_LT(box->height(), SetupSheet::tallestBox);
 }

@@ -41,7 +41,8 @@ protected:
         qputenv("HOME", home.path().toUtf8());
         qputenv("XDG_DATA_HOME", data.path().toUtf8());
         qputenv("LUMENO_TOOLS", QByteArray::fromStdString(veltrix::testing::standInTools));
-        UserDefaults::setStandard(std::make_unique<UserDefaults>(DefaultsStore("setup.test", config.path().toStdString())));
+        UserDefaults::setStandard(
+            std::make_unique<UserDefaults>(DefaultsStore("setup.test", config.path().toStdString())));
         shell = std::make_unique<WindowShell>();
         shell->projects.lend(shell->registry.get());
     }

@@ -25,9 +25,8 @@ protected:
     SetupInWindow() { write(gardenProject()); }
     ProjectWindow& open() {
         ProjectWindow& window = shell.open(folder());
-        window.store().setupChecker = SetupChecker(Simctl(mac), SimulatorApps{folder() / "Devices"}, [] {
-            return std::optional<std::string>();
-        });
+        window.store().setupChecker =
+            SetupChecker(Simctl(mac), SimulatorApps{folder() / "Devices"}, [] { return std::optional<std::string>(); });
         window.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
         return window;
@@ -106,7 +105,8 @@ TEST_F(SetupInWindow, TheSheetFollowsItsRowsAsANewReportComes) {
     const int fewer = checklist->height();
     std::vector<SetupCheck> more{xcodeOK, appMissing, tabletMissing};
     for (int i = 1; i <= 4; ++i)
-        more.push_back(checkOf(SetupCheck::Runtime{"iOS 17." + std::to_string(i)}, SetupCheck::Result::failed, {"phone"}));
+        more.push_back(
+            checkOf(SetupCheck::Runtime{"iOS 17." + std::to_string(i)}, SetupCheck::Result::failed, {"phone"}));
     ASSERT_TRUE(lands(more));
     EXPECT_GT(checklist->height(), fewer);
     ASSERT_TRUE(lands({xcodeOK, appMissing}));

@@ -32,9 +32,11 @@ std::vector<AlertCase> everyAlert() {
     };
     const PendingDeletion deletable{EditableKind::set, "home", {"Delete the set home?", "Its captures stay.", true}};
     const PendingDeletion kept{EditableKind::flow, "today", {"today can't be deleted", "Frames use it.", false}};
-    const QuitQuestion::Alert quit{"Quit with unfinished work?", "You have unsaved changes.",
+    const QuitQuestion::Alert quit{"Quit with unfinished work?",
+                                   "You have unsaved changes.",
                                    {QuitQuestion::saveAndQuit, QuitQuestion::cancel, QuitQuestion::quitWithoutSaving}};
-    const QuitQuestion::Alert quitUnsavable{"Quit with unfinished work?", "You have unsaved changes.",
+    const QuitQuestion::Alert quitUnsavable{"Quit with unfinished work?",
+                                            "You have unsaved changes.",
                                             {QuitQuestion::cancel, QuitQuestion::quitWithoutSaving}};
     return {
         {"close: run and unsaved", close(true, true, {}), "Cancel", "Cancel"},

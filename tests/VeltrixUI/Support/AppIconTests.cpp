@@ -20,7 +20,9 @@
 namespace veltrix::ui {
 namespace {
 
-QString source(const QString& name) { return QString::fromStdString(veltrix::testing::sourcePath("/Resources/AppIcon/")) + name; }
+QString source(const QString& name) {
+    return QString::fromStdString(veltrix::testing::sourcePath("/Resources/AppIcon/")) + name;
+}
 
 QImage drawn(int size) {
     QSvgRenderer drawing(source(size <= AppIcon::largestSmall ? "veltrix-small.svg" : "veltrix.svg"));
@@ -80,8 +82,7 @@ TEST(AppIcon, TheBuildInstallsTheIconWithADesktopEntry) {
     desktop.beginGroup("Desktop Entry");
     EXPECT_EQ(desktop.value("Type").toString(), "Application");
     EXPECT_EQ(desktop.value("Name").toString(), "Veltrix");
-    EXPECT_EQ(desktop.value("Icon").toString(),
-              share + "icons/hicolor/scalable/apps/" + identifier + ".svg");
+    EXPECT_EQ(desktop.value("Icon").toString(), share + "icons/hicolor/scalable/apps/" + identifier + ".svg");
     EXPECT_TRUE(QSvgRenderer(desktop.value("Icon").toString()).isValid());
     const QString program = desktop.value("TryExec").toString();
     EXPECT_EQ(QFileInfo(program).fileName(), "Veltrix");

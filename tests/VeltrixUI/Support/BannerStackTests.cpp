@@ -152,7 +152,8 @@ TEST(BannerStack, ButtonsShowTheirStateAndAct) {
     Screen screen;
     int saves = 0;
     ProjectBanner unsaved = warningBanner("unsaved");
-    unsaved.actions = {{.title = "Revert"}, {.title = "Save", .enabled = true, .help = "", .perform = [&saves] { ++saves; }}};
+    unsaved.actions = {{.title = "Revert"},
+                       {.title = "Save", .enabled = true, .help = "", .perform = [&saves] { ++saves; }}};
     screen.stack->setBanners({unsaved}, "store");
     screen.settle();
     const auto buttons = screen.stack->findChildren<QPushButton*>("bannerAction");
@@ -160,7 +161,8 @@ TEST(BannerStack, ButtonsShowTheirStateAndAct) {
     EXPECT_EQ(buttons[0]->text(), "Revert");
     QTest::mouseClick(buttons[1], Qt::LeftButton);
     EXPECT_EQ(saves, 1);
-    EXPECT_FALSE(screen.stack->findChild<QWidget*>("banner-unsaved")->findChild<QToolButton*>("bannerDismiss")->isVisible());
+    EXPECT_FALSE(
+        screen.stack->findChild<QWidget*>("banner-unsaved")->findChild<QToolButton*>("bannerDismiss")->isVisible());
 
     unsaved.actions[1].enabled = false;
     unsaved.actions[1].help = "One.\nTwo.";
@@ -193,17 +195,18 @@ TEST(BannerStack, TheRewardStandsAboveTheBanners) {
     Screen screen;
     screen.stack->setBanners({warningBanner("a")}, "store");
     const QUuid id = QUuid::createUuid();
-    screen.stack->setBanners({warningBanner("a")}, "store", BannerStack::Reward{id, [] {
-                                 auto* reward = new QWidget;
-                                 reward->setObjectName("banner-reward");
-                                 reward->setMinimumHeight(40);
-                                 return reward;
-                             }});
+    screen.stack->setBanners({warningBanner("a")}, "store",
+                             BannerStack::Reward{id, [] {
+                                                     auto* reward = new QWidget;
+                                                     reward->setObjectName("banner-reward");
+                                                     reward->setMinimumHeight(40);
+                                                     return reward;
+                                                 }});
     EXPECT_TRUE(screen.stack->isAnimating());
-    EXPECT_EQ(screen.stack->shownIds(),
-              (std::vector<QString>{"reward:" + id.toString(QUuid::WithoutBraces), "a"}));
+    EXPECT_EQ(screen.stack->shownIds(), (std::vector<QString>{"reward:" + id.toString(QUuid::WithoutBraces), "a"}));
     screen.settle();
-    EXPECT_LT(screen.stack->findChild<QWidget*>("banner-reward")->y(), screen.stack->findChild<QWidget*>("banner-a")->y());
+    EXPECT_LT(screen.stack->findChild<QWidget*>("banner-reward")->y(),
+              screen.stack->findChild<QWidget*>("banner-a")->y());
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "VeltrixUI/Support/Views/ContentSearchField.h"
 
-#include <QToolButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>

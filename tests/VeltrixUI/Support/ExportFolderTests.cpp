@@ -191,9 +191,9 @@ TEST_F(ExportFolderTest, TheGridStepsByItsColumns) {
         {"a/p-05-x.png", false, "a/q-02-x.png"},  // column 1 of the next group, which has two
         {"a/p-04-x.png", false, "a/q-01-x.png"},
         {"a/p-05-x.png", true, "a/p-02-x.png"},
-        {"a/q-02-x.png", true, "a/p-05-x.png"},   // the last row of the group above, same column
+        {"a/q-02-x.png", true, "a/p-05-x.png"},  // the last row of the group above, same column
         {"a/q-01-x.png", true, "a/p-04-x.png"},
-        {"b/p-03-x.png", true, "a/q-02-x.png"},   // across the locale; that row is shorter
+        {"b/p-03-x.png", true, "a/q-02-x.png"},  // across the locale; that row is shorter
         {"a/p-01-x.png", true, "none"},
         {"b/p-04-x.png", false, "none"},
         {"b/p-02-x.png", false, "b/p-04-x.png"},

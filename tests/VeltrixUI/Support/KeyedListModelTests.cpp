@@ -59,7 +59,8 @@ TEST(KeyedListModel, FollowsEachListKeepingIndexesWithTheirKeys) {
         Keyed list;
         list.take(c.from);
         std::vector<std::pair<int, QPersistentModelIndex>> kept;
-        for (int row = 0; row < list.rowCount(); ++row) kept.push_back({list.shown()[std::size_t(row)].id, list.index(row)});
+        for (int row = 0; row < list.rowCount(); ++row)
+            kept.push_back({list.shown()[std::size_t(row)].id, list.index(row)});
         QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
         QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
         EXPECT_EQ(list.take(c.to), c.keysChanged);

@@ -20,8 +20,8 @@
 namespace veltrix::ui {
 namespace {
 
-const std::string hebrew = "\u05D7\u05E0\u05D5\u05EA";         // a set name in Hebrew
-const std::string arabic = "\u0645\u062A\u062C\u0631-2";       // and in Arabic, with a digit
+const std::string hebrew = "\u05D7\u05E0\u05D5\u05EA";    // a set name in Hebrew
+const std::string arabic = "\u0645\u062A\u062C\u0631-2";  // and in Arabic, with a digit
 const QString fsi = QChar(0x2068);
 const QString pdi = QChar(0x2069);
 

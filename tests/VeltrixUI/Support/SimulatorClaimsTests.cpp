@@ -58,7 +58,8 @@ TEST(SimulatorClaims, DecidesWhetherTwoSlotsAreOneSimulator) {
     const DeviceSlot runtimeOnly{std::nullopt, std::nullopt, "iOS 18.2", std::nullopt};
     const Case cases[] = {
         {"unknown: equal names", List::unknown, named("iPhone 16"), false, named("iPhone 16"), true},
-        {"unknown: equal names, one runtime", List::unknown, named("iPhone 16", "iOS 18.2"), false, named("iPhone 16"), true},
+        {"unknown: equal names, one runtime", List::unknown, named("iPhone 16", "iOS 18.2"), false, named("iPhone 16"),
+         true},
         {"unknown: equal names, runtimes differ", List::unknown, named("iPhone 16", "iOS 18.2"), false,
          named("iPhone 16", "iOS 17.5"), false},
         {"unknown: names differ", List::unknown, named("iPhone 16"), false, named("iPad Pro"), false},
@@ -70,12 +71,14 @@ TEST(SimulatorClaims, DecidesWhetherTwoSlotsAreOneSimulator) {
         {"unknown: no name against a name", List::unknown, runtimeOnly, false, named("iPhone 16", "iOS 18.2"), false},
         {"an empty listing leaves the list unknown", List::empty, byUDID("AAAA-1"), true, named("iPad Pro"), true},
         {"after an empty listing names still differ", List::empty, named("iPhone 16"), true, named("iPad Pro"), false},
-        {"a held name nobody lists blocks everything", List::distinct, named("iPhone 9"), true, named("iPad Pro"), true},
+        {"a held name nobody lists blocks everything", List::distinct, named("iPhone 9"), true, named("iPad Pro"),
+         true},
         {"a queried name nobody lists is held", List::distinct, named("iPad Pro"), true, named("iPhone 9"), true},
-        {"a held UDID against the name of that simulator", List::distinct, byUDID("aaaa-1"), false, named("iPhone 16"), true},
+        {"a held UDID against the name of that simulator", List::distinct, byUDID("aaaa-1"), false, named("iPhone 16"),
+         true},
         {"a held UDID against the name of another", List::distinct, byUDID("AAAA-1"), false, named("iPad Pro"), false},
-        {"a held UDID nobody lists against a resolving name", List::distinct, byUDID("ZZZZ-9"), false, named("iPad Pro"),
-         false},
+        {"a held UDID nobody lists against a resolving name", List::distinct, byUDID("ZZZZ-9"), false,
+         named("iPad Pro"), false},
         {"a held name, filled in, against its UDID", List::distinct, named("iPad Pro"), true, byUDID("cccc-3"), true},
         {"a held name, filled in, against an unlisted UDID", List::distinct, named("iPad Pro"), true, byUDID("ZZZZ-9"),
          false},
@@ -99,14 +102,16 @@ TEST(SimulatorClaims, DecidesWhetherTwoSlotsAreOneSimulator) {
         SimulatorClaims claims(listings.listing());
         if (c.list != List::unknown) {
             claims.claim({}, "nobody");
-            listings.finish(0, c.list == List::empty          ? Devices{}
-                               : c.list == List::distinct     ? Devices{phone18, tablet}
-                                                               : Devices{phone18, phone17, tablet});
+            listings.finish(0, c.list == List::empty      ? Devices{}
+                               : c.list == List::distinct ? Devices{phone18, tablet}
+                                                          : Devices{phone18, phone17, tablet});
         }
-        const Devices listed = c.list == List::twoOfOneName ? Devices{phone18, phone17, tablet} : Devices{phone18, tablet};
+        const Devices listed =
+            c.list == List::twoOfOneName ? Devices{phone18, phone17, tablet} : Devices{phone18, tablet};
         ASSERT_EQ(claims.claim({c.held}, "Run is running"), std::nullopt) << c.what;
         if (c.filledIn) listings.finish(listings.pending.size() - 1, c.list == List::empty ? Devices{} : listed);
-        EXPECT_EQ(claims.holder(c.query), c.same ? std::optional<std::string>("Run is running") : std::nullopt) << c.what;
+        EXPECT_EQ(claims.holder(c.query), c.same ? std::optional<std::string>("Run is running") : std::nullopt)
+            << c.what;
         // A claim on the queried slot is refused exactly when it is the same simulator.
         EXPECT_EQ(claims.claim({c.query}, "Other").has_value(), c.same) << c.what;
     }
@@ -212,10 +217,12 @@ TEST(SimulatorClaims, TheStandardListingAsksTheSimulatorTool) {
             std::lock_guard lock(mutex);
             delivered = std::move(devices);
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            std::lock_guard lock(mutex);
-            return delivered.has_value();
-        }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                std::lock_guard lock(mutex);
+                return delivered.has_value();
+            },
+            20000));
         std::lock_guard lock(mutex);
         return delivered.value_or(Devices{});
     };

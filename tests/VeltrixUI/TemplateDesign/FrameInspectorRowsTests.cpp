@@ -68,7 +68,8 @@ TEST(FrameInspectorRows, SourceSentencesWithTheirJsonLine) {
     Template t;
     t.defaults.caption = CaptionStyle{.width = 0.9};
     t.frames["home"].caption = CaptionStyle{.inset = 0.1};
-    t.devices["phone"].frames = std::map<std::string, FrameStyle>{{"home", FrameStyle{.device = DeviceStyle{.mirror = true}}}};
+    t.devices["phone"].frames =
+        std::map<std::string, FrameStyle>{{"home", FrameStyle{.device = DeviceStyle{.mirror = true}}}};
     t.devices["phone"].defaults = FrameStyle{.device = DeviceStyle{.rotation = 2}};
     t.frames["home"].device = DeviceStyle{.mirror = false};
     struct Case {
@@ -195,8 +196,9 @@ TEST(FrameInspectorRows, TypedNumbersAreClampedAndAnglesRounded) {
         double stored;
     };
     const std::vector<Case> cases = {
-        {"Caption", "headlineSize", "15", 0.12}, {"Caption", "inset", "20", 0.2}, {"Device", "scale", "250", 2.0},
-        {"Device", "across", "-90", -0.8},      {"Background", "angle", "45.6", 46}, {"Background", "angle", "400", 360},
+        {"Caption", "headlineSize", "15", 0.12}, {"Caption", "inset", "20", 0.2},
+        {"Device", "scale", "250", 2.0},         {"Device", "across", "-90", -0.8},
+        {"Background", "angle", "45.6", 46},     {"Background", "angle", "400", 360},
     };
     for (const Case& c : cases) {
         const FrameRow r = rowOf(FrameSettings::of(gradient, inputs()), c.section, c.key);
@@ -250,7 +252,8 @@ TEST(FrameInspectorRows, PoseSectionsAndTheLibraryNote) {
     const FrameRow unknown = rowOf(FrameSettings::of(t, in), "Device", "pose");
     std::vector<QString> labels;
     for (const auto& item : unknown.items) labels.push_back(item.heading ? "# " + item.label : item.label);
-    EXPECT_EQ(labels, (std::vector<QString>{"# This Project", "Mine", "# My Library", "Lib", "# Built In", "Plain", "Gone"}));
+    EXPECT_EQ(labels,
+              (std::vector<QString>{"# This Project", "Mine", "# My Library", "Lib", "# Built In", "Plain", "Gone"}));
     EXPECT_EQ(unknown.shown, "Gone");
     EXPECT_TRUE(unknown.note.isEmpty());
     t.frames["home"].device->pose = "Lib";

@@ -39,10 +39,12 @@ TEST(RenderProblemsOf, ReasonsStayApartAndOnlyTheListingsFramesCanBeChosen) {
     const std::vector<std::string> names{"phone", "garden", "plant", "a.b"};
     const std::vector<Case> cases{
         {"settings kept under names the listing lacks are one reason, with no frame to choose",
-         {"It has settings for garden, which isn't in the listing.", "It has settings for plant, which isn't in the listing."},
+         {"It has settings for garden, which isn't in the listing.",
+          "It has settings for plant, which isn't in the listing."},
          {{"It has settings for garden, which isn't in the listing.", 2, {}}}},
         {"a longer name is not read as the shorter one it begins with",
-         {"home-2's caption color: \"red\" is not #RRGGBB or #RRGGBBAA.", "home's caption color: \"blue\" is not #RRGGBB or #RRGGBBAA."},
+         {"home-2's caption color: \"red\" is not #RRGGBB or #RRGGBBAA.",
+          "home's caption color: \"blue\" is not #RRGGBB or #RRGGBBAA."},
          {{"home-2's caption color: \"red\" is not #RRGGBB or #RRGGBBAA.", 1, {"home-2"}},
           {"home's caption color: \"blue\" is not #RRGGBB or #RRGGBBAA.", 1, {"home"}}}},
         {"a name set apart for its direction is still a name; a sentence's full stop ends it",

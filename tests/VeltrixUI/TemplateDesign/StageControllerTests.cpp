@@ -39,8 +39,8 @@ TEST(StageZoom, StepsThroughTheStopsOnlyWithAViewAttached) {
         double to;
     };
     const Case cases[] = {
-        {0.42, true, 0.5}, {0.42, false, 0.33}, {0.5004, true, 0.67}, {0.9995, true, 1.5},
-        {8, true, 8},      {0.1, false, 0.1},
+        {0.42, true, 0.5},   {0.42, false, 0.33}, {0.5004, true, 0.67},
+        {0.9995, true, 1.5}, {8, true, 8},        {0.1, false, 0.1},
     };
     FakeSurface view;
     for (const Case& c : cases) {
@@ -150,9 +150,9 @@ TEST(StageZoom, RevealScrollsAcrossJustFarEnough) {
     const QRectF visible(100, 0, 200, 500);
     EXPECT_EQ(Stage::revealOrigin(150, 100, visible, 2000), std::nullopt);  // in view already
     EXPECT_EQ(Stage::revealOrigin(40, 50, visible, 2000), 40.0);
-    EXPECT_EQ(Stage::revealOrigin(400, 50, visible, 2000), 250.0);           // its right edge at the view's
-    EXPECT_EQ(Stage::revealOrigin(400, 300, visible, 2000), 400.0);          // wider than the view: its left edge
-    EXPECT_EQ(Stage::revealOrigin(1950, 100, visible, 2000), 1800.0);        // never past the content's end
+    EXPECT_EQ(Stage::revealOrigin(400, 50, visible, 2000), 250.0);     // its right edge at the view's
+    EXPECT_EQ(Stage::revealOrigin(400, 300, visible, 2000), 400.0);    // wider than the view: its left edge
+    EXPECT_EQ(Stage::revealOrigin(1950, 100, visible, 2000), 1800.0);  // never past the content's end
     FakeSurface view;
     view.content = {2000, 500};
     view.visible = visible;

@@ -122,8 +122,8 @@ TEST_F(TemplateEditorModelTest, LoadChoosesThePreferredFittingSetThenTheSourceTh
         std::optional<std::string> preferred;
         std::string shown;
     };
-    for (const Case& c : {Case{"b", std::nullopt, "b"}, Case{std::nullopt, std::nullopt, "a"},
-                          Case{"a", "b", "b"}, Case{"a", "gone", "a"}, Case{"gone", std::nullopt, "gone"}}) {
+    for (const Case& c : {Case{"b", std::nullopt, "b"}, Case{std::nullopt, std::nullopt, "a"}, Case{"a", "b", "b"},
+                          Case{"a", "gone", "a"}, Case{"gone", std::nullopt, "gone"}}) {
         writeTemplate("listing", c.source);
         reopen();
         TemplateEditorModel& editor = model->templateModel(*store->templateNamed("listing"));
@@ -192,8 +192,8 @@ TEST_F(TemplateEditorModelTest, ClicksAndKeysSelectFramesAndTheStageReveals) {
     const auto key = [&](FrameMove move) { return [&editor, move] { editor.moveSelection(move); }; };
     for (const Step& step : {Step{key(FrameMove::next), "home"}, Step{key(FrameMove::previous), "home"},
                              Step{key(FrameMove::last), "cart"}, Step{key(FrameMove::next), "cart"},
-                             Step{key(FrameMove::first), "home"}, Step{click(140), "home"},
-                             Step{click(156), "list"}, Step{click(200), std::nullopt}, Step{click(300), "cart"}}) {
+                             Step{key(FrameMove::first), "home"}, Step{click(140), "home"}, Step{click(156), "list"},
+                             Step{click(200), std::nullopt}, Step{click(300), "cart"}}) {
         step.act();
         EXPECT_EQ(editor.selectedFrame(), step.selected);
     }
@@ -227,8 +227,7 @@ TEST_F(TemplateEditorModelTest, RenderListingRefusesUntilSavedAndTitlesOnlyAFini
     TemplateEditorModel& editor = model->templateModel(*store->templateNamed("rendered-shots"));
     editor.load();
     editor.writeAll();
-    EXPECT_EQ(editor.writeResult(),
-              "Save first: rendered-shots is written to templates when the project's saved.");
+    EXPECT_EQ(editor.writeResult(), "Save first: rendered-shots is written to templates when the project's saved.");
     // The sentence holds "rendered" and ends with ".", yet nothing rendered.
     EXPECT_EQ(editor.writeResultTitle(), "Couldn't Render");
     // Its alert warns; only a finished render's is a plain notice.
@@ -311,8 +310,8 @@ TEST_F(TemplateEditorModelTest, AZoomInWhileARenderRunsDrawsThePicturesAgainAtTh
         editor.stage().committed(1);
         gate.set(true);
         if (!fails) {
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return !preview.isRendering() && preview.frames().front().scale == 1; }, 5000))
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return !preview.isRendering() && preview.frames().front().scale == 1; }, 5000))
                 << "scale " << preview.frames().front().scale << " after " << gate.arrivals() << " renders";
             EXPECT_EQ(gate.arrivals(), 2);
         } else {

@@ -234,8 +234,8 @@ TEST_F(TemplateEditorViewTest, APanoramaCaptionTellsItsWholeTextAsItsTooltip) {
     content.panoramas = {Panorama{.frames = {"home", "list"}}};
     const int before = editor->preview().started();
     editor->document()->setContent(content);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->preview().started() > before && !editor->preview().isRendering(); },
-                                5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return editor->preview().started() > before && !editor->preview().isRendering(); }, 5000));
     const ListingGeometry geometry = ListingGeometry::of(editor->frameSizes(), editor->joined());
     ASSERT_EQ(geometry.labels.size(), 1u);
     StageView* stage = view->stage();
@@ -267,8 +267,9 @@ TEST_F(TemplateEditorViewTest, CantRenderListsEachReasonOnceInAListThatScrollsAn
     }
     // Forty colours, each wrong in its own way: forty reasons, more than the window holds.
     for (int i = 1; i <= 40; ++i)
-        messages.push_back(QString::asprintf("frames.frame-%02d.caption.color: \"#%03d\" is not #RRGGBB or #RRGGBBAA", i, i)
-                               .toStdString());
+        messages.push_back(
+            QString::asprintf("frames.frame-%02d.caption.color: \"#%03d\" is not #RRGGBB or #RRGGBBAA", i, i)
+                .toStdString());
     editor->preview().renderer = [messages](const PreviewController::Request&, const Cancellation&,
                                             const std::shared_ptr<PictureCache>&) -> std::vector<RenderedFrame> {
         throw VeltrixError::invalidTemplate(messages);
@@ -277,10 +278,12 @@ TEST_F(TemplateEditorViewTest, CantRenderListsEachReasonOnceInAListThatScrollsAn
     view->renderProblems()->chosen = [&] { chosen = true; };
     editor->document()->setContent(content);
     QWidget* problems = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        problems = view->findChild<QWidget*>("templateRenderError");
-        return problems && problems->isVisible();
-    }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            problems = view->findChild<QWidget*>("templateRenderError");
+            return problems && problems->isVisible();
+        },
+        5000));
     EXPECT_EQ(problems->findChildren<QLabel*>("renderProblemSentence").size(), 41);
     const auto more = problems->findChildren<QLabel*>("renderProblemMore");
     ASSERT_EQ(more.size(), 1);
@@ -324,8 +327,9 @@ TEST_F(TemplateSourceViewsTest, ANameTakenInAnotherCaseDisablesCreate) {
     writeTemplate("home-listing", std::nullopt);
     reopen();
     std::vector<std::pair<std::string, std::string>> created;
-    NewTemplateSheet sheet(std::make_shared<NewTemplateModel>(*store, "a"),
-                           [&](const std::string& name, const std::string& source) { created.emplace_back(name, source); });
+    NewTemplateSheet sheet(
+        std::make_shared<NewTemplateModel>(*store, "a"),
+        [&](const std::string& name, const std::string& source) { created.emplace_back(name, source); });
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     auto* name = sheet.findChild<QLineEdit*>("newTemplateName");

@@ -77,8 +77,8 @@ TEST_F(TemplateRealWindow, ThePreviewFramesTheCapturesAndRenderListingWritesTheF
     ASSERT_TRUE(render->isEnabled());
     render->trigger();
     QMessageBox* alert = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (alert = window.findChild<QMessageBox*>("renderListingAlert")) != nullptr; },
-                                30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (alert = window.findChild<QMessageBox*>("renderListingAlert")) != nullptr; }, 30000));
     EXPECT_EQ(alert->text(), "Rendered");
     EXPECT_EQ(alert->informativeText(), "6 rendered, 0 failed, into app-store.listing.");
     EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
@@ -86,10 +86,9 @@ TEST_F(TemplateRealWindow, ThePreviewFramesTheCapturesAndRenderListingWritesTheF
 
     const RenderManifest manifest =
         RenderManifest::decoded(renamefixtures::contents(folder / "captures/app-store.listing/manifest.json"));
-    EXPECT_EQ(std::count_if(manifest.frames.begin(), manifest.frames.end(),
-                            [](const RenderManifest::Record& r) {
-                                return r.status == RenderManifest::Record::Status::rendered;
-                            }),
+    EXPECT_EQ(std::count_if(
+                  manifest.frames.begin(), manifest.frames.end(),
+                  [](const RenderManifest::Record& r) { return r.status == RenderManifest::Record::Status::rendered; }),
               6);
 }
 

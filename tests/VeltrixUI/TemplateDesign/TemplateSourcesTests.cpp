@@ -25,9 +25,9 @@ TEST_F(TemplateSourcesTest, NewTemplateProposesAFreeNameAndSaysWhyItCannotCreate
         std::string name;
         std::optional<std::string> problem;
     };
-    for (const Case& c : {Case{"home", "home", "home-listing-2", std::nullopt}, Case{std::nullopt, "a", "a-listing", std::nullopt},
-                          Case{"gone", "gone", "gone-listing",
-                               "Choose a capture set for this template\u2019s screenshots."}}) {
+    for (const Case& c :
+         {Case{"home", "home", "home-listing-2", std::nullopt}, Case{std::nullopt, "a", "a-listing", std::nullopt},
+          Case{"gone", "gone", "gone-listing", "Choose a capture set for this template\u2019s screenshots."}}) {
         NewTemplateModel form(*store, c.current);
         EXPECT_EQ(form.source(), c.source);
         EXPECT_EQ(form.name(), c.name);
@@ -62,7 +62,8 @@ TEST_F(TemplateSourcesTest, TheChooserMarksAMissingSourceAndEnablesOnlyAChange) 
     reopen();
     TemplateEditorModel& editor = openEditor("listing");
     using Row = SourceChoice::Row;
-    EXPECT_EQ(SourceChoice::rows("gone", store->project()), (std::vector<Row>{{"gone (missing)", "gone"}, {"a", "a"}, {"b", "b"}}));
+    EXPECT_EQ(SourceChoice::rows("gone", store->project()),
+              (std::vector<Row>{{"gone (missing)", "gone"}, {"a", "a"}, {"b", "b"}}));
     EXPECT_EQ(SourceChoice::rows("", store->project()).front(), (Row{"Choose a set", ""}));
     EXPECT_EQ(SourceChoice::rows("a", store->project()).size(), 2u);
 

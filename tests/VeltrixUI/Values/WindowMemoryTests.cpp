@@ -29,7 +29,8 @@ TEST(WindowMemory, ReadsWhatItMayAndRefusesTheRestWhole) {
         {"{not json", false},
         {"[]", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(WindowMemory::decoded(QByteArray::fromStdString(c.json)).has_value(), c.reads) << c.json;
+    for (const Case& c : cases)
+        EXPECT_EQ(WindowMemory::decoded(QByteArray::fromStdString(c.json)).has_value(), c.reads) << c.json;
 }
 
 TEST(WindowMemory, MissingOptionalKeysReadAsAbsent) {

@@ -145,9 +145,9 @@ TEST_F(NewProjectModelTest, ACancelledDiscoveryLandsNothing) {
 TEST_F(NewProjectModelTest, ProblemsAndTheFooterInTheirOrder) {
     auto model = make();
     model->setFolder(std::nullopt);
-    EXPECT_EQ(model->problems(), (std::vector<std::string>{"Choose a folder for the project.",
-                                                           "Choose an app, or type its bundle ID.",
-                                                           "Choose at least one device."}));
+    EXPECT_EQ(model->problems(),
+              (std::vector<std::string>{"Choose a folder for the project.", "Choose an app, or type its bundle ID.",
+                                        "Choose at least one device."}));
     EXPECT_EQ(model->footerProblem(), "Choose a folder for the project.");
 
     FixtureProject taken;
@@ -187,8 +187,8 @@ TEST_F(NewProjectModelTest, FolderContents) {
     fs::create_directories(root / "empty");
     using Contents = NewProjectModel::FolderContents;
     const std::vector<std::pair<std::string, Contents>> cases{
-        {"missing", Contents::newFolder()}, {"file", Contents::newFolder()},   {"empty", Contents::empty()},
-        {"hidden", Contents::empty()},      {"items", Contents::items(2)},     {"one", Contents::items(1)},
+        {"missing", Contents::newFolder()}, {"file", Contents::newFolder()}, {"empty", Contents::empty()},
+        {"hidden", Contents::empty()},      {"items", Contents::items(2)},   {"one", Contents::items(1)},
         {"project", Contents::project()}};
     for (const auto& [name, expected] : cases) EXPECT_EQ(NewProjectModel::contents(root / name), expected) << name;
 }

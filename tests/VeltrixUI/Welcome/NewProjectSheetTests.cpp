@@ -39,7 +39,9 @@ protected:
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
-    void ready() { ASSERT_TRUE(QTest::qWaitFor([&] { return model->phase().kind != NewProjectModel::Phase::Kind::looking; })); }
+    void ready() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->phase().kind != NewProjectModel::Phase::Kind::looking; }));
+    }
     template <class T>
     T* child(const char* name) const {
         return sheet->findChild<T*>(name);
@@ -65,7 +67,8 @@ protected:
 TEST_F(NewProjectSheetTest, EachPhaseOfTheDevices) {
     open();
     machine.mac->hold(devicesLine);
-    auto held = std::make_shared<NewProjectModel>(std::nullopt, machine.discovery(), home.path(), QLocale("en_US"), &defaults);
+    auto held =
+        std::make_shared<NewProjectModel>(std::nullopt, machine.discovery(), home.path(), QLocale("en_US"), &defaults);
     auto* looking = new NewProjectSheet(held, {}, {}, {}, &window);
     looking->show();
     ASSERT_TRUE(machine.mac->waitForCalls(devicesLine, 2));
@@ -93,7 +96,8 @@ TEST_F(NewProjectSheetTest, AFailedDiscoveryShowsItsSentence) {
     open();
     ScriptedMachine none({});
     none.mac->set(selectLine, 1);
-    auto failing = std::make_shared<NewProjectModel>(std::nullopt, none.discovery(), home.path(), QLocale("en_US"), &defaults);
+    auto failing =
+        std::make_shared<NewProjectModel>(std::nullopt, none.discovery(), home.path(), QLocale("en_US"), &defaults);
     NewProjectSheet view(failing, {}, {}, {});
     view.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return failing->phase().kind == NewProjectModel::Phase::Kind::failed; }));
@@ -125,7 +129,8 @@ TEST_F(NewProjectSheetTest, TheFolderTextAndItsNotes) {
                                            {1, "Has 1 item already. Create only adds project.json."},
                                            {2, "Has 2 items already. Create only adds project.json."}}) {
         QTemporaryDir folder;
-        for (int i = 0; i < c.items; ++i) std::ofstream(fs::path(folder.path().toStdString()) / std::to_string(i)) << "x";
+        for (int i = 0; i < c.items; ++i)
+            std::ofstream(fs::path(folder.path().toStdString()) / std::to_string(i)) << "x";
         model->choose(folder.path().toStdString());
         EXPECT_EQ(child<QLabel>("newProjectFolderNote")->text(), c.note);
         EXPECT_FALSE(shows("newProjectOpenIt"));
@@ -264,7 +269,8 @@ TEST_F(NewProjectSheetTest, TheLocaleTokensReadBackAndWaitWhileTyped) {
     counting.editor()->setText(" ");
     emit counting.editor()->textEdited(" ");
     EXPECT_EQ(writes, 0);
-    EXPECT_EQ(LocaleTokenField::readBack({" en-US\t", "", "  ", "de-DE"}), (std::vector<std::string>{"en-US", "de-DE"}));
+    EXPECT_EQ(LocaleTokenField::readBack({" en-US\t", "", "  ", "de-DE"}),
+              (std::vector<std::string>{"en-US", "de-DE"}));
 }
 
 TEST_F(NewProjectSheetTest, TheStatusAndTheKeys) {
@@ -291,7 +297,8 @@ TEST_F(NewProjectSheetTest, TheStatusAndTheKeys) {
     model->create();
     ASSERT_TRUE(model->createError());
     EXPECT_EQ(status().toStdString(), *model->createError());
-    EXPECT_EQ(child<QLabel>("newProjectStatus")->palette().color(QPalette::WindowText), color(PaletteColor::statusFailed));
+    EXPECT_EQ(child<QLabel>("newProjectStatus")->palette().color(QPalette::WindowText),
+              color(PaletteColor::statusFailed));
 
     // Another folder: that sentence was about the first one.
     model->choose(home.path() / "elsewhere");

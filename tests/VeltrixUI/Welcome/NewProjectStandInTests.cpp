@@ -34,11 +34,13 @@ const std::string mossgate = veltrix::testing::buildPath("/Mossgate.app");
 class NewProjectStandIn : public ::testing::Test {
 protected:
     void SetUp() override {
-        VELTRIX_REQUIRE_BUILT(veltrix::testing::StandInHome::available(mossgate), "build the stand-ins and Mossgate first");
+        VELTRIX_REQUIRE_BUILT(veltrix::testing::StandInHome::available(mossgate),
+                              "build the stand-ins and Mossgate first");
         saved_ = {qgetenv("XDG_CONFIG_HOME"), qgetenv("XDG_DATA_HOME")};
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         qputenv("XDG_DATA_HOME", data.path().toUtf8());
-        UserDefaults::setStandard(std::make_unique<UserDefaults>(DefaultsStore("newproject.test", config.path().toStdString())));
+        UserDefaults::setStandard(
+            std::make_unique<UserDefaults>(DefaultsStore("newproject.test", config.path().toStdString())));
         RecentProjects::shared().clear();
         NewProjectRequests::requests().clear();
         machine.bootListed("iPhone 16 Pro Max", mossgate);

@@ -2,12 +2,12 @@
 // how it ends (Cancel, Open It, Create) and that it closes only once its
 // sheet has gone.
 
+#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
 #include "VeltrixUI/Support/RecentProjects.h"
 #include "VeltrixUI/Welcome/NewProjectModel.h"
 #include "VeltrixUI/Welcome/Views/NewProjectSheet.h"
 #include "VeltrixUI/Welcome/Views/NewProjectWindow.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
 #include "tests/VeltrixUI/Welcome/WelcomeFixture.h"
 
@@ -42,10 +42,11 @@ protected:
     NewProjectWindowTest() : savedConfig_(qgetenv("XDG_CONFIG_HOME")) {
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         NewProjectRequests::requests().clear();
-        shell = std::make_unique<WindowShell>(std::function<SimulatorClaims*()>{}, [this](WindowRegistry::Hooks& hooks) {
-            hooks.discovery = [this] { return machine.discovery(); };
-            hooks.documents = home.path() / "Documents";
-        });
+        shell =
+            std::make_unique<WindowShell>(std::function<SimulatorClaims*()>{}, [this](WindowRegistry::Hooks& hooks) {
+                hooks.discovery = [this] { return machine.discovery(); };
+                hooks.documents = home.path() / "Documents";
+            });
         shell->projects.lend(shell->registry.get());
     }
     ~NewProjectWindowTest() override {
@@ -67,7 +68,9 @@ protected:
             return window.isNull();
         });
     }
-    QPushButton* button(NewProjectWindow& window, const char* name) { return window.sheet()->findChild<QPushButton*>(name); }
+    QPushButton* button(NewProjectWindow& window, const char* name) {
+        return window.sheet()->findChild<QPushButton*>(name);
+    }
     QMainWindow* welcome() const { return shell->registry->welcome(); }
 
     OwnHome home;

@@ -40,7 +40,8 @@ TEST_F(RecentProjectRead, WhatTheFolderHolds) {
     folder.write(projectWith({{"app-store", welcomeSet({"home"})}}));
     EXPECT_EQ(RecentProject::read(folder.root()), RecentProject::placeholder(folder.root()));
     // Records of a frame the set no longer has count for nothing.
-    folder.manifest(output(), "app-store", {record("app-store", "gone", 1, Status::captured, picture("01-gone"))}, later);
+    folder.manifest(output(), "app-store", {record("app-store", "gone", 1, Status::captured, picture("01-gone"))},
+                    later);
     EXPECT_EQ(RecentProject::read(folder.root()), RecentProject::placeholder(folder.root()));
 }
 
@@ -50,8 +51,8 @@ TEST_F(RecentProjectRead, StandingAcrossSets) {
                     {record("app-store", "home", 1, Status::captured, picture("01-home")),
                      record("app-store", "list", 2, Status::captured)},
                     earlier);
-    folder.manifest(output(), "promo", {record("promo", "home", 1, Status::captured, "promo/en-US/phone/light/01-home.png")},
-                    later);
+    folder.manifest(output(), "promo",
+                    {record("promo", "home", 1, Status::captured, "promo/en-US/phone/light/01-home.png")}, later);
     RecentProject read = RecentProject::read(folder.root());
     EXPECT_TRUE(read.exists);
     EXPECT_EQ(read.standing, Standing::captured(3, later));
@@ -94,7 +95,8 @@ TEST_F(RecentProjectRead, TheSetWithMostThumbnailsThenTheNewerThenTheFirstByName
         }
         return records;
     };
-    folder.write(projectWith({{"alpha", welcomeSet({"a", "b", "c", "d"})}, {"beta", welcomeSet({"a", "b", "c", "d"})}}));
+    folder.write(
+        projectWith({{"alpha", welcomeSet({"a", "b", "c", "d"})}, {"beta", welcomeSet({"a", "b", "c", "d"})}}));
     folder.manifest(output(), "alpha", four("alpha"), earlier);
     folder.manifest(output(), "beta", four("beta"), later);
     EXPECT_EQ(RecentProject::read(folder.root()).thumbnails.front(), output() / "beta/a.png");
@@ -151,12 +153,14 @@ TEST(RecentProjectRow, StandingLines) {
         {RecentProject::placeholder(folder), {std::nullopt, "Not captured yet"}},
         {with(Standing::captured(1, now.addSecs(-300)), 1), {CellStatus::captured, "1 capture · 5 minutes ago"}},
         {with(Standing::captured(12, now.addDays(-1)), 3), {CellStatus::captured, "12 captures · 3 sets · yesterday"}},
-        {with(Standing::captured(2, now.addSecs(-7200)), 2), {CellStatus::captured, "2 captures · 2 sets · 2 hours ago"}},
+        {with(Standing::captured(2, now.addSecs(-7200)), 2),
+         {CellStatus::captured, "2 captures · 2 sets · 2 hours ago"}},
         {with(Standing::failed(4, now.addDays(-9)), 1), {CellStatus::failed, "4 failed · last week"}},
         {with(Standing::failed(1, now.addMonths(-3)), 1), {CellStatus::failed, "1 failed · 3 months ago"}},
         {with(Standing::captured(5, now), 1), {CellStatus::captured, "5 captures · now"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(RecentProjectRow::line(c.project, now, "en_US"), c.expected) << c.expected.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(RecentProjectRow::line(c.project, now, "en_US"), c.expected) << c.expected.text;
     EXPECT_EQ(RelativeDate::text(now.addDays(-1), now, "de_DE"), "gestern");
 }
 
@@ -200,8 +204,8 @@ TEST(RecentRows, OneLoadAssignsEverythingAndTheNewestLoadWins) {
 
     HeldReader first;
     rows.load({present.root(), gone, present.root()}, first.reader([](const fs::path& f) {
-                  return RecentProject{f, true, {}, Standing::captured(1, earlier), 1};
-              }));
+        return RecentProject{f, true, {}, Standing::captured(1, earlier), 1};
+    }));
     rows.load({present.root(), gone}, &RecentProject::read);
     first.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.count() == 1; }));
@@ -209,14 +213,17 @@ TEST(RecentRows, OneLoadAssignsEverythingAndTheNewestLoadWins) {
     QCoreApplication::processEvents();
     EXPECT_EQ(loaded.count(), 1);
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(rows.rows(), (std::map<fs::path, RecentProject>{{present.root(), RecentProject::placeholder(present.root())},
-                                                               {gone, RecentProject::missing(gone)}}));
+    EXPECT_EQ(rows.rows(),
+              (std::map<fs::path, RecentProject>{{present.root(), RecentProject::placeholder(present.root())},
+                                                 {gone, RecentProject::missing(gone)}}));
 
     // The same again tells nobody; a folder whose file went since it was read turns missing.
     rows.load({present.root(), gone});
     ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.count() == 2; }));
     EXPECT_EQ(changed.count(), 1);
-    rows.load({present.root()}, [](const fs::path& f) { return RecentProject{f, true, {}, Standing::captured(2, later), 1}; });
+    rows.load({present.root()}, [](const fs::path& f) {
+        return RecentProject{f, true, {}, Standing::captured(2, later), 1};
+    });
     fs::remove(present.root() / "project.json");
     ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.count() == 3; }));
     EXPECT_EQ(rows.row(present.root()), RecentProject::missing(present.root()));

@@ -11,8 +11,8 @@
 #include "tests/VeltrixUI/Setup/ScriptedMac.h"
 
 #include <QByteArray>
-#include <QTimeZone>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <filesystem>
 #include <fstream>
@@ -25,8 +25,8 @@ namespace veltrix::ui::testing::welcome {
 
 namespace fs = std::filesystem;
 
-inline SimulatorChoice simulatorChoice(const std::string& udid, const std::string& name, std::optional<PixelSize> screen,
-                                 const std::string& runtime = "iOS 18.2") {
+inline SimulatorChoice simulatorChoice(const std::string& udid, const std::string& name,
+                                       std::optional<PixelSize> screen, const std::string& runtime = "iOS 18.2") {
     return {SimulatorDevice{udid, name, "Shutdown", runtime, "t." + udid}, "iPhone", screen};
 }
 
@@ -55,9 +55,9 @@ struct ScriptedMachine {
                 const fs::path type = root() / "types" / (s.udid + ".simdevicetype");
                 fixtures::writePlist(type / "Contents/Resources/capabilities.plist",
                                      "<key>capabilities</key><dict><key>displays</key><array><dict><key>width</key>"
-                                     "<integer>" + std::to_string(s.screen->width) +
-                                         "</integer><key>height</key><integer>" + std::to_string(s.screen->height) +
-                                         "</integer></dict></array></dict>");
+                                     "<integer>" +
+                                         std::to_string(s.screen->width) + "</integer><key>height</key><integer>" +
+                                         std::to_string(s.screen->height) + "</integer></dict></array></dict>");
                 bundle = R"(, "bundlePath": ")" + type.string() + "\"";
             }
             if (!types.empty()) types += ",";
@@ -99,8 +99,8 @@ public:
 
 // One locale and device, light then dark, the frames in order.
 inline CaptureSet welcomeSet(std::vector<std::string> frames, std::vector<std::string> devices = {"phone"},
-                        std::vector<std::string> locales = {"en-US"},
-                        std::vector<veltrix::Appearance> appearances = {veltrix::Appearance::light}) {
+                             std::vector<std::string> locales = {"en-US"},
+                             std::vector<veltrix::Appearance> appearances = {veltrix::Appearance::light}) {
     CaptureSet set;
     set.locales = std::move(locales);
     set.devices = std::move(devices);
@@ -123,9 +123,11 @@ inline Project projectWith(std::map<std::string, CaptureSet> sets) {
 
 inline CellRecord record(const std::string& set, const std::string& frame, int position, CellRecord::Status status,
                          std::optional<std::string> path = {}, const std::string& locale = "en-US",
-                         const std::string& device = "phone", veltrix::Appearance appearance = veltrix::Appearance::light) {
+                         const std::string& device = "phone",
+                         veltrix::Appearance appearance = veltrix::Appearance::light) {
     CellRecord r;
-    r.id = set + "/" + locale + "/" + device + "/" + (appearance == veltrix::Appearance::light ? "light" : "dark") + "/" + frame;
+    r.id = set + "/" + locale + "/" + device + "/" + (appearance == veltrix::Appearance::light ? "light" : "dark") +
+           "/" + frame;
     r.frame = frame;
     r.position = position;
     r.locale = locale;

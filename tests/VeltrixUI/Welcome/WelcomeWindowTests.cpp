@@ -24,11 +24,11 @@
 
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
@@ -42,16 +42,18 @@ protected:
     WelcomeWindowTest() : saved_{qgetenv("XDG_CONFIG_HOME"), qgetenv("XDG_DATA_HOME")} {
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         qputenv("XDG_DATA_HOME", data.path().toUtf8());
-        UserDefaults::setStandard(std::make_unique<UserDefaults>(DefaultsStore("welcome.test", config.path().toStdString())));
+        UserDefaults::setStandard(
+            std::make_unique<UserDefaults>(DefaultsStore("welcome.test", config.path().toStdString())));
         RecentProjects::shared().clear();
         NewProjectRequests::requests().clear();
         auto desktop = std::make_unique<SeenDesktop>();
         seen = desktop.get();
         Desktop::setShared(std::move(desktop));
-        shell = std::make_unique<WindowShell>(std::function<SimulatorClaims*()>{}, [this](WindowRegistry::Hooks& hooks) {
-            hooks.discovery = [this] { return machine.discovery(); };
-            hooks.documents = fs::path(data.path().toStdString()) / "Documents";
-        });
+        shell =
+            std::make_unique<WindowShell>(std::function<SimulatorClaims*()>{}, [this](WindowRegistry::Hooks& hooks) {
+                hooks.discovery = [this] { return machine.discovery(); };
+                hooks.documents = fs::path(data.path().toStdString()) / "Documents";
+            });
         shell->projects.lend(shell->registry.get());
     }
     ~WelcomeWindowTest() override {
@@ -74,9 +76,8 @@ protected:
     RecentProjectsColumn& loadedColumn(StartView& view) {
         RecentProjectsColumn* column = view.recentColumn();
         EXPECT_TRUE(column);
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            return !column->rows().isLoading() && column->rows().rows().size() >= column->recents().size();
-        }));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !column->rows().isLoading() && column->rows().rows().size() >= column->recents().size(); }));
         return *column;
     }
     // A press and release, then the second press as a double-click, as a hand gives them.

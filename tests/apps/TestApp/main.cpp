@@ -56,8 +56,7 @@ int main(int argc, char** argv) {
     auto* rows = new QListWidget;
     rows->setObjectName(QStringLiteral("rows"));
     rows->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    for (int i = 1; i <= 40; ++i)
-        rows->addItem(QStringLiteral("Row %1").arg(i));
+    for (int i = 1; i <= 40; ++i) rows->addItem(QStringLiteral("Row %1").arg(i));
     layout->addWidget(rows, 1);
 
     auto* tabLabel = label("tabLabel", QStringLiteral("First"));
@@ -70,8 +69,9 @@ int main(int argc, char** argv) {
     QObject::connect(tabs, &QTabBar::currentChanged, tabLabel,
                      [tabs, tabLabel](int index) { tabLabel->setText(tabs->tabText(index)); });
 
-    QObject::connect(&agent, &DeviceAgent::appearanceChanged, appearance,
-                     [appearance](bool dark) { appearance->setText(dark ? QStringLiteral("dark") : QStringLiteral("light")); });
+    QObject::connect(&agent, &DeviceAgent::appearanceChanged, appearance, [appearance](bool dark) {
+        appearance->setText(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    });
     QObject::connect(&agent, &DeviceAgent::linkOpened, link, [link](const QString& text) { link->setText(text); });
 
     agent.setWindow(&window);

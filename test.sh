@@ -10,7 +10,7 @@ cmake --build build
 # settle pauses and polls), not computing: twice as many tests as cores keep
 # the cores busy.
 ctest --test-dir build --output-on-failure -j "$((2 * $(nproc)))"
-# The lines this branch changed keep the code's layout, where clang-format is installed.
-if command -v git-clang-format >/dev/null && command -v clang-format >/dev/null; then
+# Every C++ file keeps the code's layout, where clang-format is installed.
+if command -v clang-format >/dev/null; then
   scripts/check-format
 fi

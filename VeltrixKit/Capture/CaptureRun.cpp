@@ -95,7 +95,21 @@ struct FileStamp {
 
 // A set named like another set's framed folder ("<set>.<template>") would
 // capture over that set's framed pictures and set their manifest aside.
+// A run's manifest opens with its cells, which a framed one never holds: a
+// large set's manifest is known by its first bytes.
+bool opensWithCells(const fs::path& file) {
+    QByteArray head;
+    try {
+        head = openRecordFile(file)->read(64).trimmed();
+    } catch (const RecordFileError&) {
+        return false;
+    }
+    if (!head.startsWith('{')) return false;
+    return head.mid(1).trimmed().startsWith("\"cells\"");
+}
+
 void refuseFramedFolder(const fs::path& outputRoot, const std::string& set) {
+    if (opensWithCells(RunManifest::url(outputRoot, set))) return;
     QByteArray bytes;
     try {
         bytes = readWholeFile(RunManifest::url(outputRoot, set));

@@ -51,7 +51,9 @@ std::optional<QDateTime> parse(std::string_view text) {
     const QDate day(year, month, dayOfMonth);
     const QTime time(hour, minute, second, msec);
     if (!day.isValid() || !time.isValid()) return std::nullopt;
-    return QDateTime(day, time, QTimeZone::utc());
+    // One zone for every date: each QTimeZone::utc() call builds its zone anew.
+    static const QTimeZone utc = QTimeZone::utc();
+    return QDateTime(day, time, utc);
 }
 
 QDateTime decodeDate(const json::Value& value) {

@@ -6,6 +6,10 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -33,12 +37,63 @@ std::optional<std::string> whyPathLeaves(std::string_view relative, DotPieces do
     return std::nullopt;
 }
 
+namespace {
+
+long openWithoutLinks(int folder, const char* path, LastPiece last, std::uint64_t resolve) {
+    open_how how{};
+    how.flags = O_PATH | O_CLOEXEC | (last == LastPiece::linkItself ? O_NOFOLLOW : 0);
+    how.resolve = resolve | RESOLVE_NO_SYMLINKS;
+    return ::syscall(SYS_openat2, folder, path, &how, sizeof how);
+}
+
+// Whether the kernel itself found no link on the way, in one open that
+// refuses them: a lstat per piece walks the whole path again each time,
+// which a large set's thousands of captures pay over and over. False when it
+// can't tell (no openat2, a link met, another error): the walk piece by piece
+// then decides, and names the link.
+bool kernelFoundNoLink(const fs::path& root, const std::string& relative, LastPiece last) {
+    static std::atomic<bool> offered{true};
+    if (!offered.load(std::memory_order_relaxed)) return false;
+    // A root whose own path holds no link is opened with its path in one
+    // call: any link met is then below it. The last such root is kept; one
+    // that has since gained a link fails the open, and the walk decides.
+    thread_local std::string linkFreeRoot;
+    long descriptor = -1;
+    if (root.native() == linkFreeRoot) {
+        descriptor = openWithoutLinks(AT_FDCWD, (root / relative).c_str(), last, 0);
+    } else {
+        const int rootDescriptor = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (rootDescriptor < 0) return false;
+        descriptor = openWithoutLinks(rootDescriptor, relative.c_str(), last, RESOLVE_BENEATH);
+        const int code = errno;
+        const long itself = openWithoutLinks(AT_FDCWD, root.c_str(), LastPiece::noLink, 0);
+        if (itself >= 0) {
+            linkFreeRoot = root.native();
+            ::close(static_cast<int>(itself));
+        }
+        ::close(rootDescriptor);
+        errno = code;
+    }
+    if (descriptor >= 0) {
+        ::close(static_cast<int>(descriptor));
+        return true;
+    }
+    const int code = errno;
+    // A missing piece ends the walk before any link, as it ends the lstats.
+    if (code == ENOENT) return true;
+    if (code == ENOSYS || code == EPERM || code == EINVAL || code == E2BIG) offered.store(false);
+    return false;
+}
+
+}  // namespace
+
 PathBelow checkPathBelow(const fs::path& root, std::string_view relative, LastPiece last) {
     PathBelow out{root / fs::path(std::string(relative)), std::nullopt, {}};
     if (const std::optional<std::string> why = whyPathLeaves(relative)) {
         out.refusal = "\"" + std::string(relative) + "\" can't be used below " + root.string() + ": " + *why + ".";
         return out;
     }
+    if (kernelFoundNoLink(root, std::string(relative), last)) return out;
     const std::vector<std::string_view> pieces = pathPieces(relative);
     fs::path walked = root;
     for (std::size_t i = 0; i < pieces.size(); ++i) {

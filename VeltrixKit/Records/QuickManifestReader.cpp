@@ -1,13 +1,17 @@
 #include "VeltrixKit/Records/QuickManifestReader.h"
 
+#include "VeltrixKit/Core/ForEachIndex.h"
 #include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Project/RawValueTable.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <unordered_map>
 
 namespace veltrix {
 
@@ -328,13 +332,19 @@ private:
         return {start, static_cast<std::size_t>(p_ - start)};
     }
 
-    // A member the records keep in types of their own, read by the general reader.
+    // A member the records keep in types of their own, read by the general
+    // reader. A set's records repeat the same few simulators, status bars and
+    // inputs, so each text is read once and its value copied after that.
     template <class T>
     std::optional<T> nested() {
         if (null()) return std::nullopt;
         const std::string_view text = skipped();
+        std::unordered_map<std::string_view, T>& known = std::get<std::unordered_map<std::string_view, T>>(known_);
+        if (const auto found = known.find(text); found != known.end()) return found->second;
         T value{};
         decode(json::Value::parse(QByteArray(text.data(), static_cast<qsizetype>(text.size()))), value);
+        // Texts that differ record by record (a settle's seconds) are not kept.
+        if (known.size() < knownLimit) known.emplace(text, value);
         return value;
     }
 
@@ -402,13 +412,39 @@ private:
     }
 
     std::vector<CellRecord> records() {
-        std::vector<CellRecord> cells;
-        array([&] { record(cells.emplace_back()); });
+        // Found first by their brackets alone, so the list is made at its
+        // size (one that grows as it reads moves every record, and holds
+        // twice their room at its last growth) and the records, each on its
+        // own, are read on every core.
+        std::vector<std::string_view> texts;
+        array([&] { texts.push_back(skipped()); });
+        std::vector<CellRecord> cells(texts.size());
+        constexpr std::size_t batch = 256;
+        forEachIndex((texts.size() + batch - 1) / batch, Cancellation{},
+                     [&](std::size_t b) {
+                         QuickReader reader(nullptr, nullptr);
+                         for (std::size_t i = b * batch; i < std::min(texts.size(), (b + 1) * batch); ++i) {
+                             reader.p_ = texts[i].data();
+                             reader.end_ = texts[i].data() + texts[i].size();
+                             reader.record(cells[i]);
+                             if (reader.p_ != reader.end_) giveUp();
+                         }
+                     },
+                     2);
         return cells;
     }
 
+    static constexpr std::size_t knownLimit = 256;
+
     const char* p_;
     const char* end_;
+    // Keyed by their text in the bytes being read, which outlive the reader.
+    std::tuple<std::unordered_map<std::string_view, FailureReason>, std::unordered_map<std::string_view, CaptureInputs>,
+               std::unordered_map<std::string_view, PackageReport>, std::unordered_map<std::string_view, SettleResult>,
+               std::unordered_map<std::string_view, SignedOutEvidence>,
+               std::unordered_map<std::string_view, CellRecord::Simulator>,
+               std::unordered_map<std::string_view, StatusBar>>
+        known_;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -41,7 +42,18 @@ std::unique_ptr<QFile> openRecordFile(const fs::path& file) {
 
 QByteArray readWholeFile(const fs::path& file) {
     const std::unique_ptr<QFile> in = openRecordFile(file);
-    QByteArray bytes = in->readAll();
+    // Sized to the file: readAll's rounding up would hold a large manifest
+    // half as much again. Whatever was added since is read after it.
+    const qint64 size = in->size();
+    QByteArray bytes(static_cast<qsizetype>(std::max<qint64>(size, 0)), Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 read = in->read(bytes.data() + got, size - got);
+        if (read <= 0) break;
+        got += read;
+    }
+    bytes.truncate(static_cast<qsizetype>(got));
+    if (in->error() == QFileDevice::NoError) bytes.append(in->readAll());
     if (in->error() != QFileDevice::NoError) {
         throw RecordFileError("Could not read " + file.string() + ": " + in->errorString().toStdString());
     }

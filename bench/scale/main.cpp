@@ -61,8 +61,12 @@ struct Measured {
     int status = -1;
 };
 
-// Runs a program with its output to `log`, timing it from spawn to exit.
-Measured measure(const std::vector<std::string>& arguments, const fs::path& log) {
+// Runs a program with its output to `log`, timing it from spawn to exit;
+// its peak memory comes from scale_peak, which runs it.
+Measured measure(const std::vector<std::string>& command, const fs::path& log) {
+    const fs::path report = log.parent_path() / "peak.txt";
+    std::vector<std::string> arguments{testing::buildPath() + "/bin/scale_peak", report.string()};
+    arguments.insert(arguments.end(), command.begin(), command.end());
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -84,7 +88,12 @@ Measured measure(const std::vector<std::string>& arguments, const fs::path& log)
     out.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     out.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    out.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    if (std::FILE* in = std::fopen(report.c_str(), "r")) {
+        long kilobytes = 0;
+        if (std::fscanf(in, "%ld", &kilobytes) == 1) out.peakMB = static_cast<double>(kilobytes) / 1024.0;
+        std::fclose(in);
+    }
+    fs::remove(report);
     out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return out;
 }
@@ -233,6 +242,11 @@ void printSplit(const fs::path& large, int core, double statusWall) {
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
+    // --split <kept large project> times only where its status and a run go.
+    if (argc > 2 && std::string(argv[1]) == "--split") {
+        printSplit(argv[2], std::max(0, sched_getcpu()), 0);
+        return 0;
+    }
     const std::string build = testing::buildPath();
     const std::string veltrix = build + "/bin/veltrix";
     const std::string tools = build + "/standins/bin";
@@ -243,7 +257,8 @@ int main(int argc, char** argv) {
     }
     bench::StandInHome home;
     QTemporaryDir work;
-    // --keep leaves the two projects behind, to profile a command over them.
+    // --keep leaves the two projects behind, to profile a command over them
+    // (or time them again with --split).
     const bool keep = argc > 1 && std::string(argv[1]) == "--keep";
     work.setAutoRemove(!keep);
     setenv("HOME", home.path().toUtf8().constData(), 1);

@@ -85,6 +85,7 @@ TEST(SafePaths, NoLinkAtAnyPieceOnDisk) {
     const Case cases[] = {
         {"x/c.png", LastPiece::noLink, true, ""},
         {"missing/b/c.png", LastPiece::noLink, true, ""},
+        {"x/c.png/below", LastPiece::noLink, true, ""},  // a file where a folder would be
         {"x/new.png", LastPiece::noLink, true, ""},
         {"a/b/c.png", LastPiece::noLink, false, "a"},
         {"a/b/c.png", LastPiece::linkItself, false, "a"},
@@ -118,6 +119,14 @@ TEST(SafePaths, NoLinkAtAnyPieceOnDisk) {
     // The root is the caller's: reaching it through a link is theirs to choose.
     fs::create_directory_symlink(h.root / "x", h.root / "linkedRoot");
     EXPECT_TRUE(pathBelow(h.root / "linkedRoot", "c.png"));
+    // Also a root checked before, whose path has become a link since.
+    fs::create_directories(h.root / "moved" / "inner");
+    EXPECT_TRUE(pathBelow(h.root / "moved", "inner/c.png"));
+    fs::rename(h.root / "moved", h.root / "movedAway");
+    fs::create_directory_symlink(h.root / "movedAway", h.root / "moved");
+    EXPECT_TRUE(pathBelow(h.root / "moved", "inner/c.png"));
+    fs::create_directory_symlink(h.root / "x", h.root / "movedAway" / "through");
+    EXPECT_EQ(checkPathBelow(h.root / "moved", "through/c.png").link, h.root / "moved" / "through");
 }
 
 TEST(SafePaths, ManyPathsBelowOneRootKeepTheSameRule) {

@@ -195,6 +195,33 @@ TEST(QuickManifestReader, DamagedManifestsGetTheGeneralReadersSentence) {
         expectAgreement(whole.left(size), "cut at " + std::to_string(size));
 }
 
+TEST(QuickManifestReader, AManifestOfThousandsOfRecordsReadsAsTheGeneralReaderReadsIt) {
+    // Records read in batches on several threads, their repeated nested
+    // values read once: the list and every member still as written.
+    std::vector<CellRecord> cells;
+    for (int i = 0; i < 1500; ++i) {
+        CellRecord r = i % 3 == 0 ? fullCell() : record("store/en-US/iphone/light/f" + std::to_string(i));
+        r.id = "store/en-US/iphone/light/f" + std::to_string(i);
+        r.position = i + 1;
+        r.simulator = CellRecord::Simulator{"iPhone " + std::to_string(i % 4), "UDID", "iOS 18.2"};
+        r.settle = veltrix::SettleResult{true, 0.01 * i, i % 5, std::nullopt};
+        cells.push_back(std::move(r));
+    }
+    const RunManifest manifest =
+        RunManifest::make("store", *veltrix::ManifestDates::parse("2026-01-13T09:41:00Z"), std::move(cells));
+    const QByteArray bytes = RunManifest::encoded(manifest);
+    const std::optional<RunManifest> quick = veltrix::quickManifest(bytes);
+    ASSERT_TRUE(quick);
+    EXPECT_EQ(*quick, manifest);
+    // One damaged record late in the list leaves the whole to the general reader's sentence.
+    const QByteArray damaged = replaced(bytes, R"("id": "store/en-US/iphone/light/f1400")",
+                                        R"("id": "store/en-US/iphone/light/f1400", "id": "again")");
+    ASSERT_NE(damaged, bytes);
+    EXPECT_FALSE(veltrix::quickManifest(damaged));
+    expectAgreement(damaged, "a repeated key in record 1401");
+    EXPECT_FALSE(decodedError(damaged).empty());
+}
+
 TEST(ManifestWrite, WrittenAsItGoesItIsTheNodeWritersText) {
     const RunManifest manifest = sampleManifest();
     EXPECT_EQ(RunManifest::encoded(manifest).toStdString(),

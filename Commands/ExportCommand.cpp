@@ -129,7 +129,7 @@ ExportWriter::Summary ExportCommand::write(CommandIO& io, const fs::path& folder
     for (const ExportItem& item : check.items) {
         locales.push_back(item.locale);
         devices.push_back(item.device);
-        if (item.copperleafDevice) folders.push_back(*item.copperleafDevice);
+        if (item.deviceFolder) folders.push_back(*item.deviceFolder);
     }
     io.log(resultLine(locales, devices, folders, summary.written.size(), folder.string()));
     if (!summary.removed.empty()) {

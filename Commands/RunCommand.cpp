@@ -5,6 +5,7 @@
 #include "Commands/DeviceResolution.h"
 #include "Commands/TerminalText.h"
 #include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixKit/Capture/RunPreparation.h"
 #include "VeltrixKit/Capture/RunSummary.h"
 #include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Records/ClockNote.h"
@@ -44,8 +45,8 @@ std::string RunCommand::capturingLine(std::size_t count, const std::string& set,
 }
 
 void RunCommand::preflight(const ProjectBundle& bundle, const std::vector<Cell>& cells, CommandIO& io) {
-    SetupChecker checker(Simctl(commandRunner()), SimulatorApps::forUser());
-    const SetupReport report = checker.check(bundle.project).scoped(cells, bundle.project);
+    const SetupChecker checker(Simctl(commandRunner()), SimulatorApps::forUser());
+    const SetupReport report = RunPreparation::checkSetup(checker, bundle.project, cells).scoped;
     for (const SetupCheck& problem : report.problems()) io.log("\u2717 " + terminalDescription(problem));
     if (report.isReady()) return;
     std::vector<std::string> keys;
@@ -62,8 +63,9 @@ void RunCommand::run(CommandIO& io) {
         ProjectBundle loaded = ProjectBundle::load(projectOption.project);
         // A save killed part-way is put right before the run reads its captures;
         // undoing it may bring back the project file it replaced.
-        if (!std::filesystem::exists(InterruptedSave::logFile(loaded.root))) return loaded;
-        if (const std::optional<std::string> said = InterruptedSave::repair(loaded.root).sentence()) io.log(*said);
+        const std::optional<InterruptedSave::Repair> repair = RunPreparation::repairInterruptedSave(loaded.root);
+        if (!repair) return loaded;
+        if (const std::optional<std::string> said = repair->sentence()) io.log(*said);
         return ProjectBundle::load(projectOption.project);
     }();
     const std::string setName = veltrix::setName(set, bundle.project);

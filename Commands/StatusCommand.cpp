@@ -7,6 +7,7 @@
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Records/AccessibilityText.h"
+#include "VeltrixKit/Records/CaptureStatus.h"
 #include "VeltrixKit/Records/EnvironmentFacts.h"
 #include "VeltrixKit/Records/FreshnessChecker.h"
 #include "VeltrixKit/Records/InterruptedSave.h"
@@ -41,14 +42,14 @@ std::string labelled(std::string label, const std::string& id) {
 }
 
 std::string labelOf(const CellRecord& record, bool hasProblems, bool hasReasons) {
-    switch (record.status) {
-    case CellRecord::Status::failed: return "failed";
-    case CellRecord::Status::skipped: return "signed out";
-    case CellRecord::Status::unsettled: return "never settled";
-    case CellRecord::Status::captured: break;
+    switch (captureStatus(record.status, hasProblems, hasReasons)) {
+    case CaptureStatus::failed: return "failed";
+    case CaptureStatus::skipped: return "signed out";
+    case CaptureStatus::unsettled: return "never settled";
+    case CaptureStatus::needsReview: return "needs review";
+    case CaptureStatus::outOfDate: return "out of date";
+    case CaptureStatus::captured: break;
     }
-    if (hasProblems) return "needs review";
-    if (hasReasons) return "out of date";
     return "captured";
 }
 

@@ -28,12 +28,14 @@ struct ExportItem {
     int position = 1;
     std::string frame{};
     std::optional<QDateTime> made = std::nullopt;
-    std::optional<std::string> copperleafDevice = std::nullopt;
+    // The device's folder, in a layout that puts each device's pictures in one.
+    std::optional<std::string> deviceFolder = std::nullopt;
     // The SHA-256 the picture's record holds, of the file as the engine
     // wrote it; the checks take a file with those bytes as whole.
     std::optional<std::string> sha256 = std::nullopt;
+    ExportLayout layout = ExportLayout::fastlane;
 
-    // "<locale>/<copperleafDevice>/<frame>-NN.png" or "<locale>/<device>-NN-<frame>.png".
+    // Where the layout puts it below the export folder.
     std::string relativePath() const;
     bool operator==(const ExportItem&) const = default;
 };

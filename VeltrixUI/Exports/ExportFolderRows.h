@@ -4,7 +4,6 @@
 // and layout, and Show in Finder for the folder while no file is current).
 // Worked out anew from the disk each time it is asked.
 
-#include "VeltrixKit/Export/ExportLayout.h"
 #include "VeltrixUI/Values/WindowRouting.h"
 
 #include <QUrl>
@@ -30,15 +29,13 @@ struct ExportFolderRows {
     std::optional<File> file;
     std::string title;  // the folder's name
     std::string folder;
-    std::string layout;  // "fastlane" or "Copperleaf"
+    std::string layout;  // the title of the layout the folder reads back as
     bool revealsFolder = false;
 
     // The viewer's file, else the folder's selected one.
     static std::optional<std::filesystem::path> currentFile(const std::vector<DetailPage>& path,
                                                             const std::map<std::string, QUrl>& selection,
                                                             const std::string& name);
-    // Copperleaf as soon as a locale folder holds any folder, pictures or not.
-    static ExportLayout layoutOf(const std::filesystem::path& folder);
     static ExportFolderRows of(const std::optional<std::filesystem::path>& current, const std::string& name,
                                const std::filesystem::path& folder);
 

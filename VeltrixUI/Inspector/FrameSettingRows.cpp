@@ -1,5 +1,6 @@
 #include "VeltrixUI/Inspector/FrameSettingRows.h"
 
+#include "VeltrixKit/Render/Templates/StyleFields.h"
 #include "VeltrixUI/Inspector/InheritedFrom.h"
 #include "VeltrixUI/Support/HexColors.h"
 #include "VeltrixUI/TemplateDesign/FrameHeaderShows.h"
@@ -50,6 +51,25 @@ std::optional<Enum> named(const std::array<std::pair<Enum, std::string_view>, N>
     for (const auto& [e, text] : table)
         if (value == QString::fromUtf8(text.data(), qsizetype(text.size()))) return e;
     return std::nullopt;
+}
+
+template <class Field>
+QString rowKey(const Field& field) {
+    return QString::fromUtf8(field.key.data(), qsizetype(field.key.size()));
+}
+template <class Field>
+ValueRange rangeOf(const Field& field) {
+    return {field.control->low, field.control->high};
+}
+template <class Field>
+UnitFormat formatOf(const Field& field) {
+    switch (field.control->unit) {
+    case FieldControl::Unit::times: return UnitFormat::times();
+    case FieldControl::Unit::degrees: return UnitFormat::degrees();
+    case FieldControl::Unit::percent:
+    case FieldControl::Unit::count: break;
+    }
+    return UnitFormat(UnitFormat::Unit::percent, field.control->digits);
 }
 
 const QString kindColour = QStringLiteral("colour");
@@ -153,20 +173,20 @@ struct RowBuild {
         return r;
     }
 
-    FrameRow captionSlider(QString key, QString title, Setting setting, NumberMember<CaptionStyle> member,
-                           double fallback, ValueRange range, double step, UnitFormat format) const {
-        const double value = (resolved.caption.*member).value_or(fallback);
+    FrameRow captionSlider(QString title, Setting setting, NumberMember<CaptionStyle> member) const {
+        const auto& field = StyleFields::row(member);
+        const double value = StyleFields::drawn(resolved.caption, member);
         return slider<CaptionStyle>(
-            std::move(key), std::move(title), setting, value, range, step, format,
+            rowKey(field), std::move(title), setting, value, rangeOf(field), field.control->step, formatOf(field),
             [scope = scope, member](const Template& t, std::optional<double> v) {
                 return TemplateWrites{scope.withCaption(t, Members::with(scope.caption(t), member, v))};
             });
     }
 
-    FrameRow deviceSlider(QString key, QString title, Setting setting, NumberMember<DeviceStyle> member, double value,
-                          ValueRange range, double step, UnitFormat format) const {
+    FrameRow deviceSlider(QString title, Setting setting, NumberMember<DeviceStyle> member, double value) const {
+        const auto& field = StyleFields::row(member);
         return slider<DeviceStyle>(
-            std::move(key), std::move(title), setting, value, range, step, format,
+            rowKey(field), std::move(title), setting, value, rangeOf(field), field.control->step, formatOf(field),
             [scope = scope, member](const Template& t, std::optional<double> v) {
                 return TemplateWrites{scope.withDeviceStyle(t, Members::with(scope.deviceStyle(t), member, v))};
             });
@@ -175,8 +195,9 @@ struct RowBuild {
     FrameRow offsetSlider(QString title, int axis) const {
         const double value = axis == 0 ? resolved.offsetX : resolved.offsetY;
         const auto preview = inputs.settings.previewDevice;
+        const auto& field = StyleFields::row(&DeviceStyle::offset);
         return slider<DeviceStyle>(axis == 0 ? QStringLiteral("across") : QStringLiteral("down"), std::move(title),
-                                   Setting::offset, value, {-0.8, 0.8}, 0.001, UnitFormat(UnitFormat::Unit::percent, 1),
+                                   Setting::offset, value, rangeOf(field), field.control->step, formatOf(field),
                                    [scope = scope, preview, axis](const Template& t, std::optional<double> v) {
                                        DeviceStyle d = scope.deviceStyle(t);
                                        if (v) {
@@ -321,7 +342,7 @@ FrameSection RowBuild::caption() const {
             {{CaptionPosition::top, QT_TRANSLATE_NOOP("FrameInspector", "Top")},
              {CaptionPosition::bottom, QT_TRANSLATE_NOOP("FrameInspector", "Bottom")},
              {CaptionPosition::center, QT_TRANSLATE_NOOP("FrameInspector", "Centre")}}};
-        const CaptionPosition position = rc.position.value_or(CaptionPosition::top);
+        const CaptionPosition position = StyleFields::drawn(rc, &CaptionStyle::position);
         QString label;
         std::vector<Item> items;
         for (const auto& [p, text] : labels) {
@@ -340,7 +361,7 @@ FrameSection RowBuild::caption() const {
         section.rows.push_back(std::move(r));
     }
     {
-        const TextAlignment align = rc.align.value_or(TextAlignment::center);
+        const TextAlignment align = StyleFields::drawn(rc, &CaptionStyle::align);
         FrameRow r = row(QStringLiteral("align"), rowText("Align"), Setting::align, raw(textAlignmentRawValues, align));
         r.control = Control::symbols;
         r.items = {{rowText("Left"), QStringLiteral("left"), QStringLiteral("text.alignleft")},
@@ -355,17 +376,12 @@ FrameSection RowBuild::caption() const {
         r.reset = captionEdit([](CaptionStyle& c) { c.align.reset(); });
         section.rows.push_back(std::move(r));
     }
-    const UnitFormat percent1(UnitFormat::Unit::percent, 1);
-    section.rows.push_back(captionSlider(QStringLiteral("headlineSize"), rowText("Type size"), Setting::headlineSize,
-                                         Members::headlineSize, 0.075, {0.02, 0.12}, 0.001, percent1));
-    section.rows.push_back(captionSlider(QStringLiteral("width"), rowText("Width"), Setting::width, Members::width,
-                                         0.86, {0.3, 1.0}, 0.01, UnitFormat(UnitFormat::Unit::percent, 0)));
-    section.rows.push_back(captionSlider(QStringLiteral("inset"), rowText("From edge"), Setting::inset, Members::inset,
-                                         0.055, {0, 0.25}, 0.001, percent1));
-    section.rows.push_back(captionSlider(QStringLiteral("lineHeight"), rowText("Line height"), Setting::lineHeight,
-                                         Members::lineHeight, 0.95, {0.8, 1.5}, 0.01, UnitFormat::times()));
+    section.rows.push_back(captionSlider(rowText("Type size"), Setting::headlineSize, &CaptionStyle::headlineSize));
+    section.rows.push_back(captionSlider(rowText("Width"), Setting::width, &CaptionStyle::width));
+    section.rows.push_back(captionSlider(rowText("From edge"), Setting::inset, &CaptionStyle::inset));
+    section.rows.push_back(captionSlider(rowText("Line height"), Setting::lineHeight, &CaptionStyle::lineHeight));
     {
-        const QString colour = rowQs(rc.color.value_or("#000000"));
+        const QString colour = rowQs(StyleFields::drawn(rc, &CaptionStyle::color));
         FrameRow r = row(QStringLiteral("color"), rowText("Colour"), Setting::color, colour);
         r.control = Control::colour;
         r.shown = colour;
@@ -378,7 +394,7 @@ FrameSection RowBuild::caption() const {
         section.rows.push_back(std::move(r));
     }
     {
-        const QString font = rowQs(rc.font.value_or("system-bold"));
+        const QString font = rowQs(StyleFields::drawn(rc, &CaptionStyle::font));
         FrameRow r = row(QStringLiteral("font"), rowText("Font"), Setting::font, font);
         r.control = Control::line;
         r.shown = font;
@@ -391,7 +407,7 @@ FrameSection RowBuild::caption() const {
         section.rows.push_back(std::move(r));
     }
     {
-        const bool on = rc.balance.value_or(true);
+        const bool on = StyleFields::drawn(rc, &CaptionStyle::balance);
         FrameRow r = row(QStringLiteral("balance"), rowText("Balance lines"), Setting::balance,
                          on ? QStringLiteral("on") : QStringLiteral("off"));
         r.control = Control::toggle;
@@ -435,12 +451,11 @@ FrameSection RowBuild::device() const {
         r.reset = deviceEdit([](DeviceStyle& d) { d.pose.reset(); });
         section.rows.push_back(std::move(r));
     }
-    section.rows.push_back(deviceSlider(QStringLiteral("scale"), rowText("Size"), Setting::scale, Members::scale,
-                                        resolved.scale, {0.3, 2.0}, 0.01, UnitFormat(UnitFormat::Unit::percent, 0)));
+    section.rows.push_back(deviceSlider(rowText("Size"), Setting::scale, &DeviceStyle::scale, resolved.scale));
     section.rows.push_back(offsetSlider(rowText("Move across"), 0));
     section.rows.push_back(offsetSlider(rowText("Move down"), 1));
-    section.rows.push_back(deviceSlider(QStringLiteral("rotation"), rowText("Rotation"), Setting::rotation,
-                                        Members::rotation, resolved.rotation, {-45, 45}, 0.5, UnitFormat::degrees()));
+    section.rows.push_back(
+        deviceSlider(rowText("Rotation"), Setting::rotation, &DeviceStyle::rotation, resolved.rotation));
     {
         FrameRow r = row(QStringLiteral("mirror"), rowText("Mirror"), Setting::mirror,
                          resolved.mirror ? QStringLiteral("on") : QStringLiteral("off"));
@@ -458,8 +473,9 @@ FrameSection RowBuild::device() const {
         FrameRow r = row(QStringLiteral("layer"), rowText("Layer"), Setting::layer, QString::number(resolved.layer));
         r.control = Control::stepper;
         r.number = double(resolved.layer);
-        r.range = {-5, 5};
-        r.step = 1;
+        const auto& field = StyleFields::row(&DeviceStyle::layer);
+        r.range = rangeOf(field);
+        r.step = field.control->step;
         r.change = [scope = scope](const Template& t, const RowInput& input) {
             DeviceStyle d = scope.deviceStyle(t);
             d.layer = std::llround(numberOf(input));

@@ -5,6 +5,7 @@
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Capture/ProjectFolderGone.h"
+#include "VeltrixKit/Capture/RunPreparation.h"
 #include "VeltrixKit/Capture/SetClaim.h"
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Records/RecordFiles.h"
@@ -139,23 +140,25 @@ std::optional<fs::path> ProjectStore::testPicture() const {
 void ProjectStore::beginOn(RunController& controller, const std::string& set, const std::vector<Cell>& cells,
                            ProjectBundle runBundle) {
     controller.beginPreflight();
-    preflightTask_.start([checker = setupChecker, project = runBundle.project](
-                             const Cancellation& cancellation) { return checker.check(project, cancellation); },
-                         [this, run = QPointer(&controller), runBundle, cells, set](SetupReport report) {
-                             // A stop meanwhile wins: its check's report is dropped.
-                             if (!run || !run->phase().is<RunPhase::Preflight>()) return;
-                             run->endPreflight();
-                             SetupReport scoped = report.scoped(cells, runBundle.project);
-                             storeSetupReport(std::move(report));
-                             if (scoped.isReady()) {
-                                 startRun(set, cells, runBundle);
-                                 return;
-                             }
-                             // The checklist says what is in the way and starts the run once nothing is.
-                             if (makeSetupModel)
-                                 setSheet(ProjectSheet{ProjectSheet::Setup{
-                                     makeSetupModel({set, cells, std::move(scoped), true, runBundle, false})}});
-                         });
+    preflightTask_.start(
+        [checker = setupChecker, project = runBundle.project, cells](const Cancellation& cancellation) {
+            return RunPreparation::checkSetup(checker, project, cells, cancellation);
+        },
+        [this, run = QPointer(&controller), runBundle, cells, set](RunPreparation::CheckedSetup checked) {
+            // A stop meanwhile wins: its check's report is dropped.
+            if (!run || !run->phase().is<RunPhase::Preflight>()) return;
+            run->endPreflight();
+            SetupReport scoped = std::move(checked.scoped);
+            storeSetupReport(std::move(checked.whole));
+            if (scoped.isReady()) {
+                startRun(set, cells, runBundle);
+                return;
+            }
+            // The checklist says what is in the way and starts the run once nothing is.
+            if (makeSetupModel)
+                setSheet(ProjectSheet{
+                    ProjectSheet::Setup{makeSetupModel({set, cells, std::move(scoped), true, runBundle, false})}});
+        });
 }
 
 void ProjectStore::startRun(const std::string& set, const std::vector<Cell>& cells,

@@ -1,5 +1,7 @@
 #include "VeltrixUI/RunControl/CellState.h"
 
+#include "VeltrixKit/Records/CaptureStatus.h"
+
 namespace veltrix::ui {
 
 CellState::CellState(Status status, std::optional<std::string> message, std::optional<CellRecord> record,
@@ -12,21 +14,31 @@ CellState::CellState(Status status, std::optional<std::string> message, std::opt
       landedAt(std::move(landedAt)),
       landingFrame(std::move(landingFrame)) {}
 
+namespace {
+
+CellState::Status cellStatusOf(CaptureStatus status) {
+    using Status = CellState::Status;
+    switch (status) {
+    case CaptureStatus::captured: return Status::captured;
+    case CaptureStatus::unsettled: return Status::unsettled;
+    case CaptureStatus::failed: return Status::failed;
+    case CaptureStatus::skipped: return Status::signedOut;
+    case CaptureStatus::needsReview: return Status::needsReview;
+    case CaptureStatus::outOfDate: return Status::outOfDate;
+    }
+    return Status::failed;
+}
+
+}  // namespace
+
 CellState::Status CellState::status() const {
+    // Queued, running and failed results are the run's own; a captured one is judged as any record.
     if (result != Status::captured) return result;
-    if (!problems.empty()) return Status::needsReview;
-    if (!outOfDate.empty()) return Status::outOfDate;
-    return Status::captured;
+    return cellStatusOf(captureStatus(CellRecord::Status::captured, !problems.empty(), !outOfDate.empty()));
 }
 
 CellState::Status CellState::resultOf(CellRecord::Status status) {
-    switch (status) {
-    case CellRecord::Status::captured: return Status::captured;
-    case CellRecord::Status::unsettled: return Status::unsettled;
-    case CellRecord::Status::failed: return Status::failed;
-    case CellRecord::Status::skipped: return Status::signedOut;
-    }
-    return Status::failed;
+    return cellStatusOf(captureStatus(status, false, false));
 }
 
 bool CellState::holdsSpentLandingFrame(const QDateTime& now) const {

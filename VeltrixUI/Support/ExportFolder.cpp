@@ -16,6 +16,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double gridSpacing = 12;
+// Pieces of a picture's path below the export folder: "<locale>/<file>" and "<locale>/<folder>/<file>".
+constexpr std::size_t loosePieces = 2;
+constexpr std::size_t inFolderPieces = 3;
 
 // The platform's matcher: \d is any decimal digit, not only ASCII.
 const QRegularExpression& positionMark() {
@@ -49,11 +52,13 @@ double aspectOf(const fs::path& file) {
     return size && size->height() > 0 ? size->width() / size->height() : ExportFolder::defaultAspect;
 }
 
-// The groups of one candidate locale; `copperleaf` set when a device folder holds a picture.
-std::vector<ExportFolder::Device> groups(const fs::path& locale, bool& copperleaf) {
+// The groups of one candidate locale; `deepest` raised to the pieces of the deepest picture's path.
+std::vector<ExportFolder::Device> groups(const fs::path& locale, std::size_t& deepest) {
     std::vector<ExportFolder::Device> devices;
     const auto entries = ExportFolder::listing(locale);
-    for (fs::path& file : pictures(entries)) {
+    std::vector<fs::path> loose = pictures(entries);
+    if (!loose.empty()) deepest = std::max(deepest, loosePieces);
+    for (fs::path& file : loose) {
         std::string device = ExportFolder::device(file);
         // Only the last group: a device whose files are apart in name order forms two.
         if (!devices.empty() && devices.back().name == device)
@@ -68,7 +73,7 @@ std::vector<ExportFolder::Device> groups(const fs::path& locale, bool& copperlea
         std::stable_sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
             return ExportFolder::trailingNumber(a) < ExportFolder::trailingNumber(b);
         });
-        copperleaf = true;
+        deepest = std::max(deepest, inFolderPieces);
         devices.push_back({entry.path.filename().string(), std::move(files), ExportFolder::defaultAspect});
     }
     for (auto& device : devices) device.aspect = aspectOf(device.files.front());
@@ -107,13 +112,13 @@ std::vector<ExportFolder::Entry> ExportFolder::listing(const fs::path& folder) {
 
 ExportFolder ExportFolder::read(const fs::path& folder) {
     ExportFolder read;
-    bool copperleaf = false;
+    std::size_t deepest = 0;
     for (const auto& entry : listing(folder)) {
         if (!entry.isFolder) continue;
-        auto devices = groups(entry.path, copperleaf);
+        auto devices = groups(entry.path, deepest);
         if (!devices.empty()) read.locales.push_back({entry.path.filename().string(), std::move(devices)});
     }
-    read.layout = copperleaf ? ExportLayout::copperleaf : ExportLayout::fastlane;
+    read.layout = ExportLayouts::readBack(deepest);
     return read;
 }
 
@@ -144,9 +149,10 @@ std::optional<fs::path> ExportFolder::file(const fs::path& from, MoveDirection d
         const bool up = direction == MoveDirection::up;
         if ((up && l == 0) || (!up && l + 1 >= locales.size())) return std::nullopt;
         const Locale& next = locales[up ? l - 1 : l + 1];
-        // Copperleaf names hold no device: only the same device folder counts.
+        // Names in device folders hold no device: only the same device folder counts.
+        const bool inDeviceFolders = exportLayoutForm(layout).deviceFolders != nullptr;
         for (const auto& device : next.devices) {
-            if (layout == ExportLayout::copperleaf && device.name != holding->name) continue;
+            if (inDeviceFolders && device.name != holding->name) continue;
             for (const auto& file : device.files)
                 if (file.filename() == from.filename()) return file;
         }

@@ -1,25 +1,32 @@
 #include "VeltrixKit/Export/ExportLayout.h"
 
+#include "VeltrixKit/Export/ExportListing.h"
 #include "VeltrixKit/Project/AppStoreSizes.h"
-#include "VeltrixKit/Project/RawValueTable.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 
 #include <algorithm>
 
 namespace veltrix {
 
-std::string_view rawValue(ExportLayout layout) { return rawValueIn(exportLayoutRawValues, layout); }
+const ExportLayoutForm& exportLayoutForm(ExportLayout layout) {
+    for (const ExportLayoutForm& each : exportLayoutForms) {
+        if (each.layout == layout) return each;
+    }
+    return exportLayoutForms.front();
+}
+
+std::string_view rawValue(ExportLayout layout) { return exportLayoutForm(layout).rawValue; }
 
 std::optional<ExportLayout> exportLayoutFromRawValue(std::string_view raw) {
-    return caseIn(exportLayoutRawValues, raw);
+    for (const ExportLayoutForm& each : exportLayoutForms) {
+        if (each.rawValue == raw) return each.layout;
+    }
+    return std::nullopt;
 }
 
-std::string_view title(ExportLayout layout) { return layout == ExportLayout::fastlane ? "fastlane" : "Copperleaf"; }
+std::string_view title(ExportLayout layout) { return exportLayoutForm(layout).title; }
 
-std::string_view pattern(ExportLayout layout) {
-    return layout == ExportLayout::fastlane ? "<locale>/<device>-NN-<frame>.png"
-                                            : "<locale>/<Copperleaf device>/<frame>-NN.png";
-}
+std::string_view pattern(ExportLayout layout) { return exportLayoutForm(layout).pattern; }
 
 namespace ExportLayouts {
 
@@ -36,6 +43,27 @@ const std::map<std::string, std::string>& copperleafModels() {
 std::string positionText(int position) {
     std::string text = std::to_string(position);
     return position >= 0 && position < 10 ? "0" + text : text;
+}
+
+std::string loosePath(const ExportItem& item) {
+    return item.locale + "/" + item.device + "-" + positionText(item.position) + "-" + item.frame + ".png";
+}
+
+std::string deviceFolderPath(const ExportItem& item) {
+    return item.locale + "/" + item.deviceFolder.value_or(item.device) + "/" + item.frame + "-" +
+           positionText(item.position) + ".png";
+}
+
+bool isPictureDepth(std::size_t pieces) {
+    return std::any_of(exportLayoutForms.begin(), exportLayoutForms.end(),
+                       [&](const ExportLayoutForm& each) { return each.depth == pieces; });
+}
+
+ExportLayout readBack(std::size_t deepestPicture) {
+    for (const ExportLayoutForm& each : exportLayoutForms) {
+        if (each.depth == deepestPicture) return each.layout;
+    }
+    return exportLayoutForms.front().layout;
 }
 
 std::map<std::string, std::string> copperleafFolders(const std::vector<std::string>& devices,

@@ -27,11 +27,7 @@ std::string cellID(const std::string& set, const std::string& locale, const std:
 
 }  // namespace
 
-std::string ExportItem::relativePath() const {
-    const std::string nn = ExportLayouts::positionText(position);
-    if (copperleafDevice) return locale + "/" + *copperleafDevice + "/" + frame + "-" + nn + ".png";
-    return locale + "/" + device + "-" + nn + "-" + frame + ".png";
-}
+std::string ExportItem::relativePath() const { return exportLayoutForm(layout).relativePath(*this); }
 
 ExportListing::RenderIncomplete::RenderIncomplete(std::vector<std::string> missing)
     : missing_(std::move(missing)),
@@ -194,7 +190,9 @@ std::vector<ExportItem> ExportListing::items(const std::string& set, const std::
     }
     if (!messages.empty()) throw VeltrixError::exportFailed(messages);
 
-    if (layout_ == ExportLayout::fastlane) return listed;
+    for (ExportItem& item : listed) item.layout = layout_;
+    const ExportLayoutForm::DeviceFolders deviceFolders = exportLayoutForm(layout_).deviceFolders;
+    if (!deviceFolders) return listed;
     std::vector<std::string> devices;
     std::map<std::string, PixelSize> sizes;
     for (const std::string& device : captureSet.devices) {
@@ -209,8 +207,8 @@ std::vector<ExportItem> ExportListing::items(const std::string& set, const std::
             sizes[device] = *size;
         }
     }
-    const std::map<std::string, std::string> folders = ExportLayouts::copperleafFolders(devices, sizes);
-    for (ExportItem& item : listed) item.copperleafDevice = folders.at(item.device);
+    const std::map<std::string, std::string> folders = deviceFolders(devices, sizes);
+    for (ExportItem& item : listed) item.deviceFolder = folders.at(item.device);
     return listed;
 }
 

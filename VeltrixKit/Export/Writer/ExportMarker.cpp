@@ -4,6 +4,7 @@
 
 #include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Core/SafePaths.h"
+#include "VeltrixKit/Export/ExportLayout.h"
 #include "VeltrixKit/Project/OptionalFields.h"
 
 #include <algorithm>
@@ -59,7 +60,8 @@ std::optional<ExportJournal> ExportJournal::decoded(const QByteArray& bytes) {
 bool ExportMarker::isUsablePath(std::string_view relative) {
     if (!staysBelow(relative)) return false;
     const auto pieces = static_cast<std::size_t>(std::count(relative.begin(), relative.end(), '/')) + 1;
-    return (pieces == 2 || pieces == 3) && relative.size() >= 4 && relative.substr(relative.size() - 4) == ".png";
+    return ExportLayouts::isPictureDepth(pieces) && relative.size() >= 4 &&
+           relative.substr(relative.size() - 4) == ".png";
 }
 
 bool ExportJournal::isStagingName(std::string_view name) {

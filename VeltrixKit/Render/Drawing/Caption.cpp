@@ -3,6 +3,7 @@
 #include "VeltrixKit/Png/PngWriter.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Render/Drawing/FontLibrary.h"
+#include "VeltrixKit/Render/Templates/StyleFields.h"
 
 #include <QGlyphRun>
 #include <QRawFont>
@@ -219,8 +220,8 @@ std::optional<Caption> Caption::make(const CaptionStyle& style, const std::strin
     if (!headline && !subtitle && !style.logo) return std::nullopt;
 
     Caption caption;
-    caption.align = style.align.value_or(TextAlignment::center);
-    caption.balance = style.balance.value_or(true);
+    caption.align = StyleFields::drawn(style, &CaptionStyle::align);
+    caption.balance = StyleFields::drawn(style, &CaptionStyle::balance);
     const bool hasText = headline || subtitle;
     if (style.logo) {
         caption.logo = loadImage(style.logo->image);
@@ -230,15 +231,16 @@ std::optional<Caption> Caption::make(const CaptionStyle& style, const std::strin
     if (!hasText) return caption;
 
     const QFont headlineFont =
-        FontLibrary::font(style.font.value_or("system-bold"), canvas.width() * style.headlineSize.value_or(0.075));
-    const double subtitleSize = canvas.width() * style.subtitleSize.value_or(0.04);
+        FontLibrary::font(StyleFields::drawn(style, &CaptionStyle::font),
+                          canvas.width() * StyleFields::drawn(style, &CaptionStyle::headlineSize));
+    const double subtitleSize = canvas.width() * StyleFields::drawn(style, &CaptionStyle::subtitleSize);
     const QFont subtitleFont =
         FontLibrary::font(style.subtitleFont.value_or(style.font.value_or("system")), subtitleSize);
-    const QColor headlineColour = captionColour(style.color.value_or("#000000"), Qt::black);
+    const QColor headlineColour = captionColour(StyleFields::drawn(style, &CaptionStyle::color), Qt::black);
     const QColor subtitleColour = captionColour(style.subtitleColor, headlineColour);
     if (headline) {
-        caption.text.push_back(
-            {QString::fromStdString(*headline), headlineFont, headlineColour, 0, style.lineHeight.value_or(0.95)});
+        caption.text.push_back({QString::fromStdString(*headline), headlineFont, headlineColour, 0,
+                                StyleFields::drawn(style, &CaptionStyle::lineHeight)});
         giveFallbacks(caption.text.back(), locale, "headline");
     }
     if (subtitle) {
@@ -256,8 +258,8 @@ double Caption::logoHeight() const {
 }
 
 FrameLayout::CaptionBox Caption::box(const CaptionStyle& style, double canvasWidth) const {
-    const TextAlignment alignment = style.align.value_or(TextAlignment::center);
-    const double margin = style.margin.value_or(FrameLayout::sideMargin);
+    const TextAlignment alignment = StyleFields::drawn(style, &CaptionStyle::align);
+    const double margin = StyleFields::drawn(style, &CaptionStyle::margin);
     const double width = FrameLayout::fittedCaptionWidth(FrameLayout::captionWidth(canvasWidth, style.width),
                                                          canvasWidth, alignment, margin);
     const double tall = height(width);
@@ -265,9 +267,9 @@ FrameLayout::CaptionBox Caption::box(const CaptionStyle& style, double canvasWid
     const bool cut = !text.empty() && tall - logoHeight() - logoGap > textLimit;
     return {tall,
             width,
-            style.position.value_or(CaptionPosition::top),
+            StyleFields::drawn(style, &CaptionStyle::position),
             alignment,
-            style.inset.value_or(FrameLayout::edgeMargin),
+            StyleFields::drawn(style, &CaptionStyle::inset),
             margin,
             cut};
 }

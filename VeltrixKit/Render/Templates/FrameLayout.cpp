@@ -1,5 +1,7 @@
 #include "VeltrixKit/Render/Templates/FrameLayout.h"
 
+#include "VeltrixKit/Render/Templates/StyleFields.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -23,7 +25,7 @@ std::string pixels(double value) { return QLocale().toString(static_cast<qlonglo
 }  // namespace
 
 double FrameLayout::captionWidth(double canvasWidth, std::optional<double> fraction) {
-    return canvasWidth * fraction.value_or(0.86);
+    return canvasWidth * fraction.value_or(*StyleFields::row(&CaptionStyle::width).drawn);
 }
 
 double FrameLayout::fittedCaptionWidth(double width, double canvasWidth, TextAlignment align, double margin) {

@@ -1,5 +1,7 @@
 #include "VeltrixKit/Render/Templates/Template.h"
 
+#include "VeltrixKit/Render/Templates/StyleFields.h"
+
 #include <algorithm>
 
 namespace veltrix {
@@ -11,60 +13,38 @@ void over(std::optional<T>& lower, const std::optional<T>& higher) {
     if (higher) lower = higher;
 }
 
+template <class Style>
+Style mergedFields(Style lower, const std::optional<Style>& higher) {
+    if (higher)
+        StyleFields::forEach<Style>([&](const auto& field) { over(lower.*field.member, (*higher).*field.member); });
+    return lower;
+}
+
+// The rows the cascade's bottom holds.
+template <class Style>
+Style builtInFields() {
+    Style style;
+    StyleFields::forEach<Style>([&](const auto& field) {
+        if (field.builtIn) style.*field.member = field.drawn;
+    });
+    return style;
+}
+
 }  // namespace
 
 CaptionStyle CaptionStyle::merged(const std::optional<CaptionStyle>& higher) const {
-    CaptionStyle r = *this;
-    if (!higher) return r;
-    const CaptionStyle& h = *higher;
-    over(r.headline, h.headline);
-    over(r.subtitle, h.subtitle);
-    over(r.position, h.position);
-    over(r.font, h.font);
-    over(r.subtitleFont, h.subtitleFont);
-    over(r.headlineSize, h.headlineSize);
-    over(r.subtitleSize, h.subtitleSize);
-    over(r.color, h.color);
-    over(r.subtitleColor, h.subtitleColor);
-    over(r.align, h.align);
-    over(r.width, h.width);
-    over(r.inset, h.inset);
-    over(r.margin, h.margin);
-    over(r.lineHeight, h.lineHeight);
-    over(r.balance, h.balance);
-    over(r.logo, h.logo);
-    return r;
+    return mergedFields(*this, higher);
 }
 
-DeviceStyle DeviceStyle::merged(const std::optional<DeviceStyle>& higher) const {
-    DeviceStyle r = *this;
-    if (!higher) return r;
-    over(r.pose, higher->pose);
-    over(r.scale, higher->scale);
-    over(r.offset, higher->offset);
-    over(r.rotation, higher->rotation);
-    over(r.mirror, higher->mirror);
-    over(r.layer, higher->layer);
-    return r;
-}
+DeviceStyle DeviceStyle::merged(const std::optional<DeviceStyle>& higher) const { return mergedFields(*this, higher); }
 
 const FrameStyle& FrameStyle::builtIn() {
     static const FrameStyle style = [] {
         FrameStyle s;
         s.layout = Layout::centered;
         s.background = Background::color("#FFFFFF");
-        CaptionStyle caption;
-        caption.position = CaptionPosition::top;
-        caption.font = "system-bold";
-        caption.subtitleFont = "system";
-        caption.headlineSize = 0.075;
-        caption.subtitleSize = 0.04;
-        caption.color = "#000000";
-        s.caption = caption;
-        DeviceStyle device;
-        device.scale = 1;
-        device.offset = std::vector<double>{0, 0};
-        s.device = device;
+        s.caption = builtInFields<CaptionStyle>();
+        s.device = builtInFields<DeviceStyle>();
         return s;
     }();
     return style;
@@ -92,15 +72,15 @@ ResolvedStyle::ResolvedStyle(const FrameStyle& s)
       screen(s.screen) {
     if (s.device) {
         pose = s.device->pose;
-        scale = s.device->scale.value_or(1);
+        scale = StyleFields::drawn(*s.device, &DeviceStyle::scale);
         if (s.device->offset) {
             const std::vector<double>& o = *s.device->offset;
             offsetX = o.size() > 0 ? o[0] : 0;
             offsetY = o.size() > 1 ? o[1] : 0;
         }
-        rotation = s.device->rotation.value_or(0);
-        mirror = s.device->mirror.value_or(false);
-        layer = s.device->layer.value_or(0);
+        rotation = StyleFields::drawn(*s.device, &DeviceStyle::rotation);
+        mirror = StyleFields::drawn(*s.device, &DeviceStyle::mirror);
+        layer = StyleFields::drawn(*s.device, &DeviceStyle::layer);
     }
 }
 

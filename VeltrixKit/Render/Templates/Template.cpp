@@ -2,6 +2,9 @@
 
 #include "VeltrixKit/Project/OptionalFields.h"
 #include "VeltrixKit/Project/RawValueTable.h"
+#include "VeltrixKit/Render/Templates/StyleFields.h"
+
+#include <type_traits>
 
 namespace veltrix {
 
@@ -46,6 +49,57 @@ json::Node recordList(const std::vector<T>& items) {
 template <class T>
 void put(json::Node& node, const char* key, const std::optional<T>& value) {
     if (value) node.set(key, json::Node(*value));
+}
+
+// One style field, by its row's type.
+template <class T>
+std::optional<T> readField(const json::Value& value, std::string_view key) {
+    const std::optional<json::Value> v = value.optional(key);
+    if (!v) return std::nullopt;
+    if constexpr (std::is_same_v<T, std::string>) {
+        return v->string();
+    } else if constexpr (std::is_same_v<T, double>) {
+        return v->number();
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return v->boolean();
+    } else if constexpr (std::is_same_v<T, std::int64_t>) {
+        return v->integer();
+    } else if constexpr (std::is_same_v<T, LocalizedText>) {
+        return texts(*v);
+    } else if constexpr (std::is_same_v<T, std::vector<double>>) {
+        return numbers(*v);
+    } else {
+        T t{};
+        decode(*v, t);
+        return t;
+    }
+}
+
+template <class T>
+void writeField(json::Node& node, std::string_view key, const std::optional<T>& value) {
+    if (!value) return;
+    if constexpr (std::is_same_v<T, LocalizedText>)
+        node.set(std::string(key), textMap(*value));
+    else if constexpr (std::is_same_v<T, std::vector<double>>)
+        node.set(std::string(key), numberList(*value));
+    else if constexpr (std::is_enum_v<T> || (std::is_class_v<T> && !std::is_same_v<T, std::string>))
+        node.set(std::string(key), encode(*value));
+    else
+        node.set(std::string(key), json::Node(*value));
+}
+
+template <class Style>
+void decodeFields(const json::Value& value, Style& style) {
+    StyleFields::forEach<Style>([&](const auto& field) {
+        style.*field.member = readField<typename std::decay_t<decltype(field)>::Value>(value, field.key);
+    });
+}
+
+template <class Style>
+json::Node encodeFields(const Style& style) {
+    json::Node node = json::Node::object();
+    StyleFields::forEach<Style>([&](const auto& field) { writeField(node, field.key, style.*field.member); });
+    return node;
 }
 
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -125,65 +179,13 @@ json::Node encode(const LogoStyle& logo) {
     return node;
 }
 
-void decode(const json::Value& value, CaptionStyle& c) {
-    if (auto v = value.optional("headline")) c.headline = texts(*v);
-    if (auto v = value.optional("subtitle")) c.subtitle = texts(*v);
-    c.position = optionalRecord<CaptionPosition>(value, "position");
-    c.font = optionalString(value, "font");
-    c.subtitleFont = optionalString(value, "subtitleFont");
-    c.headlineSize = optionalNumber(value, "headlineSize");
-    c.subtitleSize = optionalNumber(value, "subtitleSize");
-    c.color = optionalString(value, "color");
-    c.subtitleColor = optionalString(value, "subtitleColor");
-    c.align = optionalRecord<TextAlignment>(value, "align");
-    c.width = optionalNumber(value, "width");
-    c.inset = optionalNumber(value, "inset");
-    c.margin = optionalNumber(value, "margin");
-    c.lineHeight = optionalNumber(value, "lineHeight");
-    c.balance = optionalBool(value, "balance");
-    c.logo = optionalRecord<LogoStyle>(value, "logo");
-}
+void decode(const json::Value& value, CaptionStyle& c) { decodeFields(value, c); }
 
-json::Node encode(const CaptionStyle& c) {
-    json::Node node = json::Node::object();
-    if (c.headline) node.set("headline", textMap(*c.headline));
-    if (c.subtitle) node.set("subtitle", textMap(*c.subtitle));
-    if (c.position) node.set("position", encode(*c.position));
-    put(node, "font", c.font);
-    put(node, "subtitleFont", c.subtitleFont);
-    put(node, "headlineSize", c.headlineSize);
-    put(node, "subtitleSize", c.subtitleSize);
-    put(node, "color", c.color);
-    put(node, "subtitleColor", c.subtitleColor);
-    if (c.align) node.set("align", encode(*c.align));
-    put(node, "width", c.width);
-    put(node, "inset", c.inset);
-    put(node, "margin", c.margin);
-    put(node, "lineHeight", c.lineHeight);
-    put(node, "balance", c.balance);
-    if (c.logo) node.set("logo", encode(*c.logo));
-    return node;
-}
+json::Node encode(const CaptionStyle& c) { return encodeFields(c); }
 
-void decode(const json::Value& value, DeviceStyle& d) {
-    d.pose = optionalString(value, "pose");
-    d.scale = optionalNumber(value, "scale");
-    if (auto v = value.optional("offset")) d.offset = numbers(*v);
-    d.rotation = optionalNumber(value, "rotation");
-    d.mirror = optionalBool(value, "mirror");
-    if (auto v = value.optional("layer")) d.layer = v->integer();
-}
+void decode(const json::Value& value, DeviceStyle& d) { decodeFields(value, d); }
 
-json::Node encode(const DeviceStyle& d) {
-    json::Node node = json::Node::object();
-    put(node, "pose", d.pose);
-    put(node, "scale", d.scale);
-    if (d.offset) node.set("offset", numberList(*d.offset));
-    put(node, "rotation", d.rotation);
-    put(node, "mirror", d.mirror);
-    put(node, "layer", d.layer);
-    return node;
-}
+json::Node encode(const DeviceStyle& d) { return encodeFields(d); }
 
 void decode(const json::Value& value, SecondDevice& s) {
     s.frame = value.required("frame").string();

@@ -1,5 +1,6 @@
 #include "VeltrixKit/Project/NameRules.h"
 #include "VeltrixKit/Render/Templates/DecimalText.h"
+#include "VeltrixKit/Render/Templates/StyleFields.h"
 #include "VeltrixKit/Render/Templates/Template.h"
 
 #include <algorithm>
@@ -31,9 +32,15 @@ public:
         add(field, "\"" + value + "\" is not #RRGGBB or #RRGGBBAA");
     }
     void checkRange(const std::string& field, const std::optional<double>& value, double low, double high,
-                    const std::string& expected) {
+                    std::string_view expected) {
         if (value && !(*value >= low && *value <= high))
-            add(field, decimalText(*value) + " is a fraction of the canvas width; expected " + expected);
+            add(field, decimalText(*value) + " is a fraction of the canvas width; expected " + std::string(expected));
+    }
+    // Against the range the caption field's row accepts.
+    void checkCaption(const CaptionStyle& caption, std::optional<double> CaptionStyle::*member) {
+        const auto& row = StyleFields::row(member);
+        checkRange("caption." + std::string(row.key), caption.*member, row.accepted->low, row.accepted->high,
+                   row.accepted->expected);
     }
     void add(std::vector<Problem> more) {
         for (Problem& problem : more) out.push_back(std::move(problem));
@@ -78,13 +85,13 @@ std::vector<Problem> FrameStyle::problems(const std::string& key, const std::str
         if (caption->subtitleColor && !HexColor::parse(*caption->subtitleColor)) {
             found.notAColour("caption.subtitleColor", *caption->subtitleColor);
         }
-        found.checkRange("caption.headlineSize", caption->headlineSize, 0.005, 0.3, "0.005...0.3");
-        found.checkRange("caption.subtitleSize", caption->subtitleSize, 0.005, 0.3, "0.005...0.3");
+        found.checkCaption(*caption, &CaptionStyle::headlineSize);
+        found.checkCaption(*caption, &CaptionStyle::subtitleSize);
     }
     if (device && device->scale && *device->scale <= 0) found.add("device.scale", "must be positive");
     if (caption) {
-        found.checkRange("caption.margin", caption->margin, 0, 0.5, "0...0.5");
-        found.checkRange("caption.width", caption->width, 0.1, 1, "0.1...1");
+        found.checkCaption(*caption, &CaptionStyle::margin);
+        found.checkCaption(*caption, &CaptionStyle::width);
         if (caption->logo) found.checkRange("caption.logo.width", caption->logo->width, 0.01, 1, "0.01...1");
     }
     if (device && device->offset && device->offset->size() != 2) found.add("device.offset", "must be [x, y]");

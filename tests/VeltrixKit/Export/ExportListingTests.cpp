@@ -79,7 +79,8 @@ TEST(ExportLayoutTest, CopperleafFolders) {
     EXPECT_EQ(exportLayoutFromRawValue("Copperleaf"), std::nullopt);
     ExportItem item{"/x.png", "en-US", "phone", 7, "home", std::nullopt, std::nullopt};
     EXPECT_EQ(item.relativePath(), "en-US/phone-07-home.png");
-    item.copperleafDevice = "iPhone";
+    item.layout = ExportLayout::copperleaf;
+    item.deviceFolder = "iPhone";
     EXPECT_EQ(item.relativePath(), "en-US/iPhone/home-07.png");
 }
 
@@ -94,7 +95,7 @@ TEST(ExportListingTest, PlainItemsInCellOrder) {
     EXPECT_EQ(items[4].relativePath(), "en-US/pad-01-home.png");
     EXPECT_EQ(items[0].source, f.outputRoot() / ExportFixture::relative("en-US", "phone", "dark", 0, "home"));
     EXPECT_TRUE(items[0].made);
-    for (const auto& item : items) EXPECT_FALSE(item.copperleafDevice);
+    for (const auto& item : items) EXPECT_FALSE(item.deviceFolder);
 
     // Copperleaf: one slot of each kind; the pad's size comes from its header.
     const auto copperleaf = f.items(Appearance::light, ExportLayout::copperleaf);

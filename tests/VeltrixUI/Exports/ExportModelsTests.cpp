@@ -148,12 +148,13 @@ TEST_F(ExportWindowTest, TheFolderInspectorFollowsTheViewerThenTheSelection) {
     model->setPath({DetailPage::exportFile(url("en-US/iphone-6.9-02-list.png"))});
     EXPECT_EQ(rows().file->title, "iphone-6.9-02-list.png");
 
-    // Any folder inside a locale folder makes it Copperleaf, even an empty one.
+    // A device folder makes it Copperleaf once it holds a picture, as the folder reads back.
     fs::create_directories(exports() / "en-US" / "Tall");
-    EXPECT_EQ(rows().layout, "Copperleaf");
+    EXPECT_EQ(rows().layout, "fastlane");
     std::ofstream(exports() / "en-US/Tall/home-01.png") << "png";
+    EXPECT_EQ(rows().layout, "Copperleaf");
     EXPECT_EQ(Rows::of(exports() / "en-US/Tall/home-01.png", "shots", exports()).file->device, "Tall");
-    EXPECT_EQ(Rows::layoutOf(folder() / "missing"), ExportLayout::fastlane);
+    EXPECT_EQ(Rows::of(std::nullopt, "missing", folder() / "missing").layout, "fastlane");
     // A file whose size cannot be read has no size.
     {
         std::ofstream(exports() / "en-US/broken.png") << "not a picture";

@@ -94,6 +94,17 @@ TEST_F(ExportFolderTest, ReadsBothLayoutsAndMixedOrHandMadeFolders) {
     }
 }
 
+// An export never leaves an empty device folder (it removes the folders it
+// empties), and the marker takes no folder without a picture in it.
+TEST_F(ExportFolderTest, AnEmptyDeviceFolderMakesNoCopperleafFolder) {
+    file("en-US/phone-01-home.png");
+    fs::create_directories(root() / "en-US" / "Tall");
+    EXPECT_EQ(shape(read()), Lines{"en-US/phone: phone-01-home.png"});
+    EXPECT_EQ(read().layout, ExportLayout::fastlane);
+    file("en-US/Tall/home-01.png");
+    EXPECT_EQ(read().layout, ExportLayout::copperleaf);
+}
+
 TEST_F(ExportFolderTest, AMissingFolderOrALinkedFolderReadsAsNothing) {
     EXPECT_EQ(ExportFolder::read(root() / "missing"), ExportFolder{});
     const fs::path elsewhere = root() / "elsewhere";

@@ -33,12 +33,10 @@ std::string_view trimmedOfBlanks(std::string_view text);
 // Trims ASCII white space (line breaks too) at both ends.
 std::string_view trimmedOfWhiteSpace(std::string_view text);
 
-// Trims white space at both ends, but not line breaks.
-std::string trimmedOfSpaces(std::string_view text);
-
-// Trims tabs and Unicode space separators at both ends: what a user typing a
-// name means as padding. Line breaks and other white space stay.
-std::string trimmedOfTypedSpaces(std::string_view text);
+// Trims tabs and Unicode space separators (Zs) at both ends: what a user
+// typing a name means as padding. Line breaks and other white space stay;
+// bytes that are not UTF-8 end the trim and are kept as they are.
+std::string_view trimmedOfTypedSpaces(std::string_view text);
 
 // Unicode lower case, as Qt has it, of UTF-8 text.
 std::string lowered(std::string_view text);

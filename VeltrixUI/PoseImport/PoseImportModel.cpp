@@ -135,7 +135,7 @@ std::optional<PoseLibrary::Source> PoseImportModel::takesPlaceOf(const std::stri
 
 std::optional<std::string> PoseImportModel::nameProblem() const {
     std::vector<std::string> names;
-    for (const Row& row : chosen()) names.push_back(text::trimmedOfTypedSpaces(row.name));
+    for (const Row& row : chosen()) names.emplace_back(text::trimmedOfTypedSpaces(row.name));
     for (const std::string& name : names) {
         if (PoseImporter::isValidName(name)) continue;
         if (name.empty()) return "A pose needs a name.";
@@ -178,8 +178,8 @@ void PoseImportModel::installNext(std::vector<Row> list, std::size_t next, bool 
     }
     const Row& row = list[next];
     QPointer<PoseImportModel> self(this);
-    engine_->install(row.candidate, text::trimmedOfTypedSpaces(row.name), row.corrected(), replace, target(),
-                     [self, list, next, replace, loop](PoseImportEngine::Installed result) {
+    engine_->install(row.candidate, std::string(text::trimmedOfTypedSpaces(row.name)), row.corrected(), replace,
+                     target(), [self, list, next, replace, loop](PoseImportEngine::Installed result) {
                          if (!self || self->loop_ != loop) return;
                          const PoseCandidate& candidate = list[next].candidate;
                          if (!result.name) {

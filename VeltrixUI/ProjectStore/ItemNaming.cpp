@@ -3,6 +3,7 @@
 
 #include "VeltrixUI/ProjectStore/ItemEditing.h"
 
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Project/NameRules.h"
 #include "VeltrixUI/ProjectStore/ItemNames.h"
 #include "VeltrixUI/ProjectStore/ProjectReferences.h"
@@ -230,12 +231,8 @@ std::string freeStatePath(const EditingStore& store, const std::string& name) {
     if (const auto& project = store.working().project)
         for (const auto& entry : project->states) used.insert(ItemNames::lowered(entry.second.path));
     const fs::path folder = store.folder();
-    const auto present = [&](const std::string& path) {
-        std::error_code error;
-        return fs::exists(fs::symlink_status(folder / path, error));
-    };
     std::string candidate = "states/" + name;
-    for (int n = 2; used.contains(ItemNames::lowered(candidate)) || present(candidate); ++n)
+    for (int n = 2; used.contains(ItemNames::lowered(candidate)) || entryExists(folder / candidate); ++n)
         candidate = "states/" + name + "-" + std::to_string(n);
     return candidate;
 }

@@ -111,6 +111,15 @@ std::string firstLetterLowered(std::string_view text) {
     return out;
 }
 
+std::string listed(const std::vector<std::string>& items, std::size_t named) {
+    std::vector<std::string> shown(items.begin(), items.begin() + std::ptrdiff_t(std::min(items.size(), named)));
+    if (items.size() > named) shown.push_back(std::to_string(items.size() - named) + " more");
+    std::string out;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == shown.size() ? " and " : ", ") + shown[i];
+    return out;
+}
+
 std::string counted(long long count, std::string_view one, std::string_view many) {
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }

@@ -65,6 +65,10 @@ inline std::string joined(std::initializer_list<std::string_view> parts, std::st
     return joined<std::initializer_list<std::string_view>>(parts, separator);
 }
 
+// "a", "a and b", "a, b and c": an English list inside an English sentence.
+// Past `named` items the rest are counted: "a, b, c and 2 more".
+std::string listed(const std::vector<std::string>& items, std::size_t named = SIZE_MAX);
+
 // "1 problem", "3 problems": the number and the word for it.
 std::string counted(long long count, std::string_view one, std::string_view many);
 

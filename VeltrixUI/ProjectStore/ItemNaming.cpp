@@ -4,6 +4,7 @@
 #include "VeltrixUI/ProjectStore/ItemEditing.h"
 
 #include "VeltrixKit/Core/SafePaths.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/NameRules.h"
 #include "VeltrixUI/ProjectStore/ItemNames.h"
 #include "VeltrixUI/ProjectStore/ProjectReferences.h"
@@ -238,16 +239,9 @@ std::string freeStatePath(const EditingStore& store, const std::string& name) {
 }
 
 std::string list(const std::vector<std::string>& names) {
-    const std::size_t n = names.size();
-    if (n == 0) return {};
-    const auto name = [&](std::size_t i) { return Bidi::isolated(names[i]); };
-    if (n == 1) return name(0);
-    if (n <= 3) {
-        std::string out = name(0);
-        for (std::size_t i = 1; i + 1 < n; ++i) out += ", " + name(i);
-        return out + " and " + name(n - 1);
-    }
-    return name(0) + ", " + name(1) + ", " + name(2) + " and " + std::to_string(n - 3) + " more";
+    std::vector<std::string> isolated;
+    for (const std::string& name : names) isolated.push_back(Bidi::isolated(name));
+    return text::listed(isolated, 3);
 }
 
 }  // namespace veltrix::ui::ItemEditing

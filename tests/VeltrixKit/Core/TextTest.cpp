@@ -145,6 +145,24 @@ TEST(Text, JoinsWithTheSeparatorBetweenParts) {
     EXPECT_EQ(text::joined({std::string("3 captured"), std::string("2s")}, " \u00B7 "), "3 captured \u00B7 2s");
 }
 
+TEST(Text, ListsForAnEnglishSentence) {
+    struct Case {
+        std::vector<std::string> items;
+        std::size_t named;
+        std::string listed;
+    };
+    const std::vector<Case> cases{
+        {{}, SIZE_MAX, ""},
+        {{"a"}, SIZE_MAX, "a"},
+        {{"a", "b"}, SIZE_MAX, "a and b"},
+        {{"a", "b", "c", "d"}, SIZE_MAX, "a, b, c and d"},
+        {{"a", "b", "c"}, 3, "a, b and c"},
+        {{"a", "b", "c", "d"}, 3, "a, b, c and 1 more"},
+        {{"a", "b", "c", "d", "e", "f"}, 4, "a, b, c, d and 2 more"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(text::listed(c.items, c.named), c.listed) << c.listed;
+}
+
 TEST(Text, CountsWithTheRightWord) {
     struct Case {
         long long count;

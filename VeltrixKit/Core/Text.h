@@ -50,15 +50,21 @@ std::string firstLetterLowered(std::string_view text);
 
 // The parts with `separator` between each part and the next. A part that is
 // empty while nothing has been written yet adds no separator, so leading
-// empty parts vanish; later ones stay.
-template <class Parts>
-std::string joined(const Parts& parts, std::string_view separator) {
+// empty parts vanish; later ones stay. Each part is `part(item)` of an item.
+template <class Items, class Part>
+std::string joined(const Items& items, std::string_view separator, Part part) {
     std::string out;
-    for (const auto& part : parts) {
+    for (const auto& item : items) {
         if (!out.empty()) out += separator;
-        out += part;
+        out += part(item);
     }
     return out;
+}
+
+template <class Parts>
+std::string joined(const Parts& parts, std::string_view separator) {
+    return joined(
+        parts, separator, [](const auto& part) -> const auto& { return part; });
 }
 
 inline std::string joined(std::initializer_list<std::string_view> parts, std::string_view separator) {

@@ -52,11 +52,9 @@ void PoseImportModel::start() {
 
 void PoseImportModel::scanned(PoseImportEngine::ScanResult result) {
     if (auto* error = std::get_if<std::string>(&result)) {
-        std::string items;
-        for (const fs::path& source : sources_) {
-            const fs::path name = source.has_filename() ? source.filename() : source.parent_path().filename();
-            items += (items.empty() ? "" : ", ") + name.string();
-        }
+        const std::string items = text::joined(sources_, ", ", [](const fs::path& source) {
+            return (source.has_filename() ? source.filename() : source.parent_path().filename()).string();
+        });
         skipped_ = {PoseSkip{items, *error}};
         emit skippedChanged();
     } else {

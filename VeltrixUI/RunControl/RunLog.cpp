@@ -385,12 +385,7 @@ std::string RunLog::text(const std::vector<Entry>& entries, const std::optional<
             if (header || chosen(Entry{line}.id())) out.push_back(lineText(line, "    "));
         }
     }
-    std::string text;
-    for (size_t i = 0; i < out.size(); ++i) {
-        if (i > 0) text += '\n';
-        text += out[i];
-    }
-    return text;
+    return text::joined(out, "\n");
 }
 
 void RunLog::trim() {

@@ -143,6 +143,9 @@ TEST(Text, JoinsWithTheSeparatorBetweenParts) {
     const std::array<std::string_view, 3> views{"x", "y", "z"};
     EXPECT_EQ(text::joined(views, "/"), "x/y/z");
     EXPECT_EQ(text::joined({std::string("3 captured"), std::string("2s")}, " \u00B7 "), "3 captured \u00B7 2s");
+    const auto numbered = [](int n) { return n == 0 ? std::string() : "#" + std::to_string(n); };
+    EXPECT_EQ(text::joined(std::vector<int>{1, 2, 3}, " ", numbered), "#1 #2 #3");
+    EXPECT_EQ(text::joined(std::vector<int>{0, 1, 0, 2}, ",", numbered), "#1,,#2");
 }
 
 TEST(Text, ListsForAnEnglishSentence) {

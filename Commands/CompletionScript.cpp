@@ -1,6 +1,7 @@
 #include "Commands/CompletionScript.h"
 
 #include "Commands/ShellText.h"
+#include "VeltrixKit/Core/Text.h"
 
 #include <sstream>
 #include <vector>
@@ -107,8 +108,7 @@ std::string bash(const CLI::App& root) {
       << "    local offered=\"\"\n"
       << "    case \"$cmdpath\" in\n";
     for (const Node& node : nodes) {
-        std::string offered;
-        for (const Word& word : node.words) offered += (offered.empty() ? "" : " ") + word.text;
+        const std::string offered = text::joined(node.words, " ", [](const Word& word) { return word.text; });
         s << "        (\"" << node.path << "\") offered=\"" << offered << "\" ;;\n";
     }
     s << "    esac\n"

@@ -126,10 +126,9 @@ void PoseImportCommand::describe(const PoseCandidate& candidate, bool brief, Com
     const FrameDetection& d = *candidate.detection;
     if (!brief) {
         const QSizeF size = d.screenSize();
-        std::string list;
-        for (const QPointF& p : d.corners) {
-            list += (list.empty() ? "" : " ") + FrameDetector::number(p.x()) + "," + FrameDetector::number(p.y());
-        }
+        const std::string list = text::joined(d.corners, " ", [](const QPointF& p) {
+            return FrameDetector::number(p.x()) + "," + FrameDetector::number(p.y());
+        });
         io.log(candidate.label + ": screen " + std::to_string(std::llround(size.width())) + " × " +
                std::to_string(std::llround(size.height())) + " px, corners " + list +
                (d.hasOverlay ? ", with an overlay" : ""));

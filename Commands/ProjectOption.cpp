@@ -1,6 +1,7 @@
 #include "Commands/ProjectOption.h"
 
 #include "Commands/Command.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/Project.h"
 
 #include <algorithm>
@@ -19,9 +20,7 @@ std::string setName(const std::optional<std::string>& given, const Project& proj
     std::vector<std::string> names;
     for (const auto& [name, set] : project.sets) names.push_back(name);
     std::sort(names.begin(), names.end());
-    std::string list;
-    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
-    throw CLIError("The project has several sets; pick one with --set (" + list + ").");
+    throw CLIError("The project has several sets; pick one with --set (" + text::joined(names, ", ") + ").");
 }
 
 }  // namespace veltrix

@@ -3,6 +3,7 @@
 #include "Commands/PoseCommand.h"
 #include "Commands/ShellText.h"
 #include "Commands/SignalCancellation.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Render/Poses/PoseLibrary.h"
@@ -30,12 +31,8 @@ std::optional<std::string> RenderCommand::libraryOnlyWarning(const std::vector<s
                                                              const std::string& projectArgument) {
     if (names.empty()) return std::nullopt;
     const std::string pronoun = names.size() == 1 ? "it" : "them";
-    std::string listed;
-    std::string spaced;
-    for (const std::string& name : names) {
-        listed += (listed.empty() ? "" : ", ") + name;
-        spaced += (spaced.empty() ? "" : " ") + shellWord(name);
-    }
+    const std::string listed = text::joined(names, ", ");
+    const std::string spaced = text::joined(names, " ", shellWord);
     // The command is there to be pasted into a shell, so its words are quoted as one needs.
     return "Using " + listed + " from your pose library, not the project: another Mac or CI won't have " + pronoun +
            ". `veltrix pose add " + spaced + " -p " + shellWord(projectArgument) + "` copies " + pronoun + " in.";

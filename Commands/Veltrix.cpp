@@ -3,6 +3,7 @@
 #include "Commands/CommandTable.h"
 #include "Commands/CompletionScript.h"
 #include "VeltrixKit/Core/FileErrorText.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixPlatform/AppBundle.h"
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <ranges>
 #include <utility>
 
 namespace veltrix {
@@ -195,12 +197,7 @@ int runCommand(Command& command, const CLI::App& node, CommandIO& io) {
 std::string commandPath(const CLI::App& app) {
     std::vector<std::string> names;
     for (const CLI::App* node = &app; node; node = node->get_parent()) names.push_back(node->get_name());
-    std::string path;
-    for (auto name = names.rbegin(); name != names.rend(); ++name) {
-        if (!path.empty()) path += ' ';
-        path += *name;
-    }
-    return path;
+    return text::joined(names | std::views::reverse, " ");
 }
 
 CommandTree::CommandTree() : CommandTree(rootSubcommands()) {}

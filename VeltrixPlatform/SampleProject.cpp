@@ -1,5 +1,6 @@
 #include "VeltrixPlatform/SampleProject.h"
 
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/Project.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
@@ -23,17 +24,7 @@ std::optional<fs::path>& pointedResources() {
     return folder;
 }
 
-bool isThere(const fs::path& path) {
-    std::error_code error;
-    return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
-}
-
 std::string freshSuffix() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(); }
-
-void removeQuietly(const fs::path& folder) {
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-}
 
 // Copies `from` to the hidden `staging` folder and moves it to `to`; on any
 // failure the staging folder goes and nothing is at `to`.
@@ -102,13 +93,13 @@ void SampleProject::copyTree(const fs::path& from, const fs::path& to) {
 }
 
 fs::path SampleProject::prepare(const std::optional<fs::path>& from, const fs::path& to, const CopyTree& copy) {
-    if (isThere(to / ProjectBundle::fileName)) {
+    if (entryExists(to / ProjectBundle::fileName)) {
         // Installed before: only a missing captures folder comes back, whole.
-        if (!from || !isThere(*from / "captures") || isThere(to / "captures")) return to;
+        if (!from || !entryExists(*from / "captures") || entryExists(to / "captures")) return to;
         copyIntoPlace(*from / "captures", to / (".sample-captures-" + freshSuffix()), to / "captures", copy);
         return to;
     }
-    if (isThere(to)) throw SampleProjectError::folderInTheWay(to);
+    if (entryExists(to)) throw SampleProjectError::folderInTheWay(to);
     if (!from) throw std::system_error(ENOENT, std::generic_category());
     const fs::path parent = to.parent_path();
     fs::create_directories(parent);

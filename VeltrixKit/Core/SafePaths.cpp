@@ -121,6 +121,11 @@ bool entryExists(const fs::path& path) {
     return ::lstat(path.c_str(), &status) == 0;
 }
 
+void removeQuietly(const fs::path& item) {
+    std::error_code ignored;
+    fs::remove_all(item, ignored);
+}
+
 bool isFileOrLink(const fs::path& item) {
     struct stat status {};
     return ::lstat(item.c_str(), &status) == 0 && (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode));

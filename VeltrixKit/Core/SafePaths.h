@@ -57,6 +57,9 @@ std::optional<std::filesystem::path> pathBelow(const std::filesystem::path& root
 
 // Whether anything has this name, judged on the item itself: a dangling link counts.
 bool entryExists(const std::filesystem::path& path);
+// Removes the item and all below it; a link goes itself, never what it points
+// to. Nothing there and any failure are ignored: for staging left-overs.
+void removeQuietly(const std::filesystem::path& item);
 // A regular file, or a symbolic link itself (not followed).
 bool isFileOrLink(const std::filesystem::path& item);
 

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 namespace veltrix::text {
@@ -67,35 +68,26 @@ std::string_view trimmedOfWhiteSpace(std::string_view text) { return trimmedOf(t
 
 namespace {
 
-bool isSpaceButNotLineBreak(QChar c) {
-    switch (c.unicode()) {
-    case u'\n':
-    case u'\r':
-    case u'\v':
-    case u'\f':
-    case 0x0085:
-    case 0x2028:
-    case 0x2029: return false;
-    default: return c.isSpace();
-    }
-}
+// A tab and every space separator, as UTF-8.
+constexpr std::array<std::string_view, 18> typedSpaces{
+    "\t",     " ",      "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004",
+    "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A", "\u202F", "\u205F", "\u3000",
+};
 
-bool isTypedSpace(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
-
-std::string trimmedWhere(std::string_view text, bool (*trims)(QChar)) {
-    const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && trims(s[begin])) ++begin;
-    while (end > begin && trims(s[end - 1])) --end;
-    return s.mid(begin, end - begin).toStdString();
+// The length of the typed space `text` starts (or else ends) with; 0 when none.
+std::size_t typedSpaceAt(std::string_view text, bool front) {
+    for (std::string_view space : typedSpaces)
+        if (front ? text.starts_with(space) : text.ends_with(space)) return space.size();
+    return 0;
 }
 
 }  // namespace
 
-std::string trimmedOfSpaces(std::string_view text) { return trimmedWhere(text, isSpaceButNotLineBreak); }
-
-std::string trimmedOfTypedSpaces(std::string_view text) { return trimmedWhere(text, isTypedSpace); }
+std::string_view trimmedOfTypedSpaces(std::string_view text) {
+    while (const std::size_t n = typedSpaceAt(text, true)) text.remove_prefix(n);
+    while (const std::size_t n = typedSpaceAt(text, false)) text.remove_suffix(n);
+    return text;
+}
 
 std::string lowered(std::string_view text) {
     // Most names are ASCII: lowered in place, without the trip through UTF-16.
@@ -116,6 +108,15 @@ std::string firstLetterLowered(std::string_view text) {
     std::string out(text);
     if (!out.empty() && out.front() >= 'A' && out.front() <= 'Z')
         out.front() = static_cast<char>(out.front() - 'A' + 'a');
+    return out;
+}
+
+std::string listed(const std::vector<std::string>& items, std::size_t named) {
+    std::vector<std::string> shown(items.begin(), items.begin() + std::ptrdiff_t(std::min(items.size(), named)));
+    if (items.size() > named) shown.push_back(std::to_string(items.size() - named) + " more");
+    std::string out;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == shown.size() ? " and " : ", ") + shown[i];
     return out;
 }
 

@@ -33,12 +33,10 @@ std::string_view trimmedOfBlanks(std::string_view text);
 // Trims ASCII white space (line breaks too) at both ends.
 std::string_view trimmedOfWhiteSpace(std::string_view text);
 
-// Trims white space at both ends, but not line breaks.
-std::string trimmedOfSpaces(std::string_view text);
-
-// Trims tabs and Unicode space separators at both ends: what a user typing a
-// name means as padding. Line breaks and other white space stay.
-std::string trimmedOfTypedSpaces(std::string_view text);
+// Trims tabs and Unicode space separators (Zs) at both ends: what a user
+// typing a name means as padding. Line breaks and other white space stay;
+// bytes that are not UTF-8 end the trim and are kept as they are.
+std::string_view trimmedOfTypedSpaces(std::string_view text);
 
 // Unicode lower case, as Qt has it, of UTF-8 text.
 std::string lowered(std::string_view text);
@@ -52,20 +50,30 @@ std::string firstLetterLowered(std::string_view text);
 
 // The parts with `separator` between each part and the next. A part that is
 // empty while nothing has been written yet adds no separator, so leading
-// empty parts vanish; later ones stay.
-template <class Parts>
-std::string joined(const Parts& parts, std::string_view separator) {
+// empty parts vanish; later ones stay. Each part is `part(item)` of an item.
+template <class Items, class Part>
+std::string joined(const Items& items, std::string_view separator, Part part) {
     std::string out;
-    for (const auto& part : parts) {
+    for (const auto& item : items) {
         if (!out.empty()) out += separator;
-        out += part;
+        out += part(item);
     }
     return out;
+}
+
+template <class Parts>
+std::string joined(const Parts& parts, std::string_view separator) {
+    return joined(
+        parts, separator, [](const auto& part) -> const auto& { return part; });
 }
 
 inline std::string joined(std::initializer_list<std::string_view> parts, std::string_view separator) {
     return joined<std::initializer_list<std::string_view>>(parts, separator);
 }
+
+// "a", "a and b", "a, b and c": an English list inside an English sentence.
+// Past `named` items the rest are counted: "a, b, c and 2 more".
+std::string listed(const std::vector<std::string>& items, std::size_t named = SIZE_MAX);
 
 // "1 problem", "3 problems": the number and the word for it.
 std::string counted(long long count, std::string_view one, std::string_view many);

@@ -4,6 +4,7 @@
 #include "VeltrixKit/Core/Digest.h"
 #include "VeltrixKit/Core/ForEachIndex.h"
 #include "VeltrixKit/Core/SafePaths.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Preflight/DateCheck.h"
 #include "VeltrixKit/Preflight/NumberCheck.h"
 #include "VeltrixKit/Preflight/PreflightCache.h"
@@ -21,6 +22,7 @@
 #include <exception>
 #include <functional>
 #include <set>
+#include <span>
 
 namespace veltrix {
 
@@ -382,11 +384,9 @@ std::vector<PreflightProblem> untranslated(const std::vector<const CellRecord*>&
         }
         if (!leak) continue;
 
-        std::string joined;
-        for (const std::string& text : leak->texts) joined += (joined.empty() ? "" : " \u00b7 ") + text;
-        std::string examples;
-        for (std::size_t i = 0; i < std::min<std::size_t>(2, leak->texts.size()); ++i)
-            examples += std::string(i ? ", " : "") + curlyQuoted(leak->texts[i]);
+        const std::string joined = text::joined(leak->texts, " \u00b7 ");
+        const std::string examples =
+            text::joined(std::span(leak->texts).first(std::min<std::size_t>(2, leak->texts.size())), ", ", curlyQuoted);
         out.push_back(problemOf(record, PreflightCheck::untranslated, joined, std::nullopt,
                                 "Not translated: " + std::to_string(leak->leaked) + " of its texts are as in " +
                                     *baseLocale + ", and " +

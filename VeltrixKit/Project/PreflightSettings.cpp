@@ -113,8 +113,8 @@ std::optional<DateRule::Hours> DateRule::Hours::parse(std::string_view text) {
     }
     const std::vector<std::string_view> pieces = text::piecesOf(dashed, '-');
     if (pieces.size() != 2) return std::nullopt;
-    const auto start = minutes(text::trimmedOfSpaces(pieces[0]));
-    const auto end = minutes(text::trimmedOfSpaces(pieces[1]));
+    const auto start = minutes(text::trimmedOfTypedSpaces(pieces[0]));
+    const auto end = minutes(text::trimmedOfTypedSpaces(pieces[1]));
     if (!start || !end || *start >= *end) return std::nullopt;
     return Hours{*start, *end};
 }
@@ -132,7 +132,8 @@ std::vector<std::string> PreflightSettings::problems(std::string_view location) 
     for (const char* list : {"deny", "allow"}) {
         const std::vector<std::string>& words = std::string_view(list) == "deny" ? deny : allow;
         for (std::size_t i = 0; i < words.size(); ++i) {
-            if (text::trimmedOfSpaces(words[i]).empty()) messages.push_back(entryPath(location, list, i) + ": empty");
+            if (text::trimmedOfTypedSpaces(words[i]).empty())
+                messages.push_back(entryPath(location, list, i) + ": empty");
         }
     }
     for (std::size_t i = 0; i < numbers.size(); ++i) {

@@ -3,6 +3,7 @@
 // of the project file.
 
 #include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/Text.h"
 
 #include <optional>
 #include <string>
@@ -32,11 +33,7 @@ template <class Table>
 auto decodeRawValue(const json::Value& value, const Table& table, std::string_view typeName) {
     const std::string raw = value.string();
     if (auto c = caseIn(table, raw)) return *c;
-    std::string allowed;
-    for (const auto& entry : table) {
-        if (!allowed.empty()) allowed += ", ";
-        allowed += entry.second;
-    }
+    const std::string allowed = text::joined(table, ", ", [](const auto& entry) { return entry.second; });
     value.fail(json::DecodingError::Kind::DataCorrupted,
                "\"" + raw + "\" is not a " + std::string(typeName) + "; use one of " + allowed + ".");
 }

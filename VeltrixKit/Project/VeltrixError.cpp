@@ -2,6 +2,7 @@
 
 #include "VeltrixKit/Core/NumberText.h"
 #include "VeltrixKit/Core/Sentence.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/InstallReaderCommand.h"
 
 #include <cmath>
@@ -13,21 +14,7 @@ namespace {
 // A heading, then one "  - message" line per message; the heading keeps its
 // line feed even when there is nothing under it.
 std::string listed(std::string heading, const std::vector<std::string>& messages) {
-    heading += '\n';
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        if (i > 0) heading += '\n';
-        heading += "  - " + messages[i];
-    }
-    return heading;
-}
-
-std::string joined(const std::vector<std::string>& items, const char* separator) {
-    std::string out;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) out += separator;
-        out += items[i];
-    }
-    return out;
+    return heading + '\n' + text::joined(messages, "\n", [](const std::string& message) { return "  - " + message; });
 }
 
 // The fraction is dropped, not rounded: 2.9 seconds reads "2".
@@ -50,7 +37,8 @@ struct Describe {
         return "No available simulator matches " + c.device + ".";
     }
     std::string operator()(const E::AmbiguousDevice& c) const {
-        return c.device + " matches several simulators (" + joined(c.matches, ", ") + "). Add a runtime or a udid.";
+        return c.device + " matches several simulators (" + text::joined(c.matches, ", ") +
+               "). Add a runtime or a udid.";
     }
     std::string operator()(const E::UnknownName& c) const {
         return sentence("Unknown " + c.kind + " \"" + c.name + "\"");

@@ -115,7 +115,7 @@ std::optional<std::string> stablePart(std::string_view text) {
     std::optional<std::string> longest;
     std::size_t longestLength = 0;
     for (const auto& piece : pieces) {
-        std::string kept = UnicodeText::trimmedBlanks(piece);
+        std::string kept(text::trimmedOfTypedSpaces(piece));
         if (isVolatile(kept, true)) continue;
         const std::size_t length = UnicodeText::length(kept);
         if (!longest || length > longestLength) {

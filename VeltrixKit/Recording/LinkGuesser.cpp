@@ -131,9 +131,7 @@ std::vector<FlowStep> steps(const std::string& link, const LaunchStep& launch,
 std::optional<std::string> slug(const std::string& text) {
     const std::vector<std::string> pieces = UnicodeText::runs(UnicodeText::folded(text), UnicodeText::isLetterOrNumber);
     if (pieces.empty() || pieces.size() > 4) return std::nullopt;
-    std::string out;
-    for (const auto& piece : pieces) out += (out.empty() ? "" : "-") + piece;
-    return out;
+    return text::joined(pieces, "-");
 }
 
 std::vector<std::string> words(const ElementQuery& tap) {

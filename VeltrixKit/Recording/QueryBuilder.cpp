@@ -1,5 +1,6 @@
 #include "VeltrixKit/Recording/QueryBuilder.h"
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Recording/ElementTraits.h"
 #include "VeltrixKit/Recording/UnicodeText.h"
 
@@ -87,7 +88,7 @@ std::vector<ElementQuery> queries(const AccessibilityElement& element,
         out.push_back(ElementQuery{.identifier = element.identifier});
         if (element.type) out.push_back(ElementQuery{.identifier = element.identifier, .type = element.type});
     }
-    if (element.label && !UnicodeText::trimmedBlanks(*element.label).empty()) {
+    if (element.label && !text::trimmedOfTypedSpaces(*element.label).empty()) {
         const std::string& label = *element.label;
         if (ElementTraits::isVolatile(label, true)) {
             if (auto part = ElementTraits::stablePart(label))

@@ -30,8 +30,6 @@ UChar32 firstScalar(std::string_view grapheme) {
     return c;
 }
 
-bool isBlank(UChar32 c) { return c == 0x09 || u_charType(c) == U_SPACE_SEPARATOR; }
-
 }  // namespace
 
 std::vector<std::string> graphemes(std::string_view text) {
@@ -88,18 +86,6 @@ std::string folded(std::string_view text) {
         i = string.moveIndex32(i, 1);
     }
     return utf8(kept.toLower(icu::Locale::getRoot()));
-}
-
-std::string trimmedBlanks(std::string_view text) {
-    icu::UnicodeString string = unicode(text);
-    std::int32_t start = 0, end = string.length();
-    while (start < end && isBlank(string.char32At(start))) start = string.moveIndex32(start, 1);
-    while (end > start) {
-        const std::int32_t before = string.moveIndex32(end, -1);
-        if (!isBlank(string.char32At(before))) break;
-        end = before;
-    }
-    return utf8(icu::UnicodeString(string, start, end - start));
 }
 
 }  // namespace veltrix::UnicodeText

@@ -23,8 +23,6 @@ bool isLetterOrNumber(std::string_view grapheme);
 std::string lowercased(std::string_view text);
 // Full case folding, then canonical decomposition without nonspacing marks, then lower case.
 std::string folded(std::string_view text);
-// Without leading and trailing space separators and tabs (line breaks stay).
-std::string trimmedBlanks(std::string_view text);
 
 // Maximal runs of graphemes that pass `keep`; the others separate.
 template <class Keep>

@@ -1,6 +1,7 @@
 #include "VeltrixKit/Recording/WaitForPicker.h"
 
 #include "VeltrixKit/Capture/ScreenGeometry.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Recording/ElementTraits.h"
 #include "VeltrixKit/Recording/QueryBuilder.h"
 #include "VeltrixKit/Recording/UnicodeText.h"
@@ -55,7 +56,7 @@ std::optional<std::pair<ElementQuery, WaitForSuggestion::Kind>> candidate(
         return std::pair{ElementQuery{.identifier = element.identifier}, Kind::identifiedContent};
     }
     if (ElementTraits::isContainer(element.type) || element.type == "Image") return std::nullopt;
-    if (element.label && UnicodeText::length(UnicodeText::trimmedBlanks(*element.label)) > 2 &&
+    if (element.label && UnicodeText::length(text::trimmedOfTypedSpaces(*element.label)) > 2 &&
         !ElementTraits::isVolatile(*element.label, false))
         return std::pair{ElementQuery{.label = element.label, .type = element.type},
                          element.type == "Heading" ? Kind::heading : Kind::label};

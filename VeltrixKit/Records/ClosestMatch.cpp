@@ -1,5 +1,6 @@
 #include "VeltrixKit/Records/ClosestMatch.h"
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/OptionalFields.h"
 #include "VeltrixKit/Project/RawValueTable.h"
 #include "VeltrixKit/Records/AccessibilityText.h"
@@ -35,12 +36,7 @@ std::string ClosestMatch::title() const { return AccessibilityText::line(type, l
 
 std::string ClosestMatch::explanation() const {
     if (differences.empty()) return "Still on screen";
-    std::string out;
-    for (const Difference& difference : differences) {
-        if (!out.empty()) out += ". ";
-        out += difference.explanation();
-    }
-    return out;
+    return text::joined(differences, ". ", [](const Difference& difference) { return difference.explanation(); });
 }
 
 void decode(const json::Value& value, ClosestMatch::Difference& difference) {

@@ -1,5 +1,6 @@
 #include "VeltrixKit/Records/InterruptedSave.h"
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RenameJournal.h"
@@ -26,12 +27,7 @@ std::optional<std::string> Repair::sentence() const {
         const std::string opening = "The last save of this project was interrupted, so it was undone: ";
         if (putBack.empty()) return opening + "the project is as it was before that save.";
         // A save of many sets would name them all: the first few are enough to know it by.
-        constexpr std::size_t named = 4;
-        std::vector<std::string> items(putBack.begin(), putBack.begin() + std::min(putBack.size(), named));
-        if (putBack.size() > named) items.push_back(std::to_string(putBack.size() - named) + " more");
-        std::string list = items.front();
-        for (std::size_t i = 1; i < items.size(); ++i) list += (i + 1 == items.size() ? " and " : ", ") + items[i];
-        return opening + list + (putBack.size() == 1 ? " is as it was" : " are as they were") +
+        return opening + text::listed(putBack, 4) + (putBack.size() == 1 ? " is as it was" : " are as they were") +
                " before that save, and its changes need making again.";
     }
     case Outcome::finished:

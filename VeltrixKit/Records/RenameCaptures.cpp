@@ -31,13 +31,8 @@ namespace CaptureRenames {
 
 namespace {
 
-bool present(const fs::path& item) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(item, ec));
-}
-
 // A set has records once its manifest or a run's journal beside it is there.
-bool recorded(const fs::path& runFile) { return present(runFile) || present(RunManifest::journalOf(runFile)); }
+bool recorded(const fs::path& runFile) { return entryExists(runFile) || entryExists(RunManifest::journalOf(runFile)); }
 
 void replacePrefix(std::string& text, const std::string& from, const std::string& to) {
     if (text.starts_with(from)) text = to + text.substr(from.size());
@@ -108,7 +103,7 @@ void moveCapture(fs::path source, fs::path target, RenameJournal& journal) {
         return;
     } catch (const NameTaken&) {
     } catch (const RecordFileError&) {
-        if (present(source)) throw;
+        if (entryExists(source)) throw;
         return;
     }
     if (sameFile(source, target)) {
@@ -141,7 +136,7 @@ private:
 std::vector<fs::path> setFolders(const std::string& set, const fs::path& outputRoot) {
     std::vector<fs::path> folders;
     for (const fs::path& own : {fs::path(set), fs::path("_failures") / set, fs::path("_trees") / set}) {
-        if (present(outputRoot / own)) folders.push_back(own);
+        if (entryExists(outputRoot / own)) folders.push_back(own);
     }
     std::vector<std::string> names;
     std::error_code ec;
@@ -218,14 +213,14 @@ void renameSet(const std::string& oldName, const std::string& newName, const fs:
     // Another set's folder under the new name is never replaced; the same
     // folder under a second spelling (a case-insensitive disk) is no obstacle.
     for (const Step& step : steps) {
-        if (present(step.target) && !sameFile(step.source, step.target)) inTheWay(outputRoot, step.targetName);
+        if (entryExists(step.target) && !sameFile(step.source, step.target)) inTheWay(outputRoot, step.targetName);
     }
     std::optional<RunManifest> runManifest;
     const fs::path runFile = RunManifest::url(outputRoot, oldName);
     // A journal a killed run left goes in first: moved with the folder, its
     // records would come back under their old names.
     RunManifest::foldJournal(runFile, oldName);
-    if (present(runFile)) runManifest = RunManifest::load(runFile, oldName);
+    if (entryExists(runFile)) runManifest = RunManifest::load(runFile, oldName);
     const std::string framedPrefix = newName + ".";
     for (Step& step : steps) {
         if (step.target.filename().string().starts_with(framedPrefix)) step.render = readRenderManifest(step.source);
@@ -402,7 +397,7 @@ void renameTemplate(const std::string& oldName, const std::string& newName, cons
         const fs::path target = outputRoot / targetName;
         std::optional<RenderManifest> manifest = renderManifestIfReadable(source);
         if (!manifest || manifest->set != set) continue;
-        if (present(target) && !sameFile(source, target)) inTheWay(outputRoot, targetName);
+        if (entryExists(target) && !sameFile(source, target)) inTheWay(outputRoot, targetName);
         journal.move(source, target);
         manifest->templatePath = templateFile.string();
         for (RenderManifest::Record& record : manifest->frames) {

@@ -37,11 +37,6 @@ namespace {
 // user, who knows the folder; its whole path is the caller's to add.
 std::string movedAway(const fs::path& log) { return log.filename().string() + " is moved out of the project folder."; }
 
-bool entryPresent(const fs::path& item) {
-    struct stat status {};
-    return ::lstat(item.c_str(), &status) == 0;
-}
-
 constexpr std::string_view logHeader = "veltrix save journal";
 constexpr std::string_view asidePrefix = ".lumeno-aside-";
 constexpr std::string_view backupPrefix = ".lumeno-before-";
@@ -587,7 +582,7 @@ RenameJournal::Recovery RenameJournal::recovered(const fs::path& log, const fs::
             if ((step.kind == "aside" && hidden(step, asidePrefix)) ||
                 (step.kind == "write" && hidden(step, backupPrefix)))
                 attempt([&] {
-                    if (entryPresent(*step.second)) files.remove(*step.second);
+                    if (entryExists(*step.second)) files.remove(*step.second);
                 });
         }
     } else {
@@ -597,10 +592,10 @@ RenameJournal::Recovery RenameJournal::recovered(const fs::path& log, const fs::
             if (step.kind == "move" && step.first && step.second && !step.second->empty()) {
                 const fs::path& source = *step.first;
                 const fs::path& target = *step.second;
-                if (entryPresent(target) && (!entryPresent(source) || sameFile(source, target)) &&
+                if (entryExists(target) && (!entryExists(source) || sameFile(source, target)) &&
                     attempt([&] { files.move(target, source); }))
                     tell(source);
-            } else if (step.kind == "write" && hidden(step, backupPrefix) && entryPresent(*step.second)) {
+            } else if (step.kind == "write" && hidden(step, backupPrefix) && entryExists(*step.second)) {
                 // Still the file itself when the save died before writing it.
                 const bool unwritten = sameFile(*step.second, *step.first);
                 if ((unwritten ? ::unlink(step.second->c_str())
@@ -612,7 +607,7 @@ RenameJournal::Recovery RenameJournal::recovered(const fs::path& log, const fs::
         }
         for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
             if (it->kind != "aside" || !hidden(*it, asidePrefix)) continue;
-            if (entryPresent(*it->second) && !entryPresent(*it->first) &&
+            if (entryExists(*it->second) && !entryExists(*it->first) &&
                 attempt([&] { files.rename(*it->second, *it->first); }))
                 tell(*it->first);
         }

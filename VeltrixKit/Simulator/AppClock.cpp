@@ -2,6 +2,7 @@
 
 #include "VeltrixKit/Core/Digest.h"
 #include "VeltrixKit/Core/FreshUUID.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 
 #include <algorithm>
@@ -73,9 +74,7 @@ Environment environment(const QDateTime& start, const fs::path& library, Environ
     if (auto existing = merging.find("DYLD_INSERT_LIBRARIES"); existing != merging.end() && !existing->second.empty())
         paths.push_back(existing->second);
     if (!library.empty()) paths.push_back(library.string());
-    std::string joined;
-    for (const auto& path : paths) joined += (joined.empty() ? "" : ":") + path;
-    merging["DYLD_INSERT_LIBRARIES"] = joined;
+    merging["DYLD_INSERT_LIBRARIES"] = text::joined(paths, ":");
     char buffer[64];
     double seconds = static_cast<double>(start.toMSecsSinceEpoch()) / 1000.0;
     auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed, 3);

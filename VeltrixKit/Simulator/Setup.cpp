@@ -4,22 +4,10 @@
 #include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Core/UserLocale.h"
 
-#include <QStringList>
-
 #include <algorithm>
 #include <set>
 
 namespace veltrix {
-
-namespace {
-
-std::string listed(const std::vector<std::string>& items) {
-    QStringList list;
-    for (const auto& item : items) list << QString::fromStdString(item);
-    return userLocale().createSeparatedList(list).toStdString();
-}
-
-}  // namespace
 
 SetupFixError SetupFixError::notABuild(std::string name) { return {Case::notABuild, name + " isn't an app build."}; }
 SetupFixError SetupFixError::wrongApp(std::string found, std::string expected) {
@@ -79,17 +67,20 @@ std::string SetupCheck::detail() const {
     return std::visit(
         Overloaded{
             [&](const Xcode& k) -> std::string { return passed ? k.path.value_or("") : "xcode-select -p"; },
-            [&](const Runtime&) -> std::string { return (passed ? "Used by " : "Needed by ") + listed(devices); },
+            [&](const Runtime&) -> std::string {
+                return (passed ? "Used by " : "Needed by ") + listedInUserLocale(devices);
+            },
             [](const AccessibilityReader& k) -> std::string {
                 auto n = k.flows.size();
                 return "Needed by " + text::counted(n, "flow") + " with Wait For and Tap";
             },
-            [&](const Simulator&) -> std::string { return "Needed by " + listed(devices); },
+            [&](const Simulator&) -> std::string { return "Needed by " + listedInUserLocale(devices); },
             [&](const App&) -> std::string {
                 // Named, or a large project's unchecked rows all read alike.
                 if (result == Result::notChecked)
-                    return "Needed by " + listed(devices) + "; checked once simulator setup can be verified";
-                return "Needed by " + listed(devices);
+                    return "Needed by " + listedInUserLocale(devices) +
+                           "; checked once simulator setup can be verified";
+                return "Needed by " + listedInUserLocale(devices);
             },
             [](const InspectionFailed& k) -> std::string { return k.message; },
             [](const Licence&) -> std::string { return "xcodebuild -license check"; },

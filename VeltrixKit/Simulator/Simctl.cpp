@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <span>
 
 namespace veltrix {
 
@@ -27,12 +28,7 @@ std::string SimulatorDevice::runtimeName(const std::string& identifier) {
     const std::string last = dotted.empty() ? identifier : std::string(dotted.back());
     const auto pieces = text::piecesOf(last, '-');
     if (pieces.size() < 2) return last;
-    std::string out = std::string(pieces[0]) + " ";
-    for (size_t i = 1; i < pieces.size(); ++i) {
-        if (i > 1) out += '.';
-        out += pieces[i];
-    }
-    return out;
+    return std::string(pieces[0]) + " " + text::joined(std::span(pieces).subspan(1), ".");
 }
 
 int compareNumerically(const std::string& a, const std::string& b) {

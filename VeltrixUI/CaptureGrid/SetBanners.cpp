@@ -1,6 +1,7 @@
 #include "VeltrixUI/CaptureGrid/SetBanners.h"
 
 #include "VeltrixKit/Core/Text.h"
+#include "VeltrixKit/Core/UserLocale.h"
 #include "VeltrixUI/Editors/DateText.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
@@ -11,40 +12,12 @@
 #include "VeltrixUI/Shell/OpenProjects.h"
 #include "VeltrixUI/Shell/WindowServices.h"
 
-#include <unicode/listformatter.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <QPointer>
-
-#include <memory>
 
 namespace veltrix::ui {
 namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
-
-// "1 frame", "2 frames".
-// "light and dark": a list in the standard width of the process's locale.
-std::string listed(const std::vector<std::string>& items) {
-    if (items.size() < 2) return items.empty() ? std::string() : items.front();
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::ListFormatter> format(
-        icu::ListFormatter::createInstance(icu::Locale::getDefault(), ULISTFMT_TYPE_AND, ULISTFMT_WIDTH_WIDE, status));
-    std::vector<icu::UnicodeString> texts;
-    for (const std::string& item : items) texts.push_back(icu::UnicodeString::fromUTF8(item));
-    icu::UnicodeString joined;
-    if (format && U_SUCCESS(status)) format->format(texts.data(), static_cast<int32_t>(texts.size()), joined, status);
-    if (!format || U_FAILURE(status)) {
-        std::string plain;
-        for (std::size_t i = 0; i < items.size(); ++i)
-            plain += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
-        return plain;
-    }
-    std::string out;
-    joined.toUTF8String(out);
-    return out;
-}
 
 BannerAction action(QString title, std::optional<QString> symbol, bool enabled, std::function<void()> perform) {
     BannerAction made;
@@ -287,7 +260,7 @@ std::string SetBanners::runPlan(const CaptureSet& set, int cells) {
     return "Run captures " + text::counted(cells, "screen") + ": " +
            text::counted(static_cast<int>(set.frames.size()), "frame") + " \u00D7 " +
            text::counted(static_cast<int>(set.devices.size()), "device") + " \u00D7 " +
-           text::counted(static_cast<int>(set.locales.size()), "locale") + ", " + listed(appearances) + ".";
+           text::counted(static_cast<int>(set.locales.size()), "locale") + ", " + listedInUserLocale(appearances) + ".";
 }
 
 }  // namespace veltrix::ui

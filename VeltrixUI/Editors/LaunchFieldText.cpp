@@ -1,5 +1,7 @@
 #include "VeltrixUI/Editors/LaunchFieldText.h"
 
+#include "VeltrixKit/Core/Text.h"
+
 #include <QString>
 #include <QTextBoundaryFinder>
 
@@ -98,21 +100,13 @@ std::vector<Word> words(const std::string& field) {
 }  // namespace
 
 std::string text(const std::vector<std::string>& arguments) {
-    std::string out;
-    for (const std::string& argument : arguments) {
-        if (!out.empty()) out += ' ';
-        out += quoted(argument, false);
-    }
-    return out;
+    return text::joined(arguments, " ", [](const std::string& argument) { return quoted(argument, false); });
 }
 
 std::string text(const std::map<std::string, std::string>& environment) {
-    std::string out;
-    for (const auto& [name, value] : environment) {
-        if (!out.empty()) out += ' ';
-        out += quoted(name, false) + "=" + quoted(value, true);
-    }
-    return out;
+    return text::joined(environment, " ", [](const auto& variable) {
+        return quoted(variable.first, false) + "=" + quoted(variable.second, true);
+    });
 }
 
 std::vector<std::string> arguments(const std::string& text) {

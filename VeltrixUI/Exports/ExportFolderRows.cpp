@@ -2,6 +2,8 @@
 
 #include "VeltrixUI/Support/ExportFolder.h"
 
+#include "VeltrixKit/Core/SafePaths.h"
+
 #include <cmath>
 
 namespace veltrix::ui {
@@ -19,12 +21,8 @@ std::optional<std::filesystem::path> ExportFolderRows::currentFile(const std::ve
 ExportFolderRows ExportFolderRows::of(const std::optional<std::filesystem::path>& current, const std::string& name,
                                       const std::filesystem::path& folder) {
     ExportFolderRows rows;
-    std::error_code error;
     // A file or folder removed meanwhile has no section and nothing to show in the file manager.
-    const auto there = [&](const std::filesystem::path& item) {
-        return std::filesystem::exists(std::filesystem::symlink_status(item, error));
-    };
-    if (current && there(*current)) {
+    if (current && entryExists(*current)) {
         const auto place = ExportFolder::place(*current, folder);
         File file{*current, current->filename().string(), place.locale, place.device, std::nullopt};
         if (const auto size = ImagePixels::size(*current))
@@ -35,7 +33,7 @@ ExportFolderRows ExportFolderRows::of(const std::optional<std::filesystem::path>
     rows.title = name;
     rows.folder = folder.string();
     rows.layout = std::string(veltrix::title(ExportFolder::read(folder).layout));
-    rows.revealsFolder = !rows.file && there(folder);
+    rows.revealsFolder = !rows.file && entryExists(folder);
     return rows;
 }
 

@@ -51,8 +51,7 @@ std::optional<CaptureFreshnessNotice> CaptureFreshnessNotice::make(
     for (const auto& reason : distinct) sentences.push_back(reason.explanation());
     // By code point, not by locale: std::string compares bytes, and UTF-8 keeps code-point order.
     std::sort(sentences.begin(), sentences.end());
-    std::string detail;
-    for (std::size_t i = 0; i < sentences.size(); ++i) detail += (i ? ". " : "") + sentences[i];
+    std::string detail = text::joined(sentences, ". ");
     detail += ". Export keeps these saved images. Cancel and run Out of Date to refresh them.";
     return CaptureFreshnessNotice{
         std::to_string(stale) + (stale == 1 ? " capture is out of date" : " captures are out of date"), detail};

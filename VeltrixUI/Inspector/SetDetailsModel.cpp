@@ -114,7 +114,7 @@ void SetDetailsModel::switchAppearance(veltrix::Appearance appearance, bool on) 
 }
 
 bool SetDetailsModel::addLocale(const std::string& typed) const {
-    const std::string locale = text::trimmedOfTypedSpaces(typed);
+    const std::string locale(text::trimmedOfTypedSpaces(typed));
     if (locale.empty()) return false;
     CaptureSet changed = set();
     if (std::ranges::find(changed.locales, locale) != changed.locales.end()) return false;

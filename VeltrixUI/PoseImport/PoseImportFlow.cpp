@@ -1,5 +1,6 @@
 #include "VeltrixUI/PoseImport/PoseImportFlow.h"
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Render/Import/PoseImporter.h"
 
 #include <algorithm>
@@ -14,9 +15,7 @@ std::string rawValue(PoseDestination destination) {
 std::string identity(const PoseImportFlow::Question& question) {
     if (const auto* failed = std::get_if<PoseImportFlow::Failed>(&question)) return "failed " + failed->message;
     const auto& done = std::get<PoseImportFlow::Done>(question);
-    std::string names;
-    for (const std::string& name : done.names) names += (names.empty() ? "" : ",") + name;
-    return "done " + rawValue(done.destination) + " " + names;
+    return "done " + rawValue(done.destination) + " " + text::joined(done.names, ",");
 }
 
 std::vector<std::filesystem::path> mayHoldPoses(const std::vector<std::filesystem::path>& urls) {

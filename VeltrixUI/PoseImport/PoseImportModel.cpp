@@ -52,11 +52,9 @@ void PoseImportModel::start() {
 
 void PoseImportModel::scanned(PoseImportEngine::ScanResult result) {
     if (auto* error = std::get_if<std::string>(&result)) {
-        std::string items;
-        for (const fs::path& source : sources_) {
-            const fs::path name = source.has_filename() ? source.filename() : source.parent_path().filename();
-            items += (items.empty() ? "" : ", ") + name.string();
-        }
+        const std::string items = text::joined(sources_, ", ", [](const fs::path& source) {
+            return (source.has_filename() ? source.filename() : source.parent_path().filename()).string();
+        });
         skipped_ = {PoseSkip{items, *error}};
         emit skippedChanged();
     } else {
@@ -135,7 +133,7 @@ std::optional<PoseLibrary::Source> PoseImportModel::takesPlaceOf(const std::stri
 
 std::optional<std::string> PoseImportModel::nameProblem() const {
     std::vector<std::string> names;
-    for (const Row& row : chosen()) names.push_back(text::trimmedOfTypedSpaces(row.name));
+    for (const Row& row : chosen()) names.emplace_back(text::trimmedOfTypedSpaces(row.name));
     for (const std::string& name : names) {
         if (PoseImporter::isValidName(name)) continue;
         if (name.empty()) return "A pose needs a name.";
@@ -178,8 +176,8 @@ void PoseImportModel::installNext(std::vector<Row> list, std::size_t next, bool 
     }
     const Row& row = list[next];
     QPointer<PoseImportModel> self(this);
-    engine_->install(row.candidate, text::trimmedOfTypedSpaces(row.name), row.corrected(), replace, target(),
-                     [self, list, next, replace, loop](PoseImportEngine::Installed result) {
+    engine_->install(row.candidate, std::string(text::trimmedOfTypedSpaces(row.name)), row.corrected(), replace,
+                     target(), [self, list, next, replace, loop](PoseImportEngine::Installed result) {
                          if (!self || self->loop_ != loop) return;
                          const PoseCandidate& candidate = list[next].candidate;
                          if (!result.name) {

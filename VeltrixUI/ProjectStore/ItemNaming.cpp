@@ -3,6 +3,8 @@
 
 #include "VeltrixUI/ProjectStore/ItemEditing.h"
 
+#include "VeltrixKit/Core/SafePaths.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/NameRules.h"
 #include "VeltrixUI/ProjectStore/ItemNames.h"
 #include "VeltrixUI/ProjectStore/ProjectReferences.h"
@@ -230,27 +232,16 @@ std::string freeStatePath(const EditingStore& store, const std::string& name) {
     if (const auto& project = store.working().project)
         for (const auto& entry : project->states) used.insert(ItemNames::lowered(entry.second.path));
     const fs::path folder = store.folder();
-    const auto present = [&](const std::string& path) {
-        std::error_code error;
-        return fs::exists(fs::symlink_status(folder / path, error));
-    };
     std::string candidate = "states/" + name;
-    for (int n = 2; used.contains(ItemNames::lowered(candidate)) || present(candidate); ++n)
+    for (int n = 2; used.contains(ItemNames::lowered(candidate)) || entryExists(folder / candidate); ++n)
         candidate = "states/" + name + "-" + std::to_string(n);
     return candidate;
 }
 
 std::string list(const std::vector<std::string>& names) {
-    const std::size_t n = names.size();
-    if (n == 0) return {};
-    const auto name = [&](std::size_t i) { return Bidi::isolated(names[i]); };
-    if (n == 1) return name(0);
-    if (n <= 3) {
-        std::string out = name(0);
-        for (std::size_t i = 1; i + 1 < n; ++i) out += ", " + name(i);
-        return out + " and " + name(n - 1);
-    }
-    return name(0) + ", " + name(1) + ", " + name(2) + " and " + std::to_string(n - 3) + " more";
+    std::vector<std::string> isolated;
+    for (const std::string& name : names) isolated.push_back(Bidi::isolated(name));
+    return text::listed(isolated, 3);
 }
 
 }  // namespace veltrix::ui::ItemEditing

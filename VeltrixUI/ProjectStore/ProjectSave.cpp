@@ -20,11 +20,6 @@ fs::path TemplateState::fileOf(const std::string& name) const { return folder / 
 
 namespace {
 
-bool present(const fs::path& item) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(item, ec));
-}
-
 // Letter case alone never makes two paths one: only the disk can say
 // whether two spellings name the same file.
 bool samePlace(const fs::path& a, const fs::path& b) { return a == b || sameFile(a, b); }
@@ -49,7 +44,7 @@ void checkListings(const TemplatePlan& plan, const Listings& listings) {
         for (const std::string& set : listings.sets) {
             const fs::path target = listings.outputRoot / (set + "." + newName);
             const fs::path source = listings.outputRoot / (set + "." + oldName);
-            if (!present(target) || !present(source)) continue;
+            if (!entryExists(target) || !entryExists(source)) continue;
             // A listing that another move (or this one, on a disk that ignores case) takes away.
             const bool vacated =
                 std::any_of(plan.moved.begin(), plan.moved.end(), [&](const TemplatePlan::Move& other) {
@@ -131,7 +126,7 @@ TemplatePlan templatePlan(const TemplateState& state) {
     for (const auto& move : plan.moved) destinations.push_back(move.to);
     for (const auto& addition : plan.added) destinations.push_back(addition.to);
     for (const fs::path& destination : destinations) {
-        if (!present(destination)) continue;
+        if (!entryExists(destination)) continue;
         const bool freed = std::any_of(vacated.begin(), vacated.end(),
                                        [&](const fs::path& source) { return samePlace(destination, source); });
         if (freed) continue;
@@ -150,7 +145,7 @@ void copyStates(const fs::path& folder, const Working& working, RenameJournal& j
         if (!copying || reference == working.project->states.end()) continue;
         const auto source = pathBelow(folder, *copying);
         const auto destination = pathBelow(folder, reference->second.path);
-        if (!source || !destination || !present(*source) || present(*destination)) continue;
+        if (!source || !destination || !entryExists(*source) || entryExists(*destination)) continue;
         journal.files().createFolders(destination->parent_path());
         journal.files().copy(*source, *destination);
         journal.record([files = &journal.files(), copied = *destination] { files->remove(copied); });
@@ -182,7 +177,7 @@ SavedTemplates saveTemplates(const TemplatePlan& plan, const TemplateDocuments& 
         }
     }
     for (const TemplatePlan::Removal& removal : plan.removed) {
-        if (!present(removal.url)) continue;
+        if (!entryExists(removal.url)) continue;
         std::optional<Template> content = state.openContent ? state.openContent(removal.id) : std::nullopt;
         if (!content) content = readTemplate(removal.url);
         if (content) {
@@ -232,7 +227,7 @@ std::vector<std::string> copyLibraryPoses(const TemplateDocuments& documents, co
     if (names.empty()) return {};
     RenameFileSystem& files = journal.files();
     // The library makes the folder for its first copy; a rollback takes it back while empty.
-    if (const fs::path poses = state.folder / "poses"; !present(poses)) {
+    if (const fs::path poses = state.folder / "poses"; !entryExists(poses)) {
         journal.record([poses] {
             std::error_code ignored;
             fs::remove(poses, ignored);

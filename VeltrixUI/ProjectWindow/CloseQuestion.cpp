@@ -1,4 +1,5 @@
 #include "VeltrixUI/ProjectWindow/CloseQuestion.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixUI/Support/Bidi.h"
 
 namespace veltrix::ui {
@@ -14,10 +15,9 @@ std::optional<CloseQuestion> CloseQuestion::ask(const std::string& folderName, b
                              {{"Stop Run and Close", Outcome::stopRunsAndClose}, cancel}};
     if (!unsaved) return std::nullopt;
     if (!saveProblems.empty()) {
-        std::string joined;
-        for (const std::string& problem : saveProblems) joined += (joined.empty() ? "" : " ") + problem;
-        return CloseQuestion{"Your changes to " + Bidi::isolated(folderName) + " can't be saved: " + joined,
-                             {{"Don't Save", Outcome::close}, cancel}};
+        return CloseQuestion{
+            "Your changes to " + Bidi::isolated(folderName) + " can't be saved: " + text::joined(saveProblems, " "),
+            {{"Don't Save", Outcome::close}, cancel}};
     }
     return CloseQuestion{"Save your changes to " + Bidi::isolated(folderName) + "?",
                          {{"Save", Outcome::saveThenClose, true}, {"Don't Save", Outcome::close}, cancel}};

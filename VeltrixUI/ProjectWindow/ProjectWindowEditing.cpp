@@ -123,7 +123,7 @@ void ProjectWindowModel::duplicate(EditableKind kind, const std::string& name) {
 
 bool ProjectWindowModel::rename(EditableKind kind, const std::string& current, const std::string& typed) {
     setRenaming(std::nullopt);
-    const std::string name = text::trimmedOfTypedSpaces(typed);
+    const std::string name(text::trimmedOfTypedSpaces(typed));
     if (name == current) return true;
 
     // Templates made for a set follow it to its new name.
@@ -196,7 +196,7 @@ void ProjectWindowModel::registerSetStateUndo(const std::string& from, const std
 }
 
 void ProjectWindowModel::renameFrame(const std::string& current, const std::string& typed, const std::string& set) {
-    const std::string name = text::trimmedOfTypedSpaces(typed);
+    const std::string name(text::trimmedOfTypedSpaces(typed));
     if (name == current) return;
     const auto& project = store_.project();
     if (!project) return;

@@ -5,6 +5,7 @@
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
@@ -108,9 +109,8 @@ bool ProjectWindowModel::hasProblems() {
 
 void ProjectWindowModel::copyPaths(const std::vector<std::filesystem::path>& files) {
     if (files.empty()) return;
-    QString text;
-    for (const auto& file : files) text += (text.isEmpty() ? "" : "\n") + QString::fromStdString(file.string());
-    Desktop::shared().copyText(text);
+    Desktop::shared().copyText(QString::fromStdString(
+        text::joined(files, "\n", [](const std::filesystem::path& file) { return file.string(); })));
 }
 
 // ---- The menus' commands

@@ -1,5 +1,6 @@
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Simulator/Simctl.h"
 #include "VeltrixUI/Editors/FlowEditorModel.h"
 #include "VeltrixUI/Editors/StatesModel.h"
@@ -245,9 +246,7 @@ RunController* ProjectWindowModel::logRun() {
 bool ProjectWindowModel::canRun() {
     TypingInProgress::commit();
     if (store_.isAnyRunActive() || store_.recorder() || runBlocked()) return false;
-    std::string messages;
-    for (const Problem& problem : store_.foundProblems())
-        messages += (messages.empty() ? "" : "\n") + PlainProblem::text(problem);
+    std::string messages = text::joined(store_.foundProblems(), "\n", PlainProblem::text);
     if (messages.empty()) return true;
     setSaveError(std::move(messages));
     return false;

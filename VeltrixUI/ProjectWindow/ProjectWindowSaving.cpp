@@ -5,6 +5,7 @@
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/Support/Bidi.h"
 #include "VeltrixUI/Support/PlainProblem.h"
@@ -16,11 +17,7 @@
 namespace veltrix::ui {
 namespace {
 
-std::string lines(const std::vector<std::string>& sentences) {
-    std::string joined;
-    for (const std::string& sentence : sentences) joined += (joined.empty() ? "" : "\n") + sentence;
-    return joined;
-}
+std::string lines(const std::vector<std::string>& sentences) { return text::joined(sentences, "\n"); }
 
 }  // namespace
 

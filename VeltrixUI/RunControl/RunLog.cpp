@@ -2,6 +2,7 @@
 
 #include "VeltrixUI/RunControl/RunEnding.h"
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Core/UserLocale.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/RawValueTable.h"
@@ -22,14 +23,12 @@ constexpr std::array<std::pair<RunLog::Filter, std::string_view>, 3> filterRawVa
     {RunLog::Filter::problems, "Problems"},
 }};
 
-bool isSpaceOrTab(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
-
-QString trimmedOfSpaces(const QString& text) {
-    qsizetype first = 0, end = text.size();
-    while (first < end && isSpaceOrTab(text[first])) ++first;
-    while (end > first && isSpaceOrTab(text[end - 1])) --end;
-    return text.mid(first, end - first);
+QString trimmedToQString(std::string_view text) {
+    const std::string_view trimmed = text::trimmedOfTypedSpaces(text);
+    return QString::fromUtf8(trimmed.data(), qsizetype(trimmed.size()));
 }
+
+std::string trimmedToUtf8(const QString& text) { return std::string(text::trimmedOfTypedSpaces(text.toStdString())); }
 
 // The one grapheme cluster the text starts with.
 qsizetype firstClusterEnd(const QString& text) {
@@ -78,36 +77,16 @@ std::size_t decode(std::string_view text, std::size_t at, char32_t& c) {
     return n;
 }
 
-// A tab or a space separator (Unicode's Zs).
-bool isSpaceOrTab(char32_t c) {
-    return c == U'\t' || c == U' ' || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
-std::string_view trimmedOfSpaces(std::string_view text) {
-    char32_t c = 0;
-    std::size_t n = 0;
-    while ((n = decode(text, 0, c)) != 0 && isSpaceOrTab(c)) text.remove_prefix(n);
-    while (!text.empty()) {
-        std::size_t start = text.size() - 1;
-        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-        decode(text, start, c);
-        if (!isSpaceOrTab(c)) break;
-        text.remove_suffix(text.size() - start);
-    }
-    return text;
-}
-
 }  // namespace utf8
 
 std::optional<RunLog::Classified> classifyByClusters(std::string_view raw, bool inCapture) {
     using Kind = RunLog::Kind;
     using Mark = RunLog::Mark;
     using Classified = RunLog::Classified;
-    const QString trimmed = trimmedOfSpaces(QString::fromUtf8(raw.data(), qsizetype(raw.size())));
+    const QString trimmed = trimmedToQString(raw);
     const qsizetype clusterEnd = firstClusterEnd(trimmed);
     const QString first = trimmed.left(clusterEnd);
-    const auto rest = [&] { return trimmedOfSpaces(trimmed.mid(clusterEnd)).toStdString(); };
+    const auto rest = [&] { return trimmedToUtf8(trimmed.mid(clusterEnd)); };
 
     if (first == u"\u2022") {
         if (inCapture) return std::nullopt;
@@ -120,7 +99,7 @@ std::optional<RunLog::Classified> classifyByClusters(std::string_view raw, bool 
                (trimmed[start] == QChar(0x26A0) || trimmed[start] == QChar(0xFE0E) || trimmed[start] == QChar(0xFE0F)))
             ++start;
         const Mark mark = trimmed.contains(u"still changing") ? Mark::unsettled : Mark::warning;
-        return Classified{trimmedOfSpaces(trimmed.mid(start)).toStdString(), Kind::problem, mark};
+        return Classified{trimmedToUtf8(trimmed.mid(start)), Kind::problem, mark};
     }
     if (first == u"\u23ED") return Classified{rest(), Kind::problem, Mark::signedOut};
     if (trimmed.startsWith(u"closest:")) return Classified{trimmed.toStdString(), Kind::problem, std::nullopt};
@@ -139,9 +118,7 @@ QString searchKeyOf(std::string_view text, const QLocale& locale) {
 class Search {
 public:
     Search(std::string_view text, RunLog::SearchKeys* keys)
-        : locale_(userLocale()),
-          key_(keyOf(trimmedOfSpaces(QString::fromUtf8(text.data(), qsizetype(text.size()))))),
-          keys_(keys) {}
+        : locale_(userLocale()), key_(keyOf(trimmedToQString(text))), keys_(keys) {}
     bool active() const { return !key_.isEmpty(); }
     bool foundIn(std::string_view text) const {
         if (keys_) return keys_->of(text, locale_).contains(key_, Qt::CaseSensitive);
@@ -180,10 +157,10 @@ std::optional<RunLog::Classified> RunLog::classify(std::string_view raw, bool in
     // ASCII: such a glyph is a cluster of its own and the line can be read
     // byte-wise. Anything else is decided on grapheme clusters.
     if (!QByteArrayView(raw.data(), qsizetype(raw.size())).isValidUtf8()) return classifyByClusters(raw, inCapture);
-    const std::string_view trimmed = utf8::trimmedOfSpaces(raw);
+    const std::string_view trimmed = text::trimmedOfTypedSpaces(raw);
     char32_t first = 0;
     const std::size_t length = utf8::decode(trimmed, 0, first);
-    const auto rest = [&] { return LogText(utf8::trimmedOfSpaces(trimmed.substr(length))); };
+    const auto rest = [&] { return LogText(text::trimmedOfTypedSpaces(trimmed.substr(length))); };
     const bool alone = length == trimmed.size() || static_cast<unsigned char>(trimmed[length]) < 0x80;
     const bool glyph = first == 0x2022 || first == 0x2717 || first == 0x23ED || first == 0x2713 || first == 0x25B8;
     if (glyph && !alone) return classifyByClusters(raw, inCapture);
@@ -202,7 +179,7 @@ std::optional<RunLog::Classified> RunLog::classify(std::string_view raw, bool in
             start += n;
         }
         const Mark mark = trimmed.find("still changing") != std::string_view::npos ? Mark::unsettled : Mark::warning;
-        return Classified{LogText(utf8::trimmedOfSpaces(trimmed.substr(start))), Kind::problem, mark};
+        return Classified{LogText(text::trimmedOfTypedSpaces(trimmed.substr(start))), Kind::problem, mark};
     }
     if (first == 0x23ED) return Classified{rest(), Kind::problem, Mark::signedOut};
     if (trimmed.starts_with("closest:")) return Classified{LogText(trimmed), Kind::problem, std::nullopt};
@@ -408,12 +385,7 @@ std::string RunLog::text(const std::vector<Entry>& entries, const std::optional<
             if (header || chosen(Entry{line}.id())) out.push_back(lineText(line, "    "));
         }
     }
-    std::string text;
-    for (size_t i = 0; i < out.size(); ++i) {
-        if (i > 0) text += '\n';
-        text += out[i];
-    }
-    return text;
+    return text::joined(out, "\n");
 }
 
 void RunLog::trim() {

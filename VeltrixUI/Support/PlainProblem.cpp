@@ -1,6 +1,7 @@
 #include "VeltrixUI/Support/PlainProblem.h"
 
 #include "VeltrixKit/Core/FileErrorText.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixPlatform/SampleProject.h"
@@ -185,10 +186,7 @@ std::vector<std::string> texts(const std::vector<Problem>& problems) {
 }
 
 std::string failureText(const std::vector<Problem>& problems, const std::string& error) {
-    std::string lines;
-    for (const std::string& line : texts(problems.empty() ? problemsOf({error}) : problems))
-        lines += (lines.empty() ? "" : "\n") + line;
-    return lines;
+    return text::joined(texts(problems.empty() ? problemsOf({error}) : problems), "\n");
 }
 
 bool isAbout(const Problem& problem, const std::string& set, std::string_view field) {
@@ -223,12 +221,7 @@ std::string textOf(const std::exception& error) {
     if (!invalidTemplate(error)) return plainText(error);
     const std::vector<std::string> lines = linesOf(error);
     if (lines.size() == 1) return lines.front();
-    std::string joined;
-    for (const std::string& line : lines) {
-        if (!joined.empty()) joined += '\n';
-        joined += "• " + line;
-    }
-    return joined;
+    return text::joined(lines, "\n", [](const std::string& line) { return "• " + line; });
 }
 
 }  // namespace PlainTemplateProblem

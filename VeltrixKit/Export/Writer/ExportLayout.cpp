@@ -1,6 +1,10 @@
 #include "VeltrixKit/Export/ExportLayout.h"
 
+<<<<<<< HEAD
 #include "VeltrixKit/Export/ExportListing.h"
+=======
+#include "VeltrixKit/Core/Text.h"
+>>>>>>> wt-D
 #include "VeltrixKit/Project/AppStoreSizes.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 
@@ -100,9 +104,8 @@ std::map<std::string, std::string> copperleafFolders(const std::vector<std::stri
             folders[device] = model->second;
             continue;
         }
-        std::string joined;
-        for (const std::string& other : others) joined += (joined.empty() ? "" : ", ") + other;
-        messages.push_back(device + ": Copperleaf can't tell it from " + joined + " (beside another " + kind +
+        messages.push_back(device + ": Copperleaf can't tell it from " + text::joined(others, ", ") +
+                           " (beside another " + kind +
                            ", it can only be told apart as a 6.9\u2033 or 6.5\u2033 iPhone or a 13\u2033 or 11\u2033 "
                            "iPad). Use the fastlane layout for this set.");
     }
@@ -111,9 +114,7 @@ std::map<std::string, std::string> copperleafFolders(const std::vector<std::stri
     for (auto& [folder, group] : byFolder) {
         if (group.size() < 2) continue;
         std::sort(group.begin(), group.end());
-        std::string names;
-        for (const std::string& name : group) names += (names.empty() ? "" : " and ") + name;
-        messages.push_back(names + " would both go in Copperleaf's " + folder +
+        messages.push_back(text::joined(group, " and ") + " would both go in Copperleaf's " + folder +
                            " folder, so Copperleaf couldn't tell them apart. Use the fastlane layout for this set.");
     }
     if (!messages.empty()) throw VeltrixError::exportFailed(messages);

@@ -4,6 +4,7 @@
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Core/NumberText.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Png/PngWriter.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Render/Import/FrameDetector.h"
@@ -38,12 +39,9 @@ QPainterPath closedPath(const Points& points, double scale) {
 }
 
 std::string screenPath(const Points& points, double ox, double oy) {
-    std::string out = "M";
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (i > 0) out += "L";
-        out += number(points[i].x() - ox) + " " + number(points[i].y() - oy);
-    }
-    return out + "Z";
+    return "M" +
+           text::joined(points, "L", [&](const QPointF& p) { return number(p.x() - ox) + " " + number(p.y() - oy); }) +
+           "Z";
 }
 
 void writeFile(const fs::path& file, const QByteArray& bytes) {

@@ -4,6 +4,7 @@
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Core/ProcessFolder.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Render/Drawing/DeviceCompositor.h"
@@ -35,9 +36,7 @@ using poseimport::refuse;
 
 PoseImporter::ImportError PoseImporter::ImportError::unsure(const std::string& label,
                                                             const std::vector<std::string>& doubts) {
-    std::string joined;
-    for (const std::string& doubt : doubts) joined += (joined.empty() ? "" : " ") + doubt;
-    return {Kind::unsure, "Veltrix isn't sure it found " + label + "'s screen: " + joined};
+    return {Kind::unsure, "Veltrix isn't sure it found " + label + "'s screen: " + text::joined(doubts, " ")};
 }
 
 std::shared_ptr<PoseStaging> PoseStaging::make() {

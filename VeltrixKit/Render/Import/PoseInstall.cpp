@@ -3,6 +3,7 @@
 
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/FreshUUID.h"
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Core/Trash.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Render/Import/PoseImporter.h"
@@ -28,16 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using poseimport::refuse;
-
-void removeQuietly(const fs::path& path) {
-    std::error_code error;
-    fs::remove_all(path, error);
-}
-
-bool reachable(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-}
 
 // A real folder (not a link) holding a pose.json: a pose, if perhaps a damaged one.
 bool isPoseFolder(const fs::path& path) {
@@ -135,7 +126,7 @@ void PoseImporter::recoverInterrupted(const fs::path& folder, double olderThan, 
         const std::optional<std::string> named = replacedPoseName(name);
         if (!named) continue;
         const std::string& pose = *named;
-        if (reachable(folder / pose)) {
+        if (entryExists(folder / pose)) {
             try {
                 if (discard) discard(entry);
             } catch (...) {
@@ -155,7 +146,7 @@ std::string PoseImporter::install(const PoseCandidate& candidate, const std::opt
         if (!FrameDetector::makesAScreen(*corners, 16)) refuse("Those corners don't make a screen.");
         const fs::path corrected = candidate.staged.parent_path() / ("pose-" + freshUUID());
         std::optional<QImage> overlay;
-        if (reachable(candidate.staged / "overlay.png"))
+        if (entryExists(candidate.staged / "overlay.png"))
             overlay = Images::loadForDrawing(candidate.staged / "overlay.png");
         FrameDetection detection = *candidate.detection;
         detection.hasOverlay = false;
@@ -176,7 +167,7 @@ std::string PoseImporter::install(const PoseCandidate& candidate, const std::opt
     fs::create_directories(destination);
     recoverInterrupted(destination, leftoverAge, discard);
     const fs::path target = destination / finalName;
-    const bool old = reachable(target);
+    const bool old = entryExists(target);
     if (old && !replace) throw ImportError::exists(finalName);
     // Only a pose is replaced: whatever else is there (a set's captures, say) goes nowhere.
     if (old && !isPoseFolder(target))
@@ -213,7 +204,7 @@ std::string PoseImporter::install(const PoseCandidate& candidate, const std::opt
         }
         removeQuietly(copy);
         // Another import of the same name got there first.
-        if (!old && reachable(target)) throw ImportError::exists(finalName);
+        if (!old && entryExists(target)) throw ImportError::exists(finalName);
         throw;
     }
     if (old) {

@@ -4,6 +4,7 @@
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Render/Import/PoseImporter.h"
@@ -26,12 +27,7 @@ namespace {
 
 using poseimport::refuse;
 
-bool present(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-}
-
-bool holds(const fs::path& folder, const char* file) { return present(folder / file); }
+bool holds(const fs::path& folder, const char* file) { return entryExists(folder / file); }
 
 bool isASCIIAlphanumeric(char32_t c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -224,7 +220,7 @@ FrameDetection PoseImporter::stageRepo(const fs::path& folder, const std::string
         return folder / name;
     };
     const fs::path framePath = inside(spec.frame);
-    if (!present(framePath)) refuse(label + " has no frame picture.");
+    if (!entryExists(framePath)) refuse(label + " has no frame picture.");
     checkedPicture(framePath, label);
     const QImage frame = Images::loadForDrawing(framePath);
     std::optional<QRectF> screen = spec.screen;
@@ -240,7 +236,7 @@ FrameDetection PoseImporter::stageRepo(const fs::path& folder, const std::string
     } catch (const FrameDetector::DetectionError& first) {
         if (!screen) refuse(first.description());
         const fs::path maskPath = inside(spec.mask);
-        if (!present(maskPath)) refuse(first.description());
+        if (!entryExists(maskPath)) refuse(first.description());
         checkedPicture(maskPath, label);
         const QImage mask = Images::loadForDrawing(maskPath);
         try {

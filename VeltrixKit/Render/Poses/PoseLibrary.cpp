@@ -2,6 +2,7 @@
 
 #include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Render/Poses/Pose.h"
@@ -94,11 +95,6 @@ int browserOrderOf(const QString& a, const QString& b) {
     if (i < a.size()) return 1;
     if (j < b.size()) return -1;
     return a.compare(b);
-}
-
-void removeQuietly(const fs::path& path) {
-    std::error_code error;
-    fs::remove_all(path, error);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/SafePaths.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/AppStoreSizes.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
@@ -293,7 +294,7 @@ void RenderContext::draw(FrameGroup& group) {
     const OutputFrame& first = group.frames.front();
     std::string line =
         "  • " + first.locale + " " + first.deviceKey + " " + std::string(rawValue(first.appearance)) + " ";
-    for (std::size_t i = 0; i < group.frames.size(); ++i) line += (i ? " + " : "") + group.frames[i].name;
+    line += text::joined(group.frames, " + ", [](const OutputFrame& frame) { return frame.name; });
     group.report.log.push_back(line);
     {
         // Drawing with them, it keeps its poses held until it is done.

@@ -1,5 +1,6 @@
 #include "VeltrixKit/Render/Runner/RenderRunner.h"
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunManifest.h"
@@ -8,6 +9,7 @@
 #include "VeltrixKit/Render/Runner/RenderPaths.h"
 
 #include <algorithm>
+#include <span>
 #include <system_error>
 #include <utility>
 
@@ -50,8 +52,7 @@ Problem decodingProblem(const json::CodingPath& path, std::string message) {
     }
     const std::string head = location + ": ";
     if (field == 0 || !message.starts_with(head)) return {Problem::Kind::other, location, {}, std::move(message)};
-    std::string key;
-    for (std::size_t i = field; i < pieces.size(); ++i) key += (key.empty() ? "" : ".") + pieces[i];
+    const std::string key = text::joined(std::span(pieces).subspan(field), ".");
     std::string detail = message.substr(head.size());
     return {Problem::Kind::styleValue, location, {frame, device, key, std::move(detail)}, std::move(message)};
 }

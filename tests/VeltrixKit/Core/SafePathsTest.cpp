@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace veltrix {
 namespace {
@@ -168,6 +170,26 @@ TEST(SafePaths, WhatIsThereIsJudgedOnTheItemItself) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(entryExists(h.root / c.name), c.exists);
         EXPECT_EQ(isFileOrLink(h.root / c.name), c.fileOrLink);
+    }
+}
+
+// A link goes itself and what it points to stays; nothing there is no failure.
+TEST(SafePaths, RemovesQuietlyWithoutFollowingLinks) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> kept;  // what must still be there after
+    };
+    const std::vector<Case> cases{
+        {"a", {"real/b/c.png"}}, {"x/link.png", {"x/c.png"}}, {"dangling", {}}, {"x", {}}, {"fifo", {}}, {"none", {}},
+        {"m", {"real/b/c.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Hostile h;
+        removeQuietly(h.root / c.name);
+        EXPECT_FALSE(entryExists(h.root / c.name));
+        for (const std::string& kept : c.kept) EXPECT_TRUE(entryExists(h.root / kept)) << kept;
+        EXPECT_TRUE(entryExists(h.root / "real" / "b" / "c.png"));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "VeltrixKit/Core/Text.h"
 
+#include <QString>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -62,8 +64,7 @@ TEST(Text, TrimsOnlyWhatItsNameSays) {
     const Trim blanks = [](std::string_view t) { return std::string(text::trimmedOfBlanks(t)); };
     const Trim whiteSpace = [](std::string_view t) { return std::string(text::trimmedOfWhiteSpace(t)); };
     const Trim dashesAndDots = [](std::string_view t) { return std::string(text::trimmedOf(t, "-.")); };
-    const Trim spaces = [](std::string_view t) { return text::trimmedOfSpaces(t); };
-    const Trim typed = [](std::string_view t) { return text::trimmedOfTypedSpaces(t); };
+    const Trim typed = [](std::string_view t) { return std::string(text::trimmedOfTypedSpaces(t)); };
     struct Case {
         const char* name;
         const Trim& trim;
@@ -78,15 +79,29 @@ TEST(Text, TrimsOnlyWhatItsNameSays) {
         {"white space", whiteSpace, "\u00A0a\u00A0", "\u00A0a\u00A0"},
         {"dashes and dots", dashesAndDots, "-.pose-name.-", "pose-name"},
         {"dashes and dots", dashesAndDots, "--..", ""},
-        {"spaces", spaces, "\u00A0\t a \u2003", "a"},
-        {"spaces", spaces, "\na\r", "\na\r"},
-        {"spaces", spaces, "\u2028a\u0085", "\u2028a\u0085"},
+        {"typed", typed, "\u00A0\t a \u2003", "a"},
+        {"typed", typed, "\na\r", "\na\r"},
+        {"typed", typed, "\u2028a\u0085", "\u2028a\u0085"},
         {"typed", typed, "\t\u00A0\u3000 name \u2009", "name"},
         {"typed", typed, "\nname\r", "\nname\r"},
         {"typed", typed, "\vname\f", "\vname\f"},
         {"typed", typed, "\u2028name", "\u2028name"},
+        // Bytes that are not UTF-8 stop the trim, also half a space.
+        {"typed", typed, "\xFF name \xFF", "\xFF name \xFF"},
+        {"typed", typed, " \xE2\x80 name\xE3\x80 ", "\xE2\x80 name\xE3\x80"},
+        {"typed", typed, "\xF0\u2003name", "\xF0\u2003name"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.trim(c.given), c.trimmed) << c.name << ": " << c.given;
+}
+
+TEST(Text, TrimsEveryTabAndSpaceSeparatorOfUnicode) {
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        const std::string one = QString::fromUcs4(&c, 1).toStdString();
+        const bool space = c == U'\t' || QChar::category(c) == QChar::Separator_Space;
+        const std::string given = one + "a" + one;
+        EXPECT_EQ(text::trimmedOfTypedSpaces(given), space ? "a" : given) << std::hex << std::uint32_t(c);
+    }
 }
 
 TEST(Text, LowersAsciiOrAllOfUnicode) {
@@ -128,6 +143,27 @@ TEST(Text, JoinsWithTheSeparatorBetweenParts) {
     const std::array<std::string_view, 3> views{"x", "y", "z"};
     EXPECT_EQ(text::joined(views, "/"), "x/y/z");
     EXPECT_EQ(text::joined({std::string("3 captured"), std::string("2s")}, " \u00B7 "), "3 captured \u00B7 2s");
+    const auto numbered = [](int n) { return n == 0 ? std::string() : "#" + std::to_string(n); };
+    EXPECT_EQ(text::joined(std::vector<int>{1, 2, 3}, " ", numbered), "#1 #2 #3");
+    EXPECT_EQ(text::joined(std::vector<int>{0, 1, 0, 2}, ",", numbered), "#1,,#2");
+}
+
+TEST(Text, ListsForAnEnglishSentence) {
+    struct Case {
+        std::vector<std::string> items;
+        std::size_t named;
+        std::string listed;
+    };
+    const std::vector<Case> cases{
+        {{}, SIZE_MAX, ""},
+        {{"a"}, SIZE_MAX, "a"},
+        {{"a", "b"}, SIZE_MAX, "a and b"},
+        {{"a", "b", "c", "d"}, SIZE_MAX, "a, b, c and d"},
+        {{"a", "b", "c"}, 3, "a, b and c"},
+        {{"a", "b", "c", "d"}, 3, "a, b, c and 1 more"},
+        {{"a", "b", "c", "d", "e", "f"}, 4, "a, b, c, d and 2 more"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(text::listed(c.items, c.named), c.listed) << c.listed;
 }
 
 TEST(Text, CountsWithTheRightWord) {

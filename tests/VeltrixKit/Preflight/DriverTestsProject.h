@@ -2,6 +2,7 @@
 // A project in a temporary folder with one set, and the saved captures that
 // preflight reads: records, trees and the set's run manifest.
 
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Preflight/Preflight.h"
 #include "VeltrixKit/Records/RunManifest.h"
 
@@ -20,11 +21,10 @@ public:
     explicit PreflightProject(const std::vector<std::string>& locales = {"en-US"},
                               const std::vector<std::string>& frames = {"home", "list"},
                               const std::string& preflight = "{}") {
-        std::string frameList;
-        for (const std::string& frame : frames)
-            frameList += (frameList.empty() ? "" : ",") + std::string(R"({"flow":"home","name":")") + frame + "\"}";
-        std::string localeList;
-        for (const std::string& locale : locales) localeList += (localeList.empty() ? "\"" : ",\"") + locale + "\"";
+        const std::string frameList = text::joined(
+            frames, ",", [](const std::string& frame) { return R"({"flow":"home","name":")" + frame + "\"}"; });
+        const std::string localeList =
+            text::joined(locales, ",", [](const std::string& locale) { return "\"" + locale + "\""; });
         const std::string text = R"({"schemaVersion":1,"app":{"bundleId":"com.example.garden"},
             "devices":{"phone":{"simulator":"iPhone 16 Pro Max"}},"flows":{"home":[{"launch":{}}]},
             "sets":{"s":{"devices":["phone"],"appearances":["light","dark"],"locales":[)" +
@@ -80,10 +80,9 @@ public:
 
     // A tree of one window holding the given static texts (label each).
     static std::string tree(const std::vector<std::string>& labels) {
-        std::string children;
-        for (const std::string& label : labels)
-            children += (children.empty() ? "" : ",") + std::string(R"({"type":"StaticText","AXLabel":")") + label +
-                        R"(","children":[]})";
+        const std::string children = text::joined(labels, ",", [](const std::string& label) {
+            return R"({"type":"StaticText","AXLabel":")" + label + R"(","children":[]})";
+        });
         return R"([{"type":"Window","children":[)" + children + "]}]";
     }
 

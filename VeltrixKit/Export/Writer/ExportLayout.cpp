@@ -1,10 +1,7 @@
 #include "VeltrixKit/Export/ExportLayout.h"
 
-<<<<<<< HEAD
-#include "VeltrixKit/Export/ExportListing.h"
-=======
 #include "VeltrixKit/Core/Text.h"
->>>>>>> wt-D
+#include "VeltrixKit/Export/ExportListing.h"
 #include "VeltrixKit/Project/AppStoreSizes.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 

@@ -10,7 +10,6 @@
 #include "VeltrixKit/Recording/SimulatorMirror.h"
 #include "VeltrixKit/Simulator/ProcessRunner.h"
 #include "VeltrixUI/Editors/FlowEditorModel.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/Recorder/Views/MirrorPane.h"
 #include "VeltrixUI/Shell/WindowServices.h"
@@ -18,6 +17,7 @@
 #include "bench/Files.h"
 #include "bench/Median.h"
 #include "bench/mirror/ClockBlocks.h"
+#include "tests/support/Store.h"
 #include "tests/support/WindowRoles.h"
 
 #include <QApplication>

@@ -80,7 +80,8 @@ protected:
             std::make_unique<ExportSheetModel>(*store, "a", std::move(templateName), services, std::move(engine)),
             [guard = QPointer<SheetHost>(host)] {
                 if (guard) guard->dismiss();
-            });
+            },
+            services, services);
         EXPECT_TRUE(host->present(view));
         EXPECT_TRUE(QTest::qWaitFor([&] { return view->model().phase() == ExportPhase::ready; }, 10000));
         return view;

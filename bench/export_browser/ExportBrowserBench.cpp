@@ -11,7 +11,6 @@
 #include "VeltrixUI/Exports/Views/ExportFileViewer.h"
 #include "VeltrixUI/Exports/Views/ExportFolderView.h"
 #include "VeltrixUI/Shell/DetailFocusOwner.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/ExportFolder.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/ThumbnailCache.h"

@@ -5,7 +5,6 @@
 
 #include "VeltrixUI/Inspector/SetDetailsModel.h"
 #include "VeltrixUI/Inspector/Views/SetDetails.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/UndoManager.h"
 #include "VeltrixUI/Support/UserDefaults.h"

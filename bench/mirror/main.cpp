@@ -12,7 +12,6 @@
 #include "VeltrixUI/Editors/FlowEditorModel.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/Recorder/Views/MirrorPane.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "bench/Files.h"
 #include "bench/Median.h"

@@ -12,7 +12,6 @@
 #include "VeltrixUI/ProjectWindow/RunLogRows.h"
 #include "VeltrixUI/ProjectWindow/Views/RunLogPane.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/UndoManager.h"
 #include "bench/Files.h"

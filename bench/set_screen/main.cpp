@@ -16,7 +16,6 @@
 #include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
 #include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/LargeBlocks.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/ThumbnailCache.h"

@@ -7,7 +7,6 @@
 #include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
 #include "VeltrixUI/CaptureGrid/Views/TileDelegate.h"
 #include "VeltrixUI/ProjectWindow/Views/RunControls.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Views/BannerStack.h"
 #include "tests/VeltrixUI/ProjectWindow/StandInWindows.h"
 #include "tests/support/Store.h"

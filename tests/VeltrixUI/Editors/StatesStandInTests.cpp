@@ -7,7 +7,6 @@
 #include "VeltrixUI/Editors/StatesModel.h"
 #include "VeltrixUI/Editors/Views/StateInspector.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "tests/VeltrixUI/Editors/ChildNamed.h"
 #include "tests/VeltrixUI/RunControl/StandInWorld.h"

@@ -5,7 +5,6 @@
 
 #include "VeltrixUI/Exports/ExportSheetModel.h"
 #include "VeltrixUI/Exports/Views/ExportSheetView.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"

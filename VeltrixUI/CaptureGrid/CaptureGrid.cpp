@@ -1,6 +1,6 @@
 #include "VeltrixUI/CaptureGrid/CaptureGrid.h"
 
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/Shell/WindowServices.h"
 
 namespace veltrix::ui {
@@ -12,7 +12,7 @@ std::optional<CaptureGrid> CaptureGrid::of(WindowServices& model) {
     grid.model = &model;
     grid.setName = *set;
     grid.cells = model.cells();
-    if (const auto& project = model.store().project()) {
+    if (const auto& project = filesOf(model.store()).project()) {
         if (const auto found = project->sets.find(*set); found != project->sets.end())
             grid.frames = found->second.frames;
         for (const auto& [key, slot] : project->devices) {

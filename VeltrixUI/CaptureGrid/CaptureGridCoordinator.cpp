@@ -1,6 +1,7 @@
 #include "VeltrixUI/CaptureGrid/CaptureGridCoordinator.h"
 #include "VeltrixUI/CaptureGrid/GridMenus.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
 
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Records/RecordFiles.h"
@@ -162,8 +163,7 @@ std::optional<double> CaptureGridCoordinator::recordedAspect(const std::vector<i
                                                              const std::vector<std::string>& ids,
                                                              const CaptureGrid& grid) {
     if (!grid.model || cellIndexes.empty()) return std::nullopt;
-    ProjectStore& store = grid.model->store();
-    RunController& run = store.runController(grid.setName);
+    RunController& run = runsOf(grid.model->store()).runController(grid.setName);
     std::vector<const CellRecord*> records;
     for (int index : cellIndexes) {
         const auto& record = run.box(ids[size_t(index)]).state().record;
@@ -178,7 +178,7 @@ std::optional<double> CaptureGridCoordinator::recordedAspect(const std::vector<i
     const auto failed = std::find_if(records.begin(), records.end(),
                                      [](const CellRecord* record) { return record->failureScreenshot.has_value(); });
     if (failed == records.end()) return std::nullopt;
-    const auto bundle = store.bundle();
+    const auto bundle = filesOf(grid.model->store()).bundle();
     if (!bundle) return std::nullopt;
     // A stored path leaving the output folder is never read.
     const auto file = pathBelow(bundle->outputRoot(), *(*failed)->failureScreenshot);
@@ -405,7 +405,7 @@ std::optional<DeviceHeader> CaptureGridCoordinator::deviceHeader(int group) cons
     const auto aspect = first < int(aspects.size()) ? std::optional(aspects[size_t(first)]) : std::nullopt;
     ProjectStore& store = grid_->model->store();
     std::optional<std::string> simulator;
-    if (const auto& project = store.project()) {
+    if (const auto& project = filesOf(store).project()) {
         if (const auto slot = project->devices.find(device.device); slot != project->devices.end())
             simulator = slot->second.simulator;
     }
@@ -413,7 +413,8 @@ std::optional<DeviceHeader> CaptureGridCoordinator::deviceHeader(int group) cons
     for (const Cell& cell : grid_->cells) {
         if (cell.deviceKey == device.device) cells.push_back(cell);
     }
-    return DeviceHeader::of(device.device, aspect, std::move(simulator), store.runController(grid_->setName), cells);
+    return DeviceHeader::of(device.device, aspect, std::move(simulator), runsOf(store).runController(grid_->setName),
+                            cells);
 }
 
 std::optional<RowHeader> CaptureGridCoordinator::rowHeader(int row) const {

@@ -3,7 +3,7 @@
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixUI/CaptureGrid/CaptureGridCoordinator.h"
 #include "VeltrixUI/CaptureInspection/CaptureReport.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
@@ -50,7 +50,7 @@ void captureAgain(WindowServices* model, const std::vector<Cell>& cells) {
     if (!model || !model->canRun()) return;
     const auto& route = model->route();
     if (!route || route->kind != ContentRoute::Kind::set) return;
-    model->store().beginRun(route->name, cells);
+    runsOf(model->store()).beginRun(route->name, cells);
 }
 
 std::optional<Menu> header(CaptureGridCoordinator& coordinator, HeaderHit hit) {
@@ -97,7 +97,7 @@ std::optional<Menu> tile(CaptureGridCoordinator& coordinator, MatrixLayout::Tile
     }
     const std::vector<Cell> selected = window.selectedCells();
     const bool single = selected.size() == 1;
-    const CellState state = window.store().runController(grid->setName).box(clicked.id()).state();
+    const CellState state = runsOf(window.store()).runController(grid->setName).box(clicked.id()).state();
     const std::vector<std::filesystem::path> pictures = window.selectedPictures();
     const auto n = pictures.size();
     const QPointer<WindowServices> model = &window;

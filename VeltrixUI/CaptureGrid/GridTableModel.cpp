@@ -2,7 +2,7 @@
 
 #include "VeltrixUI/CaptureGrid/CaptureGridCoordinator.h"
 #include "VeltrixUI/CaptureGrid/TileLook.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/RunControl/CellBox.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/WindowServices.h"
@@ -52,7 +52,7 @@ CellBox* GridTableModel::box(const QModelIndex& index) const {
     const Cell* found = cell(index);
     const auto& grid = coordinator_.grid();
     if (!found || !grid || !grid->model) return nullptr;
-    return &grid->model->store().runController(grid->setName).box(found->id());
+    return &runsOf(grid->model->store()).runController(grid->setName).box(found->id());
 }
 
 Qt::ItemFlags GridTableModel::flags(const QModelIndex& index) const {

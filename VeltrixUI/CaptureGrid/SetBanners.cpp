@@ -3,7 +3,9 @@
 #include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Core/UserLocale.h"
 #include "VeltrixUI/Editors/DateText.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
+#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/RunControl/RunAttention.h"
 #include "VeltrixUI/RunControl/RunController.h"
@@ -46,7 +48,7 @@ SetBanners::SetBanners(WindowServices& model, std::string setName, std::vector<C
       setName_(std::move(setName)),
       cells_(std::move(cells)),
       projects_(projects),
-      run_(model.store().runController(setName_)) {}
+      run_(runsOf(model.store()).runController(setName_)) {}
 
 std::vector<ProjectBanner> SetBanners::banners() const {
     std::vector<ProjectBanner> all;
@@ -57,24 +59,24 @@ std::vector<ProjectBanner> SetBanners::banners() const {
     return all;
 }
 
-bool SetBanners::busy() const { return model_.store().isAnyRunActive() || model_.store().recorder(); }
+bool SetBanners::busy() const { return runsOf(model_.store()).isAnyRunActive() || runsOf(model_.store()).recorder(); }
 
 BannerAction SetBanners::runAction(QString title, QString symbol, std::function<void()> perform) const {
-    const std::optional<std::string> refused = model_.store().runRefusal(setName_);
+    const std::optional<std::string> refused = runsOf(model_.store()).runRefusal(setName_);
     BannerAction made = action(std::move(title), std::move(symbol), !busy() && !refused, std::move(perform));
     if (refused) made.help = q(*refused);
     return made;
 }
 
 const CaptureSet* SetBanners::set() const {
-    const auto& project = model_.store().project();
+    const auto& project = filesOf(model_.store()).project();
     if (!project) return nullptr;
     const auto found = project->sets.find(setName_);
     return found == project->sets.end() ? nullptr : &found->second;
 }
 
 std::optional<ProjectBanner> SetBanners::setup() const {
-    ProjectStore& store = model_.store();
+    RunsStore& store = runsOf(model_.store());
     const std::optional<SetupReport> report = store.setupProblems(cells_);
     const std::vector<SetupCheck> problems = report ? report->problems() : std::vector<SetupCheck>{};
     if (problems.empty()) return std::nullopt;
@@ -90,9 +92,10 @@ std::optional<ProjectBanner> SetBanners::setup() const {
     ProjectBanner shown =
         banner("setup", "exclamationmark.triangle.fill", PaletteColor::statusUnsettled,
                SetupModel::title(static_cast<int>(problems.size()), setName_), problems.front().title());
-    shown.actions = {action("Review…", std::nullopt, true, [store = QPointer(&store), set = setName_] {
-        if (store) store->reviewSetup(set);
-    })};
+    shown.actions = {
+        action("Review…", std::nullopt, true, [alive = QPointer(&store.events()), store = &store, set = setName_] {
+            if (alive) store->reviewSetup(set);
+        })};
     return shown;
 }
 
@@ -116,7 +119,7 @@ std::optional<ProjectBanner> SetBanners::signedOut() const {
     const std::vector<RunStanding::SignOut>& outs = run_.standing().signedOut;
     if (outs.empty()) return std::nullopt;
     const RunStanding::SignOut& first = outs.front();
-    const std::string app = first.appName ? *first.appName : model_.store().appName();
+    const std::string app = first.appName ? *first.appName : filesOf(model_.store()).appName();
     const bool one = outs.size() == 1;
     const std::string title =
         app + " signed out on " + (one ? first.simulator : std::to_string(outs.size()) + " simulators");
@@ -146,8 +149,8 @@ std::string SetBanners::clockDetail(const ClockNote& note, const std::string& lo
 }
 
 std::optional<ProjectBanner> SetBanners::clockOff() const {
-    const std::optional<ClockNote>& note = model_.store().clockNote();
-    const auto& project = model_.store().project();
+    const std::optional<ClockNote>& note = runsOf(model_.store()).clockNote();
+    const auto& project = filesOf(model_.store()).project();
     if (!note || !project || project->app.bundleID != note->bundleId) return std::nullopt;
     const CaptureSet* captureSet = set();
     if (!captureSet || !captureSet->profile) return std::nullopt;
@@ -170,7 +173,7 @@ std::optional<ProjectBanner> SetBanners::runError() const {
 }
 
 std::optional<ProjectBanner> SetBanners::editsApplyNext() const {
-    if (!run_.isRunning() || !model_.store().isDirty()) return std::nullopt;
+    if (!run_.isRunning() || !filesOf(model_.store()).isDirty()) return std::nullopt;
     return banner("edits-next", "info.circle.fill", PaletteColor::statusRunning,
                   "Edits won't change the run in progress", "They apply to the next run.");
 }
@@ -220,7 +223,7 @@ std::optional<ProjectBanner> SetBanners::outOfDate() const {
 }
 
 std::optional<ProjectBanner> SetBanners::notificationOffer() const {
-    RunAttention* attention = model_.store().attention();
+    RunAttention* attention = runsOf(model_.store()).attention();
     if (!attention || !attention->offersNotifications()) return std::nullopt;
     ProjectBanner shown = banner("notification-offer", "bell.badge", PaletteColor::statusRunning,
                                  "Get a notification when runs finish", std::nullopt);
@@ -244,9 +247,9 @@ std::optional<RewardBanner> SetBanners::reward() const {
         shown.openListing = [model = QPointer(&model_), listing = *reward->listing, set = setName_] {
             if (model) model->openListing(listing, set);
         };
-    shown.exportCaptures = [run, store = QPointer(&model_.store())] {
+    shown.exportCaptures = [run, alive = QPointer(&eventsOf(model_.store())), store = &filesOf(model_.store())] {
         if (run) run->dismissReward();
-        if (store) store->setSheet(ProjectSheet{ProjectSheet::Export{}});
+        if (alive) store->setSheet(ProjectSheet{ProjectSheet::Export{}});
     };
     shown.dismiss = [run] {
         if (run) run->dismissReward();

@@ -1,11 +1,11 @@
 #include "VeltrixUI/CaptureInspection/CaptureInspectorFacts.h"
 
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
 
 namespace veltrix::ui {
 
-CaptureInspectorFacts CaptureInspectorFacts::of(ProjectStore& store, const std::string& set, const Cell& cell,
+CaptureInspectorFacts CaptureInspectorFacts::of(RunsStore& store, const std::string& set, const Cell& cell,
                                                 const CaptureReport::Context& context) {
     CaptureInspectorFacts facts;
     RunController& run = store.runController(set);

@@ -17,7 +17,7 @@
 
 namespace veltrix::ui {
 
-class ProjectStore;
+class RunsStore;
 
 struct CaptureInspectorFacts {
     Cell cell;
@@ -33,7 +33,7 @@ struct CaptureInspectorFacts {
     std::optional<std::string> runRefused;
 
     // Makes the cell's box when its controller has none.
-    static CaptureInspectorFacts of(ProjectStore& store, const std::string& set, const Cell& cell,
+    static CaptureInspectorFacts of(RunsStore& store, const std::string& set, const Cell& cell,
                                     const CaptureReport::Context& context);
     CellStatus status() const { return state.status(); }
     const CellRecord* record() const { return state.record ? &*state.record : nullptr; }

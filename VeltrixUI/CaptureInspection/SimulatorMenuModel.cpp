@@ -1,17 +1,17 @@
 #include "VeltrixUI/CaptureInspection/SimulatorMenuModel.h"
 
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
 
 #include <algorithm>
 #include <optional>
 
 namespace veltrix::ui {
 
-SimulatorMenuModel::SimulatorMenuModel(ProjectStore& store, std::string device, QObject* parent)
+SimulatorMenuModel::SimulatorMenuModel(RunsStore& store, std::string device, QObject* parent)
     : QObject(parent), store_(store), device_(std::move(device)) {}
 
 void SimulatorMenuModel::load() {
-    const Simctl simctl = store_.setupChecker.simctl;
+    const Simctl simctl = store_.checker().simctl;
     slot_.start(
         [simctl](const Cancellation& cancellation) -> std::optional<std::vector<SimulatorDevice>> {
             if (!simctl.hasDeveloperTools(cancellation)) return std::nullopt;

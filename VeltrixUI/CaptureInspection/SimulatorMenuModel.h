@@ -14,12 +14,12 @@
 
 namespace veltrix::ui {
 
-class ProjectStore;
+class RunsStore;
 
 class SimulatorMenuModel : public QObject {
     Q_OBJECT
 public:
-    SimulatorMenuModel(ProjectStore& store, std::string device, QObject* parent = nullptr);
+    SimulatorMenuModel(RunsStore& store, std::string device, QObject* parent = nullptr);
 
     const std::string& device() const { return device_; }
     const std::vector<SimulatorDevice>& simulators() const { return simulators_; }
@@ -37,7 +37,7 @@ signals:
     void simulatorsChanged();
 
 private:
-    ProjectStore& store_;
+    RunsStore& store_;
     const std::string device_;
     std::vector<SimulatorDevice> simulators_;
     TaskSlot slot_{this};

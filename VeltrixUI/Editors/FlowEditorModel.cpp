@@ -1,6 +1,8 @@
 #include "VeltrixUI/Editors/FlowEditorModel.h"
 
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
+#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/Support/Observed.h"
 #include "VeltrixUI/Support/TypingInProgress.h"
@@ -65,24 +67,24 @@ void FlowEditorModel::StepBinding::set(const FlowStep& step) const {
 
 FlowEditorModel::FlowEditorModel(ProjectStore& store, std::string flowName, QObject* parent)
     : QObject(parent), store_(store), flowName_(std::move(flowName)) {
-    connect(&store_, &ProjectStore::workingChanged, this, [this] {
+    connect(&eventsOf(store_), &StoreEvents::workingChanged, this, [this] {
         reconcile();
         emit rowsChanged();
     });
 }
 
 std::vector<FlowStep> FlowEditorModel::steps() const {
-    const auto& project = store_.project();
+    const auto& project = filesOf(store_).project();
     if (!project) return {};
     const auto flow = project->flows.find(flowName_);
     return flow == project->flows.end() ? std::vector<FlowStep>{} : flow->second;
 }
 
 void FlowEditorModel::write(std::vector<FlowStep> steps) {
-    std::optional<Project> project = store_.project();
+    std::optional<Project> project = filesOf(store_).project();
     if (!project) return;
     project->flows[flowName_] = std::move(steps);
-    store_.setProject(std::move(project));
+    filesOf(store_).setProject(std::move(project));
 }
 
 void FlowEditorModel::reconcile() {
@@ -278,12 +280,12 @@ std::optional<std::vector<FlowStep>> FlowEditorModel::flow(const QUuid& upTo) {
 }
 
 bool FlowEditorModel::isRecorded() const {
-    const auto& recorder = store_.recorder();
+    const auto& recorder = runsOf(store_).recorder();
     return recorder && recorder->flowName() == flowName_;
 }
 
 std::optional<Cell> FlowEditorModel::testCell() const {
-    const auto& project = store_.project();
+    const auto& project = filesOf(store_).project();
     if (!project) return std::nullopt;
     for (const auto& [name, set] : project->sets) {
         std::vector<Cell> cells;
@@ -303,12 +305,12 @@ void FlowEditorModel::test(const QUuid& upTo) {
     if (!cell) return;
     TypingInProgress::commit();
     const auto steps = flow(upTo);
-    const auto& project = store_.project();
+    const auto& project = filesOf(store_).project();
     if (!steps || !project || !project->validate().empty()) return;
     Project trying = *project;
     const std::size_t of = trying.flows[flowName_].size();
     trying.flows[flowName_] = *steps;
-    store_.beginTest(FlowTest{flowName_, steps->size(), of, *cell}, std::move(trying));
+    runsOf(store_).beginTest(FlowTest{flowName_, steps->size(), of, *cell}, std::move(trying));
 }
 
 void FlowEditorModel::setSelection(const std::optional<QUuid>& row) {

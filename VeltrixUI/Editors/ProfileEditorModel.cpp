@@ -2,7 +2,9 @@
 
 #include "VeltrixKit/Records/ClockNote.h"
 #include "VeltrixUI/Editors/DateText.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
+#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 
@@ -41,14 +43,14 @@ const std::vector<StatusBarRow>& StatusBarRow::all() {
 
 ProfileEditorModel::ProfileEditorModel(ProjectStore& store, std::string profileName, QObject* parent)
     : QObject(parent), store_(store), profileName_(std::move(profileName)) {
-    connect(&store_, &ProjectStore::workingChanged, this, &ProfileEditorModel::changed);
-    connect(&store_, &ProjectStore::clockNoteChanged, this, &ProfileEditorModel::changed);
+    connect(&eventsOf(store_), &StoreEvents::workingChanged, this, &ProfileEditorModel::changed);
+    connect(&eventsOf(store_), &StoreEvents::clockNoteChanged, this, &ProfileEditorModel::changed);
 }
 
 // ---- Reading
 
 Profile ProfileEditorModel::profile() const {
-    if (const auto& project = store_.project())
+    if (const auto& project = filesOf(store_).project())
         if (const auto found = project->profiles.find(profileName_); found != project->profiles.end())
             return found->second;
     return {};
@@ -90,8 +92,8 @@ int ProfileEditorModel::contentSizeIndex() const {
 std::vector<std::string> ProfileEditorModel::problems() const { return PlainProblem::texts(bar().check(profileName_)); }
 
 std::vector<ProjectBanner> ProfileEditorModel::clockBanners() const {
-    const auto& note = store_.clockNote();
-    const auto& project = store_.project();
+    const auto& note = runsOf(store_).clockNote();
+    const auto& project = filesOf(store_).project();
     if (!profile().appClock || !note || !project || note->bundleId != project->app.bundleID) return {};
     ProjectBanner banner;
     banner.id = "clock-off";
@@ -100,7 +102,7 @@ std::vector<ProjectBanner> ProfileEditorModel::clockBanners() const {
     banner.title = QString::fromStdString("App clock turned off for " + note->bundleId);
     banner.detail = QString::fromStdString("It signed out on " + note->simulator + " with the clock set · " +
                                            DateText::abbreviated(note->signedOutAt));
-    ProjectStore* store = &store_;
+    RunsStore* store = &runsOf(store_);
     banner.actions.push_back(
         {"Try Clock Again", QStringLiteral("arrow.clockwise"), false, true, {}, [store] { store->tryClockAgain(); }});
     const QUrl recipe(QString::fromUtf8(ClockNote::recipe.data(), static_cast<qsizetype>(ClockNote::recipe.size())),
@@ -132,13 +134,13 @@ QStringList ProfileEditorModel::contentSizeOptions() {
 // ---- Writing
 
 void ProfileEditorModel::write(const Profile& profile) {
-    const auto& project = store_.project();
+    const auto& project = filesOf(store_).project();
     if (!project) return;
     const auto found = project->profiles.find(profileName_);
     if (found != project->profiles.end() && found->second == profile) return;
     Project changed = *project;
     changed.profiles[profileName_] = profile;
-    store_.setProject(std::move(changed));
+    filesOf(store_).setProject(std::move(changed));
 }
 
 void ProfileEditorModel::writeBar(const StatusBar& bar) {

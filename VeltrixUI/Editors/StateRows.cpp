@@ -2,7 +2,8 @@
 
 #include "VeltrixUI/Editors/DateText.h"
 #include "VeltrixUI/Editors/StatesModel.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 
 namespace veltrix::ui {
@@ -69,11 +70,11 @@ std::vector<StateRow> StateRows::unread(const std::vector<Folder>& folders) {
 StateActions StateActions::of(const StatesModel& states, const ProjectStore& store,
                               std::optional<CaptureStateMetadata> metadata) {
     StateActions actions;
-    const auto& project = store.project();
+    const auto& project = filesOf(store).project();
     if (project) {
         for (const auto& [key, slot] : project->devices) actions.devices.push_back(key);
         if (const auto slot = project->devices.find(states.device()); slot != project->devices.end())
-            actions.busy = store.claims().holder(slot->second);
+            actions.busy = runsOf(store).claims().holder(slot->second);
     }
     actions.metadata = std::move(metadata);
     const bool free = !actions.busy;

@@ -2,7 +2,9 @@
 
 #include "VeltrixKit/Simulator/CaptureState.h"
 #include "VeltrixKit/Simulator/SimulatorLock.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
+#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Support/Observed.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
@@ -36,7 +38,7 @@ struct Job {
 };
 
 std::optional<Job> jobFor(const std::string& key, const ProjectStore& store, const Simctl& simctl) {
-    std::optional<ProjectBundle> bundle = store.bundle();
+    std::optional<ProjectBundle> bundle = filesOf(store).bundle();
     if (!bundle) return std::nullopt;
     const auto slot = bundle->project.devices.find(key);
     if (slot == bundle->project.devices.end()) return std::nullopt;
@@ -60,7 +62,7 @@ auto caught(Copy copy) -> decltype(copy()) {
 
 void StatesModel::save(const std::string& name, ProjectStore& store) {
     // Saved into a folder that went, the state would make a new one at its path.
-    if (std::optional<std::string> refused = store.folderRefusal()) {
+    if (std::optional<std::string> refused = filesOf(store).folderRefusal()) {
         setSaving(std::nullopt);
         setMessage(std::move(refused));
         return;
@@ -101,7 +103,7 @@ void StatesModel::restore(const std::string& name, ProjectStore& store) {
 }
 
 void StatesModel::withSimulator(const DeviceSlot& slot, ProjectStore& store, std::function<Outcome()> copy) {
-    SimulatorClaims* claims = &store.claims();
+    SimulatorClaims* claims = &runsOf(store).claims();
     if (const auto held = claims->claim({slot}, holder)) {
         setMessage("That simulator is in use: " + *held + ".");
         return;
@@ -109,11 +111,11 @@ void StatesModel::withSimulator(const DeviceSlot& slot, ProjectStore& store, std
     setWorking(true);
     runDetached(claims,
                 [claims, slot, copy = std::move(copy), self = QPointer<StatesModel>(this),
-                 store = QPointer<ProjectStore>(&store)]() -> std::function<void()> {
+                 alive = QPointer<StoreEvents>(&eventsOf(store)), runs = &runsOf(store)]() -> std::function<void()> {
                     Outcome outcome = copy();
-                    return [claims, slot, outcome = std::move(outcome), self, store] {
+                    return [claims, slot, outcome = std::move(outcome), self, alive, runs] {
                         if (self) self->setMessage(outcome.message);
-                        if (outcome.refreshes && store) store->refreshEnvironment();
+                        if (outcome.refreshes && alive) runs->refreshEnvironment();
                         claims->release({slot});
                         if (self) self->setWorking(false);
                     };

@@ -1,7 +1,8 @@
 #include "VeltrixUI/Editors/StatesTableModel.h"
 
 #include "VeltrixUI/Editors/StatesModel.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/StoreEvents.h"
 
 #include <algorithm>
 
@@ -9,8 +10,8 @@ namespace veltrix::ui {
 
 StatesTableModel::StatesTableModel(ProjectStore& store, StatesModel& states, QObject* parent)
     : QAbstractTableModel(parent), store_(store) {
-    connect(&store_, &ProjectStore::workingChanged, this, &StatesTableModel::refresh);
-    connect(&store_, &ProjectStore::savedChanged, this, &StatesTableModel::refresh);
+    connect(&eventsOf(store_), &StoreEvents::workingChanged, this, &StatesTableModel::refresh);
+    connect(&eventsOf(store_), &StoreEvents::savedChanged, this, &StatesTableModel::refresh);
     connect(&states, &StatesModel::workingChanged, this, [this, &states] {
         if (!states.working()) refresh();
     });
@@ -23,7 +24,7 @@ int StatesTableModel::rowOf(const std::string& name) const {
 }
 
 void StatesTableModel::refresh() {
-    std::vector<StateRows::Folder> folders = StateRows::folders(store_.bundle());
+    std::vector<StateRows::Folder> folders = StateRows::folders(filesOf(store_).bundle());
     // The states come and go at once; what their files hold follows with the read.
     std::vector<StateRow> named = StateRows::unread(folders);
     for (StateRow& row : named)

@@ -1,6 +1,7 @@
 #include "VeltrixUI/Exports/DevicesModel.h"
 
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 
@@ -14,7 +15,7 @@ void DevicesModel::load() {
         std::optional<std::vector<SimulatorDevice>> simulators;
         std::optional<std::string> error;
     };
-    Simctl simctl = model_->store().setupChecker.simctl;
+    Simctl simctl = runsOf(model_->store()).checker().simctl;
     loading_.start(
         [simctl](const Cancellation& cancellation) {
             // Without a full Xcode nothing is listed, and that is no error here.
@@ -34,7 +35,7 @@ void DevicesModel::load() {
 
 std::vector<DeviceRow> DevicesModel::rows() const {
     if (!model_) return {};
-    const auto& project = model_->store().project();
+    const auto& project = filesOf(model_->store()).project();
     return DeviceRows::rows(project ? &*project : nullptr, simulators_);
 }
 

@@ -9,8 +9,14 @@
 #include "VeltrixKit/Render/Templates/Template.h"
 #include "VeltrixPlatform/ProductEvents.h"
 #include "VeltrixPlatform/UsageReporter.h"
+#include "VeltrixUI/ProjectStore/DiskMarks.h"
+#include "VeltrixUI/ProjectStore/ExportsStore.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
+#include "VeltrixUI/ProjectStore/StoreEvents.h"
+#include "VeltrixUI/ProjectStore/TemplatesStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/TemplateSaving.h"
 #include "VeltrixUI/Support/EngineRuns.h"
 #include "VeltrixUI/Support/Observed.h"
 #include "VeltrixUI/Support/PlainProblem.h"
@@ -71,27 +77,29 @@ ExportLayout rememberedLayout(const std::filesystem::path& folder) {
 }  // namespace
 
 ExportSheetModel::ExportSheetModel(ProjectStore& store, std::string setName, std::optional<std::string> templateName,
-                                   WindowServices* window, ExportEngine engine, QObject* parent)
+                                   TemplateSaving* saving, ExportEngine engine, QObject* parent)
     : QObject(parent),
       store_(store),
       setName_(std::move(setName)),
-      window_(window),
+      saving_(saving),
+      savingObject_(dynamic_cast<QObject*>(saving)),
+      savingIsObject_(savingObject_),
       engine_(std::move(engine)),
-      layout_(rememberedLayout(store.folder())),
+      layout_(rememberedLayout(filesOf(store).folder())),
       listing_(this) {
     readTemplateChoices();
     if (templateName)
         templateName_ = std::move(templateName);
     else if (!templateChoices_.empty())
         templateName_ = templateChoices_.front().name;
-    connect(&store_, &ProjectStore::templateEntriesChanged, this, &ExportSheetModel::readTemplateChoices);
-    connect(&store_, &ProjectStore::environmentRefreshed, this, &ExportSheetModel::environmentRefreshed);
-    RunController& run = store_.runController(setName_);
+    connect(&eventsOf(store_), &StoreEvents::templateEntriesChanged, this, &ExportSheetModel::readTemplateChoices);
+    connect(&eventsOf(store_), &StoreEvents::environmentRefreshed, this, &ExportSheetModel::environmentRefreshed);
+    RunController& run = runsOf(store_).runController(setName_);
     connect(&run, &RunController::recordsRevisionChanged, this, &ExportSheetModel::check);
     connect(&run, &RunController::preflightChanged, this, &ExportSheetModel::check);
 }
 
-WindowServices* ExportSheetModel::window() const { return window_; }
+TemplateSaving* ExportSheetModel::saving() const { return !savingIsObject_ || savingObject_ ? saving_ : nullptr; }
 
 ExportSheetModel::~ExportSheetModel() {
     // The sheet went away: its work stops; an export's outcome still reaches the store.
@@ -109,15 +117,14 @@ std::string ExportSheetModel::layoutNote(ExportLayout layout) {
     return "Written as " + std::string(title(layout)) + "'s layout: " + std::string(pattern(layout));
 }
 
-std::vector<ProjectStore::TemplateFile> ExportSheetModel::matchingTemplates(const ProjectStore& store,
-                                                                            const std::string& setName) {
-    const auto& project = store.project();
+std::vector<TemplateFile> ExportSheetModel::matchingTemplates(const ProjectStore& store, const std::string& setName) {
+    const auto& project = filesOf(store).project();
     if (!project) return {};
     const auto found = project->sets.find(setName);
     if (found == project->sets.end()) return {};
     const std::vector<std::string> frames = found->second.frameNames();
-    std::vector<ProjectStore::TemplateFile> kept;
-    for (const auto& file : store.templates()) {
+    std::vector<TemplateFile> kept;
+    for (const auto& file : templatesOf(store).templates()) {
         QFile saved(QString::fromStdString(file.url.string()));
         if (!saved.open(QIODevice::ReadOnly)) continue;
         try {
@@ -129,7 +136,7 @@ std::vector<ProjectStore::TemplateFile> ExportSheetModel::matchingTemplates(cons
 }
 
 const CaptureSet* ExportSheetModel::set() const {
-    const auto& project = store_.project();
+    const auto& project = filesOf(store_).project();
     if (!project) return nullptr;
     const auto found = project->sets.find(setName_);
     return found == project->sets.end() ? nullptr : &found->second;
@@ -147,7 +154,7 @@ void ExportSheetModel::setTemplateName(std::optional<std::string> name) {
 
 void ExportSheetModel::setLayout(ExportLayout layout) {
     if (!assign(this, layout_, layout, &ExportSheetModel::layoutChanged)) return;
-    UserDefaults::standard().set(layoutKey(store_.folder()), DefaultsValue(std::string(rawValue(layout))));
+    UserDefaults::standard().set(layoutKey(filesOf(store_).folder()), DefaultsValue(std::string(rawValue(layout))));
     check();
 }
 
@@ -164,7 +171,7 @@ void ExportSheetModel::shown() {
     assign(this, appearance_,
            captures && !captures->appearances.empty() ? std::optional(captures->appearances.front()) : std::nullopt,
            &ExportSheetModel::appearanceChanged);
-    assign(this, destination_, std::optional(store_.folder() / "exports" / setName_),
+    assign(this, destination_, std::optional(filesOf(store_).folder() / "exports" / setName_),
            &ExportSheetModel::destinationChanged);
     check();
 }
@@ -176,12 +183,12 @@ bool ExportSheetModel::canExport() const {
 
 std::optional<std::filesystem::path> ExportSheetModel::templateFile() const {
     if (!templateName_) return std::nullopt;
-    const auto file = store_.templateNamed(*templateName_);
+    const auto file = templatesOf(store_).templateNamed(*templateName_);
     return file ? std::optional(file->url) : std::nullopt;
 }
 
 std::optional<ExportJob> ExportSheetModel::jobNow() const {
-    auto bundle = store_.bundle();
+    auto bundle = filesOf(store_).bundle();
     if (!bundle) return std::nullopt;
     return ExportJob(std::move(*bundle), layout_, setName_, templateFile(), appearance_);
 }
@@ -194,12 +201,13 @@ void ExportSheetModel::check() {
     assign(this, writeError_, std::nullopt, &ExportSheetModel::writeErrorChanged);
     assign(this, renderError_, std::nullopt, &ExportSheetModel::renderErrorChanged);
     setPhase(ExportPhase::checking);
-    const bool edited = window_ && templateName_ && window_->templateIsEdited(*templateName_);
+    TemplateSaving* saving = this->saving();
+    const bool edited = saving && templateName_ && saving->templateIsEdited(*templateName_);
     emit checkStarted();
     // A newer check cancels the older one, whether it waits or lists.
     listing_.cancel();
     waiting_ = Waiting{std::move(*job), edited};
-    store_.refreshEnvironment();
+    runsOf(store_).refreshEnvironment();
 }
 
 void ExportSheetModel::environmentRefreshed() {
@@ -232,26 +240,26 @@ void ExportSheetModel::apply(ExportCheckResult result, bool edited) {
 
 // ---- Render
 
-void ExportSheetModel::render(ProjectStore::ChangedFile changed) {
-    auto bundle = store_.bundle();
+void ExportSheetModel::render(ChangedFile changed) {
+    auto bundle = filesOf(store_).bundle();
     if (!bundle || !templateName_) return;
     // Rendered into a folder that went, the pictures would make a new one at its path.
-    if (std::optional<std::string> refused = store_.folderRefusal()) {
+    if (std::optional<std::string> refused = filesOf(store_).folderRefusal()) {
         assign(this, renderError_, std::move(refused), &ExportSheetModel::renderErrorChanged);
         return;
     }
-    const auto file = store_.templateNamed(*templateName_);
+    const auto file = templatesOf(store_).templateNamed(*templateName_);
     if (!file) return;
     std::optional<Template> content;
     try {
-        if (window_) window_->saveTemplateIfEdited(*templateName_, changed);
+        if (TemplateSaving* saving = this->saving()) saving->saveTemplateIfEdited(*templateName_, changed);
         QFile saved(QString::fromStdString(file->url.string()));
         if (!saved.open(QIODevice::ReadOnly)) throw PlainMessage(saved.errorString().toStdString());
         content = Template::decoded(saved.readAll());
     } catch (const ProjectFileChanged& refused) {
         // Nothing written, nothing rendered: the window asks.
-        window_->askOverChangedFile(refused.description(), [self = QPointer<ExportSheetModel>(this)] {
-            if (self && self->phase_ == ExportPhase::ready) self->render(ProjectStore::ChangedFile::replace);
+        saving()->askOverChangedFile(refused.description(), [self = QPointer<ExportSheetModel>(this)] {
+            if (self && self->phase_ == ExportPhase::ready) self->render(ChangedFile::replace);
         });
         return;
     } catch (const std::exception& error) {
@@ -304,7 +312,7 @@ void ExportSheetModel::renderEnded(std::optional<std::string> error, bool cancel
 void ExportSheetModel::exportImages() {
     auto job = jobNow();
     if (!job || !destination_) return;
-    if (std::optional<std::string> refused = store_.folderRefusal()) {
+    if (std::optional<std::string> refused = filesOf(store_).folderRefusal()) {
         assign(this, writeError_, std::move(refused), &ExportSheetModel::writeErrorChanged);
         return;
     }
@@ -312,9 +320,11 @@ void ExportSheetModel::exportImages() {
     assign(this, writeError_, std::nullopt, &ExportSheetModel::writeErrorChanged);
     work_ = std::make_shared<std::stop_source>();
     // The outcome reaches the store even after the sheet has closed.
-    QPointer<ProjectStore> store(&store_);
-    std::thread([self = QPointer<ExportSheetModel>(this), store, write = engine_.write, job = std::move(*job),
-                 checked = checked_, destination = *destination_, stop = work_] {
+    QPointer<StoreEvents> store(&eventsOf(store_));
+    ExportsStore* exports = &exportsOf(store_);
+    FilesStore* files = &filesOf(store_);
+    std::thread([self = QPointer<ExportSheetModel>(this), store, exports, files, write = engine_.write,
+                 job = std::move(*job), checked = checked_, destination = *destination_, stop = work_] {
         EngineRuns::Entry counted;
         std::optional<ExportWriter::Summary> summary;
         std::optional<std::string> error;
@@ -331,11 +341,11 @@ void ExportSheetModel::exportImages() {
             if (!stop->stop_requested()) error = plainText(failure);
         }
         if (!store) return;
-        onMainThread(store.data(), [self, store, summary, error, changed, folder] {
+        onMainThread(store.data(), [self, store, exports, files, summary, error, changed, folder] {
             if (summary && store) {
-                store->rescanExports();
-                if (const auto bundle = store->bundle(); bundle && store->usage)
-                    store->usage->report(ProductEvent::ownAppExportCompleted, *bundle);
+                exports->rescanExports();
+                if (const auto bundle = files->bundle(); bundle && exports->usageReporter())
+                    exports->usageReporter()->report(ProductEvent::ownAppExportCompleted, *bundle);
             }
             if (self) self->exportEnded(summary, error, changed, folder);
         });
@@ -364,7 +374,7 @@ bool ExportSheetModel::cancel() {
 // ---- The checks panel
 
 std::optional<CaptureFreshnessNotice> ExportSheetModel::freshnessNotice() const {
-    const auto& project = store_.project();
+    const auto& project = filesOf(store_).project();
     if (!project) return std::nullopt;
     std::vector<Cell> cells;
     try {
@@ -372,7 +382,7 @@ std::optional<CaptureFreshnessNotice> ExportSheetModel::freshnessNotice() const 
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    RunController& run = store_.runController(setName_);
+    RunController& run = runsOf(store_).runController(setName_);
     std::vector<std::vector<OutOfDateReason>> reasons;
     for (const Cell& cell : cells)
         if (!appearance_ || cell.appearance == *appearance_) reasons.push_back(run.state(cell).outOfDate);

@@ -12,7 +12,7 @@
 #include "VeltrixKit/Project/Appearance.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Records/OutOfDateReason.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/StoreFiles.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/Task.h"
 
@@ -34,7 +34,8 @@ struct Template;
 
 namespace veltrix::ui {
 
-class WindowServices;
+class ProjectStore;
+class TemplateSaving;
 
 enum class ExportPhase { done, checking, ready, rendering, exporting };
 enum class ExportRenderState { current, missing, outOfDate };
@@ -90,19 +91,18 @@ struct ExportCheckRow {
 class ExportSheetModel : public QObject {
     Q_OBJECT
 public:
-    // `window` none: no open template editors (tests).
+    // `saving` none: no open template editors (tests).
     ExportSheetModel(ProjectStore& store, std::string setName, std::optional<std::string> templateName,
-                     WindowServices* window, ExportEngine engine = {}, QObject* parent = nullptr);
+                     TemplateSaving* saving, ExportEngine engine = {}, QObject* parent = nullptr);
     ~ExportSheetModel() override;
 
     // The store's templates whose saved file frames the set, in the store's order.
-    static std::vector<ProjectStore::TemplateFile> matchingTemplates(const ProjectStore& store, const std::string& set);
+    static std::vector<TemplateFile> matchingTemplates(const ProjectStore& store, const std::string& set);
     static std::string layoutKey(const std::filesystem::path& folder);
     static std::string layoutNote(ExportLayout layout);
 
     ProjectStore& store() const { return store_; }
     const std::string& setName() const { return setName_; }
-    WindowServices* window() const;
     const CaptureSet* set() const;
 
     const std::optional<std::string>& templateName() const { return templateName_; }
@@ -118,7 +118,7 @@ public:
     ExportRenderState renderState() const { return renderState_; }
     const std::optional<std::string>& writeError() const { return writeError_; }
     const std::optional<std::string>& renderError() const { return renderError_; }
-    const std::vector<ProjectStore::TemplateFile>& templateChoices() const { return templateChoices_; }
+    const std::vector<TemplateFile>& templateChoices() const { return templateChoices_; }
     bool canExport() const;
     // Rendering or exporting: the settings are disabled and Cancel stops the work.
     bool isWorking() const { return phase_ == ExportPhase::rendering || phase_ == ExportPhase::exporting; }
@@ -135,7 +135,7 @@ public:
     void check();
     // Saves the edited template first, never over another program's change to
     // it unless told to replace it: the window asks, and Save Anyway renders.
-    void render(ProjectStore::ChangedFile changed = ProjectStore::ChangedFile::refuse);
+    void render(ChangedFile changed = ChangedFile::refuse);
     void exportImages();
     // While rendering or exporting: stops the work and answers true; otherwise false (the sheet closes).
     bool cancel();
@@ -166,6 +166,8 @@ signals:
     void checkApplied();
 
 private:
+    // None once the window's model has gone.
+    TemplateSaving* saving() const;
     struct Waiting {
         ExportJob job;
         bool edited = false;
@@ -183,7 +185,11 @@ private:
 
     ProjectStore& store_;
     std::string setName_;
-    QPointer<WindowServices> window_;
+    // The window's model saves the templates and may go before the sheet:
+    // an object saver is held through a guard.
+    TemplateSaving* saving_;
+    QPointer<QObject> savingObject_;
+    bool savingIsObject_;
     ExportEngine engine_;
 
     std::optional<std::string> templateName_;
@@ -199,7 +205,7 @@ private:
     ExportRenderState renderState_ = ExportRenderState::current;
     std::optional<std::string> writeError_;
     std::optional<std::string> renderError_;
-    std::vector<ProjectStore::TemplateFile> templateChoices_;
+    std::vector<TemplateFile> templateChoices_;
     // The last applied check, which Export writes from.
     ExportCheckResult checked_;
 

@@ -1,7 +1,7 @@
 #include "VeltrixUI/Inspector/FrameRowModel.h"
 
 #include "VeltrixUI/Inspector/SetBinding.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Observed.h"
 #include "VeltrixUI/Support/TypingInProgress.h"
@@ -52,7 +52,7 @@ void FrameRowModel::setNaming(bool focused) {
 void FrameRowModel::commit() {
     if (draft_ == frame_.name) return;
     model_.renameFrame(frame_.name, draft_, setName_);
-    const SetBinding binding{model_.store(), setName_};
+    const SetBinding binding{filesOf(model_.store()), setName_};
     const CaptureSet set = binding.get();
     if (!binding.exists() || static_cast<int>(set.frames.size()) <= index_) return;
     frame_ = set.frames[static_cast<std::size_t>(index_)];
@@ -60,27 +60,27 @@ void FrameRowModel::commit() {
 }
 
 void FrameRowModel::move(int step) {
-    const SetBinding binding{model_.store(), setName_};
+    const SetBinding binding{filesOf(model_.store()), setName_};
     if (!binding.exists()) return;
     CaptureSet set = binding.get();
     const int target = index_ + step;
     if (target < 0 || target >= static_cast<int>(set.frames.size()) || index_ >= static_cast<int>(set.frames.size()))
         return;
     std::swap(set.frames[static_cast<std::size_t>(index_)], set.frames[static_cast<std::size_t>(target)]);
-    model_.store().edit("Move Frame", [&] { binding.set(set); });
+    filesOf(model_.store()).edit("Move Frame", [&] { binding.set(set); });
 }
 
 void FrameRowModel::remove() {
-    const SetBinding binding{model_.store(), setName_};
+    const SetBinding binding{filesOf(model_.store()), setName_};
     if (!canDelete() || !binding.exists()) return;
     CaptureSet set = binding.get();
     if (index_ >= static_cast<int>(set.frames.size())) return;
     set.frames.erase(set.frames.begin() + index_);
-    model_.store().edit("Delete Frame", [&] { binding.set(set); });
+    filesOf(model_.store()).edit("Delete Frame", [&] { binding.set(set); });
 }
 
 void FrameRowModel::write(const std::function<void(Frame&)>& change) {
-    const SetBinding binding{model_.store(), setName_};
+    const SetBinding binding{filesOf(model_.store()), setName_};
     CaptureSet set = binding.get();
     if (index_ >= static_cast<int>(set.frames.size())) return;
     change(set.frames[static_cast<std::size_t>(index_)]);

@@ -1,10 +1,11 @@
 #include "VeltrixUI/Inspector/InspectorRoutes.h"
 
+#include "VeltrixUI/ProjectStore/TemplatesStore.h"
 #include "VeltrixUI/Shell/WindowServices.h"
 
 namespace veltrix::ui {
 
-ProjectInspectorRoute ProjectInspectorRoute::of(const std::optional<ContentRoute>& route, const ProjectStore& store) {
+ProjectInspectorRoute ProjectInspectorRoute::of(const std::optional<ContentRoute>& route, const TemplatesStore& store) {
     using Kind = ProjectInspectorRoute::Kind;
     if (!route) return {};
     switch (route->kind) {

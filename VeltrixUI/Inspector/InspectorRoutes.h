@@ -4,7 +4,7 @@
 // selected captures or the set itself. Worked out afresh on every change.
 
 #include "VeltrixKit/Project/CaptureMatrix.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/StoreFiles.h"
 #include "VeltrixUI/Values/WindowRouting.h"
 
 #include <optional>
@@ -13,6 +13,7 @@
 
 namespace veltrix::ui {
 
+class TemplatesStore;
 class WindowServices;
 
 struct ProjectInspectorRoute {
@@ -23,9 +24,9 @@ struct ProjectInspectorRoute {
     // The set, export folder, device slot, capture state or flow.
     std::string name;
     // The store's file of that exact name, for `templateFile` only.
-    std::optional<ProjectStore::TemplateFile> templateFile;
+    std::optional<TemplateFile> templateFile;
 
-    static ProjectInspectorRoute of(const std::optional<ContentRoute>& route, const ProjectStore& store);
+    static ProjectInspectorRoute of(const std::optional<ContentRoute>& route, const TemplatesStore& store);
     bool operator==(const ProjectInspectorRoute&) const = default;
 };
 

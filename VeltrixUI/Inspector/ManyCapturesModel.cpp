@@ -1,7 +1,8 @@
 #include "VeltrixUI/Inspector/ManyCapturesModel.h"
 
 #include "VeltrixUI/CaptureGrid/GridMenus.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
@@ -12,7 +13,7 @@ ManyCapturesModel::ManyCapturesModel(WindowServices& model, std::string setName,
     : model_(model), setName_(std::move(setName)), cells_(std::move(cells)) {}
 
 ManyCapturesModel::Lines ManyCapturesModel::lines() const {
-    const CaptureCounts counts = model_.store().runController(setName_).counts(cells_);
+    const CaptureCounts counts = runsOf(model_.store()).runController(setName_).counts(cells_);
     Lines lines;
     lines.headline = std::to_string(cells_.size()) + " captures selected";
     if (counts.failed >= 1) lines.failed = std::to_string(counts.failed) + " failed";
@@ -21,11 +22,13 @@ ManyCapturesModel::Lines ManyCapturesModel::lines() const {
 }
 
 bool ManyCapturesModel::canCaptureAgain() const {
-    const ProjectStore& store = model_.store();
-    return store.isIdle() && !store.runRefusal(setName_);
+    const RunsStore& runs = runsOf(model_.store());
+    return runs.isIdle() && !runs.runRefusal(setName_);
 }
 
-std::optional<std::string> ManyCapturesModel::captureHelp() const { return model_.store().runRefusal(setName_); }
+std::optional<std::string> ManyCapturesModel::captureHelp() const {
+    return runsOf(model_.store()).runRefusal(setName_);
+}
 
 void ManyCapturesModel::captureAgain() { GridMenus::captureAgain(&model_, cells_); }
 
@@ -35,7 +38,8 @@ void ManyCapturesModel::showInFinder() {
         if (const auto picture = model_.imageFile(cell)) files << QString::fromStdString(picture->string());
     // With no picture yet the file manager still opens, on the project folder.
     if (files.isEmpty()) {
-        Desktop::shared().openUrl(QUrl::fromLocalFile(QString::fromStdString(model_.store().folder().string())));
+        Desktop::shared().openUrl(
+            QUrl::fromLocalFile(QString::fromStdString(filesOf(model_.store()).folder().string())));
         return;
     }
     Desktop::shared().revealAll(files);

@@ -1,6 +1,6 @@
 #include "VeltrixUI/Inspector/SetBinding.h"
 
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 
 namespace veltrix::ui {
 

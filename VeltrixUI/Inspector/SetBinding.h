@@ -9,10 +9,10 @@
 
 namespace veltrix::ui {
 
-class ProjectStore;
+class FilesStore;
 
 struct SetBinding {
-    ProjectStore& store;
+    FilesStore& store;
     std::string setName;
 
     // The working project has the set.

@@ -1,8 +1,9 @@
 #include "VeltrixUI/Inspector/SetDetailsModel.h"
 
 #include "VeltrixKit/Core/Text.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/ItemNames.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 
@@ -23,7 +24,7 @@ std::vector<std::string> keysOf(const Map& map) {
 SetDetailsModel::SetDetailsModel(WindowState& model, std::string setName)
     : model_(model), setName_(std::move(setName)) {}
 
-SetBinding SetDetailsModel::binding() const { return SetBinding{model_.store(), setName_}; }
+SetBinding SetDetailsModel::binding() const { return SetBinding{filesOf(model_.store()), setName_}; }
 
 const std::vector<std::string>& SetDetailsModel::Facts::problemsOf(const std::string& field) const {
     static const std::vector<std::string> none;
@@ -37,21 +38,21 @@ std::vector<std::string> SetDetailsModel::problemsAmong(const std::vector<Proble
 }
 
 std::vector<std::string> SetDetailsModel::problems(const std::string& field) const {
-    const auto& project = model_.store().project();
+    const auto& project = filesOf(model_.store()).project();
     if (!project) return {};
-    return problemsAmong(model_.store().foundProblems(), setName_, field);
+    return problemsAmong(filesOf(model_.store()).foundProblems(), setName_, field);
 }
 
 SetDetailsModel::Facts SetDetailsModel::facts() const {
     Facts facts;
-    const auto& project = model_.store().project();
+    const auto& project = filesOf(model_.store()).project();
     facts.set = set();
     // The count of the set's cells, without making them: every frame in every
     // locale, device and appearance.
     facts.captures = static_cast<int>(facts.set.frames.size() * facts.set.locales.size() * facts.set.devices.size() *
                                       facts.set.appearances.size());
     // A release reference is saved into the project folder, which must still be there.
-    facts.canReview = model_.store().isIdle() && !model_.store().folderGone();
+    facts.canReview = runsOf(model_.store()).isIdle() && !filesOf(model_.store()).folderGone();
     facts.appearances = {{"Light", false}, {"Dark", false}};
     for (std::size_t i = 0; i < allAppearances.size(); ++i)
         facts.appearances[i].on =
@@ -71,7 +72,7 @@ SetDetailsModel::Facts SetDetailsModel::facts() const {
     facts.flows = setdetails::keysOf(project->flows);
     facts.states = setdetails::keysOf(project->states);
     facts.canAddFrame = !facts.flows.empty();
-    const std::vector<Problem> found = model_.store().foundProblems();
+    const std::vector<Problem> found = filesOf(model_.store()).foundProblems();
     for (std::string_view field : fields) {
         auto lines = problemsAmong(found, setName_, field);
         if (!lines.empty()) facts.problems[std::string(field)] = std::move(lines);
@@ -86,7 +87,7 @@ void SetDetailsModel::chooseProfile(const std::optional<std::string>& profile) c
 }
 
 void SetDetailsModel::switchDevice(const std::string& slot, bool on) const {
-    const auto& project = model_.store().project();
+    const auto& project = filesOf(model_.store()).project();
     if (!project) return;
     CaptureSet changed = set();
     std::set<std::string> chosen(changed.devices.begin(), changed.devices.end());
@@ -130,7 +131,7 @@ void SetDetailsModel::removeLocale(const std::string& locale) const {
 }
 
 void SetDetailsModel::addFrame() const {
-    ProjectStore& store = model_.store();
+    FilesStore& store = filesOf(model_.store());
     const auto& project = store.project();
     if (!project || project->flows.empty()) return;
     CaptureSet changed = set();
@@ -141,12 +142,12 @@ void SetDetailsModel::addFrame() const {
 }
 
 void SetDetailsModel::saveReleaseReference() const {
-    if (model_.store().folderRefusal()) return;
-    model_.store().setSheet(ProjectSheet{ProjectSheet::SaveReleaseReference{setName_}});
+    if (filesOf(model_.store()).folderRefusal()) return;
+    filesOf(model_.store()).setSheet(ProjectSheet{ProjectSheet::SaveReleaseReference{setName_}});
 }
 
 void SetDetailsModel::compareRelease() const {
-    model_.store().setSheet(ProjectSheet{ProjectSheet::CompareRelease{setName_}});
+    filesOf(model_.store()).setSheet(ProjectSheet{ProjectSheet::CompareRelease{setName_}});
 }
 
 }  // namespace veltrix::ui

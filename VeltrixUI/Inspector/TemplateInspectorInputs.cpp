@@ -2,6 +2,7 @@
 
 #include "VeltrixKit/Records/RenderManifest.h"
 #include "VeltrixKit/Render/Templates/Template.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/TemplateDesign/FrameHeaderShows.h"
 #include "VeltrixUI/TemplateDesign/PreviewController.h"
@@ -46,7 +47,7 @@ std::optional<TemplateInspectorInputs> TemplateInspectorInputs::of(const Templat
     editor.device = model.device();
     editor.thisDeviceOnly = model.editsApplyToThisDeviceOnly();
     editor.setName = model.setName();
-    return of(editor, model.store().project());
+    return of(editor, filesOf(model.store()).project());
 }
 
 }  // namespace veltrix::ui

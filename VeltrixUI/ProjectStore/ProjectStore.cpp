@@ -29,7 +29,7 @@ fs::path standardized(const fs::path& folder) {
 }  // namespace
 
 ProjectStore::ProjectStore(const fs::path& folder, SimulatorClaims& claims, RunAttention* attention, QObject* parent)
-    : QObject(parent),
+    : StoreEvents(parent),
       poseLibraryFolder(PoseLibrary::userFolder()),
       setupChecker(Simctl(std::make_shared<SystemProcessRunner>()), SimulatorApps::forUser()),
       makeRunner(&RunController::defaultRunner),
@@ -379,5 +379,17 @@ void ProjectStore::deleteItem(EditableKind kind, const std::string& name) {
     ItemEditing::deleteItem(*this, kind, name);
 }
 std::string ProjectStore::list(const std::vector<std::string>& names) { return ItemEditing::list(names); }
+
+StoreEvents& eventsOf(ProjectStore& store) { return store; }
+FilesStore& filesOf(ProjectStore& store) { return store; }
+const FilesStore& filesOf(const ProjectStore& store) { return store; }
+RunsStore& runsOf(ProjectStore& store) { return store; }
+const RunsStore& runsOf(const ProjectStore& store) { return store; }
+TemplatesStore& templatesOf(ProjectStore& store) { return store; }
+const TemplatesStore& templatesOf(const ProjectStore& store) { return store; }
+PosesStore& posesOf(ProjectStore& store) { return store; }
+const PosesStore& posesOf(const ProjectStore& store) { return store; }
+ExportsStore& exportsOf(ProjectStore& store) { return store; }
+const ExportsStore& exportsOf(const ProjectStore& store) { return store; }
 
 }  // namespace veltrix::ui

@@ -16,8 +16,14 @@
 #include "VeltrixUI/ProjectStore/Deletion.h"
 #include "VeltrixUI/ProjectStore/DiskMarks.h"
 #include "VeltrixUI/ProjectStore/EditingStore.h"
+#include "VeltrixUI/ProjectStore/ExportsStore.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/PosesStore.h"
 #include "VeltrixUI/ProjectStore/ProjectSave.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
+#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/ProjectStore/StoreFiles.h"
+#include "VeltrixUI/ProjectStore/TemplatesStore.h"
 #include "VeltrixUI/ProjectStore/UndoSnapshots.h"
 #include "VeltrixUI/ProjectStore/WorkingSnapshot.h"
 #include "VeltrixUI/Recorder/FlowNotes.h"
@@ -62,33 +68,14 @@ class TemplateDocument;
 class UserDefaults;
 struct RunUpdate;
 
-// A test of a cut flow (Test Up to Here): the flow, how many of its steps
-// from the first it plays, and the one cell it captures.
-struct FlowTest {
-    std::string flow;
-    std::size_t steps = 0;
-    std::size_t of = 0;
-    Cell cell;
-
-    // "Test of journal-entry up to step 2 of 3".
-    std::string title() const;
-};
-
-// What a setup checklist opens with: a run held back by its check, or a review.
-struct SetupRequest {
-    std::string set;
-    std::vector<Cell> cells;
-    // The report narrowed to the cells.
-    SetupReport report;
-    // A held-back run starts once a check finds its cells ready.
-    bool runsWhenReady = false;
-    // The bundle the held-back run was to use; none for a review.
-    std::optional<ProjectBundle> bundle;
-    // A review checks again as soon as it opens.
-    bool checksNow = false;
-};
-
-class ProjectStore : public QObject, public EditingStore, public RecordingStore {
+class ProjectStore : public StoreEvents,
+                     public EditingStore,
+                     public RecordingStore,
+                     public FilesStore,
+                     public RunsStore,
+                     public TemplatesStore,
+                     public PosesStore,
+                     public ExportsStore {
     Q_OBJECT
 public:
     using TemplateFile = ui::TemplateFile;
@@ -118,8 +105,8 @@ public:
 
     std::filesystem::path folder() const override { return folder_; }
     std::string name() const;
-    SimulatorClaims& claims() const { return claims_; }
-    RunAttention* attention() const { return attention_; }
+    SimulatorClaims& claims() const override { return claims_; }
+    RunAttention* attention() const override { return attention_; }
 
     const std::optional<ProjectBundle>& saved() const { return saved_; }
     // Tells observers on every assignment.
@@ -138,19 +125,19 @@ public:
     Identity deriveIdentity(const Identity& identity, const std::optional<Project>& project) override;
 
     // The saved root with the working project; none until both exist.
-    std::optional<ProjectBundle> bundle() const;
-    bool isDirty() const;
+    std::optional<ProjectBundle> bundle() const override;
+    bool isDirty() const override;
     // The working project's check, and its lines.
-    std::vector<Problem> foundProblems() const;
+    std::vector<Problem> foundProblems() const override;
     std::vector<std::string> problems() const;
     const std::optional<std::string>& loadError() const { return loadError_; }
     // The pending renames as last handed to the run controllers.
     const PendingRenames& shownRenames() const { return shownRenames_; }
 
-    const std::optional<ProjectSheet>& sheet() const { return sheet_; }
-    void setSheet(std::optional<ProjectSheet> sheet);
+    const std::optional<ProjectSheet>& sheet() const override { return sheet_; }
+    void setSheet(std::optional<ProjectSheet> sheet) override;
 
-    UndoManager* undoManager() const;
+    UndoManager* undoManager() const override;
     // Handed on to both undo recorders.
     void setUndoManager(UndoManager* manager);
     // `body` as one undo step named `name`.
@@ -164,8 +151,8 @@ public:
     std::optional<QUuid> identityOf(EditableKind kind, const std::string& name) const;
     std::set<std::string> held(EditableKind kind, const std::optional<QUuid>& except) const;
     std::optional<std::string> nameProblem(EditableKind kind, const std::string& name,
-                                           const std::optional<std::string>& renaming = std::nullopt) const;
-    std::string freeName(const std::string& base, EditableKind kind) const;
+                                           const std::optional<std::string>& renaming = std::nullopt) const override;
+    std::string freeName(const std::string& base, EditableKind kind) const override;
     std::optional<std::string> add(EditableKind kind);
     Template newTemplate(const std::optional<std::string>& setName) const;
     void addSet(const std::string& name, CaptureSet set);
@@ -173,19 +160,19 @@ public:
     std::optional<std::string> rename(EditableKind kind, const std::string& from, const std::string& to);
     std::optional<std::string> renameFrame(const std::string& from, const std::string& to, const std::string& setName);
     // "Save first: <set>'s captures move to their new names when you save.", or none.
-    std::optional<std::string> renameBlocksRun(const std::string& setName) const;
+    std::optional<std::string> renameBlocksRun(const std::string& setName) const override;
     // Why no run of the set starts here now: the folder is gone, or a run of
     // it goes elsewhere (as its lease was last seen); none when it may.
-    std::optional<std::string> runRefusal(const std::string& setName) const;
+    std::optional<std::string> runRefusal(const std::string& setName) const override;
     Deletion deletion(EditableKind kind, const std::string& name);
     void deleteItem(EditableKind kind, const std::string& name);
     static std::string list(const std::vector<std::string>& names);
 
     // ---- Templates
 
-    std::vector<TemplateFile> templates() const;
+    std::vector<TemplateFile> templates() const override;
     // Exact, case-sensitive match.
-    std::optional<TemplateFile> templateNamed(const std::string& name) const;
+    std::optional<TemplateFile> templateNamed(const std::string& name) const override;
     const std::vector<TemplateEntry>& templateEntries() const override { return templateEntries_; }
     void setTemplateEntries(std::vector<TemplateEntry> entries) override;
     std::optional<std::filesystem::path> templateFile(const QUuid& id) const override;
@@ -195,25 +182,26 @@ public:
     std::optional<std::string> listing(const std::string& set) const;
     const IdMap<std::filesystem::path>& templateDisk() const { return templateDisk_; }
     void setTemplateDisk(IdMap<std::filesystem::path> disk);
-    IdMap<Template>& templateSeeds() { return templateSeeds_; }
+    IdMap<Template>& templateSeeds() override { return templateSeeds_; }
     // The unsaved content of an open template document; the window sets it.
     TemplateContent openTemplateContent = [](const QUuid&) { return std::optional<Template>{}; };
 
     // ---- Poses and export folders
 
     // Answers whether the poses on disk changed since the last listing.
-    bool rescanPoses();
-    std::optional<PoseLibrary::Source> poseSource(const std::string& name) const;
-    void rescanExports();
+    bool rescanPoses() override;
+    std::optional<PoseLibrary::Source> poseSource(const std::string& name) const override;
+    void rescanExports() override;
     // The folder's visible files with that extension, or without one its folders, by name.
     static std::vector<std::filesystem::path> scan(const std::filesystem::path& folder,
                                                    const std::optional<std::string>& extension);
     std::vector<std::string> poses() const override { return poses_; }
     std::vector<PoseScreen::Candidate> poseCandidates() const override;
-    const std::vector<std::string>& libraryPoses() const { return libraryPoses_; }
-    const std::vector<std::string>& builtInPoses() const { return builtInPoses_; }
-    const std::vector<std::string>& exportFolders() const { return exportFolders_; }
+    const std::vector<std::string>& libraryPoses() const override { return libraryPoses_; }
+    const std::vector<std::string>& builtInPoses() const override { return builtInPoses_; }
+    const std::vector<std::string>& exportFolders() const override { return exportFolders_; }
     std::filesystem::path poseLibraryFolder;
+    std::filesystem::path poseLibrary() const override { return poseLibraryFolder; }
     double poseLeftoverAge = 300;  // seconds
     Discard poseDiscard;           // none: to the Trash
     Trash trash;                   // none: to the Trash through `saveFiles`
@@ -237,9 +225,9 @@ public:
     void revert();
     // The project folder was moved or deleted since it was loaded (or another
     // folder took its path): nothing is read from it or saved into it.
-    bool folderGone() const { return folderGone_; }
+    bool folderGone() const override { return folderGone_; }
     // Looks again; while the folder is gone, why nothing is written into it.
-    std::optional<std::string> folderRefusal();
+    std::optional<std::string> folderRefusal() override;
     // That the last save of the project was interrupted, and was undone or
     // finished, or that its journal is kept and why: the sentence of the load
     // or save that put it right, until the window has told it (and clears
@@ -252,39 +240,41 @@ public:
     // ---- Environment and setup
 
     // Returns at once; a newer refresh cancels the one under way.
-    void refreshEnvironment();
+    void refreshEnvironment() override;
     int refreshRevision() const { return refreshRevision_; }
     bool isRefreshing() const { return refreshTask_.isRunning(); }
     const EnvironmentFacts& facts() const { return facts_; }
     const std::optional<SetupReport>& setupReport() const { return setupReport_; }
     // Every stored report counts as a look, so a refresh begun earlier keeps its own.
-    void storeSetupReport(SetupReport report);
+    void storeSetupReport(SetupReport report) override;
     int setupLooks() const { return setupLooks_; }
     // The set's checklist, checking again; nothing without a project, for a
     // set whose cells cannot be listed, or before the window installs
     // `makeSetupModel`.
-    void reviewSetup(const std::string& set);
+    void reviewSetup(const std::string& set) override;
     // Installed by the window.
     MakeSetupModel makeSetupModel;
     // The stored report narrowed to these cells.
-    std::optional<SetupReport> setupProblems(const std::vector<Cell>& cells) const;
+    std::optional<SetupReport> setupProblems(const std::vector<Cell>& cells) const override;
     // Names the simulator in the slot as loosely as the listed ones allow.
-    void point(const std::string& slot, const SimulatorDevice& device, const std::vector<SimulatorDevice>& among);
+    void point(const std::string& slot, const SimulatorDevice& device,
+               const std::vector<SimulatorDevice>& among) override;
     std::string appName() const override;
     std::optional<std::filesystem::path> outputRoot() const override;
     // Lets the problem through: its ignore entry last in preflight.ignore, as
     // an "Edit" step, and the set's matching problems moved aside at once.
     // Nothing when the entry is there already.
-    void ignore(const PreflightProblem& problem);
+    void ignore(const PreflightProblem& problem) override;
     // Removes every copy of the problem's own entry; the set's next check
     // brings the problem back.
-    void stopIgnoring(const PreflightProblem& problem);
+    void stopIgnoring(const PreflightProblem& problem) override;
     SetupChecker setupChecker;
+    SetupChecker& checker() override { return setupChecker; }
 
     // ---- Runs
 
     // Made on first use and kept for the life of the store.
-    RunController& runController(const std::string& set);
+    RunController& runController(const std::string& set) override;
     bool isAnyRunActive() const override;
     // Running or in its setup check.
     RunController* activeRun() const;
@@ -297,21 +287,21 @@ public:
     // the folder is gone, while a run of the set goes elsewhere, or while an
     // unsaved rename would move the set's captures. A check that is not ready
     // shows the checklist, which starts the run once it is.
-    void beginRun(const std::string& set, const std::vector<Cell>& cells);
+    void beginRun(const std::string& set, const std::vector<Cell>& cells) override;
     // The same for a test of a cut flow: the test's cell on `trying` (the
     // working project with the flow cut), captured by a controller of its
     // own (`testRun`) into a scratch folder of the store's own in place of
     // the output folder, so the set's captures and records stay as they are.
     // The working copy is not changed and nothing is saved.
-    void beginTest(FlowTest test, Project trying);
+    void beginTest(FlowTest test, Project trying) override;
     // The run without its check; `bundle` none: the store's. A test's bundle
     // (its output the scratch folder) runs as that test.
     void startRun(const std::string& set, const std::vector<Cell>& cells,
-                  const std::optional<ProjectBundle>& bundle = std::nullopt);
+                  const std::optional<ProjectBundle>& bundle = std::nullopt) override;
     // The controller of every test; never loaded from the set's records.
-    RunController& testRun() const { return *testRun_; }
+    RunController& testRun() const override { return *testRun_; }
     // The test last begun, and the scratch folder its capture goes to.
-    const std::optional<FlowTest>& lastTest() const { return lastTest_; }
+    const std::optional<FlowTest>& lastTest() const override { return lastTest_; }
     std::optional<std::filesystem::path> testOutput() const;
     // The picture the last test's run left (its screen, or the failure's
     // screenshot), inside its scratch folder; none without one.
@@ -319,45 +309,23 @@ public:
     void refreshOutOfDate();
     // Only that set's: its manifest changed, the others' standing holds.
     void refreshOutOfDate(const std::string& set);
-    void tryClockAgain();
-    const std::optional<ClockNote>& clockNote() const { return clockNote_; }
-    const std::shared_ptr<RecorderModel>& recorder() const { return recorder_; }
+    void tryClockAgain() override;
+    const std::optional<ClockNote>& clockNote() const override { return clockNote_; }
+    const std::shared_ptr<RecorderModel>& recorder() const override { return recorder_; }
     // No run and no recording: what a capture or a release review waits for.
-    bool isIdle() const { return !isAnyRunActive() && !recorder_; }
+    bool isIdle() const override { return !isAnyRunActive() && !recorder_; }
     // Tells observers on every assignment.
     void setRecorder(std::shared_ptr<RecorderModel> recorder);
     // The flow's recording notes and link offer, made on first ask and kept
     // for the store's life under that name, through renames and deletions.
     FlowNotes& flowNotes(const std::string& flow) override;
     QObject* storeObject() override { return this; }
+    StoreEvents& events() override { return *this; }
     QMetaObject::Connection watchWorking(QObject* receiver, std::function<void()> changed) override;
     MakeRunner makeRunner;
     // Where finished captures are reported; the application's own unless replaced.
     UsageReporter* usage;
-
-signals:
-    void savedChanged();
-    void workingChanged();
-    void diskChanged();
-    void loadErrorChanged();
-    void templateEntriesChanged();
-    void templateDiskChanged();
-    void posesChanged();
-    void libraryPosesChanged();
-    void exportFoldersChanged();
-    void recorderChanged();
-    // Some run of the project started or ended its setup check or its run.
-    void isAnyRunActiveChanged();
-    void factsChanged();
-    void setupReportChanged();
-    void clockNoteChanged();
-    void sheetChanged();
-    void folderGoneChanged();
-    void interruptedSaveChanged();
-    // A refresh applied its results.
-    void environmentRefreshed();
-    // A test of a cut flow ended.
-    void testEnded();
+    UsageReporter* usageReporter() const override { return usage; }
 
 private:
     struct TemplatePlan;

@@ -2,6 +2,7 @@
 
 #include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Simulator/SimulatorLock.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/Support/Observed.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
@@ -36,12 +37,12 @@ SetupModel::SetupModel(ProjectStore& store, SetupRequest request, QObject* paren
       runsWhenReady_(request.runsWhenReady),
       bundle_(std::move(request.bundle)),
       report_(std::move(request.report)) {
-    if (const auto current = store_.bundle()) projectBuild_ = current->appBuild();
+    if (const auto current = filesOf(store_).bundle()) projectBuild_ = current->appBuild();
 }
 
 SetupModel::~SetupModel() = default;
 
-ProjectStore::MakeSetupModel SetupModel::factory(ProjectStore& store) {
+std::function<std::shared_ptr<SetupModel>(SetupRequest)> SetupModel::factory(ProjectStore& store) {
     return [&store](SetupRequest request) {
         const bool checksNow = request.checksNow;
         auto model = std::make_shared<SetupModel>(store, std::move(request));
@@ -90,7 +91,7 @@ void SetupModel::checkAgain() {
         std::optional<std::vector<SimulatorDevice>> simulators;
     };
     task_.start(
-        [checker = store_.setupChecker, project = bundle->project](const Cancellation& cancellation) {
+        [checker = runsOf(store_).checker(), project = bundle->project](const Cancellation& cancellation) {
             Checked checked{checker.check(project, cancellation), std::nullopt};
             // Without Xcode's own tools there is nothing to list.
             if (checker.simctl.hasDeveloperTools(cancellation)) {
@@ -114,11 +115,11 @@ void SetupModel::checkAgain() {
 void SetupModel::landCheck(SetupReport full, const Project& project,
                            std::optional<std::vector<SimulatorDevice>> simulators) {
     if (simulators) setSimulators(std::move(*simulators));
-    const std::optional<ProjectBundle> current = store_.bundle();
+    const std::optional<ProjectBundle> current = filesOf(store_).bundle();
     assign(this, projectBuild_, current ? current->appBuild() : std::nullopt, &SetupModel::projectBuildChanged);
     SetupReport scoped = full.scoped(cells_, project);
     // A refresh begun earlier stores nothing over it.
-    store_.storeSetupReport(std::move(full));
+    runsOf(store_).storeSetupReport(std::move(full));
     assign(this, report_, std::move(scoped), &SetupModel::reportChanged);
     assign(this, isChecking_, false, &SetupModel::isCheckingChanged);
     continueIfReady();
@@ -130,7 +131,7 @@ void SetupModel::continueIfReady() {
     const auto keep = weak_from_this().lock();
     const std::optional<ProjectBundle> bundle = runBundle();
     dismiss();
-    store_.startRun(set_, cells_, bundle);
+    runsOf(store_).startRun(set_, cells_, bundle);
 }
 
 // ---- Fixes
@@ -141,7 +142,7 @@ void SetupModel::createSimulator(const std::string& check, const std::string& de
     setWorking(check);
     forget(check);
     task_.start(
-        [simctl = store_.setupChecker.simctl, name, type = deviceType.identifier,
+        [simctl = runsOf(store_).checker().simctl, name, type = deviceType.identifier,
          runtime = runtime.identifier](const Cancellation& cancellation) {
             try {
                 return FixOutcome{std::nullopt, simctl.create(name, type, runtime, cancellation)};
@@ -159,12 +160,12 @@ void SetupModel::createSimulator(const std::string& check, const std::string& de
             if (isOver_) return;
             setWorking(std::nullopt);
             // A slot that names its simulator by UDID follows it to the new one.
-            if (const auto& project = store_.project())
+            if (const auto& project = filesOf(store_).project())
                 if (const auto slot = project->devices.find(device);
                     slot != project->devices.end() && slot->second.udid) {
                     Project pointed = *project;
                     pointed.devices.at(device).udid = outcome.udid;
-                    store_.setProject(std::move(pointed));
+                    filesOf(store_).setProject(std::move(pointed));
                 }
             checkAgain();
         });
@@ -181,7 +182,7 @@ SetupModel::InstallChoices SetupModel::installChoices(const std::optional<std::f
 
 void SetupModel::install(const std::filesystem::path& build, const InstallTarget& target) {
     if (isChecking_ || working_ || isOver_) return;
-    SimulatorClaims* claims = &store_.claims();
+    SimulatorClaims* claims = &runsOf(store_).claims();
     const DeviceSlot slot{.udid = target.udid};
     if (const auto holder = claims->claim({slot}, installHolder)) {
         fixFailed(target.check, "That simulator is in use: " + *holder + ".", std::nullopt);
@@ -189,7 +190,7 @@ void SetupModel::install(const std::filesystem::path& build, const InstallTarget
     }
     setWorking(target.check);
     forget(target.check);
-    const auto& project = store_.project();
+    const auto& project = filesOf(store_).project();
     if (!project) {
         claims->release({slot});
         setWorking(std::nullopt);
@@ -202,7 +203,7 @@ void SetupModel::install(const std::filesystem::path& build, const InstallTarget
             app && check.id() == target.check && app->simulator)
             simulator.name = *app->simulator;
     task_.start(
-        [checker = store_.setupChecker, build, simulator, bundleID = project->app.bundleID,
+        [checker = runsOf(store_).checker(), build, simulator, bundleID = project->app.bundleID,
          claims = QPointer<SimulatorClaims>(claims), slot](const Cancellation& cancellation) {
             // The claim goes when the install ends, also when the checklist has gone meanwhile.
             struct Release {
@@ -262,10 +263,10 @@ void SetupModel::finish() {
 }
 
 void SetupModel::dismiss() {
-    const auto& sheet = store_.sheet();
+    const auto& sheet = filesOf(store_).sheet();
     if (!sheet) return;
     const auto* setup = std::get_if<ProjectSheet::Setup>(&sheet->sheet);
-    if (setup && setup->model.get() == this) store_.setSheet(std::nullopt);
+    if (setup && setup->model.get() == this) filesOf(store_).setSheet(std::nullopt);
 }
 
 // ---- Derived
@@ -295,10 +296,10 @@ std::vector<Cell> SetupModel::runnableCells() const {
 }
 
 std::optional<ProjectBundle> SetupModel::runBundle() const {
-    if (!bundle_) return store_.bundle();
+    if (!bundle_) return filesOf(store_).bundle();
     ProjectBundle bundle = *bundle_;
     // Slots a fix pointed elsewhere meanwhile go with the run.
-    if (const auto& project = store_.project()) bundle.project.devices = project->devices;
+    if (const auto& project = filesOf(store_).project()) bundle.project.devices = project->devices;
     return bundle;
 }
 

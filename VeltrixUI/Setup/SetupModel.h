@@ -12,12 +12,13 @@
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Simulator/Setup.h"
 #include "VeltrixKit/Simulator/Simctl.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/Support/Task.h"
 
 #include <QObject>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +26,8 @@
 #include <vector>
 
 namespace veltrix::ui {
+
+class ProjectStore;
 
 class SetupModel : public QObject, public std::enable_shared_from_this<SetupModel> {
     Q_OBJECT
@@ -52,7 +55,7 @@ public:
     SetupModel(ProjectStore& store, SetupRequest request, QObject* parent = nullptr);
     ~SetupModel() override;
     // The factory the window installs on its store; a review's model checks at once.
-    static ProjectStore::MakeSetupModel factory(ProjectStore& store);
+    static std::function<std::shared_ptr<SetupModel>(SetupRequest)> factory(ProjectStore& store);
 
     // ---- Observed
 

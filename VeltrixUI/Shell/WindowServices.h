@@ -1,8 +1,10 @@
 #pragma once
-// Everything the window offers the feature areas and its own sidebar,
-// toolbar and panes, for the parts that use several of its roles, with the
-// menus' commands; a part that needs one role takes that role alone.
-// The window model implements it.
+// The window's roles gathered with the menus' commands, which the window
+// model implements. Most of the window's parts still take it whole; only the
+// view state (`WindowState`), `CaptureShowing` and `TemplateSaving` are taken
+// alone, by the parts that use nothing else. The roles are interfaces of one
+// object, and `WindowState`, the one QObject among them, carries every
+// role's signals.
 
 #include "VeltrixUI/Shell/CaptureShowing.h"
 #include "VeltrixUI/Shell/EditorModels.h"

@@ -1,5 +1,6 @@
 #include "VeltrixUI/Shell/WindowWatch.h"
 
+#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/WindowServices.h"
@@ -13,11 +14,11 @@ WindowWatch::WindowWatch(WindowServices& model, std::function<void()> refresh, Q
     due_.setInterval(0);
     connect(&due_, &QTimer::timeout, this, &WindowWatch::refreshNow);
     const auto later = [this] { due_.start(); };
-    ProjectStore& store = model.store();
-    for (auto signal : {&ProjectStore::workingChanged, &ProjectStore::savedChanged, &ProjectStore::diskChanged,
-                        &ProjectStore::loadErrorChanged, &ProjectStore::templateEntriesChanged,
-                        &ProjectStore::templateDiskChanged, &ProjectStore::sheetChanged, &ProjectStore::recorderChanged,
-                        &ProjectStore::isAnyRunActiveChanged, &ProjectStore::folderGoneChanged})
+    StoreEvents& store = eventsOf(model.store());
+    for (auto signal : {&StoreEvents::workingChanged, &StoreEvents::savedChanged, &StoreEvents::diskChanged,
+                        &StoreEvents::loadErrorChanged, &StoreEvents::templateEntriesChanged,
+                        &StoreEvents::templateDiskChanged, &StoreEvents::sheetChanged, &StoreEvents::recorderChanged,
+                        &StoreEvents::isAnyRunActiveChanged, &StoreEvents::folderGoneChanged})
         connect(&store, signal, this, later);
     for (auto signal : {&WindowState::routeChanged, &WindowState::pathChanged, &WindowState::inspectorShownChanged,
                         &WindowState::runLogShownChanged, &WindowState::templatesOpenedChanged})

@@ -1,5 +1,7 @@
 #include "VeltrixUI/TemplateDesign/CaptureWatcher.h"
 
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 
@@ -15,10 +17,10 @@ CaptureWatcher::CaptureWatcher(TemplateEditorModel& model, QObject* parent)
 
 void CaptureWatcher::watchSet() {
     disconnect(revision_);
-    const auto& project = model_.store().project();
+    const auto& project = filesOf(model_.store()).project();
     if (project && project->sets.contains(model_.setName()))
-        revision_ = connect(&model_.store().runController(model_.setName()), &RunController::recordsRevisionChanged,
-                            this, &CaptureWatcher::look);
+        revision_ = connect(&runsOf(model_.store()).runController(model_.setName()),
+                            &RunController::recordsRevisionChanged, this, &CaptureWatcher::look);
     // What is shown changed: the editor renders at once for that; only remember.
     last_ = model_.captureDates();
 }

@@ -1,6 +1,8 @@
 #include "VeltrixUI/TemplateDesign/NewTemplateModel.h"
 
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/StoreEvents.h"
+#include "VeltrixUI/ProjectStore/TemplatesStore.h"
 #include "VeltrixUI/Support/Observed.h"
 
 namespace veltrix::ui {
@@ -9,8 +11,9 @@ NewTemplateModel::NewTemplateModel(ProjectStore& store, std::optional<std::strin
     : QObject(parent), store_(store), current_(std::move(current)) {
     const std::vector<std::string> all = sets();
     source_ = current_ ? *current_ : all.empty() ? std::string() : all.front();
-    name_ = store_.freeName(source_.empty() ? "untitled-template" : source_ + "-listing", EditableKind::templateFile);
-    connect(&store_, &ProjectStore::workingChanged, this, &NewTemplateModel::setsChanged);
+    name_ = templatesOf(store_).freeName(source_.empty() ? "untitled-template" : source_ + "-listing",
+                                         EditableKind::templateFile);
+    connect(&eventsOf(store_), &StoreEvents::workingChanged, this, &NewTemplateModel::setsChanged);
 }
 
 void NewTemplateModel::setName(std::string name) {
@@ -23,14 +26,14 @@ void NewTemplateModel::setSource(std::string source) {
 
 std::vector<std::string> NewTemplateModel::sets() const {
     std::vector<std::string> names;
-    if (const auto& project = store_.project())
+    if (const auto& project = filesOf(store_).project())
         for (const auto& [name, set] : project->sets) names.push_back(name);
     return names;
 }
 
 std::optional<std::string> NewTemplateModel::problem() const {
-    if (auto problem = store_.nameProblem(EditableKind::templateFile, name_)) return problem;
-    const auto& project = store_.project();
+    if (auto problem = templatesOf(store_).nameProblem(EditableKind::templateFile, name_)) return problem;
+    const auto& project = filesOf(store_).project();
     if (!project || !project->sets.contains(source_))
         return "Choose a capture set for this template\u2019s screenshots.";
     return std::nullopt;

@@ -1,6 +1,7 @@
 #include "VeltrixUI/TemplateDesign/RenderProblems.h"
 
 #include "VeltrixKit/Project/Project.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/TemplateDesign/PreviewController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
@@ -97,7 +98,7 @@ std::vector<RenderProblems::Reason> RenderProblems::of(const TemplateEditorModel
     std::vector<std::string> frames;
     std::vector<std::string> names;
     const CaptureSet* set = nullptr;
-    if (const auto& project = model.store().project())
+    if (const auto& project = filesOf(model.store()).project())
         if (const auto found = project->sets.find(model.setName()); found != project->sets.end()) set = &found->second;
     if (set) {
         const std::vector<std::string> captures = set->frameNames();

@@ -4,7 +4,13 @@
 #include "VeltrixKit/Render/Poses/PoseLibrary.h"
 #include "VeltrixKit/Render/Runner/RenderContext.h"
 #include "VeltrixKit/Render/Runner/RenderRunner.h"
+#include "VeltrixUI/ProjectStore/DiskMarks.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/PosesStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
+#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
+#include "VeltrixUI/ProjectStore/TemplatesStore.h"
 #include "VeltrixUI/RunControl/CellBox.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Support/DevelopmentHooks.h"
@@ -47,7 +53,7 @@ std::optional<int> FrameMoves::index(FrameMove move, std::optional<int> current,
     return std::nullopt;
 }
 
-TemplateEditorModel::TemplateEditorModel(ProjectStore& store, ProjectStore::TemplateFile file, QObject* parent)
+TemplateEditorModel::TemplateEditorModel(ProjectStore& store, TemplateFile file, QObject* parent)
     : QObject(parent),
       store_(store),
       file_(std::move(file)),
@@ -63,7 +69,7 @@ TemplateEditorModel::TemplateEditorModel(ProjectStore& store, ProjectStore::Temp
 
 TemplateEditorModel::~TemplateEditorModel() = default;
 
-void TemplateEditorModel::setFile(ProjectStore::TemplateFile file) {
+void TemplateEditorModel::setFile(TemplateFile file) {
     assign(this, file_, std::move(file), &TemplateEditorModel::fileChanged);
 }
 void TemplateEditorModel::setSetName(std::string name) {
@@ -104,7 +110,7 @@ AlertContent TemplateEditorModel::writeResultAlert() const {
 }
 
 const CaptureSet* TemplateEditorModel::shownSet() const {
-    const auto& project = store_.project();
+    const auto& project = filesOf(store_).project();
     if (!project) return nullptr;
     const auto set = project->sets.find(setName_);
     return set == project->sets.end() ? nullptr : &set->second;
@@ -113,16 +119,18 @@ const CaptureSet* TemplateEditorModel::shownSet() const {
 // ---- Opening
 
 std::unique_ptr<TemplateDocument> TemplateEditorModel::makeDocument() {
-    const auto seed = store_.templateSeeds().find(file_.id);
-    auto document = seed != store_.templateSeeds().end() ? std::make_unique<TemplateDocument>(file_.url, seed->second)
-                                                         : std::make_unique<TemplateDocument>(file_.url);
-    document->setUndoManager(store_.undoManager());
+    const auto seed = templatesOf(store_).templateSeeds().find(file_.id);
+    auto document = seed != templatesOf(store_).templateSeeds().end()
+                        ? std::make_unique<TemplateDocument>(file_.url, seed->second)
+                        : std::make_unique<TemplateDocument>(file_.url);
+    document->setUndoManager(filesOf(store_).undoManager());
     // Poses the template takes from the user's library travel into the project with it.
-    document->willSave = [store = QPointer<ProjectStore>(&store_)](const Template& content) {
-        if (!store) return;
+    document->willSave = [alive = QPointer<StoreEvents>(&eventsOf(store_)), files = &filesOf(store_),
+                          poses = &posesOf(store_)](const Template& content) {
+        if (!alive) return;
         const auto copied =
-            PoseLibrary::copyLibraryPoses(PoseLibrary::names(content), store->folder(), store->poseLibraryFolder);
-        if (!copied.empty()) store->rescanPoses();
+            PoseLibrary::copyLibraryPoses(PoseLibrary::names(content), files->folder(), poses->poseLibrary());
+        if (!copied.empty()) poses->rescanPoses();
     };
     return document;
 }
@@ -147,7 +155,7 @@ void TemplateEditorModel::load() {
     emit isShowingChanged();
 
     const Template& content = document_->content();
-    const auto& project = store_.project();
+    const auto& project = filesOf(store_).project();
     std::vector<std::string> names;
     if (project)
         for (const auto& [name, set] : project->sets) names.push_back(name);
@@ -181,7 +189,7 @@ void TemplateEditorModel::load() {
 void TemplateEditorModel::refresh(std::chrono::milliseconds delay) {
     emit refreshRequested(delay);
     if (!document_ || setName_.empty()) return;
-    auto bundle = store_.bundle();
+    auto bundle = filesOf(store_).bundle();
     if (!bundle) return;
     PreviewController::Request request{
         std::move(*bundle), document_->content(), document_->url(), setName_, locale_, device_,
@@ -222,7 +230,7 @@ void TemplateEditorModel::show(const std::string& set) {
 }
 
 std::vector<std::string> TemplateEditorModel::sourceProblems(const std::string& set) const {
-    const auto& project = store_.project();
+    const auto& project = filesOf(store_).project();
     if (!project || !project->sets.contains(set))
         return {"The capture set \u201C" + set + "\u201D isn\u2019t in this project. Choose another source."};
     if (!document_) return {};
@@ -236,7 +244,7 @@ std::vector<std::string> TemplateEditorModel::sourceProblems(const std::string& 
 bool TemplateEditorModel::changeSource(const std::string& set) {
     if (isWritingAll_ || !document_ || !sourceProblems(set).empty()) return false;
     document_->breakMerge();
-    store_.edit("Change Screenshot Source", [&] {
+    filesOf(store_).edit("Change Screenshot Source", [&] {
         Template content = document_->content();
         content.sourceSet = set;
         document_->setContent(std::move(content));
@@ -251,7 +259,7 @@ void TemplateEditorModel::switchVisibleSource(const std::string& set) {
     if (set == setName_) return;
     const std::string old = setName_;
     show(set);
-    if (UndoManager* undo = store_.undoManager())
+    if (UndoManager* undo = filesOf(store_).undoManager())
         undo->registerUndo([self = QPointer<TemplateEditorModel>(this), old] {
             if (self) self->switchVisibleSource(old);
         });
@@ -327,7 +335,7 @@ std::optional<std::string> TemplateEditorModel::selectedPanorama() const {
 
 std::vector<std::optional<QDateTime>> TemplateEditorModel::captureDates() const {
     std::vector<std::optional<QDateTime>> dates;
-    const auto& project = store_.project();
+    const auto& project = filesOf(store_).project();
     if (!project || !project->sets.contains(setName_)) return dates;
     std::vector<Cell> cells;
     try {
@@ -335,7 +343,7 @@ std::vector<std::optional<QDateTime>> TemplateEditorModel::captureDates() const 
     } catch (const std::exception&) {
         return dates;
     }
-    RunController& run = store_.runController(setName_);
+    RunController& run = runsOf(store_).runController(setName_);
     for (const Cell& cell : cells) {
         if (cell.locale != locale_ || cell.deviceKey != device_ || cell.appearance != appearance_) continue;
         const auto& record = run.box(cell.id()).state().record;
@@ -346,16 +354,17 @@ std::vector<std::optional<QDateTime>> TemplateEditorModel::captureDates() const 
 
 // ---- Render Listing
 
-void TemplateEditorModel::writeAll(ProjectStore::ChangedFile changed) {
+void TemplateEditorModel::writeAll(ChangedFile changed) {
     if (!document_ || isWritingAll_) return;
-    auto bundle = store_.bundle();
+    auto bundle = filesOf(store_).bundle();
     if (!bundle) return;
-    if (std::optional<std::string> refused = store_.folderRefusal()) return finishWriting(std::move(refused), false);
-    for (const auto& entry : store_.templates())
+    if (std::optional<std::string> refused = filesOf(store_).folderRefusal())
+        return finishWriting(std::move(refused), false);
+    for (const auto& entry : templatesOf(store_).templates())
         if (entry.id == file_.id && (entry.isNew || entry.url.stem().string() != entry.name))
             return finishWriting("Save first: " + entry.name + " is written to templates when the project's saved.",
                                  false);
-    if (!store_.pendingRenames().isEmpty())
+    if (!filesOf(store_).pendingRenames().isEmpty())
         return finishWriting("Save first: renames move captures when you save.", false);
     if (document_->isDirty()) {
         try {
@@ -363,7 +372,7 @@ void TemplateEditorModel::writeAll(ProjectStore::ChangedFile changed) {
         } catch (const ProjectFileChanged& refused) {
             if (!onChangedFile) return finishWriting(refused.description(), false);
             onChangedFile(refused.description(), [self = QPointer<TemplateEditorModel>(this)] {
-                if (self) self->writeAll(ProjectStore::ChangedFile::replace);
+                if (self) self->writeAll(ChangedFile::replace);
             });
             return;
         } catch (const std::exception& error) {

@@ -4,7 +4,7 @@
 // it shows, the selected frame, the screenshot source and Render Listing.
 
 #include "VeltrixKit/Project/Appearance.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/StoreFiles.h"
 #include "VeltrixUI/Support/AlertContent.h"
 #include "VeltrixUI/Values/WindowMemory.h"
 
@@ -19,12 +19,14 @@
 #include <vector>
 
 namespace veltrix {
+struct CaptureSet;
 struct RenderedFrame;
 }
 
 namespace veltrix::ui {
 
 class PreviewController;
+class ProjectStore;
 class StageController;
 class TemplateDocument;
 
@@ -38,12 +40,12 @@ std::optional<int> index(FrameMove move, std::optional<int> current, int count);
 class TemplateEditorModel : public QObject {
     Q_OBJECT
 public:
-    TemplateEditorModel(ProjectStore& store, ProjectStore::TemplateFile file, QObject* parent = nullptr);
+    TemplateEditorModel(ProjectStore& store, TemplateFile file, QObject* parent = nullptr);
     ~TemplateEditorModel() override;
 
     ProjectStore& store() const { return store_; }
-    const ProjectStore::TemplateFile& file() const { return file_; }
-    void setFile(ProjectStore::TemplateFile file);
+    const TemplateFile& file() const { return file_; }
+    void setFile(TemplateFile file);
     // None while not loaded, or when loading failed.
     TemplateDocument* document() const { return document_.get(); }
     const std::optional<std::string>& loadError() const { return loadError_; }
@@ -118,7 +120,7 @@ public:
     // Render Listing: every locale and device of the shown set into the
     // output folder, the edited template saved first (never over another
     // program's change to it unless told to replace it).
-    void writeAll(ProjectStore::ChangedFile changed = ProjectStore::ChangedFile::refuse);
+    void writeAll(ChangedFile changed = ChangedFile::refuse);
 
     // The preview's frames' join list, sizes and stage geometry.
     std::vector<bool> joined() const;
@@ -156,7 +158,7 @@ private:
     const CaptureSet* shownSet() const;
 
     ProjectStore& store_;
-    ProjectStore::TemplateFile file_;
+    TemplateFile file_;
     std::unique_ptr<TemplateDocument> document_;
     std::optional<std::string> loadError_;
     std::unique_ptr<PreviewController> preview_;

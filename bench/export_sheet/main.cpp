@@ -8,11 +8,11 @@
 #include "VeltrixKit/Export/ExportListing.h"
 #include "VeltrixUI/Exports/ExportSheetModel.h"
 #include "VeltrixUI/Exports/Views/ExportSheetView.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "bench/EventLoop.h"
 #include "bench/Median.h"
+#include "tests/support/Store.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -9,7 +9,6 @@
 
 #include "VeltrixUI/Inspector/TemplateInspectorInputs.h"
 #include "VeltrixUI/Inspector/Views/FrameInspector.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/UndoManager.h"
@@ -17,6 +16,7 @@
 #include "VeltrixUI/TemplateDesign/PreviewController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 #include "bench/Median.h"
+#include "tests/support/Store.h"
 
 #include <QApplication>
 #include <QKeyEvent>

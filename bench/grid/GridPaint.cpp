@@ -2,11 +2,11 @@
 
 #include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
 #include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/ThumbnailCache.h"
 #include "bench/Median.h"
+#include "tests/support/Store.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -20,14 +20,13 @@
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixUI/CaptureGrid/CaptureGridCoordinator.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/RunControl/TileImage.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/ThumbnailCache.h"
 #include "bench/Median.h"
 #include "bench/grid/GridPaint.h"
+#include "tests/support/Store.h"
 #include "tests/support/WindowRoles.h"
 
 #include <QApplication>

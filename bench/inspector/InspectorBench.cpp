@@ -5,13 +5,12 @@
 
 #include "VeltrixUI/Inspector/SetDetailsModel.h"
 #include "VeltrixUI/Inspector/Views/SetDetails.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/UndoManager.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "bench/Files.h"
 #include "bench/Median.h"
+#include "tests/support/Store.h"
 #include "tests/support/WindowRoles.h"
 
 #include <QApplication>

@@ -10,14 +10,13 @@
 #include "VeltrixKit/Recording/SimulatorMirror.h"
 #include "VeltrixKit/Simulator/ProcessRunner.h"
 #include "VeltrixUI/Editors/FlowEditorModel.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/Recorder/Views/MirrorPane.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "bench/Files.h"
 #include "bench/Median.h"
 #include "bench/mirror/ClockBlocks.h"
+#include "tests/support/Store.h"
 #include "tests/support/WindowRoles.h"
 
 #include <QApplication>

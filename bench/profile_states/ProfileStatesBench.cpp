@@ -11,14 +11,13 @@
 #include "VeltrixUI/Editors/StatesTableModel.h"
 #include "VeltrixUI/Editors/Views/ProfileEditor.h"
 #include "VeltrixUI/Editors/Views/StatesView.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/UndoManager.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "VeltrixUI/Support/Views/Stepper.h"
 #include "bench/Files.h"
 #include "bench/Median.h"
+#include "tests/support/Store.h"
 #include "tests/support/WindowRoles.h"
 
 #include <QApplication>

@@ -10,7 +10,6 @@
 
 #include "LargeEditBench.h"
 
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/ToolbarItems.h"
 #include "VeltrixUI/ProjectWindow/UnsavedBanner.h"
@@ -18,6 +17,7 @@
 #include "VeltrixUI/Support/UndoManager.h"
 #include "bench/Files.h"
 #include "bench/Median.h"
+#include "tests/support/Store.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

@@ -6,10 +6,10 @@
 #include "SaveBench.h"
 
 #include "VeltrixKit/Records/RunManifest.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "bench/Files.h"
 #include "bench/Median.h"
+#include "tests/support/Store.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -11,7 +11,6 @@
 // 3. A second prepare, with nothing to do. Goal: under 1 ms.
 
 #include "VeltrixPlatform/SampleProject.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Setup/SetupModel.h"
 #include "VeltrixUI/Setup/Views/SetupSheet.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
@@ -19,6 +18,7 @@
 #include "bench/Files.h"
 #include "bench/Median.h"
 #include "bench/NoTools.h"
+#include "tests/support/Store.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -8,7 +8,6 @@
 #include "VeltrixUI/ProjectWindow/ToolbarItems.h"
 #include "VeltrixUI/ProjectWindow/UnsavedBanner.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectToolBar.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "bench/Median.h"
 #include "bench/window/WindowProject.h"
 #include "tests/support/WindowRoles.h"

@@ -6,7 +6,6 @@
 // every tool call failing at once.
 
 #include "VeltrixKit/Records/RunManifest.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectToolBar.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
@@ -15,6 +14,7 @@
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "bench/Files.h"
 #include "bench/NoTools.h"
+#include "tests/support/Store.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -65,3 +65,21 @@ printf 'veltrix_ui_area(Values DEPS VeltrixKit_Core)\n' > "$tmp/VeltrixUI/Values
 sed -i 's/DEPS Support Values/DEPS Support Values Support\/Views Suport/' "$tmp/VeltrixUI/CaptureGrid/CMakeLists.txt"
 refused "$tmp" "VeltrixUI/CaptureGrid/CMakeLists.txt: the model area CaptureGrid names the views Support/Views" \
   "VeltrixUI/CaptureGrid/CMakeLists.txt: CaptureGrid names Suport, which is no veltrix_ui_area and no library"
+sed -i 's/DEPS Support Values Support\/Views Suport/DEPS Support Values ProjectStore/' "$tmp/VeltrixUI/CaptureGrid/CMakeLists.txt"
+
+# The store's whole header: its own area and the tests' one header may
+# include it; an area's file and a test may not.
+mkdir -p "$tmp/VeltrixUI/ProjectStore" "$tmp/tests/support" "$tmp/tests/VeltrixUI"
+printf 'veltrix_ui_area(ProjectStore DEPS Support)\n' > "$tmp/VeltrixUI/ProjectStore/CMakeLists.txt"
+printf '#include "VeltrixUI/Support/Palette.h"\n' > "$tmp/VeltrixUI/ProjectStore/ProjectStore.h"
+printf '#include "VeltrixUI/ProjectStore/ProjectStore.h"\n' > "$tmp/VeltrixUI/ProjectStore/ProjectStore.cpp"
+printf '#include "VeltrixUI/ProjectStore/ProjectStore.h"\n' > "$tmp/tests/support/Store.h"
+out=$("$src/scripts/check-layers" "$tmp") || { echo "$out"; echo "the store's own includes were refused"; exit 1; }
+printf '#include "VeltrixUI/ProjectStore/ProjectStore.h"\n' >> "$tmp/VeltrixUI/CaptureGrid/Layout.h"
+printf '#include "tests/support/Store.h"\n#include "VeltrixUI/ProjectStore/ProjectStore.h"\n' > "$tmp/tests/VeltrixUI/GridTests.cpp"
+refused "$tmp" \
+  "VeltrixUI/CaptureGrid/Layout.h:3: includes VeltrixUI/ProjectStore/ProjectStore.h, which only the store, the project window and the application include" \
+  "tests/VeltrixUI/GridTests.cpp:2: includes VeltrixUI/ProjectStore/ProjectStore.h"
+grep -qF "tests/support/Store.h:" <<<"$out" && { echo "the tests' own header was refused"; exit 1; }
+grep -qF "VeltrixUI/ProjectStore/ProjectStore.cpp:" <<<"$out" && { echo "the store's own file was refused"; exit 1; }
+exit 0

@@ -1,10 +1,12 @@
 #pragma once
 // The project window's model as tests and benchmarks reach it: made over a
 // store as a window makes it, or a shown window's, and used through its
-// roles, so that their files do not include the model and a change to it
-// rebuilds none of them. What a test sets that no role has is here too.
+// roles (`WindowServices`, which this header brings), so that their files do
+// not include the model and a change to it rebuilds none of them. What a
+// test sets that no role has is here too.
 
 #include "VeltrixUI/Recorder/RecorderFrames.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 
 #include <filesystem>
 #include <functional>
@@ -20,7 +22,6 @@ namespace veltrix::ui {
 class ProjectStore;
 class ProjectWindow;
 class UndoManager;
-class WindowServices;
 }  // namespace veltrix::ui
 
 namespace veltrix::ui::testing {

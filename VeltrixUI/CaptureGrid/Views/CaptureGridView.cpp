@@ -9,7 +9,7 @@
 #include "VeltrixUI/CaptureGrid/Views/GridHeaderPainter.h"
 #include "VeltrixUI/CaptureGrid/Views/HeaderSprites.h"
 #include "VeltrixUI/CaptureGrid/Views/TileDelegate.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/RunControl/CellBox.h"
 #include "VeltrixUI/RunControl/TileImage.h"
 #include "VeltrixUI/Shell/WindowServices.h"
@@ -372,7 +372,7 @@ TileImage::LoadKey CaptureGridView::pictureAsked(const CellState& state) const {
 std::optional<std::filesystem::path> CaptureGridView::outputRoot() const {
     if (passRoot_) return *passRoot_;
     const auto& grid = coordinator_->grid();
-    return grid && grid->model ? grid->model->store().outputRoot() : std::nullopt;
+    return grid && grid->model ? filesOf(grid->model->store()).outputRoot() : std::nullopt;
 }
 
 // A pass over many tiles works out the output folder once.

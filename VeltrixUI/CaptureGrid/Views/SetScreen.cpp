@@ -4,7 +4,9 @@
 #include "VeltrixUI/CaptureGrid/GridTableModel.h"
 #include "VeltrixUI/CaptureGrid/SetBanners.h"
 #include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
+#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/RunControl/RunAttention.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/RunControl/Views/RunRewardBanner.h"
@@ -56,21 +58,21 @@ SetScreen::SetScreen(WindowServices& model, OpenProjects& projects, QWidget* par
         model_.setTileHeight(std::move(heights));
     });
 
-    ProjectStore& store = model_.store();
-    connect(&store, &ProjectStore::folderGoneChanged, this, &SetScreen::showPage);
+    StoreEvents& store = eventsOf(model_.store());
+    connect(&store, &StoreEvents::folderGoneChanged, this, &SetScreen::showPage);
     // The set first: the grid's value and the page read it.
     connect(&model_, &WindowServices::routeChanged, this, &SetScreen::followSet);
     for (auto signal : {&WindowServices::routeChanged, &WindowServices::selectionChanged,
                         &WindowServices::tileHeightChanged, &WindowServices::revealRequestChanged})
         connect(&model_, signal, this, &SetScreen::refresh);
-    connect(&store, &ProjectStore::workingChanged, this, &SetScreen::refresh);
+    connect(&store, &StoreEvents::workingChanged, this, &SetScreen::refresh);
     // What the banners read of the store; their run controller's signals follow the route.
     for (auto signal :
-         {&ProjectStore::workingChanged, &ProjectStore::savedChanged, &ProjectStore::diskChanged,
-          &ProjectStore::templateEntriesChanged, &ProjectStore::setupReportChanged, &ProjectStore::clockNoteChanged,
-          &ProjectStore::isAnyRunActiveChanged, &ProjectStore::recorderChanged})
+         {&StoreEvents::workingChanged, &StoreEvents::savedChanged, &StoreEvents::diskChanged,
+          &StoreEvents::templateEntriesChanged, &StoreEvents::setupReportChanged, &StoreEvents::clockNoteChanged,
+          &StoreEvents::isAnyRunActiveChanged, &StoreEvents::recorderChanged})
         connect(&store, signal, this, &SetScreen::queueBanners);
-    if (RunAttention* attention = store.attention())
+    if (RunAttention* attention = runsOf(model_.store()).attention())
         connect(attention, &RunAttention::offersNotificationsChanged, this, &SetScreen::queueBanners);
     // A cell's new record may give its column an aspect; a run's many changes
     // make one update, and none where every column has its device's size.
@@ -97,7 +99,7 @@ EmptyState& SetScreen::folderGone() const {
         folderGone_ = new EmptyState("exclamationmark.triangle", "Project Folder Missing", pages_);
         folderGone_->setObjectName("folderGone");
         folderGone_->setDescription(
-            "The project folder " + QString::fromStdString(model_.store().folder().string()) +
+            "The project folder " + QString::fromStdString(filesOf(model_.store()).folder().string()) +
             " was moved or deleted, so its captures aren't shown and edits can't be saved. "
             "They show again when the folder is back; to go on where it is now, open it there.");
         pages_->addWidget(folderGone_);
@@ -114,7 +116,7 @@ void SetScreen::refresh() {
 }
 
 void SetScreen::showPage() {
-    ProjectStore& store = model_.store();
+    FilesStore& store = filesOf(model_.store());
     const auto& project = store.project();
     QWidget* page = grid_;
     if (store.folderGone()) {
@@ -173,7 +175,7 @@ void SetScreen::followSet() {
     runWatch_.clear();
     run_ = nullptr;
     if (!setName_.empty()) {
-        run_ = &model_.store().runController(setName_);
+        run_ = &runsOf(model_.store()).runController(setName_);
         for (auto signal :
              {&RunController::phaseChanged, &RunController::isRunningChanged, &RunController::runErrorChanged,
               &RunController::runProblemChanged, &RunController::standingChanged, &RunController::rewardChanged,

@@ -3,7 +3,8 @@
 #include "VeltrixUI/CaptureInspection/CaptureFacts.h"
 #include "VeltrixUI/CaptureInspection/Views/RowOrColumn.h"
 #include "VeltrixUI/Inspector/Views/InspectorFonts.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Palette.h"
@@ -55,7 +56,7 @@ CaptureDetails::CaptureDetails(WindowServices& model, Cell cell, QWidget* parent
     connect(disclosure_, &QToolButton::clicked, this, [this](bool open) { model_.setCaptureDetailsOpen(open); });
     connect(&model_, &WindowServices::captureDetailsOpenChanged, this, &CaptureDetails::showOpen);
     // The Profile row falls back on the set's, which an edit changes.
-    connect(&model_.store(), &ProjectStore::workingChanged, this, [this] {
+    connect(&eventsOf(model_.store()), &StoreEvents::workingChanged, this, [this] {
         if (built_) build();
     });
     showOpen();
@@ -94,7 +95,7 @@ void CaptureDetails::build() {
     grid->setColumnStretch(1, 1);
     const CellRecord* record = record_ ? &*record_ : nullptr;
     int at = 0;
-    for (const CaptureFacts::Row& row : CaptureFacts::rows(cell_, record, model_.store().project())) {
+    for (const CaptureFacts::Row& row : CaptureFacts::rows(cell_, record, filesOf(model_.store()).project())) {
         auto* label = new QLabel(QString::fromStdString(row.label));
         label->setFont(TextStyles::callout());
         QPalette secondary = label->palette();

@@ -10,7 +10,9 @@
 #include "VeltrixUI/CaptureInspection/Views/RowOrColumn.h"
 #include "VeltrixUI/CaptureInspection/Views/SimulatorMenu.h"
 #include "VeltrixUI/Inspector/Views/InspectorFonts.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
+#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Palette.h"
@@ -51,7 +53,7 @@ ReportActionButton::ReportActionButton(WindowServices& model, Cell cell, Action 
 }
 
 void ReportActionButton::perform() {
-    ProjectStore& store = model_.store();
+    RunsStore& store = runsOf(model_.store());
     if (const auto* capture = action_.as<Action::Capture>()) {
         (void)capture;
         const auto& route = model_.route();
@@ -64,7 +66,7 @@ void ReportActionButton::perform() {
         model_.setRoute(ContentRoute::state(state->name));
     } else if (const auto* changes = action_.as<Action::ShowChanges>()) {
         std::vector<FlowStep> now;
-        if (const auto& project = store.project()) {
+        if (const auto& project = filesOf(model_.store()).project()) {
             const auto flow = project->flows.find(cell_.frame.flow);
             if (flow != project->flows.end()) now = flow->second;
         }
@@ -164,15 +166,15 @@ CaptureInspector::CaptureInspector(WindowServices& model, std::string setName, C
     due_.setSingleShot(true);
     due_.setInterval(0);
     connect(&due_, &QTimer::timeout, this, &CaptureInspector::refresh);
-    ProjectStore& store = model_.store();
-    RunController& run = store.runController(setName_);
+    RunController& run = runsOf(model_.store()).runController(setName_);
     watchBox();
     connect(&run, &RunController::preflightChanged, this, &CaptureInspector::refreshSoon);
     connect(&run, &RunController::capturedElsewhereChanged, this, &CaptureInspector::refreshSoon);
-    connect(&store, &ProjectStore::folderGoneChanged, this, &CaptureInspector::refreshSoon);
-    connect(&store, &ProjectStore::workingChanged, this, &CaptureInspector::refreshSoon);
-    connect(&store, &ProjectStore::isAnyRunActiveChanged, this, &CaptureInspector::refreshSoon);
-    connect(&store, &ProjectStore::recorderChanged, this, &CaptureInspector::refreshSoon);
+    StoreEvents& store = eventsOf(model_.store());
+    connect(&store, &StoreEvents::folderGoneChanged, this, &CaptureInspector::refreshSoon);
+    connect(&store, &StoreEvents::workingChanged, this, &CaptureInspector::refreshSoon);
+    connect(&store, &StoreEvents::isAnyRunActiveChanged, this, &CaptureInspector::refreshSoon);
+    connect(&store, &StoreEvents::recorderChanged, this, &CaptureInspector::refreshSoon);
     refresh();
 }
 
@@ -233,7 +235,7 @@ void CaptureInspector::showHeader() {
 
 void CaptureInspector::watchBox() {
     disconnect(boxWatch_);
-    boxWatch_ = connect(&model_.store().runController(setName_).box(cell_.id()), &CellBox::stateChanged, this,
+    boxWatch_ = connect(&runsOf(model_.store()).runController(setName_).box(cell_.id()), &CellBox::stateChanged, this,
                         &CaptureInspector::refreshSoon);
 }
 
@@ -268,7 +270,7 @@ void CaptureInspector::refreshSoon() { due_.start(); }
 void CaptureInspector::refresh() {
     due_.stop();
     CaptureInspectorFacts facts =
-        CaptureInspectorFacts::of(model_.store(), setName_, cell_, model_.reportContext(cell_));
+        CaptureInspectorFacts::of(runsOf(model_.store()), setName_, cell_, model_.reportContext(cell_));
     if (shown_ && facts == facts_) return;
     const bool reportChanged = !shown_ || facts.report != facts_.report || facts.anyRunActive != facts_.anyRunActive ||
                                facts.recording != facts_.recording || facts.runRefused != facts_.runRefused;
@@ -334,7 +336,7 @@ void CaptureInspector::showActions() {
         if (!action) return;
         QWidget* view;
         if (ReportButton::isMenu(*action)) {
-            view = new SimulatorMenu(model_.store(), cell_.deviceKey,
+            view = new SimulatorMenu(runsOf(model_.store()), cell_.deviceKey,
                                      QString::fromStdString(ReportButton::title(*action)));
         } else {
             auto* button = new ReportActionButton(model_, cell_, *action, prominent);

@@ -3,7 +3,7 @@
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixUI/CaptureInspection/Views/Filmstrip.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/DetailFocusOwner.h"
 #include "VeltrixUI/Shell/WindowServices.h"
@@ -71,7 +71,7 @@ CaptureViewer::CaptureViewer(WindowServices& model, CaptureID id, DetailFocusOwn
             [this] { content_->setSharp(CaptureViewerRules::sharp(model_.stage().magnification())); });
     content_->setSharp(CaptureViewerRules::sharp(stage.magnification()));
     connect(&model_, &WindowServices::pathChanged, this, &CaptureViewer::followPath);
-    connect(&model_.store(), &ProjectStore::workingChanged, this, &CaptureViewer::refresh);
+    connect(&eventsOf(model_.store()), &StoreEvents::workingChanged, this, &CaptureViewer::refresh);
     if (focus_)
         connect(focus_, &DetailFocusOwner::focusChanged, this, [this] {
             if (focus_ && focus_->focus() == DetailFocus::stage) setFocus(Qt::OtherFocusReason);

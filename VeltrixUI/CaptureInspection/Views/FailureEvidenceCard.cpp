@@ -6,6 +6,7 @@
 #include "VeltrixUI/CaptureInspection/Views/AccessibilityTreeView.h"
 #include "VeltrixUI/Editors/Views/FlowStepRow.h"
 #include "VeltrixUI/Inspector/Views/InspectorFonts.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
@@ -129,7 +130,7 @@ void FailureEvidenceCard::show(const CellRecord& record) {
     const bool newCapture = !record_ || record_->capturedAt != record.capturedAt;
     record_ = record;
     clear();
-    const auto content = FailureEvidence::content(cell_, record, model_.store().outputRoot());
+    const auto content = FailureEvidence::content(cell_, record, filesOf(model_.store()).outputRoot());
     empty_ = std::holds_alternative<FailureEvidence::Nothing>(content);
     setVisible(!empty_);
     if (const auto* wait = std::get_if<FailureEvidence::Wait>(&content)) {
@@ -196,7 +197,7 @@ void FailureEvidenceCard::buildWait(const ElementWaitFailure& failure) {
         }
     }
     initialSearch_ = FailureEvidence::initialSearch(failure);
-    if (FailureEvidence::treeFile(*record_, model_.store().outputRoot())) {
+    if (FailureEvidence::treeFile(*record_, filesOf(model_.store()).outputRoot())) {
         tree_ = new AccessibilityTreeView;
         items()->addWidget(tree_);
         showTree();
@@ -229,7 +230,7 @@ void FailureEvidenceCard::buildSignIn() {
     highlight_ = evidence.secureField ? evidence.secureField->treeIndex : std::nullopt;
     revealRequest_ = 0;
     initialSearch_.clear();
-    if (FailureEvidence::treeFile(*record_, model_.store().outputRoot())) {
+    if (FailureEvidence::treeFile(*record_, filesOf(model_.store()).outputRoot())) {
         tree_ = new AccessibilityTreeView;
         items()->addWidget(tree_);
         showTree();
@@ -272,7 +273,7 @@ void FailureEvidenceCard::select(int treeIndex) {
 
 void FailureEvidenceCard::showTree() {
     if (!tree_ || !record_) return;
-    const auto url = FailureEvidence::treeFile(*record_, model_.store().outputRoot());
+    const auto url = FailureEvidence::treeFile(*record_, filesOf(model_.store()).outputRoot());
     if (!url) return;
     tree_->show({*url, record_->capturedAt}, initialSearch_, highlight_, revealRequest_);
 }

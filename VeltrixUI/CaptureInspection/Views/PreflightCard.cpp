@@ -3,8 +3,9 @@
 #include "VeltrixUI/CaptureInspection/PreflightCardRules.h"
 #include "VeltrixUI/CaptureInspection/Views/AccessibilityTreeView.h"
 #include "VeltrixUI/Inspector/Views/InspectorFonts.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/PreflightIgnoreEdits.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/Views/Divider.h"
@@ -148,7 +149,7 @@ void PreflightCard::build() {
         }
     }
     if (PreflightCardRules::showsTree(problems_) &&
-        PreflightCardRules::treeFile(*record_, model_.store().outputRoot())) {
+        PreflightCardRules::treeFile(*record_, filesOf(model_.store()).outputRoot())) {
         if (!tree_) tree_ = new AccessibilityTreeView;
         items()->addWidget(tree_);
     } else if (tree_) {
@@ -175,7 +176,7 @@ QWidget* PreflightCard::problemRow(const PreflightProblem& problem) {
     auto* ignore = new QPushButton("Ignore");
     ignore->setObjectName("ignoreProblem");
     ignore->setToolTip(PreflightCardRules::ignoreHelp);
-    connect(ignore, &QPushButton::clicked, this, [this, problem] { model_.store().ignore(problem); });
+    connect(ignore, &QPushButton::clicked, this, [this, problem] { runsOf(model_.store()).ignore(problem); });
     line->addWidget(ignore, 0, Qt::AlignTop);
     return row;
 }
@@ -197,11 +198,11 @@ QWidget* PreflightCard::ignoredRow(const PreflightProblem& problem) {
     text->setText(QString::fromStdString(problem.shortText()));
     column->addWidget(text);
     line->addLayout(column, 1);
-    const auto& project = model_.store().project();
+    const auto& project = filesOf(model_.store()).project();
     if (project && PreflightIgnoreEdits::mayTakeBack(*project, problem)) {
         auto* stop = new QPushButton("Stop Ignoring");
         stop->setObjectName("stopIgnoring");
-        connect(stop, &QPushButton::clicked, this, [this, problem] { model_.store().stopIgnoring(problem); });
+        connect(stop, &QPushButton::clicked, this, [this, problem] { runsOf(model_.store()).stopIgnoring(problem); });
         line->addWidget(stop, 0, Qt::AlignTop);
     } else {
         QLabel* rule = secondaryText("byRule", PreflightCardRules::byRule);
@@ -228,7 +229,7 @@ void PreflightCard::showMarks() {
 
 void PreflightCard::showTree() {
     if (!tree_ || !record_) return;
-    const auto url = PreflightCardRules::treeFile(*record_, model_.store().outputRoot());
+    const auto url = PreflightCardRules::treeFile(*record_, filesOf(model_.store()).outputRoot());
     if (url) tree_->show({*url, record_->capturedAt}, {}, highlight_, revealRequest_);
 }
 

@@ -4,7 +4,7 @@
 
 namespace veltrix::ui {
 
-SimulatorMenu::SimulatorMenu(ProjectStore& store, const std::string& device, const QString& title, QWidget* parent)
+SimulatorMenu::SimulatorMenu(RunsStore& store, const std::string& device, const QString& title, QWidget* parent)
     : QToolButton(parent), model_(store, device) {
     setObjectName("simulatorMenu");
     setText(title);

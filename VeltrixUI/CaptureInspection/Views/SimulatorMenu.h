@@ -11,7 +11,7 @@ namespace veltrix::ui {
 class SimulatorMenu : public QToolButton {
     Q_OBJECT
 public:
-    SimulatorMenu(ProjectStore& store, const std::string& device, const QString& title, QWidget* parent = nullptr);
+    SimulatorMenu(RunsStore& store, const std::string& device, const QString& title, QWidget* parent = nullptr);
     SimulatorMenuModel& model() { return model_; }
 
 protected:

@@ -3,7 +3,9 @@
 #include "VeltrixUI/Editors/FlowStepList.h"
 #include "VeltrixUI/Editors/StepTexts.h"
 #include "VeltrixUI/Editors/Views/FlowStepRow.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
+#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/Recorder/Views/MirrorPane.h"
 #include "VeltrixUI/Recorder/Views/RecorderSplitView.h"
@@ -50,7 +52,7 @@ public:
         QStyledItemDelegate::paint(painter, plain, index);
         const FlowStep* step = steps_.stepAt(index.row());
         if (!step) return;
-        FlowStepRow row(*step, joined(model_.store().flowNotes(model_.flowName()).notesFor(*step)), 1, false);
+        FlowStepRow row(*step, joined(runsOf(model_.store()).flowNotes(model_.flowName()).notesFor(*step)), 1, false);
         if (option.state & QStyle::State_Selected) row.showSelected(option.palette.color(QPalette::HighlightedText));
         row.setAttribute(Qt::WA_DontShowOnScreen);
         row.resize(option.rect.size() - QSize(16, 4));
@@ -135,7 +137,7 @@ QWidget* deepLinkTipView(std::function<void()> close) {
 
 std::optional<ProjectBanner> linkBanner(FlowEditorModel& model) {
     ProjectStore& store = model.store();
-    FlowNotes& notes = store.flowNotes(model.flowName());
+    FlowNotes& notes = runsOf(store).flowNotes(model.flowName());
     const auto& offer = notes.linkOffer();
     if (!offer) return std::nullopt;
     QPointer<FlowNotes> held(&notes);
@@ -165,11 +167,12 @@ std::optional<ProjectBanner> linkBanner(FlowEditorModel& model) {
     banner.detail = opens.wholeWay ? "Deep links are steadier than taps, and work in every language."
                                    : "The link can replace the taps before it. The last tap stays: this screen has no "
                                      "link of its own.";
-    QPointer<ProjectStore> owner(&store);
+    QPointer<StoreEvents> alive(&eventsOf(store));
+    FilesStore* owner = &filesOf(store);
     const std::string flow = model.flowName();
     BannerAction use{.title = "Use Link", .prominent = true};
-    use.perform = [owner, held, flow, steps = opens.steps] {
-        if (!owner) return;
+    use.perform = [alive, owner, held, flow, steps = opens.steps] {
+        if (!alive) return;
         owner->edit("Use Link", [&] {
             std::optional<Project> project = owner->project();
             if (!project) return;
@@ -249,7 +252,7 @@ FlowEditorView::FlowEditorView(FlowEditorModel& model, QWidget* parent) : QWidge
     stage.setColor(QPalette::Window, color(PaletteColor::stage));
     mirrorSlot_->setPalette(stage);
     mirrorSlot_->addWidget(new QWidget);
-    split_ = new RecorderSplitView(stepsSide, mirrorSlot_, qt(store.folder().string()) + " recorder");
+    split_ = new RecorderSplitView(stepsSide, mirrorSlot_, qt(filesOf(store).folder().string()) + " recorder");
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -273,14 +276,15 @@ FlowEditorView::FlowEditorView(FlowEditorModel& model, QWidget* parent) : QWidge
         model_.setWantsFocus(false);
         list_->setFocus();
     });
-    connect(&store, &ProjectStore::workingChanged, this, [this] {
+    connect(&eventsOf(store), &StoreEvents::workingChanged, this, [this] {
         refreshBanner();
         list_->viewport()->update();
     });
-    connect(&store.flowNotes(model.flowName()), &FlowNotes::linkOfferChanged, this, &FlowEditorView::refreshBanner);
-    connect(&store.flowNotes(model.flowName()), &FlowNotes::notesChanged, list_->viewport(),
+    connect(&runsOf(store).flowNotes(model.flowName()), &FlowNotes::linkOfferChanged, this,
+            &FlowEditorView::refreshBanner);
+    connect(&runsOf(store).flowNotes(model.flowName()), &FlowNotes::notesChanged, list_->viewport(),
             qOverload<>(&QWidget::update));
-    connect(&store, &ProjectStore::recorderChanged, this, &FlowEditorView::followRecorder);
+    connect(&eventsOf(store), &StoreEvents::recorderChanged, this, &FlowEditorView::followRecorder);
     empty_->setVisible(steps_->rowCount() == 0);
     selectInList();
     followRecorder();
@@ -317,7 +321,7 @@ void FlowEditorView::followRecorder() {
         old->deleteLater();
     }
     if (here) {
-        RecorderModel& recorder = *model_.store().recorder();
+        RecorderModel& recorder = *runsOf(model_.store()).recorder();
         mirrorSlot_->setCurrentIndex(mirrorSlot_->addWidget(new MirrorPane(recorder)));
     } else {
         mirrorSlot_->setCurrentIndex(0);
@@ -329,11 +333,11 @@ QMenu* FlowEditorView::rowMenu(const QUuid& id) {
     auto* menu = new QMenu(this);
     menu->setObjectName("flowRowMenu");
     ProjectStore& store = model_.store();
-    const auto& recorder = store.recorder();
+    const auto& recorder = runsOf(store).recorder();
     if (model_.testCell()) {
-        const bool invalid = store.project() && !store.project()->validate().empty();
+        const bool invalid = filesOf(store).project() && !filesOf(store).project()->validate().empty();
         QAction* test = menu->addAction("Test Up to Here", this, [this, id] { model_.test(id); });
-        test->setEnabled(!store.isAnyRunActive() && !recorder && !invalid);
+        test->setEnabled(!runsOf(store).isAnyRunActive() && !recorder && !invalid);
         QAction* record = menu->addAction("Record from Here", this, [this, id] {
             if (model_.window) model_.window->record(model_.flowName(), id);
         });
@@ -357,7 +361,7 @@ void FlowEditorView::refreshBanner() {
     const bool offered = !banners.empty();
     banners_->setBanners(std::move(banners), qt(model_.flowName()));
     // The tip never shows beside the link banner; once closed it stays closed.
-    const auto& project = model_.store().project();
+    const auto& project = filesOf(model_.store()).project();
     tip_->setVisible(!offered && project && TeachingMoments::shouldShow(Tip::tapFromTree) &&
                      TeachingMoments::lacksDeepLink(model_.flowName(), *project));
 }

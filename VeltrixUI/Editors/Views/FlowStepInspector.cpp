@@ -5,7 +5,8 @@
 #include "VeltrixUI/Editors/StepTexts.h"
 #include "VeltrixUI/Editors/Views/LiveField.h"
 #include "VeltrixUI/Editors/Views/QueryEditor.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
+#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/Recorder/Views/RecordingSections.h"
 #include "VeltrixUI/Support/Palette.h"
@@ -200,14 +201,14 @@ FlowStepInspector::FlowStepInspector(FlowEditorModel& model, QWidget* parent) : 
     ProjectStore& store = model.store();
     connect(&model, &FlowEditorModel::selectedRowChanged, this, &FlowStepInspector::follow);
     connect(&model, &FlowEditorModel::rowsChanged, this, &FlowStepInspector::follow);
-    connect(&store, &ProjectStore::recorderChanged, this, &FlowStepInspector::follow);
-    connect(&store.flowNotes(model.flowName()), &FlowNotes::notesChanged, this, &FlowStepInspector::follow);
+    connect(&eventsOf(store), &StoreEvents::recorderChanged, this, &FlowStepInspector::follow);
+    connect(&runsOf(store).flowNotes(model.flowName()), &FlowNotes::notesChanged, this, &FlowStepInspector::follow);
     rebuild();
 }
 
 FlowStepInspector::Shape FlowStepInspector::shape() const {
     Shape shape;
-    const auto& recorder = model_.store().recorder();
+    const auto& recorder = runsOf(model_.store()).recorder();
     shape.recording = recorder && recorder->flowName() == model_.flowName();
     shape.row = model_.selectedRow();
     if (shape.row)
@@ -215,7 +216,7 @@ FlowStepInspector::Shape FlowStepInspector::shape() const {
             shape.rowExists = true;
             const FlowStep step = binding->get();
             shape.kind = int(step.kind());
-            shape.notes = model_.store().flowNotes(model_.flowName()).notesFor(step);
+            shape.notes = runsOf(model_.store()).flowNotes(model_.flowName()).notesFor(step);
         }
     return shape;
 }
@@ -236,7 +237,7 @@ void FlowStepInspector::rebuild() {
         content_->setParent(nullptr);
         content_->deleteLater();
     }
-    RecorderModel* recorder = shown_.recording ? model_.store().recorder().get() : nullptr;
+    RecorderModel* recorder = shown_.recording ? runsOf(model_.store()).recorder().get() : nullptr;
     // A recorder that has gone leaves its pointer empty, as no recorder is:
     // the sections go whenever this recording is not the one they show.
     if (sections_ && (!recorder || sectionsOf_ != recorder)) {

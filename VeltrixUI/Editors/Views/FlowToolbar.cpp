@@ -1,7 +1,9 @@
 #include "VeltrixUI/Editors/Views/FlowToolbar.h"
 
 #include "VeltrixUI/Editors/FlowEditorModel.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
+#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/WindowServices.h"
@@ -20,10 +22,10 @@ bool captureRunning(RunController& run) { return run.isRunning() || run.phase().
 
 // What Test stops: a test of this flow cut short while one runs, else the set's run.
 RunController& testedRun(ProjectStore& store, const std::string& flow, const std::string& set) {
-    RunController& test = store.testRun();
-    const auto& last = store.lastTest();
+    RunController& test = runsOf(store).testRun();
+    const auto& last = runsOf(store).lastTest();
     if (captureRunning(test) && last && last->flow == flow) return test;
-    return store.runController(set);
+    return runsOf(store).runController(set);
 }
 
 }  // namespace
@@ -57,7 +59,7 @@ FlowToolbar::FlowToolbar(FlowEditorModel& model, QWidget* parent) : QWidget(pare
     record_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(record_, &QToolButton::clicked, this, [this] {
         if (model_->isRecorded())
-            model_->store().recorder()->stop();
+            runsOf(model_->store()).recorder()->stop();
         else if (model_->window)
             model_->window->startRecording(model_->flowName());
     });
@@ -75,9 +77,9 @@ FlowToolbar::FlowToolbar(FlowEditorModel& model, QWidget* parent) : QWidget(pare
             return;
         }
         TypingInProgress::commit();
-        const auto& project = model_->store().project();
+        const auto& project = filesOf(model_->store()).project();
         if (project && !project->validate().empty()) return;
-        model_->store().beginRun(cell->setName, {*cell});
+        runsOf(model_->store()).beginRun(cell->setName, {*cell});
     });
     row->addWidget(test_);
     watch();
@@ -94,19 +96,19 @@ void FlowToolbar::watch() {
     watch_.clear();
     ProjectStore& store = model_->store();
     const auto again = [this] { refresh(); };
-    watch_.push_back(connect(&store, &ProjectStore::workingChanged, this, again));
-    watch_.push_back(connect(&store, &ProjectStore::isAnyRunActiveChanged, this, again));
+    watch_.push_back(connect(&eventsOf(store), &StoreEvents::workingChanged, this, again));
+    watch_.push_back(connect(&eventsOf(store), &StoreEvents::isAnyRunActiveChanged, this, again));
     // A setup check may find the app missing on the flow's simulator.
-    watch_.push_back(connect(&store, &ProjectStore::setupReportChanged, this, again));
+    watch_.push_back(connect(&eventsOf(store), &StoreEvents::setupReportChanged, this, again));
     // A recording that comes or goes brings its own phase to watch.
-    watch_.push_back(connect(&store, &ProjectStore::recorderChanged, this, [this] { watch(); }));
-    if (RecorderModel* recorder = store.recorder().get())
+    watch_.push_back(connect(&eventsOf(store), &StoreEvents::recorderChanged, this, [this] { watch(); }));
+    if (RecorderModel* recorder = runsOf(store).recorder().get())
         for (auto signal : {&RecorderModel::phaseChanged, &RecorderModel::takesInputChanged})
             watch_.push_back(connect(recorder, signal, this, again));
     const auto cell = model_->testCell();
     watchedSet_ = cell ? cell->setName : std::string();
     if (cell) {
-        for (RunController* run : {&store.runController(cell->setName), &store.testRun()}) {
+        for (RunController* run : {&runsOf(store).runController(cell->setName), &runsOf(store).testRun()}) {
             watch_.push_back(connect(run, &RunController::isRunningChanged, this, again));
             watch_.push_back(connect(run, &RunController::phaseChanged, this, again));
         }
@@ -127,7 +129,7 @@ void FlowToolbar::refresh() {
         record_->setText("Stop");
         record_->setIcon(SymbolIcons::icon("stop.fill", ink));
         record_->setEnabled(true);
-        record_->setToolTip(store.recorder()->phase().is<RecorderModel::Phase::FindingLink>()
+        record_->setToolTip(runsOf(store).recorder()->phase().is<RecorderModel::Phase::FindingLink>()
                                 ? "Stop looking for a link"
                                 : "Stop recording");
     } else {
@@ -149,10 +151,10 @@ void FlowToolbar::refresh() {
         test_->setToolTip("Stop the capture");
         return;
     }
-    const auto& project = store.project();
+    const auto& project = filesOf(store).project();
     const auto problems = project ? project->check() : std::vector<Problem>{};
-    const auto rename = store.renameBlocksRun(cell->setName);
-    test_->setEnabled(!store.isAnyRunActive() && !store.recorder() && problems.empty() && !rename);
+    const auto rename = runsOf(store).renameBlocksRun(cell->setName);
+    test_->setEnabled(!runsOf(store).isAnyRunActive() && !runsOf(store).recorder() && problems.empty() && !rename);
     if (!problems.empty())
         test_->setToolTip(QString::fromStdString(PlainProblem::text(problems.front())));
     else if (rename)

@@ -5,7 +5,9 @@
 #include "VeltrixUI/Editors/Views/StateSaveSheet.h"
 #include "VeltrixUI/Inspector/Views/InspectorPlaceholder.h"
 #include "VeltrixUI/Inspector/Views/PickerEntries.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
+#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/Views/GroupedForm.h"
@@ -39,7 +41,7 @@ QLabel* valueLabel(const QString& name) {
 
 void showDeviceChoices(QComboBox* picker, const StatesModel& states, const ProjectStore& store) {
     QStringList entries{"Choose…"};
-    if (const auto& project = store.project())
+    if (const auto& project = filesOf(store).project())
         for (const auto& [key, slot] : project->devices) entries << QString::fromStdString(key);
     setPickerEntries(picker, entries);
     // A slot the project no longer has matches no choice.
@@ -72,9 +74,9 @@ StateInspector::StateInspector(ProjectStore& store, StatesModel& states, std::st
                         &StatesModel::confirmedChanged})
         connect(&states_, signal, this, &StateInspector::reread);
     connect(&states_, &StatesModel::savingChanged, this, &StateInspector::followSaving);
-    connect(&store_.claims(), &SimulatorClaims::changed, this, &StateInspector::reread);
-    connect(&store_, &ProjectStore::workingChanged, this, &StateInspector::reread);
-    connect(&store_, &ProjectStore::savedChanged, this, &StateInspector::reread);
+    connect(&runsOf(store_).claims(), &SimulatorClaims::changed, this, &StateInspector::reread);
+    connect(&eventsOf(store_), &StoreEvents::workingChanged, this, &StateInspector::reread);
+    connect(&eventsOf(store_), &StoreEvents::savedChanged, this, &StateInspector::reread);
     reread();
     followSaving();
 }
@@ -172,7 +174,7 @@ void StateInspector::build() {
 
 void StateInspector::reread() {
     refresh();
-    reading_.start([folder = StateRows::folder(store_.bundle(), name_)](
+    reading_.start([folder = StateRows::folder(filesOf(store_).bundle(), name_)](
                        const Cancellation&) { return folder ? StateRows::metadata(*folder) : std::nullopt; },
                    [this](std::optional<CaptureStateMetadata> metadata) {
                        metadata_ = std::move(metadata);

@@ -4,7 +4,8 @@
 #include "VeltrixUI/Editors/StateRows.h"
 #include "VeltrixUI/Editors/StatesModel.h"
 #include "VeltrixUI/Editors/Views/StateInspector.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
+#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
@@ -92,8 +93,8 @@ StateSaveSheet::StateSaveSheet(StatesModel& states, ProjectStore& store, QWidget
     for (auto signal : {&StatesModel::deviceChanged, &StatesModel::confirmedChanged, &StatesModel::savingChanged,
                         &StatesModel::workingChanged})
         connect(&states_, signal, this, &StateSaveSheet::refresh);
-    connect(&store_.claims(), &SimulatorClaims::changed, this, &StateSaveSheet::refresh);
-    connect(&store_, &ProjectStore::workingChanged, this, &StateSaveSheet::refresh);
+    connect(&runsOf(store_).claims(), &SimulatorClaims::changed, this, &StateSaveSheet::refresh);
+    connect(&eventsOf(store_), &StoreEvents::workingChanged, this, &StateSaveSheet::refresh);
     refresh();
 }
 

@@ -4,7 +4,8 @@
 #include "VeltrixUI/Exports/ExportFolderRows.h"
 #include "VeltrixUI/Inspector/Views/InspectorForm.h"
 #include "VeltrixUI/Inspector/Views/InspectorSection.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Palette.h"
@@ -81,7 +82,7 @@ void fillExportFolder(InspectorForm& form, const WindowServices& model, const st
 }
 
 void fillDevice(InspectorForm& form, WindowServices& model, const std::string& name) {
-    const auto& project = model.store().project();
+    const auto& project = filesOf(model.store()).project();
     const auto rows = DeviceInspectorRows::of(project ? &*project : nullptr, name);
     auto* slot = new InspectorSection(QString::fromStdString(rows.title));
     slot->setObjectName("deviceSection");
@@ -123,7 +124,7 @@ ExportFolderInspector::ExportFolderInspector(WindowServices& model, std::string 
     connect(&model, &WindowServices::pathChanged, this, &ExportFolderInspector::refill);
     connect(&model, &WindowServices::exportSelectionChanged, this, &ExportFolderInspector::refill);
     // What is on disk may have changed while another application was in front.
-    connect(&model.store(), &ProjectStore::exportFoldersChanged, this, &ExportFolderInspector::refill);
+    connect(&eventsOf(model.store()), &StoreEvents::exportFoldersChanged, this, &ExportFolderInspector::refill);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) refill();
     });
@@ -133,7 +134,7 @@ ExportFolderInspector::ExportFolderInspector(WindowServices& model, std::string 
 DeviceInspector::DeviceInspector(WindowServices& model, std::string name, QWidget* parent)
     : RefilledInspector([&model, name](InspectorForm& form) { fillDevice(form, model, name); }, parent) {
     setObjectName("deviceInspector");
-    connect(&model.store(), &ProjectStore::workingChanged, this, &DeviceInspector::refill);
+    connect(&eventsOf(model.store()), &StoreEvents::workingChanged, this, &DeviceInspector::refill);
     refill();
 }
 

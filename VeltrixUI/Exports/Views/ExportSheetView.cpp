@@ -2,7 +2,8 @@
 
 #include "VeltrixKit/Project/CaptureSet.h"
 #include "VeltrixUI/Exports/ExportSheetModel.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/CaptureShowing.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
@@ -166,8 +167,9 @@ QWidget* problemList(const ExportCheckRow& row) {
 
 }  // namespace
 
-ExportSheetView::ExportSheetView(std::unique_ptr<ExportSheetModel> model, std::function<void()> close, QWidget* parent)
-    : QWidget(parent), model_(std::move(model)), close_(std::move(close)) {
+ExportSheetView::ExportSheetView(std::unique_ptr<ExportSheetModel> model, std::function<void()> close,
+                                 CaptureShowing* showing, WindowState* state, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)), close_(std::move(close)), showing_(showing), state_(state) {
     setObjectName("exportSheet");
     setAutoFillBackground(true);
     setFixedWidth(560);
@@ -471,16 +473,15 @@ void ExportSheetView::chooseFolder() {
 
 void ExportSheetView::showProblems() {
     const auto& preflight = model_->preflight();
-    WindowServices* window = model_->window();
+    CaptureShowing* showing = showing_;
+    WindowState* state = state_;
     if (!preflight || preflight->empty()) return;
     const std::string set = model_->setName();
     const std::string capture = preflight->front().capture;
     // Closing deletes this sheet: nothing of it is read after.
     if (close_) close_();
-    if (window) {
-        window->reveal(set, capture);
-        window->setInspectorShown(true);
-    }
+    if (showing) showing->reveal(set, capture);
+    if (state) state->setInspectorShown(true);
 }
 
 void ExportSheetView::keyPressEvent(QKeyEvent* event) {

@@ -19,15 +19,19 @@ class QVBoxLayout;
 
 namespace veltrix::ui {
 
+class CaptureShowing;
 class ElidedLabel;
 class ExportSheetModel;
+class WindowState;
 enum class ExportPhase;
 
 class ExportSheetView : public QWidget {
     Q_OBJECT
 public:
-    // `close` ends the sheet.
-    ExportSheetView(std::unique_ptr<ExportSheetModel> model, std::function<void()> close, QWidget* parent = nullptr);
+    // `close` ends the sheet; Show Problems reveals through `showing` and
+    // `state`, the window's (none in tests that leave it out).
+    ExportSheetView(std::unique_ptr<ExportSheetModel> model, std::function<void()> close,
+                    CaptureShowing* showing = nullptr, WindowState* state = nullptr, QWidget* parent = nullptr);
     ~ExportSheetView() override;
 
     ExportSheetModel& model() const { return *model_; }
@@ -53,6 +57,8 @@ private:
 
     std::unique_ptr<ExportSheetModel> model_;
     std::function<void()> close_;
+    CaptureShowing* showing_;
+    WindowState* state_;
     bool shown_ = false;
     std::optional<ExportPhase> focusedPhase_;
     QPointer<QWidget> focusedDefault_;

@@ -8,6 +8,8 @@
 #include "VeltrixUI/Inspector/Views/SegmentedChoice.h"
 #include "VeltrixUI/Inspector/Views/SettingRow.h"
 #include "VeltrixUI/Inspector/Views/SliderField.h"
+#include "VeltrixUI/ProjectStore/PosesStore.h"
+#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
@@ -208,7 +210,7 @@ FrameInspector::FrameInspector(TemplateEditorModel& model, TemplateInspectorInpu
         watch();
         refresh();
     });
-    connect(&model_.store(), &ProjectStore::posesChanged, this, &FrameInspector::refresh);
+    connect(&eventsOf(model_.store()), &StoreEvents::posesChanged, this, &FrameInspector::refresh);
     refresh();
     rebuilt_ = 0;
 }
@@ -235,7 +237,7 @@ InspectorSection* FrameInspector::section(const QString& title) const {
 }
 
 FrameSettingsInputs FrameInspector::settingsInputs() const {
-    const ProjectStore& store = model_.store();
+    const PosesStore& store = posesOf(model_.store());
     FrameSettingsInputs in;
     in.settings = inputs_.frameSettings;
     in.poses = store.poses();

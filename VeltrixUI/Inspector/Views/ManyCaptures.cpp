@@ -1,6 +1,8 @@
 #include "VeltrixUI/Inspector/Views/ManyCaptures.h"
 
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
+#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Palette.h"
@@ -66,14 +68,14 @@ ManyCaptures::ManyCaptures(WindowServices& model, std::string setName, std::vect
     due_.setInterval(0);
     connect(&due_, &QTimer::timeout, this, &ManyCaptures::refresh);
     const auto later = [this] { due_.start(); };
-    ProjectStore& store = model.store();
-    RunController& run = store.runController(model_.setName());
+    StoreEvents& store = eventsOf(model.store());
+    RunController& run = runsOf(model.store()).runController(model_.setName());
     for (const Cell& cell : model_.cells()) connect(&run.box(cell.id()), &CellBox::stateChanged, this, later);
-    connect(&store, &ProjectStore::recorderChanged, this, later);
-    connect(&store, &ProjectStore::folderGoneChanged, this, later);
+    connect(&store, &StoreEvents::recorderChanged, this, later);
+    connect(&store, &StoreEvents::folderGoneChanged, this, later);
     connect(&run, &RunController::capturedElsewhereChanged, this, later);
     // Sets come and go, and with them the runs to watch.
-    connect(&store, &ProjectStore::workingChanged, this, [this] {
+    connect(&store, &StoreEvents::workingChanged, this, [this] {
         watchRuns();
         due_.start();
     });
@@ -84,11 +86,11 @@ ManyCaptures::ManyCaptures(WindowServices& model, std::string setName, std::vect
 void ManyCaptures::watchRuns() {
     for (const auto& connection : runs_) disconnect(connection);
     runs_.clear();
-    ProjectStore& store = window_.store();
-    if (!store.project()) return;
+    const auto& project = filesOf(window_.store()).project();
+    if (!project) return;
     const auto later = [this] { due_.start(); };
-    for (const auto& [name, set] : store.project()->sets) {
-        RunController& run = store.runController(name);
+    for (const auto& [name, set] : project->sets) {
+        RunController& run = runsOf(window_.store()).runController(name);
         runs_.push_back(connect(&run, &RunController::isRunningChanged, this, later));
         runs_.push_back(connect(&run, &RunController::phaseChanged, this, later));
     }

@@ -3,6 +3,8 @@
 #include "VeltrixUI/Inspector/Views/InspectorFactories.h"
 #include "VeltrixUI/Inspector/Views/SetInspector.h"
 #include "VeltrixUI/Inspector/Views/TemplateInspector.h"
+#include "VeltrixUI/ProjectStore/StoreEvents.h"
+#include "VeltrixUI/ProjectStore/TemplatesStore.h"
 #include "VeltrixUI/Shell/WindowServices.h"
 
 namespace veltrix::ui {
@@ -13,13 +15,13 @@ ProjectInspector::ProjectInspector(WindowServices& model, QWidget* parent) : Ins
     setAutoFillBackground(true);
     connect(&model_, &WindowServices::routeChanged, this, &ProjectInspector::follow);
     // A template file that comes or goes under the routed name.
-    connect(&model_.store(), &ProjectStore::templateEntriesChanged, this, &ProjectInspector::follow);
-    shown_ = ProjectInspectorRoute::of(model_.route(), model_.store());
+    connect(&eventsOf(model_.store()), &StoreEvents::templateEntriesChanged, this, &ProjectInspector::follow);
+    shown_ = ProjectInspectorRoute::of(model_.route(), templatesOf(model_.store()));
     replace(make(shown_));
 }
 
 void ProjectInspector::follow() {
-    ProjectInspectorRoute route = ProjectInspectorRoute::of(model_.route(), model_.store());
+    ProjectInspectorRoute route = ProjectInspectorRoute::of(model_.route(), templatesOf(model_.store()));
     if (route == shown_ && current()) return;
     // From one set to another the set's inspector stays, and its form: building
     // them anew was most of a route switch.

@@ -3,6 +3,7 @@
 #include "VeltrixUI/Inspector/Views/InspectorFactories.h"
 #include "VeltrixUI/Inspector/Views/ManyCaptures.h"
 #include "VeltrixUI/Inspector/Views/SetDetails.h"
+#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Shell/WindowServices.h"
 
 namespace veltrix::ui {
@@ -13,7 +14,7 @@ SetInspector::SetInspector(WindowServices& model, std::string setName, QWidget* 
     connect(&model_, &WindowServices::selectionChanged, this, &SetInspector::follow);
     connect(&model_, &WindowServices::pathChanged, this, &SetInspector::follow);
     // The set's cells change with the project.
-    connect(&model_.store(), &ProjectStore::workingChanged, this, &SetInspector::follow);
+    connect(&eventsOf(model_.store()), &StoreEvents::workingChanged, this, &SetInspector::follow);
     shown_ = SetInspectorRoute::of(model_);
     replace(make(shown_));
 }

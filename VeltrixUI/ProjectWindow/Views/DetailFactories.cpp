@@ -163,7 +163,7 @@ DetailFactories windowFactories() {
             if (!context) return static_cast<QWidget*>(nullptr);
             return static_cast<QWidget*>(new ExportSheetView(
                 std::make_unique<ExportSheetModel>(model.store(), context->set, context->templateName, &model),
-                std::move(close)));
+                std::move(close), &model, &model));
         });
     factories.setSheet(
         SheetView::releaseReview, [](WindowServices& model, const ProjectSheet& sheet, std::function<void()> close) {

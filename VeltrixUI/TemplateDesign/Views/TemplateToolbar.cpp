@@ -1,6 +1,8 @@
 #include "VeltrixUI/TemplateDesign/Views/TemplateToolbar.h"
 
 #include "VeltrixKit/Project/Project.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
 #include "VeltrixUI/TemplateDesign/ShowingMenuTexts.h"
@@ -16,7 +18,7 @@ namespace veltrix::ui {
 namespace {
 
 const CaptureSet* shownSet(const TemplateEditorModel& model) {
-    const auto& project = model.store().project();
+    const auto& project = filesOf(model.store()).project();
     if (!project) return nullptr;
     const auto set = project->sets.find(model.setName());
     return set == project->sets.end() ? nullptr : &set->second;
@@ -64,7 +66,8 @@ void ShowingMenu::setModel(TemplateEditorModel* model) {
         for (auto signal : {&TemplateEditorModel::setNameChanged, &TemplateEditorModel::deviceChanged,
                             &TemplateEditorModel::localeChanged, &TemplateEditorModel::appearanceChanged})
             connections_[i++] = connect(model_, signal, this, &ShowingMenu::showTexts);
-        connections_[i] = connect(&model_->store(), &ProjectStore::workingChanged, this, &ShowingMenu::showTexts);
+        connections_[i] =
+            connect(&eventsOf(model_->store()), &StoreEvents::workingChanged, this, &ShowingMenu::showTexts);
     }
     showTexts();
 }

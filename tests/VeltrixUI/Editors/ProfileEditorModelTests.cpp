@@ -3,9 +3,9 @@
 // and the clock-off banner.
 
 #include "VeltrixKit/Records/ClockNote.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Support/StepRule.h"
 #include "tests/VeltrixUI/Editors/ProfileFixture.h"
+#include "tests/support/Store.h"
 
 #include <QSignalSpy>
 

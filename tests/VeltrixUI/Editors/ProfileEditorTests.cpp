@@ -6,11 +6,11 @@
 #include "VeltrixUI/Editors/Views/ProfileEditor.h"
 #include "VeltrixUI/Editors/Views/StatusBarPreview.h"
 #include "VeltrixUI/Inspector/Views/ProblemLines.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Support/Views/BannerStack.h"
 #include "VeltrixUI/Support/Views/Stepper.h"
 #include "tests/VeltrixUI/Editors/ChildNamed.h"
 #include "tests/VeltrixUI/Editors/ProfileFixture.h"
+#include "tests/support/Store.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

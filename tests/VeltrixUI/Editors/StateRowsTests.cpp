@@ -5,10 +5,10 @@
 #include "VeltrixUI/Editors/DateText.h"
 #include "VeltrixUI/Editors/StateRows.h"
 #include "VeltrixUI/Editors/StatesTableModel.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "tests/VeltrixUI/Editors/StatesFixture.h"
 #include "tests/support/Fifo.h"
+#include "tests/support/Store.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -2,9 +2,9 @@
 // of a test's own folder and a real claims register: what each outcome says,
 // and that the simulator is free and `working` false after every one.
 
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "tests/VeltrixUI/Editors/StatesFixture.h"
+#include "tests/support/Store.h"
 
 #include <QSignalSpy>
 

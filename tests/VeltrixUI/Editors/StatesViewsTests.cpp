@@ -8,7 +8,6 @@
 #include "VeltrixUI/Editors/Views/StateInspector.h"
 #include "VeltrixUI/Editors/Views/StatesView.h"
 #include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
 #include "VeltrixUI/Support/Views/Spinner.h"

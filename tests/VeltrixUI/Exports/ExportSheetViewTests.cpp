@@ -5,7 +5,6 @@
 
 #include "VeltrixUI/Exports/ExportSheetModel.h"
 #include "VeltrixUI/Exports/Views/ExportSheetView.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
@@ -80,7 +79,8 @@ protected:
             std::make_unique<ExportSheetModel>(*store, "a", std::move(templateName), services, std::move(engine)),
             [guard = QPointer<SheetHost>(host)] {
                 if (guard) guard->dismiss();
-            });
+            },
+            services, services);
         EXPECT_TRUE(host->present(view));
         EXPECT_TRUE(QTest::qWaitFor([&] { return view->model().phase() == ExportPhase::ready; }, 10000));
         return view;

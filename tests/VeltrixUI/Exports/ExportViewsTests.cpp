@@ -14,7 +14,6 @@
 #include "VeltrixUI/Exports/Views/ExportInspectors.h"
 #include "VeltrixUI/Inspector/Views/InspectorForm.h"
 #include "VeltrixUI/Shell/DetailFocusOwner.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/ExportFolder.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 #include "VeltrixUI/Support/Views/TileSizeBar.h"

@@ -7,7 +7,6 @@
 #include "VeltrixUI/Exports/ReleaseReviewModel.h"
 #include "VeltrixUI/Exports/Views/ReleaseReviewSheet.h"
 #include "VeltrixUI/ProjectWindow/Views/QuickLookWindow.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "tests/VeltrixUI/ProjectStore/SavedSample.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
 #include "tests/support/WindowRoles.h"

@@ -9,7 +9,6 @@
 #include "VeltrixUI/Inspector/Views/SegmentedChoice.h"
 #include "VeltrixUI/Inspector/Views/SliderField.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/UndoManager.h"
 #include "VeltrixUI/TemplateDesign/PreviewController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"

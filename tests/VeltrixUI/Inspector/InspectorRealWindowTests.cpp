@@ -7,7 +7,6 @@
 #include "VeltrixUI/CaptureInspection/Views/CaptureViewer.h"
 #include "VeltrixUI/Inspector/Views/FrameEditorRow.h"
 #include "VeltrixUI/Inspector/Views/SetDetails.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "tests/VeltrixUI/Inspector/InspectorDefaults.h"
 #include "tests/VeltrixUI/ProjectStore/SavedSample.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"

@@ -1,7 +1,7 @@
 #include "VeltrixUI/Inspector/InspectorRoutes.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
 #include "tests/support/TestCells.h"
+#include "tests/support/WindowRoles.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,6 @@
 #include "VeltrixUI/PoseImport/Views/PoseImportSheet.h"
 #include "VeltrixUI/PoseImport/Views/PosePicture.h"
 #include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 #include "tests/VeltrixUI/Inspector/InspectorDefaults.h"

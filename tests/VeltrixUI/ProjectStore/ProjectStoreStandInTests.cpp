@@ -6,10 +6,10 @@
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixPlatform/SampleProject.h"
 #include "VeltrixPlatform/UsageReporter.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "tests/VeltrixUI/RunControl/StandInWorld.h"
 #include "tests/support/RequireBuilt.h"
+#include "tests/support/Store.h"
 
 #include <QProcess>
 #include <QSignalSpy>

@@ -6,12 +6,12 @@
 // of it and of the stand-in simulators it was made on; a process run alone
 // captures for itself.
 
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "tests/VeltrixKit/Capture/RunnerTestsSupport.h"
 #include "tests/VeltrixKit/Records/RenameFixtures.h"
 #include "tests/VeltrixUI/ProjectStore/FailingFiles.h"
 #include "tests/support/RequireBuilt.h"
+#include "tests/support/Store.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -4,9 +4,9 @@
 // Setup checks go through a process runner the test holds: every tool call
 // fails, after waiting while the runner is held.
 
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "tests/VeltrixUI/ProjectStore/TestStore.h"
+#include "tests/support/Store.h"
 
 #include <QTemporaryDir>
 

@@ -2,8 +2,8 @@
 #include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
 #include "VeltrixUI/ProjectWindow/Views/DetailFactories.h"
 #include "VeltrixUI/ProjectWindow/Views/InspectorSplitView.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QApplication>
 #include <QLabel>

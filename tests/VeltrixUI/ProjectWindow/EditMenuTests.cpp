@@ -8,7 +8,6 @@
 #include "VeltrixUI/Editors/FlowEditorModel.h"
 #include "VeltrixUI/Editors/Views/FlowEditorView.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/TemplateDesign/StageController.h"
 #include "tests/VeltrixUI/CaptureGrid/GridFixture.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"

@@ -3,10 +3,10 @@
 // succeeds or fails.
 
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "tests/VeltrixUI/RunControl/StandInWorld.h"
 #include "tests/support/RequireBuilt.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QTest>
 

@@ -20,7 +20,6 @@
 #include "VeltrixUI/Shell/Views/MenuController.h"
 #include "VeltrixUI/Shell/Views/QuitFlow.h"
 #include "VeltrixUI/Shell/Views/WindowRegistry.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"

@@ -5,7 +5,6 @@
 #include "VeltrixUI/Editors/FlowStepList.h"
 #include "VeltrixUI/Editors/Views/FlowEditorView.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
 #include "tests/VeltrixUI/Recorder/RecordingFixture.h"

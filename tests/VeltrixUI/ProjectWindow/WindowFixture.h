@@ -5,7 +5,6 @@
 // (WindowFixtureOf<ProjectWindowModel>) and includes it.
 
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
 #include "tests/VeltrixUI/Recorder/RecordingFixture.h"

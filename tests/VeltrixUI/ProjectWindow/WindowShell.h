@@ -3,13 +3,13 @@
 // open projects of a test's own, and a window's menu items as a click finds
 // them.
 
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
 #include "VeltrixUI/Shell/Views/MenuController.h"
 #include "VeltrixUI/Shell/Views/WindowRegistry.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
+#include "tests/support/Store.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -10,7 +10,6 @@
 #include "VeltrixUI/Setup/Views/CaptureSetupGuide.h"
 #include "VeltrixUI/Setup/Views/SampleWelcomeNotice.h"
 #include "VeltrixUI/Setup/Views/SetupSheet.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
 #include "tests/support/RequireBuilt.h"

@@ -4,9 +4,9 @@
 #include "VeltrixPlatform/SampleProject.h"
 #include "VeltrixUI/Setup/Views/CaptureSetupGuide.h"
 #include "VeltrixUI/Setup/Views/SetupSheet.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
 #include "tests/VeltrixUI/Setup/SetupFixture.h"
+#include "tests/support/WindowRoles.h"
 
 #include <QLabel>
 #include <QMessageBox>

@@ -6,7 +6,6 @@
 #include "VeltrixKit/Records/RenderManifest.h"
 #include "VeltrixKit/Render/Runner/RenderRunner.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
-#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
 #include "VeltrixUI/TemplateDesign/PreviewController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"

@@ -2,7 +2,6 @@
 // how it ends (Cancel, Open It, Create) and that it closes only once its
 // sheet has gone.
 
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
 #include "VeltrixUI/Support/RecentProjects.h"
 #include "VeltrixUI/Welcome/NewProjectModel.h"
@@ -10,6 +9,7 @@
 #include "VeltrixUI/Welcome/Views/NewProjectWindow.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
 #include "tests/VeltrixUI/Welcome/WelcomeFixture.h"
+#include "tests/support/Store.h"
 
 #include <QPushButton>
 #include <QSplitter>

@@ -1,0 +1,102 @@
+#pragma once
+// The runs of a store as the window's parts start and read them: a
+// controller per capture set, the tests of a cut flow, the recording, the
+// setup check and the simulators it names. The store implements it.
+
+#include "VeltrixKit/Project/CaptureMatrix.h"
+#include "VeltrixKit/Project/ProjectBundle.h"
+#include "VeltrixKit/Records/ClockNote.h"
+#include "VeltrixKit/Simulator/SetupChecker.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace veltrix {
+struct PreflightProblem;
+}  // namespace veltrix
+
+namespace veltrix::ui {
+
+class FlowNotes;
+class ProjectStore;
+class RecorderModel;
+class RunAttention;
+class RunController;
+class SimulatorClaims;
+class StoreEvents;
+
+// A test of a cut flow (Test Up to Here): the flow, how many of its steps
+// from the first it plays, and the one cell it captures.
+struct FlowTest {
+    std::string flow;
+    std::size_t steps = 0;
+    std::size_t of = 0;
+    Cell cell;
+
+    // "Test of journal-entry up to step 2 of 3".
+    std::string title() const;
+};
+
+// What a setup checklist opens with: a run held back by its check, or a review.
+struct SetupRequest {
+    std::string set;
+    std::vector<Cell> cells;
+    // The report narrowed to the cells.
+    SetupReport report;
+    // A held-back run starts once a check finds its cells ready.
+    bool runsWhenReady = false;
+    // The bundle the held-back run was to use; none for a review.
+    std::optional<ProjectBundle> bundle;
+    // A review checks again as soon as it opens.
+    bool checksNow = false;
+};
+
+class RunsStore {
+public:
+    virtual ~RunsStore() = default;
+
+    virtual StoreEvents& events() = 0;
+    // Made on first use and kept for the life of the store.
+    virtual RunController& runController(const std::string& set) = 0;
+    virtual bool isAnyRunActive() const = 0;
+    // No run and no recording.
+    virtual bool isIdle() const = 0;
+    virtual const std::shared_ptr<RecorderModel>& recorder() const = 0;
+    virtual FlowNotes& flowNotes(const std::string& flow) = 0;
+    // The setup check for these cells, then the run.
+    virtual void beginRun(const std::string& set, const std::vector<Cell>& cells) = 0;
+    virtual void beginTest(FlowTest test, Project trying) = 0;
+    // The run without its check; `bundle` none: the store's.
+    virtual void startRun(const std::string& set, const std::vector<Cell>& cells,
+                          const std::optional<ProjectBundle>& bundle = std::nullopt) = 0;
+    virtual RunController& testRun() const = 0;
+    virtual const std::optional<FlowTest>& lastTest() const = 0;
+    // Why no run of the set starts here now; none when it may.
+    virtual std::optional<std::string> runRefusal(const std::string& setName) const = 0;
+    virtual std::optional<std::string> renameBlocksRun(const std::string& setName) const = 0;
+    virtual void tryClockAgain() = 0;
+    virtual const std::optional<ClockNote>& clockNote() const = 0;
+    virtual RunAttention* attention() const = 0;
+    virtual SimulatorClaims& claims() const = 0;
+
+    // ---- The setup check
+    virtual SetupChecker& checker() = 0;
+    // Returns at once; a newer refresh cancels the one under way.
+    virtual void refreshEnvironment() = 0;
+    virtual void reviewSetup(const std::string& set) = 0;
+    virtual std::optional<SetupReport> setupProblems(const std::vector<Cell>& cells) const = 0;
+    virtual void storeSetupReport(SetupReport report) = 0;
+    virtual void point(const std::string& slot, const SimulatorDevice& device,
+                       const std::vector<SimulatorDevice>& among) = 0;
+    virtual void ignore(const PreflightProblem& problem) = 0;
+    virtual void stopIgnoring(const PreflightProblem& problem) = 0;
+};
+
+// The face of a store held only declared.
+RunsStore& runsOf(ProjectStore& store);
+const RunsStore& runsOf(const ProjectStore& store);
+
+}  // namespace veltrix::ui

@@ -8,7 +8,6 @@
 #include "VeltrixKit/Project/DeviceSlot.h"
 #include "VeltrixKit/Project/FlowStep.h"
 #include "VeltrixKit/Project/PreflightSettings.h"
-#include "VeltrixKit/Project/Problem.h"
 #include "VeltrixKit/Project/Profile.h"
 
 #include <QByteArray>
@@ -24,6 +23,7 @@ namespace veltrix {
 
 struct Cell;
 struct MatrixFilter;
+struct Problem;
 
 // The app under capture (key "app"; its identifier is stored as "bundleId").
 struct AppTarget {

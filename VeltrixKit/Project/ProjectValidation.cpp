@@ -1,6 +1,7 @@
 #include "VeltrixKit/Project/AppClockSetting.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/NameRules.h"
+#include "VeltrixKit/Project/Problem.h"
 #include "VeltrixKit/Project/Project.h"
 
 #include <QString>

@@ -1,6 +1,7 @@
 #include "VeltrixKit/Project/StatusBar.h"
 
 #include "VeltrixKit/Core/Text.h"
+#include "VeltrixKit/Project/Problem.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -3,7 +3,6 @@
 // the simulator. Decoding accepts any values; problems() reports wrong ones.
 
 #include "VeltrixKit/Core/Json.h"
-#include "VeltrixKit/Project/Problem.h"
 
 #include <QTimeZone>
 
@@ -14,6 +13,8 @@
 #include <vector>
 
 namespace veltrix {
+
+struct Problem;
 
 struct StatusBar {
     std::optional<std::string> time = std::nullopt;  // any text; "H:MM" when combined with date

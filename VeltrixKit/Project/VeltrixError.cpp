@@ -4,6 +4,7 @@
 #include "VeltrixKit/Core/Sentence.h"
 #include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/InstallReaderCommand.h"
+#include "VeltrixKit/Project/Problem.h"
 
 #include <cmath>
 
@@ -100,6 +101,17 @@ struct Describe {
 }  // namespace
 
 VeltrixError::VeltrixError(Case c) : case_(std::move(c)), description_(std::visit(Describe{}, case_)) {}
+VeltrixError::VeltrixError(const VeltrixError& other) = default;
+VeltrixError::VeltrixError(VeltrixError&& other) noexcept = default;
+VeltrixError& VeltrixError::operator=(const VeltrixError& other) = default;
+VeltrixError& VeltrixError::operator=(VeltrixError&& other) noexcept = default;
+VeltrixError::~VeltrixError() = default;
+
+bool VeltrixError::operator==(const VeltrixError& other) const { return case_ == other.case_; }
+
+std::vector<Problem> VeltrixError::InvalidTemplate::found() const {
+    return problems.size() == messages.size() ? problems : problemsOf(messages);
+}
 
 std::optional<std::string> VeltrixError::terminalHint() const {
     if (is<DeviceNotFound>()) return "Run `veltrix devices` to list them.";

@@ -4,7 +4,6 @@
 // naming the fix (terminalHint()).
 
 #include "VeltrixKit/Project/PixelSize.h"
-#include "VeltrixKit/Project/Problem.h"
 
 #include <cstdint>
 #include <exception>
@@ -15,6 +14,10 @@
 
 namespace veltrix {
 
+struct Problem;
+
+// Copied, compared and destroyed out of line, so the header needs no more of
+// Problem than its name.
 class VeltrixError : public std::exception {
 public:
     struct CommandFailed {
@@ -92,9 +95,7 @@ public:
         std::vector<std::string> messages;
         std::vector<Problem> problems;  // a problem for each message, in order
         // Those, or a kindless one for each line where the case was made without them.
-        std::vector<Problem> found() const {
-            return problems.size() == messages.size() ? problems : problemsOf(messages);
-        }
+        std::vector<Problem> found() const;
         bool operator==(const InvalidTemplate&) const = default;
     };
     struct FontNotFound {
@@ -137,6 +138,11 @@ public:
                               DemoDataNotConfirmed, AccessibilityReaderMissing, NotRendered>;
 
     VeltrixError(Case c);  // NOLINT: implicit, so `throw VeltrixError(VeltrixError::NotRendered{})` reads plainly
+    VeltrixError(const VeltrixError& other);
+    VeltrixError(VeltrixError&& other) noexcept;
+    VeltrixError& operator=(const VeltrixError& other);
+    VeltrixError& operator=(VeltrixError&& other) noexcept;
+    ~VeltrixError() override;
 
     // One named maker per case, in declaration order.
     static VeltrixError commandFailed(std::string command, std::int32_t exitCode, std::string stderr);
@@ -184,7 +190,7 @@ public:
     std::optional<std::string> terminalHint() const;
     const char* what() const noexcept override { return description_.c_str(); }
 
-    bool operator==(const VeltrixError& other) const { return case_ == other.case_; }
+    bool operator==(const VeltrixError& other) const;
 
 private:
     Case case_;

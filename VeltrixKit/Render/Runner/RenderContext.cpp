@@ -4,6 +4,7 @@
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/AppStoreSizes.h"
+#include "VeltrixKit/Project/Problem.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Render/Drawing/CanvasRenderer.h"

@@ -1,5 +1,6 @@
 #include "VeltrixKit/Render/Runner/RenderPaths.h"
 
+#include "VeltrixKit/Project/Problem.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 

@@ -2,14 +2,14 @@
 // Paths a template names: "~" is the home folder, "/..." stays as it is, and
 // anything else is relative to the template's folder (not standardised).
 
-#include "VeltrixKit/Project/Problem.h"
-
 #include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace veltrix {
+
+struct Problem;
 
 std::string expandTilde(const std::string& path);
 std::filesystem::path resolvedAgainst(const std::filesystem::path& folder, const std::string& path);

@@ -1,6 +1,7 @@
 #include "VeltrixKit/Render/Runner/RenderRunner.h"
 
 #include "VeltrixKit/Core/Text.h"
+#include "VeltrixKit/Project/Problem.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunManifest.h"

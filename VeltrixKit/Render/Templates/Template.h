@@ -4,7 +4,6 @@
 
 #include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/PixelSize.h"
-#include "VeltrixKit/Project/Problem.h"
 
 #include <QByteArray>
 
@@ -20,6 +19,8 @@
 #include <vector>
 
 namespace veltrix {
+
+struct Problem;
 
 // A colour from "#RRGGBB" or "#RRGGBBAA", each component 0...1.
 struct HexColor {

@@ -1,4 +1,5 @@
 #include "VeltrixKit/Project/NameRules.h"
+#include "VeltrixKit/Project/Problem.h"
 #include "VeltrixKit/Render/Templates/DecimalText.h"
 #include "VeltrixKit/Render/Templates/StyleFields.h"
 #include "VeltrixKit/Render/Templates/Template.h"

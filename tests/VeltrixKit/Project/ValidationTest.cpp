@@ -1,5 +1,6 @@
 #include "ProjectTestSupport.h"
 
+#include "VeltrixKit/Project/Problem.h"
 #include "VeltrixKit/Project/Project.h"
 
 #include <gtest/gtest.h>

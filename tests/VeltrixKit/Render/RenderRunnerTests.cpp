@@ -3,6 +3,7 @@
 #include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/Cancellation.h"
 #include "VeltrixKit/Core/SafePaths.h"
+#include "VeltrixKit/Project/Problem.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Render/Drawing/PhaseTimes.h"

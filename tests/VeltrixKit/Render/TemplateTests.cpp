@@ -1,4 +1,5 @@
 #include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Project/Problem.h"
 #include "VeltrixKit/Project/Project.h"
 #include "VeltrixKit/Render/Templates/DecimalText.h"
 #include "VeltrixKit/Render/Templates/Template.h"

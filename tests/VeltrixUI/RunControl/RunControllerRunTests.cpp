@@ -6,6 +6,7 @@
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Core/DefaultsStore.h"
+#include "VeltrixKit/Project/Problem.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixUI/Support/AppSettings.h"
 #include "VeltrixUI/Support/UserDefaults.h"

@@ -21,7 +21,7 @@
 namespace veltrix {
 struct CaptureSet;
 struct RenderedFrame;
-}
+}  // namespace veltrix
 
 namespace veltrix::ui {
 

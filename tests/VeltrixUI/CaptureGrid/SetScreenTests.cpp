@@ -187,6 +187,10 @@ TEST_F(SetScreenTest, TheOffersCloseAndTurnOnAnswerItForGood) {
             answer == "Dismiss" ? static_cast<QAbstractButton*>(control<QToolButton>("notification-offer", answer))
                                 : control("notification-offer", answer);
         ASSERT_TRUE(button);
+        // A row whose growth has yet to start lays its buttons out at no size,
+        // where a click lands on nothing.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !screen->banners().isAnimating() && button->isVisible() && !button->rect().isEmpty(); }));
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_FALSE(attention.offersNotifications());
         EXPECT_EQ(defaults.boolean("NotificationOfferAnswered"), true);

@@ -39,6 +39,10 @@ std::optional<std::string> whyPathLeaves(std::string_view relative, DotPieces do
 
 namespace {
 
+// The errors of a kernel or a sandbox that does not offer openat2.
+bool openat2Refused(int code) { return code == ENOSYS || code == EPERM || code == EINVAL || code == E2BIG; }
+
+// An O_PATH open of `path` that refuses every link on the way.
 long openWithoutLinks(int folder, const char* path, LastPiece last, std::uint64_t resolve) {
     open_how how{};
     how.flags = O_PATH | O_CLOEXEC | (last == LastPiece::linkItself ? O_NOFOLLOW : 0);
@@ -81,7 +85,7 @@ bool kernelFoundNoLink(const fs::path& root, const std::string& relative, LastPi
     const int code = errno;
     // A missing piece ends the walk before any link, as it ends the lstats.
     if (code == ENOENT) return true;
-    if (code == ENOSYS || code == EPERM || code == EINVAL || code == E2BIG) offered.store(false);
+    if (openat2Refused(code)) offered.store(false);
     return false;
 }
 
@@ -162,23 +166,15 @@ PathsBelow::Place PathsBelow::of(const std::string& relative, bool look) {
 // nothing when the kernel does not offer it.
 std::optional<PathsBelow::Place> PathsBelow::resolve(const std::string& relative) {
     if (rootDescriptor_ < 0 || !resolveBeneath_) return std::nullopt;
-    open_how how{};
-    how.flags = O_PATH | O_CLOEXEC;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
-    const long descriptor = ::syscall(SYS_openat2, rootDescriptor_, relative.c_str(), &how, sizeof how);
+    const long descriptor = openWithoutLinks(rootDescriptor_, relative.c_str(), LastPiece::noLink, RESOLVE_BENEATH);
     if (descriptor >= 0) {
         ::close(static_cast<int>(descriptor));
         return Place::present;
     }
-    switch (errno) {
-    case ELOOP:
-    case EXDEV: return Place::outside;
-    case ENOSYS:
-    case EPERM:
-    case EINVAL:
-    case E2BIG: resolveBeneath_ = false; return std::nullopt;
-    default: return std::nullopt;  // missing, say: the walk below tells which
-    }
+    const int code = errno;
+    if (code == ELOOP || code == EXDEV) return Place::outside;
+    if (openat2Refused(code)) resolveBeneath_ = false;
+    return std::nullopt;  // missing, say: the walk below tells which
 }
 
 // The folder part has passed staysBelow, so each step is a plain name.

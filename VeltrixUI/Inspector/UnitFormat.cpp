@@ -1,5 +1,7 @@
 #include "VeltrixUI/Inspector/UnitFormat.h"
 
+#include "VeltrixUI/Values/TrimmedWhere.h"
+
 #include <QJsonValue>
 
 #include <cmath>
@@ -14,13 +16,7 @@ bool isTrimmed(QChar c) {
            c == QChar(0x200F) || c == QChar(0x061C);
 }
 
-QString trimmed(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && isTrimmed(text[first])) ++first;
-    while (last > first && isTrimmed(text[last - 1])) --last;
-    return text.mid(first, last - first);
-}
+QString trimmed(const QString& text) { return trimmedWhere(text, isTrimmed); }
 
 bool isStrictCharacter(QChar c) { return (c >= u'0' && c <= u'9') || c == u'.' || c == u',' || c == u'-' || c == u'+'; }
 

@@ -6,6 +6,7 @@
 #include "VeltrixUI/Support/Observed.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/UserDefaults.h"
+#include "VeltrixUI/Values/TrimmedWhere.h"
 #include "VeltrixUI/Welcome/RecentRows.h"
 
 #include <QChar>
@@ -24,11 +25,7 @@ namespace {
 QString folderName(const std::string& appName) {
     QString name = QString::fromStdString(appName);
     name.replace('/', '-').replace(':', '-');
-    const auto trims = [](QChar c) { return c.isSpace() || c == '.'; };
-    qsizetype start = 0, end = name.size();
-    while (start < end && trims(name[start])) ++start;
-    while (end > start && trims(name[end - 1])) --end;
-    name = name.mid(start, end - start);
+    name = trimmedWhere(name, [](QChar c) { return c.isSpace() || c == '.'; });
     return name.isEmpty() ? QStringLiteral("New Project") : name;
 }
 

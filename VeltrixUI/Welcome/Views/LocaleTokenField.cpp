@@ -1,6 +1,7 @@
 #include "VeltrixUI/Welcome/Views/LocaleTokenField.h"
 
 #include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Values/TrimmedWhere.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -21,12 +22,7 @@ constexpr int editorLeast = 80;
 
 bool isBlank(QChar c) { return c.isSpace() && c != '\n' && c != '\r' && c != QChar::LineSeparator; }
 
-QString trimmed(const QString& piece) {
-    qsizetype start = 0, end = piece.size();
-    while (start < end && isBlank(piece[start])) ++start;
-    while (end > start && isBlank(piece[end - 1])) --end;
-    return piece.mid(start, end - start);
-}
+QString trimmed(const QString& piece) { return trimmedWhere(piece, isBlank); }
 
 // A comma or a blank ends a token.
 const QRegularExpression& separators() {

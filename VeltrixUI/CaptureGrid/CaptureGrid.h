@@ -1,6 +1,6 @@
 #pragma once
 // What the set screen hands the capture grid on every change: the window's
-// model, the set with its frames and cells, the expected screen sizes, the
+// roles it acts through, the set with its frames and cells, the expected screen sizes, the
 // tile height, the selection and the reveal request not yet carried out.
 
 #include "VeltrixKit/Project/CaptureMatrix.h"
@@ -17,12 +17,22 @@
 
 namespace veltrix::ui {
 
-class WindowServices;
+class CaptureShowing;
+class QuickLookControl;
+class RunRequests;
+class WindowCommands;
+class WindowState;
 
 struct CaptureGrid {
     static constexpr double standardTileHeight = 260;
 
-    QPointer<WindowServices> model;  // held weakly: the window may go first
+    // Held weakly: the window may go first, and its state (the roles' one
+    // QObject) tells when it has; the others go with it.
+    QPointer<WindowState> state;
+    CaptureShowing* captures = nullptr;
+    RunRequests* runs = nullptr;
+    QuickLookControl* quickLook = nullptr;
+    WindowCommands* commands = nullptr;
     std::string setName;
     std::vector<Frame> frames;                       // one row each, in set order
     std::vector<Cell> cells;                         // in matrix order
@@ -32,7 +42,8 @@ struct CaptureGrid {
     std::optional<RevealRequest> reveal;
 
     // The routed set's grid as the set screen builds it; none without a routed set.
-    static std::optional<CaptureGrid> of(WindowServices& model);
+    static std::optional<CaptureGrid> of(WindowState& state, CaptureShowing& captures, RunRequests& runs,
+                                         QuickLookControl& quickLook, WindowCommands& commands);
 };
 
 }  // namespace veltrix::ui

@@ -6,7 +6,8 @@
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/CaptureShowing.h"
+#include "VeltrixUI/Shell/WindowState.h"
 
 #include <algorithm>
 #include <charconv>
@@ -38,21 +39,21 @@ CaptureGridCoordinator::~CaptureGridCoordinator() = default;
 
 void CaptureGridCoordinator::attach(QObject* view) { view_ = view; }
 
-void CaptureGridCoordinator::installCallbacks(WindowServices& model) {
+void CaptureGridCoordinator::installCallbacks(WindowState& state) {
     QPointer<CaptureGridCoordinator> self = this;
-    model.fitColumns = [self] {
+    state.fitColumns = [self] {
         if (self) self->fitColumns();
     };
-    model.focusGrid = [self] {
+    state.focusGrid = [self] {
         if (self && self->view_) emit self->focusRequested();
     };
 }
 
 void CaptureGridCoordinator::update(CaptureGrid value) {
     grid_ = std::move(value);
-    if (!view_ || !grid_->model) return;
+    if (!view_ || !grid_->state) return;
     const CaptureGrid& grid = *grid_;
-    installCallbacks(*grid.model);
+    installCallbacks(*grid.state);
 
     bool setChanged = false;
     if (shownSet_ && *shownSet_ != grid.setName) {
@@ -127,7 +128,7 @@ void CaptureGridCoordinator::update(CaptureGrid value) {
     if (grid.reveal && grid.reveal->id != revealed_) {
         revealed_ = grid.reveal->id;
         pendingReveal_ = grid.reveal->cell;
-        grid.model->setRevealDone(grid.reveal->id);
+        grid.captures->setRevealDone(grid.reveal->id);
     }
     revealIfLaidOut();
 }
@@ -162,8 +163,8 @@ std::optional<double> CaptureGridCoordinator::recordedAspect(const Variant& vari
 std::optional<double> CaptureGridCoordinator::recordedAspect(const std::vector<int>& cellIndexes,
                                                              const std::vector<std::string>& ids,
                                                              const CaptureGrid& grid) {
-    if (!grid.model || cellIndexes.empty()) return std::nullopt;
-    RunController& run = runsOf(grid.model->store()).runController(grid.setName);
+    if (!grid.state || cellIndexes.empty()) return std::nullopt;
+    RunController& run = runsOf(grid.state->store()).runController(grid.setName);
     std::vector<const CellRecord*> records;
     for (int index : cellIndexes) {
         const auto& record = run.box(ids[size_t(index)]).state().record;
@@ -178,7 +179,7 @@ std::optional<double> CaptureGridCoordinator::recordedAspect(const std::vector<i
     const auto failed = std::find_if(records.begin(), records.end(),
                                      [](const CellRecord* record) { return record->failureScreenshot.has_value(); });
     if (failed == records.end()) return std::nullopt;
-    const auto bundle = filesOf(grid.model->store()).bundle();
+    const auto bundle = filesOf(grid.state->store()).bundle();
     if (!bundle) return std::nullopt;
     // A stored path leaving the output folder is never read.
     const auto file = pathBelow(bundle->outputRoot(), *(*failed)->failureScreenshot);
@@ -261,7 +262,7 @@ void CaptureGridCoordinator::applySelection(const std::set<std::string>& cellIDs
 }
 
 void CaptureGridCoordinator::syncSelection(const std::set<TilePath>& paths) {
-    if (applyingSelection_ || !grid_ || !grid_->model) return;
+    if (applyingSelection_ || !grid_ || !grid_->state) return;
     selected_.clear();
     std::set<std::string> ids;
     for (const TilePath& path : paths) {
@@ -270,9 +271,9 @@ void CaptureGridCoordinator::syncSelection(const std::set<TilePath>& paths) {
             ids.insert(cell->id());
         }
     }
-    auto selection = grid_->model->selection();
+    auto selection = grid_->state->selection();
     selection[grid_->setName] = std::move(ids);
-    grid_->model->setSelection(std::move(selection));
+    grid_->state->setSelection(std::move(selection));
 }
 
 std::set<CaptureGridCoordinator::TilePath> CaptureGridCoordinator::paths(HeaderHit hit) const {
@@ -316,10 +317,10 @@ void CaptureGridCoordinator::zoom(double height, std::optional<QPointF> anchor) 
 }
 
 void CaptureGridCoordinator::storeTileHeight(double height) {
-    if (!grid_ || !grid_->model) return;
-    auto heights = grid_->model->tileHeight();
+    if (!grid_ || !grid_->state) return;
+    auto heights = grid_->state->tileHeight();
     heights[grid_->setName] = height;
-    grid_->model->setTileHeight(std::move(heights));
+    grid_->state->setTileHeight(std::move(heights));
 }
 
 void CaptureGridCoordinator::revealIfLaidOut() {
@@ -366,17 +367,17 @@ void CaptureGridCoordinator::pinchOnce(double magnification, QPointF at) {
 
 void CaptureGridCoordinator::open(TilePath path) {
     const Cell* cell = cellAt(path);
-    if (cell && grid_->model) grid_->model->openViewer(*cell);
+    if (cell && grid_->state) grid_->captures->openViewer(*cell);
 }
 
 void CaptureGridCoordinator::openSelection() {
-    if (!grid_ || !grid_->model) return;
-    const auto cells = grid_->model->selectedCells();
-    if (!cells.empty()) grid_->model->openViewer(cells.front());
+    if (!grid_ || !grid_->state) return;
+    const auto cells = grid_->captures->selectedCells();
+    if (!cells.empty()) grid_->captures->openViewer(cells.front());
 }
 
 void CaptureGridCoordinator::captureAgain(const Cell& cell) {
-    if (grid_) GridMenus::captureAgain(grid_->model, {cell});
+    if (grid_ && grid_->state) GridMenus::captureAgain(*grid_->runs, *grid_->state, {cell});
 }
 
 // ---- Headers
@@ -398,12 +399,12 @@ std::optional<VariantHeader> CaptureGridCoordinator::columnHeader(int column) co
 }
 
 std::optional<DeviceHeader> CaptureGridCoordinator::deviceHeader(int group) const {
-    if (!grid_ || !grid_->model || group < 0 || group >= int(groups_.size())) return std::nullopt;
+    if (!grid_ || !grid_->state || group < 0 || group >= int(groups_.size())) return std::nullopt;
     const DeviceGroup& device = groups_[size_t(group)];
     const auto& aspects = layout_.aspects();
     const int first = device.columns.first;
     const auto aspect = first < int(aspects.size()) ? std::optional(aspects[size_t(first)]) : std::nullopt;
-    ProjectStore& store = grid_->model->store();
+    ProjectStore& store = grid_->state->store();
     std::optional<std::string> simulator;
     if (const auto& project = filesOf(store).project()) {
         if (const auto slot = project->devices.find(device.device); slot != project->devices.end())

@@ -137,7 +137,7 @@ private:
     static std::optional<double> expectedAspect(const Variant& variant, const CaptureGrid& grid);
     double columnAspect(const Variant& variant, const std::vector<int>& cellIndexes,
                         const std::vector<std::string>& ids, const CaptureGrid& grid);
-    void installCallbacks(WindowServices& model);
+    void installCallbacks(WindowState& state);
     void rebuildTable(const std::vector<std::string>& ids);
     void zoom(double height, std::optional<QPointF> anchor);
     void storeTileHeight(double height);

@@ -5,7 +5,10 @@
 #include "VeltrixUI/CaptureInspection/CaptureReport.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/CaptureShowing.h"
+#include "VeltrixUI/Shell/QuickLookControl.h"
+#include "VeltrixUI/Shell/RunRequests.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 
 #include <QMimeData>
@@ -46,34 +49,38 @@ QStringList pathList(const std::vector<std::filesystem::path>& files) {
 
 namespace GridMenus {
 
-void captureAgain(WindowServices* model, const std::vector<Cell>& cells) {
-    if (!model || !model->canRun()) return;
-    const auto& route = model->route();
+void captureAgain(RunRequests& runs, WindowState& state, const std::vector<Cell>& cells) {
+    if (!runs.canRun()) return;
+    const auto& route = state.route();
     if (!route || route->kind != ContentRoute::Kind::set) return;
-    runsOf(model->store()).beginRun(route->name, cells);
+    runsOf(state.store()).beginRun(route->name, cells);
 }
 
 std::optional<Menu> header(CaptureGridCoordinator& coordinator, HeaderHit hit) {
     const auto& grid = coordinator.grid();
-    if (!grid || !grid->model) return std::nullopt;
+    if (!grid || !grid->state) return std::nullopt;
     std::vector<Cell> cells;
     for (const auto& path : coordinator.paths(hit)) {
         if (const Cell* cell = coordinator.cellAt(path)) cells.push_back(*cell);
     }
-    const QPointer<WindowServices> model = grid->model;
+    // The roles go with the window, which the state's guard watches.
+    const QPointer<WindowState> model = grid->state;
+    RunRequests* runs = grid->runs;
     const QPointer<CaptureGridCoordinator> weak = &coordinator;
 
     Menu menu;
-    menu.push_back({byHit(hit.kind, "Capture Row Again", "Capture Column Again", "Capture Device Again"),
-                    [model, cells] { captureAgain(model, cells); }});
+    menu.push_back(
+        {byHit(hit.kind, "Capture Row Again", "Capture Column Again", "Capture Device Again"), [model, runs, cells] {
+             if (model) captureAgain(*runs, *model, cells);
+         }});
     menu.push_back(ClosureMenuItem::separator());
     menu.push_back({byHit(hit.kind, "Select Row", "Select Column", "Select Device"), [weak, hit] {
                         if (weak) weak->select(hit, false);
                     }});
     if (hit.kind == HeaderHit::Kind::device && !cells.empty()) {
         menu.push_back(ClosureMenuItem::separator());
-        menu.push_back({"Open Simulator", [model, device = cells.front().deviceKey] {
-                            if (model) model->openSimulator(device);
+        menu.push_back({"Open Simulator", [model, runs, device = cells.front().deviceKey] {
+                            if (model) runs->openSimulator(device);
                         }});
     }
     if (hit.kind == HeaderHit::Kind::row && hit.index >= 0 && hit.index < int(grid->frames.size())) {
@@ -88,28 +95,34 @@ std::optional<Menu> header(CaptureGridCoordinator& coordinator, HeaderHit hit) {
 std::optional<Menu> tile(CaptureGridCoordinator& coordinator, MatrixLayout::TilePath path) {
     const auto& grid = coordinator.grid();
     const Cell* clickedCell = coordinator.cellAt(path);
-    if (!grid || !grid->model || !clickedCell) return std::nullopt;
+    if (!grid || !grid->state || !clickedCell) return std::nullopt;
     const Cell clicked = *clickedCell;
-    WindowServices& window = *grid->model;
+    WindowState& window = *grid->state;
+    CaptureShowing* captures = grid->captures;
+    RunRequests* runs = grid->runs;
+    QuickLookControl* quickLook = grid->quickLook;
     if (!coordinator.selectedPaths().contains(path)) {
         coordinator.applySelection({clicked.id()});
         coordinator.syncSelection({path});
     }
-    const std::vector<Cell> selected = window.selectedCells();
+    const std::vector<Cell> selected = captures->selectedCells();
     const bool single = selected.size() == 1;
     const CellState state = runsOf(window.store()).runController(grid->setName).box(clicked.id()).state();
-    const std::vector<std::filesystem::path> pictures = window.selectedPictures();
+    const std::vector<std::filesystem::path> pictures = captures->selectedPictures();
     const auto n = pictures.size();
-    const QPointer<WindowServices> model = &window;
+    // The roles go with the window, which the state's guard watches.
+    const QPointer<WindowState> model = &window;
 
     Menu menu;
-    menu.push_back({"Capture Again", [model, selected] { captureAgain(model, selected); }});
+    menu.push_back({"Capture Again", [model, runs, selected] {
+                        if (model) captureAgain(*runs, *model, selected);
+                    }});
     if (single && n >= 1) {
-        menu.push_back({"Open in Viewer", [model, clicked] {
-                            if (model) model->openViewer(clicked);
+        menu.push_back({"Open in Viewer", [model, captures, clicked] {
+                            if (model) captures->openViewer(clicked);
                         }});
-        menu.push_back({"Quick Look", [model, clicked] {
-                            if (model) model->setQuickLook(model->imageFile(clicked));
+        menu.push_back({"Quick Look", [model, captures, quickLook, clicked] {
+                            if (model) quickLook->setQuickLook(captures->imageFile(clicked));
                         }});
     }
     if (n >= 1) {
@@ -118,8 +131,8 @@ std::optional<Menu> tile(CaptureGridCoordinator& coordinator, MatrixLayout::Tile
         menu.push_back({n == 1 ? "Copy Image" : "Copy " + count + " Images", [model, pictures] {
                             if (model) copyPictures(pictures);
                         }});
-        menu.push_back({n == 1 ? "Copy Path" : "Copy " + count + " Paths", [model, pictures] {
-                            if (model) model->copyPaths(pictures);
+        menu.push_back({n == 1 ? "Copy Path" : "Copy " + count + " Paths", [model, captures, pictures] {
+                            if (model) captures->copyPaths(pictures);
                         }});
         menu.push_back({"Show in Finder", [pictures] { Desktop::shared().revealAll(pathList(pictures)); }});
     }
@@ -130,15 +143,15 @@ std::optional<Menu> tile(CaptureGridCoordinator& coordinator, MatrixLayout::Tile
             menu.push_back({"Show Failure Details", [model] {
                                 if (model) model->setInspectorShown(true);
                             }});
-        menu.push_back({"Edit Flow", [model, flow = clicked.frame.flow,
-                                      failing = failingStep(clicked, state, window.reportContext(clicked))] {
-                            if (model) model->openFlow(flow, failing);
+        menu.push_back({"Edit Flow", [model, captures, flow = clicked.frame.flow,
+                                      failing = failingStep(clicked, state, captures->reportContext(clicked))] {
+                            if (model) captures->openFlow(flow, failing);
                         }});
         if (status == CellState::Status::signedOut) {
             std::optional<std::string> udid;
             if (state.record && state.record->simulator) udid = state.record->simulator->udid;
-            menu.push_back({"Open Simulator", [model, device = clicked.deviceKey, udid] {
-                                if (model) model->openSimulator(device, udid);
+            menu.push_back({"Open Simulator", [model, runs, device = clicked.deviceKey, udid] {
+                                if (model) runs->openSimulator(device, udid);
                             }});
         }
     }

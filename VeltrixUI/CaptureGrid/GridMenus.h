@@ -2,7 +2,7 @@
 // The grid's two context menus, built afresh for every right-click from the
 // coordinator's current grid and the window model: one for a row, column or
 // device header, one for a tile. Each item's handler captures what it acts on
-// when the menu opens and holds the model and coordinator weakly.
+// when the menu opens and holds the window's roles and the coordinator weakly.
 
 #include "VeltrixUI/CaptureGrid/ClosureMenuItem.h"
 #include "VeltrixUI/CaptureGrid/MatrixLayout.h"
@@ -18,7 +18,8 @@ struct Cell;
 namespace veltrix::ui {
 
 class CaptureGridCoordinator;
-class WindowServices;
+class RunRequests;
+class WindowState;
 
 namespace GridMenus {
 
@@ -31,7 +32,7 @@ std::optional<Menu> header(CaptureGridCoordinator& coordinator, MatrixLayout::He
 std::optional<Menu> tile(CaptureGridCoordinator& coordinator, MatrixLayout::TilePath path);
 
 // Starts a run of those cells of the routed set, unless the window refuses to run now.
-void captureAgain(WindowServices* model, const std::vector<Cell>& cells);
+void captureAgain(RunRequests& runs, WindowState& state, const std::vector<Cell>& cells);
 
 }  // namespace GridMenus
 

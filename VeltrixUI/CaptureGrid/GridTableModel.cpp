@@ -5,7 +5,7 @@
 #include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/RunControl/CellBox.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/WindowState.h"
 
 namespace veltrix::ui {
 
@@ -51,8 +51,8 @@ const Cell* GridTableModel::cell(const QModelIndex& index) const {
 CellBox* GridTableModel::box(const QModelIndex& index) const {
     const Cell* found = cell(index);
     const auto& grid = coordinator_.grid();
-    if (!found || !grid || !grid->model) return nullptr;
-    return &runsOf(grid->model->store()).runController(grid->setName).box(found->id());
+    if (!found || !grid || !grid->state) return nullptr;
+    return &runsOf(grid->state->store()).runController(grid->setName).box(found->id());
 }
 
 Qt::ItemFlags GridTableModel::flags(const QModelIndex& index) const {

@@ -11,8 +11,11 @@
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Setup/CaptureSetupModel.h"
 #include "VeltrixUI/Setup/SetupModel.h"
+#include "VeltrixUI/Shell/ExportBrowsing.h"
+#include "VeltrixUI/Shell/MenuState.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/RunRequests.h"
+#include "VeltrixUI/Shell/WindowState.h"
 
 #include <QPointer>
 
@@ -43,12 +46,16 @@ ProjectBanner banner(QString id, QString symbol, PaletteColor ink, const std::st
 
 }  // namespace
 
-SetBanners::SetBanners(WindowServices& model, std::string setName, std::vector<Cell> cells, OpenProjects& projects)
-    : model_(model),
+SetBanners::SetBanners(WindowState& state, RunRequests& runs, ExportBrowsing& browsing, WindowCommands& commands,
+                       std::string setName, std::vector<Cell> cells, OpenProjects& projects)
+    : state_(state),
+      runs_(runs),
+      browsing_(browsing),
+      commands_(commands),
       setName_(std::move(setName)),
       cells_(std::move(cells)),
       projects_(projects),
-      run_(runsOf(model.store()).runController(setName_)) {}
+      run_(runsOf(state.store()).runController(setName_)) {}
 
 std::vector<ProjectBanner> SetBanners::banners() const {
     std::vector<ProjectBanner> all;
@@ -59,28 +66,28 @@ std::vector<ProjectBanner> SetBanners::banners() const {
     return all;
 }
 
-bool SetBanners::busy() const { return runsOf(model_.store()).isAnyRunActive() || runsOf(model_.store()).recorder(); }
+bool SetBanners::busy() const { return runsOf(state_.store()).isAnyRunActive() || runsOf(state_.store()).recorder(); }
 
 BannerAction SetBanners::runAction(QString title, QString symbol, std::function<void()> perform) const {
-    const std::optional<std::string> refused = runsOf(model_.store()).runRefusal(setName_);
+    const std::optional<std::string> refused = runsOf(state_.store()).runRefusal(setName_);
     BannerAction made = action(std::move(title), std::move(symbol), !busy() && !refused, std::move(perform));
     if (refused) made.help = q(*refused);
     return made;
 }
 
 const CaptureSet* SetBanners::set() const {
-    const auto& project = filesOf(model_.store()).project();
+    const auto& project = filesOf(state_.store()).project();
     if (!project) return nullptr;
     const auto found = project->sets.find(setName_);
     return found == project->sets.end() ? nullptr : &found->second;
 }
 
 std::optional<ProjectBanner> SetBanners::setup() const {
-    RunsStore& store = runsOf(model_.store());
+    RunsStore& store = runsOf(state_.store());
     const std::optional<SetupReport> report = store.setupProblems(cells_);
     const std::vector<SetupCheck> problems = report ? report->problems() : std::vector<SetupCheck>{};
     if (problems.empty()) return std::nullopt;
-    if (model_.showsSample()) {
+    if (runs_.showsSample()) {
         ProjectBanner shown =
             banner("setup", "info.circle.fill", PaletteColor::statusRunning, "Capture setup is optional",
                    "Explore and export the included screenshots. Set up capture when you want to "
@@ -107,8 +114,8 @@ std::optional<ProjectBanner> SetBanners::neverRun() const {
     if (!captureSet) return std::nullopt;
     ProjectBanner shown = banner("never-run", "info.circle.fill", PaletteColor::statusRunning, "Not captured yet",
                                  runPlan(*captureSet, static_cast<int>(cells_.size())));
-    BannerAction runAll = runAction("Run All", "play.fill", [model = QPointer(&model_)] {
-        if (model) model->runAll();
+    BannerAction runAll = runAction("Run All", "play.fill", [window = QPointer(&state_), commands = &commands_] {
+        if (window) commands->runAll();
     });
     runAll.prominent = true;
     shown.actions = {std::move(runAll)};
@@ -119,7 +126,7 @@ std::optional<ProjectBanner> SetBanners::signedOut() const {
     const std::vector<RunStanding::SignOut>& outs = run_.standing().signedOut;
     if (outs.empty()) return std::nullopt;
     const RunStanding::SignOut& first = outs.front();
-    const std::string app = first.appName ? *first.appName : filesOf(model_.store()).appName();
+    const std::string app = first.appName ? *first.appName : filesOf(state_.store()).appName();
     const bool one = outs.size() == 1;
     const std::string title =
         app + " signed out on " + (one ? first.simulator : std::to_string(outs.size()) + " simulators");
@@ -131,13 +138,13 @@ std::optional<ProjectBanner> SetBanners::signedOut() const {
                  (one ? "that simulator" : "them") + " " + (skipped == 1 ? "was" : "were") + " skipped.";
     const StatusSpec spec = StatusSpec::of(CellStatus::signedOut);
     ProjectBanner shown = banner("signed-out", spec.symbol, spec.ink, title, detail);
-    BannerAction runAgain = runAction("Run Signed Out", "arrow.clockwise", [model = QPointer(&model_)] {
-        if (model) model->runSignedOut();
+    BannerAction runAgain = runAction("Run Signed Out", "arrow.clockwise", [window = QPointer(&state_), runs = &runs_] {
+        if (window) runs->runSignedOut();
     });
     runAgain.tip = Tip::signedOut;
     shown.actions = {action("Open Simulator", "macbook.and.iphone", true,
-                            [model = QPointer(&model_), device = first.device, udid = first.udid] {
-                                if (model) model->openSimulator(device, udid);
+                            [window = QPointer(&state_), runs = &runs_, device = first.device, udid = first.udid] {
+                                if (window) runs->openSimulator(device, udid);
                             }),
                      std::move(runAgain)};
     return shown;
@@ -149,8 +156,8 @@ std::string SetBanners::clockDetail(const ClockNote& note, const std::string& lo
 }
 
 std::optional<ProjectBanner> SetBanners::clockOff() const {
-    const std::optional<ClockNote>& note = runsOf(model_.store()).clockNote();
-    const auto& project = filesOf(model_.store()).project();
+    const std::optional<ClockNote>& note = runsOf(state_.store()).clockNote();
+    const auto& project = filesOf(state_.store()).project();
     if (!note || !project || project->app.bundleID != note->bundleId) return std::nullopt;
     const CaptureSet* captureSet = set();
     if (!captureSet || !captureSet->profile) return std::nullopt;
@@ -159,8 +166,8 @@ std::optional<ProjectBanner> SetBanners::clockOff() const {
     ProjectBanner shown = banner("clock-off", "clock.badge.xmark", PaletteColor::statusUnsettled,
                                  "App clock turned off for " + note->bundleId, clockDetail(*note));
     shown.actions = {
-        action("Clock Settings…", std::nullopt, true, [model = QPointer(&model_), name = *captureSet->profile] {
-            if (model) model->setRoute(ContentRoute::profile(name));
+        action("Clock Settings…", std::nullopt, true, [window = QPointer(&state_), name = *captureSet->profile] {
+            if (window) window->setRoute(ContentRoute::profile(name));
         })};
     return shown;
 }
@@ -173,7 +180,7 @@ std::optional<ProjectBanner> SetBanners::runError() const {
 }
 
 std::optional<ProjectBanner> SetBanners::editsApplyNext() const {
-    if (!run_.isRunning() || !filesOf(model_.store()).isDirty()) return std::nullopt;
+    if (!run_.isRunning() || !filesOf(state_.store()).isDirty()) return std::nullopt;
     return banner("edits-next", "info.circle.fill", PaletteColor::statusRunning,
                   "Edits won't change the run in progress", "They apply to the next run.");
 }
@@ -212,18 +219,18 @@ std::optional<ProjectBanner> SetBanners::outOfDate() const {
                           : nullptr;
     if (old)
         shown.actions = {
-            action("Show Capture State", "externaldrive", true, [model = QPointer(&model_), name = old->name] {
-                if (model) model->setRoute(ContentRoute::state(name));
+            action("Show Capture State", "externaldrive", true, [window = QPointer(&state_), name = old->name] {
+                if (window) window->setRoute(ContentRoute::state(name));
             })};
     else
-        shown.actions = {runAction("Run Out of Date", "arrow.clockwise", [model = QPointer(&model_)] {
-            if (model) model->runOutOfDate();
+        shown.actions = {runAction("Run Out of Date", "arrow.clockwise", [window = QPointer(&state_), runs = &runs_] {
+            if (window) runs->runOutOfDate();
         })};
     return shown;
 }
 
 std::optional<ProjectBanner> SetBanners::notificationOffer() const {
-    RunAttention* attention = runsOf(model_.store()).attention();
+    RunAttention* attention = runsOf(state_.store()).attention();
     if (!attention || !attention->offersNotifications()) return std::nullopt;
     ProjectBanner shown = banner("notification-offer", "bell.badge", PaletteColor::statusRunning,
                                  "Get a notification when runs finish", std::nullopt);
@@ -244,10 +251,11 @@ std::optional<RewardBanner> SetBanners::reward() const {
     RewardBanner shown{*reward, {}, {}, {}};
     const QPointer<RunController> run(&run_);
     if (reward->listing)
-        shown.openListing = [model = QPointer(&model_), listing = *reward->listing, set = setName_] {
-            if (model) model->openListing(listing, set);
+        shown.openListing = [window = QPointer(&state_), browsing = &browsing_, listing = *reward->listing,
+                             set = setName_] {
+            if (window) browsing->openListing(listing, set);
         };
-    shown.exportCaptures = [run, alive = QPointer(&eventsOf(model_.store())), store = &filesOf(model_.store())] {
+    shown.exportCaptures = [run, alive = QPointer(&eventsOf(state_.store())), store = &filesOf(state_.store())] {
         if (run) run->dismissReward();
         if (alive) store->setSheet(ProjectSheet{ProjectSheet::Export{}});
     };

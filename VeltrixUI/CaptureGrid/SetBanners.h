@@ -20,14 +20,18 @@
 
 namespace veltrix::ui {
 
+class ExportBrowsing;
 class OpenProjects;
-class WindowServices;
 class RunController;
+class RunRequests;
+class WindowCommands;
+class WindowState;
 
 class SetBanners {
 public:
     // `projects` opens the capture setup window.
-    SetBanners(WindowServices& model, std::string setName, std::vector<Cell> cells, OpenProjects& projects);
+    SetBanners(WindowState& state, RunRequests& runs, ExportBrowsing& browsing, WindowCommands& commands,
+               std::string setName, std::vector<Cell> cells, OpenProjects& projects);
 
     std::vector<ProjectBanner> banners() const;
     std::optional<RewardBanner> reward() const;
@@ -57,7 +61,10 @@ private:
     BannerAction runAction(QString title, QString symbol, std::function<void()> perform) const;
     const CaptureSet* set() const;
 
-    WindowServices& model_;
+    WindowState& state_;
+    RunRequests& runs_;
+    ExportBrowsing& browsing_;
+    WindowCommands& commands_;
     std::string setName_;
     std::vector<Cell> cells_;
     OpenProjects& projects_;

@@ -5,6 +5,7 @@
 // never differ between them. Pure values; nothing here touches a window.
 
 #include "VeltrixKit/Project/FlowStep.h"
+#include "VeltrixUI/Values/CaptureReportInputs.h"
 
 #include <optional>
 #include <string>
@@ -23,13 +24,8 @@ namespace veltrix::ui {
 struct CellState;
 
 struct CaptureReport {
-    // The flow step at which a failed capture stopped.
-    struct FailingStep {
-        std::optional<std::string> flow;
-        int index = 0;
-        FlowStep step;
-        bool operator==(const FailingStep&) const = default;
-    };
+    using FailingStep = veltrix::ui::FailingStep;
+    using Context = CaptureReportContext;
 
     // A next step the report offers; the inspector carries it out.
     struct Action {
@@ -78,13 +74,6 @@ struct CaptureReport {
             return std::get_if<T>(&value);
         }
         bool operator==(const Action&) const = default;
-    };
-
-    // What the report needs beyond the cell.
-    struct Context {
-        std::optional<std::string> slotSimulator;  // the slot's simulator name, else its identifier
-        std::string appName;
-        bool operator==(const Context&) const = default;
     };
 
     std::string reason;

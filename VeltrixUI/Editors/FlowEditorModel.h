@@ -51,7 +51,7 @@ public:
 
     ProjectStore& store() const { return store_; }
     const std::string& flowName() const { return flowName_; }
-    // The window model that keeps this editor; the views reach its commands.
+    // The window model that keeps this editor; its views take the roles they use themselves.
     QPointer<WindowServices> window;
 
     // The flow as the working project has it; empty without one.

@@ -1,21 +1,24 @@
 #include "VeltrixUI/Exports/ExportBrowserModel.h"
 
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/ExportBrowsing.h"
+#include "VeltrixUI/Shell/QuickLookControl.h"
+#include "VeltrixUI/Shell/WindowState.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace veltrix::ui {
 
-ExportBrowserModel::ExportBrowserModel(WindowServices& model, std::string name, QObject* parent)
-    : QObject(parent), model_(&model), name_(std::move(name)) {
-    connect(&model, &WindowServices::tileHeightChanged, this, &ExportBrowserModel::heightChanged);
-    connect(&model, &WindowServices::exportSelectionChanged, this, &ExportBrowserModel::selectionChanged);
+ExportBrowserModel::ExportBrowserModel(WindowState& state, ExportBrowsing& browsing, QuickLookControl& quickLook,
+                                       std::string name, QObject* parent)
+    : QObject(parent), state_(&state), browsing_(browsing), quickLook_(quickLook), name_(std::move(name)) {
+    connect(&state, &WindowState::tileHeightChanged, this, &ExportBrowserModel::heightChanged);
+    connect(&state, &WindowState::exportSelectionChanged, this, &ExportBrowserModel::selectionChanged);
 }
 
 void ExportBrowserModel::read() {
-    if (!model_) return;
-    const std::filesystem::path folder = model_->exportFolder(name_);
+    if (!state_) return;
+    const std::filesystem::path folder = browsing_.exportFolder(name_);
     reading_.start([folder](const Cancellation&) { return ExportFolder::read(folder); },
                    [this](ExportFolder read) {
                        folder_ = std::move(read);
@@ -25,35 +28,35 @@ void ExportBrowserModel::read() {
 
 double ExportBrowserModel::height() const {
     if (pinching_) return *pinching_;
-    if (!model_) return standardHeight;
-    const auto& heights = model_->tileHeight();
+    if (!state_) return standardHeight;
+    const auto& heights = state_->tileHeight();
     const auto stored = heights.find(tileKey());
     return stored == heights.end() ? standardHeight : stored->second;
 }
 
 void ExportBrowserModel::setSize(double points) {
-    if (!model_) return;
-    auto heights = model_->tileHeight();
+    if (!state_) return;
+    auto heights = state_->tileHeight();
     heights[tileKey()] = points;
-    model_->setTileHeight(std::move(heights));
+    state_->setTileHeight(std::move(heights));
 }
 
 std::optional<QUrl> ExportBrowserModel::selection() const {
-    if (!model_) return std::nullopt;
-    const auto& selected = model_->exportSelection();
+    if (!state_) return std::nullopt;
+    const auto& selected = state_->exportSelection();
     const auto found = selected.find(name_);
     if (found == selected.end()) return std::nullopt;
     return found->second;
 }
 
 void ExportBrowserModel::select(const std::optional<std::filesystem::path>& file) {
-    if (file && model_) model_->selectExportFile(name_, ExportFolder::url(*file));
+    if (file && state_) browsing_.selectExportFile(name_, ExportFolder::url(*file));
 }
 
 void ExportBrowserModel::pick(const QUrl& file, int count) {
-    if (!model_) return;
-    model_->selectExportFile(name_, file);
-    if (count == 2) return model_->openExportFile(file);
+    if (!state_) return;
+    browsing_.selectExportFile(name_, file);
+    if (count == 2) return browsing_.openExportFile(file);
     if (focusGrid) focusGrid();
 }
 
@@ -74,16 +77,16 @@ void ExportBrowserModel::move(MoveDirection direction) {
 
 bool ExportBrowserModel::openSelection() {
     const auto current = selection();
-    if (!current || !model_) return false;
-    model_->openExportFile(*current);
+    if (!current || !state_) return false;
+    browsing_.openExportFile(*current);
     return true;
 }
 
 void ExportBrowserModel::toggleQuickLook() {
-    if (!model_) return;
-    if (model_->quickLook()) return model_->setQuickLook(std::nullopt);
+    if (!state_) return;
+    if (quickLook_.quickLook()) return quickLook_.setQuickLook(std::nullopt);
     const auto current = selection();
-    model_->setQuickLook(current ? std::optional(ExportFolder::path(*current)) : std::nullopt);
+    quickLook_.setQuickLook(current ? std::optional(ExportFolder::path(*current)) : std::nullopt);
 }
 
 void ExportBrowserModel::pinchChanged(double magnification) {

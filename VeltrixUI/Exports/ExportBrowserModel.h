@@ -20,7 +20,9 @@
 
 namespace veltrix::ui {
 
-class WindowServices;
+class ExportBrowsing;
+class QuickLookControl;
+class WindowState;
 
 class ExportBrowserModel : public QObject {
     Q_OBJECT
@@ -29,7 +31,8 @@ public:
     static constexpr double smallest = 120;
     static constexpr double largest = 480;
 
-    ExportBrowserModel(WindowServices& model, std::string name, QObject* parent = nullptr);
+    ExportBrowserModel(WindowState& state, ExportBrowsing& browsing, QuickLookControl& quickLook, std::string name,
+                       QObject* parent = nullptr);
 
     const std::string& name() const { return name_; }
     std::string tileKey() const { return "export:" + name_; }
@@ -69,7 +72,10 @@ signals:
 private:
     void select(const std::optional<std::filesystem::path>& file);
 
-    QPointer<WindowServices> model_;
+    // The roles are the window model's, which may go first: `state_` tells.
+    QPointer<WindowState> state_;
+    ExportBrowsing& browsing_;
+    QuickLookControl& quickLook_;
     std::string name_;
     std::optional<ExportFolder> folder_;
     std::optional<double> pinching_;

@@ -2,7 +2,7 @@
 
 #include "VeltrixUI/Inspector/SetBinding.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/EditorModels.h"
 #include "VeltrixUI/Support/Observed.h"
 #include "VeltrixUI/Support/TypingInProgress.h"
 
@@ -10,10 +10,11 @@
 
 namespace veltrix::ui {
 
-FrameRowModel::FrameRowModel(WindowServices& model, std::string setName, int index, int count, Frame frame,
-                             QObject* parent)
+FrameRowModel::FrameRowModel(EditorModels& editors, FilesStore& files, std::string setName, int index, int count,
+                             Frame frame, QObject* parent)
     : QObject(parent),
-      model_(model),
+      editors_(editors),
+      files_(files),
       setName_(std::move(setName)),
       index_(index),
       count_(count),
@@ -51,8 +52,8 @@ void FrameRowModel::setNaming(bool focused) {
 
 void FrameRowModel::commit() {
     if (draft_ == frame_.name) return;
-    model_.renameFrame(frame_.name, draft_, setName_);
-    const SetBinding binding{filesOf(model_.store()), setName_};
+    editors_.renameFrame(frame_.name, draft_, setName_);
+    const SetBinding binding{files_, setName_};
     const CaptureSet set = binding.get();
     if (!binding.exists() || static_cast<int>(set.frames.size()) <= index_) return;
     frame_ = set.frames[static_cast<std::size_t>(index_)];
@@ -60,27 +61,27 @@ void FrameRowModel::commit() {
 }
 
 void FrameRowModel::move(int step) {
-    const SetBinding binding{filesOf(model_.store()), setName_};
+    const SetBinding binding{files_, setName_};
     if (!binding.exists()) return;
     CaptureSet set = binding.get();
     const int target = index_ + step;
     if (target < 0 || target >= static_cast<int>(set.frames.size()) || index_ >= static_cast<int>(set.frames.size()))
         return;
     std::swap(set.frames[static_cast<std::size_t>(index_)], set.frames[static_cast<std::size_t>(target)]);
-    filesOf(model_.store()).edit("Move Frame", [&] { binding.set(set); });
+    files_.edit("Move Frame", [&] { binding.set(set); });
 }
 
 void FrameRowModel::remove() {
-    const SetBinding binding{filesOf(model_.store()), setName_};
+    const SetBinding binding{files_, setName_};
     if (!canDelete() || !binding.exists()) return;
     CaptureSet set = binding.get();
     if (index_ >= static_cast<int>(set.frames.size())) return;
     set.frames.erase(set.frames.begin() + index_);
-    filesOf(model_.store()).edit("Delete Frame", [&] { binding.set(set); });
+    files_.edit("Delete Frame", [&] { binding.set(set); });
 }
 
 void FrameRowModel::write(const std::function<void(Frame&)>& change) {
-    const SetBinding binding{filesOf(model_.store()), setName_};
+    const SetBinding binding{files_, setName_};
     CaptureSet set = binding.get();
     if (index_ >= static_cast<int>(set.frames.size())) return;
     change(set.frames[static_cast<std::size_t>(index_)]);

@@ -16,12 +16,13 @@
 
 namespace veltrix::ui {
 
-class WindowServices;
+class EditorModels;
+class FilesStore;
 
 class FrameRowModel : public QObject {
     Q_OBJECT
 public:
-    FrameRowModel(WindowServices& model, std::string setName, int index, int count, Frame frame,
+    FrameRowModel(EditorModels& editors, FilesStore& files, std::string setName, int index, int count, Frame frame,
                   QObject* parent = nullptr);
     // A row that goes commits nothing.
     ~FrameRowModel() override;
@@ -69,7 +70,8 @@ private:
     // The frame at the row's place in the working set, changed.
     void write(const std::function<void(Frame&)>& change);
 
-    WindowServices& model_;
+    EditorModels& editors_;
+    FilesStore& files_;
     const std::string setName_;
     int index_;
     int count_;

@@ -1,7 +1,8 @@
 #include "VeltrixUI/Inspector/InspectorRoutes.h"
 
 #include "VeltrixUI/ProjectStore/TemplatesStore.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/CaptureShowing.h"
+#include "VeltrixUI/Shell/WindowState.h"
 
 namespace veltrix::ui {
 
@@ -30,14 +31,14 @@ SetInspectorRoute SetInspectorRoute::of(const std::optional<Cell>& current, std:
     return {};
 }
 
-SetInspectorRoute SetInspectorRoute::of(const WindowServices& model) {
+SetInspectorRoute SetInspectorRoute::of(const WindowState& state, const CaptureShowing& captures) {
     // Nothing viewed or selected: the set's details, without expanding its cells.
-    if (model.path().empty()) {
-        const auto set = model.setName();
-        const auto chosen = set ? model.selection().find(*set) : model.selection().end();
-        if (chosen == model.selection().end() || chosen->second.empty()) return {};
+    if (state.path().empty()) {
+        const auto set = captures.setName();
+        const auto chosen = set ? state.selection().find(*set) : state.selection().end();
+        if (chosen == state.selection().end() || chosen->second.empty()) return {};
     }
-    return of(model.currentCell(), model.selectedCells());
+    return of(captures.currentCell(), captures.selectedCells());
 }
 
 }  // namespace veltrix::ui

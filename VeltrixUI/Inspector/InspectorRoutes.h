@@ -14,7 +14,8 @@
 namespace veltrix::ui {
 
 class TemplatesStore;
-class WindowServices;
+class CaptureShowing;
+class WindowState;
 
 struct ProjectInspectorRoute {
     // `empty` is a blank column, never the placeholder.
@@ -39,7 +40,7 @@ struct SetInspectorRoute {
 
     // The viewed or single selected capture wins, then two or more selected.
     static SetInspectorRoute of(const std::optional<Cell>& current, std::vector<Cell> selected);
-    static SetInspectorRoute of(const WindowServices& model);
+    static SetInspectorRoute of(const WindowState& state, const CaptureShowing& captures);
     bool operator==(const SetInspectorRoute&) const = default;
 };
 

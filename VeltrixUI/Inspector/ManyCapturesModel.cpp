@@ -4,16 +4,18 @@
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/CaptureShowing.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 
 namespace veltrix::ui {
 
-ManyCapturesModel::ManyCapturesModel(WindowServices& model, std::string setName, std::vector<Cell> cells)
-    : model_(model), setName_(std::move(setName)), cells_(std::move(cells)) {}
+ManyCapturesModel::ManyCapturesModel(WindowState& state, CaptureShowing& captures, RunRequests& runs,
+                                     std::string setName, std::vector<Cell> cells)
+    : state_(state), captures_(captures), runs_(runs), setName_(std::move(setName)), cells_(std::move(cells)) {}
 
 ManyCapturesModel::Lines ManyCapturesModel::lines() const {
-    const CaptureCounts counts = runsOf(model_.store()).runController(setName_).counts(cells_);
+    const CaptureCounts counts = runsOf(state_.store()).runController(setName_).counts(cells_);
     Lines lines;
     lines.headline = std::to_string(cells_.size()) + " captures selected";
     if (counts.failed >= 1) lines.failed = std::to_string(counts.failed) + " failed";
@@ -22,24 +24,24 @@ ManyCapturesModel::Lines ManyCapturesModel::lines() const {
 }
 
 bool ManyCapturesModel::canCaptureAgain() const {
-    const RunsStore& runs = runsOf(model_.store());
+    const RunsStore& runs = runsOf(state_.store());
     return runs.isIdle() && !runs.runRefusal(setName_);
 }
 
 std::optional<std::string> ManyCapturesModel::captureHelp() const {
-    return runsOf(model_.store()).runRefusal(setName_);
+    return runsOf(state_.store()).runRefusal(setName_);
 }
 
-void ManyCapturesModel::captureAgain() { GridMenus::captureAgain(&model_, cells_); }
+void ManyCapturesModel::captureAgain() { GridMenus::captureAgain(runs_, state_, cells_); }
 
 void ManyCapturesModel::showInFinder() {
     QStringList files;
     for (const Cell& cell : cells_)
-        if (const auto picture = model_.imageFile(cell)) files << QString::fromStdString(picture->string());
+        if (const auto picture = captures_.imageFile(cell)) files << QString::fromStdString(picture->string());
     // With no picture yet the file manager still opens, on the project folder.
     if (files.isEmpty()) {
         Desktop::shared().openUrl(
-            QUrl::fromLocalFile(QString::fromStdString(filesOf(model_.store()).folder().string())));
+            QUrl::fromLocalFile(QString::fromStdString(filesOf(state_.store()).folder().string())));
         return;
     }
     Desktop::shared().revealAll(files);

@@ -11,7 +11,9 @@
 
 namespace veltrix::ui {
 
-class WindowServices;
+class CaptureShowing;
+class RunRequests;
+class WindowState;
 
 class ManyCapturesModel {
 public:
@@ -22,7 +24,8 @@ public:
         bool operator==(const Lines&) const = default;
     };
 
-    ManyCapturesModel(WindowServices& model, std::string setName, std::vector<Cell> cells);
+    ManyCapturesModel(WindowState& state, CaptureShowing& captures, RunRequests& runs, std::string setName,
+                      std::vector<Cell> cells);
 
     const std::string& setName() const { return setName_; }
     const std::vector<Cell>& cells() const { return cells_; }
@@ -40,7 +43,9 @@ public:
     void showInFinder();
 
 private:
-    WindowServices& model_;
+    WindowState& state_;
+    CaptureShowing& captures_;
+    RunRequests& runs_;
     std::string setName_;
     std::vector<Cell> cells_;
 };

@@ -4,7 +4,7 @@
 // failure. The window model implements it.
 
 #include "VeltrixKit/Project/CaptureMatrix.h"
-#include "VeltrixUI/CaptureInspection/CaptureReport.h"
+#include "VeltrixUI/Values/CaptureReportInputs.h"
 #include "VeltrixUI/Values/WindowRouting.h"
 
 #include <QUuid>
@@ -41,7 +41,7 @@ public:
     virtual std::vector<std::filesystem::path> selectedPictures() = 0;
     // Copies the paths, a line each; nothing for none.
     virtual void copyPaths(const std::vector<std::filesystem::path>& files) = 0;
-    virtual CaptureReport::Context reportContext(const Cell& cell) const = 0;
+    virtual CaptureReportContext reportContext(const Cell& cell) const = 0;
 
     virtual void openViewer(const Cell& cell) = 0;
     // The next capture with a picture that way in the viewer; no wrapping.
@@ -56,8 +56,7 @@ public:
     virtual void setRevealDone(std::optional<QUuid> id) = 0;
     // Shows and selects that capture (a cell id, "set/…").
     virtual void showCapture(const std::string& cellID) = 0;
-    virtual void openFlow(const std::string& flow,
-                          const std::optional<CaptureReport::FailingStep>& failing = std::nullopt) = 0;
+    virtual void openFlow(const std::string& flow, const std::optional<FailingStep>& failing = std::nullopt) = 0;
 };
 
 }  // namespace veltrix::ui

@@ -2,12 +2,12 @@
 // The window's Import Poses flow: the file panel, the import's sheet and the
 // question its end asks. The window model implements it.
 
-#include "VeltrixUI/PoseImport/PoseImportFlow.h"
-
 #include <filesystem>
 #include <vector>
 
 namespace veltrix::ui {
+
+struct PoseImportFlow;
 
 class PoseImporting {
 public:

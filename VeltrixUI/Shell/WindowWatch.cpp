@@ -3,18 +3,21 @@
 #include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/EditorModels.h"
+#include "VeltrixUI/Shell/RunRequests.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 
 namespace veltrix::ui {
 
-WindowWatch::WindowWatch(WindowServices& model, std::function<void()> refresh, QObject* parent)
-    : QObject(parent), model_(model), refresh_(std::move(refresh)) {
+WindowWatch::WindowWatch(WindowState& state, EditorModels& editors, RunRequests& runs, std::function<void()> refresh,
+                         QObject* parent)
+    : QObject(parent), editors_(editors), runs_(runs), refresh_(std::move(refresh)) {
     due_.setSingleShot(true);
     due_.setInterval(0);
     connect(&due_, &QTimer::timeout, this, &WindowWatch::refreshNow);
     const auto later = [this] { due_.start(); };
-    StoreEvents& store = eventsOf(model.store());
+    StoreEvents& store = eventsOf(state.store());
     for (auto signal : {&StoreEvents::workingChanged, &StoreEvents::savedChanged, &StoreEvents::diskChanged,
                         &StoreEvents::loadErrorChanged, &StoreEvents::templateEntriesChanged,
                         &StoreEvents::templateDiskChanged, &StoreEvents::sheetChanged, &StoreEvents::recorderChanged,
@@ -22,7 +25,7 @@ WindowWatch::WindowWatch(WindowServices& model, std::function<void()> refresh, Q
         connect(&store, signal, this, later);
     for (auto signal : {&WindowState::routeChanged, &WindowState::pathChanged, &WindowState::inspectorShownChanged,
                         &WindowState::runLogShownChanged, &WindowState::templatesOpenedChanged})
-        connect(&model, signal, this, later);
+        connect(&state, signal, this, later);
     watchEditorsAndRun();
 }
 
@@ -36,7 +39,7 @@ void WindowWatch::watchEditorsAndRun() {
     for (const auto& connection : passing_) disconnect(connection);
     passing_.clear();
     const auto later = [this] { due_.start(); };
-    for (const auto& [name, editor] : model_.openTemplateModels()) {
+    for (const auto& [name, editor] : editors_.openTemplateModels()) {
         for (auto signal : {&TemplateEditorModel::documentChanged, &TemplateEditorModel::setNameChanged,
                             &TemplateEditorModel::fileChanged})
             passing_.push_back(connect(editor, signal, this, later));
@@ -44,7 +47,7 @@ void WindowWatch::watchEditorsAndRun() {
             for (auto signal : {&TemplateDocument::contentChanged, &TemplateDocument::savedChanged})
                 passing_.push_back(connect(document, signal, this, later));
     }
-    if (RunController* run = model_.run())
+    if (RunController* run = runs_.run())
         for (auto signal : {&RunController::phaseChanged, &RunController::preflightChanged,
                             &RunController::isRunningChanged, &RunController::capturedElsewhereChanged})
             passing_.push_back(connect(run, signal, this, later));

@@ -14,12 +14,15 @@
 
 namespace veltrix::ui {
 
-class WindowServices;
+class EditorModels;
+class RunRequests;
+class WindowState;
 
 class WindowWatch : public QObject {
     Q_OBJECT
 public:
-    WindowWatch(WindowServices& model, std::function<void()> refresh, QObject* parent = nullptr);
+    WindowWatch(WindowState& state, EditorModels& editors, RunRequests& runs, std::function<void()> refresh,
+                QObject* parent = nullptr);
 
     // Refreshes at once, and stops a refresh that was due.
     void refreshNow();
@@ -27,7 +30,8 @@ public:
 private:
     void watchEditorsAndRun();
 
-    WindowServices& model_;
+    EditorModels& editors_;
+    RunRequests& runs_;
     std::function<void()> refresh_;
     QTimer due_;
     std::vector<QMetaObject::Connection> passing_;

@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
     QElapsedTimer first;
     first.start();
     const double decodesBefore = ThumbnailCache::shared().decodes();
-    auto shown = std::make_unique<ExportFolderView>(model, "store");
+    auto shown = std::make_unique<ExportFolderView>(model, model, model, "store");
     ExportFolderView& browser = *shown;
     browser.resize(1200, 900);
     showAndExpose(browser);
@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
     DetailFocusOwner focus(model);
     const auto all = ExportFolder::read(folder).files();
     model.openExportFile(ExportFolder::url(all.front()));
-    ExportFileViewer viewer(model, ExportFolder::url(all.front()), focus);
+    ExportFileViewer viewer(model, model, model, ExportFolder::url(all.front()), focus);
     viewer.resize(1200, 900);
     showAndExpose(viewer);
     waitUntil([&] { return !viewer.isLoading(); });

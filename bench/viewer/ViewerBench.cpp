@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     const Cell shownCell = *model.cell(*model.path().back().cell());
     const double listingMs = bench::medianMs(11, [&] { (void)model.filmstrip(shownCell); });
     const double sourcesMs = bench::medianMs(11, [&] {
-        for (const Cell& cell : model.filmstrip(shownCell)) (void)viewerSource(model, cell);
+        for (const Cell& cell : model.filmstrip(shownCell)) (void)viewerSource(model, model, cell);
     });
     const double paintMs = bench::medianMs(11, [&] { window->repaint(); });
     int turn = 0;

@@ -12,7 +12,10 @@
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/RunControl/CellBox.h"
 #include "VeltrixUI/RunControl/TileImage.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/CaptureShowing.h"
+#include "VeltrixUI/Shell/MenuState.h"
+#include "VeltrixUI/Shell/QuickLookControl.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/DevelopmentHooks.h"
 #include "VeltrixUI/Support/ReduceMotion.h"
 #include "VeltrixUI/Support/ThumbnailCache.h"
@@ -358,7 +361,7 @@ void CaptureGridView::showTile(TilePath path) {
     const QModelIndex index = table_->index(path);
     const Cell* cell = table_->cell(index);
     CellBox* box = table_->box(index);
-    if (!cell || !box || !coordinator_->grid() || !coordinator_->grid()->model) return;
+    if (!cell || !box || !coordinator_->grid() || !coordinator_->grid()->state) return;
     const TileImage::LoadKey asked = pictureAsked(box->state());
     images_->show(cell->id(), *box, asked.source, asked.pixels);
 }
@@ -372,7 +375,7 @@ TileImage::LoadKey CaptureGridView::pictureAsked(const CellState& state) const {
 std::optional<std::filesystem::path> CaptureGridView::outputRoot() const {
     if (passRoot_) return *passRoot_;
     const auto& grid = coordinator_->grid();
-    return grid && grid->model ? filesOf(grid->model->store()).outputRoot() : std::nullopt;
+    return grid && grid->state ? filesOf(grid->state->store()).outputRoot() : std::nullopt;
 }
 
 // A pass over many tiles works out the output folder once.
@@ -390,7 +393,7 @@ CaptureGridView::OnePass::~OnePass() {
 // The tiles on screen ask for their pictures; those that left let theirs go.
 void CaptureGridView::updateVisibleTiles() {
     const auto& grid = coordinator_->grid();
-    if (!grid || !grid->model) return;
+    if (!grid || !grid->state) return;
     const OnePass pass(*this);
     std::set<std::string> shown;
     for (const auto& element : coordinator_->layout().elements(visibleContent())) {
@@ -424,7 +427,7 @@ std::optional<TilePaint> CaptureGridView::tilePaint(const QModelIndex& index) co
     const Cell* cell = table_->cell(index);
     CellBox* box = table_->box(index);
     const auto& grid = coordinator_->grid();
-    if (!cell || !box || !grid || !grid->model) return std::nullopt;
+    if (!cell || !box || !grid || !grid->state) return std::nullopt;
     const TilePath path{index.row(), index.column()};
     const CellState& state = box->state();
     const auto& aspects = coordinator_->layout().aspects();
@@ -435,7 +438,7 @@ std::optional<TilePaint> CaptureGridView::tilePaint(const QModelIndex& index) co
         size_t(index.column()) < aspects.size() ? aspects[size_t(index.column())] : GridMetrics::unknownAspect;
     facts.outputRoot = outputRoot();
     facts.sources = &sources_;
-    facts.context = grid->model->reportContext(*cell);
+    facts.context = grid->captures->reportContext(*cell);
     facts.selected = showsSelected(path);
     facts.hovering = hover_->cell() == cell->id();
     facts.reduceMotion = reduceMotion_;
@@ -907,22 +910,21 @@ bool CaptureGridView::showHeaderToolTip(QHelpEvent* event) {
 
 bool CaptureGridView::canPerform(EditCommand command) {
     const auto& grid = coordinator_->grid();
-    WindowServices* model = grid ? grid->model.data() : nullptr;
-    return command == EditCommand::copy && model && !model->selectedPictures().empty();
+    return command == EditCommand::copy && grid && grid->state && !grid->captures->selectedPictures().empty();
 }
 
 void CaptureGridView::perform(EditCommand command) {
     const auto& grid = coordinator_->grid();
-    WindowServices* model = grid ? grid->model.data() : nullptr;
-    if (command == EditCommand::copy && model) copyPictures(model->selectedPictures());
+    if (command == EditCommand::copy && grid && grid->state) copyPictures(grid->captures->selectedPictures());
 }
 
 void CaptureGridView::keyPressEvent(QKeyEvent* event) {
     const auto& grid = coordinator_->grid();
-    WindowServices* model = grid ? grid->model.data() : nullptr;
+    // The roles go with the window, which the state's guard watches.
+    const bool window = grid && grid->state;
     int step = 0;
     if (isZoomKey(event, step)) {
-        if (model) step > 0 ? model->zoomIn() : model->zoomOut();
+        if (window) step > 0 ? grid->commands->zoomIn() : grid->commands->zoomOut();
         return;
     }
     if (event->matches(QKeySequence::Copy)) {
@@ -933,10 +935,10 @@ void CaptureGridView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter: coordinator_->openSelection(); return;
     case Qt::Key_Space:
-        if (!event->isAutoRepeat() && model) model->toggleQuickLook();
+        if (!event->isAutoRepeat() && window) grid->quickLook->toggleQuickLook();
         return;
     case Qt::Key_Escape:
-        if (model) model->deselectAll();
+        if (window) grid->commands->deselectAll();
         return;
     default: break;
     }
@@ -1099,9 +1101,9 @@ void CaptureGridView::setHover(const std::optional<TilePath>& path) {
 
 void CaptureGridView::startDragging(TilePath pressed) {
     const auto& grid = coordinator_->grid();
-    if (!grid || !grid->model) return;
-    const auto cells = grid->model->selectedCells();
-    const auto captures = draggedCaptures(*grid->model, cells);
+    if (!grid || !grid->state) return;
+    const auto cells = grid->captures->selectedCells();
+    const auto captures = draggedCaptures(*grid->captures, cells);
     if (captures.empty()) return;
     auto data = dragData(DragFolders::shared().files(captures, int(cells.size())));
     if (!data || !dragStarter_) return;

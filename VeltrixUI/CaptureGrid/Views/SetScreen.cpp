@@ -10,8 +10,10 @@
 #include "VeltrixUI/RunControl/RunAttention.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/RunControl/Views/RunRewardBanner.h"
+#include "VeltrixUI/Shell/CaptureShowing.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/QuickLookControl.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/DevelopmentHooks.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/Views/BannerStack.h"
@@ -28,10 +30,20 @@
 
 namespace veltrix::ui {
 
-SetScreen::SetScreen(WindowServices& model, QWidget* parent) : SetScreen(model, OpenProjects::shared(), parent) {}
+SetScreen::SetScreen(WindowState& state, CaptureShowing& captures, RunRequests& runs, QuickLookControl& quickLook,
+                     ExportBrowsing& browsing, WindowCommands& commands, QWidget* parent)
+    : SetScreen(state, captures, runs, quickLook, browsing, commands, OpenProjects::shared(), parent) {}
 
-SetScreen::SetScreen(WindowServices& model, OpenProjects& projects, QWidget* parent)
-    : QWidget(parent), model_(model), projects_(projects) {
+SetScreen::SetScreen(WindowState& state, CaptureShowing& captures, RunRequests& runs, QuickLookControl& quickLook,
+                     ExportBrowsing& browsing, WindowCommands& commands, OpenProjects& projects, QWidget* parent)
+    : QWidget(parent),
+      state_(state),
+      captures_(captures),
+      runs_(runs),
+      quickLook_(quickLook),
+      browsing_(browsing),
+      commands_(commands),
+      projects_(projects) {
     setObjectName("setScreen");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -53,18 +65,18 @@ SetScreen::SetScreen(WindowServices& model, OpenProjects& projects, QWidget* par
 
     connect(bar_, &TileSizeBar::sizeEdited, this, [this](double points) {
         if (setName_.empty()) return;
-        auto heights = model_.tileHeight();
+        auto heights = state_.tileHeight();
         heights[setName_] = points;
-        model_.setTileHeight(std::move(heights));
+        state_.setTileHeight(std::move(heights));
     });
 
-    StoreEvents& store = eventsOf(model_.store());
+    StoreEvents& store = eventsOf(state_.store());
     connect(&store, &StoreEvents::folderGoneChanged, this, &SetScreen::showPage);
     // The set first: the grid's value and the page read it.
-    connect(&model_, &WindowServices::routeChanged, this, &SetScreen::followSet);
-    for (auto signal : {&WindowServices::routeChanged, &WindowServices::selectionChanged,
-                        &WindowServices::tileHeightChanged, &WindowServices::revealRequestChanged})
-        connect(&model_, signal, this, &SetScreen::refresh);
+    connect(&state_, &WindowState::routeChanged, this, &SetScreen::followSet);
+    for (auto signal : {&WindowState::routeChanged, &WindowState::selectionChanged, &WindowState::tileHeightChanged,
+                        &WindowState::revealRequestChanged})
+        connect(&state_, signal, this, &SetScreen::refresh);
     connect(&store, &StoreEvents::workingChanged, this, &SetScreen::refresh);
     // What the banners read of the store; their run controller's signals follow the route.
     for (auto signal :
@@ -72,7 +84,7 @@ SetScreen::SetScreen(WindowServices& model, OpenProjects& projects, QWidget* par
           &StoreEvents::templateEntriesChanged, &StoreEvents::setupReportChanged, &StoreEvents::clockNoteChanged,
           &StoreEvents::isAnyRunActiveChanged, &StoreEvents::recorderChanged})
         connect(&store, signal, this, &SetScreen::queueBanners);
-    if (RunAttention* attention = runsOf(model_.store()).attention())
+    if (RunAttention* attention = runsOf(state_.store()).attention())
         connect(attention, &RunAttention::offersNotificationsChanged, this, &SetScreen::queueBanners);
     // A cell's new record may give its column an aspect; a run's many changes
     // make one update, and none where every column has its device's size.
@@ -99,7 +111,7 @@ EmptyState& SetScreen::folderGone() const {
         folderGone_ = new EmptyState("exclamationmark.triangle", "Project Folder Missing", pages_);
         folderGone_->setObjectName("folderGone");
         folderGone_->setDescription(
-            "The project folder " + QString::fromStdString(filesOf(model_.store()).folder().string()) +
+            "The project folder " + QString::fromStdString(filesOf(state_.store()).folder().string()) +
             " was moved or deleted, so its captures aren't shown and edits can't be saved. "
             "They show again when the folder is back; to go on where it is now, open it there.");
         pages_->addWidget(folderGone_);
@@ -109,14 +121,14 @@ EmptyState& SetScreen::folderGone() const {
 
 void SetScreen::refresh() {
     showPage();
-    if (auto grid = CaptureGrid::of(model_)) {
+    if (auto grid = CaptureGrid::of(state_, captures_, runs_, quickLook_, commands_)) {
         bar_->setSize(grid->tileHeight);
         grid_->coordinator().update(std::move(*grid));
     }
 }
 
 void SetScreen::showPage() {
-    FilesStore& store = filesOf(model_.store());
+    FilesStore& store = filesOf(state_.store());
     const auto& project = store.project();
     QWidget* page = grid_;
     if (store.folderGone()) {
@@ -124,7 +136,7 @@ void SetScreen::showPage() {
         page = &folderGone();
     } else if (!project || !project->sets.contains(setName_)) {
         page = noSet_;
-    } else if (model_.cells().empty()) {
+    } else if (captures_.cells().empty()) {
         // Without an appearance, a device, a locale or a frame the grid would
         // show its row headers alone.
         page = nothing_;
@@ -158,7 +170,7 @@ void SetScreen::refreshBanners() {
         banners_->setBanners({}, {});
         return;
     }
-    const SetBanners set(model_, setName_, model_.cells(), projects_);
+    const SetBanners set(state_, runs_, browsing_, commands_, setName_, captures_.cells(), projects_);
     std::optional<BannerStack::Reward> reward;
     if (std::optional<RewardBanner> shown = set.reward()) {
         const QUuid id = shown->reward.id;
@@ -168,14 +180,14 @@ void SetScreen::refreshBanners() {
 }
 
 void SetScreen::followSet() {
-    const std::string name = model_.setName().value_or(std::string());
+    const std::string name = captures_.setName().value_or(std::string());
     if (name == setName_ && (run_ || name.empty())) return;
     setName_ = name;
     for (const QMetaObject::Connection& connection : runWatch_) disconnect(connection);
     runWatch_.clear();
     run_ = nullptr;
     if (!setName_.empty()) {
-        run_ = &runsOf(model_.store()).runController(setName_);
+        run_ = &runsOf(state_.store()).runController(setName_);
         for (auto signal :
              {&RunController::phaseChanged, &RunController::isRunningChanged, &RunController::runErrorChanged,
               &RunController::runProblemChanged, &RunController::standingChanged, &RunController::rewardChanged,
@@ -183,7 +195,7 @@ void SetScreen::followSet() {
             runWatch_.push_back(connect(run_, signal, this, &SetScreen::queueBanners));
         // Quick Look pages only through pictures a cell still names.
         runWatch_.push_back(
-            connect(run_, &RunController::recordsRevisionChanged, this, [this] { model_.refreshQuickLook(); }));
+            connect(run_, &RunController::recordsRevisionChanged, this, [this] { quickLook_.refreshQuickLook(); }));
     }
     queueBanners();
     look();
@@ -202,16 +214,16 @@ void SetScreen::look() {
 void SetScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!gridID_) gridID_ = QUuid::createUuid();
-    if (model_.focusGrid) model_.focusGrid();
+    if (state_.focusGrid) state_.focusGrid();
     if (!std::exchange(shownOnce_, true)) {
         // The development switch's cell, unless the set has had a selection in this window.
         const std::optional<std::string> cell = DevelopmentHooks::initialCell();
-        if (cell && !setName_.empty() && !model_.selection().contains(setName_)) {
-            const std::vector<Cell> cells = model_.cells();
+        if (cell && !setName_.empty() && !state_.selection().contains(setName_)) {
+            const std::vector<Cell> cells = captures_.cells();
             if (std::ranges::any_of(cells, [&](const Cell& c) { return c.id() == *cell; })) {
-                auto selection = model_.selection();
+                auto selection = state_.selection();
                 selection[setName_] = {*cell};
-                model_.setSelection(std::move(selection));
+                state_.setSelection(std::move(selection));
             }
         }
     }

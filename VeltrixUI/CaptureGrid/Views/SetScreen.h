@@ -22,18 +22,25 @@ namespace veltrix::ui {
 
 class BannerStack;
 class CaptureGridView;
+class CaptureShowing;
 class EmptyState;
+class ExportBrowsing;
 class OpenProjects;
-class WindowServices;
+class QuickLookControl;
 class RunController;
+class RunRequests;
 class TileSizeBar;
+class WindowCommands;
+class WindowState;
 
 class SetScreen : public QWidget {
     Q_OBJECT
 public:
     // `projects` opens the capture setup window for the setup banner.
-    explicit SetScreen(WindowServices& model, QWidget* parent = nullptr);
-    SetScreen(WindowServices& model, OpenProjects& projects, QWidget* parent = nullptr);
+    SetScreen(WindowState& state, CaptureShowing& captures, RunRequests& runs, QuickLookControl& quickLook,
+              ExportBrowsing& browsing, WindowCommands& commands, QWidget* parent = nullptr);
+    SetScreen(WindowState& state, CaptureShowing& captures, RunRequests& runs, QuickLookControl& quickLook,
+              ExportBrowsing& browsing, WindowCommands& commands, OpenProjects& projects, QWidget* parent = nullptr);
     ~SetScreen() override;
 
     CaptureGridView& grid() const { return *grid_; }
@@ -70,7 +77,12 @@ private:
     void look();
     void showPage();
 
-    WindowServices& model_;
+    WindowState& state_;
+    CaptureShowing& captures_;
+    RunRequests& runs_;
+    QuickLookControl& quickLook_;
+    ExportBrowsing& browsing_;
+    WindowCommands& commands_;
     OpenProjects& projects_;
     BannerStack* banners_ = nullptr;
     QStackedWidget* pages_ = nullptr;

@@ -5,7 +5,8 @@
 #include "VeltrixUI/Inspector/Views/InspectorFonts.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/StoreEvents.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/CaptureShowing.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
@@ -21,8 +22,8 @@
 
 namespace veltrix::ui {
 
-CaptureDetails::CaptureDetails(WindowServices& model, Cell cell, QWidget* parent)
-    : QWidget(parent), model_(model), cell_(std::move(cell)) {
+CaptureDetails::CaptureDetails(WindowState& state, CaptureShowing& captures, Cell cell, QWidget* parent)
+    : QWidget(parent), state_(state), captures_(captures), cell_(std::move(cell)) {
     setObjectName("captureDetails");
     disclosure_ = new QToolButton;
     disclosure_->setObjectName("detailsDisclosure");
@@ -53,17 +54,17 @@ CaptureDetails::CaptureDetails(WindowServices& model, Cell cell, QWidget* parent
     layout->setSpacing(0);
     layout->addWidget(disclosure_, 0, Qt::AlignLeft);
     layout->addWidget(content_);
-    connect(disclosure_, &QToolButton::clicked, this, [this](bool open) { model_.setCaptureDetailsOpen(open); });
-    connect(&model_, &WindowServices::captureDetailsOpenChanged, this, &CaptureDetails::showOpen);
+    connect(disclosure_, &QToolButton::clicked, this, [this](bool open) { state_.setCaptureDetailsOpen(open); });
+    connect(&state_, &WindowState::captureDetailsOpenChanged, this, &CaptureDetails::showOpen);
     // The Profile row falls back on the set's, which an edit changes.
-    connect(&eventsOf(model_.store()), &StoreEvents::workingChanged, this, [this] {
+    connect(&eventsOf(state_.store()), &StoreEvents::workingChanged, this, [this] {
         if (built_) build();
     });
     showOpen();
 }
 
 void CaptureDetails::showOpen() {
-    const bool open = model_.captureDetailsOpen();
+    const bool open = state_.captureDetailsOpen();
     disclosure_->setChecked(open);
     disclosure_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     content_->setVisible(open);
@@ -80,7 +81,7 @@ void CaptureDetails::show(const std::optional<CellRecord>& record) {
     if (built_ && record == record_) return;
     record_ = record;
     built_ = false;
-    if (model_.captureDetailsOpen()) build();
+    if (state_.captureDetailsOpen()) build();
 }
 
 void CaptureDetails::build() {
@@ -95,7 +96,7 @@ void CaptureDetails::build() {
     grid->setColumnStretch(1, 1);
     const CellRecord* record = record_ ? &*record_ : nullptr;
     int at = 0;
-    for (const CaptureFacts::Row& row : CaptureFacts::rows(cell_, record, filesOf(model_.store()).project())) {
+    for (const CaptureFacts::Row& row : CaptureFacts::rows(cell_, record, filesOf(state_.store()).project())) {
         auto* label = new QLabel(QString::fromStdString(row.label));
         label->setFont(TextStyles::callout());
         QPalette secondary = label->palette();
@@ -110,7 +111,7 @@ void CaptureDetails::build() {
             flow->setStyleSheet(
                 "QPushButton { text-align: left; padding: 0; border: none; color: palette(highlight); }");
             const std::string name = row.value;
-            connect(flow, &QPushButton::clicked, this, [this, name] { model_.openFlow(name); });
+            connect(flow, &QPushButton::clicked, this, [this, name] { captures_.openFlow(name); });
             value = flow;
         } else {
             auto* text = new ElidedLabel(Qt::ElideMiddle);
@@ -137,8 +138,8 @@ QWidget* CaptureDetails::value(const QString& label) const {
     return grid_ ? grid_->findChild<QWidget*>("detail " + label) : nullptr;
 }
 
-CaptureFooter::CaptureFooter(WindowServices& model, Cell cell, QWidget* parent)
-    : QWidget(parent), model_(model), cell_(std::move(cell)) {
+CaptureFooter::CaptureFooter(CaptureShowing& captures, Cell cell, QWidget* parent)
+    : QWidget(parent), captures_(captures), cell_(std::move(cell)) {
     setObjectName("captureFooter");
     const auto button = [](const QString& name, const QString& title, const QString& symbol) {
         auto* made = new QPushButton(title);
@@ -153,10 +154,11 @@ CaptureFooter::CaptureFooter(WindowServices& model, Cell cell, QWidget* parent)
     row->addWidget(reveal_);
     row->addWidget(copy_);
     connect(reveal_, &QPushButton::clicked, this, [this] {
-        if (const auto url = model_.imageFile(cell_)) Desktop::shared().reveal(QString::fromStdString(url->string()));
+        if (const auto url = captures_.imageFile(cell_))
+            Desktop::shared().reveal(QString::fromStdString(url->string()));
     });
     connect(copy_, &QPushButton::clicked, this, [this] {
-        const auto url = model_.imageFile(cell_);
+        const auto url = captures_.imageFile(cell_);
         if (!url) return;
         const QImage image = CaptureFacts::fullPicture(*url);
         // A file that gives no picture leaves the clipboard as it was.
@@ -173,6 +175,6 @@ void CaptureFooter::setCell(const Cell& cell) {
     refresh();
 }
 
-void CaptureFooter::refresh() { setEnabled(model_.imageFile(cell_).has_value()); }
+void CaptureFooter::refresh() { setEnabled(captures_.imageFile(cell_).has_value()); }
 
 }  // namespace veltrix::ui

@@ -17,12 +17,13 @@ class QToolButton;
 
 namespace veltrix::ui {
 
-class WindowServices;
+class CaptureShowing;
+class WindowState;
 
 class CaptureDetails : public QWidget {
     Q_OBJECT
 public:
-    CaptureDetails(WindowServices& model, Cell cell, QWidget* parent = nullptr);
+    CaptureDetails(WindowState& state, CaptureShowing& captures, Cell cell, QWidget* parent = nullptr);
 
     // Another cell's details from now on, built when its record is given.
     void setCell(const Cell& cell);
@@ -37,7 +38,8 @@ private:
     void showOpen();
     void build();
 
-    WindowServices& model_;
+    WindowState& state_;
+    CaptureShowing& captures_;
     Cell cell_;
     std::optional<CellRecord> record_;
     bool built_ = false;
@@ -50,7 +52,7 @@ private:
 class CaptureFooter : public QWidget {
     Q_OBJECT
 public:
-    CaptureFooter(WindowServices& model, Cell cell, QWidget* parent = nullptr);
+    CaptureFooter(CaptureShowing& captures, Cell cell, QWidget* parent = nullptr);
 
     void setCell(const Cell& cell);
     // The picture's file is asked for again: buttons off without one.
@@ -58,7 +60,7 @@ public:
     QPushButton* showInFinder() const { return reveal_; }
 
 private:
-    WindowServices& model_;
+    CaptureShowing& captures_;
     Cell cell_;
     QPushButton* reveal_;
     QPushButton* copy_;

@@ -2,7 +2,8 @@
 
 #include "VeltrixUI/CaptureInspection/ImageWell.h"
 #include "VeltrixUI/CaptureInspection/Views/EvidenceCard.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/CaptureShowing.h"
+#include "VeltrixUI/Shell/QuickLookControl.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/ReduceMotion.h"
 #include "VeltrixUI/Support/Views/TextStyles.h"
@@ -137,13 +138,13 @@ void WellPicture::mouseDoubleClickEvent(QMouseEvent* event) {
 
 // ---- The well
 
-CaptureImageWell::CaptureImageWell(WindowServices& model, Cell cell, QWidget* parent)
-    : QWidget(parent), model_(model), cell_(std::move(cell)) {
+CaptureImageWell::CaptureImageWell(CaptureShowing& captures, QuickLookControl& quickLook, Cell cell, QWidget* parent)
+    : QWidget(parent), captures_(captures), quickLook_(quickLook), cell_(std::move(cell)) {
     setObjectName("imageWell");
     picture_ = new WellPicture;
     picture_->setAccessibleName(QString::fromStdString("Capture " + cell_.frame.name));
-    picture_->quickLook = [this] { model_.setQuickLook(model_.imageFile(cell_)); };
-    picture_->openViewer = [this] { model_.openViewer(cell_); };
+    picture_->quickLook = [this] { quickLook_.setQuickLook(captures_.imageFile(cell_)); };
+    picture_->openViewer = [this] { captures_.openViewer(cell_); };
 
     // Regular: the picture 12 points inside a rounded empty-tile panel.
     frame_ = new image_well_detail::WellFrame;
@@ -198,7 +199,7 @@ void CaptureImageWell::setCell(const Cell& cell) {
 
 void CaptureImageWell::show(const CellState& state) {
     state_ = state;
-    const auto key = ImageWell::loadKey(model_.imageFile(cell_), state_);
+    const auto key = ImageWell::loadKey(captures_.imageFile(cell_), state_);
     if (key != wantedKey_) load(key);
     showPicture();
 }
@@ -207,7 +208,7 @@ void CaptureImageWell::load(const std::optional<QString>& key) {
     wantedKey_ = key;
     if (ticket_) ThumbnailCache::shared().withdraw(ticket_);
     ticket_ = 0;
-    const auto url = model_.imageFile(cell_);
+    const auto url = captures_.imageFile(cell_);
     if (!key || !url) {
         loadedKey_.reset();
         loaded_ = QImage();

@@ -19,7 +19,8 @@ class QLabel;
 
 namespace veltrix::ui {
 
-class WindowServices;
+class CaptureShowing;
+class QuickLookControl;
 
 // The picture itself, clickable over its whole rectangle.
 class WellPicture : public QWidget {
@@ -56,7 +57,7 @@ private:
 class CaptureImageWell : public QWidget {
     Q_OBJECT
 public:
-    CaptureImageWell(WindowServices& model, Cell cell, QWidget* parent = nullptr);
+    CaptureImageWell(CaptureShowing& captures, QuickLookControl& quickLook, Cell cell, QWidget* parent = nullptr);
     ~CaptureImageWell() override;
 
     // Another cell's picture from now on; nothing shows until its state is given.
@@ -70,7 +71,8 @@ private:
     void load(const std::optional<QString>& key);
     void showPicture();
 
-    WindowServices& model_;
+    CaptureShowing& captures_;
+    QuickLookControl& quickLook_;
     Cell cell_;
     CellState state_;
     std::optional<QString> wantedKey_;

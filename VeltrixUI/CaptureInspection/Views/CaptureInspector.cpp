@@ -14,7 +14,9 @@
 #include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/CaptureShowing.h"
+#include "VeltrixUI/Shell/RunRequests.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
@@ -32,8 +34,14 @@ using Action = CaptureReport::Action;
 
 // ---- The action buttons
 
-ReportActionButton::ReportActionButton(WindowServices& model, Cell cell, Action action, bool prominent, QWidget* parent)
-    : QPushButton(parent), model_(model), cell_(std::move(cell)), action_(std::move(action)) {
+ReportActionButton::ReportActionButton(WindowState& state, CaptureShowing& captures, RunRequests& runs, Cell cell,
+                                       Action action, bool prominent, QWidget* parent)
+    : QPushButton(parent),
+      state_(state),
+      captures_(captures),
+      runs_(runs),
+      cell_(std::move(cell)),
+      action_(std::move(action)) {
     setObjectName(prominent ? "primaryAction" : "secondaryAction");
     setText(QString::fromStdString(ReportButton::title(action_)));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -53,27 +61,28 @@ ReportActionButton::ReportActionButton(WindowServices& model, Cell cell, Action 
 }
 
 void ReportActionButton::perform() {
-    RunsStore& store = runsOf(model_.store());
+    RunsStore& store = runsOf(state_.store());
     if (const auto* capture = action_.as<Action::Capture>()) {
         (void)capture;
-        const auto& route = model_.route();
-        if (model_.canRun() && isKind(route, ContentRoute::Kind::set)) store.beginRun(route->name, {cell_});
+        const auto& route = state_.route();
+        if (runs_.canRun() && isKind(route, ContentRoute::Kind::set)) store.beginRun(route->name, {cell_});
     } else if (const auto* edit = action_.as<Action::EditFlow>()) {
-        model_.openFlow(cell_.frame.flow, edit->failing);
+        captures_.openFlow(cell_.frame.flow, edit->failing);
     } else if (const auto* profile = action_.as<Action::EditProfile>()) {
-        model_.setRoute(ContentRoute::profile(profile->name));
+        state_.setRoute(ContentRoute::profile(profile->name));
     } else if (const auto* state = action_.as<Action::ShowState>()) {
-        model_.setRoute(ContentRoute::state(state->name));
+        state_.setRoute(ContentRoute::state(state->name));
     } else if (const auto* changes = action_.as<Action::ShowChanges>()) {
         std::vector<FlowStep> now;
-        if (const auto& project = filesOf(model_.store()).project()) {
+        if (const auto& project = filesOf(state_.store()).project()) {
             const auto flow = project->flows.find(cell_.frame.flow);
             if (flow != project->flows.end()) now = flow->second;
         }
         const std::string flow = cell_.frame.flow;
-        QPointer<WindowServices> model(&model_);
-        auto* popover = new FlowChangesView(flow, changes->steps, now, [model, flow] {
-            if (model) model->openFlow(flow);
+        // The window's roles go with its model, which the state's guard watches.
+        QPointer<WindowState> window(&state_);
+        auto* popover = new FlowChangesView(flow, changes->steps, now, [window, &captures = captures_, flow] {
+            if (window) captures.openFlow(flow);
         });
         changes_ = popover;
         // Its arrow on the leading edge: the popover opens beside the button.
@@ -86,14 +95,21 @@ void ReportActionButton::perform() {
         const CellState state = store.runController(cell_.setName).state(cell_);
         std::optional<std::string> udid;
         if (state.record && state.record->simulator) udid = state.record->simulator->udid;
-        model_.openSimulator(cell_.deviceKey, udid);
+        runs_.openSimulator(cell_.deviceKey, udid);
     }
 }
 
 // ---- The inspector
 
-CaptureInspector::CaptureInspector(WindowServices& model, std::string setName, Cell cell, QWidget* parent)
-    : QScrollArea(parent), model_(model), setName_(std::move(setName)), cell_(std::move(cell)) {
+CaptureInspector::CaptureInspector(WindowState& state, CaptureShowing& captures, RunRequests& runs,
+                                   QuickLookControl& quickLook, std::string setName, Cell cell, QWidget* parent)
+    : QScrollArea(parent),
+      state_(state),
+      captures_(captures),
+      runs_(runs),
+      quickLook_(quickLook),
+      setName_(std::move(setName)),
+      cell_(std::move(cell)) {
     setObjectName("captureInspector");
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -144,16 +160,16 @@ CaptureInspector::CaptureInspector(WindowServices& model, std::string setName, C
     statusColumn->addWidget(actionRow_);
     column_->addWidget(status);
 
-    preflight_ = new PreflightCard(model_);
+    preflight_ = new PreflightCard(state_);
     statusBarNote_ = noteLabel("statusBarNote", InspectorNotes::statusBarOnly);
-    well_ = new CaptureImageWell(model_, cell_);
+    well_ = new CaptureImageWell(captures_, quickLook_, cell_);
     changedHolder_ = new QWidget;
     changedHolder_->setObjectName("changedRegionHolder");
     auto* holder = new QVBoxLayout(changedHolder_);
     holder->setContentsMargins(0, 0, 0, 0);
-    failure_ = new FailureEvidenceCard(model_, cell_);
-    details_ = new CaptureDetails(model_, cell_);
-    footer_ = new CaptureFooter(model_, cell_);
+    failure_ = new FailureEvidenceCard(state_, cell_);
+    details_ = new CaptureDetails(state_, captures_, cell_);
+    footer_ = new CaptureFooter(captures_, cell_);
     for (QWidget* part :
          {static_cast<QWidget*>(preflight_), statusBarNote_, static_cast<QWidget*>(well_), changedHolder_,
           static_cast<QWidget*>(failure_), static_cast<QWidget*>(details_), static_cast<QWidget*>(footer_)}) {
@@ -166,11 +182,11 @@ CaptureInspector::CaptureInspector(WindowServices& model, std::string setName, C
     due_.setSingleShot(true);
     due_.setInterval(0);
     connect(&due_, &QTimer::timeout, this, &CaptureInspector::refresh);
-    RunController& run = runsOf(model_.store()).runController(setName_);
+    RunController& run = runsOf(state_.store()).runController(setName_);
     watchBox();
     connect(&run, &RunController::preflightChanged, this, &CaptureInspector::refreshSoon);
     connect(&run, &RunController::capturedElsewhereChanged, this, &CaptureInspector::refreshSoon);
-    StoreEvents& store = eventsOf(model_.store());
+    StoreEvents& store = eventsOf(state_.store());
     connect(&store, &StoreEvents::folderGoneChanged, this, &CaptureInspector::refreshSoon);
     connect(&store, &StoreEvents::workingChanged, this, &CaptureInspector::refreshSoon);
     connect(&store, &StoreEvents::isAnyRunActiveChanged, this, &CaptureInspector::refreshSoon);
@@ -235,7 +251,7 @@ void CaptureInspector::showHeader() {
 
 void CaptureInspector::watchBox() {
     disconnect(boxWatch_);
-    boxWatch_ = connect(&runsOf(model_.store()).runController(setName_).box(cell_.id()), &CellBox::stateChanged, this,
+    boxWatch_ = connect(&runsOf(state_.store()).runController(setName_).box(cell_.id()), &CellBox::stateChanged, this,
                         &CaptureInspector::refreshSoon);
 }
 
@@ -261,8 +277,8 @@ void CaptureInspector::freshCards() {
         card->deleteLater();
         card = fresh;
     };
-    replace(preflight_, new PreflightCard(model_));
-    replace(failure_, new FailureEvidenceCard(model_, cell_));
+    replace(preflight_, new PreflightCard(state_));
+    replace(failure_, new FailureEvidenceCard(state_, cell_));
 }
 
 void CaptureInspector::refreshSoon() { due_.start(); }
@@ -270,7 +286,7 @@ void CaptureInspector::refreshSoon() { due_.start(); }
 void CaptureInspector::refresh() {
     due_.stop();
     CaptureInspectorFacts facts =
-        CaptureInspectorFacts::of(runsOf(model_.store()), setName_, cell_, model_.reportContext(cell_));
+        CaptureInspectorFacts::of(runsOf(state_.store()), setName_, cell_, captures_.reportContext(cell_));
     if (shown_ && facts == facts_) return;
     const bool reportChanged = !shown_ || facts.report != facts_.report || facts.anyRunActive != facts_.anyRunActive ||
                                facts.recording != facts_.recording || facts.runRefused != facts_.runRefused;
@@ -336,10 +352,10 @@ void CaptureInspector::showActions() {
         if (!action) return;
         QWidget* view;
         if (ReportButton::isMenu(*action)) {
-            view = new SimulatorMenu(runsOf(model_.store()), cell_.deviceKey,
+            view = new SimulatorMenu(runsOf(state_.store()), cell_.deviceKey,
                                      QString::fromStdString(ReportButton::title(*action)));
         } else {
-            auto* button = new ReportActionButton(model_, cell_, *action, prominent);
+            auto* button = new ReportActionButton(state_, captures_, runs_, cell_, *action, prominent);
             button->setEnabled(
                 !ReportButton::isDisabled(*action, facts_.anyRunActive, facts_.recording, facts_.runRefused));
             if (const auto help = ReportButton::help(*action, facts_.anyRunActive, facts_.recording, facts_.runRefused))

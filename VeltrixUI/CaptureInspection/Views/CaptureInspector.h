@@ -26,24 +26,29 @@ class CaptureDetails;
 class CaptureFooter;
 class CaptureImageWell;
 class FailureEvidenceCard;
+class CaptureShowing;
 class PreflightCard;
-class WindowServices;
+class QuickLookControl;
+class RunRequests;
 class SpinnerView;
+class WindowState;
 
 // One of the report's next steps as a button: its title and symbol, and
 // what it does when clicked (the simulator menu is no such button).
 class ReportActionButton : public QPushButton {
     Q_OBJECT
 public:
-    ReportActionButton(WindowServices& model, Cell cell, CaptureReport::Action action, bool prominent,
-                       QWidget* parent = nullptr);
+    ReportActionButton(WindowState& state, CaptureShowing& captures, RunRequests& runs, Cell cell,
+                       CaptureReport::Action action, bool prominent, QWidget* parent = nullptr);
     const CaptureReport::Action& action() const { return action_; }
     void perform();
     // The changes popover while it is open.
     FlowChangesView* changes() const { return changes_; }
 
 private:
-    WindowServices& model_;
+    WindowState& state_;
+    CaptureShowing& captures_;
+    RunRequests& runs_;
     const Cell cell_;
     const CaptureReport::Action action_;
     QPointer<FlowChangesView> changes_;
@@ -52,7 +57,8 @@ private:
 class CaptureInspector : public QScrollArea {
     Q_OBJECT
 public:
-    CaptureInspector(WindowServices& model, std::string setName, Cell cell, QWidget* parent = nullptr);
+    CaptureInspector(WindowState& state, CaptureShowing& captures, RunRequests& runs, QuickLookControl& quickLook,
+                     std::string setName, Cell cell, QWidget* parent = nullptr);
 
     const Cell& cell() const { return cell_; }
     // Another cell of the set from now on, shown as a new inspector would show it.
@@ -83,7 +89,10 @@ private:
     // The cards that keep marks for their capture start anew for another.
     void freshCards();
 
-    WindowServices& model_;
+    WindowState& state_;
+    CaptureShowing& captures_;
+    RunRequests& runs_;
+    QuickLookControl& quickLook_;
     const std::string setName_;
     Cell cell_;
     QMetaObject::Connection boxWatch_;

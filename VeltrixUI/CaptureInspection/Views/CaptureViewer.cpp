@@ -5,8 +5,12 @@
 #include "VeltrixUI/CaptureInspection/Views/Filmstrip.h"
 #include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/RunControl/RunController.h"
+#include "VeltrixUI/Shell/CaptureShowing.h"
 #include "VeltrixUI/Shell/DetailFocusOwner.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/QuickLookControl.h"
+#include "VeltrixUI/Shell/RunRequests.h"
+#include "VeltrixUI/Shell/WindowStages.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/TemplateDesign/StageController.h"
@@ -43,15 +47,24 @@ bool handled(const QKeyEvent* key) {
 
 using namespace viewer_detail;
 
-CaptureViewer::CaptureViewer(WindowServices& model, CaptureID id, DetailFocusOwner& focus, QWidget* parent)
-    : QWidget(parent), model_(model), id_(std::move(id)), focus_(&focus) {
+CaptureViewer::CaptureViewer(WindowState& state, CaptureShowing& captures, RunRequests& runs,
+                             QuickLookControl& quickLook, WindowStages& stages, CaptureID id, DetailFocusOwner& focus,
+                             QWidget* parent)
+    : QWidget(parent),
+      state_(state),
+      captures_(captures),
+      runs_(runs),
+      quickLook_(quickLook),
+      stages_(stages),
+      id_(std::move(id)),
+      focus_(&focus) {
     setObjectName("captureViewer");
     setFocusPolicy(Qt::StrongFocus);
     stage_ = new StageView(this);
     stage_->setFocusPolicy(Qt::NoFocus);
     content_ = new StageContent;
     stage_->setContent(content_);
-    stage_->setController(&model_.stage());
+    stage_->setController(&stages_.stage());
 
     bar_ = new StageBar;
     bar_->setParent(this);
@@ -60,18 +73,18 @@ CaptureViewer::CaptureViewer(WindowServices& model, CaptureID id, DetailFocusOwn
     auto* row = new QHBoxLayout(bar_);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(12);
-    filmstrip_ = new Filmstrip(model_);
+    filmstrip_ = new Filmstrip(captures_, runs_);
     row->addWidget(filmstrip_, 1);
     row->addStretch(0);
-    zoom_ = new ZoomControl(model_.stage());
+    zoom_ = new ZoomControl(stages_.stage());
     row->addWidget(zoom_, 0, Qt::AlignVCenter);
 
-    StageController& stage = model_.stage();
+    StageController& stage = stages_.stage();
     connect(&stage, &StageController::magnificationChanged, this,
-            [this] { content_->setSharp(CaptureViewerRules::sharp(model_.stage().magnification())); });
+            [this] { content_->setSharp(CaptureViewerRules::sharp(stages_.stage().magnification())); });
     content_->setSharp(CaptureViewerRules::sharp(stage.magnification()));
-    connect(&model_, &WindowServices::pathChanged, this, &CaptureViewer::followPath);
-    connect(&eventsOf(model_.store()), &StoreEvents::workingChanged, this, &CaptureViewer::refresh);
+    connect(&state_, &WindowState::pathChanged, this, &CaptureViewer::followPath);
+    connect(&eventsOf(state_.store()), &StoreEvents::workingChanged, this, &CaptureViewer::refresh);
     if (focus_)
         connect(focus_, &DetailFocusOwner::focusChanged, this, [this] {
             if (focus_ && focus_->focus() == DetailFocus::stage) setFocus(Qt::OtherFocusReason);
@@ -83,23 +96,23 @@ CaptureViewer::CaptureViewer(WindowServices& model, CaptureID id, DetailFocusOwn
 
 CaptureViewer::~CaptureViewer() {
     // The stage's click goes to a page that is gone no more.
-    model_.stage().onClick = nullptr;
+    stages_.stage().onClick = nullptr;
 }
 
 void CaptureViewer::watchCell() {
     for (const auto& connection : watching_) disconnect(connection);
     watching_.clear();
-    RunController* run = model_.run();
+    RunController* run = runs_.run();
     if (!run) return;
     watching_.push_back(connect(&run->box(id_.cell), &CellBox::stateChanged, this, &CaptureViewer::refresh));
     watching_.push_back(connect(run, &RunController::recordsRevisionChanged, this, [this] {
-        model_.refreshQuickLook();
+        quickLook_.refreshQuickLook();
         refresh();
     }));
 }
 
 void CaptureViewer::followPath() {
-    const auto& path = model_.path();
+    const auto& path = state_.path();
     if (path.empty() || !path.back().cell() || *path.back().cell() == id_.cell) return;
     id_ = CaptureID{*path.back().cell()};
     watchCell();
@@ -109,13 +122,13 @@ void CaptureViewer::followPath() {
 void CaptureViewer::refresh() { showCell(false); }
 
 void CaptureViewer::showCell(bool stepped) {
-    const auto cell = model_.cell(id_.cell);
-    const std::optional<ViewerSource> source = cell ? viewerSource(model_, *cell) : std::nullopt;
+    const auto cell = captures_.cell(id_.cell);
+    const std::optional<ViewerSource> source = cell ? viewerSource(captures_, runs_, *cell) : std::nullopt;
     const bool gone = !cell || !source;
     // Only the change to gone closes the viewer; the window's return to the front checks again.
     if (gone && !gone_ && sourced_) {
         gone_ = true;
-        model_.closeViewerIfItsCaptureIsGone();
+        captures_.closeViewerIfItsCaptureIsGone();
         return;
     }
     gone_ = gone;
@@ -148,7 +161,7 @@ void CaptureViewer::showContentSize() {
     stage_->setContentSize(size);
 }
 
-void CaptureViewer::placeBar() { bar_->placeOver(*this, *stage_, model_.stage()); }
+void CaptureViewer::placeBar() { bar_->placeOver(*this, *stage_, stages_.stage()); }
 
 void CaptureViewer::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
@@ -166,7 +179,7 @@ void CaptureViewer::showEvent(QShowEvent* event) {
     placeBar();
     // The keys are the viewer's while it shows, and a click on the stage gives them back.
     QPointer<CaptureViewer> self(this);
-    model_.stage().onClick = [self] {
+    stages_.stage().onClick = [self] {
         if (self && self->focus_) self->focus_->setFocus(DetailFocus::stage);
         if (self) self->setFocus(Qt::MouseFocusReason);
     };
@@ -188,7 +201,7 @@ bool CaptureViewer::eventFilter(QObject* watched, QEvent* event) {
         setFocus(Qt::MouseFocusReason);
     }
     if (watched == watchedWindow_ && event->type() == QEvent::ActivationChange && window()->isActiveWindow())
-        model_.closeViewerIfItsCaptureIsGone();
+        captures_.closeViewerIfItsCaptureIsGone();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -197,24 +210,24 @@ void CaptureViewer::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) return copy();
     switch (event->key()) {
     case Qt::Key_Escape: {
-        WindowServices& model = model_;
-        model.closeViewer();
+        WindowState& state = state_;
+        state.closeViewer();
         return;
     }
-    case Qt::Key_Left: return model_.stepViewer(MoveDirection::left);
-    case Qt::Key_Right: return model_.stepViewer(MoveDirection::right);
-    case Qt::Key_Up: return model_.stepViewer(MoveDirection::up);
-    case Qt::Key_Down: return model_.stepViewer(MoveDirection::down);
+    case Qt::Key_Left: return captures_.stepViewer(MoveDirection::left);
+    case Qt::Key_Right: return captures_.stepViewer(MoveDirection::right);
+    case Qt::Key_Up: return captures_.stepViewer(MoveDirection::up);
+    case Qt::Key_Down: return captures_.stepViewer(MoveDirection::down);
     case Qt::Key_Space:
-        if (!event->isAutoRepeat()) model_.toggleQuickLook();
+        if (!event->isAutoRepeat()) quickLook_.toggleQuickLook();
         return;
-    case Qt::Key_Z: return model_.stage().toggleActualSize();
+    case Qt::Key_Z: return stages_.stage().toggleActualSize();
     default: return;
     }
 }
 
 bool CaptureViewer::canPerform(EditCommand command) {
-    return command == EditCommand::copy && !model_.selectedPictures().empty();
+    return command == EditCommand::copy && !captures_.selectedPictures().empty();
 }
 
 void CaptureViewer::perform(EditCommand command) {
@@ -225,7 +238,7 @@ void CaptureViewer::copy() {
     auto data = std::make_unique<QMimeData>();
     QList<QUrl> urls;
     QByteArray png;
-    for (const auto& file : model_.selectedPictures()) {
+    for (const auto& file : captures_.selectedPictures()) {
         // A file the reader cannot read as a picture is left out.
         QByteArray bytes;
         try {

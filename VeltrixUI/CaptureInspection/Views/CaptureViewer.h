@@ -22,16 +22,21 @@
 namespace veltrix::ui {
 
 class DetailFocusOwner;
+class CaptureShowing;
 class Filmstrip;
-class WindowServices;
+class QuickLookControl;
+class RunRequests;
 class StageContent;
 class StageView;
+class WindowStages;
+class WindowState;
 class ZoomControl;
 
 class CaptureViewer : public QWidget, public EditCommandTarget {
     Q_OBJECT
 public:
-    CaptureViewer(WindowServices& model, CaptureID id, DetailFocusOwner& focus, QWidget* parent = nullptr);
+    CaptureViewer(WindowState& state, CaptureShowing& captures, RunRequests& runs, QuickLookControl& quickLook,
+                  WindowStages& stages, CaptureID id, DetailFocusOwner& focus, QWidget* parent = nullptr);
     ~CaptureViewer() override;
 
     const CaptureID& id() const { return id_; }
@@ -64,7 +69,11 @@ private:
     void placeBar();
     void showContentSize();
 
-    WindowServices& model_;
+    WindowState& state_;
+    CaptureShowing& captures_;
+    RunRequests& runs_;
+    QuickLookControl& quickLook_;
+    WindowStages& stages_;
     CaptureID id_;
     QPointer<DetailFocusOwner> focus_;
     QPointer<QWidget> watchedWindow_;

@@ -1,7 +1,8 @@
 #include "VeltrixUI/CaptureInspection/Views/Filmstrip.h"
 
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/CaptureShowing.h"
+#include "VeltrixUI/Shell/RunRequests.h"
 #include "VeltrixUI/Support/Palette.h"
 
 #include <QAccessibleWidget>
@@ -17,11 +18,11 @@ namespace veltrix::ui {
 
 namespace {
 
-std::optional<ViewerSource> sourceAt(WindowServices& model, const Cell& cell,
+std::optional<ViewerSource> sourceAt(RunRequests& runs, const Cell& cell,
                                      const std::optional<std::filesystem::path>& url) {
     if (!url) return std::nullopt;
     std::optional<QDateTime> capturedAt;
-    if (RunController* run = model.run())
+    if (RunController* run = runs.run())
         if (const auto& record = run->box(cell.id()).state().record) capturedAt = record->capturedAt;
     return ViewerSource{*url, capturedAt};
 }
@@ -54,8 +55,8 @@ QAccessibleInterface* thumbnailAccessible(const QString& className, QObject* obj
 
 }  // namespace
 
-std::optional<ViewerSource> viewerSource(WindowServices& model, const Cell& cell) {
-    return sourceAt(model, cell, model.imageFile(cell));
+std::optional<ViewerSource> viewerSource(CaptureShowing& captures, RunRequests& runs, const Cell& cell) {
+    return sourceAt(runs, cell, captures.imageFile(cell));
 }
 
 // ---- A thumbnail
@@ -152,7 +153,8 @@ void FilmstripThumbnail::paintEvent(QPaintEvent*) {
 
 // ---- The strip
 
-Filmstrip::Filmstrip(WindowServices& model, QWidget* parent) : QScrollArea(parent), model_(model) {
+Filmstrip::Filmstrip(CaptureShowing& captures, RunRequests& runs, QWidget* parent)
+    : QScrollArea(parent), captures_(captures), runs_(runs) {
     setObjectName("filmstrip");
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -178,15 +180,15 @@ void Filmstrip::show(const Cell& current, bool reread) {
     const bool listedHere = std::find(listedIDs_.begin(), listedIDs_.end(), shown) != listedIDs_.end();
     if (reread || listedFrame_ != current.frame.name || !listedHere || (onlyShown_ && *onlyShown_ != shown)) {
         // A row seen since the last reread keeps the pictures it was found to have.
-        onlyShown_ = model_.hasPicture(current) ? std::nullopt : std::optional(shown);
+        onlyShown_ = captures_.hasPicture(current) ? std::nullopt : std::optional(shown);
         found_.erase(shown);
         listed_.clear();
         listedIDs_.clear();
         listedSources_.clear();
-        for (auto& [cell, url] : model_.filmstripPictures(current, found_)) {
+        for (auto& [cell, url] : captures_.filmstripPictures(current, found_)) {
             std::string id = cell.id();
             const auto [source, added] = sources_.try_emplace(id);
-            if (added) source->second = sourceAt(model_, cell, url);
+            if (added) source->second = sourceAt(runs_, cell, url);
             if (url && id != onlyShown_) found_.try_emplace(id, std::move(*url));
             listed_.push_back(std::move(cell));
             listedIDs_.push_back(std::move(id));
@@ -222,7 +224,7 @@ void Filmstrip::show(const Cell& current, bool reread) {
         } else if (!thumbnail) {
             thumbnail = new FilmstripThumbnail(cell, row_);
             connect(thumbnail, &QAbstractButton::clicked, this,
-                    [this, thumbnail] { model_.openViewer(thumbnail->cell()); });
+                    [this, thumbnail] { captures_.openViewer(thumbnail->cell()); });
             connect(thumbnail, &FilmstripThumbnail::shapeChanged, this, &Filmstrip::placeLater);
             thumbnail->show();
         }

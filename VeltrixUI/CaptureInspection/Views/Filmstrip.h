@@ -18,7 +18,8 @@
 
 namespace veltrix::ui {
 
-class WindowServices;
+class CaptureShowing;
+class RunRequests;
 
 class FilmstripThumbnail : public QAbstractButton {
     Q_OBJECT
@@ -72,7 +73,7 @@ private:
 class Filmstrip : public QScrollArea {
     Q_OBJECT
 public:
-    explicit Filmstrip(WindowServices& model, QWidget* parent = nullptr);
+    Filmstrip(CaptureShowing& captures, RunRequests& runs, QWidget* parent = nullptr);
 
     // The strip around the shown capture, as the window model lists it now.
     // Not `reread`: nothing but the shown capture changed since the last
@@ -91,7 +92,8 @@ private:
     // The pictures of the thumbnails in view and a quarter of its width either side.
     void askNearView();
 
-    WindowServices& model_;
+    CaptureShowing& captures_;
+    RunRequests& runs_;
     QWidget* row_;
     bool placing_ = false;
     // What the last listing read, and the one cell it held only for being shown.
@@ -113,6 +115,6 @@ private:
 };
 
 // The thumbnail source of a cell of the routed set; none without a picture to name.
-std::optional<ViewerSource> viewerSource(WindowServices& model, const Cell& cell);
+std::optional<ViewerSource> viewerSource(CaptureShowing& captures, RunRequests& runs, const Cell& cell);
 
 }  // namespace veltrix::ui

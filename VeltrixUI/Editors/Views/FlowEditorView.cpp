@@ -9,7 +9,7 @@
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/Recorder/Views/MirrorPane.h"
 #include "VeltrixUI/Recorder/Views/RecorderSplitView.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/RunRequests.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
@@ -195,7 +195,8 @@ std::optional<std::vector<FlowStep>> FlowEditorView::copiedSteps() {
 
 bool FlowEditorView::canPaste() { return copiedSteps().has_value(); }
 
-FlowEditorView::FlowEditorView(FlowEditorModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+FlowEditorView::FlowEditorView(FlowEditorModel& model, RunRequests& runs, QWidget* parent)
+    : QWidget(parent), model_(model), runs_(runs) {
     setObjectName("flowEditor");
     ProjectStore& store = model.store();
 
@@ -338,13 +339,12 @@ QMenu* FlowEditorView::rowMenu(const QUuid& id) {
         const bool invalid = filesOf(store).project() && !filesOf(store).project()->validate().empty();
         QAction* test = menu->addAction("Test Up to Here", this, [this, id] { model_.test(id); });
         test->setEnabled(!runsOf(store).isAnyRunActive() && !recorder && !invalid);
-        QAction* record = menu->addAction("Record from Here", this, [this, id] {
-            if (model_.window) model_.window->record(model_.flowName(), id);
-        });
+        QAction* record =
+            menu->addAction("Record from Here", this, [this, id] { runs_.record(model_.flowName(), id); });
         if (model_.isRecorded())
             record->setEnabled(recorder->takesInput());
         else
-            record->setEnabled(!model_.window || !model_.window->recordBlocked(model_.flowName()));
+            record->setEnabled(!runs_.recordBlocked(model_.flowName()));
         menu->addSeparator();
     }
     menu->addAction("Duplicate", this, [this, id] { model_.duplicate(id); });

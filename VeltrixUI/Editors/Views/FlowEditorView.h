@@ -24,6 +24,7 @@ class BannerStack;
 class EmptyState;
 class FlowStepList;
 class RecorderSplitView;
+class RunRequests;
 
 // The step list: Delete and Paste while it has focus, by the Edit menu or the keys.
 class FlowStepListView : public QListView, public EditCommandTarget {
@@ -47,7 +48,7 @@ std::optional<ProjectBanner> linkBanner(FlowEditorModel& model);
 class FlowEditorView : public QWidget {
     Q_OBJECT
 public:
-    explicit FlowEditorView(FlowEditorModel& model, QWidget* parent = nullptr);
+    FlowEditorView(FlowEditorModel& model, RunRequests& runs, QWidget* parent = nullptr);
 
     FlowStepListView* list() const { return list_; }
     FlowStepList* steps() const { return steps_; }
@@ -69,6 +70,7 @@ private:
     void refreshBanner();
 
     FlowEditorModel& model_;
+    RunRequests& runs_;
     FlowStepList* steps_;
     FlowStepListView* list_;
     EmptyState* empty_;

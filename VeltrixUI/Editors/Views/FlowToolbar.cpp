@@ -6,7 +6,7 @@
 #include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/RunRequests.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/TypingInProgress.h"
@@ -49,7 +49,8 @@ AddStepMenu::AddStepMenu(FlowEditorModel& model, QWidget* parent) : QToolButton(
     setMenu(kinds);
 }
 
-FlowToolbar::FlowToolbar(FlowEditorModel& model, QWidget* parent) : QWidget(parent), model_(&model) {
+FlowToolbar::FlowToolbar(FlowEditorModel& model, RunRequests& runs, QWidget* parent)
+    : QWidget(parent), model_(&model), runs_(runs) {
     setObjectName("flowToolbar");
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -60,8 +61,8 @@ FlowToolbar::FlowToolbar(FlowEditorModel& model, QWidget* parent) : QWidget(pare
     connect(record_, &QToolButton::clicked, this, [this] {
         if (model_->isRecorded())
             runsOf(model_->store()).recorder()->stop();
-        else if (model_->window)
-            model_->window->startRecording(model_->flowName());
+        else
+            runs_.startRecording(model_->flowName());
     });
     row->addWidget(record_);
     test_ = new QToolButton;
@@ -135,7 +136,7 @@ void FlowToolbar::refresh() {
     } else {
         record_->setText("Record");
         record_->setIcon(SymbolIcons::icon("record.circle", ink));
-        const auto blocked = model_->window ? model_->window->recordBlocked(model_->flowName()) : std::nullopt;
+        const auto blocked = runs_.recordBlocked(model_->flowName());
         record_->setEnabled(!blocked);
         record_->setToolTip(blocked ? QString::fromStdString(*blocked) : "Record this flow by using the app");
     }

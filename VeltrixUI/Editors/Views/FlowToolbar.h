@@ -14,6 +14,7 @@
 namespace veltrix::ui {
 
 class FlowEditorModel;
+class RunRequests;
 
 class AddStepMenu : public QToolButton {
     Q_OBJECT
@@ -28,7 +29,7 @@ private:
 class FlowToolbar : public QWidget {
     Q_OBJECT
 public:
-    explicit FlowToolbar(FlowEditorModel& model, QWidget* parent = nullptr);
+    FlowToolbar(FlowEditorModel& model, RunRequests& runs, QWidget* parent = nullptr);
 
     void setModel(FlowEditorModel& model);
     QToolButton* recordButton() const { return record_; }
@@ -40,6 +41,7 @@ private:
     void watch();
 
     FlowEditorModel* model_;
+    RunRequests& runs_;
     QToolButton* record_;
     QToolButton* test_;
     // The test cell's set whose run is watched; another set moves the watch.

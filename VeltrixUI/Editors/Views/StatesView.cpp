@@ -1,7 +1,8 @@
 #include "VeltrixUI/Editors/Views/StatesView.h"
 
 #include "VeltrixUI/Editors/StatesTableModel.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/EditorModels.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
 
 #include <QHeaderView>
@@ -11,10 +12,10 @@
 
 namespace veltrix::ui {
 
-StatesView::StatesView(WindowServices& model, QWidget* parent)
+StatesView::StatesView(WindowState& state, EditorModels& editors, QWidget* parent)
     : QWidget(parent),
-      model_(model),
-      rows_(new StatesTableModel(model.store(), model.states(), this)),
+      state_(state),
+      rows_(new StatesTableModel(state.store(), editors.states(), this)),
       stack_(new QStackedLayout(this)),
       table_(new QTableView) {
     setObjectName("statesView");
@@ -45,7 +46,7 @@ StatesView::StatesView(WindowServices& model, QWidget* parent)
     stack_->addWidget(table_);
 
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &StatesView::selected);
-    connect(&model_, &WindowServices::routeChanged, this, &StatesView::follow);
+    connect(&state_, &WindowState::routeChanged, this, &StatesView::follow);
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(rows_, signal, this, &StatesView::follow);
     follow();
@@ -53,7 +54,7 @@ StatesView::StatesView(WindowServices& model, QWidget* parent)
 
 void StatesView::follow() {
     stack_->setCurrentWidget(rows_->rowCount() == 0 ? empty_ : static_cast<QWidget*>(table_));
-    const auto& route = model_.route();
+    const auto& route = state_.route();
     const int row = isKind(route, ContentRoute::Kind::state) && !route->name.empty() ? rows_->rowOf(route->name) : -1;
     following_ = true;
     if (row < 0) {
@@ -72,7 +73,7 @@ void StatesView::selected() {
     if (chosen.isEmpty()) return;
     const auto& rows = rows_->rows();
     const auto index = static_cast<std::size_t>(chosen.front().row());
-    if (index < rows.size()) model_.setRoute(ContentRoute::state(rows[index].name));
+    if (index < rows.size()) state_.setRoute(ContentRoute::state(rows[index].name));
 }
 
 }  // namespace veltrix::ui

@@ -12,13 +12,14 @@ class QTableView;
 
 namespace veltrix::ui {
 
-class WindowServices;
+class EditorModels;
 class StatesTableModel;
+class WindowState;
 
 class StatesView : public QWidget {
     Q_OBJECT
 public:
-    explicit StatesView(WindowServices& model, QWidget* parent = nullptr);
+    StatesView(WindowState& state, EditorModels& editors, QWidget* parent = nullptr);
 
     StatesTableModel& rows() const { return *rows_; }
     QTableView* table() const { return table_; }
@@ -27,7 +28,7 @@ private:
     void follow();
     void selected();
 
-    WindowServices& model_;
+    WindowState& state_;
     StatesTableModel* rows_;
     QStackedLayout* stack_;
     QWidget* empty_;

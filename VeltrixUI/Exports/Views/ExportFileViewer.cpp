@@ -3,7 +3,9 @@
 #include "VeltrixUI/CaptureInspection/CaptureViewerRules.h"
 #include "VeltrixUI/Exports/ExportViewerRules.h"
 #include "VeltrixUI/Shell/DetailFocusOwner.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/ExportBrowsing.h"
+#include "VeltrixUI/Shell/WindowStages.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/ExportFolder.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
@@ -36,15 +38,16 @@ bool handled(const QKeyEvent* key) {
 
 }  // namespace
 
-ExportFileViewer::ExportFileViewer(WindowServices& model, const QUrl& file, DetailFocusOwner& focus, QWidget* parent)
-    : QWidget(parent), model_(model), focus_(&focus) {
+ExportFileViewer::ExportFileViewer(WindowState& state, ExportBrowsing& browsing, WindowStages& stages, const QUrl& file,
+                                   DetailFocusOwner& focus, QWidget* parent)
+    : QWidget(parent), state_(state), browsing_(browsing), stages_(stages), focus_(&focus) {
     setObjectName("exportFileViewer");
     setFocusPolicy(Qt::StrongFocus);
     stage_ = new StageView(this);
     stage_->setFocusPolicy(Qt::NoFocus);
     content_ = new StageContent;
     stage_->setContent(content_);
-    stage_->setController(&model_.exportStage());
+    stage_->setController(&stages_.exportStage());
 
     bar_ = new StageBar;
     bar_->setParent(this);
@@ -64,7 +67,7 @@ ExportFileViewer::ExportFileViewer(WindowServices& model, const QUrl& file, Deta
     place_->setPalette(faint);
     row->addWidget(place_, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    zoom_ = new ZoomControl(model_.exportStage());
+    zoom_ = new ZoomControl(stages_.exportStage());
     row->addWidget(zoom_, 0, Qt::AlignVCenter);
 
     note_ = new QLabel(this);
@@ -77,11 +80,11 @@ ExportFileViewer::ExportFileViewer(WindowServices& model, const QUrl& file, Deta
     note_->setPalette(secondary);
     note_->hide();
 
-    StageController& stage = model_.exportStage();
+    StageController& stage = stages_.exportStage();
     connect(&stage, &StageController::magnificationChanged, this,
-            [this] { content_->setSharp(CaptureViewerRules::sharp(model_.exportStage().magnification())); });
+            [this] { content_->setSharp(CaptureViewerRules::sharp(stages_.exportStage().magnification())); });
     content_->setSharp(CaptureViewerRules::sharp(stage.magnification()));
-    connect(&model_, &WindowServices::pathChanged, this, &ExportFileViewer::followPath);
+    connect(&state_, &WindowState::pathChanged, this, &ExportFileViewer::followPath);
     connect(&focus, &DetailFocusOwner::focusChanged, this, [this] {
         if (focus_ && focus_->focus() == DetailFocus::stage) setFocus(Qt::OtherFocusReason);
     });
@@ -89,10 +92,10 @@ ExportFileViewer::ExportFileViewer(WindowServices& model, const QUrl& file, Deta
     showFile(file);
 }
 
-ExportFileViewer::~ExportFileViewer() { model_.exportStage().onClick = nullptr; }
+ExportFileViewer::~ExportFileViewer() { stages_.exportStage().onClick = nullptr; }
 
 void ExportFileViewer::followPath() {
-    const auto& path = model_.path();
+    const auto& path = state_.path();
     if (path.empty()) return;
     if (const QUrl* next = std::get_if<QUrl>(&path.back().page); next && *next != file_) showFile(*next);
 }
@@ -101,9 +104,9 @@ void ExportFileViewer::showFile(const QUrl& file) {
     file_ = file;
     const std::filesystem::path path = ExportFolder::path(file);
     name_->setText(QString::fromStdString(path.filename().string()));
-    const auto& route = model_.route();
+    const auto& route = state_.route();
     const auto folder = isKind(route, ContentRoute::Kind::exportFolder)
-                            ? std::optional(model_.exportFolder(route->name))
+                            ? std::optional(browsing_.exportFolder(route->name))
                             : std::nullopt;
     place_->setText(QString::fromStdString(ExportViewerRules::place(path, folder)));
     const auto unshown = ExportViewerRules::unshown(path);
@@ -126,7 +129,7 @@ void ExportFileViewer::showContentSize() {
     stage_->setContentSize(size);
 }
 
-void ExportFileViewer::placeBar() { bar_->placeOver(*this, *stage_, model_.exportStage()); }
+void ExportFileViewer::placeBar() { bar_->placeOver(*this, *stage_, stages_.exportStage()); }
 
 void ExportFileViewer::placeNote() {
     const int width = std::min(420, std::max(0, this->width() - 64));
@@ -145,7 +148,7 @@ void ExportFileViewer::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     placeBar();
     QPointer<ExportFileViewer> self(this);
-    model_.exportStage().onClick = [self] {
+    stages_.exportStage().onClick = [self] {
         if (!self) return;
         if (self->focus_) self->focus_->setFocus(DetailFocus::stage);
         self->setFocus(Qt::MouseFocusReason);
@@ -173,12 +176,12 @@ bool ExportFileViewer::eventFilter(QObject* watched, QEvent* event) {
 void ExportFileViewer::keyPressEvent(QKeyEvent* event) {
     if (!handled(event)) return QWidget::keyPressEvent(event);
     switch (event->key()) {
-    case Qt::Key_Escape: return model_.setPath({});
-    case Qt::Key_Left: return model_.stepExportFile(MoveDirection::left);
-    case Qt::Key_Right: return model_.stepExportFile(MoveDirection::right);
-    case Qt::Key_Up: return model_.stepExportFile(MoveDirection::up);
-    case Qt::Key_Down: return model_.stepExportFile(MoveDirection::down);
-    case Qt::Key_Z: return model_.exportStage().toggleActualSize();
+    case Qt::Key_Escape: return state_.setPath({});
+    case Qt::Key_Left: return browsing_.stepExportFile(MoveDirection::left);
+    case Qt::Key_Right: return browsing_.stepExportFile(MoveDirection::right);
+    case Qt::Key_Up: return browsing_.stepExportFile(MoveDirection::up);
+    case Qt::Key_Down: return browsing_.stepExportFile(MoveDirection::down);
+    case Qt::Key_Z: return stages_.exportStage().toggleActualSize();
     default: return;
     }
 }

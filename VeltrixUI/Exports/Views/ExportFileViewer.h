@@ -20,15 +20,18 @@ namespace veltrix::ui {
 
 class DetailFocusOwner;
 class ElidedLabel;
-class WindowServices;
+class ExportBrowsing;
 class StageContent;
 class StageView;
+class WindowStages;
+class WindowState;
 class ZoomControl;
 
 class ExportFileViewer : public QWidget {
     Q_OBJECT
 public:
-    ExportFileViewer(WindowServices& model, const QUrl& file, DetailFocusOwner& focus, QWidget* parent = nullptr);
+    ExportFileViewer(WindowState& state, ExportBrowsing& browsing, WindowStages& stages, const QUrl& file,
+                     DetailFocusOwner& focus, QWidget* parent = nullptr);
     ~ExportFileViewer() override;
 
     const QUrl& file() const { return file_; }
@@ -54,7 +57,9 @@ private:
     void placeBar();
     void placeNote();
 
-    WindowServices& model_;
+    WindowState& state_;
+    ExportBrowsing& browsing_;
+    WindowStages& stages_;
     QUrl file_;
     QPointer<DetailFocusOwner> focus_;
     StageView* stage_;

@@ -2,7 +2,7 @@
 
 #include "VeltrixUI/Exports/ExportBrowserModel.h"
 #include "VeltrixUI/Exports/Views/ExportFileTile.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
 #include "VeltrixUI/Support/Views/TextStyles.h"
@@ -54,8 +54,11 @@ void FlowRowsLayout::setGeometry(const QRect& rect) {
 
 // ---- ExportFolderView
 
-ExportFolderView::ExportFolderView(WindowServices& model, const std::string& name, QWidget* parent)
-    : QWidget(parent), model_(&model), browser_(std::make_unique<ExportBrowserModel>(model, name)) {
+ExportFolderView::ExportFolderView(WindowState& state, ExportBrowsing& browsing, QuickLookControl& quickLook,
+                                   const std::string& name, QWidget* parent)
+    : QWidget(parent),
+      state_(&state),
+      browser_(std::make_unique<ExportBrowserModel>(state, browsing, quickLook, name)) {
     setObjectName("exportFolderView");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -90,7 +93,7 @@ ExportFolderView::ExportFolderView(WindowServices& model, const std::string& nam
     browser_->focusGrid = [grid] {
         if (grid) grid->setFocus(Qt::OtherFocusReason);
     };
-    model.focusGrid = browser_->focusGrid;
+    state.focusGrid = browser_->focusGrid;
     bar_->setSize(browser_->height());
     stack_->setCurrentWidget(spinner_);
     browser_->read();
@@ -179,7 +182,7 @@ void ExportFolderView::measureWidth() { browser_->setGridWidth(std::max(0, scrol
 
 void ExportFolderView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (model_ && model_->path().empty()) scroll_->setFocus(Qt::OtherFocusReason);
+    if (state_ && state_->path().empty()) scroll_->setFocus(Qt::OtherFocusReason);
 }
 
 bool ExportFolderView::key(QKeyEvent* event) {

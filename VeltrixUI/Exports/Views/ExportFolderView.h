@@ -26,7 +26,9 @@ namespace veltrix::ui {
 class EmptyState;
 class ExportBrowserModel;
 class ExportFileTile;
-class WindowServices;
+class ExportBrowsing;
+class QuickLookControl;
+class WindowState;
 class TileSizeBar;
 
 // Equal cells in rows, as wide as the layout is offered; only the first item is measured.
@@ -46,7 +48,8 @@ private:
 class ExportFolderView : public QWidget {
     Q_OBJECT
 public:
-    ExportFolderView(WindowServices& model, const std::string& name, QWidget* parent = nullptr);
+    ExportFolderView(WindowState& state, ExportBrowsing& browsing, QuickLookControl& quickLook, const std::string& name,
+                     QWidget* parent = nullptr);
     ~ExportFolderView() override;
 
     ExportBrowserModel& browser() const { return *browser_; }
@@ -66,7 +69,7 @@ private:
     bool key(QKeyEvent* event);
     void measureWidth();
 
-    QPointer<WindowServices> model_;
+    QPointer<WindowState> state_;
     std::unique_ptr<ExportBrowserModel> browser_;
     QStackedLayout* stack_;
     QWidget* spinner_;

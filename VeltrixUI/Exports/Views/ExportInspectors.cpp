@@ -6,7 +6,8 @@
 #include "VeltrixUI/Inspector/Views/InspectorSection.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/StoreEvents.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/ExportBrowsing.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
@@ -56,9 +57,10 @@ QPushButton* finderButton(const std::string& path, const QString& objectName) {
 
 namespace {
 
-void fillExportFolder(InspectorForm& form, const WindowServices& model, const std::string& name) {
-    const auto rows = ExportFolderRows::of(ExportFolderRows::currentFile(model.path(), model.exportSelection(), name),
-                                           name, model.exportFolder(name));
+void fillExportFolder(InspectorForm& form, const WindowState& state, const ExportBrowsing& browsing,
+                      const std::string& name) {
+    const auto rows = ExportFolderRows::of(ExportFolderRows::currentFile(state.path(), state.exportSelection(), name),
+                                           name, browsing.exportFolder(name));
     if (rows.file) {
         auto* section = new InspectorSection(QString::fromStdString(rows.file->title));
         section->setObjectName("exportFileSection");
@@ -81,8 +83,8 @@ void fillExportFolder(InspectorForm& form, const WindowServices& model, const st
     form.addWidget(folder);
 }
 
-void fillDevice(InspectorForm& form, WindowServices& model, const std::string& name) {
-    const auto& project = filesOf(model.store()).project();
+void fillDevice(InspectorForm& form, const FilesStore& files, const std::string& name) {
+    const auto& project = files.project();
     const auto rows = DeviceInspectorRows::of(project ? &*project : nullptr, name);
     auto* slot = new InspectorSection(QString::fromStdString(rows.title));
     slot->setObjectName("deviceSection");
@@ -118,23 +120,25 @@ void RefilledInspector::refill() {
     fill_(*form_);
 }
 
-ExportFolderInspector::ExportFolderInspector(WindowServices& model, std::string name, QWidget* parent)
-    : RefilledInspector([&model, name](InspectorForm& form) { fillExportFolder(form, model, name); }, parent) {
+ExportFolderInspector::ExportFolderInspector(WindowState& state, ExportBrowsing& browsing, std::string name,
+                                             QWidget* parent)
+    : RefilledInspector(
+          [&state, &browsing, name](InspectorForm& form) { fillExportFolder(form, state, browsing, name); }, parent) {
     setObjectName("exportFolderInspector");
-    connect(&model, &WindowServices::pathChanged, this, &ExportFolderInspector::refill);
-    connect(&model, &WindowServices::exportSelectionChanged, this, &ExportFolderInspector::refill);
+    connect(&state, &WindowState::pathChanged, this, &ExportFolderInspector::refill);
+    connect(&state, &WindowState::exportSelectionChanged, this, &ExportFolderInspector::refill);
     // What is on disk may have changed while another application was in front.
-    connect(&eventsOf(model.store()), &StoreEvents::exportFoldersChanged, this, &ExportFolderInspector::refill);
+    connect(&eventsOf(state.store()), &StoreEvents::exportFoldersChanged, this, &ExportFolderInspector::refill);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) refill();
     });
     refill();
 }
 
-DeviceInspector::DeviceInspector(WindowServices& model, std::string name, QWidget* parent)
-    : RefilledInspector([&model, name](InspectorForm& form) { fillDevice(form, model, name); }, parent) {
+DeviceInspector::DeviceInspector(FilesStore& files, std::string name, QWidget* parent)
+    : RefilledInspector([&files, name](InspectorForm& form) { fillDevice(form, files, name); }, parent) {
     setObjectName("deviceInspector");
-    connect(&eventsOf(model.store()), &StoreEvents::workingChanged, this, &DeviceInspector::refill);
+    connect(&files.events(), &StoreEvents::workingChanged, this, &DeviceInspector::refill);
     refill();
 }
 

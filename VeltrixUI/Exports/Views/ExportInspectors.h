@@ -10,8 +10,10 @@
 
 namespace veltrix::ui {
 
+class ExportBrowsing;
+class FilesStore;
 class InspectorForm;
-class WindowServices;
+class WindowState;
 
 // A form refilled from scratch whenever what it shows may have changed.
 class RefilledInspector : public QWidget {
@@ -32,13 +34,13 @@ private:
 class ExportFolderInspector : public RefilledInspector {
     Q_OBJECT
 public:
-    ExportFolderInspector(WindowServices& model, std::string name, QWidget* parent = nullptr);
+    ExportFolderInspector(WindowState& state, ExportBrowsing& browsing, std::string name, QWidget* parent = nullptr);
 };
 
 class DeviceInspector : public RefilledInspector {
     Q_OBJECT
 public:
-    DeviceInspector(WindowServices& model, std::string name, QWidget* parent = nullptr);
+    DeviceInspector(FilesStore& files, std::string name, QWidget* parent = nullptr);
 };
 
 }  // namespace veltrix::ui

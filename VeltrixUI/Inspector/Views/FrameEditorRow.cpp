@@ -32,10 +32,10 @@ bool leavesForGood(const QFocusEvent* event) {
 }
 }  // namespace framerow
 
-FrameEditorRow::FrameEditorRow(WindowServices& model, const std::string& setName, int index, int count,
-                               const Frame& frame, QWidget* parent)
+FrameEditorRow::FrameEditorRow(EditorModels& editors, FilesStore& files, const std::string& setName, int index,
+                               int count, const Frame& frame, QWidget* parent)
     : QWidget(parent),
-      row_(std::make_unique<FrameRowModel>(model, setName, index, count, frame)),
+      row_(std::make_unique<FrameRowModel>(editors, files, setName, index, count, frame)),
       position_(new QLabel),
       name_(new QLineEdit),
       flow_(new ElidedComboBox),
@@ -99,8 +99,8 @@ FrameEditorRow::FrameEditorRow(WindowServices& model, const std::string& setName
 
 FrameEditorRow::~FrameEditorRow() { retire(); }
 
-void FrameEditorRow::showSet(WindowServices& model, const std::string& setName) {
-    row_ = std::make_unique<FrameRowModel>(model, setName, row_->index(), row_->count(), row_->frame());
+void FrameEditorRow::showSet(EditorModels& editors, FilesStore& files, const std::string& setName) {
+    row_ = std::make_unique<FrameRowModel>(editors, files, setName, row_->index(), row_->count(), row_->frame());
     connect(row_.get(), &FrameRowModel::draftChanged, this, &FrameEditorRow::showDraft);
     showDraft();
 }

@@ -18,14 +18,15 @@ class QMenu;
 
 namespace veltrix::ui {
 
+class EditorModels;
+class FilesStore;
 class FrameRowModel;
-class WindowServices;
 
 class FrameEditorRow : public QWidget {
     Q_OBJECT
 public:
-    FrameEditorRow(WindowServices& model, const std::string& setName, int index, int count, const Frame& frame,
-                   QWidget* parent = nullptr);
+    FrameEditorRow(EditorModels& editors, FilesStore& files, const std::string& setName, int index, int count,
+                   const Frame& frame, QWidget* parent = nullptr);
     ~FrameEditorRow() override;
 
     // The set read again: the row's place, its frame and the project's flows and states.
@@ -38,7 +39,7 @@ public:
     QComboBox* statePicker() const { return state_; }
     // The row for a frame of another set, until `update` says which: a row
     // costs more to make than to fill.
-    void showSet(WindowServices& model, const std::string& setName);
+    void showSet(EditorModels& editors, FilesStore& files, const std::string& setName);
     // The row leaves the screen: what the field holds is committed no more.
     void retire();
     // The context menu's items, parented to `parent`, enabled as the row's place allows.

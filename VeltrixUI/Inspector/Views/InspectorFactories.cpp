@@ -29,29 +29,30 @@ QWidget* madeOr(const Make& make, QWidget* (*fallback)(), Args&&... args) {
 
 using inspector_factories_detail::madeOr;
 
-QWidget* InspectorFactories::capture(WindowServices& model, const std::string& set, const Cell& cell) const {
+QWidget* InspectorFactories::capture(WindowState& state, CaptureShowing& captures, RunRequests& runs,
+                                     QuickLookControl& quickLook, const std::string& set, const Cell& cell) const {
     return madeOr(
-        capture_, [] { return notHere("captureInspectorPlaceholder", "Capture", "a capture's details"); }, model, set,
-        cell);
+        capture_, [] { return notHere("captureInspectorPlaceholder", "Capture", "a capture's details"); }, state,
+        captures, runs, quickLook, set, cell);
 }
 
-QWidget* InspectorFactories::exportFolder(WindowServices& model, const std::string& name) const {
+QWidget* InspectorFactories::exportFolder(WindowState& state, ExportBrowsing& browsing, const std::string& name) const {
     return madeOr(
         exportFolder_,
         [] { return notHere("exportFolderInspectorPlaceholder", "Exported Folder", "an exported folder's details"); },
-        model, name);
+        state, browsing, name);
 }
 
-QWidget* InspectorFactories::device(WindowServices& model, const std::string& name) const {
+QWidget* InspectorFactories::device(FilesStore& files, const std::string& name) const {
     return madeOr(
-        device_, [] { return notHere("deviceInspectorPlaceholder", "Device", "a device slot's details"); }, model,
+        device_, [] { return notHere("deviceInspectorPlaceholder", "Device", "a device slot's details"); }, files,
         name);
 }
 
-QWidget* InspectorFactories::state(WindowServices& model, const std::string& name) const {
+QWidget* InspectorFactories::state(WindowState& state, EditorModels& editors, const std::string& name) const {
     return madeOr(
         state_, [] { return notHere("stateInspectorPlaceholder", "Capture State", "a capture state's details"); },
-        model, name);
+        state, editors, name);
 }
 
 QWidget* InspectorFactories::flowStep(FlowEditorModel& flow) const {

@@ -18,18 +18,27 @@ struct Cell;
 
 namespace veltrix::ui {
 
+class CaptureShowing;
+class EditorModels;
+class ExportBrowsing;
+class FilesStore;
 class FlowEditorModel;
-class WindowServices;
+class QuickLookControl;
+class RunRequests;
 class TemplateEditorModel;
+class WindowState;
 struct TemplateInspectorInputs;
 
 class InspectorFactories {
 public:
-    using Capture = std::function<QWidget*(WindowServices&, const std::string& set, const Cell&)>;
+    using Capture = std::function<QWidget*(WindowState&, CaptureShowing&, RunRequests&, QuickLookControl&,
+                                           const std::string& set, const Cell&)>;
     // Shows another cell of its set in an inspector the capture maker made; false for any other widget.
     using ShowCapture = std::function<bool(QWidget* shown, const Cell&)>;
     // An exported folder, a device slot or a capture state, by name.
-    using Named = std::function<QWidget*(WindowServices&, const std::string& name)>;
+    using ExportFolderMaker = std::function<QWidget*(WindowState&, ExportBrowsing&, const std::string& name)>;
+    using DeviceMaker = std::function<QWidget*(FilesStore&, const std::string& name)>;
+    using StateMaker = std::function<QWidget*(WindowState&, EditorModels&, const std::string& name)>;
     using FlowStep = std::function<QWidget*(FlowEditorModel&)>;
     using TemplateSource = std::function<QWidget*(TemplateEditorModel&)>;
     using FrameSettings = std::function<QWidget*(TemplateEditorModel&, const TemplateInspectorInputs&)>;
@@ -38,21 +47,22 @@ public:
 
     void setCapture(Capture make) { capture_ = std::move(make); }
     void setShowCapture(ShowCapture show) { showCapture_ = std::move(show); }
-    void setExportFolder(Named make) { exportFolder_ = std::move(make); }
-    void setDevice(Named make) { device_ = std::move(make); }
-    void setState(Named make) { state_ = std::move(make); }
+    void setExportFolder(ExportFolderMaker make) { exportFolder_ = std::move(make); }
+    void setDevice(DeviceMaker make) { device_ = std::move(make); }
+    void setState(StateMaker make) { state_ = std::move(make); }
     void setFlowStep(FlowStep make) { flowStep_ = std::move(make); }
     void setTemplateSource(TemplateSource make) { templateSource_ = std::move(make); }
     void setFrameSettings(FrameSettings make) { frameSettings_ = std::move(make); }
 
-    QWidget* capture(WindowServices& model, const std::string& set, const Cell& cell) const;
+    QWidget* capture(WindowState& state, CaptureShowing& captures, RunRequests& runs, QuickLookControl& quickLook,
+                     const std::string& set, const Cell& cell) const;
     // False when `shown` cannot show that cell: a new inspector is made then.
     bool showCapture(QWidget* shown, const Cell& cell) const {
         return showCapture_ && shown && showCapture_(shown, cell);
     }
-    QWidget* exportFolder(WindowServices& model, const std::string& name) const;
-    QWidget* device(WindowServices& model, const std::string& name) const;
-    QWidget* state(WindowServices& model, const std::string& name) const;
+    QWidget* exportFolder(WindowState& state, ExportBrowsing& browsing, const std::string& name) const;
+    QWidget* device(FilesStore& files, const std::string& name) const;
+    QWidget* state(WindowState& state, EditorModels& editors, const std::string& name) const;
     QWidget* flowStep(FlowEditorModel& flow) const;
     // None: nothing above the divider.
     QWidget* templateSource(TemplateEditorModel& editor) const;
@@ -65,9 +75,9 @@ public:
 private:
     Capture capture_;
     ShowCapture showCapture_;
-    Named exportFolder_;
-    Named device_;
-    Named state_;
+    ExportFolderMaker exportFolder_;
+    DeviceMaker device_;
+    StateMaker state_;
     FlowStep flowStep_;
     TemplateSource templateSource_;
     FrameSettings frameSettings_;

@@ -4,7 +4,7 @@
 #include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 
@@ -38,8 +38,9 @@ void show(QLabel* label, const std::optional<std::string>& text, PaletteColor in
 }
 }  // namespace many_captures_detail
 
-ManyCaptures::ManyCaptures(WindowServices& model, std::string setName, std::vector<Cell> cells, QWidget* parent)
-    : QWidget(parent), window_(model), model_(model, std::move(setName), std::move(cells)) {
+ManyCaptures::ManyCaptures(WindowState& state, CaptureShowing& captures, RunRequests& runs, std::string setName,
+                           std::vector<Cell> cells, QWidget* parent)
+    : QWidget(parent), state_(state), model_(state, captures, runs, std::move(setName), std::move(cells)) {
     using namespace many_captures_detail;
     setObjectName("manyCaptures");
     headline_ = line("manyCapturesHeadline");
@@ -68,8 +69,8 @@ ManyCaptures::ManyCaptures(WindowServices& model, std::string setName, std::vect
     due_.setInterval(0);
     connect(&due_, &QTimer::timeout, this, &ManyCaptures::refresh);
     const auto later = [this] { due_.start(); };
-    StoreEvents& store = eventsOf(model.store());
-    RunController& run = runsOf(model.store()).runController(model_.setName());
+    StoreEvents& store = eventsOf(state.store());
+    RunController& run = runsOf(state.store()).runController(model_.setName());
     for (const Cell& cell : model_.cells()) connect(&run.box(cell.id()), &CellBox::stateChanged, this, later);
     connect(&store, &StoreEvents::recorderChanged, this, later);
     connect(&store, &StoreEvents::folderGoneChanged, this, later);
@@ -86,11 +87,11 @@ ManyCaptures::ManyCaptures(WindowServices& model, std::string setName, std::vect
 void ManyCaptures::watchRuns() {
     for (const auto& connection : runs_) disconnect(connection);
     runs_.clear();
-    const auto& project = filesOf(window_.store()).project();
+    const auto& project = filesOf(state_.store()).project();
     if (!project) return;
     const auto later = [this] { due_.start(); };
     for (const auto& [name, set] : project->sets) {
-        RunController& run = runsOf(window_.store()).runController(name);
+        RunController& run = runsOf(state_.store()).runController(name);
         runs_.push_back(connect(&run, &RunController::isRunningChanged, this, later));
         runs_.push_back(connect(&run, &RunController::phaseChanged, this, later));
     }

@@ -16,10 +16,15 @@ class QPushButton;
 
 namespace veltrix::ui {
 
+class CaptureShowing;
+class RunRequests;
+class WindowState;
+
 class ManyCaptures : public QWidget {
     Q_OBJECT
 public:
-    ManyCaptures(WindowServices& model, std::string setName, std::vector<Cell> cells, QWidget* parent = nullptr);
+    ManyCaptures(WindowState& state, CaptureShowing& captures, RunRequests& runs, std::string setName,
+                 std::vector<Cell> cells, QWidget* parent = nullptr);
 
     // Brings the lines and buttons up to date now.
     void refresh();
@@ -27,7 +32,7 @@ public:
 private:
     void watchRuns();
 
-    WindowServices& window_;
+    WindowState& state_;
     ManyCapturesModel model_;
     QLabel* headline_;
     QLabel* failed_;

@@ -3,25 +3,36 @@
 #include "VeltrixUI/Inspector/Views/InspectorFactories.h"
 #include "VeltrixUI/Inspector/Views/SetInspector.h"
 #include "VeltrixUI/Inspector/Views/TemplateInspector.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/ProjectStore/TemplatesStore.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/EditorModels.h"
+#include "VeltrixUI/Shell/WindowState.h"
 
 namespace veltrix::ui {
 
-ProjectInspector::ProjectInspector(WindowServices& model, QWidget* parent) : InspectorSlot(parent), model_(model) {
+ProjectInspector::ProjectInspector(WindowState& state, CaptureShowing& captures, RunRequests& runs,
+                                   QuickLookControl& quickLook, EditorModels& editors, ExportBrowsing& browsing,
+                                   QWidget* parent)
+    : InspectorSlot(parent),
+      state_(state),
+      captures_(captures),
+      runs_(runs),
+      quickLook_(quickLook),
+      editors_(editors),
+      browsing_(browsing) {
     setObjectName("projectInspector");
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
-    connect(&model_, &WindowServices::routeChanged, this, &ProjectInspector::follow);
+    connect(&state_, &WindowState::routeChanged, this, &ProjectInspector::follow);
     // A template file that comes or goes under the routed name.
-    connect(&eventsOf(model_.store()), &StoreEvents::templateEntriesChanged, this, &ProjectInspector::follow);
-    shown_ = ProjectInspectorRoute::of(model_.route(), templatesOf(model_.store()));
+    connect(&eventsOf(state_.store()), &StoreEvents::templateEntriesChanged, this, &ProjectInspector::follow);
+    shown_ = ProjectInspectorRoute::of(state_.route(), templatesOf(state_.store()));
     replace(make(shown_));
 }
 
 void ProjectInspector::follow() {
-    ProjectInspectorRoute route = ProjectInspectorRoute::of(model_.route(), templatesOf(model_.store()));
+    ProjectInspectorRoute route = ProjectInspectorRoute::of(state_.route(), templatesOf(state_.store()));
     if (route == shown_ && current()) return;
     // From one set to another the set's inspector stays, and its form: building
     // them anew was most of a route switch.
@@ -40,12 +51,12 @@ QWidget* ProjectInspector::make(const ProjectInspectorRoute& route) {
     const InspectorFactories& factories = InspectorFactories::shared();
     switch (route.kind) {
     case Kind::empty: break;
-    case Kind::set: return new SetInspector(model_, route.name);
-    case Kind::templateFile: return new TemplateInspector(model_.templateModel(*route.templateFile));
-    case Kind::exportFolder: return factories.exportFolder(model_, route.name);
-    case Kind::device: return factories.device(model_, route.name);
-    case Kind::state: return factories.state(model_, route.name);
-    case Kind::flowStep: return factories.flowStep(model_.flowModel(route.name));
+    case Kind::set: return new SetInspector(state_, captures_, runs_, quickLook_, editors_, route.name);
+    case Kind::templateFile: return new TemplateInspector(editors_.templateModel(*route.templateFile));
+    case Kind::exportFolder: return factories.exportFolder(state_, browsing_, route.name);
+    case Kind::device: return factories.device(filesOf(state_.store()), route.name);
+    case Kind::state: return factories.state(state_, editors_, route.name);
+    case Kind::flowStep: return factories.flowStep(editors_.flowModel(route.name));
     }
     auto* blank = new QWidget;
     blank->setObjectName("blankInspector");

@@ -12,12 +12,18 @@
 
 namespace veltrix::ui {
 
-class WindowServices;
+class CaptureShowing;
+class EditorModels;
+class ExportBrowsing;
+class QuickLookControl;
+class RunRequests;
+class WindowState;
 
 class ProjectInspector : public InspectorSlot {
     Q_OBJECT
 public:
-    explicit ProjectInspector(WindowServices& model, QWidget* parent = nullptr);
+    ProjectInspector(WindowState& state, CaptureShowing& captures, RunRequests& runs, QuickLookControl& quickLook,
+                     EditorModels& editors, ExportBrowsing& browsing, QWidget* parent = nullptr);
 
     const ProjectInspectorRoute& shown() const { return shown_; }
     QWidget* inspector() const { return current(); }
@@ -26,7 +32,12 @@ private:
     void follow();
     QWidget* make(const ProjectInspectorRoute& route);
 
-    WindowServices& model_;
+    WindowState& state_;
+    CaptureShowing& captures_;
+    RunRequests& runs_;
+    QuickLookControl& quickLook_;
+    EditorModels& editors_;
+    ExportBrowsing& browsing_;
     ProjectInspectorRoute shown_;
 };
 

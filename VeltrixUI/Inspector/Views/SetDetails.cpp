@@ -6,7 +6,8 @@
 #include "VeltrixUI/Inspector/Views/InspectorSection.h"
 #include "VeltrixUI/Inspector/Views/PickerEntries.h"
 #include "VeltrixUI/Inspector/Views/ProblemLines.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Shell/WindowWatch.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
@@ -132,8 +133,9 @@ void place(QVBoxLayout* layout, std::vector<std::pair<std::string, Row*>>& rows,
 
 }  // namespace setdetailsview
 
-SetDetails::SetDetails(WindowServices& model, QString setName, QString addLocaleDraft, QWidget* parent)
-    : InspectorForm(parent), model_(model), details_(model, setName.toStdString()) {
+SetDetails::SetDetails(WindowState& state, EditorModels& editors, RunRequests& runs, QString setName,
+                       QString addLocaleDraft, QWidget* parent)
+    : InspectorForm(parent), editors_(editors), files_(filesOf(state.store())), details_(state, setName.toStdString()) {
     setObjectName("setDetails");
     setFont(TextStyles::callout());
     buildSetSection();
@@ -144,7 +146,7 @@ SetDetails::SetDetails(WindowServices& model, QString setName, QString addLocale
     buildFrames();
     addLocale_->setText(addLocaleDraft);
     new WindowWatch(
-        model, [this] { rebuild(); }, this);
+        state, editors, runs, [this] { rebuild(); }, this);
     rebuild();
 }
 
@@ -162,7 +164,7 @@ void SetDetails::showSet(const QString& setName) {
     std::erase_if(frameRows_.rows, [&](const std::pair<std::string, FrameEditorRow*>& entry) {
         FrameEditorRow* row = entry.second;
         if (!row->row().naming()) {
-            row->showSet(model_, details_.setName());
+            row->showSet(editors_, files_, details_.setName());
             return false;
         }
         row->retire();
@@ -424,7 +426,7 @@ void SetDetails::showFrames(const SetDetailsModel::Facts& facts) {
     setdetailsview::place(
         frameRows_.layout, frameRows_.rows, setdetailsview::occurrenceKeys(names),
         [&](std::size_t i) {
-            return new FrameEditorRow(model_, details_.setName(), static_cast<int>(i), count, frames[i]);
+            return new FrameEditorRow(editors_, files_, details_.setName(), static_cast<int>(i), count, frames[i]);
         },
         [&](FrameEditorRow* row, std::size_t i) {
             row->update(static_cast<int>(i), count, frames[i], facts.flows, facts.states);

@@ -24,14 +24,18 @@ class QVBoxLayout;
 
 namespace veltrix::ui {
 
+class EditorModels;
+class FilesStore;
 class FrameEditorRow;
 class ProblemLines;
-class WindowServices;
+class RunRequests;
+class WindowState;
 
 class SetDetails : public InspectorForm {
     Q_OBJECT
 public:
-    SetDetails(WindowServices& model, QString setName, QString addLocaleDraft, QWidget* parent = nullptr);
+    SetDetails(WindowState& state, EditorModels& editors, RunRequests& runs, QString setName, QString addLocaleDraft,
+               QWidget* parent = nullptr);
     ~SetDetails() override;
 
     // Reads the project now; otherwise a change is read once in the next turn.
@@ -64,7 +68,8 @@ private:
     void addTypedLocale();
     QWidget* makeLocaleRow();
 
-    WindowServices& model_;
+    EditorModels& editors_;
+    FilesStore& files_;
     SetDetailsModel details_;
     std::optional<SetDetailsModel::Facts> shown_;
     int rebuilds_ = 0;

@@ -4,25 +4,32 @@
 #include "VeltrixUI/Inspector/Views/ManyCaptures.h"
 #include "VeltrixUI/Inspector/Views/SetDetails.h"
 #include "VeltrixUI/ProjectStore/StoreEvents.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/WindowState.h"
 
 namespace veltrix::ui {
 
-SetInspector::SetInspector(WindowServices& model, std::string setName, QWidget* parent)
-    : InspectorSlot(parent), model_(model), setName_(std::move(setName)) {
+SetInspector::SetInspector(WindowState& state, CaptureShowing& captures, RunRequests& runs, QuickLookControl& quickLook,
+                           EditorModels& editors, std::string setName, QWidget* parent)
+    : InspectorSlot(parent),
+      state_(state),
+      captures_(captures),
+      runs_(runs),
+      quickLook_(quickLook),
+      editors_(editors),
+      setName_(std::move(setName)) {
     setObjectName("setInspector");
-    connect(&model_, &WindowServices::selectionChanged, this, &SetInspector::follow);
-    connect(&model_, &WindowServices::pathChanged, this, &SetInspector::follow);
+    connect(&state_, &WindowState::selectionChanged, this, &SetInspector::follow);
+    connect(&state_, &WindowState::pathChanged, this, &SetInspector::follow);
     // The set's cells change with the project.
-    connect(&eventsOf(model_.store()), &StoreEvents::workingChanged, this, &SetInspector::follow);
-    shown_ = SetInspectorRoute::of(model_);
+    connect(&eventsOf(state_.store()), &StoreEvents::workingChanged, this, &SetInspector::follow);
+    shown_ = SetInspectorRoute::of(state_, captures_);
     replace(make(shown_));
 }
 
 void SetInspector::showSet(const std::string& setName) {
     if (setName == setName_) return;
     setName_ = setName;
-    SetInspectorRoute route = SetInspectorRoute::of(model_);
+    SetInspectorRoute route = SetInspectorRoute::of(state_, captures_);
     auto* details = qobject_cast<SetDetails*>(current());
     const bool keeps =
         details && route.kind == SetInspectorRoute::Kind::details && shown_.kind == SetInspectorRoute::Kind::details;
@@ -34,7 +41,7 @@ void SetInspector::showSet(const std::string& setName) {
 }
 
 void SetInspector::follow() {
-    SetInspectorRoute route = SetInspectorRoute::of(model_);
+    SetInspectorRoute route = SetInspectorRoute::of(state_, captures_);
     if (route == shown_ && current()) return;
     // A step from capture to capture keeps the inspector: building one anew for every step is slow.
     const bool keeps = route.kind == SetInspectorRoute::Kind::capture &&
@@ -47,11 +54,12 @@ void SetInspector::follow() {
 QWidget* SetInspector::make(const SetInspectorRoute& route) {
     switch (route.kind) {
     case SetInspectorRoute::Kind::capture:
-        return InspectorFactories::shared().capture(model_, setName_, route.cells.front());
-    case SetInspectorRoute::Kind::many: return new ManyCaptures(model_, setName_, route.cells);
+        return InspectorFactories::shared().capture(state_, captures_, runs_, quickLook_, setName_,
+                                                    route.cells.front());
+    case SetInspectorRoute::Kind::many: return new ManyCaptures(state_, captures_, runs_, setName_, route.cells);
     case SetInspectorRoute::Kind::details: break;
     }
-    return new SetDetails(model_, QString::fromStdString(setName_), QString());
+    return new SetDetails(state_, editors_, runs_, QString::fromStdString(setName_), QString());
 }
 
 }  // namespace veltrix::ui

@@ -12,12 +12,17 @@
 
 namespace veltrix::ui {
 
-class WindowServices;
+class CaptureShowing;
+class EditorModels;
+class QuickLookControl;
+class RunRequests;
+class WindowState;
 
 class SetInspector : public InspectorSlot {
     Q_OBJECT
 public:
-    SetInspector(WindowServices& model, std::string setName, QWidget* parent = nullptr);
+    SetInspector(WindowState& state, CaptureShowing& captures, RunRequests& runs, QuickLookControl& quickLook,
+                 EditorModels& editors, std::string setName, QWidget* parent = nullptr);
 
     const std::string& setName() const { return setName_; }
     // Another set's inspector in place of this one's, keeping the set's form.
@@ -29,7 +34,11 @@ private:
     void follow();
     QWidget* make(const SetInspectorRoute& route);
 
-    WindowServices& model_;
+    WindowState& state_;
+    CaptureShowing& captures_;
+    RunRequests& runs_;
+    QuickLookControl& quickLook_;
+    EditorModels& editors_;
     std::string setName_;
     SetInspectorRoute shown_;
 };

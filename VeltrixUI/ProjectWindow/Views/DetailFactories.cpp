@@ -49,24 +49,25 @@ namespace veltrix::ui {
 namespace {
 // The inspectors other areas make, as they land; each later area adds its line here.
 void landInspectors(InspectorFactories& inspectors) {
-    inspectors.setCapture([](WindowServices& model, const std::string& set, const Cell& cell) {
-        return static_cast<QWidget*>(new CaptureInspector(model, set, cell));
+    inspectors.setCapture([](WindowState& state, CaptureShowing& captures, RunRequests& runs,
+                             QuickLookControl& quickLook, const std::string& set, const Cell& cell) {
+        return static_cast<QWidget*>(new CaptureInspector(state, captures, runs, quickLook, set, cell));
     });
     inspectors.setShowCapture([](QWidget* shown, const Cell& cell) {
         auto* inspector = qobject_cast<CaptureInspector*>(shown);
         if (inspector) inspector->showCell(cell);
         return inspector != nullptr;
     });
-    inspectors.setState([](WindowServices& model, const std::string& name) {
-        return static_cast<QWidget*>(new StateInspector(model.store(), model.states(), name));
+    inspectors.setState([](WindowState& state, EditorModels& editors, const std::string& name) {
+        return static_cast<QWidget*>(new StateInspector(state.store(), editors.states(), name));
     });
     inspectors.setTemplateSource(
         [](TemplateEditorModel& editor) { return static_cast<QWidget*>(new TemplateSourceSettings(editor)); });
-    inspectors.setExportFolder([](WindowServices& model, const std::string& name) {
-        return static_cast<QWidget*>(new ExportFolderInspector(model, name));
+    inspectors.setExportFolder([](WindowState& state, ExportBrowsing& browsing, const std::string& name) {
+        return static_cast<QWidget*>(new ExportFolderInspector(state, browsing, name));
     });
-    inspectors.setDevice([](WindowServices& model, const std::string& name) {
-        return static_cast<QWidget*>(new DeviceInspector(model, name));
+    inspectors.setDevice([](FilesStore& files, const std::string& name) {
+        return static_cast<QWidget*>(new DeviceInspector(files, name));
     });
     inspectors.setFrameSettings([](TemplateEditorModel& editor, const TemplateInspectorInputs& inputs) {
         return static_cast<QWidget*>(new FrameInspector(editor, inputs));
@@ -81,9 +82,12 @@ DetailFactories windowFactories() {
     // One screen for every set: it follows the route, and each set keeps its place in the grid.
     factories.setPage(
         ContentRoute::Kind::set,
-        [](WindowServices& model, const ContentRoute&) { return static_cast<QWidget*>(new SetScreen(model)); }, true);
+        [](WindowServices& model, const ContentRoute&) {
+            return static_cast<QWidget*>(new SetScreen(model, model, model, model, model, model));
+        },
+        true);
     factories.setPage(ContentRoute::Kind::flow, [](WindowServices& model, const ContentRoute& route) {
-        return static_cast<QWidget*>(new FlowEditorView(model.flowModel(route.name)));
+        return static_cast<QWidget*>(new FlowEditorView(model.flowModel(route.name), model));
     });
     InspectorFactories::shared().setFlowStep(
         [](FlowEditorModel& flow) { return static_cast<QWidget*>(new FlowStepInspector(flow)); });
@@ -93,9 +97,10 @@ DetailFactories windowFactories() {
     // One list for every state: a route to another state moves its selection.
     factories.setPage(
         ContentRoute::Kind::state,
-        [](WindowServices& model, const ContentRoute&) { return static_cast<QWidget*>(new StatesView(model)); }, true);
+        [](WindowServices& model, const ContentRoute&) { return static_cast<QWidget*>(new StatesView(model, model)); },
+        true);
     factories.setPage(ContentRoute::Kind::exportFolder, [](WindowServices& model, const ContentRoute& route) {
-        return static_cast<QWidget*>(new ExportFolderView(model, route.name));
+        return static_cast<QWidget*>(new ExportFolderView(model, model, model, route.name));
     });
     // One table for every slot: a route to another slot moves its selection.
     factories.setPage(
@@ -105,7 +110,8 @@ DetailFactories windowFactories() {
     factories.setPushed(
         DetailFactories::PageKind::capture,
         [](WindowServices& model, const DetailPage& page, DetailFocusOwner& focus) {
-            return static_cast<QWidget*>(new CaptureViewer(model, std::get<CaptureID>(page.page), focus));
+            return static_cast<QWidget*>(
+                new CaptureViewer(model, model, model, model, model, std::get<CaptureID>(page.page), focus));
         },
         true);
     factories.setPage(ContentRoute::Kind::templateFile, [](WindowServices& model, const ContentRoute& route) {
@@ -130,14 +136,16 @@ DetailFactories windowFactories() {
     factories.setPushed(
         DetailFactories::PageKind::exportFile,
         [](WindowServices& model, const DetailPage& page, DetailFocusOwner& focus) {
-            return static_cast<QWidget*>(new ExportFileViewer(model, std::get<QUrl>(page.page), focus));
+            return static_cast<QWidget*>(new ExportFileViewer(model, model, model, std::get<QUrl>(page.page), focus));
         },
         true);
     factories.setSheet(SheetView::importPoses, [](WindowServices&, const ProjectSheet& sheet, std::function<void()>) {
         const auto& request = std::get<ProjectSheet::ImportPoses>(sheet.sheet);
         return request.model ? static_cast<QWidget*>(new PoseImportSheet(request.model)) : nullptr;
     });
-    factories.setInspector([](WindowServices& model) { return static_cast<QWidget*>(new ProjectInspector(model)); });
+    factories.setInspector([](WindowServices& model) {
+        return static_cast<QWidget*>(new ProjectInspector(model, model, model, model, model, model));
+    });
     factories.setRunLog([](WindowServices& model) { return static_cast<QWidget*>(new RunLogPane(model)); });
     factories.setSheet(SheetView::newSet, [](WindowServices& model, const ProjectSheet& sheet, std::function<void()>) {
         const auto& request = std::get<ProjectSheet::NewSet>(sheet.sheet);

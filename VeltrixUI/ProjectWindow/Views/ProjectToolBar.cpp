@@ -49,7 +49,7 @@ ProjectToolBar::ProjectToolBar(WindowServices& model, QWidget* parent)
     : QToolBar(parent),
       model_(model),
       watch_(new WindowWatch(
-          model, [this] { refresh(); }, this)) {
+          model, model, model, [this] { refresh(); }, this)) {
     setObjectName("projectToolbar");
     setMovable(false);
     setFloatable(false);
@@ -130,7 +130,7 @@ void ProjectToolBar::rebuild() {
             break;
         }
         case Kind::flowActions: {
-            action = addWidget(new FlowToolbar(model_.flowModel(item.label.toStdString())));
+            action = addWidget(new FlowToolbar(model_.flowModel(item.label.toStdString()), model_));
             break;
         }
         case Kind::flexibleSpace:

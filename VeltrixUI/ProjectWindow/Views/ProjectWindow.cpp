@@ -221,7 +221,7 @@ void ProjectWindow::build() {
     connect(parts_->undo.get(), &UndoManager::changed, this, &ProjectWindow::menusChanged);
     // Template documents and runs come and go: the watch follows them for the title and menus.
     new WindowWatch(
-        model,
+        model, model, model,
         [this] {
             updateTitle();
             emit menusChanged();

@@ -19,7 +19,7 @@ BannerStack* UnsavedBannerStack::make(WindowServices& model, QWidget* parent) {
         const auto& route = model.route();
         stack->setBanners(std::move(banners), route ? QString::fromUtf8(route->encoded()) : QString());
     };
-    (new WindowWatch(model, refresh, stack))->refreshNow();
+    (new WindowWatch(model, model, model, refresh, stack))->refreshNow();
     return stack;
 }
 

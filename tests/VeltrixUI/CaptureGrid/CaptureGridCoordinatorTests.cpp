@@ -41,7 +41,7 @@ protected:
         });
         model->setRoute(ContentRoute::set("a"));
     }
-    CaptureGrid value() { return *CaptureGrid::of(*model); }
+    CaptureGrid value() { return *CaptureGrid::of(*model, *model, *model, *model, *model); }
     void show() { coordinator.update(value()); }
 
     std::filesystem::path outputRoot() { return store->bundle()->outputRoot(); }
@@ -442,7 +442,7 @@ TEST_F(GridCoordination, HeadersCarryTheirColumnDeviceAndFrame) {
 TEST_F(GridCoordination, TheSetScreensValueIsTheRoutedSetWithTheWindowsHeightSelectionAndReveal) {
     change([](Project& p) { p.devices["tablet"].expectedSize = PixelSize{2064, 2752}; });
     CaptureGrid grid = value();
-    EXPECT_EQ(grid.model, model.get());
+    EXPECT_EQ(grid.state, model.get());
     EXPECT_EQ(grid.setName, "a");
     ASSERT_EQ(grid.frames.size(), 2u);
     EXPECT_EQ(grid.frames[1].name, "list");
@@ -461,7 +461,7 @@ TEST_F(GridCoordination, TheSetScreensValueIsTheRoutedSetWithTheWindowsHeightSel
     EXPECT_EQ(grid.reveal->cell, list);
 
     model->setRoute(ContentRoute::templateNamed("listing"));
-    EXPECT_FALSE(CaptureGrid::of(*model));
+    EXPECT_FALSE(CaptureGrid::of(*model, *model, *model, *model, *model));
 }
 
 TEST_F(GridCoordination, APicturesHeaderIsReadAgainOnlyWhenTheFileChanges) {

@@ -39,7 +39,7 @@ using Path = MatrixLayout::TilePath;
 class CaptureGridViewTest : public GridFixture {
 protected:
     CaptureGridViewTest() {
-        screen = std::make_unique<SetScreen>(*model);
+        screen = std::make_unique<SetScreen>(*model, *model, *model, *model, *model, *model);
         grid().setTilePainted([this](const std::string& cellID) { ++tilePaints[cellID]; });
         screen->resize(900, 760);
         screen->show();
@@ -141,7 +141,7 @@ TEST_F(CaptureGridViewTest, TheFirstArrowMovesFromTheSelectionTheWindowGave) {
     screen->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
     for (const Qt::FocusReason reason : {Qt::OtherFocusReason, Qt::TabFocusReason}) {
-        SetScreen fresh(*model);
+        SetScreen fresh(*model, *model, *model, *model, *model, *model);
         fresh.resize(screen->size());
         model->setSelection({{"a", {home("de-DE")}}});
         fresh.show();
@@ -330,7 +330,7 @@ TEST_F(CaptureGridViewTest, ACellsChangeReachesItsDeviceHeaderOnTheNextPaint) {
     for (const auto& cell : cells) capturedAt(cell, 1170, 2532);
     ASSERT_TRUE(allPainted());
     const QImage captured = shown(port());
-    SetScreen fresh(*model);
+    SetScreen fresh(*model, *model, *model, *model, *model, *model);
     fresh.resize(screen->size());
     fresh.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));

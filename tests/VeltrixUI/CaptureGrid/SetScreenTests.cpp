@@ -60,7 +60,7 @@ protected:
     ~SetScreenTest() override { screen.reset(); }
 
     SetScreen& show(WindowServices& over) {
-        screen = std::make_unique<SetScreen>(over, projects);
+        screen = std::make_unique<SetScreen>(over, over, over, over, over, over, projects);
         screen->resize(900, 700);
         screen->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));

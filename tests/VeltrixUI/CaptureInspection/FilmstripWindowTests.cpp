@@ -81,7 +81,7 @@ TEST_F(FilmstripWindow, ARowAsksThePicturesNearTheViewAndTheOthersAsTheArrowsScr
     const auto key = [&](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
     // Its own capture's picture, not one it showed for another before.
     const auto pictured = [&](const FilmstripThumbnail* one) {
-        return !one->image().isNull() && one->imageSource() == viewerSource(model, one->cell());
+        return !one->image().isNull() && one->imageSource() == viewerSource(model, model, one->cell());
     };
     const auto inView = [](const FilmstripThumbnail* one) { return !one->visibleRegion().isEmpty(); };
     // Every thumbnail in view has its picture and every load asked has landed.

@@ -51,7 +51,7 @@ protected:
     }
     FlowEditorModel& flow(const std::string& name = "main") { return model->flowModel(name); }
     FlowEditorView& show(const std::string& name = "main") {
-        page = std::make_unique<FlowEditorView>(flow(name));
+        page = std::make_unique<FlowEditorView>(flow(name), *model);
         page->resize(700, 500);
         page->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
@@ -241,7 +241,7 @@ TEST_F(FlowEditorViewTest, TheDeepLinkTipShowsForALaterFramesFlowWithoutTapsOrLi
 
 TEST_F(FlowEditorViewTest, TestAndRecordSayWhatTheyDoAndWhyNot) {
     show();
-    auto bar = std::make_unique<FlowToolbar>(flow());
+    auto bar = std::make_unique<FlowToolbar>(flow(), *model);
     bar->show();
     QToolButton* record = bar->recordButton();
     QToolButton* test = bar->testButton();
@@ -273,7 +273,7 @@ TEST_F(FlowEditorViewTest, TestAndRecordSayWhatTheyDoAndWhyNot) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !store->recorder(); }, 10000));
     // A flow no frame uses has no Test.
     change([](Project& p) { p.sets["b"].frames = {frame("home")}; });
-    bar = std::make_unique<FlowToolbar>(flow("unused"));
+    bar = std::make_unique<FlowToolbar>(flow("unused"), *model);
     bar->show();
     EXPECT_FALSE(bar->testButton()->isVisibleTo(bar.get()));
     EXPECT_EQ(bar->recordButton()->toolTip(),

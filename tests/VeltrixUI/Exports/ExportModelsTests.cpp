@@ -109,7 +109,7 @@ protected:
     }
     std::unique_ptr<ExportBrowserModel> browser() {
         model->setRoute(ContentRoute::exportNamed("shots"));
-        auto made = std::make_unique<ExportBrowserModel>(*model, "shots");
+        auto made = std::make_unique<ExportBrowserModel>(*model, *model, *model, "shots");
         QSignalSpy read(made.get(), &ExportBrowserModel::folderChanged);
         made->read();
         EXPECT_TRUE(read.wait(5000));

@@ -13,6 +13,7 @@
 #include "VeltrixUI/Exports/Views/ExportFolderView.h"
 #include "VeltrixUI/Exports/Views/ExportInspectors.h"
 #include "VeltrixUI/Inspector/Views/InspectorForm.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/Shell/DetailFocusOwner.h"
 #include "VeltrixUI/Support/ExportFolder.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
@@ -59,7 +60,7 @@ protected:
         return found == model->exportSelection().end() ? std::nullopt : std::optional(found->second);
     }
     std::unique_ptr<ExportFolderView> shownBrowser() {
-        auto view = std::make_unique<ExportFolderView>(*model, "shots");
+        auto view = std::make_unique<ExportFolderView>(*model, *model, *model, "shots");
         view->resize(900, 700);
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -131,7 +132,7 @@ TEST_F(ExportViewsTest, PinchesAndTheSizeBarSetTheTileHeight) {
 TEST_F(ExportViewsTest, TheViewerStepsEscapesAndTogglesActualSize) {
     DetailFocusOwner focus(*model);
     model->openExportFile(url("en-US/phone-01-home.png"));
-    ExportFileViewer viewer(*model, url("en-US/phone-01-home.png"), focus);
+    ExportFileViewer viewer(*model, *model, *model, url("en-US/phone-01-home.png"), focus);
     viewer.resize(700, 700);
     viewer.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
@@ -175,7 +176,7 @@ TEST_F(ExportViewsTest, AClickOnEmptySpaceKeepsTheDevicesRow) {
 }
 
 TEST_F(ExportViewsTest, TheInspectorsRefillWhenWhatTheyShowChanges) {
-    ExportFolderInspector folderInspector(*model, "shots");
+    ExportFolderInspector folderInspector(*model, *model, "shots");
     EXPECT_FALSE(folderInspector.findChild<QWidget*>("exportFileSection"));
     EXPECT_TRUE(folderInspector.findChild<QWidget*>("showFolderInFinder"));
     model->selectExportFile("shots", url("fr-FR/phone-01-home.png"));
@@ -189,7 +190,7 @@ TEST_F(ExportViewsTest, TheInspectorsRefillWhenWhatTheyShowChanges) {
     EXPECT_EQ(folderInspector.form().count(), 2);
 
     change([](Project& p) { p.devices["a-phone"] = DeviceSlot{std::string("iPhone 16")}; });
-    DeviceInspector deviceInspector(*model, "a-phone");
+    DeviceInspector deviceInspector(filesOf(model->store()), "a-phone");
     auto simulator = [&] {
         auto* value = deviceInspector.findChild<ElidedLabel*>("deviceSimulatorValue");
         return value ? value->text() : QString();

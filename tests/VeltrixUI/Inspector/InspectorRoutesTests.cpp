@@ -77,7 +77,7 @@ protected:
         model->setRoute(ContentRoute::set("a"));
     }
     void select(std::set<std::string> ids) { model->setSelection({{"a", std::move(ids)}}); }
-    SetInspectorRoute::Kind kind() const { return SetInspectorRoute::of(*model).kind; }
+    SetInspectorRoute::Kind kind() const { return SetInspectorRoute::of(*model, *model).kind; }
 };
 
 TEST_F(SetInspectorRouteTest, FollowsTheWindowsSelectionAndViewer) {
@@ -86,12 +86,12 @@ TEST_F(SetInspectorRouteTest, FollowsTheWindowsSelectionAndViewer) {
     select({"a/en-US/phone/light/home"});
     EXPECT_EQ(kind(), Kind::capture);
     select({"a/en-US/phone/light/home", "a/de-DE/phone/light/list"});
-    const auto many = SetInspectorRoute::of(*model);
+    const auto many = SetInspectorRoute::of(*model, *model);
     ASSERT_EQ(many.kind, Kind::many);
     // In the set's cell order, whatever the order of the ids.
     EXPECT_EQ(many.cells, model->selectedCells());
     model->setPath({DetailPage::capture({"a/de-DE/phone/light/home"})});
-    const auto viewed = SetInspectorRoute::of(*model);
+    const auto viewed = SetInspectorRoute::of(*model, *model);
     ASSERT_EQ(viewed.kind, Kind::capture);
     EXPECT_EQ(viewed.cells.front().id(), "a/de-DE/phone/light/home");
     model->setPath({});

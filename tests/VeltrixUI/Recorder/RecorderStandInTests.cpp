@@ -80,11 +80,11 @@ protected:
         ASSERT_FALSE(store->loadError()) << *store->loadError();
         model = ui::testing::windowModel(*store, &undo);
         model->setRoute(ui::ContentRoute::flow("plant-tap"));
-        page = std::make_unique<ui::FlowEditorView>(model->flowModel("plant-tap"));
+        page = std::make_unique<ui::FlowEditorView>(model->flowModel("plant-tap"), *model);
         page->resize(900, 700);
         page->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-        bar = std::make_unique<ui::FlowToolbar>(model->flowModel("plant-tap"));
+        bar = std::make_unique<ui::FlowToolbar>(model->flowModel("plant-tap"), *model);
         bar->show();
     }
     void TearDown() override {

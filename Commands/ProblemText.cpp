@@ -1,6 +1,7 @@
 #include "Commands/ProblemText.h"
 
 #include "Commands/TerminalText.h"
+#include "VeltrixKit/Project/PreflightCheck.h"
 
 namespace veltrix {
 

@@ -9,6 +9,7 @@
 #include "VeltrixKit/Preflight/PreflightProblem.h"
 #include "VeltrixKit/Preflight/StatusBarCheck.h"
 #include "VeltrixKit/Preflight/TranslationCheck.h"
+#include "VeltrixKit/Project/PreflightCheck.h"
 
 #include <atomic>
 #include <cstdint>

@@ -3,7 +3,6 @@
 
 #include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/Appearance.h"
-#include "VeltrixKit/Project/PreflightCheck.h"
 #include "VeltrixKit/Project/PreflightSettings.h"
 
 #include <optional>
@@ -24,8 +23,8 @@ struct PreflightProblem {
         bool operator==(const Element&) const = default;
     };
 
-    PreflightCheck check = PreflightCheck::placeholder;
-    std::string capture{};  // set/locale/device/appearance/frame
+    PreflightCheck check{};  // the placeholder check
+    std::string capture{};   // set/locale/device/appearance/frame
     std::string frame{};
     std::string locale{};
     std::string device{};

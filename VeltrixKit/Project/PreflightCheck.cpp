@@ -8,10 +8,4 @@ std::string_view rawValue(PreflightCheck check) { return rawValueIn(preflightChe
 
 std::string_view title(PreflightCheck check) { return rawValueIn(preflightCheckTitles, check); }
 
-void decode(const json::Value& value, PreflightCheck& check) {
-    check = decodeRawValue(value, preflightCheckRawValues, "preflight check");
-}
-
-json::Node encode(PreflightCheck check) { return json::Node(std::string(rawValue(check))); }
-
 }  // namespace veltrix

@@ -1,16 +1,18 @@
 #pragma once
 // The five preflight checks, in their fixed order (which is also their ordering).
 
-#include "VeltrixKit/Core/Json.h"
-
 #include <array>
-#include <optional>
 #include <string_view>
 #include <utility>
 
 namespace veltrix {
 
-enum class PreflightCheck { placeholder, number, date, untranslated, statusBar };
+// Defined only here, so an edit to the checks rebuilds only their readers:
+// headers that just hold a check declare `enum class PreflightCheck : int;`
+// and start it at PreflightCheck{}, the placeholder check. It is read and
+// written with the settings (PreflightSettings.h).
+enum class PreflightCheck : int { placeholder, number, date, untranslated, statusBar };
+static_assert(PreflightCheck{} == PreflightCheck::placeholder);
 
 inline constexpr std::array<std::pair<PreflightCheck, std::string_view>, 5> preflightCheckRawValues{{
     {PreflightCheck::placeholder, "placeholder"},
@@ -35,8 +37,5 @@ inline constexpr std::array<PreflightCheck, 5> allPreflightChecks{PreflightCheck
 
 std::string_view rawValue(PreflightCheck check);
 std::string_view title(PreflightCheck check);
-
-void decode(const json::Value& value, PreflightCheck& check);
-json::Node encode(PreflightCheck check);
 
 }  // namespace veltrix

@@ -2,6 +2,8 @@
 
 #include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/OptionalFields.h"
+#include "VeltrixKit/Project/PreflightCheck.h"
+#include "VeltrixKit/Project/RawValueTable.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -168,6 +170,12 @@ std::vector<std::string> PreflightSettings::problems(std::string_view location) 
     }
     return messages;
 }
+
+void decode(const json::Value& value, PreflightCheck& check) {
+    check = decodeRawValue(value, preflightCheckRawValues, "preflight check");
+}
+
+json::Node encode(PreflightCheck check) { return json::Node(std::string(rawValue(check))); }
 
 void decode(const json::Value& value, PreflightElement& element) {
     element.identifier = optionalString(value, "identifier");

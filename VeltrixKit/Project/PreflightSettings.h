@@ -4,7 +4,6 @@
 
 #include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/Appearance.h"
-#include "VeltrixKit/Project/PreflightCheck.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,6 +13,9 @@
 #include <vector>
 
 namespace veltrix {
+
+// Its checks are in PreflightCheck.h.
+enum class PreflightCheck : int;
 
 // Chooses accessibility elements. Every field present must hold; an empty
 // text is a condition, not an absent one.
@@ -120,6 +122,8 @@ struct PreflightSettings {
     bool operator==(const PreflightSettings&) const = default;
 };
 
+void decode(const json::Value& value, PreflightCheck& check);
+json::Node encode(PreflightCheck check);
 void decode(const json::Value& value, PreflightElement& element);
 json::Node encode(const PreflightElement& element);
 void decode(const json::Value& value, PreflightIgnore& entry);

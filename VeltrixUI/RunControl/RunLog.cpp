@@ -5,6 +5,7 @@
 #include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Core/UserLocale.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
+#include "VeltrixKit/Project/PreflightCheck.h"
 #include "VeltrixKit/Project/RawValueTable.h"
 
 #include <QByteArrayView>

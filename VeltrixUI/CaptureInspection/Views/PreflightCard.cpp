@@ -1,5 +1,6 @@
 #include "VeltrixUI/CaptureInspection/Views/PreflightCard.h"
 
+#include "VeltrixKit/Project/PreflightCheck.h"
 #include "VeltrixUI/CaptureInspection/PreflightCardRules.h"
 #include "VeltrixUI/CaptureInspection/Views/AccessibilityTreeView.h"
 #include "VeltrixUI/Inspector/Views/InspectorFonts.h"

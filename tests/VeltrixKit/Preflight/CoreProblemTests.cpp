@@ -2,6 +2,7 @@
 
 #include "VeltrixKit/Preflight/PreflightProblem.h"
 #include "VeltrixKit/Preflight/PreflightReport.h"
+#include "VeltrixKit/Project/PreflightCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // undo steps.
 
 #include "VeltrixKit/Preflight/PreflightProblem.h"
+#include "VeltrixKit/Project/PreflightCheck.h"
 #include "VeltrixUI/Support/UndoManager.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
 

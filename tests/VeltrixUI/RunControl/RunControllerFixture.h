@@ -4,6 +4,7 @@
 // run open until it is stopped, so tests can apply updates by hand.
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixKit/Project/PreflightCheck.h"
 #include "VeltrixKit/Records/CaptureFile.h"
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixUI/RunControl/RunController.h"

@@ -1,5 +1,6 @@
 #include "VeltrixUI/RunControl/RunLog.h"
 
+#include "VeltrixKit/Project/PreflightCheck.h"
 #include "tests/support/TestCells.h"
 
 #include <gtest/gtest.h>

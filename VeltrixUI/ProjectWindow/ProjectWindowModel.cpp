@@ -97,20 +97,20 @@ void ProjectWindowModel::setRenaming(std::optional<ContentRoute> renaming) {
 }
 void ProjectWindowModel::setPendingDeletion(std::optional<PendingDeletion> deletion) {
     pendingDeletion_ = std::move(deletion);
-    emit pendingDeletionChanged();
+    emit itemEvents().pendingDeletionChanged();
 }
 void ProjectWindowModel::setRenameProblem(std::optional<std::string> problem) {
-    assign(this, renameProblem_, std::move(problem), &ProjectWindowModel::renameProblemChanged);
+    assign(&messageEvents(), renameProblem_, std::move(problem), &MessageEvents::renameProblemChanged);
 }
 void ProjectWindowModel::setPoseImport(PoseImportFlow flow) {
     poseImport_ = std::move(flow);
-    emit poseImportChanged();
+    emit poseImportEvents().poseImportChanged();
 }
 
 void ProjectWindowModel::setQuickLook(std::optional<std::filesystem::path> picture) {
     const bool opens = !quickLook_ && picture;
     const bool closes = quickLook_ && !picture;
-    assign(this, quickLook_, std::move(picture), &ProjectWindowModel::quickLookChanged);
+    assign(&quickLookEvents(), quickLook_, std::move(picture), &QuickLookEvents::quickLookChanged);
     if (opens) {
         quickLookOpenedWith_ = picturesThere();
         setQuickLookItems(quickLookOpenedWith_);
@@ -138,10 +138,10 @@ void ProjectWindowModel::showTestPicture() {
 }
 
 void ProjectWindowModel::setQuickLookItems(std::vector<std::filesystem::path> items) {
-    assign(this, quickLookItems_, std::move(items), &ProjectWindowModel::quickLookItemsChanged);
+    assign(&quickLookEvents(), quickLookItems_, std::move(items), &QuickLookEvents::quickLookItemsChanged);
 }
 void ProjectWindowModel::setRevealRequest(std::optional<RevealRequest> request) {
-    assign(this, revealRequest_, std::move(request), &ProjectWindowModel::revealRequestChanged);
+    assign(&captureEvents(), revealRequest_, std::move(request), &CaptureEvents::revealRequestChanged);
 }
 const std::optional<std::string>& ProjectWindowModel::interruptedSave() const { return store_.interruptedSave(); }
 void ProjectWindowModel::setInterruptedSave(std::optional<std::string> sentence) {
@@ -150,12 +150,12 @@ void ProjectWindowModel::setInterruptedSave(std::optional<std::string> sentence)
 const std::string& ProjectWindowModel::interruptedSaveDetails() const { return store_.interruptedSaveDetails(); }
 void ProjectWindowModel::setSaveError(std::optional<std::string> error) {
     saveErrorDetails_.clear();
-    assign(this, saveError_, std::move(error), &ProjectWindowModel::saveErrorChanged);
+    assign(&messageEvents(), saveError_, std::move(error), &MessageEvents::saveErrorChanged);
 }
 void ProjectWindowModel::setSaveFailure(FailedSave failure) {
     // Before the sentence: its alert opens as the sentence is set.
     saveErrorDetails_ = std::move(failure.details);
-    assign(this, saveError_, std::optional(std::move(failure.sentence)), &ProjectWindowModel::saveErrorChanged);
+    assign(&messageEvents(), saveError_, std::optional(std::move(failure.sentence)), &MessageEvents::saveErrorChanged);
 }
 void ProjectWindowModel::askOverChangedFile(std::string question, std::function<void()> anyway) {
     afterChangedFile_ = std::move(anyway);
@@ -166,10 +166,10 @@ void ProjectWindowModel::setChangedFile(std::optional<std::string> question) {
     assign(this, changedFile_, std::move(question), &ProjectWindowModel::changedFileChanged);
 }
 void ProjectWindowModel::setSimulatorError(std::optional<std::string> error) {
-    assign(this, simulatorError_, std::move(error), &ProjectWindowModel::simulatorErrorChanged);
+    assign(&messageEvents(), simulatorError_, std::move(error), &MessageEvents::simulatorErrorChanged);
 }
 void ProjectWindowModel::setLogSaveError(std::optional<std::string> error) {
-    assign(this, logSaveError_, std::move(error), &ProjectWindowModel::logSaveErrorChanged);
+    assign(&messageEvents(), logSaveError_, std::move(error), &MessageEvents::logSaveErrorChanged);
 }
 
 void ProjectWindowModel::setUndoManager(UndoManager* manager) {
@@ -178,7 +178,7 @@ void ProjectWindowModel::setUndoManager(UndoManager* manager) {
 }
 
 void ProjectWindowModel::setRestoredTemplates(std::map<std::string, WindowMemory::TemplateView> views) {
-    assign(this, restoredTemplates_, std::move(views), &ProjectWindowModel::restoredTemplatesChanged);
+    assign(&editorEvents(), restoredTemplates_, std::move(views), &EditorEvents::restoredTemplatesChanged);
 }
 
 // ---- Derived
@@ -345,7 +345,7 @@ std::function<void()> ProjectWindowModel::loadCallback(TemplateEditorModel& edit
         if (!self || !editor) return;
         if (editor->restoring) WindowMemoryKeeper::apply(*editor, *editor->restoring);
         ++self->templatesOpened_;
-        emit self->templatesOpenedChanged();
+        emit self->editorEvents().templatesOpenedChanged();
     };
 }
 

@@ -38,10 +38,11 @@ WindowMemoryKeeper::WindowMemoryKeeper(WindowServices& model, const std::optiona
                                        QObject* parent)
     : QObject(parent), model_(model), store_(std::move(store)) {
     last_ = memory(model);
-    for (auto signal : {&WindowState::selectionChanged, &WindowState::tileHeightChanged,
-                        &WindowState::captureDetailsOpenChanged, &WindowState::templatesOpenedChanged})
+    for (auto signal :
+         {&WindowState::selectionChanged, &WindowState::tileHeightChanged, &WindowState::captureDetailsOpenChanged})
         connect(&model, signal, this, &WindowMemoryKeeper::keep);
-    connect(&model, &WindowServices::restoredTemplatesChanged, this, &WindowMemoryKeeper::keep);
+    for (auto signal : {&EditorEvents::templatesOpenedChanged, &EditorEvents::restoredTemplatesChanged})
+        connect(&model.editorEvents(), signal, this, &WindowMemoryKeeper::keep);
     watchEditors();
     if (saved)
         if (const auto stored = WindowMemory::decoded(*saved)) restore(model, *stored);

@@ -1,12 +1,13 @@
 #pragma once
 // What the window offers for showing captures: the routed set's cells and
 // their pictures, the viewer, reveals in the grid and the flows behind a
-// failure. The window model implements it.
+// failure, and the signal of a new reveal. The window model implements it.
 
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixUI/Values/CaptureReportInputs.h"
 #include "VeltrixUI/Values/WindowRouting.h"
 
+#include <QObject>
 #include <QUuid>
 
 #include <filesystem>
@@ -18,9 +19,21 @@
 
 namespace veltrix::ui {
 
+// A reveal asked for, which the grid carries out.
+class CaptureEvents : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    void revealRequestChanged();
+};
+
 class CaptureShowing {
 public:
     virtual ~CaptureShowing() = default;
+
+    CaptureEvents& captureEvents() { return events_; }
 
     virtual std::optional<std::string> setName() const = 0;
     virtual std::vector<Cell> cells() const = 0;
@@ -57,6 +70,9 @@ public:
     // Shows and selects that capture (a cell id, "set/…").
     virtual void showCapture(const std::string& cellID) = 0;
     virtual void openFlow(const std::string& flow, const std::optional<FailingStep>& failing = std::nullopt) = 0;
+
+private:
+    CaptureEvents events_;
 };
 
 }  // namespace veltrix::ui

@@ -1,10 +1,13 @@
 #pragma once
 // The editor models the window opens, one per item, the remembered views a
 // new template editor starts from, and the frame renames that move a set's
-// window state along. The window model implements it.
+// window state along, with the signals of the editors' remembered views. The
+// window model implements it.
 
 #include "VeltrixUI/ProjectStore/StoreFiles.h"
 #include "VeltrixUI/Values/WindowMemory.h"
+
+#include <QObject>
 
 #include <map>
 #include <string>
@@ -15,9 +18,23 @@ class FlowEditorModel;
 class StatesModel;
 class TemplateEditorModel;
 
+// The template editors' remembered views.
+class EditorEvents : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    // A template editor applied its remembered view.
+    void templatesOpenedChanged();
+    void restoredTemplatesChanged();
+};
+
 class EditorModels {
 public:
     virtual ~EditorModels() = default;
+
+    EditorEvents& editorEvents() { return events_; }
 
     virtual TemplateEditorModel& templateModel(const TemplateFile& file) = 0;
     // The open template editors by template name.
@@ -32,6 +49,9 @@ public:
     virtual void setRestoredTemplates(std::map<std::string, WindowMemory::TemplateView> views) = 0;
     virtual StatesModel& states() const = 0;
     virtual void renameFrame(const std::string& current, const std::string& typed, const std::string& set) = 0;
+
+private:
+    EditorEvents events_;
 };
 
 }  // namespace veltrix::ui

@@ -6,6 +6,8 @@
 #include "VeltrixUI/ProjectStore/Deletion.h"
 #include "VeltrixUI/Values/EditableKind.h"
 
+#include <QObject>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,9 +18,21 @@ struct CaptureSet;
 
 namespace veltrix::ui {
 
+// A deletion to confirm, told on every assignment.
+class ItemEvents : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    void pendingDeletionChanged();
+};
+
 class ItemCommands {
 public:
     virtual ~ItemCommands() = default;
+
+    ItemEvents& itemEvents() { return events_; }
 
     // The deletion waiting for the user's answer; tells on every assignment.
     virtual const std::optional<PendingDeletion>& pendingDeletion() const = 0;
@@ -31,6 +45,9 @@ public:
     virtual void createTemplate(const std::string& name, const std::string& source) = 0;
     // What Show in Finder reveals; none for an item with nothing on disk.
     virtual std::optional<std::filesystem::path> finderPath(EditableKind kind, const std::string& name) const = 0;
+
+private:
+    ItemEvents events_;
 };
 
 }  // namespace veltrix::ui

@@ -1,6 +1,8 @@
 #pragma once
-// The window's Quick Look as the feature areas drive it. The window model
-// implements it.
+// The window's Quick Look as the feature areas drive it, and its signals.
+// The window model implements it.
+
+#include <QObject>
 
 #include <filesystem>
 #include <optional>
@@ -9,9 +11,22 @@
 
 namespace veltrix::ui {
 
+// Quick Look's changes.
+class QuickLookEvents : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    void quickLookChanged();
+    void quickLookItemsChanged();
+};
+
 class QuickLookControl {
 public:
     virtual ~QuickLookControl() = default;
+
+    QuickLookEvents& quickLookEvents() { return events_; }
 
     // The picture in Quick Look; none: closed.
     virtual const std::optional<std::filesystem::path>& quickLook() const = 0;
@@ -24,6 +39,9 @@ public:
     virtual void toggleQuickLook() = 0;
     // Drops from Quick Look's items the pictures no cell names any more.
     virtual void refreshQuickLook() = 0;
+
+private:
+    QuickLookEvents events_;
 };
 
 }  // namespace veltrix::ui

@@ -1,10 +1,9 @@
 #pragma once
 // The window's roles gathered with the menus' commands, which the window
-// model implements. Most of the window's parts still take it whole; only the
-// view state (`WindowState`), `CaptureShowing` and `TemplateSaving` are taken
-// alone, by the parts that use nothing else. The roles are interfaces of one
-// object, and `WindowState`, the one QObject among them, carries every
-// role's signals.
+// model implements: what the menus' wiring, the project window's own parts
+// and the tests hold. The feature areas never take it; each of their parts
+// takes the roles it uses, and listens to each role's own signals
+// (`WindowState`'s, or the events object a role exposes).
 
 #include "VeltrixUI/Shell/CaptureShowing.h"
 #include "VeltrixUI/Shell/EditorModels.h"

@@ -3,9 +3,9 @@
 // and the pages over it, the selected cells, tile heights, each export
 // folder's selected file, which columns and panes show and the row being
 // renamed. Every field tells of a real change by its own signal; the other
-// roles' fields have theirs here too, as this is the one QObject among them.
-// The window model implements it; the areas take this instead of the model,
-// so a change to the model rebuilds none of them.
+// roles' signals are on their own events objects. The window model
+// implements it; the areas take this instead of the model, so a change to
+// the model rebuilds none of them.
 
 #include "VeltrixUI/Values/WindowRouting.h"
 
@@ -80,19 +80,6 @@ signals:
     void captureDetailsOpenChanged();
     void sidebarVisibilityChanged();
     void renamingChanged();
-    void revealRequestChanged();
-    // A template editor applied its remembered view.
-    void templatesOpenedChanged();
-    void restoredTemplatesChanged();
-    void quickLookChanged();
-    void quickLookItemsChanged();
-    // These two on every assignment.
-    void pendingDeletionChanged();
-    void poseImportChanged();
-    void saveErrorChanged();
-    void renameProblemChanged();
-    void simulatorErrorChanged();
-    void logSaveErrorChanged();
 };
 
 }  // namespace veltrix::ui

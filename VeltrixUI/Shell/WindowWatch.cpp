@@ -24,8 +24,9 @@ WindowWatch::WindowWatch(WindowState& state, EditorModels& editors, RunRequests&
                         &StoreEvents::isAnyRunActiveChanged, &StoreEvents::folderGoneChanged})
         connect(&store, signal, this, later);
     for (auto signal : {&WindowState::routeChanged, &WindowState::pathChanged, &WindowState::inspectorShownChanged,
-                        &WindowState::runLogShownChanged, &WindowState::templatesOpenedChanged})
+                        &WindowState::runLogShownChanged})
         connect(&state, signal, this, later);
+    connect(&editors.editorEvents(), &EditorEvents::templatesOpenedChanged, this, later);
     watchEditorsAndRun();
 }
 

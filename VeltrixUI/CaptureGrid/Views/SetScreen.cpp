@@ -74,9 +74,9 @@ SetScreen::SetScreen(WindowState& state, CaptureShowing& captures, RunRequests& 
     connect(&store, &StoreEvents::folderGoneChanged, this, &SetScreen::showPage);
     // The set first: the grid's value and the page read it.
     connect(&state_, &WindowState::routeChanged, this, &SetScreen::followSet);
-    for (auto signal : {&WindowState::routeChanged, &WindowState::selectionChanged, &WindowState::tileHeightChanged,
-                        &WindowState::revealRequestChanged})
+    for (auto signal : {&WindowState::routeChanged, &WindowState::selectionChanged, &WindowState::tileHeightChanged})
         connect(&state_, signal, this, &SetScreen::refresh);
+    connect(&captures_.captureEvents(), &CaptureEvents::revealRequestChanged, this, &SetScreen::refresh);
     connect(&store, &StoreEvents::workingChanged, this, &SetScreen::refresh);
     // What the banners read of the store; their run controller's signals follow the route.
     for (auto signal :

@@ -16,11 +16,11 @@ ProjectInspector::ProjectInspector(WindowState& state, CaptureShowing& captures,
                                    QWidget* parent)
     : InspectorSlot(parent),
       state_(state),
-      captures_(captures),
-      runs_(runs),
-      quickLook_(quickLook),
       editors_(editors),
-      browsing_(browsing) {
+      browsing_(browsing),
+      makeSet_([&state, &captures, &runs, &quickLook, &editors](const std::string& set) {
+          return new SetInspector(state, captures, runs, quickLook, editors, set);
+      }) {
     setObjectName("projectInspector");
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
@@ -51,7 +51,7 @@ QWidget* ProjectInspector::make(const ProjectInspectorRoute& route) {
     const InspectorFactories& factories = InspectorFactories::shared();
     switch (route.kind) {
     case Kind::empty: break;
-    case Kind::set: return new SetInspector(state_, captures_, runs_, quickLook_, editors_, route.name);
+    case Kind::set: return makeSet_(route.name);
     case Kind::templateFile: return new TemplateInspector(editors_.templateModel(*route.templateFile));
     case Kind::exportFolder: return factories.exportFolder(state_, browsing_, route.name);
     case Kind::device: return factories.device(filesOf(state_.store()), route.name);

@@ -10,6 +10,9 @@
 
 #include "VeltrixUI/Inspector/Views/InspectorSlot.h"
 
+#include <functional>
+#include <string>
+
 namespace veltrix::ui {
 
 class CaptureShowing;
@@ -17,6 +20,7 @@ class EditorModels;
 class ExportBrowsing;
 class QuickLookControl;
 class RunRequests;
+class SetInspector;
 class WindowState;
 
 class ProjectInspector : public InspectorSlot {
@@ -33,11 +37,10 @@ private:
     QWidget* make(const ProjectInspectorRoute& route);
 
     WindowState& state_;
-    CaptureShowing& captures_;
-    RunRequests& runs_;
-    QuickLookControl& quickLook_;
     EditorModels& editors_;
     ExportBrowsing& browsing_;
+    // A set's inspector, over the roles it takes.
+    std::function<SetInspector*(const std::string& set)> makeSet_;
     ProjectInspectorRoute shown_;
 };
 

@@ -46,7 +46,7 @@ void PoseFileDialog::accept() {
 
 PoseImportPresenter::PoseImportPresenter(WindowServices& model, QWidget* window)
     : QObject(window), model_(model), window_(window) {
-    connect(&model_, &WindowServices::poseImportChanged, this, &PoseImportPresenter::show);
+    connect(&model_.poseImportEvents(), &PoseImportEvents::poseImportChanged, this, &PoseImportPresenter::show);
     show();
 }
 

@@ -235,12 +235,11 @@ void ProjectWindow::build() {
         sidebar_->setVisible(parts_->model->sidebarVisibility() == SidebarVisibility::all);
         SceneRecord::storeSidebar(*setup_.defaults, *parts_->model);
     });
-    using Changed = void (ProjectWindowModel::*)();
-    for (Changed changed : std::initializer_list<Changed>{
-             &ProjectWindowModel::interruptedSaveChanged, &ProjectWindowModel::saveErrorChanged,
-             &ProjectWindowModel::changedFileChanged, &ProjectWindowModel::renameProblemChanged,
-             &ProjectWindowModel::simulatorErrorChanged, &ProjectWindowModel::logSaveErrorChanged})
+    for (auto changed : {&ProjectWindowModel::interruptedSaveChanged, &ProjectWindowModel::changedFileChanged})
         connect(&model, changed, this, &ProjectWindow::showAlert);
+    for (auto changed : {&MessageEvents::saveErrorChanged, &MessageEvents::renameProblemChanged,
+                         &MessageEvents::simulatorErrorChanged, &MessageEvents::logSaveErrorChanged})
+        connect(&model.messageEvents(), changed, this, &ProjectWindow::showAlert);
 
     updateTitle();
     showContent();

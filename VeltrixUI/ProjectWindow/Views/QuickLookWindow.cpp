@@ -24,9 +24,9 @@ constexpr int pixelStep = 256;
 class WindowQuickLook : public QuickLookSource {
 public:
     WindowQuickLook(WindowServices& model, QObject* owner) : QuickLookSource(owner), model_(&model) {
-        connect(&model, &WindowServices::quickLookChanged, this, &QuickLookSource::changed);
+        connect(&model.quickLookEvents(), &QuickLookEvents::quickLookChanged, this, &QuickLookSource::changed);
         // Captures changed meanwhile: a rewritten picture loads again.
-        connect(&model, &WindowServices::quickLookItemsChanged, this, &QuickLookSource::changed);
+        connect(&model.quickLookEvents(), &QuickLookEvents::quickLookItemsChanged, this, &QuickLookSource::changed);
     }
     std::optional<std::filesystem::path> picture() const override {
         return model_ ? model_->quickLook() : std::nullopt;

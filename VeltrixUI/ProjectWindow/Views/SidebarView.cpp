@@ -190,7 +190,7 @@ SidebarView::SidebarView(WindowServices& model, QWidget* parent)
         // While a rename is under way a click in the list leaves the field its focus.
         list_->setFocusPolicy(model_.renaming() ? Qt::TabFocus : Qt::StrongFocus);
     });
-    connect(&model_, &WindowServices::pendingDeletionChanged, this, &SidebarView::askDeletion);
+    connect(&model_.itemEvents(), &ItemEvents::pendingDeletionChanged, this, &SidebarView::askDeletion);
 
     placeHeaders();
     rows_->follow(model_);

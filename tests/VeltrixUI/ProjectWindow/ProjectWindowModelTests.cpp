@@ -68,8 +68,8 @@ TEST_F(WindowModelState, FieldsTellOnlyRealChangesExceptThoseWithoutEquality) {
     model->setSelection({{"a", {"x"}}});
     model->setSelection({{"a", {"x"}}});
     EXPECT_EQ(selection.count(), 1);
-    QSignalSpy deletion(model.get(), &Model::pendingDeletionChanged);
-    QSignalSpy poses(model.get(), &Model::poseImportChanged);
+    QSignalSpy deletion(&model->itemEvents(), &ItemEvents::pendingDeletionChanged);
+    QSignalSpy poses(&model->poseImportEvents(), &PoseImportEvents::poseImportChanged);
     model->setPendingDeletion(std::nullopt);
     model->setPoseImport({});
     EXPECT_EQ(deletion.count(), 1);
@@ -312,7 +312,7 @@ TEST_F(WindowModelEditors, TheStoreReadsTheOpenDocumentsContent) {
 }
 
 TEST_F(WindowModelEditors, EachLoadCountsAndTheOpenTemplateWaitsForItsDocument) {
-    QSignalSpy opened(model.get(), &Model::templatesOpenedChanged);
+    QSignalSpy opened(&model->editorEvents(), &EditorEvents::templatesOpenedChanged);
     model->setRoute(ContentRoute::templateNamed("listing"));
     EXPECT_EQ(model->openTemplate(), nullptr);
     TemplateEditorModel& editor = openEditor("listing");

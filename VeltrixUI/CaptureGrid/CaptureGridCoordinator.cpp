@@ -5,6 +5,7 @@
 
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixUI/Inspector/CaptureAgain.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/WindowServices.h"
 
@@ -376,7 +377,7 @@ void CaptureGridCoordinator::openSelection() {
 }
 
 void CaptureGridCoordinator::captureAgain(const Cell& cell) {
-    if (grid_) GridMenus::captureAgain(grid_->model, {cell});
+    if (grid_) ui::captureAgain(grid_->model, {cell});
 }
 
 // ---- Headers

@@ -3,6 +3,7 @@
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixUI/CaptureGrid/CaptureGridCoordinator.h"
 #include "VeltrixUI/CaptureInspection/CaptureReport.h"
+#include "VeltrixUI/Inspector/CaptureAgain.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/WindowServices.h"
@@ -45,13 +46,6 @@ QStringList pathList(const std::vector<std::filesystem::path>& files) {
 }  // namespace
 
 namespace GridMenus {
-
-void captureAgain(WindowServices* model, const std::vector<Cell>& cells) {
-    if (!model || !model->canRun()) return;
-    const auto& route = model->route();
-    if (!route || route->kind != ContentRoute::Kind::set) return;
-    runsOf(model->store()).beginRun(route->name, cells);
-}
 
 std::optional<Menu> header(CaptureGridCoordinator& coordinator, HeaderHit hit) {
     const auto& grid = coordinator.grid();

@@ -1,7 +1,7 @@
 #include "VeltrixKit/Capture/SettleDetector.h"
 
-#include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Capture/SettleTracker.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 

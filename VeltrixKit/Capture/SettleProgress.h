@@ -1,7 +1,7 @@
 #pragma once
 // One more settle screenshot taken: the stable count so far and a preview.
 
-#include "VeltrixKit/Capture/PixelBuffer.h"
+#include "VeltrixKit/Png/PixelBuffer.h"
 
 namespace veltrix {
 

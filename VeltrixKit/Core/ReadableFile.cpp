@@ -59,6 +59,18 @@ int ReadableFile::release() {
     return fd;
 }
 
+std::unique_ptr<QFile> ReadableFile::intoFile(std::string* why) {
+    if (descriptor_ < 0) return nullptr;
+    const int fd = release();
+    auto in = std::make_unique<QFile>();
+    if (!in->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        if (why) *why = in->errorString().toStdString();
+        return nullptr;
+    }
+    return in;
+}
+
 std::string ReadableFile::reason(int error) {
     if (error == ELOOP) return "it is a symbolic link";
     if (error == EISDIR) return "it is a folder";

@@ -4,9 +4,12 @@
 // it were the file.
 
 #include <QByteArray>
+#include <QFile>
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <string>
 
 namespace veltrix {
 
@@ -30,6 +33,10 @@ public:
     bool readAll(QByteArray& bytes);
     // Hands the descriptor over; this object then closes nothing.
     int release();
+    // Hands the descriptor to a QFile open for reading, which closes it. None
+    // when this is not open, or when Qt refuses the descriptor (then closed),
+    // with Qt's reason in `why`.
+    std::unique_ptr<QFile> intoFile(std::string* why = nullptr);
 
     // The reason for error() as a sentence's end: "it is a symbolic link", "it
     // isn't a regular file", "it is a folder", or the system's text in lower case.

@@ -1,21 +1,17 @@
 #pragma once
-// The two folder layouts an export writes: fastlane's deliver layout (one folder a locale) and
-// Copperleaf's linked-folder layout, with Copperleaf's device folders. Each is one row of
-// exportLayoutForms, which everything that writes, names or reads back a layout goes by.
+// How each export layout writes its pictures: one row of exportLayoutForms for
+// each row of exportLayoutKinds, which names the layouts and reads them back.
 
+#include "VeltrixKit/Project/ExportLayoutKind.h"
 #include "VeltrixKit/Project/PixelSize.h"
 
 #include <array>
 #include <cstddef>
 #include <map>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace veltrix {
-
-enum class ExportLayout { fastlane, copperleaf };
 
 struct ExportItem;
 
@@ -37,36 +33,29 @@ struct ExportLayoutForm {
                                                                  const std::map<std::string, PixelSize>& sizes);
 
     ExportLayout layout;
-    std::string_view rawValue;
-    std::string_view title;
-    std::string_view pattern;
-    // How many pieces a picture's path below the export folder has: a folder
-    // reads back as the layout its deepest picture lies at.
-    std::size_t depth;
     std::string (*relativePath)(const ExportItem& item);
     // The folder of each device's pictures; null where they lie loose in the locale's folder.
     DeviceFolders deviceFolders;
 };
 
 inline constexpr std::array<ExportLayoutForm, 2> exportLayoutForms{{
-    {ExportLayout::fastlane, "fastlane", "fastlane", "<locale>/<device>-NN-<frame>.png", 2, &ExportLayouts::loosePath,
-     nullptr},
-    {ExportLayout::copperleaf, "copperleaf", "Copperleaf", "<locale>/<Copperleaf device>/<frame>-NN.png", 3,
-     &ExportLayouts::deviceFolderPath, &ExportLayouts::copperleafFolders},
+    {ExportLayout::fastlane, &ExportLayouts::loosePath, nullptr},
+    {ExportLayout::copperleaf, &ExportLayouts::deviceFolderPath, &ExportLayouts::copperleafFolders},
 }};
 
-inline constexpr std::array<ExportLayout, exportLayoutForms.size()> allExportLayouts = [] {
-    std::array<ExportLayout, exportLayoutForms.size()> all{};
-    for (std::size_t i = 0; i < all.size(); ++i) all[i] = exportLayoutForms[i].layout;
-    return all;
-}();
+static_assert(
+    [] {
+        if (exportLayoutForms.size() != exportLayoutKinds.size()) return false;
+        for (std::size_t i = 0; i < exportLayoutForms.size(); ++i) {
+            const auto& form = exportLayoutForms[i];
+            const auto& kind = exportLayoutKinds[i];
+            if (form.layout != kind.layout || (form.deviceFolders != nullptr) != kind.deviceFolders) return false;
+        }
+        return true;
+    }(),
+    "every layout writes as its kind says, row for row");
 
 const ExportLayoutForm& exportLayoutForm(ExportLayout layout);
-std::string_view rawValue(ExportLayout layout);
-// Exact match only, letter case included.
-std::optional<ExportLayout> exportLayoutFromRawValue(std::string_view raw);
-std::string_view title(ExportLayout layout);
-std::string_view pattern(ExportLayout layout);
 
 namespace ExportLayouts {
 
@@ -74,11 +63,6 @@ namespace ExportLayouts {
 const std::map<std::string, std::string>& copperleafModels();
 // A position with at least two digits: "07", "12", "100".
 std::string positionText(int position);
-// Whether a path below an export folder has the depth of some layout's pictures.
-bool isPictureDepth(std::size_t pieces);
-// The layout of a folder read back from disk whose deepest picture has that
-// many pieces; the first layout when no layout's pictures lie that deep.
-ExportLayout readBack(std::size_t deepestPicture);
 
 }  // namespace ExportLayouts
 }  // namespace veltrix

@@ -1,6 +1,6 @@
 #include "VeltrixKit/Preflight/StatusBarCheck.h"
 
-#include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Png/PngReader.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 

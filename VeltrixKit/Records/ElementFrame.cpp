@@ -1,6 +1,6 @@
 #include "VeltrixKit/Records/ElementFrame.h"
 
-#include "VeltrixKit/Records/RectMembers.h"
+#include "VeltrixKit/Project/RectMembers.h"
 
 #include <cmath>
 

@@ -31,12 +31,9 @@ std::unique_ptr<QFile> openRecordFile(const fs::path& file) {
             throw refused(ReadableFile::reason(code == EISDIR ? EINVAL : code) + ".");
         throw refused(std::generic_category().message(code), code);
     }
-    const int fd = opened.release();
-    auto in = std::make_unique<QFile>();
-    if (!in->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        throw refused(in->errorString().toStdString());
-    }
+    std::string why;
+    std::unique_ptr<QFile> in = opened.intoFile(&why);
+    if (!in) throw refused(why);
     return in;
 }
 

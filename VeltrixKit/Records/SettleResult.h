@@ -2,7 +2,7 @@
 // How a capture's screen settled, stored in its record under "settle".
 
 #include "VeltrixKit/Core/Json.h"
-#include "VeltrixKit/Records/UnitRect.h"
+#include "VeltrixKit/Project/UnitRect.h"
 
 #include <optional>
 

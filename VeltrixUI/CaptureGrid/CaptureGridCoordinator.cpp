@@ -5,6 +5,7 @@
 
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixUI/Inspector/CaptureAgain.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/CaptureShowing.h"
 #include "VeltrixUI/Shell/WindowState.h"
@@ -377,7 +378,7 @@ void CaptureGridCoordinator::openSelection() {
 }
 
 void CaptureGridCoordinator::captureAgain(const Cell& cell) {
-    if (grid_ && grid_->state) GridMenus::captureAgain(*grid_->runs, *grid_->state, {cell});
+    if (grid_ && grid_->state) ui::captureAgain(*grid_->runs, *grid_->state, {cell});
 }
 
 // ---- Headers

@@ -3,6 +3,7 @@
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixUI/CaptureGrid/CaptureGridCoordinator.h"
 #include "VeltrixUI/CaptureInspection/CaptureReport.h"
+#include "VeltrixUI/Inspector/CaptureAgain.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/CaptureShowing.h"
@@ -48,13 +49,6 @@ QStringList pathList(const std::vector<std::filesystem::path>& files) {
 }  // namespace
 
 namespace GridMenus {
-
-void captureAgain(RunRequests& runs, WindowState& state, const std::vector<Cell>& cells) {
-    if (!runs.canRun()) return;
-    const auto& route = state.route();
-    if (!route || route->kind != ContentRoute::Kind::set) return;
-    runsOf(state.store()).beginRun(route->name, cells);
-}
 
 std::optional<Menu> header(CaptureGridCoordinator& coordinator, HeaderHit hit) {
     const auto& grid = coordinator.grid();

@@ -31,9 +31,6 @@ std::optional<Menu> header(CaptureGridCoordinator& coordinator, MatrixLayout::He
 // unselected tile selects it alone first, in the view and in the window.
 std::optional<Menu> tile(CaptureGridCoordinator& coordinator, MatrixLayout::TilePath path);
 
-// Starts a run of those cells of the routed set, unless the window refuses to run now.
-void captureAgain(RunRequests& runs, WindowState& state, const std::vector<Cell>& cells);
-
 }  // namespace GridMenus
 
 // Puts the pictures on the clipboard: every file read as a file URL, the

@@ -1,6 +1,6 @@
 #include "VeltrixUI/CaptureGrid/ImageHeaderSizes.h"
 
-#include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Png/Images.h"
 
 namespace veltrix::ui {
 

@@ -4,9 +4,9 @@
 #include "VeltrixKit/Project/FlowStep.h"
 #include "VeltrixKit/Records/AccessibilityText.h"
 #include "VeltrixKit/Records/RecordFiles.h"
-#include "VeltrixUI/Editors/StepTexts.h"
 #include "VeltrixUI/Support/Bidi.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
+#include "VeltrixUI/Values/CopiedSteps.h"
 
 #include <QLocale>
 

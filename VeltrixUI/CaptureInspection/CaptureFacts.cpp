@@ -1,6 +1,6 @@
 #include "VeltrixUI/CaptureInspection/CaptureFacts.h"
 
-#include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/Project.h"
 #include "VeltrixKit/Records/CellRecord.h"

@@ -4,7 +4,7 @@
 // is loaded under, the shape of its rounded corners and the outline of the
 // area that kept changing.
 
-#include "VeltrixKit/Records/UnitRect.h"
+#include "VeltrixKit/Project/UnitRect.h"
 #include "VeltrixUI/Values/CellStatus.h"
 
 #include <QImage>

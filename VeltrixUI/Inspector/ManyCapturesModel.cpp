@@ -1,6 +1,6 @@
 #include "VeltrixUI/Inspector/ManyCapturesModel.h"
 
-#include "VeltrixUI/CaptureGrid/GridMenus.h"
+#include "VeltrixUI/Inspector/CaptureAgain.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
@@ -32,7 +32,7 @@ std::optional<std::string> ManyCapturesModel::captureHelp() const {
     return runsOf(state_.store()).runRefusal(setName_);
 }
 
-void ManyCapturesModel::captureAgain() { GridMenus::captureAgain(runs_, state_, cells_); }
+void ManyCapturesModel::captureAgain() { ui::captureAgain(runs_, state_, cells_); }
 
 void ManyCapturesModel::showInFinder() {
     QStringList files;

@@ -1,8 +1,8 @@
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
-#include "VeltrixKit/Capture/ProjectFolderGone.h"
 #include "VeltrixKit/Core/FileErrorText.h"
+#include "VeltrixKit/Project/ProjectFolderGone.h"
 #include "VeltrixPlatform/UsageReporter.h"
 #include "VeltrixUI/ProjectStore/ItemEditing.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"

@@ -4,10 +4,10 @@
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
-#include "VeltrixKit/Capture/ProjectFolderGone.h"
 #include "VeltrixKit/Capture/RunPreparation.h"
 #include "VeltrixKit/Capture/SetClaim.h"
 #include "VeltrixKit/Core/SafePaths.h"
+#include "VeltrixKit/Project/ProjectFolderGone.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixPlatform/UsageReporter.h"

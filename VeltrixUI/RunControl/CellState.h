@@ -3,8 +3,8 @@
 // status a view shows is computed: a captured result reads as needing review
 // or out of date when the post-run check or the inputs say so.
 
-#include "VeltrixKit/Capture/PixelBuffer.h"
 #include "VeltrixKit/Capture/SettleProgress.h"
+#include "VeltrixKit/Png/PixelBuffer.h"
 #include "VeltrixKit/Preflight/PreflightProblem.h"
 #include "VeltrixKit/Records/CellRecord.h"
 #include "VeltrixKit/Records/OutOfDateReason.h"

@@ -5,7 +5,7 @@
 // Thumbnails come only through the shared ThumbnailCache; painting asks
 // `currentImage`, which looks into memory and never decodes.
 
-#include "VeltrixKit/Capture/PixelBuffer.h"
+#include "VeltrixKit/Png/PixelBuffer.h"
 #include "VeltrixUI/Support/PixelImage.h"
 
 #include <QDateTime>

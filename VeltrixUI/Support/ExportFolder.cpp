@@ -1,6 +1,6 @@
 #include "VeltrixUI/Support/ExportFolder.h"
 
-#include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Png/Images.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -150,7 +150,7 @@ std::optional<fs::path> ExportFolder::file(const fs::path& from, MoveDirection d
         if ((up && l == 0) || (!up && l + 1 >= locales.size())) return std::nullopt;
         const Locale& next = locales[up ? l - 1 : l + 1];
         // Names in device folders hold no device: only the same device folder counts.
-        const bool inDeviceFolders = exportLayoutForm(layout).deviceFolders != nullptr;
+        const bool inDeviceFolders = exportLayoutKind(layout).deviceFolders;
         for (const auto& device : next.devices) {
             if (inDeviceFolders && device.name != holding->name) continue;
             for (const auto& file : device.files)

@@ -8,7 +8,7 @@
 // grid's up and down, which counts columns as the browser lays them out.
 // Here, below the window model, because the window steps its viewer with it.
 
-#include "VeltrixKit/Export/ExportLayout.h"
+#include "VeltrixKit/Project/ExportLayoutKind.h"
 #include "VeltrixUI/Values/WindowRouting.h"
 
 #include <QPointF>

@@ -2,7 +2,7 @@
 // The engine's pixels as an image, for the grid's live tiles and the
 // inspector's live frame.
 
-#include "VeltrixKit/Capture/PixelBuffer.h"
+#include "VeltrixKit/Png/PixelBuffer.h"
 
 #include <QImage>
 

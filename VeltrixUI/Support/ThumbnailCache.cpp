@@ -1,6 +1,6 @@
 #include "VeltrixUI/Support/ThumbnailCache.h"
 
-#include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixUI/Support/WorkPools.h"
 

@@ -5,8 +5,8 @@
 
 #include "Bench.h"
 
-#include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Capture/SettleDetector.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 
 #include <QElapsedTimer>

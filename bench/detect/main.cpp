@@ -3,7 +3,7 @@
 
 #include "Median.h"
 
-#include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Render/Import/FrameDetector.h"
 
 #include <QGuiApplication>

@@ -7,7 +7,7 @@
 #include "../Median.h"
 
 #include "VeltrixKit/Capture/AccessibilityTree.h"
-#include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Preflight/DateCheck.h"
 #include "VeltrixKit/Preflight/Preflight.h"
 #include "VeltrixKit/Preflight/StatusBarCheck.h"

@@ -2,7 +2,8 @@
 # scripts/check-layers must hold the application's areas to their DEPS: in a
 # small tree of area declarations, an include of an area or an engine library
 # the including area does not name is refused with exit 1, naming file, line
-# and what to add where; so are a circle of DEPS and a model naming a view.
+# and what to add where; so are a circle of DEPS, a circle of areas taken
+# whole (models with their views) and a model naming a view.
 # A named area no file includes is only a warning.
 set -euo pipefail
 src=$1
@@ -60,6 +61,14 @@ sed -i '$d' "$tmp/VeltrixUI/Values/CellStatus.h"
 sed -i 's/DEPS VeltrixKit_Core/DEPS VeltrixKit_Core CaptureGrid/' "$tmp/VeltrixUI/Values/CMakeLists.txt"
 refused "$tmp" "VeltrixUI/CaptureGrid/CMakeLists.txt: the DEPS go round a circle: CaptureGrid -> Support -> Values -> CaptureGrid"
 printf 'veltrix_ui_area(Values DEPS VeltrixKit_Core)\n' > "$tmp/VeltrixUI/Values/CMakeLists.txt"
+
+# Support's views naming the grid's models: no circle of DEPS, but one of the
+# areas taken whole, the grid's models naming Support's.
+sed -i 's/^  DEPS Support)$/  DEPS Support CaptureGrid)/' "$tmp/VeltrixUI/Support/CMakeLists.txt"
+refused "$tmp" "VeltrixUI/CaptureGrid/CMakeLists.txt: the areas taken whole (models with their views) go round a circle: CaptureGrid -> Support -> CaptureGrid"
+grep -qF "the DEPS go round" <<<"$out" && { echo "the views and models apart were taken for a circle"; exit 1; }
+sed -i 's/^  DEPS Support CaptureGrid)$/  DEPS Support)/' "$tmp/VeltrixUI/Support/CMakeLists.txt"
+"$src/scripts/check-layers" "$tmp" >/dev/null || { echo "the planted whole-area circle was not taken out"; exit 1; }
 
 # A model naming a view, and a name that is neither an area nor a library.
 sed -i 's/DEPS Support Values/DEPS Support Values Support\/Views Suport/' "$tmp/VeltrixUI/CaptureGrid/CMakeLists.txt"

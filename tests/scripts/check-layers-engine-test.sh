@@ -18,12 +18,12 @@ cat > "$tmp/VeltrixKit/Records/Fine.h" <<'H'
 #include "VeltrixKit/Simulator/Simctl.h"
 H
 cat > "$tmp/VeltrixKit/Render/Runner/Fine.cpp" <<'H'
-#include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixKit/Records/CellRecord.h"
 #include "VeltrixKit/Core/Json.h"
 H
 "$src/scripts/check-layers" "$tmp" || { echo "a tree that keeps the DEPS was refused"; exit 1; }
 
-# Render reaches Capture, which reaches Simulator, but names Simulator itself nowhere.
+# Render reaches Records, which reaches Simulator, but names Simulator itself nowhere.
 printf '#include "VeltrixKit/Simulator/Simctl.h"\n' >> "$tmp/VeltrixKit/Render/Runner/Fine.cpp"
 # Up from the records to the exporter.
 printf '\n#include "VeltrixKit/Export/ExportJob.h"\n' >> "$tmp/VeltrixKit/Records/Fine.h"

@@ -1,7 +1,5 @@
 #include "VeltrixKit/Export/Releases/ReleaseReferenceStore.h"
 
-#include "VeltrixKit/Capture/Images.h"
-#include "VeltrixKit/Capture/ProjectFolderGone.h"
 #include "VeltrixKit/Core/Digest.h"
 #include "VeltrixKit/Core/ForEachIndex.h"
 #include "VeltrixKit/Core/ManifestDates.h"
@@ -9,7 +7,9 @@
 #include "VeltrixKit/Core/Sentence.h"
 #include "VeltrixKit/Core/TextOrder.h"
 #include "VeltrixKit/Export/ExportWriter.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
+#include "VeltrixKit/Project/ProjectFolderGone.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/CaptureSnapshotLock.h"
 #include "VeltrixKit/Records/RecordFiles.h"

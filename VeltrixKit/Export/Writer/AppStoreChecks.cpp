@@ -1,8 +1,8 @@
 #include "VeltrixKit/Export/ExportListing.h"
 
-#include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Core/TextOrder.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Png/PngHead.h"
 #include "VeltrixKit/Png/PngReader.h"
 #include "VeltrixKit/Project/AppStoreSizes.h"

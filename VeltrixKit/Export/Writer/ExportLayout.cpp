@@ -16,19 +16,6 @@ const ExportLayoutForm& exportLayoutForm(ExportLayout layout) {
     return exportLayoutForms.front();
 }
 
-std::string_view rawValue(ExportLayout layout) { return exportLayoutForm(layout).rawValue; }
-
-std::optional<ExportLayout> exportLayoutFromRawValue(std::string_view raw) {
-    for (const ExportLayoutForm& each : exportLayoutForms) {
-        if (each.rawValue == raw) return each.layout;
-    }
-    return std::nullopt;
-}
-
-std::string_view title(ExportLayout layout) { return exportLayoutForm(layout).title; }
-
-std::string_view pattern(ExportLayout layout) { return exportLayoutForm(layout).pattern; }
-
 namespace ExportLayouts {
 
 const std::map<std::string, std::string>& copperleafModels() {
@@ -53,18 +40,6 @@ std::string loosePath(const ExportItem& item) {
 std::string deviceFolderPath(const ExportItem& item) {
     return item.locale + "/" + item.deviceFolder.value_or(item.device) + "/" + item.frame + "-" +
            positionText(item.position) + ".png";
-}
-
-bool isPictureDepth(std::size_t pieces) {
-    return std::any_of(exportLayoutForms.begin(), exportLayoutForms.end(),
-                       [&](const ExportLayoutForm& each) { return each.depth == pieces; });
-}
-
-ExportLayout readBack(std::size_t deepestPicture) {
-    for (const ExportLayoutForm& each : exportLayoutForms) {
-        if (each.depth == deepestPicture) return each.layout;
-    }
-    return exportLayoutForms.front().layout;
 }
 
 std::map<std::string, std::string> copperleafFolders(const std::vector<std::string>& devices,

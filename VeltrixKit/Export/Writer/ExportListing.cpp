@@ -1,9 +1,9 @@
 #include "VeltrixKit/Export/ExportListing.h"
 
-#include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Export/Writer/ExportInputs.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"

@@ -1,6 +1,6 @@
 #include "VeltrixKit/Render/Drawing/CanvasRenderer.h"
 
-#include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Png/PngWriter.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Render/Drawing/DeviceCompositor.h"

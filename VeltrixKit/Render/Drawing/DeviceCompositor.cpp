@@ -1,6 +1,6 @@
 #include "VeltrixKit/Render/Drawing/DeviceCompositor.h"
 
-#include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Render/Drawing/PhaseTimes.h"
 #include "VeltrixKit/Render/Import/FrameDetector.h"

@@ -1,10 +1,10 @@
 // A detected frame written as a pose folder, and the pictures that show a
 // detection to the user.
 
-#include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Core/NumberText.h"
 #include "VeltrixKit/Core/Text.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Png/PngWriter.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Render/Import/FrameDetector.h"

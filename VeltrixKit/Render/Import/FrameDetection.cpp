@@ -1,7 +1,7 @@
 // Finding the see-through screen of a device-frame picture.
 
-#include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/NumberText.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Render/Import/FrameDetector.h"
 #include "VeltrixKit/Render/Import/RegionFloods.h"
 

@@ -1,7 +1,7 @@
 // The screen of a frame folder from its mask: white where the screen is.
 
-#include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/NumberText.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Render/Import/FrameDetector.h"
 #include "VeltrixKit/Render/Import/RegionFloods.h"
 

@@ -1,10 +1,10 @@
 // The checks and copies that turn an untrusted pose folder into a staged one,
 // the checks of names and numbers installing repeats, and candidate previews.
 
-#include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Core/ProcessFolder.h"
 #include "VeltrixKit/Core/Text.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Render/Drawing/DeviceCompositor.h"

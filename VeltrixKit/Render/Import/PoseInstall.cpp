@@ -1,10 +1,10 @@
 // Installing a candidate into a poses folder, and putting right what an
 // interrupted install left there.
 
-#include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Core/Trash.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Render/Import/PoseImporter.h"
 #include "VeltrixKit/Render/Poses/Pose.h"

@@ -1,8 +1,8 @@
 // A whole drop scanned into uniquely named candidates and skipped items,
 // staged in parallel within a budget of pixels in flight.
 
-#include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/Text.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Render/Import/PoseImporter.h"
 #include "VeltrixKit/Render/Runner/OrderedRunner.h"

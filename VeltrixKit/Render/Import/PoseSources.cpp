@@ -1,11 +1,11 @@
 // Reading what a user drops: walking folders, naming finds, and staging
 // pictures and frame folders as pose folders.
 
-#include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Core/Text.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Render/Import/PoseImporter.h"
 #include "VeltrixKit/Render/Poses/Pose.h"

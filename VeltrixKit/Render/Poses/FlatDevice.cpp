@@ -1,6 +1,6 @@
 #include "VeltrixKit/Render/Poses/FlatDevice.h"
 
-#include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Render/Poses/Pose.h"
 #include "VeltrixKit/Render/Templates/DecimalText.h"

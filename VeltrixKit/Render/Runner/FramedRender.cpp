@@ -3,10 +3,10 @@
 // committed in order, then the interim manifest, the moves, the final
 // manifest and the stale pictures' removal.
 
-#include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/ProcessFolder.h"
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Png/BitmapRecycler.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunManifest.h"

@@ -1,8 +1,8 @@
 #include "VeltrixKit/Render/Runner/RenderContext.h"
 
-#include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Core/Text.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Project/AppStoreSizes.h"
 #include "VeltrixKit/Project/Problem.h"
 #include "VeltrixKit/Project/VeltrixError.h"

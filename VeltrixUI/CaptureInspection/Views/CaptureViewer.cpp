@@ -1,6 +1,6 @@
 #include "VeltrixUI/CaptureInspection/Views/CaptureViewer.h"
 
-#include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixUI/CaptureInspection/Views/Filmstrip.h"
 #include "VeltrixUI/ProjectStore/StoreEvents.h"

@@ -1,7 +1,7 @@
 #include "VeltrixUI/Exports/Views/ReleaseReviewSheet.h"
 
-#include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Export/Releases/ReleaseReferenceStore.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixUI/Exports/ReleaseReviewModel.h"
 #include "VeltrixUI/Exports/ReleaseRowList.h"
 #include "VeltrixUI/Support/DesktopSeams.h"

@@ -1,6 +1,6 @@
 #include "VeltrixUI/PoseImport/Views/PosePicture.h"
 
-#include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/Task.h"
 #include "VeltrixUI/Support/Views/Spinner.h"

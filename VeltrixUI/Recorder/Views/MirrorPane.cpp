@@ -1,13 +1,13 @@
 #include "VeltrixUI/Recorder/Views/MirrorPane.h"
 
 #include "VeltrixKit/Recording/QueryBuilder.h"
-#include "VeltrixUI/Editors/StepTexts.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/ReduceMotion.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
+#include "VeltrixUI/Values/CopiedSteps.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,8 +1,8 @@
 // Large bitmaps drawn in the blocks earlier ones let go of: what is reused,
 // what is kept, and pictures that outlive their recycler or are copied.
 
-#include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Png/BitmapRecycler.h"
+#include "VeltrixKit/Png/Images.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // the record, and every way the failure path turns an error into a record.
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
-#include "VeltrixKit/Capture/Images.h"
-#include "VeltrixKit/Capture/ProjectFolderGone.h"
 #include "VeltrixKit/Capture/SetClaim.h"
+#include "VeltrixKit/Png/Images.h"
+#include "VeltrixKit/Project/ProjectFolderGone.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/ClockNote.h"
 #include "VeltrixKit/Records/RunLease.h"

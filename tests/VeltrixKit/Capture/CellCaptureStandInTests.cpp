@@ -3,7 +3,7 @@
 
 #include "VeltrixKit/Capture/AXeDriver.h"
 #include "VeltrixKit/Capture/CaptureRunner.h"
-#include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Png/Images.h"
 #include "tests/support/BuildPaths.h"
 
 #include "tests/VeltrixKit/Capture/RecordFixtures.h"

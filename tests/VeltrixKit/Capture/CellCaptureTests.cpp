@@ -1,6 +1,6 @@
 #include "VeltrixKit/Capture/CaptureFailure.h"
 #include "VeltrixKit/Capture/CaptureRunner.h"
-#include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Png/Images.h"
 
 #include "tests/VeltrixKit/Capture/FlowScripted.h"
 #include "tests/VeltrixKit/Simulator/ScriptedRunner.h"

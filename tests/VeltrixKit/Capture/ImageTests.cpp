@@ -1,5 +1,5 @@
-#include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/FileErrorText.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/SignedOutEvidence.h"
 

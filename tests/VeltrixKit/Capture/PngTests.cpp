@@ -3,8 +3,8 @@
 // faster writer must not change a single byte. And the one-pass reading of
 // common PNGs against Qt's own reader, with the damaged files it refuses.
 
-#include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Png/Adler32.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Png/PngWriter.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "tests/support/LibpngFile.h"

@@ -1,8 +1,8 @@
 // Screenshots reduced as they are decoded, and settle waits that skip the
 // decode of a repeated screenshot, against the whole decode they replace.
 
-#include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Capture/SettleDetector.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Png/PngWriter.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"

@@ -3,7 +3,7 @@
 
 #include "ExportFixture.h"
 
-#include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Render/Runner/RenderRunner.h"
 

@@ -3,7 +3,7 @@
 
 #include "VeltrixKit/Preflight/StatusBarCheck.h"
 
-#include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Png/PngReader.h"
 #include "tests/support/ClaimedSizePng.h"
 #include "tests/support/LibpngFile.h"

@@ -1,8 +1,8 @@
 #include "RenderFixture.h"
 
-#include "VeltrixKit/Capture/Images.h"
 #include "VeltrixKit/Core/Cancellation.h"
 #include "VeltrixKit/Core/SafePaths.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Project/Problem.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"

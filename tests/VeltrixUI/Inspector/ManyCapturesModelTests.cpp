@@ -1,4 +1,4 @@
-#include "VeltrixUI/CaptureGrid/GridMenus.h"
+#include "VeltrixUI/Inspector/CaptureAgain.h"
 #include "VeltrixUI/Inspector/ManyCapturesModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "tests/VeltrixUI/CaptureGrid/GridFixture.h"
@@ -71,7 +71,7 @@ TEST_F(ManyCapturesModelTest, CaptureAgainDuringARecordingRunsNothing) {
     ASSERT_TRUE(store->recorder());
     EXPECT_FALSE(selection.canCaptureAgain());
     selection.captureAgain();
-    GridMenus::captureAgain(*model, *model, selection.cells());
+    captureAgain(*model, *model, selection.cells());
     EXPECT_FALSE(store->isAnyRunActive());
     store->recorder()->cancel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !store->recorder(); }, 10000));

@@ -1,4 +1,4 @@
-#include "VeltrixKit/Capture/PixelBuffer.h"
+#include "VeltrixKit/Png/PixelBuffer.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "VeltrixKit/Records/UnitRect.h"
+#include "VeltrixKit/Project/UnitRect.h"
 
-#include "VeltrixKit/Records/RectMembers.h"
+#include "VeltrixKit/Project/RectMembers.h"
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
-#include "VeltrixKit/Capture/Images.h"
+#include "VeltrixKit/Png/Images.h"
 
 #include "VeltrixKit/Core/Digest.h"
 #include "VeltrixKit/Core/FileErrorText.h"
 #include "VeltrixKit/Core/FreshUUID.h"
+#include "VeltrixKit/Core/ReadableFile.h"
 #include "VeltrixKit/Png/BitmapRecycler.h"
 #include "VeltrixKit/Png/PngReader.h"
 #include "VeltrixKit/Png/PngWriter.h"
 #include "VeltrixKit/Project/VeltrixError.h"
-#include "VeltrixKit/Records/RecordFiles.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -39,11 +39,8 @@ constexpr int allocationLimitMB = 2048;
 // The file opened as every record file is (a FIFO or link in the output
 // folder must not hang or redirect a read); none when it can't be.
 std::unique_ptr<QFile> opened(const fs::path& path) {
-    try {
-        return openRecordFile(path);
-    } catch (const RecordFileError&) {
-        return nullptr;
-    }
+    ReadableFile file(path, ReadableFile::Links::refuse);
+    return file.intoFile();
 }
 
 QImageReader reader(QIODevice& device) {

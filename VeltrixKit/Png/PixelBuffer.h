@@ -1,7 +1,7 @@
 #pragma once
 // Pixels as premultiplied sRGB RGBA bytes, row after row from the top.
 
-#include "VeltrixKit/Records/UnitRect.h"
+#include "VeltrixKit/Project/UnitRect.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,7 @@
 // Image files of the engine: reading, thumbnails for comparison, opaque PNGs
 // that replace their destination in one rename, header sizes and digests.
 
-#include "VeltrixKit/Capture/PixelBuffer.h"
+#include "VeltrixKit/Png/PixelBuffer.h"
 #include "VeltrixKit/Project/PixelSize.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 

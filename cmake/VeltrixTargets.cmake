@@ -124,7 +124,7 @@ endfunction()
 # One test binary per folder of tests/, sharing the main that creates the
 # Qt application object.
 function(veltrix_test name)
-  cmake_parse_arguments(A "" "DIR" "DEPS;HEADERS" ${ARGN})
+  cmake_parse_arguments(A "" "DIR;GROUP" "DEPS;HEADERS" ${ARGN})
   file(GLOB_RECURSE _cpp CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
   file(GLOB_RECURSE _h CONFIGURE_DEPENDS ${A_DIR}/*.h)
   if(NOT _cpp)
@@ -133,9 +133,13 @@ function(veltrix_test name)
   add_executable(${name} ${_cpp} ${_h})
   veltrix_moc_sees_new_files(${name})
   target_link_libraries(${name} PRIVATE veltrix_testmain ${A_DEPS})
-  # A test whose files read heavier headers (HEADERS) has a header of its own.
+  # A test whose files read heavier headers (HEADERS) has a header of its own,
+  # or its GROUP's.
   if(A_HEADERS)
-    veltrix_precompile(${name} test-${name} ${VELTRIX_COMMON_HEADERS} ${VELTRIX_TEST_HEADERS} ${A_HEADERS})
+    if(NOT A_GROUP)
+      set(A_GROUP test-${name})
+    endif()
+    veltrix_precompile(${name} ${A_GROUP} ${VELTRIX_COMMON_HEADERS} ${VELTRIX_TEST_HEADERS} ${A_HEADERS})
   else()
     veltrix_precompile(${name} test ${VELTRIX_COMMON_HEADERS} ${VELTRIX_TEST_HEADERS})
   endif()

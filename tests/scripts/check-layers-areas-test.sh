@@ -91,4 +91,57 @@ refused "$tmp" \
   "tests/VeltrixUI/GridTests.cpp:2: includes VeltrixUI/ProjectStore/ProjectStore.h"
 grep -qF "tests/support/Store.h:" <<<"$out" && { echo "the tests' own header was refused"; exit 1; }
 grep -qF "VeltrixUI/ProjectStore/ProjectStore.cpp:" <<<"$out" && { echo "the store's own file was refused"; exit 1; }
+# The application's tests: a file under tests/VeltrixUI/<area>/ includes what
+# its binary links (its area, what the area and its veltrix_ui_test call name
+# in DEPS, tests/support, the test helpers of an area the binary reaches).
+rm "$tmp/tests/VeltrixUI/GridTests.cpp"
+sed -i '$d' "$tmp/VeltrixUI/CaptureGrid/Layout.h"
+mkdir -p "$tmp/tests/VeltrixUI/CaptureGrid" "$tmp/tests/VeltrixUI/Support"
+cat > "$tmp/tests/CMakeLists.txt" <<'C'
+veltrix_ui_test(Support)
+veltrix_ui_test(CaptureGrid
+  DEPS ProjectStore VeltrixKit_Capture veltrix_window_roles)
+C
+printf '#include "VeltrixUI/ProjectStore/ProjectStore.h"\n' > "$tmp/VeltrixUI/ProjectStore/FilesStore.h"
+printf '#include "VeltrixUI/Support/Palette.h"\n' > "$tmp/tests/VeltrixUI/Support/PaletteFixture.h"
+cat > "$tmp/tests/VeltrixUI/Support/PaletteTests.cpp" <<'H'
+#include "VeltrixUI/Support/Views/Stepper.h"
+#include "VeltrixUI/Values/CellStatus.h"
+#include "tests/VeltrixUI/Support/PaletteFixture.h"
+H
+cat > "$tmp/tests/VeltrixUI/CaptureGrid/LayoutTests.cpp" <<'H'
+#include "VeltrixUI/CaptureGrid/Layout.h"
+#include "VeltrixUI/CaptureGrid/Views/GridView.h"
+#include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixKit/Records/CellRecord.h"
+#include "VeltrixKit/Capture/Runner.h"
+#include "tests/VeltrixUI/Support/PaletteFixture.h"
+#include "tests/support/Store.h"
+H
+out=$("$src/scripts/check-layers" "$tmp") || { echo "$out"; echo "tests that keep to their binaries were refused"; exit 1; }
+# Support's tests reach for the grid, its test helpers and an engine library
+# neither Support nor its tests name; a test sits outside any area folder,
+# another in a folder no binary builds.
+cat >> "$tmp/tests/VeltrixUI/Support/PaletteTests.cpp" <<'H'
+#include "VeltrixUI/CaptureGrid/Layout.h"
+#include "tests/VeltrixUI/CaptureGrid/GridFixture.h"
+#include "VeltrixKit/Export/Exporter.h"
+#include "VeltrixApp/Application.h"
+H
+mkdir -p "$tmp/tests/VeltrixUI/Stray"
+touch "$tmp/tests/VeltrixUI/Loose.cpp" "$tmp/tests/VeltrixUI/Stray/StrayTests.cpp"
+refused "$tmp" \
+  "tests/VeltrixUI/Support/PaletteTests.cpp:4: includes VeltrixUI/CaptureGrid/Layout.h, which the tests of Support do not link: add CaptureGrid to the DEPS of veltrix_ui_test(Support) in tests/CMakeLists.txt" \
+  "tests/VeltrixUI/Support/PaletteTests.cpp:5: includes tests/VeltrixUI/CaptureGrid/GridFixture.h, which the tests of Support do not link" \
+  "tests/VeltrixUI/Support/PaletteTests.cpp:6: includes VeltrixKit/Export/Exporter.h, which the tests of Support do not link: add VeltrixKit_Export" \
+  "tests/VeltrixUI/Support/PaletteTests.cpp:7: includes VeltrixApp/Application.h, which the tests of Support do not link: add VeltrixAppParts" \
+  "tests/VeltrixUI/Loose.cpp: is in no area folder of tests/VeltrixUI/" \
+  "tests/VeltrixUI/Stray/StrayTests.cpp: tests/VeltrixUI/Stray has no veltrix_ui_test in tests/CMakeLists.txt"
+grep -q "^tests/VeltrixUI/CaptureGrid/" <<<"$out" && { echo "the grid's tests were refused"; exit 1; }
+# The whole application's tests include anything.
+printf 'veltrix_ui_test(Support DEPS VeltrixAppParts)\nveltrix_ui_test(Stray)\n' >> "$tmp/tests/CMakeLists.txt"
+sed -i '/^veltrix_ui_test(Support)$/d' "$tmp/tests/CMakeLists.txt"
+rm "$tmp/tests/VeltrixUI/Loose.cpp"
+"$src/scripts/check-layers" "$tmp" >/dev/null || { echo "the tests of the whole application were refused"; exit 1; }
 exit 0

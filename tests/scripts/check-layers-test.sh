@@ -32,3 +32,16 @@ printf '#include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"\n' >> "$tmp/Velt
 printf '\n#include "VeltrixUI/Support/Views/Stepper.h"\n' >> "$tmp/VeltrixUI/Shell/Fine.cpp"
 printf '#include "VeltrixUI/Values/CellStatus.h"\n' > "$tmp/VeltrixUI/Stray/Loose.h"
 refused "$tmp" "VeltrixUI/Support/Fine.h:3: " "VeltrixUI/Shell/Fine.cpp:3: " "VeltrixUI/Stray/Loose.h: "
+rm -r "$tmp/VeltrixUI/Stray"
+sed -i '$d' "$tmp/VeltrixUI/Support/Fine.h"
+sed -i '$d' "$tmp/VeltrixUI/Shell/Fine.cpp"
+
+# The application's tests as the tree declares their binaries: the values'
+# tests link the values alone, and the project window is refused them.
+mkdir -p "$tmp/tests/VeltrixUI"
+cp "$src/tests/CMakeLists.txt" "$tmp/tests/"
+cp -r "$src/tests/VeltrixUI/Values" "$tmp/tests/VeltrixUI/"
+"$src/scripts/check-layers" "$tmp" || { echo "the values' tests were refused"; exit 1; }
+test=$(find "$tmp/tests/VeltrixUI/Values" -name '*Tests.cpp' | head -n 1)
+printf '#include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"\n' >> "$test"
+refused "$tmp" "${test#"$tmp"/}:$(wc -l <"$test"): includes VeltrixUI/ProjectWindow/Views/DetailColumn.h, which the tests of Values do not link"

@@ -1,5 +1,7 @@
 #include "VeltrixKit/Preflight/PreflightProblem.h"
 
+#include "VeltrixKit/Core/JsonCoding.h"
+#include "VeltrixKit/Project/PreflightCheck.h"
 #include "VeltrixKit/Records/AccessibilityText.h"
 
 #include <QString>

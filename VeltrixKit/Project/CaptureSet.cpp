@@ -1,5 +1,6 @@
 #include "VeltrixKit/Project/CaptureSet.h"
 
+#include "VeltrixKit/Core/JsonCoding.h"
 #include "VeltrixKit/Project/OptionalFields.h"
 
 namespace veltrix {

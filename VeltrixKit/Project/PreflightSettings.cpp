@@ -1,5 +1,6 @@
 #include "VeltrixKit/Project/PreflightSettings.h"
 
+#include "VeltrixKit/Core/JsonCoding.h"
 #include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/OptionalFields.h"
 #include "VeltrixKit/Project/PreflightCheck.h"

@@ -1,4 +1,5 @@
 #include "VeltrixKit/Project/Profile.h"
+#include "VeltrixKit/Core/JsonCoding.h"
 
 namespace veltrix {
 

@@ -1,5 +1,6 @@
 #include "VeltrixKit/Project/Project.h"
 
+#include "VeltrixKit/Core/JsonCoding.h"
 #include "VeltrixKit/Core/Text.h"
 
 #include <filesystem>

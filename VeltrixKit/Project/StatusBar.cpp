@@ -1,5 +1,6 @@
 #include "VeltrixKit/Project/StatusBar.h"
 
+#include "VeltrixKit/Core/JsonCoding.h"
 #include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/Problem.h"
 

@@ -1,5 +1,6 @@
 #include "VeltrixKit/Recording/LinkCheck.h"
 
+#include "VeltrixKit/Core/JsonCoding.h"
 #include "VeltrixKit/Core/TextOrder.h"
 #include "VeltrixKit/Recording/ElementTraits.h"
 #include "VeltrixKit/Recording/FlowRecorder.h"

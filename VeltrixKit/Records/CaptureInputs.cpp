@@ -1,5 +1,6 @@
 #include "VeltrixKit/Records/CaptureInputs.h"
 
+#include "VeltrixKit/Core/JsonCoding.h"
 #include "VeltrixKit/Project/OptionalFields.h"
 
 namespace veltrix {

@@ -1,5 +1,6 @@
 #include "VeltrixKit/Records/CellRecord.h"
 
+#include "VeltrixKit/Core/JsonCoding.h"
 #include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Project/OptionalFields.h"

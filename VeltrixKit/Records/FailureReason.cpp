@@ -1,5 +1,6 @@
 #include "VeltrixKit/Records/FailureReason.h"
 
+#include "VeltrixKit/Core/JsonCoding.h"
 #include "VeltrixKit/Project/OptionalFields.h"
 #include "VeltrixKit/Records/AnotherAppInFront.h"
 

@@ -1,5 +1,6 @@
 #include "VeltrixKit/Records/RenderManifest.h"
 
+#include "VeltrixKit/Core/JsonCoding.h"
 #include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Project/OptionalFields.h"
 #include "VeltrixKit/Project/RawValueTable.h"

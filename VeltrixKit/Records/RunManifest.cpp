@@ -1,6 +1,7 @@
 #include "VeltrixKit/Records/RunManifest.h"
 
 #include "VeltrixKit/Core/FreshUUID.h"
+#include "VeltrixKit/Core/JsonCoding.h"
 #include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Records/QuickManifestReader.h"

@@ -1,5 +1,6 @@
 #include "VeltrixUI/Editors/StepTexts.h"
 
+#include "VeltrixKit/Core/JsonCoding.h"
 #include "VeltrixKit/Core/NumberText.h"
 #include "VeltrixKit/Core/Overloaded.h"
 #include "VeltrixUI/Editors/DecimalText.h"

@@ -1,6 +1,6 @@
 #include "VeltrixUI/Values/CopiedSteps.h"
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonCoding.h"
 
 namespace veltrix::ui::StepTexts {
 

@@ -1,6 +1,6 @@
 #include "VeltrixUI/Values/WindowMemory.h"
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonCoding.h"
 
 #include <algorithm>
 

@@ -4,6 +4,7 @@
 #include "CommandHarness.h"
 #include "tests/VeltrixKit/Preflight/DriverDefectsCapture.h"
 
+#include "VeltrixKit/Core/JsonCoding.h"
 #include "VeltrixKit/Preflight/PreflightProblem.h"
 #include "VeltrixKit/Records/RunManifest.h"
 

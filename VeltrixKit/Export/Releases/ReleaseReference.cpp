@@ -1,6 +1,7 @@
 #include "VeltrixKit/Export/Releases/ReleaseReference.h"
 
 #include "VeltrixKit/Core/Digest.h"
+#include "VeltrixKit/Core/JsonCoding.h"
 #include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/RawValueTable.h"

@@ -2,6 +2,7 @@
 
 #include "VeltrixKit/Core/Digest.h"
 #include "VeltrixKit/Core/ForEachIndex.h"
+#include "VeltrixKit/Core/JsonCoding.h"
 #include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Core/Sentence.h"

@@ -1,5 +1,6 @@
 #include "VeltrixKit/Render/Poses/FlatDevice.h"
 
+#include "VeltrixKit/Core/JsonCoding.h"
 #include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Render/Poses/Pose.h"

@@ -1,5 +1,6 @@
 #include "VeltrixKit/Render/Templates/Template.h"
 
+#include "VeltrixKit/Core/JsonCoding.h"
 #include "VeltrixKit/Project/OptionalFields.h"
 #include "VeltrixKit/Project/RawValueTable.h"
 #include "VeltrixKit/Render/Templates/StyleFields.h"

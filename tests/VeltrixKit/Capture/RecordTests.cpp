@@ -1,5 +1,6 @@
 #include "RecordFixtures.h"
 
+#include "VeltrixKit/Core/JsonCoding.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Records/CaptureInputs.h"
 #include "VeltrixKit/Records/ClockNote.h"

@@ -1,4 +1,5 @@
 #include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonCoding.h"
 #include "tests/support/CommaDecimalLocale.h"
 
 #include <QJsonArray>

@@ -1,6 +1,7 @@
 #include "VeltrixKit/Project/FlowStep.h"
 
 #include "RecordTestSupport.h"
+#include "VeltrixKit/Core/JsonCoding.h"
 
 #include <gtest/gtest.h>
 

@@ -14,6 +14,7 @@
 #include "VeltrixUI/Support/Views/BannerStack.h"
 #include "tests/VeltrixUI/RunControl/StandInWorld.h"
 #include "tests/support/RequireBuilt.h"
+#include "tests/support/Store.h"
 #include "tests/support/WindowRoles.h"
 
 #include <QJsonArray>

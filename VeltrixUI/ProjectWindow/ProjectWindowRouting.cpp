@@ -10,6 +10,7 @@
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixPlatform/SampleProject.h"
 #include "VeltrixUI/Editors/FlowEditorModel.h"
+#include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Support/ExportFolder.h"
 #include "VeltrixUI/Support/RecentProjects.h"
@@ -169,6 +170,18 @@ TemplateEditorModel& ProjectWindowModel::templateModel(const ProjectStore::Templ
                                                                       std::function<void()> anyway) {
         if (self) self->askOverChangedFile(question, std::move(anyway));
     };
+    // The window's chrome hears the editor and its document through the editor events.
+    TemplateEditorModel* editor = slot.get();
+    const auto changed = [this] { emit editorEvents().templateEditorChanged(); };
+    for (auto signal : {&TemplateEditorModel::setNameChanged, &TemplateEditorModel::fileChanged})
+        connect(editor, signal, this, changed);
+    // An editor opens its document once.
+    connect(editor, &TemplateEditorModel::documentChanged, this, [editor, changed] {
+        if (TemplateDocument* document = editor->document())
+            for (auto signal : {&TemplateDocument::contentChanged, &TemplateDocument::savedChanged})
+                connect(document, signal, editor, changed);
+        changed();
+    });
     return *slot;
 }
 

@@ -18,7 +18,8 @@ class FlowEditorModel;
 class StatesModel;
 class TemplateEditorModel;
 
-// The template editors' remembered views.
+// The template editors' remembered views, and their changes the window's
+// chrome shows.
 class EditorEvents : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +29,8 @@ signals:
     // A template editor applied its remembered view.
     void templatesOpenedChanged();
     void restoredTemplatesChanged();
+    // A template editor's file, set or document changed, or its document's content or saved state.
+    void templateEditorChanged();
 };
 
 class EditorModels {

@@ -1,18 +1,16 @@
 #include "VeltrixUI/Shell/WindowWatch.h"
 
 #include "VeltrixUI/ProjectStore/StoreEvents.h"
-#include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/EditorModels.h"
 #include "VeltrixUI/Shell/RunRequests.h"
 #include "VeltrixUI/Shell/WindowState.h"
-#include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 
 namespace veltrix::ui {
 
 WindowWatch::WindowWatch(WindowState& state, EditorModels& editors, RunRequests& runs, std::function<void()> refresh,
                          QObject* parent)
-    : QObject(parent), editors_(editors), runs_(runs), refresh_(std::move(refresh)) {
+    : QObject(parent), runs_(runs), refresh_(std::move(refresh)) {
     due_.setSingleShot(true);
     due_.setInterval(0);
     connect(&due_, &QTimer::timeout, this, &WindowWatch::refreshNow);
@@ -26,28 +24,21 @@ WindowWatch::WindowWatch(WindowState& state, EditorModels& editors, RunRequests&
     for (auto signal : {&WindowState::routeChanged, &WindowState::pathChanged, &WindowState::inspectorShownChanged,
                         &WindowState::runLogShownChanged})
         connect(&state, signal, this, later);
-    connect(&editors.editorEvents(), &EditorEvents::templatesOpenedChanged, this, later);
-    watchEditorsAndRun();
+    for (auto signal : {&EditorEvents::templatesOpenedChanged, &EditorEvents::templateEditorChanged})
+        connect(&editors.editorEvents(), signal, this, later);
+    watchRun();
 }
 
 void WindowWatch::refreshNow() {
     due_.stop();
-    watchEditorsAndRun();
+    watchRun();
     refresh_();
 }
 
-void WindowWatch::watchEditorsAndRun() {
+void WindowWatch::watchRun() {
     for (const auto& connection : passing_) disconnect(connection);
     passing_.clear();
     const auto later = [this] { due_.start(); };
-    for (const auto& [name, editor] : editors_.openTemplateModels()) {
-        for (auto signal : {&TemplateEditorModel::documentChanged, &TemplateEditorModel::setNameChanged,
-                            &TemplateEditorModel::fileChanged})
-            passing_.push_back(connect(editor, signal, this, later));
-        if (TemplateDocument* document = editor->document())
-            for (auto signal : {&TemplateDocument::contentChanged, &TemplateDocument::savedChanged})
-                passing_.push_back(connect(document, signal, this, later));
-    }
     if (RunController* run = runs_.run())
         for (auto signal : {&RunController::phaseChanged, &RunController::preflightChanged,
                             &RunController::isRunningChanged, &RunController::capturedElsewhereChanged})

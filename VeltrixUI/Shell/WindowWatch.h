@@ -1,10 +1,10 @@
 #pragma once
 // What the window's chrome (toolbar, unsaved banner, the set's inspector)
 // reads changes through many signals: of the model, its store (whether any
-// run of the project is active, also another set's), the open template
-// editors and their documents, the routed set's run. Any number of them in
-// one turn make one refresh in the next; the editors and the run are watched
-// afresh each time, as they come and go.
+// run of the project is active, also another set's), the template editors
+// and their documents (which the editor events pass on), the routed set's
+// run. Any number of them in one turn make one refresh in the next; the run
+// is watched afresh each time, as runs come and go.
 
 #include <QObject>
 #include <QTimer>
@@ -28,9 +28,8 @@ public:
     void refreshNow();
 
 private:
-    void watchEditorsAndRun();
+    void watchRun();
 
-    EditorModels& editors_;
     RunRequests& runs_;
     std::function<void()> refresh_;
     QTimer due_;

@@ -13,7 +13,7 @@
 #include "VeltrixKit/Simulator/CaptureState.h"
 
 #include "tests/VeltrixKit/Capture/FlowScripted.h"
-#include "tests/VeltrixKit/Capture/RecordFixtures.h"
+#include "tests/VeltrixKit/Records/RecordFixtures.h"
 #include "tests/VeltrixKit/Simulator/ScriptedRunner.h"
 #include "tests/VeltrixKit/Simulator/TempFolder.h"
 #include "tests/support/FileSizeLimit.h"

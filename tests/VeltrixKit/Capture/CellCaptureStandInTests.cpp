@@ -6,7 +6,7 @@
 #include "VeltrixKit/Png/Images.h"
 #include "tests/support/BuildPaths.h"
 
-#include "tests/VeltrixKit/Capture/RecordFixtures.h"
+#include "tests/VeltrixKit/Records/RecordFixtures.h"
 #include "tests/support/StandInHome.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "RecordFixtures.h"
+#include "tests/VeltrixKit/Records/RecordFixtures.h"
 
 #include "VeltrixKit/Capture/ClockPlan.h"
 #include "VeltrixKit/Records/ClockNote.h"

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "ImageFolderEntries.h"
+#include "tests/VeltrixKit/Png/ImageFolderEntries.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "VeltrixKit/Records/QuickManifestReader.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunManifest.h"
-#include "tests/VeltrixKit/Capture/RecordFixtures.h"
+#include "tests/VeltrixKit/Records/RecordFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -7,38 +7,12 @@
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
-
-#include <QMimeData>
+#include "tests/VeltrixUI/Support/SeenDesktop.h"
 
 #include <filesystem>
 #include <fstream>
 
 namespace veltrix::ui::testing {
-
-// Sees what would have reached the clipboard and the file manager.
-class SeenDesktop : public Desktop {
-public:
-    QString text;
-    QStringList urls;
-    QByteArray png;
-    int copies = 0;
-    QStringList revealed;
-    QList<QUrl> opened;
-    void copyText(const QString& copied) override { text = copied; }
-    QString copiedText() const override { return text; }
-    bool openUrl(const QUrl& url) override {
-        opened << url;
-        return true;
-    }
-    void reveal(const QString& path) override { revealed = {path}; }
-    void revealAll(const QStringList& paths) override { revealed = paths; }
-    void copyData(std::unique_ptr<QMimeData> data) override {
-        ++copies;
-        urls.clear();
-        for (const QUrl& url : data->urls()) urls << url.toLocalFile();
-        png = data->data("image/png");
-    }
-};
 
 // A captured state whose record's picture is that many pixels.
 inline CellState capturedState(int width, int height, const std::string& relative = "x.png") {

@@ -6,8 +6,8 @@
 #include "VeltrixUI/Recorder/Views/MirrorPane.h"
 #include "VeltrixUI/Recorder/Views/RecordingSections.h"
 #include "VeltrixUI/Support/ReduceMotion.h"
-#include "tests/VeltrixUI/CaptureGrid/GridFixture.h"
 #include "tests/VeltrixUI/Recorder/RecordingFixture.h"
+#include "tests/VeltrixUI/Support/SeenDesktop.h"
 
 #include <QGroupBox>
 #include <QLabel>

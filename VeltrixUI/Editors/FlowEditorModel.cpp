@@ -65,26 +65,26 @@ void FlowEditorModel::StepBinding::set(const FlowStep& step) const {
     model_->write(std::move(steps));
 }
 
-FlowEditorModel::FlowEditorModel(ProjectStore& store, std::string flowName, QObject* parent)
-    : QObject(parent), store_(store), flowName_(std::move(flowName)) {
-    connect(&eventsOf(store_), &StoreEvents::workingChanged, this, [this] {
+FlowEditorModel::FlowEditorModel(FilesStore& files, RunsStore& runs, std::string flowName, QObject* parent)
+    : QObject(parent), files_(files), runs_(runs), flowName_(std::move(flowName)) {
+    connect(&files_.events(), &StoreEvents::workingChanged, this, [this] {
         reconcile();
         emit rowsChanged();
     });
 }
 
 std::vector<FlowStep> FlowEditorModel::steps() const {
-    const auto& project = filesOf(store_).project();
+    const auto& project = files_.project();
     if (!project) return {};
     const auto flow = project->flows.find(flowName_);
     return flow == project->flows.end() ? std::vector<FlowStep>{} : flow->second;
 }
 
 void FlowEditorModel::write(std::vector<FlowStep> steps) {
-    std::optional<Project> project = filesOf(store_).project();
+    std::optional<Project> project = files_.project();
     if (!project) return;
     project->flows[flowName_] = std::move(steps);
-    filesOf(store_).setProject(std::move(project));
+    files_.setProject(std::move(project));
 }
 
 void FlowEditorModel::reconcile() {
@@ -280,12 +280,12 @@ std::optional<std::vector<FlowStep>> FlowEditorModel::flow(const QUuid& upTo) {
 }
 
 bool FlowEditorModel::isRecorded() const {
-    const auto& recorder = runsOf(store_).recorder();
+    const auto& recorder = runs_.recorder();
     return recorder && recorder->flowName() == flowName_;
 }
 
 std::optional<Cell> FlowEditorModel::testCell() const {
-    const auto& project = filesOf(store_).project();
+    const auto& project = files_.project();
     if (!project) return std::nullopt;
     for (const auto& [name, set] : project->sets) {
         std::vector<Cell> cells;
@@ -305,12 +305,12 @@ void FlowEditorModel::test(const QUuid& upTo) {
     if (!cell) return;
     TypingInProgress::commit();
     const auto steps = flow(upTo);
-    const auto& project = filesOf(store_).project();
+    const auto& project = files_.project();
     if (!steps || !project || !project->validate().empty()) return;
     Project trying = *project;
     const std::size_t of = trying.flows[flowName_].size();
     trying.flows[flowName_] = *steps;
-    runsOf(store_).beginTest(FlowTest{flowName_, steps->size(), of, *cell}, std::move(trying));
+    runs_.beginTest(FlowTest{flowName_, steps->size(), of, *cell}, std::move(trying));
 }
 
 void FlowEditorModel::setSelection(const std::optional<QUuid>& row) {

@@ -19,7 +19,8 @@
 
 namespace veltrix::ui {
 
-class ProjectStore;
+class FilesStore;
+class RunsStore;
 class WindowServices;
 
 class FlowEditorModel : public QObject {
@@ -47,9 +48,10 @@ public:
         FlowStep remembered_;
     };
 
-    FlowEditorModel(ProjectStore& store, std::string flowName, QObject* parent = nullptr);
+    FlowEditorModel(FilesStore& files, RunsStore& runs, std::string flowName, QObject* parent = nullptr);
 
-    ProjectStore& store() const { return store_; }
+    FilesStore& files() const { return files_; }
+    RunsStore& runs() const { return runs_; }
     const std::string& flowName() const { return flowName_; }
     // The window model that keeps this editor; its views take the roles they use themselves.
     QPointer<WindowServices> window;
@@ -102,7 +104,8 @@ private:
     // The edits set the selection themselves: nothing stays queued.
     void choose(const std::optional<QUuid>& row);
 
-    ProjectStore& store_;
+    FilesStore& files_;
+    RunsStore& runs_;
     const std::string flowName_;
     std::vector<QUuid> ids_;
     std::vector<FlowStep> known_;

@@ -41,16 +41,16 @@ const std::vector<StatusBarRow>& StatusBarRow::all() {
     return rows;
 }
 
-ProfileEditorModel::ProfileEditorModel(ProjectStore& store, std::string profileName, QObject* parent)
-    : QObject(parent), store_(store), profileName_(std::move(profileName)) {
-    connect(&eventsOf(store_), &StoreEvents::workingChanged, this, &ProfileEditorModel::changed);
-    connect(&eventsOf(store_), &StoreEvents::clockNoteChanged, this, &ProfileEditorModel::changed);
+ProfileEditorModel::ProfileEditorModel(FilesStore& files, RunsStore& runs, std::string profileName, QObject* parent)
+    : QObject(parent), files_(files), runs_(runs), profileName_(std::move(profileName)) {
+    connect(&files_.events(), &StoreEvents::workingChanged, this, &ProfileEditorModel::changed);
+    connect(&runs_.events(), &StoreEvents::clockNoteChanged, this, &ProfileEditorModel::changed);
 }
 
 // ---- Reading
 
 Profile ProfileEditorModel::profile() const {
-    if (const auto& project = filesOf(store_).project())
+    if (const auto& project = files_.project())
         if (const auto found = project->profiles.find(profileName_); found != project->profiles.end())
             return found->second;
     return {};
@@ -92,8 +92,8 @@ int ProfileEditorModel::contentSizeIndex() const {
 std::vector<std::string> ProfileEditorModel::problems() const { return PlainProblem::texts(bar().check(profileName_)); }
 
 std::vector<ProjectBanner> ProfileEditorModel::clockBanners() const {
-    const auto& note = runsOf(store_).clockNote();
-    const auto& project = filesOf(store_).project();
+    const auto& note = runs_.clockNote();
+    const auto& project = files_.project();
     if (!profile().appClock || !note || !project || note->bundleId != project->app.bundleID) return {};
     ProjectBanner banner;
     banner.id = "clock-off";
@@ -102,9 +102,9 @@ std::vector<ProjectBanner> ProfileEditorModel::clockBanners() const {
     banner.title = QString::fromStdString("App clock turned off for " + note->bundleId);
     banner.detail = QString::fromStdString("It signed out on " + note->simulator + " with the clock set · " +
                                            DateText::abbreviated(note->signedOutAt));
-    RunsStore* store = &runsOf(store_);
+    RunsStore* runs = &runs_;
     banner.actions.push_back(
-        {"Try Clock Again", QStringLiteral("arrow.clockwise"), false, true, {}, [store] { store->tryClockAgain(); }});
+        {"Try Clock Again", QStringLiteral("arrow.clockwise"), false, true, {}, [runs] { runs->tryClockAgain(); }});
     const QUrl recipe(QString::fromUtf8(ClockNote::recipe.data(), static_cast<qsizetype>(ClockNote::recipe.size())),
                       QUrl::StrictMode);
     if (recipe.isValid() && !recipe.scheme().isEmpty())
@@ -134,13 +134,13 @@ QStringList ProfileEditorModel::contentSizeOptions() {
 // ---- Writing
 
 void ProfileEditorModel::write(const Profile& profile) {
-    const auto& project = filesOf(store_).project();
+    const auto& project = files_.project();
     if (!project) return;
     const auto found = project->profiles.find(profileName_);
     if (found != project->profiles.end() && found->second == profile) return;
     Project changed = *project;
     changed.profiles[profileName_] = profile;
-    filesOf(store_).setProject(std::move(changed));
+    files_.setProject(std::move(changed));
 }
 
 void ProfileEditorModel::writeBar(const StatusBar& bar) {

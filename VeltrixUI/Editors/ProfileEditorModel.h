@@ -18,7 +18,8 @@
 
 namespace veltrix::ui {
 
-class ProjectStore;
+class FilesStore;
+class RunsStore;
 
 // One row of the "Status bar" section.
 struct StatusBarRow {
@@ -48,9 +49,8 @@ public:
     enum class Clock { realTime, statusBar, custom };
     static constexpr const char* customClockStart = "9:41";
 
-    ProfileEditorModel(ProjectStore& store, std::string profileName, QObject* parent = nullptr);
+    ProfileEditorModel(FilesStore& files, RunsStore& runs, std::string profileName, QObject* parent = nullptr);
 
-    ProjectStore& store() const { return store_; }
     const std::string& profileName() const { return profileName_; }
 
     // ---- Reading
@@ -98,7 +98,8 @@ signals:
     void changed();
 
 private:
-    ProjectStore& store_;
+    FilesStore& files_;
+    RunsStore& runs_;
     const std::string profileName_;
 };
 

@@ -67,14 +67,14 @@ std::vector<StateRow> StateRows::unread(const std::vector<Folder>& folders) {
     return rows;
 }
 
-StateActions StateActions::of(const StatesModel& states, const ProjectStore& store,
+StateActions StateActions::of(const StatesModel& states, const FilesStore& files, const RunsStore& runs,
                               std::optional<CaptureStateMetadata> metadata) {
     StateActions actions;
-    const auto& project = filesOf(store).project();
+    const auto& project = files.project();
     if (project) {
         for (const auto& [key, slot] : project->devices) actions.devices.push_back(key);
         if (const auto slot = project->devices.find(states.device()); slot != project->devices.end())
-            actions.busy = runsOf(store).claims().holder(slot->second);
+            actions.busy = runs.claims().holder(slot->second);
     }
     actions.metadata = std::move(metadata);
     const bool free = !actions.busy;

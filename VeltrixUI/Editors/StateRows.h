@@ -18,7 +18,8 @@
 
 namespace veltrix::ui {
 
-class ProjectStore;
+class FilesStore;
+class RunsStore;
 class StatesModel;
 
 struct StateRow {
@@ -73,7 +74,7 @@ struct StateActions {
     QString help() const { return QString::fromStdString(busy.value_or("")); }
 
     // `metadata`: the inspected state's, as read off the main thread.
-    static StateActions of(const StatesModel& states, const ProjectStore& store,
+    static StateActions of(const StatesModel& states, const FilesStore& files, const RunsStore& runs,
                            std::optional<CaptureStateMetadata> metadata = std::nullopt);
 };
 

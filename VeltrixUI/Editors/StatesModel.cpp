@@ -37,8 +37,8 @@ struct Job {
     Simctl simctl;
 };
 
-std::optional<Job> jobFor(const std::string& key, const ProjectStore& store, const Simctl& simctl) {
-    std::optional<ProjectBundle> bundle = filesOf(store).bundle();
+std::optional<Job> jobFor(const std::string& key, const FilesStore& files, const Simctl& simctl) {
+    std::optional<ProjectBundle> bundle = files.bundle();
     if (!bundle) return std::nullopt;
     const auto slot = bundle->project.devices.find(key);
     if (slot == bundle->project.devices.end()) return std::nullopt;
@@ -60,18 +60,18 @@ auto caught(Copy copy) -> decltype(copy()) {
 
 }  // namespace
 
-void StatesModel::save(const std::string& name, ProjectStore& store) {
+void StatesModel::save(const std::string& name, FilesStore& files, RunsStore& runs) {
     // Saved into a folder that went, the state would make a new one at its path.
-    if (std::optional<std::string> refused = filesOf(store).folderRefusal()) {
+    if (std::optional<std::string> refused = files.folderRefusal()) {
         setSaving(std::nullopt);
         setMessage(std::move(refused));
         return;
     }
-    std::optional<Job> job = jobFor(device_, store, simctl);
+    std::optional<Job> job = jobFor(device_, files, simctl);
     if (!job) return;
     setSaving(std::nullopt);
     const DeviceSlot slot = job->slot;
-    withSimulator(slot, store, [job = std::move(*job), name] {
+    withSimulator(slot, runs, [job = std::move(*job), name] {
         return caught([&] {
             const SimulatorDevice device = job.simctl.resolve(job.slot, job.key);
             const SimulatorLock held = SimulatorLock::take(device);
@@ -83,11 +83,11 @@ void StatesModel::save(const std::string& name, ProjectStore& store) {
     });
 }
 
-void StatesModel::restore(const std::string& name, ProjectStore& store) {
-    std::optional<Job> job = jobFor(device_, store, simctl);
+void StatesModel::restore(const std::string& name, FilesStore& files, RunsStore& runs) {
+    std::optional<Job> job = jobFor(device_, files, simctl);
     if (!job) return;
     const DeviceSlot slot = job->slot;
-    withSimulator(slot, store, [job = std::move(*job), name] {
+    withSimulator(slot, runs, [job = std::move(*job), name] {
         return caught([&] {
             const SimulatorDevice device = job.simctl.resolve(job.slot, job.key);
             const SimulatorLock held = SimulatorLock::take(device);
@@ -102,8 +102,8 @@ void StatesModel::restore(const std::string& name, ProjectStore& store) {
     });
 }
 
-void StatesModel::withSimulator(const DeviceSlot& slot, ProjectStore& store, std::function<Outcome()> copy) {
-    SimulatorClaims* claims = &runsOf(store).claims();
+void StatesModel::withSimulator(const DeviceSlot& slot, RunsStore& runs, std::function<Outcome()> copy) {
+    SimulatorClaims* claims = &runs.claims();
     if (const auto held = claims->claim({slot}, holder)) {
         setMessage("That simulator is in use: " + *held + ".");
         return;
@@ -111,7 +111,7 @@ void StatesModel::withSimulator(const DeviceSlot& slot, ProjectStore& store, std
     setWorking(true);
     runDetached(claims,
                 [claims, slot, copy = std::move(copy), self = QPointer<StatesModel>(this),
-                 alive = QPointer<StoreEvents>(&eventsOf(store)), runs = &runsOf(store)]() -> std::function<void()> {
+                 alive = QPointer<StoreEvents>(&runs.events()), runs = &runs]() -> std::function<void()> {
                     Outcome outcome = copy();
                     return [claims, slot, outcome = std::move(outcome), self, alive, runs] {
                         if (self) self->setMessage(outcome.message);

@@ -18,7 +18,8 @@
 
 namespace veltrix::ui {
 
-class ProjectStore;
+class FilesStore;
+class RunsStore;
 
 class StatesModel : public QObject {
     Q_OBJECT
@@ -43,9 +44,9 @@ public:
 
     // The app's files on the chosen simulator into the state's folder; closes
     // the save sheet. Nothing without a project or a chosen slot.
-    void save(const std::string& name, ProjectStore& store);
+    void save(const std::string& name, FilesStore& files, RunsStore& runs);
     // The state's folder onto the chosen simulator.
-    void restore(const std::string& name, ProjectStore& store);
+    void restore(const std::string& name, FilesStore& files, RunsStore& runs);
 
 signals:
     void deviceChanged();
@@ -62,7 +63,7 @@ private:
     // Claims the slot's simulator, runs `copy` off the main thread and then,
     // back on it, reports, releases the claim and clears `working`. `copy`
     // catches its own failures.
-    void withSimulator(const DeviceSlot& slot, ProjectStore& store, std::function<Outcome()> copy);
+    void withSimulator(const DeviceSlot& slot, RunsStore& runs, std::function<Outcome()> copy);
 
     std::string device_;
     bool working_ = false;

@@ -8,10 +8,10 @@
 
 namespace veltrix::ui {
 
-StatesTableModel::StatesTableModel(ProjectStore& store, StatesModel& states, QObject* parent)
-    : QAbstractTableModel(parent), store_(store) {
-    connect(&eventsOf(store_), &StoreEvents::workingChanged, this, &StatesTableModel::refresh);
-    connect(&eventsOf(store_), &StoreEvents::savedChanged, this, &StatesTableModel::refresh);
+StatesTableModel::StatesTableModel(FilesStore& files, StatesModel& states, QObject* parent)
+    : QAbstractTableModel(parent), files_(files) {
+    connect(&files_.events(), &StoreEvents::workingChanged, this, &StatesTableModel::refresh);
+    connect(&files_.events(), &StoreEvents::savedChanged, this, &StatesTableModel::refresh);
     connect(&states, &StatesModel::workingChanged, this, [this, &states] {
         if (!states.working()) refresh();
     });
@@ -24,7 +24,7 @@ int StatesTableModel::rowOf(const std::string& name) const {
 }
 
 void StatesTableModel::refresh() {
-    std::vector<StateRows::Folder> folders = StateRows::folders(filesOf(store_).bundle());
+    std::vector<StateRows::Folder> folders = StateRows::folders(files_.bundle());
     // The states come and go at once; what their files hold follows with the read.
     std::vector<StateRow> named = StateRows::unread(folders);
     for (StateRow& row : named)

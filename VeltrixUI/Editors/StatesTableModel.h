@@ -16,7 +16,7 @@
 
 namespace veltrix::ui {
 
-class ProjectStore;
+class FilesStore;
 class StatesModel;
 
 class StatesTableModel : public QAbstractTableModel {
@@ -24,7 +24,7 @@ class StatesTableModel : public QAbstractTableModel {
 public:
     enum Column { name, saved, from, app, columnCount_ };
 
-    StatesTableModel(ProjectStore& store, StatesModel& states, QObject* parent = nullptr);
+    StatesTableModel(FilesStore& files, StatesModel& states, QObject* parent = nullptr);
 
     const std::vector<StateRow>& rows() const { return rows_; }
     // The row of a state; -1 for none.
@@ -44,7 +44,7 @@ signals:
 private:
     void apply(std::vector<StateRow> rows);
 
-    ProjectStore& store_;
+    FilesStore& files_;
     std::vector<StateRow> rows_;
     TaskSlot reading_{this};
 };

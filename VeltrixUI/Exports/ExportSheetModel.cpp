@@ -76,25 +76,29 @@ ExportLayout rememberedLayout(const std::filesystem::path& folder) {
 
 }  // namespace
 
-ExportSheetModel::ExportSheetModel(ProjectStore& store, std::string setName, std::optional<std::string> templateName,
-                                   TemplateSaving* saving, ExportEngine engine, QObject* parent)
+ExportSheetModel::ExportSheetModel(FilesStore& files, TemplatesStore& templates, RunsStore& runs, ExportsStore& exports,
+                                   std::string setName, std::optional<std::string> templateName, TemplateSaving* saving,
+                                   ExportEngine engine, QObject* parent)
     : QObject(parent),
-      store_(store),
+      files_(files),
+      templates_(templates),
+      runs_(runs),
+      exports_(exports),
       setName_(std::move(setName)),
       saving_(saving),
       savingObject_(dynamic_cast<QObject*>(saving)),
       savingIsObject_(savingObject_),
       engine_(std::move(engine)),
-      layout_(rememberedLayout(filesOf(store).folder())),
+      layout_(rememberedLayout(files.folder())),
       listing_(this) {
     readTemplateChoices();
     if (templateName)
         templateName_ = std::move(templateName);
     else if (!templateChoices_.empty())
         templateName_ = templateChoices_.front().name;
-    connect(&eventsOf(store_), &StoreEvents::templateEntriesChanged, this, &ExportSheetModel::readTemplateChoices);
-    connect(&eventsOf(store_), &StoreEvents::environmentRefreshed, this, &ExportSheetModel::environmentRefreshed);
-    RunController& run = runsOf(store_).runController(setName_);
+    connect(&templates_.events(), &StoreEvents::templateEntriesChanged, this, &ExportSheetModel::readTemplateChoices);
+    connect(&runs_.events(), &StoreEvents::environmentRefreshed, this, &ExportSheetModel::environmentRefreshed);
+    RunController& run = runs_.runController(setName_);
     connect(&run, &RunController::recordsRevisionChanged, this, &ExportSheetModel::check);
     connect(&run, &RunController::preflightChanged, this, &ExportSheetModel::check);
 }
@@ -117,14 +121,15 @@ std::string ExportSheetModel::layoutNote(ExportLayout layout) {
     return "Written as " + std::string(title(layout)) + "'s layout: " + std::string(pattern(layout));
 }
 
-std::vector<TemplateFile> ExportSheetModel::matchingTemplates(const ProjectStore& store, const std::string& setName) {
-    const auto& project = filesOf(store).project();
+std::vector<TemplateFile> ExportSheetModel::matchingTemplates(const FilesStore& files, const TemplatesStore& templates,
+                                                              const std::string& setName) {
+    const auto& project = files.project();
     if (!project) return {};
     const auto found = project->sets.find(setName);
     if (found == project->sets.end()) return {};
     const std::vector<std::string> frames = found->second.frameNames();
     std::vector<TemplateFile> kept;
-    for (const auto& file : templatesOf(store).templates()) {
+    for (const auto& file : templates.templates()) {
         QFile saved(QString::fromStdString(file.url.string()));
         if (!saved.open(QIODevice::ReadOnly)) continue;
         try {
@@ -136,14 +141,15 @@ std::vector<TemplateFile> ExportSheetModel::matchingTemplates(const ProjectStore
 }
 
 const CaptureSet* ExportSheetModel::set() const {
-    const auto& project = filesOf(store_).project();
+    const auto& project = files_.project();
     if (!project) return nullptr;
     const auto found = project->sets.find(setName_);
     return found == project->sets.end() ? nullptr : &found->second;
 }
 
 void ExportSheetModel::readTemplateChoices() {
-    assign(this, templateChoices_, matchingTemplates(store_, setName_), &ExportSheetModel::templateChoicesChanged);
+    assign(this, templateChoices_, matchingTemplates(files_, templates_, setName_),
+           &ExportSheetModel::templateChoicesChanged);
 }
 
 void ExportSheetModel::setPhase(ExportPhase phase) { assign(this, phase_, phase, &ExportSheetModel::phaseChanged); }
@@ -154,7 +160,7 @@ void ExportSheetModel::setTemplateName(std::optional<std::string> name) {
 
 void ExportSheetModel::setLayout(ExportLayout layout) {
     if (!assign(this, layout_, layout, &ExportSheetModel::layoutChanged)) return;
-    UserDefaults::standard().set(layoutKey(filesOf(store_).folder()), DefaultsValue(std::string(rawValue(layout))));
+    UserDefaults::standard().set(layoutKey(files_.folder()), DefaultsValue(std::string(rawValue(layout))));
     check();
 }
 
@@ -171,7 +177,7 @@ void ExportSheetModel::shown() {
     assign(this, appearance_,
            captures && !captures->appearances.empty() ? std::optional(captures->appearances.front()) : std::nullopt,
            &ExportSheetModel::appearanceChanged);
-    assign(this, destination_, std::optional(filesOf(store_).folder() / "exports" / setName_),
+    assign(this, destination_, std::optional(files_.folder() / "exports" / setName_),
            &ExportSheetModel::destinationChanged);
     check();
 }
@@ -183,12 +189,12 @@ bool ExportSheetModel::canExport() const {
 
 std::optional<std::filesystem::path> ExportSheetModel::templateFile() const {
     if (!templateName_) return std::nullopt;
-    const auto file = templatesOf(store_).templateNamed(*templateName_);
+    const auto file = templates_.templateNamed(*templateName_);
     return file ? std::optional(file->url) : std::nullopt;
 }
 
 std::optional<ExportJob> ExportSheetModel::jobNow() const {
-    auto bundle = filesOf(store_).bundle();
+    auto bundle = files_.bundle();
     if (!bundle) return std::nullopt;
     return ExportJob(std::move(*bundle), layout_, setName_, templateFile(), appearance_);
 }
@@ -207,7 +213,7 @@ void ExportSheetModel::check() {
     // A newer check cancels the older one, whether it waits or lists.
     listing_.cancel();
     waiting_ = Waiting{std::move(*job), edited};
-    runsOf(store_).refreshEnvironment();
+    runs_.refreshEnvironment();
 }
 
 void ExportSheetModel::environmentRefreshed() {
@@ -241,14 +247,14 @@ void ExportSheetModel::apply(ExportCheckResult result, bool edited) {
 // ---- Render
 
 void ExportSheetModel::render(ChangedFile changed) {
-    auto bundle = filesOf(store_).bundle();
+    auto bundle = files_.bundle();
     if (!bundle || !templateName_) return;
     // Rendered into a folder that went, the pictures would make a new one at its path.
-    if (std::optional<std::string> refused = filesOf(store_).folderRefusal()) {
+    if (std::optional<std::string> refused = files_.folderRefusal()) {
         assign(this, renderError_, std::move(refused), &ExportSheetModel::renderErrorChanged);
         return;
     }
-    const auto file = templatesOf(store_).templateNamed(*templateName_);
+    const auto file = templates_.templateNamed(*templateName_);
     if (!file) return;
     std::optional<Template> content;
     try {
@@ -312,7 +318,7 @@ void ExportSheetModel::renderEnded(std::optional<std::string> error, bool cancel
 void ExportSheetModel::exportImages() {
     auto job = jobNow();
     if (!job || !destination_) return;
-    if (std::optional<std::string> refused = filesOf(store_).folderRefusal()) {
+    if (std::optional<std::string> refused = files_.folderRefusal()) {
         assign(this, writeError_, std::move(refused), &ExportSheetModel::writeErrorChanged);
         return;
     }
@@ -320,9 +326,9 @@ void ExportSheetModel::exportImages() {
     assign(this, writeError_, std::nullopt, &ExportSheetModel::writeErrorChanged);
     work_ = std::make_shared<std::stop_source>();
     // The outcome reaches the store even after the sheet has closed.
-    QPointer<StoreEvents> store(&eventsOf(store_));
-    ExportsStore* exports = &exportsOf(store_);
-    FilesStore* files = &filesOf(store_);
+    QPointer<StoreEvents> store(&exports_.events());
+    ExportsStore* exports = &exports_;
+    FilesStore* files = &files_;
     std::thread([self = QPointer<ExportSheetModel>(this), store, exports, files, write = engine_.write,
                  job = std::move(*job), checked = checked_, destination = *destination_, stop = work_] {
         EngineRuns::Entry counted;
@@ -374,7 +380,7 @@ bool ExportSheetModel::cancel() {
 // ---- The checks panel
 
 std::optional<CaptureFreshnessNotice> ExportSheetModel::freshnessNotice() const {
-    const auto& project = filesOf(store_).project();
+    const auto& project = files_.project();
     if (!project) return std::nullopt;
     std::vector<Cell> cells;
     try {
@@ -382,7 +388,7 @@ std::optional<CaptureFreshnessNotice> ExportSheetModel::freshnessNotice() const 
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    RunController& run = runsOf(store_).runController(setName_);
+    RunController& run = runs_.runController(setName_);
     std::vector<std::vector<OutOfDateReason>> reasons;
     for (const Cell& cell : cells)
         if (!appearance_ || cell.appearance == *appearance_) reasons.push_back(run.state(cell).outOfDate);

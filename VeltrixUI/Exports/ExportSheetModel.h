@@ -34,8 +34,11 @@ struct Template;
 
 namespace veltrix::ui {
 
-class ProjectStore;
+class ExportsStore;
+class FilesStore;
+class RunsStore;
 class TemplateSaving;
+class TemplatesStore;
 
 enum class ExportPhase { done, checking, ready, rendering, exporting };
 enum class ExportRenderState { current, missing, outOfDate };
@@ -92,16 +95,17 @@ class ExportSheetModel : public QObject {
     Q_OBJECT
 public:
     // `saving` none: no open template editors (tests).
-    ExportSheetModel(ProjectStore& store, std::string setName, std::optional<std::string> templateName,
-                     TemplateSaving* saving, ExportEngine engine = {}, QObject* parent = nullptr);
+    ExportSheetModel(FilesStore& files, TemplatesStore& templates, RunsStore& runs, ExportsStore& exports,
+                     std::string setName, std::optional<std::string> templateName, TemplateSaving* saving,
+                     ExportEngine engine = {}, QObject* parent = nullptr);
     ~ExportSheetModel() override;
 
     // The store's templates whose saved file frames the set, in the store's order.
-    static std::vector<TemplateFile> matchingTemplates(const ProjectStore& store, const std::string& set);
+    static std::vector<TemplateFile> matchingTemplates(const FilesStore& files, const TemplatesStore& templates,
+                                                       const std::string& set);
     static std::string layoutKey(const std::filesystem::path& folder);
     static std::string layoutNote(ExportLayout layout);
 
-    ProjectStore& store() const { return store_; }
     const std::string& setName() const { return setName_; }
     const CaptureSet* set() const;
 
@@ -183,7 +187,10 @@ private:
     void exportEnded(std::optional<ExportWriter::Summary> summary, std::optional<std::string> error, bool changed,
                      const std::filesystem::path& folder);
 
-    ProjectStore& store_;
+    FilesStore& files_;
+    TemplatesStore& templates_;
+    RunsStore& runs_;
+    ExportsStore& exports_;
     std::string setName_;
     // The window's model saves the templates and may go before the sheet:
     // an object saver is held through a guard.

@@ -47,7 +47,7 @@ std::optional<TemplateInspectorInputs> TemplateInspectorInputs::of(const Templat
     editor.device = model.device();
     editor.thisDeviceOnly = model.editsApplyToThisDeviceOnly();
     editor.setName = model.setName();
-    return of(editor, filesOf(model.store()).project());
+    return of(editor, model.files().project());
 }
 
 }  // namespace veltrix::ui

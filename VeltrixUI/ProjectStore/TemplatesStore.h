@@ -1,6 +1,6 @@
 #pragma once
-// The template list of a store as the template editors read it, with the
-// name rules a new template follows. The store implements it.
+// The template list of a store as the template editors and the export sheet
+// read it, with the name rules a new template follows. The store implements it.
 
 #include "VeltrixKit/Render/Templates/Template.h"
 #include "VeltrixUI/ProjectStore/Identity.h"

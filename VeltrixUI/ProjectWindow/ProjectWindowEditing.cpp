@@ -84,7 +84,7 @@ void ProjectWindowModel::add(EditableKind kind) {
         setSheet(ProjectSheet{ProjectSheet::NewSet{std::make_shared<NewSetModel>(store_, current)}});
         return;
     case EditableKind::templateFile:
-        setSheet(ProjectSheet{ProjectSheet::NewTemplate{std::make_shared<NewTemplateModel>(store_, current)}});
+        setSheet(ProjectSheet{ProjectSheet::NewTemplate{std::make_shared<NewTemplateModel>(store_, store_, current)}});
         return;
     case EditableKind::flow:
     case EditableKind::profile:

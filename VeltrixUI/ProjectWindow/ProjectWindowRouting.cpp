@@ -162,7 +162,7 @@ TemplateEditorModel& ProjectWindowModel::templateModel(const ProjectStore::Templ
         slot->setFile(file);
         return *slot;
     }
-    slot = std::make_unique<TemplateEditorModel>(store_, file);
+    slot = std::make_unique<TemplateEditorModel>(store_, store_, store_, store_, file);
     const auto remembered = restoredTemplates_.find(file.name);
     if (remembered != restoredTemplates_.end()) slot->restoring = remembered->second;
     slot->onLoad = loadCallback(*slot);
@@ -197,7 +197,7 @@ std::map<std::string, TemplateEditorModel*> ProjectWindowModel::openTemplateMode
 FlowEditorModel& ProjectWindowModel::flowModel(const std::string& flow) {
     auto& slot = flowModels_[flow];
     if (!slot) {
-        slot = std::make_unique<FlowEditorModel>(store_, flow);
+        slot = std::make_unique<FlowEditorModel>(store_, store_, flow);
         slot->window = this;
     }
     return *slot;

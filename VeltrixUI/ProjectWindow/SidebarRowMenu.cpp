@@ -66,8 +66,8 @@ void perform(SidebarMenuItem::Action action, WindowServices& model, const Conten
         model.runFailed();
         break;
     case A::createTemplate:
-        model.store().setSheet(
-            ProjectSheet{ProjectSheet::NewTemplate{std::make_shared<NewTemplateModel>(model.store(), name)}});
+        model.store().setSheet(ProjectSheet{
+            ProjectSheet::NewTemplate{std::make_shared<NewTemplateModel>(model.store(), model.store(), name)}});
         break;
     case A::rename:
         if (model.route() != route) model.setRoute(route);

@@ -96,7 +96,7 @@ void WindowMemoryKeeper::restore(WindowServices& model, const WindowMemory& memo
 }
 
 void WindowMemoryKeeper::apply(TemplateEditorModel& editor, const WindowMemory::TemplateView& view) {
-    const auto& project = editor.store().project();
+    const auto& project = editor.files().project();
     if (!project) return;
     const auto found = project->sets.find(view.set);
     if (found == project->sets.end()) return;

@@ -29,23 +29,24 @@ struct FixOutcome {
 
 }  // namespace
 
-SetupModel::SetupModel(ProjectStore& store, SetupRequest request, QObject* parent)
+SetupModel::SetupModel(FilesStore& files, RunsStore& runs, SetupRequest request, QObject* parent)
     : QObject(parent),
-      store_(store),
+      files_(files),
+      runs_(runs),
       set_(std::move(request.set)),
       cells_(std::move(request.cells)),
       runsWhenReady_(request.runsWhenReady),
       bundle_(std::move(request.bundle)),
       report_(std::move(request.report)) {
-    if (const auto current = filesOf(store_).bundle()) projectBuild_ = current->appBuild();
+    if (const auto current = files_.bundle()) projectBuild_ = current->appBuild();
 }
 
 SetupModel::~SetupModel() = default;
 
-std::function<std::shared_ptr<SetupModel>(SetupRequest)> SetupModel::factory(ProjectStore& store) {
-    return [&store](SetupRequest request) {
+std::function<std::shared_ptr<SetupModel>(SetupRequest)> SetupModel::factory(FilesStore& files, RunsStore& runs) {
+    return [&files, &runs](SetupRequest request) {
         const bool checksNow = request.checksNow;
-        auto model = std::make_shared<SetupModel>(store, std::move(request));
+        auto model = std::make_shared<SetupModel>(files, runs, std::move(request));
         if (checksNow) model->checkAgain();
         return model;
     };
@@ -91,7 +92,7 @@ void SetupModel::checkAgain() {
         std::optional<std::vector<SimulatorDevice>> simulators;
     };
     task_.start(
-        [checker = runsOf(store_).checker(), project = bundle->project](const Cancellation& cancellation) {
+        [checker = runs_.checker(), project = bundle->project](const Cancellation& cancellation) {
             Checked checked{checker.check(project, cancellation), std::nullopt};
             // Without Xcode's own tools there is nothing to list.
             if (checker.simctl.hasDeveloperTools(cancellation)) {
@@ -115,11 +116,11 @@ void SetupModel::checkAgain() {
 void SetupModel::landCheck(SetupReport full, const Project& project,
                            std::optional<std::vector<SimulatorDevice>> simulators) {
     if (simulators) setSimulators(std::move(*simulators));
-    const std::optional<ProjectBundle> current = filesOf(store_).bundle();
+    const std::optional<ProjectBundle> current = files_.bundle();
     assign(this, projectBuild_, current ? current->appBuild() : std::nullopt, &SetupModel::projectBuildChanged);
     SetupReport scoped = full.scoped(cells_, project);
     // A refresh begun earlier stores nothing over it.
-    runsOf(store_).storeSetupReport(std::move(full));
+    runs_.storeSetupReport(std::move(full));
     assign(this, report_, std::move(scoped), &SetupModel::reportChanged);
     assign(this, isChecking_, false, &SetupModel::isCheckingChanged);
     continueIfReady();
@@ -131,7 +132,7 @@ void SetupModel::continueIfReady() {
     const auto keep = weak_from_this().lock();
     const std::optional<ProjectBundle> bundle = runBundle();
     dismiss();
-    runsOf(store_).startRun(set_, cells_, bundle);
+    runs_.startRun(set_, cells_, bundle);
 }
 
 // ---- Fixes
@@ -142,7 +143,7 @@ void SetupModel::createSimulator(const std::string& check, const std::string& de
     setWorking(check);
     forget(check);
     task_.start(
-        [simctl = runsOf(store_).checker().simctl, name, type = deviceType.identifier,
+        [simctl = runs_.checker().simctl, name, type = deviceType.identifier,
          runtime = runtime.identifier](const Cancellation& cancellation) {
             try {
                 return FixOutcome{std::nullopt, simctl.create(name, type, runtime, cancellation)};
@@ -160,12 +161,12 @@ void SetupModel::createSimulator(const std::string& check, const std::string& de
             if (isOver_) return;
             setWorking(std::nullopt);
             // A slot that names its simulator by UDID follows it to the new one.
-            if (const auto& project = filesOf(store_).project())
+            if (const auto& project = files_.project())
                 if (const auto slot = project->devices.find(device);
                     slot != project->devices.end() && slot->second.udid) {
                     Project pointed = *project;
                     pointed.devices.at(device).udid = outcome.udid;
-                    filesOf(store_).setProject(std::move(pointed));
+                    files_.setProject(std::move(pointed));
                 }
             checkAgain();
         });
@@ -182,7 +183,7 @@ SetupModel::InstallChoices SetupModel::installChoices(const std::optional<std::f
 
 void SetupModel::install(const std::filesystem::path& build, const InstallTarget& target) {
     if (isChecking_ || working_ || isOver_) return;
-    SimulatorClaims* claims = &runsOf(store_).claims();
+    SimulatorClaims* claims = &runs_.claims();
     const DeviceSlot slot{.udid = target.udid};
     if (const auto holder = claims->claim({slot}, installHolder)) {
         fixFailed(target.check, "That simulator is in use: " + *holder + ".", std::nullopt);
@@ -190,7 +191,7 @@ void SetupModel::install(const std::filesystem::path& build, const InstallTarget
     }
     setWorking(target.check);
     forget(target.check);
-    const auto& project = filesOf(store_).project();
+    const auto& project = files_.project();
     if (!project) {
         claims->release({slot});
         setWorking(std::nullopt);
@@ -203,7 +204,7 @@ void SetupModel::install(const std::filesystem::path& build, const InstallTarget
             app && check.id() == target.check && app->simulator)
             simulator.name = *app->simulator;
     task_.start(
-        [checker = runsOf(store_).checker(), build, simulator, bundleID = project->app.bundleID,
+        [checker = runs_.checker(), build, simulator, bundleID = project->app.bundleID,
          claims = QPointer<SimulatorClaims>(claims), slot](const Cancellation& cancellation) {
             // The claim goes when the install ends, also when the checklist has gone meanwhile.
             struct Release {
@@ -263,10 +264,10 @@ void SetupModel::finish() {
 }
 
 void SetupModel::dismiss() {
-    const auto& sheet = filesOf(store_).sheet();
+    const auto& sheet = files_.sheet();
     if (!sheet) return;
     const auto* setup = std::get_if<ProjectSheet::Setup>(&sheet->sheet);
-    if (setup && setup->model.get() == this) filesOf(store_).setSheet(std::nullopt);
+    if (setup && setup->model.get() == this) files_.setSheet(std::nullopt);
 }
 
 // ---- Derived
@@ -296,10 +297,10 @@ std::vector<Cell> SetupModel::runnableCells() const {
 }
 
 std::optional<ProjectBundle> SetupModel::runBundle() const {
-    if (!bundle_) return filesOf(store_).bundle();
+    if (!bundle_) return files_.bundle();
     ProjectBundle bundle = *bundle_;
     // Slots a fix pointed elsewhere meanwhile go with the run.
-    if (const auto& project = filesOf(store_).project()) bundle.project.devices = project->devices;
+    if (const auto& project = files_.project()) bundle.project.devices = project->devices;
     return bundle;
 }
 

@@ -27,7 +27,7 @@
 
 namespace veltrix::ui {
 
-class ProjectStore;
+class FilesStore;
 
 class SetupModel : public QObject, public std::enable_shared_from_this<SetupModel> {
     Q_OBJECT
@@ -52,10 +52,10 @@ public:
     static constexpr const char* installHolder = "A build is being installed";
 
     // `projectBuild` starts as the store bundle's build.
-    SetupModel(ProjectStore& store, SetupRequest request, QObject* parent = nullptr);
+    SetupModel(FilesStore& files, RunsStore& runs, SetupRequest request, QObject* parent = nullptr);
     ~SetupModel() override;
     // The factory the window installs on its store; a review's model checks at once.
-    static std::function<std::shared_ptr<SetupModel>(SetupRequest)> factory(ProjectStore& store);
+    static std::function<std::shared_ptr<SetupModel>(SetupRequest)> factory(FilesStore& files, RunsStore& runs);
 
     // ---- Observed
 
@@ -76,7 +76,8 @@ public:
 
     // ---- Fixed at creation
 
-    ProjectStore& store() const { return store_; }
+    FilesStore& files() const { return files_; }
+    RunsStore& runs() const { return runs_; }
     const std::string& set() const { return set_; }
     const std::vector<Cell>& cells() const { return cells_; }
     bool runsWhenReady() const { return runsWhenReady_; }
@@ -130,7 +131,8 @@ private:
     // Clears the store's sheet while it is this checklist.
     void dismiss();
 
-    ProjectStore& store_;
+    FilesStore& files_;
+    RunsStore& runs_;
     const std::string set_;
     const std::vector<Cell> cells_;
     const bool runsWhenReady_;

@@ -17,10 +17,10 @@ CaptureWatcher::CaptureWatcher(TemplateEditorModel& model, QObject* parent)
 
 void CaptureWatcher::watchSet() {
     disconnect(revision_);
-    const auto& project = filesOf(model_.store()).project();
+    const auto& project = model_.files().project();
     if (project && project->sets.contains(model_.setName()))
-        revision_ = connect(&runsOf(model_.store()).runController(model_.setName()),
-                            &RunController::recordsRevisionChanged, this, &CaptureWatcher::look);
+        revision_ = connect(&model_.runs().runController(model_.setName()), &RunController::recordsRevisionChanged,
+                            this, &CaptureWatcher::look);
     // What is shown changed: the editor renders at once for that; only remember.
     last_ = model_.captureDates();
 }

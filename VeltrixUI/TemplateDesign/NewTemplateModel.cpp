@@ -7,13 +7,14 @@
 
 namespace veltrix::ui {
 
-NewTemplateModel::NewTemplateModel(ProjectStore& store, std::optional<std::string> current, QObject* parent)
-    : QObject(parent), store_(store), current_(std::move(current)) {
+NewTemplateModel::NewTemplateModel(FilesStore& files, TemplatesStore& templates, std::optional<std::string> current,
+                                   QObject* parent)
+    : QObject(parent), files_(files), templates_(templates), current_(std::move(current)) {
     const std::vector<std::string> all = sets();
     source_ = current_ ? *current_ : all.empty() ? std::string() : all.front();
-    name_ = templatesOf(store_).freeName(source_.empty() ? "untitled-template" : source_ + "-listing",
-                                         EditableKind::templateFile);
-    connect(&eventsOf(store_), &StoreEvents::workingChanged, this, &NewTemplateModel::setsChanged);
+    name_ =
+        templates_.freeName(source_.empty() ? "untitled-template" : source_ + "-listing", EditableKind::templateFile);
+    connect(&files_.events(), &StoreEvents::workingChanged, this, &NewTemplateModel::setsChanged);
 }
 
 void NewTemplateModel::setName(std::string name) {
@@ -26,14 +27,14 @@ void NewTemplateModel::setSource(std::string source) {
 
 std::vector<std::string> NewTemplateModel::sets() const {
     std::vector<std::string> names;
-    if (const auto& project = filesOf(store_).project())
+    if (const auto& project = files_.project())
         for (const auto& [name, set] : project->sets) names.push_back(name);
     return names;
 }
 
 std::optional<std::string> NewTemplateModel::problem() const {
-    if (auto problem = templatesOf(store_).nameProblem(EditableKind::templateFile, name_)) return problem;
-    const auto& project = filesOf(store_).project();
+    if (auto problem = templates_.nameProblem(EditableKind::templateFile, name_)) return problem;
+    const auto& project = files_.project();
     if (!project || !project->sets.contains(source_))
         return "Choose a capture set for this template\u2019s screenshots.";
     return std::nullopt;

@@ -11,14 +11,15 @@
 
 namespace veltrix::ui {
 
-class ProjectStore;
+class FilesStore;
+class TemplatesStore;
 
 class NewTemplateModel : public QObject {
     Q_OBJECT
 public:
-    NewTemplateModel(ProjectStore& store, std::optional<std::string> current, QObject* parent = nullptr);
+    NewTemplateModel(FilesStore& files, TemplatesStore& templates, std::optional<std::string> current,
+                     QObject* parent = nullptr);
 
-    ProjectStore& store() const { return store_; }
     // The set the new template is first made for, when the window showed one.
     const std::optional<std::string>& current() const { return current_; }
 
@@ -38,7 +39,8 @@ signals:
     void setsChanged();
 
 private:
-    ProjectStore& store_;
+    FilesStore& files_;
+    TemplatesStore& templates_;
     std::optional<std::string> current_;
     std::string name_;
     std::string source_;

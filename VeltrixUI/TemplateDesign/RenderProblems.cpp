@@ -98,7 +98,7 @@ std::vector<RenderProblems::Reason> RenderProblems::of(const TemplateEditorModel
     std::vector<std::string> frames;
     std::vector<std::string> names;
     const CaptureSet* set = nullptr;
-    if (const auto& project = filesOf(model.store()).project())
+    if (const auto& project = model.files().project())
         if (const auto found = project->sets.find(model.setName()); found != project->sets.end()) set = &found->second;
     if (set) {
         const std::vector<std::string> captures = set->frameNames();

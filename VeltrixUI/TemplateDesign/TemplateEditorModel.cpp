@@ -53,9 +53,13 @@ std::optional<int> FrameMoves::index(FrameMove move, std::optional<int> current,
     return std::nullopt;
 }
 
-TemplateEditorModel::TemplateEditorModel(ProjectStore& store, TemplateFile file, QObject* parent)
+TemplateEditorModel::TemplateEditorModel(FilesStore& files, TemplatesStore& templates, PosesStore& poses,
+                                         RunsStore& runs, TemplateFile file, QObject* parent)
     : QObject(parent),
-      store_(store),
+      files_(files),
+      templates_(templates),
+      poses_(poses),
+      runs_(runs),
       file_(std::move(file)),
       preview_(std::make_unique<PreviewController>()),
       stage_(std::make_unique<StageController>(StageController::FitRule::height)) {
@@ -110,7 +114,7 @@ AlertContent TemplateEditorModel::writeResultAlert() const {
 }
 
 const CaptureSet* TemplateEditorModel::shownSet() const {
-    const auto& project = filesOf(store_).project();
+    const auto& project = files_.project();
     if (!project) return nullptr;
     const auto set = project->sets.find(setName_);
     return set == project->sets.end() ? nullptr : &set->second;
@@ -119,14 +123,14 @@ const CaptureSet* TemplateEditorModel::shownSet() const {
 // ---- Opening
 
 std::unique_ptr<TemplateDocument> TemplateEditorModel::makeDocument() {
-    const auto seed = templatesOf(store_).templateSeeds().find(file_.id);
-    auto document = seed != templatesOf(store_).templateSeeds().end()
+    const auto seed = templates_.templateSeeds().find(file_.id);
+    auto document = seed != templates_.templateSeeds().end()
                         ? std::make_unique<TemplateDocument>(file_.url, seed->second)
                         : std::make_unique<TemplateDocument>(file_.url);
-    document->setUndoManager(filesOf(store_).undoManager());
+    document->setUndoManager(files_.undoManager());
     // Poses the template takes from the user's library travel into the project with it.
-    document->willSave = [alive = QPointer<StoreEvents>(&eventsOf(store_)), files = &filesOf(store_),
-                          poses = &posesOf(store_)](const Template& content) {
+    document->willSave = [alive = QPointer<StoreEvents>(&files_.events()), files = &files_,
+                          poses = &poses_](const Template& content) {
         if (!alive) return;
         const auto copied =
             PoseLibrary::copyLibraryPoses(PoseLibrary::names(content), files->folder(), poses->poseLibrary());
@@ -155,7 +159,7 @@ void TemplateEditorModel::load() {
     emit isShowingChanged();
 
     const Template& content = document_->content();
-    const auto& project = filesOf(store_).project();
+    const auto& project = files_.project();
     std::vector<std::string> names;
     if (project)
         for (const auto& [name, set] : project->sets) names.push_back(name);
@@ -189,7 +193,7 @@ void TemplateEditorModel::load() {
 void TemplateEditorModel::refresh(std::chrono::milliseconds delay) {
     emit refreshRequested(delay);
     if (!document_ || setName_.empty()) return;
-    auto bundle = filesOf(store_).bundle();
+    auto bundle = files_.bundle();
     if (!bundle) return;
     PreviewController::Request request{
         std::move(*bundle), document_->content(), document_->url(), setName_, locale_, device_,
@@ -230,7 +234,7 @@ void TemplateEditorModel::show(const std::string& set) {
 }
 
 std::vector<std::string> TemplateEditorModel::sourceProblems(const std::string& set) const {
-    const auto& project = filesOf(store_).project();
+    const auto& project = files_.project();
     if (!project || !project->sets.contains(set))
         return {"The capture set \u201C" + set + "\u201D isn\u2019t in this project. Choose another source."};
     if (!document_) return {};
@@ -244,7 +248,7 @@ std::vector<std::string> TemplateEditorModel::sourceProblems(const std::string& 
 bool TemplateEditorModel::changeSource(const std::string& set) {
     if (isWritingAll_ || !document_ || !sourceProblems(set).empty()) return false;
     document_->breakMerge();
-    filesOf(store_).edit("Change Screenshot Source", [&] {
+    files_.edit("Change Screenshot Source", [&] {
         Template content = document_->content();
         content.sourceSet = set;
         document_->setContent(std::move(content));
@@ -259,7 +263,7 @@ void TemplateEditorModel::switchVisibleSource(const std::string& set) {
     if (set == setName_) return;
     const std::string old = setName_;
     show(set);
-    if (UndoManager* undo = filesOf(store_).undoManager())
+    if (UndoManager* undo = files_.undoManager())
         undo->registerUndo([self = QPointer<TemplateEditorModel>(this), old] {
             if (self) self->switchVisibleSource(old);
         });
@@ -335,7 +339,7 @@ std::optional<std::string> TemplateEditorModel::selectedPanorama() const {
 
 std::vector<std::optional<QDateTime>> TemplateEditorModel::captureDates() const {
     std::vector<std::optional<QDateTime>> dates;
-    const auto& project = filesOf(store_).project();
+    const auto& project = files_.project();
     if (!project || !project->sets.contains(setName_)) return dates;
     std::vector<Cell> cells;
     try {
@@ -343,7 +347,7 @@ std::vector<std::optional<QDateTime>> TemplateEditorModel::captureDates() const 
     } catch (const std::exception&) {
         return dates;
     }
-    RunController& run = runsOf(store_).runController(setName_);
+    RunController& run = runs_.runController(setName_);
     for (const Cell& cell : cells) {
         if (cell.locale != locale_ || cell.deviceKey != device_ || cell.appearance != appearance_) continue;
         const auto& record = run.box(cell.id()).state().record;
@@ -356,15 +360,14 @@ std::vector<std::optional<QDateTime>> TemplateEditorModel::captureDates() const 
 
 void TemplateEditorModel::writeAll(ChangedFile changed) {
     if (!document_ || isWritingAll_) return;
-    auto bundle = filesOf(store_).bundle();
+    auto bundle = files_.bundle();
     if (!bundle) return;
-    if (std::optional<std::string> refused = filesOf(store_).folderRefusal())
-        return finishWriting(std::move(refused), false);
-    for (const auto& entry : templatesOf(store_).templates())
+    if (std::optional<std::string> refused = files_.folderRefusal()) return finishWriting(std::move(refused), false);
+    for (const auto& entry : templates_.templates())
         if (entry.id == file_.id && (entry.isNew || entry.url.stem().string() != entry.name))
             return finishWriting("Save first: " + entry.name + " is written to templates when the project's saved.",
                                  false);
-    if (!filesOf(store_).pendingRenames().isEmpty())
+    if (!files_.pendingRenames().isEmpty())
         return finishWriting("Save first: renames move captures when you save.", false);
     if (document_->isDirty()) {
         try {

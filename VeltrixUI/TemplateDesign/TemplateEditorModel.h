@@ -25,10 +25,13 @@ struct RenderedFrame;
 
 namespace veltrix::ui {
 
+class FilesStore;
+class PosesStore;
 class PreviewController;
-class ProjectStore;
+class RunsStore;
 class StageController;
 class TemplateDocument;
+class TemplatesStore;
 
 enum class FrameMove { previous, next, first, last };
 
@@ -40,10 +43,13 @@ std::optional<int> index(FrameMove move, std::optional<int> current, int count);
 class TemplateEditorModel : public QObject {
     Q_OBJECT
 public:
-    TemplateEditorModel(ProjectStore& store, TemplateFile file, QObject* parent = nullptr);
+    TemplateEditorModel(FilesStore& files, TemplatesStore& templates, PosesStore& poses, RunsStore& runs,
+                        TemplateFile file, QObject* parent = nullptr);
     ~TemplateEditorModel() override;
 
-    ProjectStore& store() const { return store_; }
+    FilesStore& files() const { return files_; }
+    PosesStore& poses() const { return poses_; }
+    RunsStore& runs() const { return runs_; }
     const TemplateFile& file() const { return file_; }
     void setFile(TemplateFile file);
     // None while not loaded, or when loading failed.
@@ -157,7 +163,10 @@ private:
     void finishWriting(std::optional<std::string> result, bool finished);
     const CaptureSet* shownSet() const;
 
-    ProjectStore& store_;
+    FilesStore& files_;
+    TemplatesStore& templates_;
+    PosesStore& poses_;
+    RunsStore& runs_;
     TemplateFile file_;
     std::unique_ptr<TemplateDocument> document_;
     std::optional<std::string> loadError_;

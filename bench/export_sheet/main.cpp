@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
         listedAt = clock.nsecsElapsed();
         return result;
     };
-    auto owned = std::make_unique<ExportSheetModel>(store, "app-store", "listing", nullptr, std::move(engine));
+    auto owned = std::make_unique<ExportSheetModel>(store, store, store, store, "app-store", "listing", nullptr,
+                                                    std::move(engine));
     ExportSheetModel& model = *owned;
     int started = 0, applied = 0;
     QObject::connect(&model, &ExportSheetModel::checkStarted, [&] { ++started; });

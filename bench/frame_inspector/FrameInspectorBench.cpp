@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     UndoManager undo;
-    TemplateEditorModel editor(store, *store.templateNamed("listing"));
+    TemplateEditorModel editor(store, store, store, store, *store.templateNamed("listing"));
     editor.load();
     TemplateDocument* document = editor.document();
     if (!document) {

@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     veltrix::ui::WindowServices& model = *owned;
 
     // The editor as the detail column shows it, with the user's clicks and choices.
-    veltrix::ui::ProfileEditor editor(store, "profile-7");
+    veltrix::ui::ProfileEditor editor(store, store, "profile-7");
     editor.resize(900, 1100);
     editor.show();
     QCoreApplication::processEvents();

@@ -109,8 +109,8 @@ double landings(const fs::path& folder) {
     store.setupChecker = SetupChecker(Simctl(std::make_shared<bench::NoTools>()), SimulatorApps{folder / "Devices"});
     const std::vector<Cell> cells = project.cells("store", {});
     std::printf("set: %zu cells, report: %zu checks\n", cells.size(), report(true).checks.size());
-    auto model =
-        std::make_shared<ui::SetupModel>(store, ui::SetupRequest{"store", cells, {}, false, std::nullopt, false});
+    auto model = std::make_shared<ui::SetupModel>(store, store,
+                                                  ui::SetupRequest{"store", cells, {}, false, std::nullopt, false});
     ui::SetupSheet sheet(model);
     sheet.show();
     QApplication::processEvents();

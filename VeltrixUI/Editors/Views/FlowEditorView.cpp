@@ -52,7 +52,7 @@ public:
         QStyledItemDelegate::paint(painter, plain, index);
         const FlowStep* step = steps_.stepAt(index.row());
         if (!step) return;
-        FlowStepRow row(*step, joined(runsOf(model_.store()).flowNotes(model_.flowName()).notesFor(*step)), 1, false);
+        FlowStepRow row(*step, joined(model_.runs().flowNotes(model_.flowName()).notesFor(*step)), 1, false);
         if (option.state & QStyle::State_Selected) row.showSelected(option.palette.color(QPalette::HighlightedText));
         row.setAttribute(Qt::WA_DontShowOnScreen);
         row.resize(option.rect.size() - QSize(16, 4));
@@ -136,8 +136,7 @@ QWidget* deepLinkTipView(std::function<void()> close) {
 }  // namespace
 
 std::optional<ProjectBanner> linkBanner(FlowEditorModel& model) {
-    ProjectStore& store = model.store();
-    FlowNotes& notes = runsOf(store).flowNotes(model.flowName());
+    FlowNotes& notes = model.runs().flowNotes(model.flowName());
     const auto& offer = notes.linkOffer();
     if (!offer) return std::nullopt;
     QPointer<FlowNotes> held(&notes);
@@ -167,8 +166,8 @@ std::optional<ProjectBanner> linkBanner(FlowEditorModel& model) {
     banner.detail = opens.wholeWay ? "Deep links are steadier than taps, and work in every language."
                                    : "The link can replace the taps before it. The last tap stays: this screen has no "
                                      "link of its own.";
-    QPointer<StoreEvents> alive(&eventsOf(store));
-    FilesStore* owner = &filesOf(store);
+    QPointer<StoreEvents> alive(&model.files().events());
+    FilesStore* owner = &model.files();
     const std::string flow = model.flowName();
     BannerAction use{.title = "Use Link", .prominent = true};
     use.perform = [alive, owner, held, flow, steps = opens.steps] {
@@ -198,7 +197,6 @@ bool FlowEditorView::canPaste() { return copiedSteps().has_value(); }
 FlowEditorView::FlowEditorView(FlowEditorModel& model, RunRequests& runs, QWidget* parent)
     : QWidget(parent), model_(model), runs_(runs) {
     setObjectName("flowEditor");
-    ProjectStore& store = model.store();
 
     // The steps side.
     auto* stepsSide = new QWidget;
@@ -253,7 +251,7 @@ FlowEditorView::FlowEditorView(FlowEditorModel& model, RunRequests& runs, QWidge
     stage.setColor(QPalette::Window, color(PaletteColor::stage));
     mirrorSlot_->setPalette(stage);
     mirrorSlot_->addWidget(new QWidget);
-    split_ = new RecorderSplitView(stepsSide, mirrorSlot_, qt(filesOf(store).folder().string()) + " recorder");
+    split_ = new RecorderSplitView(stepsSide, mirrorSlot_, qt(model.files().folder().string()) + " recorder");
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -277,15 +275,15 @@ FlowEditorView::FlowEditorView(FlowEditorModel& model, RunRequests& runs, QWidge
         model_.setWantsFocus(false);
         list_->setFocus();
     });
-    connect(&eventsOf(store), &StoreEvents::workingChanged, this, [this] {
+    connect(&model.files().events(), &StoreEvents::workingChanged, this, [this] {
         refreshBanner();
         list_->viewport()->update();
     });
-    connect(&runsOf(store).flowNotes(model.flowName()), &FlowNotes::linkOfferChanged, this,
+    connect(&model.runs().flowNotes(model.flowName()), &FlowNotes::linkOfferChanged, this,
             &FlowEditorView::refreshBanner);
-    connect(&runsOf(store).flowNotes(model.flowName()), &FlowNotes::notesChanged, list_->viewport(),
+    connect(&model.runs().flowNotes(model.flowName()), &FlowNotes::notesChanged, list_->viewport(),
             qOverload<>(&QWidget::update));
-    connect(&eventsOf(store), &StoreEvents::recorderChanged, this, &FlowEditorView::followRecorder);
+    connect(&model.runs().events(), &StoreEvents::recorderChanged, this, &FlowEditorView::followRecorder);
     empty_->setVisible(steps_->rowCount() == 0);
     selectInList();
     followRecorder();
@@ -322,7 +320,7 @@ void FlowEditorView::followRecorder() {
         old->deleteLater();
     }
     if (here) {
-        RecorderModel& recorder = *runsOf(model_.store()).recorder();
+        RecorderModel& recorder = *model_.runs().recorder();
         mirrorSlot_->setCurrentIndex(mirrorSlot_->addWidget(new MirrorPane(recorder)));
     } else {
         mirrorSlot_->setCurrentIndex(0);
@@ -333,12 +331,11 @@ void FlowEditorView::followRecorder() {
 QMenu* FlowEditorView::rowMenu(const QUuid& id) {
     auto* menu = new QMenu(this);
     menu->setObjectName("flowRowMenu");
-    ProjectStore& store = model_.store();
-    const auto& recorder = runsOf(store).recorder();
+    const auto& recorder = model_.runs().recorder();
     if (model_.testCell()) {
-        const bool invalid = filesOf(store).project() && !filesOf(store).project()->validate().empty();
+        const bool invalid = model_.files().project() && !model_.files().project()->validate().empty();
         QAction* test = menu->addAction("Test Up to Here", this, [this, id] { model_.test(id); });
-        test->setEnabled(!runsOf(store).isAnyRunActive() && !recorder && !invalid);
+        test->setEnabled(!model_.runs().isAnyRunActive() && !recorder && !invalid);
         QAction* record =
             menu->addAction("Record from Here", this, [this, id] { runs_.record(model_.flowName(), id); });
         if (model_.isRecorded())
@@ -361,7 +358,7 @@ void FlowEditorView::refreshBanner() {
     const bool offered = !banners.empty();
     banners_->setBanners(std::move(banners), qt(model_.flowName()));
     // The tip never shows beside the link banner; once closed it stays closed.
-    const auto& project = filesOf(model_.store()).project();
+    const auto& project = model_.files().project();
     tip_->setVisible(!offered && project && TeachingMoments::shouldShow(Tip::tapFromTree) &&
                      TeachingMoments::lacksDeepLink(model_.flowName(), *project));
 }

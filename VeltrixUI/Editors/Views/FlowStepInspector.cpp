@@ -198,17 +198,16 @@ FlowStepInspector::FlowStepInspector(FlowEditorModel& model, QWidget* parent) : 
     setObjectName("flowStepInspector");
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(12, 12, 12, 12);
-    ProjectStore& store = model.store();
     connect(&model, &FlowEditorModel::selectedRowChanged, this, &FlowStepInspector::follow);
     connect(&model, &FlowEditorModel::rowsChanged, this, &FlowStepInspector::follow);
-    connect(&eventsOf(store), &StoreEvents::recorderChanged, this, &FlowStepInspector::follow);
-    connect(&runsOf(store).flowNotes(model.flowName()), &FlowNotes::notesChanged, this, &FlowStepInspector::follow);
+    connect(&model.runs().events(), &StoreEvents::recorderChanged, this, &FlowStepInspector::follow);
+    connect(&model.runs().flowNotes(model.flowName()), &FlowNotes::notesChanged, this, &FlowStepInspector::follow);
     rebuild();
 }
 
 FlowStepInspector::Shape FlowStepInspector::shape() const {
     Shape shape;
-    const auto& recorder = runsOf(model_.store()).recorder();
+    const auto& recorder = model_.runs().recorder();
     shape.recording = recorder && recorder->flowName() == model_.flowName();
     shape.row = model_.selectedRow();
     if (shape.row)
@@ -216,7 +215,7 @@ FlowStepInspector::Shape FlowStepInspector::shape() const {
             shape.rowExists = true;
             const FlowStep step = binding->get();
             shape.kind = int(step.kind());
-            shape.notes = runsOf(model_.store()).flowNotes(model_.flowName()).notesFor(step);
+            shape.notes = model_.runs().flowNotes(model_.flowName()).notesFor(step);
         }
     return shape;
 }
@@ -237,7 +236,7 @@ void FlowStepInspector::rebuild() {
         content_->setParent(nullptr);
         content_->deleteLater();
     }
-    RecorderModel* recorder = shown_.recording ? runsOf(model_.store()).recorder().get() : nullptr;
+    RecorderModel* recorder = shown_.recording ? model_.runs().recorder().get() : nullptr;
     // A recorder that has gone leaves its pointer empty, as no recorder is:
     // the sections go whenever this recording is not the one they show.
     if (sections_ && (!recorder || sectionsOf_ != recorder)) {

@@ -21,11 +21,11 @@ namespace {
 bool captureRunning(RunController& run) { return run.isRunning() || run.phase().is<RunPhase::Preflight>(); }
 
 // What Test stops: a test of this flow cut short while one runs, else the set's run.
-RunController& testedRun(ProjectStore& store, const std::string& flow, const std::string& set) {
-    RunController& test = runsOf(store).testRun();
-    const auto& last = runsOf(store).lastTest();
+RunController& testedRun(RunsStore& store, const std::string& flow, const std::string& set) {
+    RunController& test = store.testRun();
+    const auto& last = store.lastTest();
     if (captureRunning(test) && last && last->flow == flow) return test;
-    return runsOf(store).runController(set);
+    return store.runController(set);
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ FlowToolbar::FlowToolbar(FlowEditorModel& model, RunRequests& runs, QWidget* par
     record_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(record_, &QToolButton::clicked, this, [this] {
         if (model_->isRecorded())
-            runsOf(model_->store()).recorder()->stop();
+            model_->runs().recorder()->stop();
         else
             runs_.startRecording(model_->flowName());
     });
@@ -72,15 +72,15 @@ FlowToolbar::FlowToolbar(FlowEditorModel& model, RunRequests& runs, QWidget* par
     connect(test_, &QToolButton::clicked, this, [this] {
         const auto cell = model_->testCell();
         if (!cell) return;
-        RunController& run = testedRun(model_->store(), model_->flowName(), cell->setName);
+        RunController& run = testedRun(model_->runs(), model_->flowName(), cell->setName);
         if (captureRunning(run)) {
             run.cancel();
             return;
         }
         TypingInProgress::commit();
-        const auto& project = filesOf(model_->store()).project();
+        const auto& project = model_->files().project();
         if (project && !project->validate().empty()) return;
-        runsOf(model_->store()).beginRun(cell->setName, {*cell});
+        model_->runs().beginRun(cell->setName, {*cell});
     });
     row->addWidget(test_);
     watch();
@@ -95,21 +95,21 @@ void FlowToolbar::setModel(FlowEditorModel& model) {
 void FlowToolbar::watch() {
     for (const auto& c : watch_) disconnect(c);
     watch_.clear();
-    ProjectStore& store = model_->store();
+    RunsStore& store = model_->runs();
     const auto again = [this] { refresh(); };
-    watch_.push_back(connect(&eventsOf(store), &StoreEvents::workingChanged, this, again));
-    watch_.push_back(connect(&eventsOf(store), &StoreEvents::isAnyRunActiveChanged, this, again));
+    watch_.push_back(connect(&store.events(), &StoreEvents::workingChanged, this, again));
+    watch_.push_back(connect(&store.events(), &StoreEvents::isAnyRunActiveChanged, this, again));
     // A setup check may find the app missing on the flow's simulator.
-    watch_.push_back(connect(&eventsOf(store), &StoreEvents::setupReportChanged, this, again));
+    watch_.push_back(connect(&store.events(), &StoreEvents::setupReportChanged, this, again));
     // A recording that comes or goes brings its own phase to watch.
-    watch_.push_back(connect(&eventsOf(store), &StoreEvents::recorderChanged, this, [this] { watch(); }));
-    if (RecorderModel* recorder = runsOf(store).recorder().get())
+    watch_.push_back(connect(&store.events(), &StoreEvents::recorderChanged, this, [this] { watch(); }));
+    if (RecorderModel* recorder = store.recorder().get())
         for (auto signal : {&RecorderModel::phaseChanged, &RecorderModel::takesInputChanged})
             watch_.push_back(connect(recorder, signal, this, again));
     const auto cell = model_->testCell();
     watchedSet_ = cell ? cell->setName : std::string();
     if (cell) {
-        for (RunController* run : {&runsOf(store).runController(cell->setName), &runsOf(store).testRun()}) {
+        for (RunController* run : {&store.runController(cell->setName), &store.testRun()}) {
             watch_.push_back(connect(run, &RunController::isRunningChanged, this, again));
             watch_.push_back(connect(run, &RunController::phaseChanged, this, again));
         }
@@ -118,7 +118,7 @@ void FlowToolbar::watch() {
 }
 
 void FlowToolbar::refresh() {
-    ProjectStore& store = model_->store();
+    RunsStore& store = model_->runs();
     const auto cell = model_->testCell();
     // A frame of another set now uses the flow: watch that set's run.
     if ((cell ? cell->setName : std::string()) != watchedSet_) {
@@ -130,7 +130,7 @@ void FlowToolbar::refresh() {
         record_->setText("Stop");
         record_->setIcon(SymbolIcons::icon("stop.fill", ink));
         record_->setEnabled(true);
-        record_->setToolTip(runsOf(store).recorder()->phase().is<RecorderModel::Phase::FindingLink>()
+        record_->setToolTip(store.recorder()->phase().is<RecorderModel::Phase::FindingLink>()
                                 ? "Stop looking for a link"
                                 : "Stop recording");
     } else {
@@ -152,10 +152,10 @@ void FlowToolbar::refresh() {
         test_->setToolTip("Stop the capture");
         return;
     }
-    const auto& project = filesOf(store).project();
+    const auto& project = model_->files().project();
     const auto problems = project ? project->check() : std::vector<Problem>{};
-    const auto rename = runsOf(store).renameBlocksRun(cell->setName);
-    test_->setEnabled(!runsOf(store).isAnyRunActive() && !runsOf(store).recorder() && problems.empty() && !rename);
+    const auto rename = store.renameBlocksRun(cell->setName);
+    test_->setEnabled(!store.isAnyRunActive() && !store.recorder() && problems.empty() && !rename);
     if (!problems.empty())
         test_->setToolTip(QString::fromStdString(PlainProblem::text(problems.front())));
     else if (rename)

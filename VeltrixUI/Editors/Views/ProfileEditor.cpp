@@ -66,8 +66,10 @@ void showText(QLineEdit* edit, const QString& text) {
 
 }  // namespace
 
-ProfileEditor::ProfileEditor(ProjectStore& store, const std::string& profileName, QWidget* parent)
-    : QWidget(parent), model_(std::make_unique<ProfileEditorModel>(store, profileName)), banners_(new BannerStack) {
+ProfileEditor::ProfileEditor(FilesStore& files, RunsStore& runs, const std::string& profileName, QWidget* parent)
+    : QWidget(parent),
+      model_(std::make_unique<ProfileEditorModel>(files, runs, profileName)),
+      banners_(new BannerStack) {
     setObjectName("profileEditor");
     setFont(TextStyles::callout());
     banners_->setObjectName("profileBanners");

@@ -19,8 +19,9 @@ namespace veltrix::ui {
 
 class BannerStack;
 class ProblemLines;
+class FilesStore;
 class ProfileEditorModel;
-class ProjectStore;
+class RunsStore;
 class Stepper;
 class StatusBarPreview;
 struct StatusBarRow;
@@ -28,7 +29,7 @@ struct StatusBarRow;
 class ProfileEditor : public QWidget {
     Q_OBJECT
 public:
-    ProfileEditor(ProjectStore& store, const std::string& profileName, QWidget* parent = nullptr);
+    ProfileEditor(FilesStore& files, RunsStore& runs, const std::string& profileName, QWidget* parent = nullptr);
     ~ProfileEditor() override;
 
     ProfileEditorModel& model() const { return *model_; }

@@ -39,9 +39,9 @@ QLabel* valueLabel(const QString& name) {
 
 }  // namespace
 
-void showDeviceChoices(QComboBox* picker, const StatesModel& states, const ProjectStore& store) {
+void showDeviceChoices(QComboBox* picker, const StatesModel& states, const FilesStore& files) {
     QStringList entries{"Choose…"};
-    if (const auto& project = filesOf(store).project())
+    if (const auto& project = files.project())
         for (const auto& [key, slot] : project->devices) entries << QString::fromStdString(key);
     setPickerEntries(picker, entries);
     // A slot the project no longer has matches no choice.
@@ -54,8 +54,9 @@ void connectDeviceChoices(QComboBox* picker, StatesModel& states) {
     });
 }
 
-StateInspector::StateInspector(ProjectStore& store, StatesModel& states, std::string name, QWidget* parent)
-    : QWidget(parent), store_(store), states_(states), name_(std::move(name)) {
+StateInspector::StateInspector(FilesStore& files, RunsStore& runs, StatesModel& states, std::string name,
+                               QWidget* parent)
+    : QWidget(parent), files_(files), runs_(runs), states_(states), name_(std::move(name)) {
     setObjectName("stateInspector");
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
@@ -74,9 +75,9 @@ StateInspector::StateInspector(ProjectStore& store, StatesModel& states, std::st
                         &StatesModel::confirmedChanged})
         connect(&states_, signal, this, &StateInspector::reread);
     connect(&states_, &StatesModel::savingChanged, this, &StateInspector::followSaving);
-    connect(&runsOf(store_).claims(), &SimulatorClaims::changed, this, &StateInspector::reread);
-    connect(&eventsOf(store_), &StoreEvents::workingChanged, this, &StateInspector::reread);
-    connect(&eventsOf(store_), &StoreEvents::savedChanged, this, &StateInspector::reread);
+    connect(&runs_.claims(), &SimulatorClaims::changed, this, &StateInspector::reread);
+    connect(&files_.events(), &StoreEvents::workingChanged, this, &StateInspector::reread);
+    connect(&files_.events(), &StoreEvents::savedChanged, this, &StateInspector::reread);
     reread();
     followSaving();
 }
@@ -169,12 +170,12 @@ void StateInspector::build() {
         states_.setSaving(name_);
         states_.setConfirmed(false);
     });
-    connect(restore_, &QPushButton::clicked, this, [this] { states_.restore(name_, store_); });
+    connect(restore_, &QPushButton::clicked, this, [this] { states_.restore(name_, files_, runs_); });
 }
 
 void StateInspector::reread() {
     refresh();
-    reading_.start([folder = StateRows::folder(filesOf(store_).bundle(), name_)](
+    reading_.start([folder = StateRows::folder(files_.bundle(), name_)](
                        const Cancellation&) { return folder ? StateRows::metadata(*folder) : std::nullopt; },
                    [this](std::optional<CaptureStateMetadata> metadata) {
                        metadata_ = std::move(metadata);
@@ -183,7 +184,7 @@ void StateInspector::reread() {
 }
 
 void StateInspector::refresh() {
-    const StateActions actions = StateActions::of(states_, store_, metadata_.value_or(std::nullopt));
+    const StateActions actions = StateActions::of(states_, files_, runs_, metadata_.value_or(std::nullopt));
     // Until the file is read the inspector says nothing of it.
     notSaved_->setVisible(metadata_ && !actions.metadata);
     savedRows_->setVisible(actions.metadata.has_value());
@@ -192,7 +193,7 @@ void StateInspector::refresh() {
         from_->setText(QString::fromStdString(StateRows::fromText(*actions.metadata)));
         app_->setText(QString::fromStdString(StateRows::appText(*actions.metadata)));
     }
-    showDeviceChoices(simulator_, states_, store_);
+    showDeviceChoices(simulator_, states_, files_);
     save_->setEnabled(actions.canSave);
     restore_->setEnabled(actions.canRestore);
     save_->setToolTip(actions.help());
@@ -214,7 +215,7 @@ void StateInspector::followSaving() {
     SheetHost* host = SheetHost::of(top);
     if (!host && top != this) host = new SheetHost(top);
     if (!host) return;
-    auto* sheet = new StateSaveSheet(states_, store_);
+    auto* sheet = new StateSaveSheet(states_, files_, runs_);
     if (!host->present(sheet)) {
         // Another sheet is up; this one cannot show.
         delete sheet;

@@ -22,19 +22,21 @@ class QPushButton;
 
 namespace veltrix::ui {
 
-class ProjectStore;
+class FilesStore;
 class FormSection;
+class RunsStore;
 class SpinnerView;
 class StatesModel;
 
 // The simulator picker of the inspector and the sheet: "Choose…", then the slots.
-void showDeviceChoices(QComboBox* picker, const StatesModel& states, const ProjectStore& store);
+void showDeviceChoices(QComboBox* picker, const StatesModel& states, const FilesStore& files);
 void connectDeviceChoices(QComboBox* picker, StatesModel& states);
 
 class StateInspector : public QWidget {
     Q_OBJECT
 public:
-    StateInspector(ProjectStore& store, StatesModel& states, std::string name, QWidget* parent = nullptr);
+    StateInspector(FilesStore& files, RunsStore& runs, StatesModel& states, std::string name,
+                   QWidget* parent = nullptr);
     ~StateInspector() override;
 
     // The save sheet while it is up.
@@ -50,7 +52,8 @@ private:
     void followSaving();
     void sheetGone();
 
-    ProjectStore& store_;
+    FilesStore& files_;
+    RunsStore& runs_;
     StatesModel& states_;
     const std::string name_;
     QLabel* notSaved_ = nullptr;

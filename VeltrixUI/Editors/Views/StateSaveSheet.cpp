@@ -27,10 +27,11 @@ const QColor orange(0xFF, 0x95, 0x00);
 
 }  // namespace
 
-StateSaveSheet::StateSaveSheet(StatesModel& states, ProjectStore& store, QWidget* parent)
+StateSaveSheet::StateSaveSheet(StatesModel& states, FilesStore& files, RunsStore& runs, QWidget* parent)
     : QWidget(parent),
       states_(states),
-      store_(store),
+      files_(files),
+      runs_(runs),
       title_(new QLabel),
       from_(new QComboBox),
       confirmed_(new QCheckBox("The app on this simulator holds only demo data")),
@@ -93,24 +94,24 @@ StateSaveSheet::StateSaveSheet(StatesModel& states, ProjectStore& store, QWidget
     for (auto signal : {&StatesModel::deviceChanged, &StatesModel::confirmedChanged, &StatesModel::savingChanged,
                         &StatesModel::workingChanged})
         connect(&states_, signal, this, &StateSaveSheet::refresh);
-    connect(&runsOf(store_).claims(), &SimulatorClaims::changed, this, &StateSaveSheet::refresh);
-    connect(&eventsOf(store_), &StoreEvents::workingChanged, this, &StateSaveSheet::refresh);
+    connect(&runs_.claims(), &SimulatorClaims::changed, this, &StateSaveSheet::refresh);
+    connect(&runs_.events(), &StoreEvents::workingChanged, this, &StateSaveSheet::refresh);
     refresh();
 }
 
 void StateSaveSheet::refresh() {
     title_->setText(QString::fromStdString("Save capture state \"" + states_.saving().value_or("") + "\""));
-    showDeviceChoices(from_, states_, store_);
+    showDeviceChoices(from_, states_, files_);
     confirmed_->setChecked(states_.confirmed());
-    const StateActions actions = StateActions::of(states_, store_);
+    const StateActions actions = StateActions::of(states_, files_, runs_);
     save_->setEnabled(actions.canConfirmSave);
     save_->setToolTip(actions.help());
 }
 
 void StateSaveSheet::save() {
-    const StateActions actions = StateActions::of(states_, store_);
+    const StateActions actions = StateActions::of(states_, files_, runs_);
     if (!actions.canConfirmSave) return;
-    if (const auto name = states_.saving()) states_.save(*name, store_);
+    if (const auto name = states_.saving()) states_.save(*name, files_, runs_);
 }
 
 void StateSaveSheet::keyPressEvent(QKeyEvent* event) {

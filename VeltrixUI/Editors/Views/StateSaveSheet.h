@@ -15,7 +15,8 @@ class QPushButton;
 
 namespace veltrix::ui {
 
-class ProjectStore;
+class FilesStore;
+class RunsStore;
 class StatesModel;
 
 class StateSaveSheet : public QWidget {
@@ -23,7 +24,7 @@ class StateSaveSheet : public QWidget {
 public:
     static constexpr int width = 460;
 
-    StateSaveSheet(StatesModel& states, ProjectStore& store, QWidget* parent = nullptr);
+    StateSaveSheet(StatesModel& states, FilesStore& files, RunsStore& runs, QWidget* parent = nullptr);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -33,7 +34,8 @@ private:
     void save();
 
     StatesModel& states_;
-    ProjectStore& store_;
+    FilesStore& files_;
+    RunsStore& runs_;
     QLabel* title_;
     QComboBox* from_;
     QCheckBox* confirmed_;

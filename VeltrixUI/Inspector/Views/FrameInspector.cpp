@@ -210,7 +210,7 @@ FrameInspector::FrameInspector(TemplateEditorModel& model, TemplateInspectorInpu
         watch();
         refresh();
     });
-    connect(&eventsOf(model_.store()), &StoreEvents::posesChanged, this, &FrameInspector::refresh);
+    connect(&model_.poses().events(), &StoreEvents::posesChanged, this, &FrameInspector::refresh);
     refresh();
     rebuilt_ = 0;
 }
@@ -237,7 +237,7 @@ InspectorSection* FrameInspector::section(const QString& title) const {
 }
 
 FrameSettingsInputs FrameInspector::settingsInputs() const {
-    const PosesStore& store = posesOf(model_.store());
+    const PosesStore& store = model_.poses();
     FrameSettingsInputs in;
     in.settings = inputs_.frameSettings;
     in.poses = store.poses();

@@ -4,6 +4,7 @@
 #include "VeltrixUI/Inspector/Views/InspectorFactories.h"
 #include "VeltrixUI/Inspector/Views/InspectorPlaceholder.h"
 #include "VeltrixUI/Inspector/Views/InspectorSlot.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/Support/Views/Divider.h"
@@ -42,7 +43,7 @@ TemplateInspector::TemplateInspector(TemplateEditorModel& model, QWidget* parent
         watchDocument();
         due_.start();
     });
-    connect(&eventsOf(model_.store()), &StoreEvents::workingChanged, this, later);
+    connect(&model_.files().events(), &StoreEvents::workingChanged, this, later);
     // The header's position and panorama come with the rendered listing.
     connect(&model_.preview(), &PreviewController::framesChanged, this, later);
     watchDocument();

@@ -59,7 +59,7 @@ void landInspectors(InspectorFactories& inspectors) {
         return inspector != nullptr;
     });
     inspectors.setState([](WindowState& state, EditorModels& editors, const std::string& name) {
-        return static_cast<QWidget*>(new StateInspector(state.store(), editors.states(), name));
+        return static_cast<QWidget*>(new StateInspector(state.store(), state.store(), editors.states(), name));
     });
     inspectors.setTemplateSource(
         [](TemplateEditorModel& editor) { return static_cast<QWidget*>(new TemplateSourceSettings(editor)); });
@@ -92,7 +92,7 @@ DetailFactories windowFactories() {
     InspectorFactories::shared().setFlowStep(
         [](FlowEditorModel& flow) { return static_cast<QWidget*>(new FlowStepInspector(flow)); });
     factories.setPage(ContentRoute::Kind::profile, [](WindowServices& model, const ContentRoute& route) {
-        return static_cast<QWidget*>(new ProfileEditor(model.store(), route.name));
+        return static_cast<QWidget*>(new ProfileEditor(model.store(), model.store(), route.name));
     });
     // One list for every state: a route to another state moves its selection.
     factories.setPage(
@@ -165,14 +165,15 @@ DetailFactories windowFactories() {
     factories.setSheet(SheetView::captureSetupGuide, setup([](const std::shared_ptr<SetupModel>& model) {
                            return new CaptureSetupGuide(model, nullptr);
                        }));
-    factories.setSheet(
-        SheetView::exportSheet, [](WindowServices& model, const ProjectSheet&, std::function<void()> close) {
-            const auto context = model.exportContext();
-            if (!context) return static_cast<QWidget*>(nullptr);
-            return static_cast<QWidget*>(new ExportSheetView(
-                std::make_unique<ExportSheetModel>(model.store(), context->set, context->templateName, &model),
-                std::move(close), &model, &model));
-        });
+    factories.setSheet(SheetView::exportSheet, [](WindowServices& model, const ProjectSheet&,
+                                                  std::function<void()> close) {
+        const auto context = model.exportContext();
+        if (!context) return static_cast<QWidget*>(nullptr);
+        ProjectStore& store = model.store();
+        return static_cast<QWidget*>(new ExportSheetView(
+            std::make_unique<ExportSheetModel>(store, store, store, store, context->set, context->templateName, &model),
+            std::move(close), &model, &model));
+    });
     factories.setSheet(
         SheetView::releaseReview, [](WindowServices& model, const ProjectSheet& sheet, std::function<void()> close) {
             const auto bundle = model.store().bundle();

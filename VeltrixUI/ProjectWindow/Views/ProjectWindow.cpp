@@ -136,7 +136,7 @@ ProjectWindow::ProjectWindow(const fs::path& folder, Setup setup, QWidget* paren
     if (!setup_.recent) setup_.recent = &RecentProjects::shared();
     parts_->undo = std::make_unique<UndoManager>();
     parts_->store = std::make_unique<ProjectStore>(folder_, *setup_.claims, setup_.attention);
-    parts_->store->makeSetupModel = SetupModel::factory(*parts_->store);
+    parts_->store->makeSetupModel = SetupModel::factory(*parts_->store, *parts_->store);
     parts_->model = std::make_unique<ProjectWindowModel>(*parts_->store);
     parts_->model->setUndoManager(parts_->undo.get());
     entry_ = std::make_shared<WindowEntry>(this, folder_);

@@ -45,7 +45,7 @@ std::optional<Project> projectToCheck(const std::shared_ptr<SetupModel>& continu
 
 SetupChecker checkerFor(const std::shared_ptr<SetupModel>& continuing, std::optional<SetupChecker> given) {
     if (given) return std::move(*given);
-    if (continuing) return runsOf(continuing->store()).checker();
+    if (continuing) return continuing->runs().checker();
     return CaptureSetupModel::standardChecker();
 }
 

@@ -134,7 +134,7 @@ void SetupFixButton::buildMenu() {
         QAction* item = menu->addAction(TextStyles::of(simulator.name + " · " + simulator.runtime));
         item->setData(TextStyles::of(simulator.udid));
         connect(item, &QAction::triggered, this, [this, device, simulator] {
-            runsOf(model_->store()).point(device, simulator, model_->simulators());
+            model_->runs().point(device, simulator, model_->simulators());
             model_->checkAgain();
         });
     }

@@ -242,7 +242,7 @@ SetupSheet::SetupSheet(std::shared_ptr<SetupModel> model, QWidget* parent) : QWi
 
     // The Choose… menus offer the simulators listed as the sheet opens.
     listing_.start(
-        [simctl = runsOf(model_->store()).checker().simctl](
+        [simctl = model_->runs().checker().simctl](
             const Cancellation& cancellation) -> std::optional<std::vector<SimulatorDevice>> {
             if (!simctl.hasDeveloperTools(cancellation)) return std::nullopt;
             try {
@@ -389,7 +389,7 @@ void SetupSheet::runAnyway() {
     const std::optional<ProjectBundle> bundle = model_->runBundle();
     const std::shared_ptr<SetupModel> model = model_;
     model->finish();
-    runsOf(model->store()).startRun(model->set(), cells, bundle);
+    model->runs().startRun(model->set(), cells, bundle);
 }
 
 void SetupSheet::keyPressEvent(QKeyEvent* event) {

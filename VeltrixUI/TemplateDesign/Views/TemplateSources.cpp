@@ -187,7 +187,7 @@ TemplateSourceChooser::TemplateSourceChooser(TemplateEditorModel& model, QWidget
         refresh();
     });
     connect(&model_, &TemplateEditorModel::isWritingAllChanged, this, &TemplateSourceChooser::refresh);
-    connect(&eventsOf(model_.store()), &StoreEvents::workingChanged, this, &TemplateSourceChooser::refresh);
+    connect(&model_.files().events(), &StoreEvents::workingChanged, this, &TemplateSourceChooser::refresh);
 }
 
 void TemplateSourceChooser::open(QWidget* anchor) {
@@ -246,7 +246,7 @@ void TemplateSourceChooser::paintEvent(QPaintEvent*) {
 
 void TemplateSourceChooser::refresh() {
     sets_->clear();
-    for (const SourceChoice::Row& row : SourceChoice::rows(source_, filesOf(model_.store()).project()))
+    for (const SourceChoice::Row& row : SourceChoice::rows(source_, model_.files().project()))
         sets_->addItem(row.text, text(row.set));
     sets_->setCurrentIndex(sets_->findData(text(source_)));
     const SourceChoice choice = SourceChoice::of(model_, source_);
@@ -291,7 +291,7 @@ TemplateSourceSettings::TemplateSourceSettings(TemplateEditorModel& model, QWidg
     for (auto signal : {&TemplateEditorModel::setNameChanged, &TemplateEditorModel::isWritingAllChanged,
                         &TemplateEditorModel::documentChanged})
         connect(&model_, signal, this, &TemplateSourceSettings::refresh);
-    connect(&eventsOf(model_.store()), &StoreEvents::workingChanged, this, &TemplateSourceSettings::refresh);
+    connect(&model_.files().events(), &StoreEvents::workingChanged, this, &TemplateSourceSettings::refresh);
     refresh();
 }
 

@@ -18,7 +18,7 @@ namespace veltrix::ui {
 namespace {
 
 const CaptureSet* shownSet(const TemplateEditorModel& model) {
-    const auto& project = filesOf(model.store()).project();
+    const auto& project = model.files().project();
     if (!project) return nullptr;
     const auto set = project->sets.find(model.setName());
     return set == project->sets.end() ? nullptr : &set->second;
@@ -67,7 +67,7 @@ void ShowingMenu::setModel(TemplateEditorModel* model) {
                             &TemplateEditorModel::localeChanged, &TemplateEditorModel::appearanceChanged})
             connections_[i++] = connect(model_, signal, this, &ShowingMenu::showTexts);
         connections_[i] =
-            connect(&eventsOf(model_->store()), &StoreEvents::workingChanged, this, &ShowingMenu::showTexts);
+            connect(&model_->files().events(), &StoreEvents::workingChanged, this, &ShowingMenu::showTexts);
     }
     showTexts();
 }

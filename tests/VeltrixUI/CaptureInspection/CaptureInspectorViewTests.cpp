@@ -284,7 +284,7 @@ TEST_F(CaptureInspectorView, EditFlowOpensTheFlowAtItsFailingStep) {
 }
 
 TEST_F(CaptureInspectorView, ASetupActionOpensTheChecklist) {
-    store->makeSetupModel = SetupModel::factory(*store);
+    store->makeSetupModel = SetupModel::factory(*store, *store);
     CellRecord record;
     record.status = CellRecord::Status::failed;
     record.failure = FailureReason{FailureReason::AppNotInstalled{}};

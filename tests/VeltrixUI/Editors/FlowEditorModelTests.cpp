@@ -77,7 +77,7 @@ TEST_F(FlowEditor, RowsKeepTheirIdsThroughEveryChangeOfTheFlow) {
     };
     for (const Case& c : cases) {
         setFlow(c.before);
-        FlowEditorModel model(*store, "main");
+        FlowEditorModel model(*store, *store, "main");
         const auto before = ids(model);
         EXPECT_EQ(ids(model), before) << c.what;  // read twice, the same ids
         EXPECT_EQ(model.selectedRow(), std::nullopt) << c.what;
@@ -98,7 +98,7 @@ TEST_F(FlowEditor, RowsKeepTheirIdsThroughEveryChangeOfTheFlow) {
 
 TEST_F(FlowEditor, AFlowFirstSeenEmptySelectsNothingForItsFirstChange) {
     setFlow({});
-    FlowEditorModel model(*store, "main");
+    FlowEditorModel model(*store, *store, "main");
     EXPECT_TRUE(model.rows().empty());
     setFlow({A});
     model.applyPendingSelection();
@@ -110,7 +110,7 @@ TEST_F(FlowEditor, AFlowFirstSeenEmptySelectsNothingForItsFirstChange) {
 
 TEST_F(FlowEditor, RowEditsWriteTheFlowAndChooseTheSelection) {
     setFlow({L, A, B});
-    FlowEditorModel model(*store, "main");
+    FlowEditorModel model(*store, *store, "main");
     auto rows = model.rows();
     // Paste: after the selected row, else at the end; the last pasted selected.
     model.paste({C});
@@ -151,7 +151,7 @@ TEST_F(FlowEditor, RowEditsWriteTheFlowAndChooseTheSelection) {
 
 TEST_F(FlowEditor, MovesStayInsideTheListAndKeepIds) {
     setFlow({L, A, B});
-    FlowEditorModel model(*store, "main");
+    FlowEditorModel model(*store, *store, "main");
     const auto rows = model.rows();
     QSignalSpy writes(store.get(), &ProjectStore::workingChanged);
     model.move(rows[0].id, -1);
@@ -169,7 +169,7 @@ TEST_F(FlowEditor, MovesStayInsideTheListAndKeepIds) {
 
 TEST_F(FlowEditor, TheBindingEditsItsRowWhereverItStands) {
     setFlow({L, A, B});
-    auto model = std::make_unique<FlowEditorModel>(*store, "main");
+    auto model = std::make_unique<FlowEditorModel>(*store, *store, "main");
     const auto rows = model->rows();
     model->setSelection(rows[1].id);
     auto binding = model->step(rows[1].id);
@@ -189,7 +189,7 @@ TEST_F(FlowEditor, TheBindingEditsItsRowWhereverItStands) {
 
 TEST_F(FlowEditor, SelectPrefersTheHintedRowThenTheFirstEqualStep) {
     setFlow({L, A, B, A});
-    FlowEditorModel model(*store, "main");
+    FlowEditorModel model(*store, *store, "main");
     model.select(A, 3);
     EXPECT_EQ(selectedIndex(model), 3);
     model.select(A, 2);
@@ -206,12 +206,12 @@ TEST_F(FlowEditor, TheTestCellIsTheFirstOfTheSetsInNameOrder) {
     p->sets["a"].frames = {testing::frame("intro", "other"), testing::frame("list")};
     p->sets["0"] = testing::setOf({testing::frame("x", "other")});
     store->setProject(p);
-    FlowEditorModel main(*store, "main");
+    FlowEditorModel main(*store, *store, "main");
     ASSERT_TRUE(main.testCell());
     EXPECT_EQ(main.testCell()->setName, "a");
     EXPECT_EQ(main.testCell()->frame.name, "list");
-    EXPECT_EQ(FlowEditorModel(*store, "other").testCell()->setName, "0");
-    EXPECT_EQ(FlowEditorModel(*store, "none").testCell(), std::nullopt);
+    EXPECT_EQ(FlowEditorModel(*store, *store, "other").testCell()->setName, "0");
+    EXPECT_EQ(FlowEditorModel(*store, *store, "none").testCell(), std::nullopt);
 }
 
 TEST_F(FlowEditor, TestUpToARowRunsOneCellOnTheCutFlow) {
@@ -221,7 +221,7 @@ TEST_F(FlowEditor, TestUpToARowRunsOneCellOnTheCutFlow) {
         return std::shared_ptr<SetupModel>();
     };
     setFlow({L, FlowStep::wait(1), FlowStep::wait(2)});
-    FlowEditorModel model(*store, "main");
+    FlowEditorModel model(*store, *store, "main");
     // A project with a problem does nothing.
     std::optional<Project> broken = store->project();
     broken->flows["bad"] = {A};

@@ -28,7 +28,7 @@ namespace {
 class ProfileEditorTest : public ProfileFixture {
 protected:
     ProfileEditor& show(const std::string& name) {
-        page = std::make_unique<ProfileEditor>(*store, name);
+        page = std::make_unique<ProfileEditor>(*store, *store, name);
         page->resize(900, 1100);
         page->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));

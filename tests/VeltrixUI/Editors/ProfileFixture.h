@@ -34,10 +34,10 @@ protected:
         store = open();
         store->setUndoClock(time.clock(), time.mouse());
         store->setUndoManager(&undo);
-        editor = std::make_unique<ProfileEditorModel>(*store, "clean");
+        editor = std::make_unique<ProfileEditorModel>(*store, *store, "clean");
     }
     ProfileEditorModel& edit(const std::string& name) {
-        editor = std::make_unique<ProfileEditorModel>(*store, name);
+        editor = std::make_unique<ProfileEditorModel>(*store, *store, name);
         return *editor;
     }
     // Runs `change` a second after the last, so it is an undo step of its own.

@@ -141,7 +141,7 @@ TEST_F(StatesFixture, TheInspectorsActionsFollowTheModelTheClaimsAndTheSavedStat
         states.setDevice(c.device);
         states.setWorking(c.working);
         states.setConfirmed(c.confirmed);
-        const StateActions actions = StateActions::of(states, *store, StateRows::metadata(stateFolder("cart")));
+        const StateActions actions = StateActions::of(states, *store, *store, StateRows::metadata(stateFolder("cart")));
         EXPECT_EQ(actions.canSave, c.save) << c.what;
         EXPECT_EQ(actions.canRestore, c.restore) << c.what;
         EXPECT_EQ(actions.canConfirmSave, c.confirm) << c.what;
@@ -149,7 +149,7 @@ TEST_F(StatesFixture, TheInspectorsActionsFollowTheModelTheClaimsAndTheSavedStat
         EXPECT_EQ(actions.help().toStdString(), c.holder.value_or("")) << c.what;
         if (c.holder) claims.release({slot()});
     }
-    EXPECT_EQ(StateActions::of(states, *store).devices, (std::vector<std::string>{"phone", "tablet"}));
+    EXPECT_EQ(StateActions::of(states, *store, *store).devices, (std::vector<std::string>{"phone", "tablet"}));
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ TEST_F(StatesFixture, WithoutAChosenSlotNothingHappens) {
     for (const std::string& key : {std::string(), std::string("watch")}) {
         states.setDevice(key);
         states.setSaving("cart");
-        states.save("cart", *store);
-        states.restore("cart", *store);
+        states.save("cart", *store, *store);
+        states.restore("cart", *store, *store);
         EXPECT_EQ(states.message(), "before");
         EXPECT_EQ(states.saving(), "cart");
         EXPECT_FALSE(states.working());
@@ -31,7 +31,7 @@ TEST_F(StatesFixture, ASimulatorHeldByARunRefusesWithItsHolder) {
     ASSERT_EQ(claims.claim({slot()}, "a is running"), std::nullopt);
     states.setDevice("phone");
     QSignalSpy working(&states, &StatesModel::workingChanged);
-    states.restore("cart", *store);
+    states.restore("cart", *store, *store);
     EXPECT_EQ(states.message(), "That simulator is in use: a is running.");
     EXPECT_EQ(working.count(), 0);
     EXPECT_EQ(claims.holder(slot()), "a is running");
@@ -45,11 +45,11 @@ TEST_F(StatesFixture, ASecondWindowOnTheSameSimulatorIsRefusedWhileTheFirstCopie
     gate.hold();
     states.setDevice("phone");
     other.setDevice("phone");
-    states.save("cart", *store);
+    states.save("cart", *store, *store);
     EXPECT_TRUE(states.working());
     EXPECT_EQ(claims.holder(slot()), StatesModel::holder);
     ASSERT_TRUE(gate.reached());
-    other.restore("cart", *otherStore);
+    other.restore("cart", *otherStore, *otherStore);
     EXPECT_EQ(other.message(), "That simulator is in use: A capture state is being copied.");
     EXPECT_FALSE(other.working());
     gate.open();
@@ -61,7 +61,7 @@ TEST_F(StatesFixture, ASaveCopiesTheAppsFilesNamesItsSimulatorAndRefreshesTheEnv
     states.setDevice("phone");
     states.setSaving("cart");
     const int refreshes = store->refreshRevision();
-    states.save("cart", *store);
+    states.save("cart", *store, *store);
     EXPECT_EQ(states.saving(), std::nullopt);
     ASSERT_TRUE(ended(states));
     EXPECT_EQ(states.message(), "Saved cart from iPhone 16 Pro Max.");
@@ -78,7 +78,7 @@ TEST_F(StatesFixture, ARestoreWithTwoWarningsSaysThreeLines) {
     writeState("cart", "iOS 17.5", QDateTime::currentDateTimeUtc().addDays(-30));
     states.setDevice("phone");
     const int refreshes = store->refreshRevision();
-    states.restore("cart", *store);
+    states.restore("cart", *store, *store);
     ASSERT_TRUE(ended(states));
     const std::string message = states.message().value_or("");
     const auto lines = QString::fromStdString(message).split('\n');
@@ -112,9 +112,9 @@ TEST_F(StatesFixture, FailuresBecomeTheMessageRefreshNothingAndLetTheSimulatorGo
         states.setSaving(c.state);
         const int refreshes = store->refreshRevision();
         if (c.save)
-            states.save(c.state, *store);
+            states.save(c.state, *store, *store);
         else
-            states.restore(c.state, *store);
+            states.restore(c.state, *store, *store);
         ASSERT_TRUE(ended(states)) << c.what;
         EXPECT_NE(states.message().value_or("").find(c.message), std::string::npos)
             << c.what << ": " << states.message().value_or("");
@@ -130,7 +130,7 @@ TEST_F(StatesFixture, AWindowClosedDuringASaveStillLetsTheSimulatorGo) {
     model->simctl = states.simctl;
     model->setDevice("phone");
     gate.hold();
-    model->save("cart", *store);
+    model->save("cart", *store, *store);
     ASSERT_TRUE(gate.reached());
     model.reset();
     store.reset();

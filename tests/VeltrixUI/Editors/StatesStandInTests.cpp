@@ -60,7 +60,7 @@ protected:
         world.reset();
     }
     ui::StateInspector& inspect() {
-        inspector = std::make_unique<ui::StateInspector>(*store, model->states(), "seeded", &window);
+        inspector = std::make_unique<ui::StateInspector>(*store, *store, model->states(), "seeded", &window);
         window.resize(900, 700);
         window.show();
         return *inspector;
@@ -130,7 +130,7 @@ TEST_F(StatesStandIn, ARunOfTheSetOnThatSimulatorHoldsBothButtonsBack) {
 TEST_F(StatesStandIn, AWindowClosedDuringASaveStillLetsTheSimulatorGo) {
     model->states().setDevice(slotKey);
     const DeviceSlot held = slot();
-    model->states().save("seeded", *store);
+    model->states().save("seeded", *store, *store);
     EXPECT_EQ(world->claims.holder(held), ui::StatesModel::holder);
     model.reset();
     store.reset();

@@ -45,7 +45,7 @@ protected:
         store->setProject(p);
     }
     StateInspector& inspect(const std::string& name) {
-        inspector = std::make_unique<StateInspector>(*store, model->states(), name, &window);
+        inspector = std::make_unique<StateInspector>(*store, *store, model->states(), name, &window);
         inspector->resize(320, 600);
         window.show();
         inspector->show();

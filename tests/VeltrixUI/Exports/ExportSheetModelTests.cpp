@@ -93,7 +93,8 @@ protected:
     }
 
     std::unique_ptr<ExportSheetModel> sheet(std::optional<std::string> templateName = std::nullopt) {
-        return std::make_unique<ExportSheetModel>(*store, "a", std::move(templateName), nullptr, scripted());
+        return std::make_unique<ExportSheetModel>(*store, *store, *store, *store, "a", std::move(templateName), nullptr,
+                                                  scripted());
     }
 
     // Checks with the script's answer and waits for it to land.
@@ -284,7 +285,8 @@ TEST_F(ExportSheetModelTest, TheSummaryNamesTheFolderTheDestinationNames) {
         written = destination;
         return ExportWriter::Summary{{"en-US/phone-01-home.png"}, {}};
     };
-    auto model = std::make_unique<ExportSheetModel>(*store, "a", std::nullopt, nullptr, std::move(engine));
+    auto model = std::make_unique<ExportSheetModel>(*store, *store, *store, *store, "a", std::nullopt, nullptr,
+                                                    std::move(engine));
     script->set({{item(1)}, {}, std::vector<PreflightProblem>{}});
     model->shown();
     model->setDestination(store->folder() / "exports" / ".." / "elsewhere" / "");
@@ -472,13 +474,13 @@ TEST_F(ExportSheetModelTest, TheTemplateChoice) {
     store = open();
     const auto names = [&] {
         std::vector<std::string> out;
-        for (const auto& file : ExportSheetModel::matchingTemplates(*store, "a")) out.push_back(file.name);
+        for (const auto& file : ExportSheetModel::matchingTemplates(*store, *store, "a")) out.push_back(file.name);
         return out;
     };
     const auto matching = names();
     EXPECT_EQ(store->templates().size(), 2u);
     EXPECT_TRUE(matching.empty());
-    EXPECT_TRUE(ExportSheetModel::matchingTemplates(*store, "missing").empty());
+    EXPECT_TRUE(ExportSheetModel::matchingTemplates(*store, *store, "missing").empty());
     EXPECT_EQ(sheet()->templateName(), std::nullopt);
     EXPECT_EQ(sheet("given")->templateName(), std::optional<std::string>("given"));
 }
@@ -508,7 +510,8 @@ TEST_F(ExportSheetModelTest, TheUsageEventSkipsTheInstalledSample) {
             ProjectStore opened(c.folder, claims, nullptr);
             opened.setupChecker = checkerOver(runner, folder());
             opened.usage = &reporter;
-            auto model = std::make_unique<ExportSheetModel>(opened, "a", std::nullopt, nullptr, scripted());
+            auto model = std::make_unique<ExportSheetModel>(opened, opened, opened, opened, "a", std::nullopt, nullptr,
+                                                            scripted());
             script->set({{item(1)}, {}, std::vector<PreflightProblem>{}});
             model->shown();
             ASSERT_TRUE(QTest::qWaitFor([&] { return model->canExport(); }, 10000)) << c.folder;

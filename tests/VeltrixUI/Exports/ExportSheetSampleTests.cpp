@@ -40,7 +40,8 @@ protected:
     // A sheet of the copy's app-store set, shown and checked.
     std::unique_ptr<ExportSheetModel> sheet(ProjectStore& store, std::optional<std::string> templateName,
                                             ExportEngine engine = {}) {
-        auto model = std::make_unique<ExportSheetModel>(store, "app-store", templateName, nullptr, std::move(engine));
+        auto model = std::make_unique<ExportSheetModel>(store, store, store, store, "app-store", templateName, nullptr,
+                                                        std::move(engine));
         if (!templateName) model->setTemplateName(std::nullopt);
         model->shown();
         EXPECT_TRUE(QTest::qWaitFor([&] { return model->phase() == ExportPhase::ready; }, kWaitMs));
@@ -69,9 +70,13 @@ TEST_F(ExportSheetSample, PlainCapturesInTheCopperleafLayoutAndTheLayoutRemember
     // The next sheet of that folder starts on Copperleaf, even after a relaunch; another copy on fastlane.
     defaults.relaunch();
     savetests::OpenStore again(folder);
-    EXPECT_EQ(ExportSheetModel(*again.store, "app-store", std::nullopt, nullptr).layout(), ExportLayout::copperleaf);
+    ProjectStore& reopened = *again.store;
+    EXPECT_EQ(ExportSheetModel(reopened, reopened, reopened, reopened, "app-store", std::nullopt, nullptr).layout(),
+              ExportLayout::copperleaf);
     savetests::OpenStore second(copy());
-    EXPECT_EQ(ExportSheetModel(*second.store, "app-store", std::nullopt, nullptr).layout(), ExportLayout::fastlane);
+    ProjectStore& other = *second.store;
+    EXPECT_EQ(ExportSheetModel(other, other, other, other, "app-store", std::nullopt, nullptr).layout(),
+              ExportLayout::fastlane);
 }
 
 TEST_F(ExportSheetSample, ACaptureRetakenBeforeTheRevalidationEndsInANewCheckWithNothingPlaced) {

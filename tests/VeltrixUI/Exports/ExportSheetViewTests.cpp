@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontMetrics>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -76,7 +77,8 @@ protected:
             return ExportWriter::Summary{{"en-US/phone-01-home.png"}, {}};
         };
         auto* view = new ExportSheetView(
-            std::make_unique<ExportSheetModel>(*store, "a", std::move(templateName), services, std::move(engine)),
+            std::make_unique<ExportSheetModel>(*store, *store, *store, *store, "a", std::move(templateName), services,
+                                               std::move(engine)),
             [guard = QPointer<SheetHost>(host)] {
                 if (guard) guard->dismiss();
             },

@@ -200,7 +200,7 @@ TEST_F(HeldElsewhereWindow, AFolderMovedAwayIsNeverWrittenIntoAndItsResultsReadU
     EXPECT_EQ(button(window)->toolTip().toStdString(), refused);
     QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
     window.store().beginRun("app-store", roles(window).cells());
-    roles(window).states().save("seeded", window.store());
+    roles(window).states().save("seeded", window.store(), window.store());
     EXPECT_EQ(roles(window).states().message(), refused);
     EXPECT_FALSE(window.store().isAnyRunActive());
     EXPECT_FALSE(fs::exists(folder));
@@ -217,7 +217,7 @@ TEST_F(HeldElsewhereWindow, StatesAndRecordingsRefuseASimulatorHeldElsewhere) {
     StatesModel& states = roles(window).states();
     roles(window).setRoute(ContentRoute::state("seeded"));
     states.setDevice(slotKey);
-    states.save("seeded", window.store());
+    states.save("seeded", window.store(), window.store());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !states.working(); }, engineLimit));
     ASSERT_EQ(states.message(), "Saved seeded from " + phone().name + ".");
     const fs::path saved = world->sample.folder() / "states/seeded/state.json";
@@ -230,7 +230,7 @@ TEST_F(HeldElsewhereWindow, StatesAndRecordingsRefuseASimulatorHeldElsewhere) {
     QTest::mouseClick(restore, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !states.working(); }, engineLimit));
     EXPECT_EQ(states.message(), inUse());
-    states.save("seeded", window.store());
+    states.save("seeded", window.store(), window.store());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !states.working(); }, engineLimit));
     EXPECT_EQ(states.message(), inUse());
     EXPECT_EQ(fs::last_write_time(saved), savedAt);

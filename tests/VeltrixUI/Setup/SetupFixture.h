@@ -62,7 +62,7 @@ protected:
         store = open();
         store->setupChecker =
             SetupChecker(Simctl(mac), SimulatorApps{devices()}, [] { return std::optional<std::string>(); });
-        store->makeSetupModel = SetupModel::factory(*store);
+        store->makeSetupModel = SetupModel::factory(*store, *store);
         store->makeRunner = [this](const ProjectBundle& bundle, std::function<void(RunUpdate)>) {
             ranWith.push_back(bundle);
             return CaptureRunner(bundle, Simctl(std::make_shared<HeldRunner>()), nullptr, {});
@@ -94,7 +94,7 @@ protected:
     }
     // A model of the request, made the way the factory makes it.
     std::shared_ptr<SetupModel> modelOf(const std::string& set, SetupReport report, bool runsWhenReady) {
-        return std::make_shared<SetupModel>(*store,
+        return std::make_shared<SetupModel>(*store, *store,
                                             SetupRequest{set, cellsOf(set), std::move(report), runsWhenReady,
                                                          runsWhenReady ? store->bundle() : std::nullopt, false});
     }

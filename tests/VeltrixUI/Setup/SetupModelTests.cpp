@@ -70,7 +70,7 @@ TEST(SetupModelInstallChoices, OfferTheProjectsBuildAndAChoiceAfterAFailure) {
 TEST_F(SetupChecklist, AHeldBackRunKeepsItsBundleWithTheSlotsAFixChanged) {
     ProjectBundle asked = *store->bundle();
     asked.project.app.bundleID = "org.example.tried";
-    auto held = std::make_shared<SetupModel>(*store, SetupRequest{"a", cellsOf("a"), {}, true, asked, false});
+    auto held = std::make_shared<SetupModel>(*store, *store, SetupRequest{"a", cellsOf("a"), {}, true, asked, false});
     Project pointed = *store->project();
     pointed.devices["phone"].simulator = "iPhone 16";
     store->setProject(pointed);

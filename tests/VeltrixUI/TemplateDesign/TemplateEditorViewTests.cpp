@@ -328,7 +328,7 @@ TEST_F(TemplateSourceViewsTest, ANameTakenInAnotherCaseDisablesCreate) {
     reopen();
     std::vector<std::pair<std::string, std::string>> created;
     NewTemplateSheet sheet(
-        std::make_shared<NewTemplateModel>(*store, "a"),
+        std::make_shared<NewTemplateModel>(*store, *store, "a"),
         [&](const std::string& name, const std::string& source) { created.emplace_back(name, source); });
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));

@@ -28,12 +28,12 @@ TEST_F(TemplateSourcesTest, NewTemplateProposesAFreeNameAndSaysWhyItCannotCreate
     for (const Case& c :
          {Case{"home", "home", "home-listing-2", std::nullopt}, Case{std::nullopt, "a", "a-listing", std::nullopt},
           Case{"gone", "gone", "gone-listing", "Choose a capture set for this template\u2019s screenshots."}}) {
-        NewTemplateModel form(*store, c.current);
+        NewTemplateModel form(*store, *store, c.current);
         EXPECT_EQ(form.source(), c.source);
         EXPECT_EQ(form.name(), c.name);
         EXPECT_EQ(form.problem(), c.problem);
     }
-    NewTemplateModel form(*store, "home");
+    NewTemplateModel form(*store, *store, "home");
     EXPECT_EQ(form.sets(), (std::vector<std::string>{"a", "b", "home"}));
     form.setName("HOME-LISTING");
     EXPECT_EQ(form.problem(), store->nameProblem(EditableKind::templateFile, "HOME-LISTING"));
@@ -51,7 +51,7 @@ TEST_F(TemplateSourcesTest, AProjectWithoutSetsProposesAnUntitledTemplate) {
     p.sets.clear();
     write(p);
     reopen();
-    NewTemplateModel form(*store, std::nullopt);
+    NewTemplateModel form(*store, *store, std::nullopt);
     EXPECT_EQ(form.source(), "");
     EXPECT_EQ(form.name(), "untitled-template");
     EXPECT_EQ(form.problem(), "Choose a capture set for this template\u2019s screenshots.");

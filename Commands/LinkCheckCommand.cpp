@@ -1,6 +1,7 @@
 #include "Commands/LinkCheckCommand.h"
 
 #include "Commands/DeviceResolution.h"
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Recording/LinkCheck.h"
 
 namespace veltrix {

@@ -1,6 +1,7 @@
 #include "Commands/PreflightCommand.h"
 
 #include "Commands/ProblemText.h"
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Preflight/Preflight.h"
 #include "VeltrixKit/Project/ProjectBundle.h"

@@ -2,7 +2,7 @@
 // The JSON body of one usage event. Nothing in it names the user's app,
 // project or files.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixPlatform/ProductEvents.h"
 
 #include <QByteArray>

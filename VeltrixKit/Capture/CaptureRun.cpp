@@ -5,6 +5,7 @@
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Capture/FailureReasonOfError.h"
 #include "VeltrixKit/Capture/KeepAwake.h"
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Core/ProcessFolder.h"
 #include "VeltrixKit/Core/UserLocale.h"

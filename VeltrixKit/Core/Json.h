@@ -4,6 +4,8 @@
 // the byte-exact options the system's files need. Reading and writing
 // records with it is in JsonCoding.h.
 
+#include "VeltrixKit/Core/JsonFwd.h"
+
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>

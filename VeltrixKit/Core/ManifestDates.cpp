@@ -1,5 +1,7 @@
 #include "VeltrixKit/Core/ManifestDates.h"
 
+#include "VeltrixKit/Core/Json.h"
+
 #include <QDate>
 #include <QTime>
 #include <QTimeZone>

@@ -2,7 +2,7 @@
 // The one form every engine file uses for a point in time: UTC with
 // milliseconds ("2026-01-13T09:41:00.000Z"); whole seconds are read too.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 
 #include <QDateTime>
 

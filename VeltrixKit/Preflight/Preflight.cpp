@@ -3,6 +3,7 @@
 #include "VeltrixKit/Capture/AccessibilityTree.h"
 #include "VeltrixKit/Core/Digest.h"
 #include "VeltrixKit/Core/ForEachIndex.h"
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Preflight/DateCheck.h"

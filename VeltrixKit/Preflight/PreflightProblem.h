@@ -1,7 +1,7 @@
 #pragma once
 // One finding of one preflight check on one saved capture.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Project/Appearance.h"
 #include "VeltrixKit/Project/PreflightSettings.h"
 

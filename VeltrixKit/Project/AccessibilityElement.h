@@ -2,7 +2,7 @@
 // One element of a screen's accessibility tree, as the accessibility reader's
 // describe-ui document gives it. A screen is the flat list of its elements.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 
 #include <QByteArray>
 #include <QRectF>

@@ -1,7 +1,7 @@
 #pragma once
 // Light or dark, stored and handed to the simulator tool as its raw value.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 
 #include <array>
 #include <optional>

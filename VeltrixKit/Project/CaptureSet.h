@@ -2,7 +2,7 @@
 // What one run captures: frames, in which locales, on which devices, in which
 // appearances, with which profile and package settings.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Project/Appearance.h"
 #include "VeltrixKit/Project/Frame.h"
 #include "VeltrixKit/Project/PackageSettings.h"

@@ -1,5 +1,6 @@
 #include "VeltrixKit/Project/ContentSize.h"
 
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/RawValueTable.h"
 
 namespace veltrix {

@@ -2,7 +2,7 @@
 // The twelve text sizes. Their raw values are both the JSON values and the
 // names the simulator tool takes for its content size.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 
 #include <array>
 #include <optional>

@@ -2,7 +2,7 @@
 // One entry of the project's device map: which simulator to capture on, by
 // name and runtime or by identifier, and the screen size its captures must have.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Project/PixelSize.h"
 
 #include <optional>

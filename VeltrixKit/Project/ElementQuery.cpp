@@ -1,5 +1,6 @@
 #include "VeltrixKit/Project/ElementQuery.h"
 
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/OptionalFields.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 // What a wait, tap or scroll looks for on the screen. Every text condition
 // that is present must hold; case matters and nothing is trimmed.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Project/AccessibilityElement.h"
 
 #include <optional>

@@ -1,5 +1,6 @@
 #include "VeltrixKit/Project/FlowStep.h"
 
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Core/Overloaded.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // One step of a flow: exactly one of six kinds, each with its payload. In JSON
 // a step is an object with exactly one step key.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Project/ElementQuery.h"
 #include "VeltrixKit/Project/LaunchStep.h"
 #include "VeltrixKit/Project/ScrollTarget.h"

@@ -2,7 +2,7 @@
 // One screen of a capture set: the flow that reaches it and, if wanted, the
 // capture state restored first.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Project/PackageSettings.h"
 
 #include <optional>

@@ -1,5 +1,6 @@
 #include "VeltrixKit/Project/LaunchStep.h"
 
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/OptionalFields.h"
 
 namespace veltrix {

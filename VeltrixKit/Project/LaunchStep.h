@@ -2,7 +2,7 @@
 // The payload of a launch step: what the app gets on top of the run's own
 // launch arguments and environment.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 
 #include <map>
 #include <string>

@@ -3,7 +3,7 @@
 // variables. Absent and present-but-off are different values: they merge
 // differently, though they give the same environment.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 
 #include <map>
 #include <optional>

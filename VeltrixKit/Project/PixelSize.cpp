@@ -1,5 +1,6 @@
 #include "VeltrixKit/Project/PixelSize.h"
 
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Core/Text.h"
 
 namespace veltrix {

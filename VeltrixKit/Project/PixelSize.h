@@ -1,7 +1,7 @@
 #pragma once
 // A width and a height in pixels; stored as the array [width, height].
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 
 #include <cstddef>
 #include <functional>

@@ -2,7 +2,7 @@
 // The "preflight" block of project.json: checks switched off, denied and
 // allowed words, number and date rules, and ignore entries.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Project/Appearance.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // Conditions applied to a simulator before capture. Captures fingerprint a
 // profile through its encoding, so keys and omissions must stay stable.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Project/ContentSize.h"
 #include "VeltrixKit/Project/StatusBar.h"
 

@@ -3,7 +3,7 @@
 // writer of the file goes through Project::encoded(), so a project always
 // encodes to the same bytes (release references digest them).
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Project/CaptureSet.h"
 #include "VeltrixKit/Project/DeviceSlot.h"
 #include "VeltrixKit/Project/FlowStep.h"

@@ -1,5 +1,6 @@
 #include "VeltrixKit/Project/ProjectBundle.h"
 
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Core/ReadableFile.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 

@@ -3,7 +3,7 @@
 // project. A plain value: no open file, no cache, no lock; every answer is
 // computed from `root` and `project` at the time of the call.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Project/Project.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // Which way a scroll-to step swipes the screen.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 
 #include <array>
 #include <optional>

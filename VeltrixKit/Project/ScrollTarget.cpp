@@ -1,5 +1,6 @@
 #include "VeltrixKit/Project/ScrollTarget.h"
 
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/OptionalFields.h"
 
 namespace veltrix {

@@ -2,7 +2,7 @@
 // The payload of a scroll-to step. Its query is not nested: the query's keys
 // sit beside "direction" and "swipes" in one object.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Project/ElementQuery.h"
 #include "VeltrixKit/Project/ScrollDirection.h"
 

@@ -2,7 +2,7 @@
 // A status-bar override: every field is optional and an absent one is left to
 // the simulator. Decoding accepts any values; problems() reports wrong ones.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 
 #include <QTimeZone>
 

@@ -1,5 +1,6 @@
 #include "VeltrixKit/Project/UnitRect.h"
 
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/RectMembers.h"
 
 #include <algorithm>

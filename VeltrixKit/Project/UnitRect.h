@@ -1,7 +1,7 @@
 #pragma once
 // A rectangle in fractions of a picture (0...1), origin at the top left.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 
 namespace veltrix {
 

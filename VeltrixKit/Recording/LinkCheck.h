@@ -6,7 +6,7 @@
 #include "VeltrixKit/Capture/AccessibilityDriver.h"
 #include "VeltrixKit/Capture/FlowPlayer.h"
 #include "VeltrixKit/Core/Cancellation.h"
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/FlowStep.h"
 #include "VeltrixKit/Project/ProjectBundle.h"

@@ -2,7 +2,7 @@
 // What a capture was made from, kept in its record so a later look at the
 // project can tell whether the capture is out of date.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Project/FlowStep.h"
 
 #include <optional>

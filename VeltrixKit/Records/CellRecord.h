@@ -2,7 +2,7 @@
 // How the last capture of one cell went: which cell, on which simulator and
 // app, the outcome, its files, why it failed and what it was made from.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Project/Appearance.h"
 #include "VeltrixKit/Project/StatusBar.h"
 #include "VeltrixKit/Records/CaptureInputs.h"

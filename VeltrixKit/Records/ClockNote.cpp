@@ -1,5 +1,6 @@
 #include "VeltrixKit/Records/ClockNote.h"
 
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 

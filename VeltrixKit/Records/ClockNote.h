@@ -2,7 +2,7 @@
 // Left when an app signed out during a run with its clock set, so later
 // runs of that app capture on the real clock until asked to try again.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 
 #include <QByteArray>
 #include <QDateTime>

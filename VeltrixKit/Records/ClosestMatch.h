@@ -2,7 +2,7 @@
 // The elements of a screen that nearly matched a query that gave up, and how
 // each differs, for failure records and messages.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Project/AccessibilityElement.h"
 #include "VeltrixKit/Project/ElementQuery.h"
 

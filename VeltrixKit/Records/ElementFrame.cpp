@@ -1,5 +1,6 @@
 #include "VeltrixKit/Records/ElementFrame.h"
 
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/RectMembers.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // An element's frame in screen points, origin at the top left, y downwards.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 
 #include <QRectF>
 

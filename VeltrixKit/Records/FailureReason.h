@@ -2,7 +2,7 @@
 // Why a capture failed, as a typed value the front ends can explain and act
 // on, with the stored form kept in capture records.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Project/ElementQuery.h"
 #include "VeltrixKit/Project/FlowStep.h"
 #include "VeltrixKit/Project/PixelSize.h"

@@ -1,6 +1,7 @@
 #include "VeltrixKit/Records/Fingerprint.h"
 
 #include "VeltrixKit/Core/Digest.h"
+#include "VeltrixKit/Core/Json.h"
 
 namespace veltrix::Fingerprint {
 

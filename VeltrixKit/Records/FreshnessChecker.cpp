@@ -1,5 +1,6 @@
 #include "VeltrixKit/Records/FreshnessChecker.h"
 
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Records/Fingerprint.h"
 
 namespace veltrix {

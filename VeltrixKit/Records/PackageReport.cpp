@@ -1,5 +1,6 @@
 #include "VeltrixKit/Records/PackageReport.h"
 
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/OptionalFields.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 

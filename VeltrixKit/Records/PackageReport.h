@@ -2,7 +2,7 @@
 // What the in-app package reports about itself after a capture. The package
 // writes the file into the app's data container; the engine reads and removes it.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 
 #include <optional>
 #include <string>

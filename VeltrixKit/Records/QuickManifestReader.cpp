@@ -1,6 +1,7 @@
 #include "VeltrixKit/Records/QuickManifestReader.h"
 
 #include "VeltrixKit/Core/ForEachIndex.h"
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Project/RawValueTable.h"
 

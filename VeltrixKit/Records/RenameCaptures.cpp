@@ -1,5 +1,6 @@
 #include "VeltrixKit/Records/RenameCaptures.h"
 
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"

@@ -2,7 +2,7 @@
 // The pictures a render can produce (output frames) and the "manifest.json"
 // of a framed set's folder, which keeps one record per output across renders.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Project/Appearance.h"
 #include "VeltrixKit/Project/Problem.h"
 

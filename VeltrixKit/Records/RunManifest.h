@@ -5,6 +5,7 @@
 // the manifest once it has outgrown a share of it; readers merge a journal
 // left beside it in memory.
 
+#include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Records/CellRecord.h"
 
 #include <QByteArray>

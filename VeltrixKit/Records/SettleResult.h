@@ -1,7 +1,7 @@
 #pragma once
 // How a capture's screen settled, stored in its record under "settle".
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Project/UnitRect.h"
 
 #include <optional>

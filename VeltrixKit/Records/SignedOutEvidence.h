@@ -2,7 +2,7 @@
 // Why a capture was skipped as signed out: which cell found the sign-in
 // screen, where, the password field it saw, and the app clock's part in it.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Records/ElementFrame.h"
 
 #include <optional>

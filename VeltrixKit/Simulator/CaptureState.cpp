@@ -1,6 +1,7 @@
 #include "VeltrixKit/Simulator/CaptureState.h"
 
 #include "VeltrixKit/Core/FreshUUID.h"
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Core/ReadableFile.h"
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Core/Text.h"

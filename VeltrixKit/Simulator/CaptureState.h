@@ -4,7 +4,7 @@
 // them. Live folders are only ever replaced by an exchange with a staged copy.
 
 #include "VeltrixKit/Core/Cancellation.h"
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Simulator/Simctl.h"
 
 #include <QByteArray>

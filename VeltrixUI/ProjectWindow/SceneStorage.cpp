@@ -1,5 +1,7 @@
 #include "VeltrixUI/ProjectWindow/SceneStorage.h"
 
+#include "VeltrixKit/Core/Json.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 

@@ -1,5 +1,7 @@
 #include "VeltrixUI/Values/WindowRouting.h"
 
+#include "VeltrixKit/Core/Json.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>

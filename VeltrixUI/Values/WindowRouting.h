@@ -3,7 +3,7 @@
 // the detail column, reveal requests and the sheet. Plain values, compared by
 // value; the route and the expanded sections have stored JSON forms.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 
 #include <QByteArray>
 #include <QUrl>

@@ -4,6 +4,7 @@
 #include "tests/Commands/ExportCommandFixture.h"
 
 #include "Commands/ExportCommand.h"
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Export/ExportMarker.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunLease.h"

@@ -5,6 +5,7 @@
 #include "Commands/PreflightCommand.h"
 #include "Commands/ProblemText.h"
 #include "Commands/TerminalText.h"
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/PreflightCheck.h"
 #include "tests/VeltrixKit/Preflight/DriverTestsProject.h"
 

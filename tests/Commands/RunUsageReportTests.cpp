@@ -3,6 +3,7 @@
 // captured, never after one whose cells all failed, never for the installed
 // sample, and never at the cost of the run's output or status.
 
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixPlatform/PlatformProductEvents.h"
 #include "VeltrixPlatform/ProductEventPayload.h"
 #include "VeltrixPlatform/SampleProject.h"

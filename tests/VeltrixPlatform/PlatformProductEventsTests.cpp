@@ -3,6 +3,7 @@
 
 #include "VeltrixPlatform/PlatformProductEvents.h"
 
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixPlatform/ProductEventPayload.h"
 #include "tests/VeltrixPlatform/PlatformTestSupport.h"
 

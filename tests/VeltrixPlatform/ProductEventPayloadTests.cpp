@@ -1,5 +1,7 @@
 #include "VeltrixPlatform/ProductEventPayload.h"
 
+#include "VeltrixKit/Core/Json.h"
+
 #include <gtest/gtest.h>
 
 namespace veltrix {

@@ -2,7 +2,7 @@
 // A saved release reference (reference.json), the identity of one screen
 // across releases, and the outcome of comparing one screen with it.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Project/Appearance.h"
 #include "VeltrixKit/Records/CellRecord.h"
 

@@ -7,6 +7,7 @@
 // capture lock's CaptureLockError.
 
 #include "VeltrixKit/Core/Cancellation.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Export/Releases/ReleaseReference.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 

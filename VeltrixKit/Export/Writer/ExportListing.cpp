@@ -1,5 +1,6 @@
 #include "VeltrixKit/Export/ExportListing.h"
 
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Export/Writer/ExportInputs.h"

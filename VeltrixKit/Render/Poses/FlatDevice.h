@@ -2,7 +2,7 @@
 // A device drawn from a few numbers instead of a picture: screen, corner
 // radius, bezel, rim, colours and a camera island. Lengths in pose points.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Project/PixelSize.h"
 
 #include <optional>

@@ -2,6 +2,7 @@
 // A pose: a device frame picture, where its screen lies, and what covers the
 // screen. Each lives in a folder of its own holding "pose.json".
 
+#include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Project/PixelSize.h"
 #include "VeltrixKit/Render/Poses/FlatDevice.h"
 

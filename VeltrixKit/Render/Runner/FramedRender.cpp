@@ -3,6 +3,7 @@
 // committed in order, then the interim manifest, the moves, the final
 // manifest and the stale pictures' removal.
 
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Core/ProcessFolder.h"
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Png/BitmapRecycler.h"

@@ -1,4 +1,5 @@
 #include "VeltrixKit/Core/Digest.h"
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RenderManifest.h"

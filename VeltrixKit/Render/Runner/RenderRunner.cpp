@@ -1,5 +1,6 @@
 #include "VeltrixKit/Render/Runner/RenderRunner.h"
 
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/Problem.h"
 #include "VeltrixKit/Project/VeltrixError.h"

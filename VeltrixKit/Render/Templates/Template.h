@@ -2,7 +2,7 @@
 // A template: how a capture set's captures become framed App Store pictures.
 // One JSON file, "templates/<name>.json"; the name is not stored inside.
 
-#include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Project/PixelSize.h"
 
 #include <QByteArray>

@@ -4,6 +4,7 @@
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Capture/SetClaim.h"
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Project/ProjectFolderGone.h"
 #include "VeltrixKit/Project/VeltrixError.h"

@@ -1,6 +1,7 @@
 #include "DriverScriptedRunner.h"
 
 #include "VeltrixKit/Capture/AXeDriver.h"
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 
 #include <gtest/gtest.h>

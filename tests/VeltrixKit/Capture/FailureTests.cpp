@@ -3,6 +3,7 @@
 #include "VeltrixKit/Capture/FailureReasonOfError.h"
 #include "VeltrixKit/Capture/FlowPlayer.h"
 #include "VeltrixKit/Capture/SignInScreen.h"
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/AnotherAppInFront.h"
 #include "VeltrixKit/Records/FailureReason.h"

@@ -1,4 +1,5 @@
 #include "VeltrixKit/Core/FileErrorText.h"
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 

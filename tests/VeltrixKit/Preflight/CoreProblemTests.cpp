@@ -1,5 +1,6 @@
 // Problems, reports and ignore entries.
 
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Preflight/PreflightProblem.h"
 #include "VeltrixKit/Preflight/PreflightReport.h"
 #include "VeltrixKit/Project/PreflightCheck.h"

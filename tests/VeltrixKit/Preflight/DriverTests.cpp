@@ -2,6 +2,7 @@
 
 #include "DriverTestsProject.h"
 
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "tests/support/ClaimedSizePng.h"
 

@@ -1,6 +1,7 @@
 #include "VeltrixKit/Project/CaptureSet.h"
 
 #include "RecordTestSupport.h"
+#include "VeltrixKit/Core/Json.h"
 
 #include <gtest/gtest.h>
 

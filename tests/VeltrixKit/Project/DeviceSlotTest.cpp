@@ -1,4 +1,5 @@
 #include "RecordTestSupport.h"
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/Appearance.h"
 #include "VeltrixKit/Project/ContentSize.h"
 #include "VeltrixKit/Project/DeviceSlot.h"

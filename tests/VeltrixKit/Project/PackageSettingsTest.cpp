@@ -1,3 +1,4 @@
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/CaptureSet.h"
 #include "VeltrixKit/Project/PackageSettings.h"
 

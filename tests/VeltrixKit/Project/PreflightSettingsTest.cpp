@@ -1,6 +1,7 @@
 #include "VeltrixKit/Project/PreflightSettings.h"
 
 #include "RecordTestSupport.h"
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/PreflightCheck.h"
 
 #include <gtest/gtest.h>

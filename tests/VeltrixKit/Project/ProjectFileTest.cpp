@@ -1,5 +1,6 @@
 #include "ProjectTestSupport.h"
 
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/NameRules.h"
 #include "VeltrixKit/Project/Project.h"
 

@@ -1,4 +1,5 @@
 #include "RecordTestSupport.h"
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/StatusBar.h"
 
 #include <gtest/gtest.h>

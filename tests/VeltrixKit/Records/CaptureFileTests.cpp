@@ -1,4 +1,5 @@
 #include "VeltrixKit/Core/Digest.h"
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Records/CaptureFile.h"
 #include "VeltrixKit/Records/OutOfDateReason.h"

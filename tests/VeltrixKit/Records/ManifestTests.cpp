@@ -1,5 +1,6 @@
 #include "RecordFixtures.h"
 
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RunManifest.h"
 #include "tests/support/FileSizeLimit.h"

@@ -1,5 +1,7 @@
 #include "VeltrixKit/Records/RenderManifest.h"
 
+#include "VeltrixKit/Core/Json.h"
+
 #include <gtest/gtest.h>
 
 #include <QDate>

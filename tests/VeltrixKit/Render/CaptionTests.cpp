@@ -1,5 +1,6 @@
 #include "RenderFixture.h"
 
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Render/Drawing/Caption.h"
 #include "VeltrixKit/Render/Drawing/FontLibrary.h"

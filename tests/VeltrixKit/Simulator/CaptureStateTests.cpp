@@ -1,3 +1,4 @@
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Simulator/CaptureState.h"
 #include "tests/VeltrixKit/Simulator/CaughtError.h"

@@ -1,3 +1,4 @@
+#include "VeltrixKit/Core/Json.h"
 #include "VeltrixUI/Shell/DockMenu.h"
 #include "VeltrixUI/Shell/MenuState.h"
 #include "VeltrixUI/Shell/OpenProjects.h"

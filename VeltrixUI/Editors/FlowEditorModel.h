@@ -20,7 +20,6 @@
 namespace veltrix::ui {
 
 class ProjectStore;
-class WindowServices;
 
 class FlowEditorModel : public QObject {
     Q_OBJECT
@@ -51,8 +50,6 @@ public:
 
     ProjectStore& store() const { return store_; }
     const std::string& flowName() const { return flowName_; }
-    // The window model that keeps this editor; its views take the roles they use themselves.
-    QPointer<WindowServices> window;
 
     // The flow as the working project has it; empty without one.
     std::vector<FlowStep> steps() const;
